@@ -1,0 +1,26 @@
+# Finds every outside library the project links. All come from Debian 12 packages
+# installed by scripts/install-deps.sh.
+find_package(Qt6 6.4 REQUIRED COMPONENTS
+  Core Gui Widgets Network Concurrent PrintSupport Svg Test Charts Pdf NetworkAuth)
+find_package(Qt6Keychain REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+
+find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
+find_library(ZINT_LIBRARY zint REQUIRED)
+add_library(tarvello_zint INTERFACE)
+target_include_directories(tarvello_zint SYSTEM INTERFACE ${ZINT_INCLUDE_DIR})
+target_link_libraries(tarvello_zint INTERFACE ${ZINT_LIBRARY})
+
+if(TARVELLO_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  # Loopback doubles of outside services in tests (header plus the packaged library).
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  find_package(Threads REQUIRED)
+endif()
+if(TARVELLO_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

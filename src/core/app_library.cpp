@@ -1,0 +1,7 @@
+// Anchor of the application library; the code lives in the layer libraries it links whole.
+#include <QtCore/QtGlobal>
+
+extern "C" Q_DECL_EXPORT const char *tarvelloAppVersion()
+{
+    return "7.1.0";
+}

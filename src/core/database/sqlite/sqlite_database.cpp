@@ -1,0 +1,425 @@
+// The SQLite connection wrapper.
+#include "core/database/sqlite/sqlite_database.h"
+
+#include <QtCore/QAtomicInt>
+#include <QtCore/QFile>
+
+#include <sqlite3.h>
+
+namespace tarvello::sqlite {
+
+namespace {
+
+QAtomicInt factoryInstalled;
+QAtomicInt savepointCounter;
+
+} // namespace
+
+SqliteError::SqliteError(const QString &message, int code)
+    : std::runtime_error(message.toStdString())
+    , _code(code)
+{
+}
+
+bool SqliteError::isCorruption() const
+{
+    return _code == SQLITE_CORRUPT || _code == SQLITE_NOTADB;
+}
+
+QVariant Row::value(const QString &column) const
+{
+    if (!columns)
+        return {};
+    return value(int(columns->indexOf(column)));
+}
+
+QVariantMap Row::toMap() const
+{
+    QVariantMap map;
+    if (!columns)
+        return map;
+    for (int i = 0; i < columns->size() && i < values.size(); ++i)
+        map.insert(columns->at(i), values.at(i));
+    return map;
+}
+
+Statement::Statement(Database *database, sqlite3_stmt *statement)
+    : _database(database)
+    , _statement(statement)
+{
+}
+
+Statement::Statement(Statement &&other) noexcept
+    : _database(other._database)
+    , _statement(other._statement)
+    , _columns(std::move(other._columns))
+{
+    other._statement = nullptr;
+}
+
+Statement &Statement::operator=(Statement &&other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(_statement);
+        _database = other._database;
+        _statement = other._statement;
+        _columns = std::move(other._columns);
+        other._statement = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(_statement);
+}
+
+void Statement::bindAll(const QVariantList &values)
+{
+    const int expected = sqlite3_bind_parameter_count(_statement);
+    if (values.size() != expected)
+        throw SqliteError(QStringLiteral("Expected %1 bound values, got %2").arg(expected).arg(values.size()),
+                          SQLITE_RANGE);
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values.at(i));
+}
+
+void Statement::bind(int position, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(_statement, position);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(_statement, position, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(_statement, position, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(_statement, position, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(_statement, position, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(_statement, position, text.constData(), sqlite3_uint64(text.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    _database->check(rc, QStringLiteral("bind"));
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    _database->check(rc, QStringLiteral("step"));
+    return false;
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(_statement);
+    sqlite3_clear_bindings(_statement);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(_statement);
+}
+
+QString Statement::columnName(int index) const
+{
+    return QString::fromUtf8(sqlite3_column_name(_statement, index));
+}
+
+QVariant Statement::column(int index) const
+{
+    switch (sqlite3_column_type(_statement, index)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(_statement, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(_statement, index));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(_statement, index));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(_statement, index)));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(_statement, index));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(_statement, index)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+Row Statement::row() const
+{
+    if (!_columns) {
+        QStringList names;
+        for (int i = 0; i < columnCount(); ++i)
+            names.append(columnName(i));
+        _columns = std::make_shared<const QStringList>(std::move(names));
+    }
+    Row row;
+    row.columns = _columns;
+    row.values.reserve(columnCount());
+    for (int i = 0; i < columnCount(); ++i)
+        row.values.append(column(i));
+    return row;
+}
+
+Database::Database(sqlite3 *db, const QString &path)
+    : _db(db)
+    , _path(path)
+{
+}
+
+Database::~Database()
+{
+    sqlite3_close_v2(_db);
+}
+
+void Database::check(int rc, const QString &what) const
+{
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return;
+    SqliteError error(what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(_db)), rc & 0xff);
+    error.setExtendedCode(sqlite3_extended_errcode(_db));
+    throw error;
+}
+
+void Database::exec(const QString &sql)
+{
+    QMutexLocker guard(&_mutex);
+    char *message = nullptr;
+    const int rc = sqlite3_exec(_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(message);
+        SqliteError error(QStringLiteral("exec: ") + text, rc & 0xff);
+        error.setExtendedCode(sqlite3_extended_errcode(_db));
+        throw error;
+    }
+}
+
+Statement Database::prepare(const QString &sql)
+{
+    QMutexLocker guard(&_mutex);
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    check(sqlite3_prepare_v2(_db, text.constData(), int(text.size()), &statement, nullptr),
+          QStringLiteral("prepare"));
+    if (!statement)
+        throw SqliteError(QStringLiteral("prepare: empty statement"), SQLITE_MISUSE);
+    return Statement(this, statement);
+}
+
+int Database::execute(const QString &sql, const QVariantList &values)
+{
+    QMutexLocker guard(&_mutex);
+    Statement statement = prepare(sql);
+    statement.bindAll(values);
+    while (statement.step()) {
+    }
+    return sqlite3_changes(_db);
+}
+
+std::vector<Row> Database::select(const QString &sql, const QVariantList &values)
+{
+    QMutexLocker guard(&_mutex);
+    Statement statement = prepare(sql);
+    statement.bindAll(values);
+    std::vector<Row> rows;
+    while (statement.step())
+        rows.push_back(statement.row());
+    return rows;
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &values)
+{
+    QMutexLocker guard(&_mutex);
+    Statement statement = prepare(sql);
+    statement.bindAll(values);
+    if (!statement.step())
+        return {};
+    return statement.column(0);
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    QMutexLocker guard(&_mutex);
+    return sqlite3_last_insert_rowid(_db);
+}
+
+int Database::changes() const
+{
+    QMutexLocker guard(&_mutex);
+    return sqlite3_changes(_db);
+}
+
+bool Database::inTransaction() const
+{
+    QMutexLocker guard(&_mutex);
+    return sqlite3_get_autocommit(_db) == 0;
+}
+
+bool Database::tableExists(const QString &table)
+{
+    return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}).isValid();
+}
+
+QStringList Database::columnNames(const QString &table)
+{
+    // pragma_table_info takes the table name as a bound value, so no identifier is spliced.
+    QStringList names;
+    for (const Row &row : select(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}))
+        names.append(row.value(0).toString());
+    return names;
+}
+
+void Database::backupTo(const QString &targetPath)
+{
+    QMutexLocker guard(&_mutex);
+    QFile::remove(targetPath);
+    sqlite3 *target = nullptr;
+    int rc = sqlite3_open_v2(targetPath.toUtf8().constData(), &target,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(target ? sqlite3_errmsg(target) : sqlite3_errstr(rc));
+        sqlite3_close_v2(target);
+        QFile::remove(targetPath);
+        throw SqliteError(QStringLiteral("backup: ") + message, rc);
+    }
+    sqlite3_backup *backup = sqlite3_backup_init(target, "main", _db, "main");
+    if (!backup) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(target));
+        sqlite3_close_v2(target);
+        QFile::remove(targetPath);
+        throw SqliteError(QStringLiteral("backup: ") + message, SQLITE_ERROR);
+    }
+    rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    const int closeRc = sqlite3_close_v2(target);
+    if (rc != SQLITE_DONE || closeRc != SQLITE_OK) {
+        QFile::remove(targetPath);
+        throw SqliteError(QStringLiteral("backup: ") + QString::fromUtf8(sqlite3_errstr(rc)), rc);
+    }
+}
+
+Transaction::Transaction(Database &database)
+    : _database(database)
+{
+    _database.lock().lock();
+    try {
+        if (_database.inTransaction()) {
+            _savepoint = QStringLiteral("sp_%1").arg(savepointCounter.fetchAndAddRelaxed(1));
+            _database.exec(QStringLiteral("SAVEPOINT ") + _savepoint);
+        } else {
+            _database.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        }
+    } catch (...) {
+        _database.lock().unlock();
+        throw;
+    }
+}
+
+Transaction::~Transaction()
+{
+    if (!_done) {
+        try {
+            if (_savepoint.isEmpty()) {
+                _database.exec(QStringLiteral("ROLLBACK"));
+            } else {
+                _database.exec(QStringLiteral("ROLLBACK TO ") + _savepoint);
+                _database.exec(QStringLiteral("RELEASE ") + _savepoint);
+            }
+        } catch (const SqliteError &) {
+            // The connection already rolled back (for example after SQLITE_FULL).
+        }
+    }
+    _database.lock().unlock();
+}
+
+void Transaction::commit()
+{
+    if (_done)
+        return;
+    _database.exec(_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + _savepoint);
+    _done = true;
+}
+
+void DatabaseFactory::checkNativeLibrary()
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK)
+        throw SqliteError(QStringLiteral("SQLite library check failed: ") + QString::fromUtf8(sqlite3_errstr(rc)), rc);
+}
+
+void DatabaseFactory::installNative()
+{
+    factoryInstalled.storeRelease(1);
+}
+
+bool DatabaseFactory::isInstalled()
+{
+    return factoryInstalled.loadAcquire() != 0;
+}
+
+void DatabaseFactory::uninstall()
+{
+    factoryInstalled.storeRelease(0);
+}
+
+std::unique_ptr<Database> DatabaseFactory::open(const QString &path, OpenMode mode)
+{
+    if (!isInstalled())
+        throw SqliteError(QStringLiteral("databaseFactory not initialized"), SQLITE_MISUSE);
+    int flags = SQLITE_OPEN_FULLMUTEX;
+    switch (mode) {
+    case OpenMode::ReadWriteCreate:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case OpenMode::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case OpenMode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    }
+    if (path.startsWith(QStringLiteral("file:")))
+        flags |= SQLITE_OPEN_URI;
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw SqliteError(QStringLiteral("open %1: %2").arg(path, message), rc);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    return std::unique_ptr<Database>(new Database(db, path));
+}
+
+} // namespace tarvello::sqlite

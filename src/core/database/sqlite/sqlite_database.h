@@ -1,0 +1,170 @@
+// Our small layer over the SQLite C API: one connection, prepared statements with bound
+// values, transactions as RAII guards, and the backup API.
+//
+// Every database the application opens (the business database, the staging database,
+// read-only foreign files) goes through DatabaseFactory, which start-up installs after
+// checking that the native library works. A Database is safe to share between threads:
+// each call takes the connection's lock, and `lock()` holds it across several calls.
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QRecursiveMutex>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tarvello::sqlite {
+
+class SqliteError : public std::runtime_error
+{
+public:
+    SqliteError(const QString &message, int code = 1);
+    int code() const { return _code; }                    // primary result code
+    int extendedCode() const { return _extendedCode; }
+    void setExtendedCode(int code) { _extendedCode = code; }
+    bool isCorruption() const;                            // SQLITE_CORRUPT or SQLITE_NOTADB
+
+private:
+    int _code;
+    int _extendedCode = 0;
+};
+
+// One result row: column names are shared by all rows of a result.
+struct Row
+{
+    std::shared_ptr<const QStringList> columns;
+    QVariantList values;
+
+    QVariant value(const QString &column) const;
+    QVariant value(int index) const { return index >= 0 && index < values.size() ? values.at(index) : QVariant(); }
+    QVariantMap toMap() const;
+};
+
+class Database;
+
+class Statement
+{
+public:
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&other) noexcept;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement();
+
+    // Binds positional values (1-based positions follow list order). A null or invalid
+    // QVariant binds NULL; bools bind 0/1; QByteArray binds a blob.
+    void bindAll(const QVariantList &values);
+    void bind(int position, const QVariant &value);
+    // Steps once; true when a row is ready.
+    bool step();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int index) const;
+    QVariant column(int index) const;   // qint64, double, QString, QByteArray or null
+    Row row() const;
+
+private:
+    friend class Database;
+    Statement(Database *database, sqlite3_stmt *statement);
+
+    Database *_database = nullptr;
+    sqlite3_stmt *_statement = nullptr;
+    mutable std::shared_ptr<const QStringList> _columns;
+};
+
+enum class OpenMode {
+    ReadWriteCreate,
+    ReadWrite,
+    ReadOnly,           // SQLITE_OPEN_READONLY; writes fail
+};
+
+class Database
+{
+public:
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    const QString &path() const { return _path; }
+
+    // Runs one or more statements with no values (schema, pragmas).
+    void exec(const QString &sql);
+    // Runs one statement with bound values; returns the number of changed rows.
+    int execute(const QString &sql, const QVariantList &values = {});
+    // Runs one query and returns all its rows.
+    std::vector<Row> select(const QString &sql, const QVariantList &values = {});
+    // The first column of the first row, or an invalid QVariant.
+    QVariant scalar(const QString &sql, const QVariantList &values = {});
+    Statement prepare(const QString &sql);
+
+    qint64 lastInsertRowId() const;
+    int changes() const;
+    bool inTransaction() const;
+
+    // True when `table` exists (name compared exactly).
+    bool tableExists(const QString &table);
+    QStringList columnNames(const QString &table);
+
+    // Copies the whole database to `targetPath` through the backup API (the target is
+    // replaced). Throws on failure; a partial target is removed.
+    void backupTo(const QString &targetPath);
+
+    // Held across several calls that must not interleave with other threads.
+    QRecursiveMutex &lock() { return _mutex; }
+    sqlite3 *handle() const { return _db; }
+
+    // Throws SqliteError with the connection's last message when rc is an error code.
+    void check(int rc, const QString &what) const;
+
+private:
+    friend class DatabaseFactory;
+    Database(sqlite3 *db, const QString &path);
+
+    sqlite3 *_db = nullptr;
+    QString _path;
+    mutable QRecursiveMutex _mutex;
+};
+
+// BEGIN on construction (IMMEDIATE for writers), ROLLBACK in the destructor unless
+// commit() ran. Nested guards on one connection become savepoints.
+class Transaction
+{
+public:
+    explicit Transaction(Database &database);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+
+private:
+    Database &_database;
+    QString _savepoint; // empty for the outermost transaction
+    bool _done = false;
+};
+
+class DatabaseFactory
+{
+public:
+    // Opens and closes an in-memory database; throws SqliteError when the native
+    // library does not work.
+    static void checkNativeLibrary();
+    // Makes the native factory the process-wide default. Opens before this throw
+    // "databaseFactory not initialized".
+    static void installNative();
+    static bool isInstalled();
+    // For tests: back to the state before installNative().
+    static void uninstall();
+
+    static std::unique_ptr<Database> open(const QString &path, OpenMode mode = OpenMode::ReadWriteCreate);
+};
+
+} // namespace tarvello::sqlite

@@ -1,0 +1,26 @@
+// ISO-8601 local date and time text, the form every stored date takes.
+#pragma once
+
+#include <QtCore/QDate>
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace tarvello {
+
+// "2026-04-01T09:05:07.000": local time, milliseconds always present, no zone.
+QString isoDateTimeText(const QDateTime &local);
+
+// "2026-04-01".
+QString isoDateText(const QDate &date);
+
+// Reads "yyyy-MM-dd", "yyyy-MM-ddTHH:mm[:ss[.fff…]]" (or a space instead of T),
+// with an optional trailing "Z" or offset, which is converted to local time.
+// Dates that do not exist (2026-02-30, month 13) read as nothing.
+std::optional<QDateTime> parseIsoDateTime(const QString &text);
+
+// The calendar date of an ISO text (the local date for zoned text), or nothing.
+std::optional<QDate> parseIsoDate(const QString &text);
+
+} // namespace tarvello

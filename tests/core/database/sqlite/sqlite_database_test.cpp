@@ -1,0 +1,99 @@
+// The SQLite layer: factory gate, bound values, transactions, backup, read-only opens.
+#include "core/database/sqlite/sqlite_database.h"
+
+#include "support/test_support.h"
+
+#include <QtCore/QFile>
+
+using namespace tarvello;
+using namespace tarvello::sqlite;
+
+class SqliteDatabaseTest : public test::PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        DatabaseFactory::installNative();
+    }
+};
+
+TEST_F(SqliteDatabaseTest, OpenBeforeTheFactoryIsInstalledFails)
+{
+    DatabaseFactory::uninstall();
+    try {
+        DatabaseFactory::open(tempPath(QStringLiteral("a.db")));
+        FAIL() << "open succeeded";
+    } catch (const SqliteError &error) {
+        EXPECT_STREQ(error.what(), "databaseFactory not initialized");
+    }
+    EXPECT_NO_THROW(DatabaseFactory::checkNativeLibrary());
+}
+
+TEST_F(SqliteDatabaseTest, BoundValuesRoundTripWithTheirTypes)
+{
+    auto db = DatabaseFactory::open(tempPath(QStringLiteral("a.db")));
+    db->exec(QStringLiteral("CREATE TABLE t (a, b, c, d, e)"));
+    const QString hostile = QStringLiteral("x'); DROP TABLE t; --");
+    db->execute(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?, ?)"),
+                {qint64(7), 2.5, hostile, QByteArray("\0\1", 2), QVariant()});
+    const auto rows = db->select(QStringLiteral("SELECT * FROM t"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value(QStringLiteral("a")).toLongLong(), 7);
+    EXPECT_EQ(rows[0].value(QStringLiteral("b")).toDouble(), 2.5);
+    EXPECT_EQ(rows[0].value(QStringLiteral("c")).toString(), hostile);
+    EXPECT_EQ(rows[0].value(QStringLiteral("d")).toByteArray(), QByteArray("\0\1", 2));
+    EXPECT_TRUE(rows[0].value(QStringLiteral("e")).isNull());
+    EXPECT_TRUE(db->tableExists(QStringLiteral("t")));
+    EXPECT_EQ(db->columnNames(QStringLiteral("t")).size(), 5);
+    EXPECT_THROW(db->execute(QStringLiteral("INSERT INTO t VALUES (?)"), {1}), SqliteError);
+}
+
+TEST_F(SqliteDatabaseTest, TransactionRollsBackUnlessCommitted)
+{
+    auto db = DatabaseFactory::open(tempPath(QStringLiteral("a.db")));
+    db->exec(QStringLiteral("CREATE TABLE t (a)"));
+    {
+        Transaction tx(*db);
+        db->execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+    }
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 0);
+    {
+        Transaction outer(*db);
+        db->execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+        {
+            Transaction inner(*db);
+            db->execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1);
+    EXPECT_FALSE(db->inTransaction());
+}
+
+TEST_F(SqliteDatabaseTest, BackupCopiesAndReadOnlyRefusesWrites)
+{
+    auto db = DatabaseFactory::open(tempPath(QStringLiteral("a.db")));
+    db->exec(QStringLiteral("CREATE TABLE t (a); INSERT INTO t VALUES (1), (2);"));
+    db->backupTo(tempPath(QStringLiteral("copy.db")));
+    auto copy = DatabaseFactory::open(tempPath(QStringLiteral("copy.db")), OpenMode::ReadOnly);
+    EXPECT_EQ(copy->scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 2);
+    EXPECT_THROW(copy->execute(QStringLiteral("INSERT INTO t VALUES (3)")), SqliteError);
+    EXPECT_THROW(DatabaseFactory::open(tempPath(QStringLiteral("missing.db")), OpenMode::ReadWrite), SqliteError);
+}
+
+TEST_F(SqliteDatabaseTest, GarbageFileReportsCorruption)
+{
+    const QString path = tempPath(QStringLiteral("junk.db"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    auto db = DatabaseFactory::open(path);
+    try {
+        db->select(QStringLiteral("SELECT * FROM sqlite_master"));
+        FAIL() << "read of a garbage file succeeded";
+    } catch (const SqliteError &error) {
+        EXPECT_TRUE(error.isCorruption()) << error.code();
+    }
+}
