@@ -43,7 +43,7 @@ fuzz: deps
 
 screenshots: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen TARVELLO_SCREENSHOT_DIR=$(CURDIR)/screenshots \
-	  ctest -j $(JOBS) -R 'Screen|Gui' --output-on-failure
+	  ctest -j $(JOBS) --output-on-failure
 	@echo "screenshots in $(CURDIR)/screenshots"
 
 format:
