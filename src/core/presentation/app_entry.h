@@ -1,9 +1,13 @@
 // The application entry: what the desktop runner calls once Qt is up and its window exists.
 #pragma once
 
+#include <QtCore/QObject>
 #include <QtCore/QStringList>
 
+#include <functional>
+
 class QMainWindow;
+class QWidget;
 
 namespace tarvello {
 
@@ -12,5 +16,41 @@ namespace tarvello {
 // the application takes none and ignores them. Never throws: a start-up failure
 // shows the recovery screen in the window instead.
 void runAppEntry(QMainWindow &window, const QStringList &entryArguments);
+
+// The start-up steps in their order. Production fills them in `productionStartupSteps`;
+// tests replace single steps with fakes. Steps from `configInit` to `buildRootView` run in
+// one guarded block: a throw there shows the recovery screen.
+struct StartupSteps
+{
+    std::function<void()> installErrorHooks;
+    std::function<void()> configInit;
+    std::function<void()> checkSqlite;
+    std::function<void()> chooseSqliteEngine;
+    std::function<void()> restoreSignIn;
+    std::function<void()> setDataChangeHook;
+    std::function<void()> installExitListener;
+    std::function<QWidget *()> buildRootView;
+    std::function<void()> startUpdateCheck; // started after the root view, never awaited
+};
+
+StartupSteps productionStartupSteps();
+
+// Runs `steps` into `window`. "Reload Application" on the recovery screen runs them again.
+void runStartup(QMainWindow &window, const StartupSteps &steps);
+
+// Answers the platform's exit requests (session end): first asks for a shadow-vault copy,
+// then refuses only while a cloud target is connected and changes wait for it.
+class ExitRequestListener final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ExitRequestListener)
+
+public:
+    explicit ExitRequestListener(std::function<void()> syncShadowVault, QObject *parent = nullptr);
+    bool handleExitRequest();
+
+private:
+    std::function<void()> _syncShadowVault;
+};
 
 } // namespace tarvello

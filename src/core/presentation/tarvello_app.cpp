@@ -1,0 +1,84 @@
+// The root view and its wiring to the settings, the sign-in state and the router.
+#include "core/presentation/tarvello_app.h"
+
+#include "core/services/router_service.h"
+#include "core/services/auth_session.h"
+#include "core/services/sync_coordinator_service.h"
+#include "core/theme/app_theme.h"
+#include "more/presentation/bloc/database_settings_storage.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+
+#include <QtWidgets/QVBoxLayout>
+
+namespace tarvello {
+
+TarvelloApp::TarvelloApp(Deps deps, QWidget *parent)
+    : QWidget(parent), _settings(std::make_unique<SettingsBloc>(deps.settingsStorage, deps.profileSync))
+{
+    setObjectName(QStringLiteral("tarvelloApp"));
+    setWindowTitle(QStringLiteral("Tarvello"));
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    connect(_settings.get(), &SettingsBloc::stateChanged, this, &TarvelloApp::applySettings);
+    applySettings(_settings->state());
+    _settings->add(LoadSettings{});
+
+    AuthSession &session = AuthSession::instance();
+    _lastUserId = session.isLoggedIn() ? session.currentUserId() : QString();
+    connect(&session, &AuthSession::changed, this, &TarvelloApp::onSessionChanged);
+
+    QWidget *content = nullptr;
+    if (deps.buildContent) {
+        content = deps.buildContent(*this);
+    } else {
+        _router = new RouterService(RouterService::Deps{_settings.get()}, this);
+        content = _router->view();
+    }
+    if (content)
+        layout->addWidget(content);
+}
+
+TarvelloApp::~TarvelloApp() = default;
+
+void TarvelloApp::applySettings(const SettingsState &state)
+{
+    if (_themeApplied && state.isDark() == _dark)
+        return;
+    _dark = state.isDark();
+    _themeApplied = true;
+    AppTheme::apply(*this, _dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+}
+
+void TarvelloApp::onSessionChanged()
+{
+    const AuthSession &session = AuthSession::instance();
+    const QString userId = session.isLoggedIn() ? session.currentUserId() : QString();
+    // The previous shop's payment details and signature must not reach the next account.
+    if (userId != _lastUserId)
+        _settings->add(ResetForAccountChange{});
+    _lastUserId = userId;
+    // Also after onboarding saved the answers, so pharmacy mode and names are current.
+    if (session.isLoggedIn())
+        _settings->add(LoadSettings{});
+}
+
+TarvelloApp::Deps TarvelloApp::productionDeps()
+{
+    Deps deps;
+    deps.settingsStorage = databaseSettingsStorage();
+    return deps;
+}
+
+void TarvelloApp::installDataChangeHook()
+{
+}
+
+void TarvelloApp::syncShadowVault()
+{
+}
+
+} // namespace tarvello
