@@ -54,6 +54,8 @@ struct Contact
 
     // The 21 stored columns in table order (the four ledger totals are not among them).
     JsonMap toMap() const;
+
+    bool operator==(const Contact &other) const = default;
 };
 
 } // namespace tarvello

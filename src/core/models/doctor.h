@@ -30,6 +30,8 @@ struct Doctor
 
     // The 11 columns in table order.
     JsonMap toMap() const;
+
+    bool operator==(const Doctor &other) const = default;
 };
 
 } // namespace tarvello

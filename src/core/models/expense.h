@@ -38,6 +38,8 @@ struct Expense
 
     // The 11 columns in table order; the flag as 1/0, absent values as null.
     JsonMap toMap() const;
+
+    bool operator==(const Expense &other) const = default;
 };
 
 } // namespace tarvello

@@ -93,6 +93,8 @@ struct Product
 
     // The stock in the stock style of QuantityFormatter ("2 strip + 5 tablet").
     QString formattedStockDisplay() const;
+
+    bool operator==(const Product &other) const = default;
 };
 
 } // namespace tarvello

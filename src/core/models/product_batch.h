@@ -49,6 +49,8 @@ struct ProductBatch
     // without an expiry date. Callers pass their clock's reading.
     bool isExpired(const QDateTime &now) const;
     bool isExpiringSoon(const QDateTime &now) const;
+
+    bool operator==(const ProductBatch &other) const = default;
 };
 
 } // namespace tarvello
