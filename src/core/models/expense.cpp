@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void fail(const QString &message)
 {
-    throw RecordReadError(message.toStdString());
+    throw RecordFormatError(message.toStdString());
 }
 
 QString requiredText(const JsonMap &map, const char *key)

@@ -77,7 +77,7 @@ struct Product
     // value (blobs decode as UTF-8), the stock comes from `calculated_stock`, else
     // `current_stock`, else `quantity`, and a product back in stock drops its
     // "returned_to_supplier" tag. Numeric keys must hold numbers: a text there raises
-    // RecordReadError (non-finite numbers read as absent). Dates that do not read fall
+    // RecordFormatError (non-finite numbers read as absent). Dates that do not read fall
     // back, `created_at` to `now`.
     static Product fromMap(const JsonMap &map, const QDateTime &now = QDateTime::currentDateTime());
 

@@ -29,7 +29,7 @@ struct ProductBatch
     std::optional<QDateTime> updatedAt;
 
     // Reads a row. Text keys take the text form of any value; numeric keys must hold
-    // numbers (RecordReadError otherwise; non-finite numbers read as absent); dates
+    // numbers (RecordFormatError otherwise; non-finite numbers read as absent); dates
     // that do not read fall back as absent, `created_at` to `now`.
     static ProductBatch fromMap(const JsonMap &map, const QDateTime &now = QDateTime::currentDateTime());
 

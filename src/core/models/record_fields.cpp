@@ -80,7 +80,7 @@ std::optional<double> strictNumber(const JsonMap &map, const char *key, const ch
     if (!value)
         return std::nullopt;
     if (!value->is_number()) {
-        throw RecordReadError(QStringLiteral("The %1 record holds %2 under \"%3\" where a number belongs.")
+        throw RecordFormatError(QStringLiteral("The %1 record holds %2 under \"%3\" where a number belongs.")
                                   .arg(QLatin1String(record), kindName(*value), QLatin1String(key))
                                   .toStdString());
     }

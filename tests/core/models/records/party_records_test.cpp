@@ -295,10 +295,10 @@ TEST(Expense, RefusesRowsThatAreMissingOrMalformed)
             row.erase(c.key);
         else
             row[c.key] = c.value;
-        EXPECT_THROW(Expense::fromMap(row), RecordReadError) << c.key << " = " << c.value.dump();
+        EXPECT_THROW(Expense::fromMap(row), RecordFormatError) << c.key << " = " << c.value.dump();
     }
-    EXPECT_THROW(Expense::fromMap(JsonMap::object()), RecordReadError);
-    EXPECT_THROW(Expense::fromMap(JsonMap::array()), RecordReadError);
+    EXPECT_THROW(Expense::fromMap(JsonMap::object()), RecordFormatError);
+    EXPECT_THROW(Expense::fromMap(JsonMap::array()), RecordFormatError);
 }
 
 TEST(Expense, SaysWhatIsWrongInItsMessage)
@@ -308,7 +308,7 @@ TEST(Expense, SaysWhatIsWrongInItsMessage)
     try {
         Expense::fromMap(row);
         FAIL() << "expected an error";
-    } catch (const RecordReadError &error) {
+    } catch (const RecordFormatError &error) {
         EXPECT_NE(std::string(error.what()).find("Approved"), std::string::npos) << error.what();
     }
 }

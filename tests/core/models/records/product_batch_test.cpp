@@ -76,9 +76,9 @@ TEST(ProductBatch, ReadsLenientlyWhereTheFormatAllows)
     EXPECT_EQ(odd.createdAt, fixedNow());
     EXPECT_FALSE(odd.updatedAt.has_value());
 
-    EXPECT_THROW(ProductBatch::fromMap(JsonMap::parse(R"({"quantity": "3"})"), fixedNow()), RecordReadError);
+    EXPECT_THROW(ProductBatch::fromMap(JsonMap::parse(R"({"quantity": "3"})"), fixedNow()), RecordFormatError);
     EXPECT_THROW(ProductBatch::fromMap(JsonMap::parse(R"({"initial_quantity": false})"), fixedNow()),
-                 RecordReadError);
+                 RecordFormatError);
 }
 
 TEST(ProductBatch, ExpiryTestsAroundNow)

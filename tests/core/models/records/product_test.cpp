@@ -193,7 +193,7 @@ TEST(Product, RefusesATextUnderANumericKey)
 {
     for (const char *json : {R"({"quantity": "5"})", R"({"selling_price": "12.5"})", R"({"min_stock": "3"})",
                              R"({"tax_rate": true})", R"({"conversion_rate": [10]})", R"({"sync_version": {}})"}) {
-        EXPECT_THROW(Product::fromMap(parse(json), fixedNow()), RecordReadError) << json;
+        EXPECT_THROW(Product::fromMap(parse(json), fixedNow()), RecordFormatError) << json;
     }
 }
 

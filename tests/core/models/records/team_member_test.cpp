@@ -162,7 +162,7 @@ TEST_F(TeamMemberTest, MapFormAndJsonRoundTrip)
 TEST_F(TeamMemberTest, FromJsonRefusesAnythingButAnObject)
 {
     for (const char *text : {"", "not json", "[1,2]", "\"text\"", "42", "{\"id\": "})
-        EXPECT_THROW(TeamMember::fromJson(q(text), fixedNow()), RecordReadError) << text;
+        EXPECT_THROW(TeamMember::fromJson(q(text), fixedNow()), RecordFormatError) << text;
 }
 
 TEST_F(TeamMemberTest, CopyWithNeverSharesPermissions)
