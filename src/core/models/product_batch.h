@@ -17,9 +17,9 @@ struct ProductBatch
     std::optional<QString> supplierId;
     std::optional<QString> supplierName;
     QString batchNumber = QStringLiteral("DEFAULT");
-    double quantity = 0;        // stock units on hand
+    double quantity = 0; // stock units on hand
     double initialQuantity = 0; // stock units received
-    double purchasePrice = 0;   // rupees per stock unit
+    double purchasePrice = 0; // rupees per stock unit
     double mrp = 0;
     double sellingPrice = 0;
     std::optional<QDateTime> expiryDate;

@@ -21,10 +21,10 @@ struct StatusName
 };
 
 constexpr StatusName statusNames[] = {
-    {QuotationStatus::open, "open"},
-    {QuotationStatus::converted, "converted"},
-    {QuotationStatus::expired, "expired"},
-    {QuotationStatus::cancelled, "cancelled"},
+    { QuotationStatus::open, "open" },
+    { QuotationStatus::converted, "converted" },
+    { QuotationStatus::expired, "expired" },
+    { QuotationStatus::cancelled, "cancelled" },
 };
 
 // The lines under `items_json`; any fault in them gives no lines.
@@ -242,8 +242,8 @@ Invoice Quotation::toInvoice(const QString &invoiceNumber, const QDateTime &now)
     invoice.paymentMethod = QStringLiteral("Cash");
     invoice.paidAmount = totalAmount;
     invoice.remainingAmount = 0;
-    invoice.notes = QStringLiteral("Converted from Quotation ") + quotationNumber + QLatin1Char('\n')
-        + notes.value_or(QString());
+    invoice.notes
+        = QStringLiteral("Converted from Quotation ") + quotationNumber + QLatin1Char('\n') + notes.value_or(QString());
     for (const QuotationItem &item : items)
         invoice.items.append(item.toInvoiceItem());
     invoice.isReverseCharge = false;

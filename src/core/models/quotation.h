@@ -32,9 +32,9 @@ struct QuotationItem
     QString itemName = QStringLiteral("Item");
     double quantity = 1;
     QString unit = QStringLiteral("pcs");
-    double unitPrice = 0;     // rupees
+    double unitPrice = 0; // rupees
     double purchasePrice = 0; // rupees
-    double taxRate = 0;       // percent
+    double taxRate = 0; // percent
     double taxAmount = 0;
     double discountAmount = 0;
     double total = 0;

@@ -50,12 +50,12 @@ bool isNumberOne(const JsonMap &map, const char *key);
 std::optional<QDateTime> isoDateTime(const JsonMap &map, const char *key);
 
 // Map values as the records write them.
-JsonMap dateTimeJson(const QDateTime &value);                  // ISO-8601 local text
-JsonMap dateTimeJson(const std::optional<QDateTime> &value);   // null when absent
-JsonMap flagJson(bool value);                                  // the integers 1 and 0
-JsonMap numberJson(double value);                              // always a real
-JsonMap numberJson(const std::optional<double> &value);        // null when absent
-JsonMap integerJson(const std::optional<qint64> &value);       // null when absent
+JsonMap dateTimeJson(const QDateTime &value); // ISO-8601 local text
+JsonMap dateTimeJson(const std::optional<QDateTime> &value); // null when absent
+JsonMap flagJson(bool value); // the integers 1 and 0
+JsonMap numberJson(double value); // always a real
+JsonMap numberJson(const std::optional<double> &value); // null when absent
+JsonMap integerJson(const std::optional<qint64> &value); // null when absent
 
 } // namespace fields
 } // namespace tarvello

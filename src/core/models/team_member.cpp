@@ -47,7 +47,7 @@ void TeamPermissions::set(const QString &key, bool allowed)
             return;
         }
     }
-    _entries.append({key, allowed});
+    _entries.append({ key, allowed });
 }
 
 JsonMap TeamPermissions::toMap() const

@@ -39,7 +39,7 @@ struct TeamMember
     QString email;
     std::optional<QString> phone;
     QString role = QStringLiteral("Cashier");
-    QString pin;                // four digits
+    QString pin; // four digits
     bool isEmailVerified = false;
     bool isActive = false;
     TeamPermissions permissions = defaultPermissions();

@@ -56,7 +56,7 @@ Quotation fullQuotation()
     quotation.status = QuotationStatus::open;
     quotation.convertedInvoiceId = q("inv_77");
     quotation.notes = q("Delivery by Friday");
-    quotation.items = {line("l1", 2, 450, "1006"), line("l2", 1, 100)};
+    quotation.items = { line("l1", 2, 450, "1006"), line("l2", 1, 100) };
     quotation.createdAt = QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0, 1));
     quotation.updatedAt = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
     return quotation;
@@ -74,10 +74,11 @@ JsonMap rowWithLines(const char *itemsJson)
 TEST(Quotation, MapFormHasItsColumnsAndLinesInOrder)
 {
     const JsonMap map = fullQuotation().toMap();
-    EXPECT_EQ(keysOf(map), test::words("id user_id quotation_number date valid_until contact_id customer_name "
-                                       "customer_phone customer_email customer_address subtotal tax_amount "
-                                       "discount_amount round_off total_amount status converted_invoice_id "
-                                       "converted_invoice_number notes items_json created_at updated_at"));
+    EXPECT_EQ(keysOf(map),
+        test::words("id user_id quotation_number date valid_until contact_id customer_name "
+                    "customer_phone customer_email customer_address subtotal tax_amount "
+                    "discount_amount round_off total_amount status converted_invoice_id "
+                    "converted_invoice_number notes items_json created_at updated_at"));
     EXPECT_EQ(map["status"], "open");
     EXPECT_TRUE(map["converted_invoice_number"].is_null());
     ASSERT_TRUE(map["items_json"].is_string());
@@ -85,8 +86,9 @@ TEST(Quotation, MapFormHasItsColumnsAndLinesInOrder)
     const std::string itemsJson = map["items_json"].get<std::string>();
     const JsonMap lines = JsonMap::parse(itemsJson);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(keysOf(lines[0]), test::words("id productId itemName quantity unit unitPrice purchasePrice taxRate "
-                                            "taxAmount discountAmount total hsnCode"));
+    EXPECT_EQ(keysOf(lines[0]),
+        test::words("id productId itemName quantity unit unitPrice purchasePrice taxRate "
+                    "taxAmount discountAmount total hsnCode"));
     EXPECT_TRUE(lines[1]["hsnCode"].is_null());
     // Numbers are written in shortest form, whole values with ".0".
     EXPECT_NE(itemsJson.find("\"quantity\":2.0,"), std::string::npos) << itemsJson;
@@ -116,15 +118,15 @@ TEST(Quotation, RoundTripsThroughItsMap)
 
 TEST(Quotation, UnreadableLinesGiveNoLines)
 {
-    for (const char *itemsJson : {"", "not json", "{\"id\": \"l1\"}", "[1]", "[{\"id\": \"l1\"}, 2]",
-                                  "[{\"quantity\": \"2\"}]", "[{\"unitPrice\": true}]", "[{\"total\": {}}]",
-                                  "[{\"id\": \"l1\"}, {\"taxRate\": \"5\"}]", "[{\"id\": \"l1\"", "null", "[{\"quantity\": 1e400}]"}) {
+    for (const char *itemsJson : { "", "not json", "{\"id\": \"l1\"}", "[1]", "[{\"id\": \"l1\"}, 2]",
+             "[{\"quantity\": \"2\"}]", "[{\"unitPrice\": true}]", "[{\"total\": {}}]",
+             "[{\"id\": \"l1\"}, {\"taxRate\": \"5\"}]", "[{\"id\": \"l1\"", "null", "[{\"quantity\": 1e400}]" }) {
         const Quotation quotation = Quotation::fromMap(rowWithLines(itemsJson), fixedNow());
         EXPECT_TRUE(quotation.items.isEmpty()) << itemsJson;
         EXPECT_EQ(quotation.quotationNumber, q("QUO-2401-007")) << itemsJson;
     }
     JsonMap notText = fullQuotation().toMap();
-    notText["items_json"] = JsonMap::array({JsonMap::object()});
+    notText["items_json"] = JsonMap::array({ JsonMap::object() });
     EXPECT_TRUE(Quotation::fromMap(notText, fixedNow()).items.isEmpty());
     notText["items_json"] = nullptr;
     EXPECT_TRUE(Quotation::fromMap(notText, fixedNow()).items.isEmpty());
@@ -157,7 +159,6 @@ TEST(Quotation, ReadsLineObjectsWithTheirFallbacks)
     EXPECT_EQ(ghee.hsnCode, q("405"));
     EXPECT_EQ(ghee.taxRate, 0);
     EXPECT_EQ(ghee.total, 1100.5);
-
 
     JsonMap nonFinite = JsonMap::object();
     nonFinite["quantity"] = std::numeric_limits<double>::infinity();
@@ -201,7 +202,7 @@ TEST(Quotation, ReadsTheRowLeniently)
 
 TEST(Quotation, RefusesATextUnderAMoneyKey)
 {
-    for (const char *key : {"subtotal", "tax_amount", "discount_amount", "round_off", "total_amount"}) {
+    for (const char *key : { "subtotal", "tax_amount", "discount_amount", "round_off", "total_amount" }) {
         JsonMap row = fullQuotation().toMap();
         row[key] = "100";
         EXPECT_THROW(Quotation::fromMap(row, fixedNow()), RecordFormatError) << key;
@@ -210,11 +211,19 @@ TEST(Quotation, RefusesATextUnderAMoneyKey)
 
 TEST(Quotation, ReadsStatusTexts)
 {
-    const struct { std::optional<const char *> text; QuotationStatus expected; } cases[] = {
-        {" Converted ", QuotationStatus::converted}, {"EXPIRED", QuotationStatus::expired},
-        {"cancelled", QuotationStatus::cancelled},   {"open", QuotationStatus::open},
-        {"draft", QuotationStatus::open},            {"", QuotationStatus::open},
-        {"canceled", QuotationStatus::open},         {std::nullopt, QuotationStatus::open},
+    const struct
+    {
+        std::optional<const char *> text;
+        QuotationStatus expected;
+    } cases[] = {
+        { " Converted ", QuotationStatus::converted },
+        { "EXPIRED", QuotationStatus::expired },
+        { "cancelled", QuotationStatus::cancelled },
+        { "open", QuotationStatus::open },
+        { "draft", QuotationStatus::open },
+        { "", QuotationStatus::open },
+        { "canceled", QuotationStatus::open },
+        { std::nullopt, QuotationStatus::open },
     };
     for (const auto &c : cases) {
         const auto text = c.text ? std::optional<QString>(q(*c.text)) : std::nullopt;
@@ -229,16 +238,21 @@ TEST(Quotation, ReadsStatusTexts)
 TEST(Quotation, ExpiresOnlyWhileStillOpen)
 {
     const QDateTime now = fixedNow();
-    const struct { QuotationStatus status; std::optional<QDateTime> validUntil; bool expired; } cases[] = {
-        {QuotationStatus::open, now.addDays(-1), true},
-        {QuotationStatus::open, now.addSecs(-1), true},
-        {QuotationStatus::open, now, false},
-        {QuotationStatus::open, now.addDays(1), false},
-        {QuotationStatus::open, std::nullopt, false},
-        {QuotationStatus::expired, now.addDays(1), false}, // the stored status plays no part
-        {QuotationStatus::expired, now.addDays(-1), true},
-        {QuotationStatus::converted, now.addDays(-1), false},
-        {QuotationStatus::cancelled, now.addDays(-1), false},
+    const struct
+    {
+        QuotationStatus status;
+        std::optional<QDateTime> validUntil;
+        bool expired;
+    } cases[] = {
+        { QuotationStatus::open, now.addDays(-1), true },
+        { QuotationStatus::open, now.addSecs(-1), true },
+        { QuotationStatus::open, now, false },
+        { QuotationStatus::open, now.addDays(1), false },
+        { QuotationStatus::open, std::nullopt, false },
+        { QuotationStatus::expired, now.addDays(1), false }, // the stored status plays no part
+        { QuotationStatus::expired, now.addDays(-1), true },
+        { QuotationStatus::converted, now.addDays(-1), false },
+        { QuotationStatus::cancelled, now.addDays(-1), false },
     };
     for (const auto &c : cases) {
         Quotation quotation;
@@ -253,7 +267,7 @@ TEST(Quotation, CopyWithMarksItConverted)
     const Quotation original = fullQuotation();
     const QDateTime later = fixedNow();
     const Quotation converted = original.copyWith(
-        {.status = QuotationStatus::converted, .convertedInvoiceNumber = q("INV-0042"), .updatedAt = later});
+        { .status = QuotationStatus::converted, .convertedInvoiceNumber = q("INV-0042"), .updatedAt = later });
     EXPECT_EQ(converted.status, QuotationStatus::converted);
     EXPECT_EQ(converted.convertedInvoiceNumber, q("INV-0042"));
     EXPECT_EQ(converted.updatedAt, later);
@@ -299,11 +313,10 @@ TEST(Quotation, ConvertsIntoAnUnsavedPaidInvoice)
     EXPECT_FALSE(invoice.reverseCharge.has_value());
     EXPECT_EQ(invoice.syncStatus, q("local_only"));
     EXPECT_EQ(invoice.syncVersion, 1);
-    for (const auto &none : {invoice.paymentStatus, invoice.discountType, invoice.doctorName, invoice.doctorRegNo,
-                             invoice.doctorId, invoice.customFieldLabel, invoice.customFieldValue,
-                             invoice.placeOfSupply, invoice.placeOfSupplyStateCode, invoice.placeOfSupplyStateName,
-                             invoice.supplierStateCode, invoice.supplierStateName, invoice.soldBy,
-                             invoice.salespersonId})
+    for (const auto &none : { invoice.paymentStatus, invoice.discountType, invoice.doctorName, invoice.doctorRegNo,
+             invoice.doctorId, invoice.customFieldLabel, invoice.customFieldValue, invoice.placeOfSupply,
+             invoice.placeOfSupplyStateCode, invoice.placeOfSupplyStateName, invoice.supplierStateCode,
+             invoice.supplierStateName, invoice.soldBy, invoice.salespersonId })
         EXPECT_FALSE(none.has_value());
     EXPECT_FALSE(invoice.discountPercent.has_value());
     EXPECT_FALSE(invoice.lastSyncedAt.has_value());
@@ -335,6 +348,6 @@ TEST(Quotation, ConvertsIntoAnUnsavedPaidInvoice)
 
     quotation.notes = q("Delivery by Friday");
     EXPECT_EQ(quotation.toInvoice(q("QUO-2401-007"), now).notes,
-              q("Converted from Quotation QUO-2401-007\nDelivery by Friday"));
+        q("Converted from Quotation QUO-2401-007\nDelivery by Friday"));
     EXPECT_EQ(quotation.toInvoice(q("QUO-2401-007"), now).invoiceNumber, q("QUO-2401-007"));
 }
