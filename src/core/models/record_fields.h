@@ -13,9 +13,7 @@
 
 #include <optional>
 
-namespace tarvello {
-
-namespace fields {
+namespace tarvello::fields {
 
 // The value under `key`, or nullptr when `map` is not an object, the key is absent
 // or its value is null.
@@ -57,5 +55,4 @@ JsonMap numberJson(double value); // always a real
 JsonMap numberJson(const std::optional<double> &value); // null when absent
 JsonMap integerJson(const std::optional<qint64> &value); // null when absent
 
-} // namespace fields
-} // namespace tarvello
+} // namespace tarvello::fields
