@@ -1,17 +1,20 @@
 // The application entry: start-up order, error hooks, exit listener and recovery.
 #include "core/presentation/app_entry.h"
 
+#include "core/config/app_config.h"
+#include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/presentation/app_exit.h"
 #include "core/presentation/startup_error_app.h"
 #include "core/presentation/tarvello_app.h"
 #include "core/services/auth_session.h"
-#include "core/services/desktop_update_service.h"
+#include "core/services/update/desktop_update_service.h"
 #include "core/services/sync_coordinator_service.h"
 #include "core/theme/app_theme.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTimer>
-#include <QtGui/QSessionManager>
+#include <QtCore/QFuture>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 
@@ -48,18 +51,18 @@ void installProductionErrorHooks()
 
 } // namespace
 
-ExitRequestListener::ExitRequestListener(std::function<void()> syncShadowVault, QObject *parent)
-    : QObject(parent), _syncShadowVault(std::move(syncShadowVault))
+ExitRequestHandler::ExitRequestHandler(std::function<void()> syncShadowVault)
+    : _syncShadowVault(std::move(syncShadowVault))
 {
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
-            if (!handleExitRequest())
-                manager.cancel();
-        });
-    }
 }
 
-bool ExitRequestListener::handleExitRequest()
+void ExitRequestHandler::install(std::function<void()> syncShadowVault)
+{
+    const ExitRequestHandler handler(std::move(syncShadowVault));
+    setExitRequestListener([handler] { return QtFuture::makeReadyFuture(handler.handleExitRequest()); });
+}
+
+bool ExitRequestHandler::handleExitRequest() const
 {
     if (_syncShadowVault)
         _syncShadowVault();
@@ -73,16 +76,17 @@ StartupSteps productionStartupSteps()
 {
     StartupSteps steps;
     steps.installErrorHooks = installProductionErrorHooks;
-    steps.configInit = [] {};
+    steps.configInit = [] { AppConfig::init(); };
     steps.checkSqlite = [] { sqlite::DatabaseFactory::checkNativeLibrary(); };
     steps.chooseSqliteEngine = [] { sqlite::DatabaseFactory::installNative(); };
     steps.restoreSignIn = [] { AuthSession::instance().init(); };
     steps.setDataChangeHook = [] { TarvelloApp::installDataChangeHook(); };
-    steps.installExitListener = [] {
-        new ExitRequestListener(TarvelloApp::syncShadowVault, QCoreApplication::instance());
-    };
+    steps.installExitListener = [] { ExitRequestHandler::install(TarvelloApp::syncShadowVault); };
     steps.buildRootView = [] { return new TarvelloApp(TarvelloApp::productionDeps()); };
     steps.startUpdateCheck = [] {
+        DesktopUpdateService::Dependencies updates;
+        updates.checkpointDatabase = [] { DatabaseHelper::instance().checkpoint(); };
+        DesktopUpdateService::instance().setDependencies(std::move(updates));
         QTimer::singleShot(0, &DesktopUpdateService::instance(), [] {
             DesktopUpdateService::instance().checkForUpdates();
         });

@@ -1,7 +1,6 @@
 // The application entry: what the desktop runner calls once Qt is up and its window exists.
 #pragma once
 
-#include <QtCore/QObject>
 #include <QtCore/QStringList>
 
 #include <functional>
@@ -38,16 +37,15 @@ StartupSteps productionStartupSteps();
 // Runs `steps` into `window`. "Reload Application" on the recovery screen runs them again.
 void runStartup(QMainWindow &window, const StartupSteps &steps);
 
-// Answers the platform's exit requests (session end): first asks for a shadow-vault copy,
-// then refuses only while a cloud target is connected and changes wait for it.
-class ExitRequestListener final : public QObject
+// Answers exit requests: first asks for a shadow-vault copy, then refuses only while a
+// cloud target is connected and changes wait for it.
+class ExitRequestHandler final
 {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ExitRequestListener)
-
 public:
-    explicit ExitRequestListener(std::function<void()> syncShadowVault, QObject *parent = nullptr);
-    bool handleExitRequest();
+    explicit ExitRequestHandler(std::function<void()> syncShadowVault);
+    bool handleExitRequest() const;
+    // Registers this handler as the application's exit-request listener.
+    static void install(std::function<void()> syncShadowVault);
 
 private:
     std::function<void()> _syncShadowVault;

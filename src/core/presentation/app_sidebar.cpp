@@ -1,7 +1,7 @@
 // The desktop sidebar.
 #include "core/presentation/app_sidebar.h"
 
-#include "core/services/desktop_update_service.h"
+#include "core/services/update/desktop_update_service.h"
 #include "core/services/router_service.h"
 
 #include <QtCore/QPropertyAnimation>
@@ -137,7 +137,7 @@ AppSidebar::AppSidebar(RouterService &router, QWidget *parent) : QFrame(parent),
         _updateDot->setVisible(ready);
     };
     placeDot(DesktopUpdateService::instance().isReadyToInstall());
-    connect(&DesktopUpdateService::instance(), &DesktopUpdateService::readyToInstallChanged, this, placeDot);
+    connect(&DesktopUpdateService::instance(), &DesktopUpdateService::isReadyToInstallChanged, this, placeDot);
 
     auto *assistant = new QToolButton;
     assistant->setObjectName(QStringLiteral("assistantButton"));

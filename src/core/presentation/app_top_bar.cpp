@@ -6,7 +6,7 @@
 #include "core/presentation/app_back_button.h"
 #include "core/presentation/universal_search_dialog.h"
 #include "core/services/auth_session.h"
-#include "core/services/desktop_update_service.h"
+#include "core/services/update/desktop_update_service.h"
 #include "core/services/router_service.h"
 #include "more/presentation/bloc/settings_bloc.h"
 
@@ -139,7 +139,7 @@ AppTopBar::AppTopBar(RouterService &router, SettingsBloc *settings, QWidget *par
     layout->addWidget(chip);
     DesktopUpdateService &updates = DesktopUpdateService::instance();
     chip->setVisible(updates.isReadyToInstall());
-    connect(&updates, &DesktopUpdateService::readyToInstallChanged, chip, &QWidget::setVisible);
+    connect(&updates, &DesktopUpdateService::isReadyToInstallChanged, chip, &QWidget::setVisible);
     connect(chipClose, &QPushButton::clicked, this, [] { DesktopUpdateService::instance().dismissUpdateNotification(); });
     connect(chipOpen, &QPushButton::clicked, this, [this] {
         QMessageBox box(this);

@@ -1,7 +1,9 @@
 // The root view and its wiring to the settings, the sign-in state and the router.
 #include "core/presentation/tarvello_app.h"
 
+#include "core/presentation/shell_screens.h"
 #include "core/services/router_service.h"
+#include "core/database/database_helper.h"
 #include "core/services/auth_session.h"
 #include "core/services/sync_coordinator_service.h"
 #include "core/theme/app_theme.h"
@@ -35,6 +37,7 @@ TarvelloApp::TarvelloApp(Deps deps, QWidget *parent)
     if (deps.buildContent) {
         content = deps.buildContent(*this);
     } else {
+        registerShellScreens();
         _router = new RouterService(RouterService::Deps{_settings.get()}, this);
         content = _router->view();
     }
@@ -75,10 +78,17 @@ TarvelloApp::Deps TarvelloApp::productionDeps()
 
 void TarvelloApp::installDataChangeHook()
 {
+    // The change signal may come from a worker thread; the coordinator lives on the UI thread.
+    DatabaseHelper::setDataChangeHook([] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+            SyncCoordinatorService::instance().notifyDataChanged();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void TarvelloApp::syncShadowVault()
 {
+    DatabaseHelper::syncShadowVault();
 }
 
 } // namespace tarvello

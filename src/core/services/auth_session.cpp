@@ -1,6 +1,7 @@
 // The signed-in state seam and its stand-in over the stored session keys.
 #include "core/services/auth_session.h"
 
+#include "core/database/database_helper.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 
@@ -68,6 +69,8 @@ QString PreferenceAuthSession::cachedUserName() const
 
 void PreferenceAuthSession::logout()
 {
+    // The next database use opens the folder of whoever signs in next.
+    DatabaseHelper::instance().closeAndReset();
     PreferenceStore &prefs = platform::preferences();
     for (const char *key :
          {"auth_is_logged_in", "auth_user_email", "auth_firebase_uid", "auth_onboarding_completed", "businessName",

@@ -22,6 +22,7 @@ public:
 
     virtual bool isLoggedIn() const = 0;
     virtual bool onboardingCompleted() const = 0;
+    virtual QString userEmail() const = 0; // trimmed, lower case; empty when signed out
     // The uid, else the signed-in e-mail, else "local_default_user".
     virtual QString currentUserId() const = 0;
     virtual QString cachedBusinessName() const = 0; // "My Store" when unset
@@ -48,6 +49,7 @@ public:
 
     bool isLoggedIn() const override { return _loggedIn; }
     bool onboardingCompleted() const override { return _onboarded; }
+    QString userEmail() const override { return _email; }
     QString currentUserId() const override;
     QString cachedBusinessName() const override;
     QString cachedUserName() const override;

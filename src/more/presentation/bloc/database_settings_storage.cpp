@@ -1,27 +1,30 @@
 // The settings holder's storage over the business database service.
 #include "more/presentation/bloc/database_settings_storage.h"
 
-#include <stdexcept>
+#include "core/database/database_helper.h"
 
 namespace tarvello {
 namespace {
 
-class UnavailableStorage final : public SettingsStorage
+class DatabaseSettingsStorage final : public SettingsStorage
 {
 public:
-    std::optional<QString> getSetting(const QString &) override { fail(); }
-    void saveSetting(const QString &, const QString &) override { fail(); }
-    void clearAllData() override { fail(); }
-
-private:
-    [[noreturn]] static void fail() { throw std::runtime_error("The business database is not available."); }
+    std::optional<QString> getSetting(const QString &key) override
+    {
+        return DatabaseHelper::instance().getSetting(key);
+    }
+    void saveSetting(const QString &key, const QString &value) override
+    {
+        DatabaseHelper::instance().saveSetting(key, value);
+    }
+    void clearAllData() override { DatabaseHelper::instance().clearAllData(); }
 };
 
 } // namespace
 
 std::shared_ptr<SettingsStorage> databaseSettingsStorage()
 {
-    return std::make_shared<UnavailableStorage>();
+    return std::make_shared<DatabaseSettingsStorage>();
 }
 
 } // namespace tarvello

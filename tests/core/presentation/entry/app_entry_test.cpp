@@ -2,6 +2,7 @@
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 #include "core/presentation/app_entry.h"
+#include "core/presentation/app_exit.h"
 #include "core/presentation/main_navigation_wrapper.h"
 #include "core/presentation/screen_error_panel.h"
 #include "core/presentation/startup_error_app.h"
@@ -166,16 +167,18 @@ TEST_F(EntryTest, FailingScreenShowsTheRedPanelAndTheRestWorks)
 TEST_F(EntryTest, ExitIsRefusedOnlyWhileACloudTargetWaitsForChanges)
 {
     int vaultCopies = 0;
-    ExitRequestListener listener([&vaultCopies] { ++vaultCopies; });
-    EXPECT_TRUE(listener.handleExitRequest()); // nothing used the coordinator yet
+    ExitRequestHandler::install([&vaultCopies] { ++vaultCopies; });
+    const auto mayExit = [] { return requestApplicationExit(std::chrono::milliseconds(1000)); };
+    EXPECT_TRUE(mayExit()); // nothing used the coordinator yet
     SyncCoordinatorService::instance().notifyDataChanged();
     EXPECT_EQ(SyncCoordinatorService::instance().statusText(), QStringLiteral("Saved locally on this device"));
-    EXPECT_TRUE(listener.handleExitRequest()); // no cloud target: the flag would never clear
+    EXPECT_TRUE(mayExit()); // no cloud target: the flag would never clear
     SyncCoordinatorService::instance().setCloudConnected(true);
-    EXPECT_FALSE(listener.handleExitRequest());
+    EXPECT_FALSE(mayExit());
     SyncCoordinatorService::instance().markSynced();
-    EXPECT_TRUE(listener.handleExitRequest());
+    EXPECT_TRUE(mayExit());
     EXPECT_EQ(vaultCopies, 4);
+    setExitRequestListener({});
 }
 
 TEST_F(EntryTest, PendingFlagSurvivesARestart)
