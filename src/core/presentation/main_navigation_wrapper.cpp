@@ -138,9 +138,10 @@ void MainNavigationWrapper::applyLayout()
     _topBar->setVisible(_wide && !_location.startsWith(QLatin1String("/finance/add")));
     _bottomBar->setVisible(!_wide);
     _quickActionsButton->setVisible(!_wide && _branch != 1);
-    const int barHeight = _bottomBar->isVisible() ? _bottomBar->sizeHint().height() : 0;
+    // Centred just above the bottom bar.
+    const int barHeight = _bottomBar->isHidden() ? 0 : qMax(_bottomBar->height(), _bottomBar->sizeHint().height());
     _quickActionsButton->move((width() - _quickActionsButton->width()) / 2,
-                              height() - barHeight - _quickActionsButton->height() / 2 - 8);
+                              height() - barHeight - _quickActionsButton->height() - 12);
     _quickActionsButton->raise();
 }
 

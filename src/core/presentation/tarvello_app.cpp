@@ -12,6 +12,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
 
+#include <QtCore/QPropertyAnimation>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
 namespace tarvello {
@@ -51,9 +54,31 @@ void TarvelloApp::applySettings(const SettingsState &state)
 {
     if (_themeApplied && state.isDark() == _dark)
         return;
+    const bool animate = _themeApplied && isVisible();
     _dark = state.isDark();
     _themeApplied = true;
+    // The change-over fades the old look out over 200 ms, linearly.
+    QLabel *previous = nullptr;
+    if (animate) {
+        previous = new QLabel(this);
+        previous->setObjectName(QStringLiteral("themeFadeLabel"));
+        previous->setPixmap(grab());
+        previous->setGeometry(rect());
+    }
     AppTheme::apply(*this, _dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+    if (previous) {
+        previous->show();
+        previous->raise();
+        auto *opacity = new QGraphicsOpacityEffect(previous);
+        previous->setGraphicsEffect(opacity);
+        auto *fade = new QPropertyAnimation(opacity, "opacity", previous);
+        fade->setDuration(200);
+        fade->setEasingCurve(QEasingCurve::Linear);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        connect(fade, &QPropertyAnimation::finished, previous, &QObject::deleteLater);
+        fade->start();
+    }
 }
 
 void TarvelloApp::onSessionChanged()

@@ -207,6 +207,9 @@ TEST_F(EntryTest, RootViewFollowsTheThemeSetting)
     QSignalSpy changed(&app.settingsBloc(), &SettingsBloc::stateChanged);
     app.settingsBloc().add(ToggleTheme{true});
     QTRY_VERIFY(app.isDarkTheme());
+    // The old look fades out, then the overlay is gone.
+    EXPECT_NE(app.findChild<QLabel *>(QStringLiteral("themeFadeLabel")), nullptr);
+    QTRY_COMPARE(app.findChild<QLabel *>(QStringLiteral("themeFadeLabel")), nullptr);
     EXPECT_EQ(storage->rows.value(QStringLiteral("themeMode")), QStringLiteral("dark"));
     EXPECT_EQ(app.palette().color(QPalette::Window), QColor(0x09090B));
     test::saveScreenshot(&app, QStringLiteral("root_view_dark"));
@@ -218,6 +221,35 @@ TEST_F(EntryTest, FreshInstallationStartsOnTheSplash)
     deps.settingsStorage = storage;
     TarvelloApp app(deps);
     EXPECT_EQ(app.router()->currentLocation(), QStringLiteral("/splash"));
+}
+
+TEST_F(EntryTest, SignOutForgetsPaymentDetailsAndOnboardingReloadsSettings)
+{
+    auto session = std::make_shared<PreferenceAuthSession>();
+    AuthSession::setInstance(session);
+    PreferenceStore &prefs = platform::preferences();
+    prefs.setValue(QStringLiteral("auth_is_logged_in"), true);
+    prefs.setValue(QStringLiteral("auth_firebase_uid"), QStringLiteral("shop-a"));
+    session->init();
+    storage->rows.insert(QStringLiteral("upiId"), QStringLiteral("shopa@upi"));
+    prefs.setValue(QStringLiteral("upiId"), QStringLiteral("shopa@upi"));
+    TarvelloApp::Deps deps;
+    deps.settingsStorage = storage;
+    TarvelloApp app(deps);
+    QTRY_COMPARE(app.settingsBloc().state().upiId, std::optional<QString>(QStringLiteral("shopa@upi")));
+
+    session->logout();
+    QTRY_VERIFY(!app.settingsBloc().state().upiId.has_value());
+    EXPECT_FALSE(prefs.contains(QStringLiteral("upiId")));
+
+    // A new account finishes onboarding as a pharmacy: the settings load again.
+    storage->rows.clear();
+    storage->rows.insert(QStringLiteral("businessType"), QStringLiteral("Medical Store"));
+    prefs.setValue(QStringLiteral("auth_is_logged_in"), true);
+    prefs.setValue(QStringLiteral("auth_firebase_uid"), QStringLiteral("shop-b"));
+    prefs.setValue(QStringLiteral("auth_onboarding_completed"), true);
+    session->reload();
+    QTRY_VERIFY(app.settingsBloc().state().isPharmacy());
 }
 
 } // namespace
