@@ -17,11 +17,11 @@ namespace {
 
 QList<GstTaxLineInput> billLines(int count)
 {
-    static const double rates[] = {0, 5, 12, 18, 28, 40};
+    static const double rates[] = { 0, 5, 12, 18, 28, 40 };
     QList<GstTaxLineInput> lines;
     lines.reserve(count);
     for (int i = 0; i < count; ++i)
-        lines.append({12.5 + (i * 37 % 1000) * 1.37, rates[i % 6]});
+        lines.append({ 12.5 + (i * 37 % 1000) * 1.37, rates[i % 6] });
     return lines;
 }
 
@@ -41,8 +41,8 @@ void BM_InterStateBill(benchmark::State &state)
 {
     const QList<GstTaxLineInput> lines = billLines(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        auto result = GstInvoiceTaxBreakdown::calculate(lines, QStringLiteral("29"), false, QStringLiteral("27"),
-                                                        true, 1234.56);
+        auto result = GstInvoiceTaxBreakdown::calculate(
+            lines, QStringLiteral("29"), false, QStringLiteral("27"), true, 1234.56);
         benchmark::DoNotOptimize(result);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -14,7 +14,7 @@ namespace {
 
 JsonMap invoiceRow(JsonMap extra)
 {
-    JsonMap row = {{"id", "inv-1"}, {"invoice_number", "INV-0001"}};
+    JsonMap row = { { "id", "inv-1" }, { "invoice_number", "INV-0001" } };
     for (auto it = extra.begin(); it != extra.end(); ++it)
         row[it.key()] = it.value();
     return row;
@@ -85,15 +85,14 @@ TEST(Invoice, MapHasThe44ColumnsInOrderAndRoundTrips)
 {
     const Invoice invoice = fullInvoice();
     const JsonMap map = invoice.toMap();
-    const std::vector<std::string> expected = {
-        "id", "user_id", "invoice_number", "date", "due_date", "contact_id", "customer_name", "subtotal",
-        "subtotal_basis_version", "tax_amount", "discount_amount", "discount_type", "discount_percent",
-        "additional_charges", "round_off", "total_amount", "paid_amount", "remaining_amount", "status",
-        "payment_method", "payment_status", "notes", "doctor_name", "doctor_reg_no", "doctor_id",
+    const std::vector<std::string> expected = { "id", "user_id", "invoice_number", "date", "due_date", "contact_id",
+        "customer_name", "subtotal", "subtotal_basis_version", "tax_amount", "discount_amount", "discount_type",
+        "discount_percent", "additional_charges", "round_off", "total_amount", "paid_amount", "remaining_amount",
+        "status", "payment_method", "payment_status", "notes", "doctor_name", "doctor_reg_no", "doctor_id",
         "custom_field_label", "custom_field_value", "place_of_supply", "place_of_supply_state_code",
         "place_of_supply_state_name", "supplier_state_code", "supplier_state_name", "is_reverse_charge",
         "reverse_charge", "reverse_charge_tax_amount", "sold_by", "salesperson_id", "created_at", "updated_at",
-        "sync_status", "sync_version", "last_synced_at", "server_updated_at", "deleted_at"};
+        "sync_status", "sync_version", "last_synced_at", "server_updated_at", "deleted_at" };
     EXPECT_EQ(keysOf(map), expected);
     EXPECT_EQ(map["date"], "2026-04-01T09:05:07.123");
     EXPECT_EQ(map["status"], "partially_paid");
@@ -102,8 +101,8 @@ TEST(Invoice, MapHasThe44ColumnsInOrderAndRoundTrips)
     EXPECT_TRUE(map["subtotal_basis_version"].is_number_integer());
     EXPECT_TRUE(map["deleted_at"].is_null());
 
-    const InvoiceItem line = InvoiceItem::fromMap({{"id", "l"}, {"invoice_id", "inv-1"}, {"product_id", "p"}});
-    const Invoice read = Invoice::fromMap(map, {line});
+    const InvoiceItem line = InvoiceItem::fromMap({ { "id", "l" }, { "invoice_id", "inv-1" }, { "product_id", "p" } });
+    const Invoice read = Invoice::fromMap(map, { line });
     EXPECT_EQ(read.toMap(), map);
     ASSERT_EQ(read.items.size(), 1);
     EXPECT_EQ(read.items.first().id, QStringLiteral("l"));
@@ -119,8 +118,8 @@ TEST(Invoice, MinimalInvoiceWritesNullsAndRoundTrips)
     fields.date = fields.createdAt = fields.updatedAt = at("2026-01-01T00:00:00.000");
     const Invoice invoice = Invoice::create(fields);
     const JsonMap map = invoice.toMap();
-    for (const char *key : {"due_date", "contact_id", "customer_name", "discount_type", "discount_percent", "notes",
-                            "place_of_supply", "place_of_supply_state_name", "sold_by", "last_synced_at"})
+    for (const char *key : { "due_date", "contact_id", "customer_name", "discount_type", "discount_percent", "notes",
+             "place_of_supply", "place_of_supply_state_name", "sold_by", "last_synced_at" })
         EXPECT_TRUE(map[key].is_null()) << key;
     EXPECT_EQ(map["payment_status"], "unpaid");
     EXPECT_EQ(map["reverse_charge"], 0);
@@ -164,11 +163,11 @@ TEST(Invoice, PaymentStatusAndPlaceKeysFallBackOnEachOther)
     EXPECT_EQ(map["place_of_supply"], "Goa");
     EXPECT_EQ(map["place_of_supply_state_name"], "Goa");
 
-    const Invoice read = Invoice::fromMap(invoiceRow({{"place_of_supply_state_name", "Goa"}}), {});
+    const Invoice read = Invoice::fromMap(invoiceRow({ { "place_of_supply_state_name", "Goa" } }), {});
     EXPECT_EQ(read.placeOfSupply, QStringLiteral("Goa"));
-    const Invoice readOld = Invoice::fromMap(invoiceRow({{"place_of_supply", "30 - Goa"},
-                                                         {"place_of_supply_state_code", 30},
-                                                         {"supplier_state_code", 27}}), {});
+    const Invoice readOld = Invoice::fromMap(invoiceRow({ { "place_of_supply", "30 - Goa" },
+                                                 { "place_of_supply_state_code", 30 }, { "supplier_state_code", 27 } }),
+        {});
     EXPECT_EQ(readOld.placeOfSupplyStateName, QStringLiteral("30 - Goa"));
     EXPECT_EQ(readOld.placeOfSupplyStateCode, QStringLiteral("30"));
     EXPECT_EQ(readOld.supplierStateCode, QStringLiteral("27"));
@@ -176,28 +175,29 @@ TEST(Invoice, PaymentStatusAndPlaceKeysFallBackOnEachOther)
 
 TEST(Invoice, PaidAndRemainingFollowTheStatusWhenAbsent)
 {
-    const Invoice paid = Invoice::fromMap(invoiceRow({{"status", " Paid "}, {"total_amount", 250}}), {});
+    const Invoice paid = Invoice::fromMap(invoiceRow({ { "status", " Paid " }, { "total_amount", 250 } }), {});
     EXPECT_EQ(paid.status, InvoiceStatus::paid);
     EXPECT_EQ(paid.paidAmount, 250);
     EXPECT_EQ(paid.remainingAmount, 0);
     EXPECT_EQ(paid.paymentStatus, QStringLiteral("paid"));
 
-    const Invoice draft = Invoice::fromMap(invoiceRow({{"status", "draft"}, {"total_amount", 250}}), {});
+    const Invoice draft = Invoice::fromMap(invoiceRow({ { "status", "draft" }, { "total_amount", 250 } }), {});
     EXPECT_EQ(draft.paidAmount, 0);
     EXPECT_EQ(draft.remainingAmount, 250);
     EXPECT_EQ(draft.paymentStatus, QStringLiteral("unpaid"));
 
-    const Invoice stored = Invoice::fromMap(
-        invoiceRow({{"status", "paid"}, {"total_amount", 250}, {"paid_amount", 200}, {"remaining_amount", 50}}), {});
+    const Invoice stored = Invoice::fromMap(invoiceRow({ { "status", "paid" }, { "total_amount", 250 },
+                                                { "paid_amount", 200 }, { "remaining_amount", 50 } }),
+        {});
     EXPECT_EQ(stored.paidAmount, 200);
     EXPECT_EQ(stored.remainingAmount, 50);
 }
 
 TEST(Invoice, ContactIdFallsBackOnCustomerId)
 {
-    EXPECT_EQ(Invoice::fromMap(invoiceRow({{"customer_id", "c-old"}}), {}).contactId, QStringLiteral("c-old"));
-    EXPECT_EQ(Invoice::fromMap(invoiceRow({{"customer_id", "c-old"}, {"contact_id", "c-new"}}), {}).contactId,
-              QStringLiteral("c-new"));
+    EXPECT_EQ(Invoice::fromMap(invoiceRow({ { "customer_id", "c-old" } }), {}).contactId, QStringLiteral("c-old"));
+    EXPECT_EQ(Invoice::fromMap(invoiceRow({ { "customer_id", "c-old" }, { "contact_id", "c-new" } }), {}).contactId,
+        QStringLiteral("c-new"));
     EXPECT_FALSE(Invoice::fromMap(invoiceRow({}), {}).contactId);
 }
 
@@ -210,16 +210,16 @@ TEST(Invoice, ReverseChargeFlagsFromEitherKey)
         bool isReverseCharge;
         std::optional<bool> reverseCharge;
     } cases[] = {
-        {"is text one", {{"is_reverse_charge", "1"}}, true, true},
-        {"is integer one", {{"is_reverse_charge", 1}}, true, true},
-        {"is true", {{"is_reverse_charge", true}}, true, true},
-        {"is real one", {{"is_reverse_charge", 1.0}}, true, true},
-        {"reverse text one only", {{"reverse_charge", "1"}}, false, false},
-        {"reverse one only", {{"reverse_charge", 1}}, true, true},
-        {"reverse true, is zero", {{"is_reverse_charge", 0}, {"reverse_charge", true}}, true, true},
-        {"is null", {{"is_reverse_charge", nullptr}}, false, false},
-        {"neither key", JsonMap::object(), false, std::nullopt},
-        {"is two", {{"is_reverse_charge", 2}}, false, false},
+        { "is text one", { { "is_reverse_charge", "1" } }, true, true },
+        { "is integer one", { { "is_reverse_charge", 1 } }, true, true },
+        { "is true", { { "is_reverse_charge", true } }, true, true },
+        { "is real one", { { "is_reverse_charge", 1.0 } }, true, true },
+        { "reverse text one only", { { "reverse_charge", "1" } }, false, false },
+        { "reverse one only", { { "reverse_charge", 1 } }, true, true },
+        { "reverse true, is zero", { { "is_reverse_charge", 0 }, { "reverse_charge", true } }, true, true },
+        { "is null", { { "is_reverse_charge", nullptr } }, false, false },
+        { "neither key", JsonMap::object(), false, std::nullopt },
+        { "is two", { { "is_reverse_charge", 2 } }, false, false },
     };
     for (const auto &c : cases) {
         const Invoice invoice = Invoice::fromMap(invoiceRow(c.row), {});
@@ -235,36 +235,40 @@ TEST(Invoice, LegacyRowsSplitTheGapIntoRoundOffOrCharges)
         double total, subtotal, tax, storedRoundOff;
         double additionalCharges, roundOff;
     } cases[] = {
-        {118.50, 100, 18, 0, 0, 0.50},
-        {118.51, 100, 18, 0, 0.51, 0},
-        {150, 100, 18, 0.25, 32, 0.25},
-        {110, 100, 18, 0.3, 0, 0.3},
-        {117.60, 100, 18, 0.9, 0, -0.40},
-        {117.50, 100, 18, 0, 0, -0.50},
+        { 118.50, 100, 18, 0, 0, 0.50 },
+        { 118.51, 100, 18, 0, 0.51, 0 },
+        { 150, 100, 18, 0.25, 32, 0.25 },
+        { 110, 100, 18, 0.3, 0, 0.3 },
+        { 117.60, 100, 18, 0.9, 0, -0.40 },
+        { 117.50, 100, 18, 0, 0, -0.50 },
     };
     for (const auto &c : cases) {
-        const Invoice invoice = Invoice::fromMap(
-            invoiceRow({{"total_amount", c.total}, {"subtotal", c.subtotal}, {"tax_amount", c.tax},
-                        {"round_off", c.storedRoundOff}}), {});
+        const Invoice invoice = Invoice::fromMap(invoiceRow({ { "total_amount", c.total }, { "subtotal", c.subtotal },
+                                                     { "tax_amount", c.tax }, { "round_off", c.storedRoundOff } }),
+            {});
         EXPECT_NEAR(invoice.additionalCharges, c.additionalCharges, 1e-9) << c.total;
         EXPECT_NEAR(invoice.roundOff, c.roundOff, 1e-9) << c.total;
     }
     // A row that has the column keeps what it says.
-    const Invoice current = Invoice::fromMap(invoiceRow({{"total_amount", 150}, {"subtotal", 100}, {"tax_amount", 18},
-                                                         {"additional_charges", 0}, {"round_off", 0}}), {});
+    const Invoice current
+        = Invoice::fromMap(invoiceRow({ { "total_amount", 150 }, { "subtotal", 100 }, { "tax_amount", 18 },
+                               { "additional_charges", 0 }, { "round_off", 0 } }),
+            {});
     EXPECT_EQ(current.additionalCharges, 0);
     EXPECT_EQ(current.roundOff, 0);
-    const Invoice nullColumn = Invoice::fromMap(
-        invoiceRow({{"total_amount", 150}, {"subtotal", 100}, {"tax_amount", 18}, {"additional_charges", nullptr}}), {});
+    const Invoice nullColumn = Invoice::fromMap(invoiceRow({ { "total_amount", 150 }, { "subtotal", 100 },
+                                                    { "tax_amount", 18 }, { "additional_charges", nullptr } }),
+        {});
     EXPECT_NEAR(nullColumn.additionalCharges, 32, 1e-9);
 }
 
 TEST(Invoice, DatesFallBackWhenMissingOrUnparsable)
 {
     const QDateTime before = QDateTime::currentDateTime();
-    const Invoice invoice = Invoice::fromMap(
-        invoiceRow({{"created_at", "yesterday"}, {"date", 20260401}, {"due_date", "2026-02-30"},
-                    {"last_synced_at", "2026-04-02 10:30"}}), {});
+    const Invoice invoice
+        = Invoice::fromMap(invoiceRow({ { "created_at", "yesterday" }, { "date", 20260401 },
+                               { "due_date", "2026-02-30" }, { "last_synced_at", "2026-04-02 10:30" } }),
+            {});
     const QDateTime after = QDateTime::currentDateTime();
     EXPECT_GE(invoice.createdAt, before);
     EXPECT_LE(invoice.createdAt, after);
@@ -273,8 +277,8 @@ TEST(Invoice, DatesFallBackWhenMissingOrUnparsable)
     EXPECT_FALSE(invoice.dueDate);
     EXPECT_EQ(invoice.lastSyncedAt, at("2026-04-02T10:30:00.000"));
 
-    const Invoice updated = Invoice::fromMap(
-        invoiceRow({{"created_at", "2026-04-01T09:00:00"}, {"updated_at", "garbage"}}), {});
+    const Invoice updated
+        = Invoice::fromMap(invoiceRow({ { "created_at", "2026-04-01T09:00:00" }, { "updated_at", "garbage" } }), {});
     EXPECT_EQ(updated.updatedAt, at("2026-04-01T09:00:00.000"));
 }
 
@@ -282,29 +286,21 @@ TEST(Invoice, IdentityKeysMustBeTexts)
 {
     EXPECT_THROW(Invoice::fromMap(JsonMap::array(), {}), RecordFormatError);
     EXPECT_THROW(Invoice::fromMap(JsonMap("text"), {}), RecordFormatError);
-    EXPECT_THROW(Invoice::fromMap(JsonMap{{"id", "x"}}, {}), RecordFormatError);
-    EXPECT_THROW(Invoice::fromMap(JsonMap{{"id", 12}, {"invoice_number", "1"}}, {}), RecordFormatError);
-    EXPECT_THROW(Invoice::fromMap(JsonMap{{"id", "x"}, {"invoice_number", nullptr}}, {}), RecordFormatError);
+    EXPECT_THROW(Invoice::fromMap(JsonMap { { "id", "x" } }, {}), RecordFormatError);
+    EXPECT_THROW(Invoice::fromMap(JsonMap { { "id", 12 }, { "invoice_number", "1" } }, {}), RecordFormatError);
+    EXPECT_THROW(Invoice::fromMap(JsonMap { { "id", "x" }, { "invoice_number", nullptr } }, {}), RecordFormatError);
 }
 
 TEST(Invoice, MistypedAndNonFiniteValuesReadAsFallbacks)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const Invoice invoice = Invoice::fromMap(invoiceRow({{"user_id", nullptr},
-                                                         {"total_amount", "abc"},
-                                                         {"subtotal", " 118.5 "},
-                                                         {"tax_amount", nan},
-                                                         {"discount_amount", JsonMap::object()},
-                                                         {"discount_percent", "n/a"},
-                                                         {"subtotal_basis_version", "2"},
-                                                         {"sync_version", 1e30},
-                                                         {"status", 5},
-                                                         {"customer_name", JsonMap::array()},
-                                                         {"notes", 42},
-                                                         {"sync_status", JsonMap::object()},
-                                                         {"paid_amount", "x"},
-                                                         {"place_of_supply_state_code", JsonMap::object()}}),
-                                             {});
+    const Invoice invoice = Invoice::fromMap(
+        invoiceRow({ { "user_id", nullptr }, { "total_amount", "abc" }, { "subtotal", " 118.5 " },
+            { "tax_amount", nan }, { "discount_amount", JsonMap::object() }, { "discount_percent", "n/a" },
+            { "subtotal_basis_version", "2" }, { "sync_version", 1e30 }, { "status", 5 },
+            { "customer_name", JsonMap::array() }, { "notes", 42 }, { "sync_status", JsonMap::object() },
+            { "paid_amount", "x" }, { "place_of_supply_state_code", JsonMap::object() } }),
+        {});
     EXPECT_EQ(invoice.userId, QStringLiteral("local_default_user"));
     EXPECT_EQ(invoice.totalAmount, 0);
     EXPECT_EQ(invoice.subtotal, 118.5);
@@ -332,17 +328,17 @@ TEST(InvoiceStatus, ReadsByNameTrimmedAndFolded)
         const char *text;
         InvoiceStatus status;
     } cases[] = {
-        {"draft", InvoiceStatus::draft},
-        {" PAID", InvoiceStatus::paid},
-        {"Partially-Paid", InvoiceStatus::partially_paid},
-        {"partially_paid", InvoiceStatus::partially_paid},
-        {"unpaid", InvoiceStatus::unpaid},
-        {"OVERDUE\t", InvoiceStatus::overdue},
-        {"cancelled", InvoiceStatus::cancelled},
-        {"confirmed", InvoiceStatus::confirmed},
-        {"canceled", InvoiceStatus::pending},
-        {"settled", InvoiceStatus::pending},
-        {"", InvoiceStatus::pending},
+        { "draft", InvoiceStatus::draft },
+        { " PAID", InvoiceStatus::paid },
+        { "Partially-Paid", InvoiceStatus::partially_paid },
+        { "partially_paid", InvoiceStatus::partially_paid },
+        { "unpaid", InvoiceStatus::unpaid },
+        { "OVERDUE\t", InvoiceStatus::overdue },
+        { "cancelled", InvoiceStatus::cancelled },
+        { "confirmed", InvoiceStatus::confirmed },
+        { "canceled", InvoiceStatus::pending },
+        { "settled", InvoiceStatus::pending },
+        { "", InvoiceStatus::pending },
     };
     for (const auto &c : cases)
         EXPECT_EQ(invoiceStatusFromString(QString::fromUtf8(c.text)), c.status) << c.text;
@@ -359,12 +355,12 @@ TEST(Invoice, UdharIsAnUnpaidBillWithMoneyOwed)
         double remaining;
         bool udhar;
     } cases[] = {
-        {InvoiceStatus::unpaid, 0.001, false},
-        {InvoiceStatus::unpaid, 0.002, true},
-        {InvoiceStatus::paid, 40, false},
-        {InvoiceStatus::partially_paid, 40, true},
-        {InvoiceStatus::pending, -5, false},
-        {InvoiceStatus::pending, std::numeric_limits<double>::quiet_NaN(), true},
+        { InvoiceStatus::unpaid, 0.001, false },
+        { InvoiceStatus::unpaid, 0.002, true },
+        { InvoiceStatus::paid, 40, false },
+        { InvoiceStatus::partially_paid, 40, true },
+        { InvoiceStatus::pending, -5, false },
+        { InvoiceStatus::pending, std::numeric_limits<double>::quiet_NaN(), true },
     };
     for (const auto &c : cases) {
         Invoice invoice;
@@ -413,14 +409,14 @@ TEST(Invoice, ReconciledBreakdownLeavesInvoicesThatHaveOne)
 
     InvoiceItem stored = line("a", 1, 100, 18, false, 18);
     stored._taxableAmount = 100;
-    const Invoice withStored = billOf({stored, line("b", 1, 50, 18, false, 9)}, "27", "27", 0);
+    const Invoice withStored = billOf({ stored, line("b", 1, 50, 18, false, 9) }, "27", "27", 0);
     const Invoice same = withStored.withReconciledTaxBreakdown();
     EXPECT_EQ(same.items[1].cgstAmount, 0);
     EXPECT_FALSE(same.items[1]._taxableAmount);
 
     InvoiceItem allocated = line("a", 1, 100, 18, false, 18);
     allocated.invoiceDiscountAllocation = 5;
-    const Invoice withAllocation = billOf({allocated}, "27", "27", 5);
+    const Invoice withAllocation = billOf({ allocated }, "27", "27", 5);
     EXPECT_EQ(withAllocation.withReconciledTaxBreakdown().items[0].cgstAmount, 0);
 }
 
@@ -428,7 +424,7 @@ TEST(Invoice, ReconciledBreakdownSpreadsTheDiscountOverValuesWithoutTax)
 {
     // 2 × 50 without tax and 1 × 118 with tax held: gross 218, net 200, so a bill
     // discount of 21.80 spreads 20.00 over the values without tax.
-    const Invoice bill = billOf({line("a", 2, 50, 18, false), line("b", 1, 118, 18, true)}, "27", "27", 21.80);
+    const Invoice bill = billOf({ line("a", 2, 50, 18, false), line("b", 1, 118, 18, true) }, "27", "27", 21.80);
     const Invoice reconciled = bill.withReconciledTaxBreakdown();
     ASSERT_EQ(reconciled.items.size(), 2);
     for (const InvoiceItem &item : reconciled.items) {
@@ -445,7 +441,7 @@ TEST(Invoice, ReconciledBreakdownSpreadsTheDiscountOverValuesWithoutTax)
 
 TEST(Invoice, ReconciledBreakdownFollowsStatesAndReverseCharge)
 {
-    const QList<InvoiceItem> lines = {line("a", 1, 100, 18, false, 18)};
+    const QList<InvoiceItem> lines = { line("a", 1, 100, 18, false, 18) };
 
     const Invoice inter = billOf(lines, "29", "27", 0).withReconciledTaxBreakdown();
     EXPECT_EQ(paise(inter.items[0].igstAmount), 1800);
@@ -467,7 +463,7 @@ TEST(Invoice, ReconciledBreakdownFollowsStatesAndReverseCharge)
     EXPECT_EQ(unknown.items[0].cgstAmount + unknown.items[0].igstAmount, 0);
 
     // No tax anywhere on the bill: nothing is taxed although the rate is set.
-    const Invoice untaxed = billOf({line("a", 1, 100, 18, false, 0)}, "27", "27", 0).withReconciledTaxBreakdown();
+    const Invoice untaxed = billOf({ line("a", 1, 100, 18, false, 0) }, "27", "27", 0).withReconciledTaxBreakdown();
     EXPECT_EQ(untaxed.items[0].cgstAmount, 0);
     ASSERT_TRUE(untaxed.items[0]._taxableAmount);
     EXPECT_EQ(paise(*untaxed.items[0]._taxableAmount), 10000);
@@ -476,9 +472,9 @@ TEST(Invoice, ReconciledBreakdownFollowsStatesAndReverseCharge)
 TEST(Invoice, ReconciledBreakdownSurvivesUnusualLines)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    const Invoice bill = billOf({line("a", 1e308, 1e308, 18, false, 1), line("b", -3, 10, 18, false, 1),
-                                 line("c", 0, 0, inf, true, 0), line("d", 1, 5, -18, false, 0)},
-                                "27", "27", 1e9);
+    const Invoice bill = billOf({ line("a", 1e308, 1e308, 18, false, 1), line("b", -3, 10, 18, false, 1),
+                                    line("c", 0, 0, inf, true, 0), line("d", 1, 5, -18, false, 0) },
+        "27", "27", 1e9);
     const Invoice reconciled = bill.withReconciledTaxBreakdown();
     ASSERT_EQ(reconciled.items.size(), 4);
     for (const InvoiceItem &item : reconciled.items) {
