@@ -432,8 +432,13 @@ Invoice Invoice::withReconciledTaxBreakdown() const
     reconciled.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
         const GstLineTaxBreakdown line = i < breakdown.lines.size() ? breakdown.lines[i] : GstLineTaxBreakdown {};
-        reconciled.append(items[i].copyWith({ line.taxableAmount, line.invoiceDiscountAllocation, line.cgstAmount,
-            line.sgstAmount, line.utgstAmount, line.igstAmount, line.reverseChargeTaxAmount }));
+        reconciled.append(items[i].copyWith({ .taxableAmount = line.taxableAmount,
+            .invoiceDiscountAllocation = line.invoiceDiscountAllocation,
+            .cgstAmount = line.cgstAmount,
+            .sgstAmount = line.sgstAmount,
+            .utgstAmount = line.utgstAmount,
+            .igstAmount = line.igstAmount,
+            .reverseChargeTaxAmount = line.reverseChargeTaxAmount }));
     }
     return copyWith(reconciled);
 }

@@ -158,14 +158,15 @@ TEST(InvoiceItem, CopyWithReplacesTheTaxFiguresAndAlwaysStoresTaxable)
 {
     InvoiceItem item = InvoiceItem::fromMap(
         lineRow({ { "quantity", 1 }, { "unit_price", 118 }, { "tax_rate", 18 }, { "is_tax_inclusive", 1 } }));
-    const InvoiceItem kept = item.copyWith({ std::nullopt, 0, 9, 9, 0, 0, 0 });
+    const InvoiceItem kept = item.copyWith({ .cgstAmount = 9, .sgstAmount = 9 });
     ASSERT_TRUE(kept._taxableAmount);
     EXPECT_NEAR(*kept._taxableAmount, 100, 1e-9);
     EXPECT_EQ(kept.cgstAmount, 9);
     EXPECT_EQ(kept.sgstAmount, 9);
     EXPECT_EQ(kept.unitPrice, 118);
 
-    const InvoiceItem given = item.copyWith({ 90.0, 10, 0, 0, 0, 16.2, 0 });
+    const InvoiceItem given
+        = item.copyWith({ .taxableAmount = 90.0, .invoiceDiscountAllocation = 10, .igstAmount = 16.2 });
     EXPECT_EQ(given._taxableAmount, 90.0);
     EXPECT_EQ(given.invoiceDiscountAllocation, 10);
     EXPECT_EQ(given.igstAmount, 16.2);
