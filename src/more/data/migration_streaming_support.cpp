@@ -170,7 +170,13 @@ public:
     bool end_object() { return close(); }
     bool start_array(std::size_t) { return open(JsonMap::array()); }
     bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error)
+    {
+        _error = error.what();
+        return false;
+    }
+
+    const std::string &error() const { return _error; }
 
     JsonMap take() { return std::move(_root); }
 
@@ -184,8 +190,10 @@ private:
 
     bool open(JsonMap value)
     {
-        if (int(_frames.size()) >= _maxDepth)
+        if (int(_frames.size()) >= _maxDepth) {
+            _error = "JSON nesting exceeds the safe depth (" + std::to_string(_maxDepth) + ").";
             return false;
+        }
         _frames.push_back(Frame{std::move(value), {}, {}});
         return true;
     }
@@ -235,17 +243,21 @@ private:
     }
 
     int _maxDepth;
+    std::string _error;
     std::vector<Frame> _frames;
     JsonMap _root;
 };
 
 } // namespace
 
-std::optional<JsonMap> parseJsonBounded(const std::string &utf8, int maxDepth)
+std::optional<JsonMap> parseJsonBounded(const std::string &utf8, int maxDepth, std::string *error)
 {
     BoundedJsonBuilder builder(maxDepth);
-    if (!JsonMap::sax_parse(utf8, &builder, JsonMap::input_format_t::json, true))
+    if (!JsonMap::sax_parse(utf8, &builder, JsonMap::input_format_t::json, true)) {
+        if (error)
+            *error = builder.error().empty() ? std::string("invalid JSON") : builder.error();
         return std::nullopt;
+    }
     return builder.take();
 }
 

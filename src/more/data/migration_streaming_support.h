@@ -105,6 +105,7 @@ private:
 // Parses JSON text (UTF-8) into a value. Nothing when the text is not valid JSON or nests
 // arrays and objects deeper than `maxDepth` (deeper documents could not be written back
 // safely). Never throws for content.
-std::optional<JsonMap> parseJsonBounded(const std::string &utf8, int maxDepth = 128);
+// `error`, when given, receives the reason for a refusal.
+std::optional<JsonMap> parseJsonBounded(const std::string &utf8, int maxDepth = 128, std::string *error = nullptr);
 
 } // namespace tarvello

@@ -101,10 +101,10 @@ std::unique_ptr<MigrationXmlNode> parseMigrationXmlDocument(const QString &text)
             break;
         }
     }
+    if (!root && (!xml.hasError() || xml.error() == QXmlStreamReader::PrematureEndOfDocumentError))
+        throw std::runtime_error("The XML document has no root element.");
     if (xml.hasError())
         throw MigrationFormatError(xml.errorString());
-    if (!root)
-        throw std::runtime_error("The XML document has no root element.");
     return root;
 }
 
