@@ -6,6 +6,8 @@
 #include "more/data/migration_streaming_support.h"
 #include "more/data/migration_xml_support.h"
 
+#include "libs/legacy_xls/src/xls_reader_base.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
@@ -636,40 +638,131 @@ QString decodeStrictOrThrow(QByteArrayView bytes)
     return text;
 }
 
-MigrationGenericReaderHooks &hooks()
+MigrationCsvRegisterReader &csvRegisterReader()
 {
-    static MigrationGenericReaderHooks instance;
+    static MigrationCsvRegisterReader instance;
     return instance;
 }
 
 } // namespace
 
-void setMigrationGenericReaderHooks(MigrationGenericReaderHooks newHooks)
+void setMigrationCsvRegisterReader(MigrationCsvRegisterReader reader)
 {
-    hooks() = std::move(newHooks);
+    csvRegisterReader() = std::move(reader);
 }
 
-const MigrationGenericReaderHooks &migrationGenericReaderHooks()
+const MigrationCsvRegisterReader &migrationCsvRegisterReader()
 {
-    return hooks();
+    return csvRegisterReader();
+}
+
+GenericMigrationExtractionResult _extractXls(const QString &sourcePath, QByteArrayView bytes)
+{
+    using namespace legacy_xls;
+    constexpr int kSheetLimit = 100;
+    constexpr qint64 kRowLimit = 25000;
+    constexpr qsizetype kRecordLimit = 100000;
+    const XlsReader reader = XlsReader::fromBytes(bytes.toByteArray());
+    MigrationWarningList warnings;
+    int sheetCount = reader.sheetCount();
+    if (sheetCount > kSheetLimit) {
+        warnings.add(QStringLiteral("Workbook sheet safety limit (100) was reached."));
+        sheetCount = kSheetLimit;
+    }
+    MigrationRecordList records;
+    qint64 nonEmptyRows = 0;
+    qint64 skipped = 0;
+    qint64 cellsKept = 0;
+    for (int index = 0; index < sheetCount; ++index) {
+        const XlsSheet sheet = reader.sheet(index);
+        qint64 lastRow = sheet.lastRow;
+        if (lastRow - qint64(sheet.firstRow) > kRowLimit) {
+            skipped += lastRow - qint64(sheet.firstRow) - kRowLimit;
+            lastRow = qint64(sheet.firstRow) + kRowLimit;
+            warnings.add(QStringLiteral("Sheet \"") + sheet.name + QStringLiteral("\" exceeded the 25000-row safety limit."));
+        }
+        // A workbook of this format has at most 256 columns; larger bounds are damage.
+        const int firstColumn = int(qMin<quint32>(sheet.firstColumn, kMigrationXlsMaxColumns));
+        const int lastColumn = int(qMin<quint32>(sheet.lastColumn, kMigrationXlsMaxColumns));
+        QStringList headers;
+        bool haveHeader = false;
+        // Rows without cells are empty, so only the stored rows are visited.
+        for (auto row = sheet.cells.lower_bound(int(sheet.firstRow)); row != sheet.cells.end() && row->first < lastRow;
+             ++row) {
+            std::vector<const XlsValue *> values;
+            bool empty = true;
+            for (int column = firstColumn; column < lastColumn; ++column) {
+                const auto found = row->second.find(column);
+                const XlsValue *value = found == row->second.end() ? nullptr : &found->second.value;
+                values.push_back(value);
+                if (value && !std::holds_alternative<std::monostate>(*value)
+                    && !(std::holds_alternative<QString>(*value) && std::get<QString>(*value).trimmed().isEmpty()))
+                    empty = false;
+            }
+            if (empty)
+                continue;
+            ++nonEmptyRows;
+            if (!haveHeader) {
+                haveHeader = true;
+                for (const XlsValue *value : values)
+                    headers << (value ? xlsValueText(*value) : QString());
+            }
+            if (qsizetype(records.size()) >= kRecordLimit) {
+                ++skipped;
+                continue;
+            }
+            if (cellsKept + qint64(values.size()) > kMigrationXlsxCellBudget) {
+                warnings.add(QStringLiteral("Workbook cell safety limit (5,000,000 values) was reached."));
+                ++skipped;
+                continue;
+            }
+            cellsKept += qint64(values.size());
+            JsonMap map = JsonMap::object();
+            auto &storage = static_cast<JsonMap::object_t::Container &>(map.get_ref<JsonMap::object_t &>());
+            QHash<QString, std::size_t> keyIndex;
+            for (std::size_t l = 0; l < values.size(); ++l) {
+                const QString header = qsizetype(l) < headers.size() ? headers.at(qsizetype(l)) : QString();
+                const QString key =
+                    header.trimmed().isEmpty() ? QStringLiteral("column_") + QString::number(l + 1) : header;
+                JsonMap cell;
+                if (const XlsValue *value = values[l]) {
+                    if (const auto *text = std::get_if<QString>(value))
+                        cell = utf8(*text);
+                    else if (const auto *number = std::get_if<double>(value))
+                        cell = *number;
+                    else if (const auto *flag = std::get_if<bool>(value))
+                        cell = *flag;
+                }
+                const auto seen = keyIndex.constFind(key);
+                if (seen != keyIndex.cend()) {
+                    storage[*seen].second = std::move(cell);
+                    continue;
+                }
+                keyIndex.insert(key, storage.size());
+                storage.emplace_back(utf8(key), std::move(cell));
+            }
+            records.push_back(_record(QStringLiteral("XLS"),
+                                      sheet.name + QStringLiteral("!row:") + QString::number(qint64(row->first) + 1),
+                                      sourcePath, map, std::nullopt, headers));
+        }
+    }
+    if (records.empty())
+        warnings.add(QStringLiteral("Legacy workbook was readable, but no non-empty rows were found."));
+    if (skipped > 0 && qsizetype(records.size()) >= kRecordLimit)
+        warnings.add(QStringLiteral("Workbook review-record safety limit (100,000) was reached."));
+    return _result(QStringLiteral("XLS"), std::move(records), nonEmptyRows + skipped, skipped, warnings.list());
 }
 
 GenericMigrationExtractionResult _extractOleOrPreserve(const QString &sourcePath, QByteArrayView bytes)
 {
-    const auto preserve = [] {
+    try {
+        return _extractXls(sourcePath, bytes);
+    } catch (const std::exception &error) {
+        qCDebug(lcMigrationReaders) << "extractGenericMigrationFile: legacy workbook not read:" << error.what();
         return _unsupported(QStringLiteral("OLE compound document"),
                             QStringLiteral("OLE container detected, but it is not a readable BIFF8 workbook. Bytes are "
                                            "preserved as migration evidence; a vendor decoder/export is required for "
                                            "proprietary data."));
-    };
-    const auto &extractXls = hooks().extractXls;
-    if (!extractXls)
-        return preserve();
-    try {
-        return extractXls(sourcePath, bytes);
-    } catch (const std::exception &error) {
-        qCDebug(lcMigrationReaders) << "extractGenericMigrationFile: legacy workbook not read:" << error.what();
-        return preserve();
     }
 }
 

@@ -102,21 +102,22 @@ int _columnNumber(const QString &reference);
 inline constexpr int kMigrationXlsxMaxColumn = 16384;
 inline constexpr qint64 kMigrationXlsxCellBudget = 5000000;
 
-// ---- Readers that plug in from the legacy workbook and CSV register code ---------------------
+// ---- The CSV register reader, plugged in by its own code ------------------------------------
 
-// `extractXls` reads a legacy workbook held in a compound file and throws when it is none;
-// `extractCsvRegister` reads a delimited text as a business register and gives nothing when it
-// recognises no register (kind unknown or no records). Unset hooks mean "not available": an OLE
-// file is preserved, and a delimited archive member is read as plain text.
-struct MigrationGenericReaderHooks
-{
-    std::function<GenericMigrationExtractionResult(const QString &sourcePath, QByteArrayView bytes)> extractXls;
-    std::function<std::optional<GenericMigrationExtractionResult>(const QString &text, const QString &sourceName,
-                                                                  const QString &sourcePath)>
-        extractCsvRegister;
-};
-void setMigrationGenericReaderHooks(MigrationGenericReaderHooks hooks);
-const MigrationGenericReaderHooks &migrationGenericReaderHooks();
+// Reads a delimited text as a business register; gives nothing when it recognises no register
+// (kind unknown or no records). While unset, a delimited archive member is read as plain text.
+using MigrationCsvRegisterReader = std::function<std::optional<GenericMigrationExtractionResult>(
+    const QString &text, const QString &sourceName, const QString &sourcePath)>;
+void setMigrationCsvRegisterReader(MigrationCsvRegisterReader reader);
+const MigrationCsvRegisterReader &migrationCsvRegisterReader();
+
+// ---- Legacy workbooks ------------------------------------------------------------------------
+
+// Reads the first 100 sheets of an Excel 97-2003 workbook into one record per non-empty row
+// (format "XLS"). Throws when the bytes are no readable workbook.
+GenericMigrationExtractionResult _extractXls(const QString &sourcePath, QByteArrayView bytes);
+
+inline constexpr int kMigrationXlsMaxColumns = 256;
 
 // Runs the legacy workbook reader; any error gives the preserve-only refusal.
 GenericMigrationExtractionResult _extractOleOrPreserve(const QString &sourcePath, QByteArrayView bytes);

@@ -467,8 +467,8 @@ GenericMigrationExtractionResult _extractZipArchive(const QString &sourcePath, Q
                 continue;
             }
             std::optional<GenericMigrationExtractionResult> register_;
-            if (migrationGenericReaderHooks().extractCsvRegister)
-                register_ = migrationGenericReaderHooks().extractCsvRegister(*text, sourceName, locator);
+            if (const MigrationCsvRegisterReader &readRegister = migrationCsvRegisterReader())
+                register_ = readRegister(*text, sourceName, locator);
             if (register_ && !register_->records.empty()) {
                 result = std::move(*register_);
                 result.format = QStringLiteral("Delimited text");
