@@ -2,6 +2,8 @@
 // rupee amounts, and the explicit totals kept as evidence.
 #include "more/data/migration_csv_extractor.h"
 
+#include "more/data/migration_generic_extractor.h"
+
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -843,6 +845,24 @@ MigrationCsvExtractionResult extractMigrationCsv(const QString &input, const QSt
     result.rowsSkipped = notStaged + (parsed.truncated ? 1 : 0);
     result.warnings = distinct(warnings);
     return result;
+}
+
+void installMigrationCsvRegisterReader()
+{
+    setMigrationCsvRegisterReader([](const QString &text, const QString &sourceName,
+                                     const QString &sourcePath) -> std::optional<GenericMigrationExtractionResult> {
+        MigrationCsvExtractionResult csv = extractMigrationCsv(text, sourceName, sourcePath);
+        if (csv.kind == MigrationDataKind::unknown || csv.records.empty())
+            return std::nullopt;
+        GenericMigrationExtractionResult result;
+        result.format = QStringLiteral("Delimited text");
+        result.recordType = csv.recordType;
+        result.records = std::move(csv.records);
+        result.rowsRead = csv.rowsRead;
+        result.skipped = csv.rowsSkipped;
+        result.warnings = csv.warnings;
+        return result;
+    });
 }
 
 } // namespace tarvello

@@ -38,6 +38,10 @@ struct MigrationCsvExtractionResult
 MigrationCsvExtractionResult extractMigrationCsv(const QString &text, const QString &sourceName,
                                                  const QString &relativePath);
 
+// Plugs the extractor into the generic readers, which then read a delimited archive member as a
+// register when it is one. The composition root (and tests of the dispatch) call it once.
+void installMigrationCsvRegisterReader();
+
 namespace csv_register {
 // Exposed for tests: rupee amounts ("(1,250.50)", "Rs. 1,250.50", "18%") and Indian dates.
 std::optional<double> parseNumber(const QString &text);

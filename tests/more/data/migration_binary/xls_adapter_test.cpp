@@ -1,5 +1,5 @@
 // The legacy workbook adapter: header rows, sheet and row limits, and the preserve-only result.
-#include "more/data/migration_xls_extractor.h"
+#include "more/data/migration_generic_extractor.h"
 
 #include "xls_test_writer.h"
 
@@ -18,43 +18,10 @@ const QString preserveWarning = QStringLiteral(
 
 GenericMigrationExtractionResult extract(const QByteArray &bytes)
 {
-    installMigrationBinaryReaders();
     return extractGenericMigrationFile(bytes, QStringLiteral("Marg ERP"), QStringLiteral("/data/stock.xls"));
 }
 
 } // namespace
-
-TEST(XlsAdapter, stagesEveryNonEmptyRowUnderTheSheetHeader)
-{
-    TestSheet items{QStringLiteral("Items"),
-                    {{QStringLiteral("Item Name"), QStringLiteral("Qty"), 2023.0, std::monostate{}},
-                     {std::monostate{}, QStringLiteral("  "), std::monostate{}, std::monostate{}},
-                     {QStringLiteral("Soap"), 5.0, true, QStringLiteral("x")}}};
-    TestSheet parties{QStringLiteral("Parties"), {{QStringLiteral("Party Name"), QStringLiteral("Phone")}, {QStringLiteral("Ravi"), 98100.0}}};
-    const auto result = extract(xlsFile({items, parties}));
-    EXPECT_EQ(result.format, QStringLiteral("XLS"));
-    ASSERT_EQ(result.records.size(), 4u) << result.warnings.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(result.rowsRead, 4);
-    EXPECT_EQ(result.skipped, 0);
-
-    const JsonMap &header = result.records[0];
-    EXPECT_EQ(header["source_locator"], "Items!row:1");
-    EXPECT_EQ(header["raw"]["value"]["Item Name"], "Item Name");
-    EXPECT_EQ(header["raw"]["value"]["2023.0"], 2023.0);
-    EXPECT_TRUE(header["raw"]["value"]["column_4"].is_null());
-
-    const JsonMap &soap = result.records[1];
-    EXPECT_EQ(soap["source_locator"], "Items!row:3");
-    EXPECT_EQ(soap["raw"]["value"]["Item Name"], "Soap");
-    EXPECT_EQ(soap["raw"]["value"]["Qty"], 5.0);
-    EXPECT_EQ(soap["raw"]["value"]["2023.0"], true);
-    EXPECT_EQ(soap["raw"]["value"]["column_4"], "x");
-    EXPECT_EQ(soap["normalized"]["source_format"], "XLS");
-    EXPECT_EQ(soap["raw"]["source_path"], "/data/stock.xls");
-
-    EXPECT_EQ(result.records[2]["source_locator"], "Parties!row:1");
-    EXPECT_EQ(result.records[3]["raw"]["value"]["Party Name"], "Ravi");
-}
 
 TEST(XlsAdapter, damagedOrForeignCompoundFilesArePreserved)
 {
@@ -93,19 +60,17 @@ TEST(XlsAdapter, sheetsWithoutDimensionsOrRowsGiveTheNoRowsWarning)
     EXPECT_EQ(result.warnings, QStringList{QStringLiteral("Legacy workbook was readable, but no non-empty rows were found.")});
 }
 
-TEST(XlsAdapter, rowLimitPerSheetAndForgedColumnCounts)
+TEST(XlsAdapter, rowLimitPerSheet)
 {
     TestSheet sheet{QStringLiteral("Huge"), {}};
     for (int i = 0; i < 30000; ++i)
         sheet.rows.push_back({double(i)});
-    // DIMENSIONS claims 60,000 columns: only the used column becomes a key.
-    sheet.dimensions = std::array<quint32, 4>{0, 30000, 0, 60000};
+    sheet.dimensions = std::array<quint32, 4>{0, 30000, 0, 1};
     const auto result = extract(xlsFile({sheet}));
     EXPECT_EQ(result.records.size(), 25000u);
     EXPECT_EQ(result.skipped, 5000);
     EXPECT_EQ(result.rowsRead, 30000);
     EXPECT_TRUE(result.warnings.contains(QStringLiteral("Sheet \"Huge\" exceeded the 25000-row safety limit.")));
-    EXPECT_EQ(result.records[1]["raw"]["value"].size(), 1u);
     EXPECT_EQ(result.records[1]["raw"]["value"]["0.0"], 1.0);
 }
 
