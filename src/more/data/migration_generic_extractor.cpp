@@ -658,6 +658,7 @@ const MigrationCsvRegisterReader &migrationCsvRegisterReader()
 
 GenericMigrationExtractionResult _extractXls(const QString &sourcePath, QByteArrayView bytes)
 {
+    constexpr qint64 kMigrationXlsCellBudget = 5000000;
     using namespace legacy_xls;
     constexpr int kSheetLimit = 100;
     constexpr qint64 kRowLimit = 25000;
@@ -711,7 +712,7 @@ GenericMigrationExtractionResult _extractXls(const QString &sourcePath, QByteArr
                 ++skipped;
                 continue;
             }
-            if (cellsKept + qint64(values.size()) > kMigrationXlsxCellBudget) {
+            if (cellsKept + qint64(values.size()) > kMigrationXlsCellBudget) {
                 warnings.add(QStringLiteral("Workbook cell safety limit (5,000,000 values) was reached."));
                 ++skipped;
                 continue;

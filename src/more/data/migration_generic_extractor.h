@@ -91,7 +91,10 @@ bool _looksLikeTallyXml(QByteArrayView bytes);
 
 // Raises MigrationFormatError or std::runtime_error for damaged archives and worksheets
 // (also for a member that expands beyond its declared size); the dispatch turns them into refusals.
-GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteArrayView bytes);
+// `cellBudget` bounds the values kept over all records (a header in the last column would
+// otherwise make every row 16,384 values wide).
+GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteArrayView bytes,
+                                              qint64 cellBudget = 5000000);
 GenericMigrationExtractionResult _extractZipArchive(const QString &sourcePath, QByteArrayView bytes,
                                                     const QString &sourceName);
 std::optional<QString> _decodeFullText(QByteArrayView bytes);
@@ -100,7 +103,6 @@ QStringList _readSharedStrings(const std::optional<QString> &text);
 int _columnNumber(const QString &reference);
 
 inline constexpr int kMigrationXlsxMaxColumn = 16384;
-inline constexpr qint64 kMigrationXlsxCellBudget = 5000000;
 
 // ---- The CSV register reader, plugged in by its own code ------------------------------------
 

@@ -8,6 +8,7 @@
 #include "more/data/migration_xml_support.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QXmlStreamReader>
 
@@ -303,7 +304,7 @@ QStringList _readSharedStrings(const std::optional<QString> &text)
     return strings;
 }
 
-GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteArrayView bytes)
+GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteArrayView bytes, qint64 cellBudget)
 {
     const QString format = QStringLiteral("XLSX");
     const std::optional<_ZipBudget> budget = _zipExpansionBudget(bytes);
@@ -382,8 +383,9 @@ GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteAr
             int lastColumn = headerWidth;
             while (values.count(lastColumn + 1))
                 ++lastColumn;
-            if (cellsKept + lastColumn > kMigrationXlsxCellBudget) {
-                warnings.add(QStringLiteral("Workbook cell safety limit (5,000,000 values) was reached."));
+            if (cellsKept + lastColumn > cellBudget) {
+                warnings.add(QStringLiteral("Workbook cell safety limit (") + QLocale(QLocale::English).toString(cellBudget)
+                             + QStringLiteral(" values) was reached."));
                 ++skipped;
                 return;
             }

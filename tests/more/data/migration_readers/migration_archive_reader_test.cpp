@@ -62,6 +62,20 @@ TEST(XlsxReaderTest, ColumnNumbersAreBounded)
     EXPECT_EQ(_columnNumber(QStringLiteral("7A")), 0);
 }
 
+TEST(XlsxReaderTest, WideHeadersAreHeldToACellBudget)
+{
+    // One header cell in the last column makes every row 16,384 values wide.
+    QString xml = inlineRow(1, {{QStringLiteral("XFD1"), QStringLiteral("far")}});
+    for (int r = 2; r <= 11; ++r)
+        xml += QStringLiteral("<row><c r=\"A%1\"><v>1</v></c></row>").arg(r);
+    const auto result = _extractXlsx(QStringLiteral("b.xlsx"),
+                                     makeXlsx({{QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml(xml)}}), 100000);
+    EXPECT_EQ(result.records.size(), 6u);
+    EXPECT_EQ(result.rowsRead, 10);
+    EXPECT_EQ(result.skipped, 4);
+    EXPECT_EQ(result.warnings, QStringList{QStringLiteral("Workbook cell safety limit (100,000 values) was reached.")});
+}
+
 TEST(XlsxReaderTest, SheetOrderAndSheetLimit)
 {
     std::vector<std::pair<QString, QString>> sheets;

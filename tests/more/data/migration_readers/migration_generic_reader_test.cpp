@@ -122,6 +122,13 @@ TEST(GenericXmlReaderTest, CollectsRecordsByChildCount)
               R"({"T":["a","b"],"U":{"@x":"1","#text":"t"}})");
 }
 
+TEST(GenericXmlReaderTest, PredefinedEntitiesAndCharacterReferencesAreDecoded)
+{
+    const auto result = read(QByteArray("<r><a>x &amp; y &#65;&lt;</a></r>"), QStringLiteral("a.xml"));
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(result.records.front()["raw"]["value"], "x & y A<");
+}
+
 TEST(GenericXmlReaderTest, TallyFilesAreSentToTheirOwnReader)
 {
     const QByteArray tally = "<ENVELOPE><BODY><TALLYMESSAGE><VOUCHER><A>1</A><B>2</B></VOUCHER></TALLYMESSAGE></BODY></ENVELOPE>";
