@@ -13,7 +13,9 @@ namespace tarvello {
 class RecordFormatError : public std::runtime_error
 {
 public:
-    explicit RecordFormatError(const std::string &message) : std::runtime_error(message) {}
+    explicit RecordFormatError(const std::string &message)
+        : std::runtime_error(message)
+    { }
 };
 
 } // namespace tarvello

@@ -199,6 +199,19 @@ Database::~Database()
     sqlite3_close_v2(_db);
 }
 
+void Database::setProgressHandler(int instructions, std::function<bool()> interrupt)
+{
+    QMutexLocker guard(&_mutex);
+    _interrupt = std::move(interrupt);
+    if (!_interrupt) {
+        sqlite3_progress_handler(_db, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_progress_handler(
+        _db, instructions,
+        [](void *self) -> int { return static_cast<Database *>(self)->_interrupt() ? 1 : 0; }, this);
+}
+
 void Database::check(int rc, const QString &what) const
 {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
