@@ -8,7 +8,9 @@
 namespace tarvello {
 
 AppBackButton::AppBackButton(std::function<void()> onPressed, QString fallbackRoute, QWidget *parent)
-    : QPushButton(parent), _onPressed(std::move(onPressed)), _fallbackRoute(std::move(fallbackRoute))
+    : QPushButton(parent)
+    , _onPressed(std::move(onPressed))
+    , _fallbackRoute(std::move(fallbackRoute))
 {
     setObjectName(QStringLiteral("backButton"));
     setText(QStringLiteral("Back"));

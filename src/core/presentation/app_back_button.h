@@ -13,8 +13,7 @@ class AppBackButton final : public QPushButton
     Q_DISABLE_COPY_MOVE(AppBackButton)
 
 public:
-    explicit AppBackButton(std::function<void()> onPressed = {}, QString fallbackRoute = {},
-                           QWidget *parent = nullptr);
+    explicit AppBackButton(std::function<void()> onPressed = {}, QString fallbackRoute = {}, QWidget *parent = nullptr);
     void setFallbackRoute(const QString &route) { _fallbackRoute = route; }
     const QString &fallbackRoute() const { return _fallbackRoute; }
 

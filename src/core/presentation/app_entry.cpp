@@ -8,13 +8,13 @@
 #include "core/presentation/startup_error_app.h"
 #include "core/presentation/tarvello_app.h"
 #include "core/services/auth_session.h"
-#include "core/services/update/desktop_update_service.h"
 #include "core/services/sync_coordinator_service.h"
+#include "core/services/update/desktop_update_service.h"
 #include "core/theme/app_theme.h"
 
+#include <QtCore/QFuture>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTimer>
-#include <QtCore/QFuture>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 
@@ -35,8 +35,7 @@ void logUncaughtAndTerminate()
             std::rethrow_exception(current);
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
-        } catch (...) {
-        }
+        } catch (...) { }
     }
     qCCritical(lcEntry).noquote() << QStringLiteral("Uncaught asynchronous platform error: ") + error;
     std::abort();
@@ -53,8 +52,7 @@ void installProductionErrorHooks()
 
 ExitRequestHandler::ExitRequestHandler(std::function<void()> syncShadowVault)
     : _syncShadowVault(std::move(syncShadowVault))
-{
-}
+{ }
 
 void ExitRequestHandler::install(std::function<void()> syncShadowVault)
 {
@@ -87,9 +85,8 @@ StartupSteps productionStartupSteps()
         DesktopUpdateService::Dependencies updates;
         updates.checkpointDatabase = [] { DatabaseHelper::instance().checkpoint(); };
         DesktopUpdateService::instance().setDependencies(std::move(updates));
-        QTimer::singleShot(0, &DesktopUpdateService::instance(), [] {
-            DesktopUpdateService::instance().checkForUpdates();
-        });
+        QTimer::singleShot(
+            0, &DesktopUpdateService::instance(), [] { DesktopUpdateService::instance().checkForUpdates(); });
     };
     return steps;
 }
@@ -100,8 +97,8 @@ void runStartup(QMainWindow &window, const StartupSteps &steps)
     if (steps.installErrorHooks)
         steps.installErrorHooks();
     try {
-        for (const auto &step : {steps.configInit, steps.checkSqlite, steps.chooseSqliteEngine, steps.restoreSignIn,
-                                 steps.setDataChangeHook, steps.installExitListener}) {
+        for (const auto &step : { steps.configInit, steps.checkSqlite, steps.chooseSqliteEngine, steps.restoreSignIn,
+                 steps.setDataChangeHook, steps.installExitListener }) {
             if (step)
                 step();
         }

@@ -1,8 +1,8 @@
 // The desktop sidebar.
 #include "core/presentation/app_sidebar.h"
 
-#include "core/services/update/desktop_update_service.h"
 #include "core/services/router_service.h"
+#include "core/services/update/desktop_update_service.h"
 
 #include <QtCore/QPropertyAnimation>
 #include <QtCore/QUrl>
@@ -33,11 +33,13 @@ bool AppSidebar::isEntryActive(Entry entry, const QString &location, int branchI
     case Entry::dashboard:
         return location.isEmpty() ? byBranch(0) : (path == QLatin1String("/") || path.isEmpty());
     case Entry::inventory:
-        return location.isEmpty() ? byBranch(2)
-                                  : (path.startsWith(QLatin1String("/items")) || path.startsWith(QLatin1String("/inventory")));
+        return location.isEmpty()
+            ? byBranch(2)
+            : (path.startsWith(QLatin1String("/items")) || path.startsWith(QLatin1String("/inventory")));
     case Entry::settings:
-        return location.isEmpty() ? byBranch(4)
-                                  : (path.startsWith(QLatin1String("/more")) || path.startsWith(QLatin1String("/settings")));
+        return location.isEmpty()
+            ? byBranch(4)
+            : (path.startsWith(QLatin1String("/more")) || path.startsWith(QLatin1String("/settings")));
     case Entry::parties:
         return contacts;
     case Entry::customers:
@@ -45,7 +47,8 @@ bool AppSidebar::isEntryActive(Entry entry, const QString &location, int branchI
     case Entry::allParties:
         return contacts && !location.contains(QLatin1String("customers"));
     case Entry::sales:
-        return location.contains(QLatin1String("/finance/add")) || location.contains(QLatin1String("/finance/invoices"));
+        return location.contains(QLatin1String("/finance/add"))
+            || location.contains(QLatin1String("/finance/invoices"));
     case Entry::newBill:
         return location.contains(QLatin1String("/finance/add"));
     case Entry::invoices:
@@ -58,7 +61,9 @@ bool AppSidebar::isEntryActive(Entry entry, const QString &location, int branchI
     return false;
 }
 
-AppSidebar::AppSidebar(RouterService &router, QWidget *parent) : QFrame(parent), _router(router)
+AppSidebar::AppSidebar(RouterService &router, QWidget *parent)
+    : QFrame(parent)
+    , _router(router)
 {
     setObjectName(QStringLiteral("appSidebar"));
     setFixedWidth(76);
@@ -93,29 +98,29 @@ AppSidebar::AppSidebar(RouterService &router, QWidget *parent) : QFrame(parent),
     };
     divider();
     addEntry(Entry::dashboard, "dashboardNavButton", QStringLiteral("⌂"), QStringLiteral("Dashboard / Home"), 0,
-             QStringLiteral("/"));
+        QStringLiteral("/"));
     addEntry(Entry::inventory, "inventoryNavButton", QStringLiteral("▣"),
-             QStringLiteral("Inventory & Items (F4 / Alt+I)"), 2, QStringLiteral("/items"));
+        QStringLiteral("Inventory & Items (F4 / Alt+I)"), 2, QStringLiteral("/items"));
     addEntry(Entry::parties, "partiesNavButton", QStringLiteral("☷"), QStringLiteral("Parties Ledger"), 0,
-             QStringLiteral("/finance/contacts"));
+        QStringLiteral("/finance/contacts"));
     addEntry(Entry::customers, "customersNavButton", QStringLiteral("☺"), QStringLiteral("Customers"), 0,
-             QStringLiteral("/finance/contacts?tab=customers"), true);
+        QStringLiteral("/finance/contacts?tab=customers"), true);
     addEntry(Entry::allParties, "allPartiesNavButton", QStringLiteral("☎"), QStringLiteral("All Parties & Suppliers"),
-             0, QStringLiteral("/finance/contacts"), true);
+        0, QStringLiteral("/finance/contacts"), true);
     addEntry(Entry::sales, "salesNavButton", QStringLiteral("₹"), QStringLiteral("Sales & Billing"), 3,
-             QStringLiteral("/finance/invoices"));
+        QStringLiteral("/finance/invoices"));
     addEntry(Entry::newBill, "newBillNavButton", QStringLiteral("⊕"),
-             QStringLiteral("New Bill (Counter POS) [F2 / Alt+S]"), 1, QStringLiteral("/finance/add"), true);
+        QStringLiteral("New Bill (Counter POS) [F2 / Alt+S]"), 1, QStringLiteral("/finance/add"), true);
     addEntry(Entry::invoices, "invoicesNavButton", QStringLiteral("☰"), QStringLiteral("Invoices & Quotations Studio"),
-             3, QStringLiteral("/finance/invoices"), true);
+        3, QStringLiteral("/finance/invoices"), true);
     addEntry(Entry::reports, "reportsNavButton", QStringLiteral("◔"), QStringLiteral("Reports & Analytics"), 0,
-             QStringLiteral("/reports"));
+        QStringLiteral("/reports"));
     addEntry(Entry::team, "teamNavButton", QStringLiteral("♟"), QStringLiteral("Teams & Staff Management"), -1,
-             QStringLiteral("/team"));
+        QStringLiteral("/team"));
     divider();
     layout->addStretch(1);
     addEntry(Entry::settings, "settingsNavButton", QStringLiteral("⚙"), QStringLiteral("Settings & Cloud Storage"), 4,
-             QStringLiteral("/more"));
+        QStringLiteral("/more"));
 
     // The blinking red dot on the settings entry while an update waits to be installed.
     QToolButton *settings = button(Entry::settings);
@@ -148,7 +153,7 @@ AppSidebar::AppSidebar(RouterService &router, QWidget *parent) : QFrame(parent),
 }
 
 void AppSidebar::addEntry(Entry entry, const char *objectName, const QString &icon, const QString &tooltip, int branch,
-                          const QString &target, bool subEntry)
+    const QString &target, bool subEntry)
 {
     auto *button = new QToolButton;
     button->setObjectName(QLatin1String(objectName));

@@ -18,8 +18,19 @@ class AppSidebar final : public QFrame
     Q_DISABLE_COPY_MOVE(AppSidebar)
 
 public:
-    enum class Entry { dashboard, inventory, parties, customers, allParties, sales, newBill, invoices, reports, team,
-                       settings };
+    enum class Entry {
+        dashboard,
+        inventory,
+        parties,
+        customers,
+        allParties,
+        sales,
+        newBill,
+        invoices,
+        reports,
+        team,
+        settings
+    };
 
     explicit AppSidebar(RouterService &router, QWidget *parent = nullptr);
 
@@ -32,7 +43,7 @@ public:
 
 private:
     void addEntry(Entry entry, const char *objectName, const QString &icon, const QString &tooltip, int branch,
-                  const QString &target, bool subEntry = false);
+        const QString &target, bool subEntry = false);
     void openAssistant();
 
     RouterService &_router;

@@ -6,8 +6,8 @@
 #include "core/presentation/app_back_button.h"
 #include "core/presentation/universal_search_dialog.h"
 #include "core/services/auth_session.h"
-#include "core/services/update/desktop_update_service.h"
 #include "core/services/router_service.h"
+#include "core/services/update/desktop_update_service.h"
 #include "more/presentation/bloc/settings_bloc.h"
 
 #include <QtGui/QShortcut>
@@ -36,39 +36,39 @@ AppTopBar::Title AppTopBar::titleFor(const QString &path)
     const auto starts = [&path](const char *prefix) { return path.startsWith(QLatin1String(prefix)); };
     const QString home = QStringLiteral("/");
     if (path == QLatin1String("/finance"))
-        return {QStringLiteral("Expenses"), {}, home};
+        return { QStringLiteral("Expenses"), {}, home };
     if (starts("/finance/invoices"))
-        return {QStringLiteral("Invoices & Studio"), {}, home};
+        return { QStringLiteral("Invoices & Studio"), {}, home };
     if (starts("/finance/contacts/add"))
-        return {QStringLiteral("Add New Party"), {}, QStringLiteral("/finance/contacts")};
+        return { QStringLiteral("Add New Party"), {}, QStringLiteral("/finance/contacts") };
     if (starts("/finance/contacts"))
-        return {QStringLiteral("Parties & Directory"), {}, home};
+        return { QStringLiteral("Parties & Directory"), {}, home };
     if (starts("/finance/expenses"))
-        return {QStringLiteral("Expenses"), {}, home};
+        return { QStringLiteral("Expenses"), {}, home };
     if (starts("/items/expiry/returns"))
-        return {QStringLiteral("Inventory & Items"), QStringLiteral("Expiry & Return › Supplier Returns & Debit Notes"),
-                QStringLiteral("/items/expiry")};
+        return { QStringLiteral("Inventory & Items"),
+            QStringLiteral("Expiry & Return › Supplier Returns & Debit Notes"), QStringLiteral("/items/expiry") };
     if (starts("/items/expiry"))
-        return {QStringLiteral("Inventory & Items"), QStringLiteral("Expiry & Return"), QStringLiteral("/items")};
+        return { QStringLiteral("Inventory & Items"), QStringLiteral("Expiry & Return"), QStringLiteral("/items") };
     if (starts("/items") || starts("/inventory"))
-        return {QStringLiteral("Inventory & Items"), {}, home};
+        return { QStringLiteral("Inventory & Items"), {}, home };
     if (starts("/reports"))
-        return {QStringLiteral("Reports & Intelligence"), {}, home};
+        return { QStringLiteral("Reports & Intelligence"), {}, home };
     if (starts("/more/migrate-data"))
-        return {QStringLiteral("Data Migration"), QStringLiteral("Settings & More"), QStringLiteral("/more")};
+        return { QStringLiteral("Data Migration"), QStringLiteral("Settings & More"), QStringLiteral("/more") };
     if (starts("/more"))
-        return {QStringLiteral("Settings & More"), {}, home};
+        return { QStringLiteral("Settings & More"), {}, home };
     if (starts("/team"))
-        return {QStringLiteral("Staff & Team Management"), {}, QStringLiteral("/more")};
+        return { QStringLiteral("Staff & Team Management"), {}, QStringLiteral("/more") };
     if (starts("/profile/edit"))
-        return {QStringLiteral("Business Profile"), {}, QStringLiteral("/more")};
+        return { QStringLiteral("Business Profile"), {}, QStringLiteral("/more") };
     if (starts("/profile"))
-        return {QStringLiteral("My Profile"), {}, home};
+        return { QStringLiteral("My Profile"), {}, home };
     const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (segments.isEmpty())
-        return {QStringLiteral("Tarvello"), {}, home};
+        return { QStringLiteral("Tarvello"), {}, home };
     const QString last = segments.last();
-    return {last.left(1).toUpper() + last.mid(1), {}, home};
+    return { last.left(1).toUpper() + last.mid(1), {}, home };
 }
 
 QString AppTopBar::greetingFor(int hour)
@@ -92,7 +92,9 @@ QString AppTopBar::avatarLetter(const QString &businessName, const QString &user
 }
 
 AppTopBar::AppTopBar(RouterService &router, SettingsBloc *settings, QWidget *parent)
-    : QFrame(parent), _router(router), _settings(settings)
+    : QFrame(parent)
+    , _router(router)
+    , _settings(settings)
 {
     setObjectName(QStringLiteral("appTopBar"));
     setFixedHeight(60);
@@ -140,7 +142,8 @@ AppTopBar::AppTopBar(RouterService &router, SettingsBloc *settings, QWidget *par
     DesktopUpdateService &updates = DesktopUpdateService::instance();
     chip->setVisible(updates.isReadyToInstall());
     connect(&updates, &DesktopUpdateService::isReadyToInstallChanged, chip, &QWidget::setVisible);
-    connect(chipClose, &QPushButton::clicked, this, [] { DesktopUpdateService::instance().dismissUpdateNotification(); });
+    connect(
+        chipClose, &QPushButton::clicked, this, [] { DesktopUpdateService::instance().dismissUpdateNotification(); });
     connect(chipOpen, &QPushButton::clicked, this, [this] {
         QMessageBox box(this);
         box.setObjectName(QStringLiteral("updateReadyDialog"));
@@ -173,7 +176,7 @@ AppTopBar::AppTopBar(RouterService &router, SettingsBloc *settings, QWidget *par
     });
     layout->addWidget(_avatar);
 
-    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::META | Qt::Key_K)}) {
+    for (const QKeySequence &keys : { QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::META | Qt::Key_K) }) {
         auto *shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         shortcut->setAutoRepeat(true);
@@ -252,9 +255,10 @@ void AppTopBar::refresh()
     add("searchAction", QStringLiteral("⌕  Universal Search"), [this] { openUniversalSearch(); });
     add("themeAction", dark ? QStringLiteral("☀  Light Mode") : QStringLiteral("☾  Dark Mode"), [this, dark] {
         if (_settings)
-            _settings->add(ToggleTheme{!dark});
+            _settings->add(ToggleTheme { !dark });
     });
-    add("editAction", QStringLiteral("✎  Edit Details"), [this] { _router.go(QStringLiteral("/profile/edit?tab=profile")); });
+    add("editAction", QStringLiteral("✎  Edit Details"),
+        [this] { _router.go(QStringLiteral("/profile/edit?tab=profile")); });
     add("helpAction", QStringLiteral("?  Help & Support"), [this] { _router.push(QStringLiteral("/more/help")); });
     _menu->addSeparator();
     QAction *logout = add("logoutAction", QStringLiteral("⎋  Log Out"), [] { AuthSession::instance().logout(); });

@@ -12,7 +12,8 @@
 namespace tarvello {
 
 ImmersiveScreenHeader::ImmersiveScreenHeader(Options options, QWidget *parent)
-    : QWidget(parent), _options(std::move(options))
+    : QWidget(parent)
+    , _options(std::move(options))
 {
     setObjectName(QStringLiteral("immersiveScreenHeader"));
     auto *outer = new QVBoxLayout(this);
@@ -93,7 +94,7 @@ void ImmersiveScreenHeader::refresh()
     const RouterService *router = RouterService::router();
     const bool canGoBack = router && router->canPop();
     const bool showBack = !hiddenOnWide && _options.showBackButton
-                          && (canGoBack || !_options.backFallbackRoute.isEmpty()) && !_options.leading;
+        && (canGoBack || !_options.backFallbackRoute.isEmpty()) && !_options.leading;
     _back->setVisible(showBack);
     _titleBlock->setVisible(!hiddenOnWide);
     _spacer->setVisible(hiddenOnWide);

@@ -30,7 +30,7 @@ public:
         QList<QWidget *> actions;
         QWidget *bottom = nullptr;
         int bottomSpacing = 10;
-        QMargins insets{16, 12, 16, 8};
+        QMargins insets { 16, 12, 16, 8 };
         bool hideOnWideLayout = true;
     };
 

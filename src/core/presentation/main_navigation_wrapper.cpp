@@ -31,7 +31,8 @@ std::function<void()> &dataReloadedCallback()
 }
 
 MainNavigationWrapper::MainNavigationWrapper(RouterService &router, QWidget *parent)
-    : QWidget(parent), _router(router)
+    : QWidget(parent)
+    , _router(router)
 {
     setObjectName(QStringLiteral("mainNavigationWrapper"));
     // Overrides stored in an earlier run apply from the start, not only once the
@@ -62,13 +63,13 @@ MainNavigationWrapper::MainNavigationWrapper(RouterService &router, QWidget *par
     _bottomBar->setObjectName(QStringLiteral("bottomNavigationBar"));
     auto *bottom = new QHBoxLayout(_bottomBar);
     bottom->setContentsMargins(8, 4, 8, 4);
-    const std::array<std::tuple<const char *, const char *, const char *>, 5> destinations{{
-        {"Home", "homeNavButton", "⌂"},
-        {"POS", "posNavButton", "₹"},
-        {"Inventory", "inventoryBottomButton", "▣"},
-        {"Invoices", "invoicesBottomButton", "☰"},
-        {"More", "moreNavButton", "⋯"},
-    }};
+    const std::array<std::tuple<const char *, const char *, const char *>, 5> destinations { {
+        { "Home", "homeNavButton", "⌂" },
+        { "POS", "posNavButton", "₹" },
+        { "Inventory", "inventoryBottomButton", "▣" },
+        { "Invoices", "invoicesBottomButton", "☰" },
+        { "More", "moreNavButton", "⋯" },
+    } };
     for (size_t i = 0; i < destinations.size(); ++i) {
         const auto &[label, name, icon] = destinations[i];
         auto *button = new QToolButton;
@@ -140,8 +141,8 @@ void MainNavigationWrapper::applyLayout()
     _quickActionsButton->setVisible(!_wide && _branch != 1);
     // Centred just above the bottom bar.
     const int barHeight = _bottomBar->isHidden() ? 0 : qMax(_bottomBar->height(), _bottomBar->sizeHint().height());
-    _quickActionsButton->move((width() - _quickActionsButton->width()) / 2,
-                              height() - barHeight - _quickActionsButton->height() - 12);
+    _quickActionsButton->move(
+        (width() - _quickActionsButton->width()) / 2, height() - barHeight - _quickActionsButton->height() - 12);
     _quickActionsButton->raise();
 }
 
@@ -160,12 +161,12 @@ void MainNavigationWrapper::openQuickActions()
     heading->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: 700;"));
     layout->addWidget(heading);
     auto *grid = new QGridLayout;
-    const std::array<std::tuple<const char *, const char *, const char *>, 4> tiles{{
-        {"createInvoiceTile", "Create\nInvoice", "#4F46E5"},
-        {"addCustomerTile", "Add\nCustomer", "#16A34A"},
-        {"addItemTile", "Add\nItem", "#D97706"},
-        {"addExpenseTile", "Add\nExpense", "#DC2626"},
-    }};
+    const std::array<std::tuple<const char *, const char *, const char *>, 4> tiles { {
+        { "createInvoiceTile", "Create\nInvoice", "#4F46E5" },
+        { "addCustomerTile", "Add\nCustomer", "#16A34A" },
+        { "addItemTile", "Add\nItem", "#D97706" },
+        { "addExpenseTile", "Add\nExpense", "#DC2626" },
+    } };
     QPointer<QDialog> guard(sheet);
     for (size_t i = 0; i < tiles.size(); ++i) {
         const auto &[name, label, color] = tiles[i];
@@ -283,10 +284,12 @@ void MainNavigationWrapper::reloadAfterRestore()
 {
     // The other shared holders join this reload as their areas land.
     if (SettingsBloc *settings = _router.settings())
-        settings->add(LoadSettings{});
-    auto *message = new QLabel(QStringLiteral("✔ Welcome back! Your business data has been automatically loaded."), this);
+        settings->add(LoadSettings {});
+    auto *message
+        = new QLabel(QStringLiteral("✔ Welcome back! Your business data has been automatically loaded."), this);
     message->setObjectName(QStringLiteral("restoreMessageLabel"));
-    message->setStyleSheet(QStringLiteral("background: #2563EB; color: white; border-radius: 12px; padding: 10px 14px;"));
+    message->setStyleSheet(
+        QStringLiteral("background: #2563EB; color: white; border-radius: 12px; padding: 10px 14px;"));
     message->adjustSize();
     message->move((width() - message->width()) / 2, height() - message->height() - 24);
     message->show();

@@ -59,9 +59,9 @@ private:
     AppSidebar *_sidebar = nullptr;
     AppTopBar *_topBar = nullptr;
     QStackedWidget *_content = nullptr;
-    std::array<QStackedWidget *, 5> _navigators{};
+    std::array<QStackedWidget *, 5> _navigators {};
     QWidget *_bottomBar = nullptr;
-    std::array<QToolButton *, 5> _bottomButtons{};
+    std::array<QToolButton *, 5> _bottomButtons {};
     QToolButton *_quickActionsButton = nullptr;
     QString _location;
     int _branch = 0;

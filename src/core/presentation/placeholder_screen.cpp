@@ -10,7 +10,9 @@
 namespace tarvello {
 
 PlaceholderScreen::PlaceholderScreen(const ScreenSpec &spec, const QString &location, QWidget *parent)
-    : QWidget(parent), _spec(spec), _location(location)
+    : QWidget(parent)
+    , _spec(spec)
+    , _location(location)
 {
     setObjectName(QStringLiteral("placeholderScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -25,8 +27,8 @@ PlaceholderScreen::PlaceholderScreen(const ScreenSpec &spec, const QString &loca
     layout->addWidget(where, 0, Qt::AlignHCenter);
     QStringList passed;
     for (auto it = spec.args.begin(); it != spec.args.end(); ++it) {
-        const QString value = it.value().canConvert<QString>() ? it.value().toString()
-                                                               : QString::fromLatin1(it.value().typeName());
+        const QString value
+            = it.value().canConvert<QString>() ? it.value().toString() : QString::fromLatin1(it.value().typeName());
         passed.append(it.key() + QStringLiteral(": ") + value);
     }
     if (!passed.isEmpty()) {

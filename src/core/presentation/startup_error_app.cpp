@@ -11,7 +11,8 @@
 
 namespace tarvello {
 
-StartupErrorApp::StartupErrorApp(const QString &error, QWidget *parent) : QWidget(parent)
+StartupErrorApp::StartupErrorApp(const QString &error, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("startupErrorApp"));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -52,8 +53,8 @@ StartupErrorApp::StartupErrorApp(const QString &error, QWidget *parent) : QWidge
                                            " background: #FFF5F5; border: 1px solid #F5C6CB; border-radius: 8px;"
                                            " padding: 10px;"));
 
-    auto *reload = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload),
-                                   QStringLiteral("Reload Application"));
+    auto *reload
+        = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Reload Application"));
     reload->setObjectName(QStringLiteral("reloadButton"));
     reload->setProperty("role", QStringLiteral("primary"));
     reload->setDefault(true);

@@ -1,10 +1,10 @@
 // The root view and its wiring to the settings, the sign-in state and the router.
 #include "core/presentation/tarvello_app.h"
 
-#include "core/presentation/shell_screens.h"
-#include "core/services/router_service.h"
 #include "core/database/database_helper.h"
+#include "core/presentation/shell_screens.h"
 #include "core/services/auth_session.h"
+#include "core/services/router_service.h"
 #include "core/services/sync_coordinator_service.h"
 #include "core/theme/app_theme.h"
 #include "more/presentation/bloc/database_settings_storage.h"
@@ -20,7 +20,8 @@
 namespace tarvello {
 
 TarvelloApp::TarvelloApp(Deps deps, QWidget *parent)
-    : QWidget(parent), _settings(std::make_unique<SettingsBloc>(deps.settingsStorage, deps.profileSync))
+    : QWidget(parent)
+    , _settings(std::make_unique<SettingsBloc>(deps.settingsStorage, deps.profileSync))
 {
     setObjectName(QStringLiteral("tarvelloApp"));
     setWindowTitle(QStringLiteral("Tarvello"));
@@ -30,7 +31,7 @@ TarvelloApp::TarvelloApp(Deps deps, QWidget *parent)
 
     connect(_settings.get(), &SettingsBloc::stateChanged, this, &TarvelloApp::applySettings);
     applySettings(_settings->state());
-    _settings->add(LoadSettings{});
+    _settings->add(LoadSettings {});
 
     AuthSession &session = AuthSession::instance();
     _lastUserId = session.isLoggedIn() ? session.currentUserId() : QString();
@@ -41,7 +42,7 @@ TarvelloApp::TarvelloApp(Deps deps, QWidget *parent)
         content = deps.buildContent(*this);
     } else {
         registerShellScreens();
-        _router = new RouterService(RouterService::Deps{_settings.get()}, this);
+        _router = new RouterService(RouterService::Deps { _settings.get() }, this);
         content = _router->view();
     }
     if (content)
@@ -87,11 +88,11 @@ void TarvelloApp::onSessionChanged()
     const QString userId = session.isLoggedIn() ? session.currentUserId() : QString();
     // The previous shop's payment details and signature must not reach the next account.
     if (userId != _lastUserId)
-        _settings->add(ResetForAccountChange{});
+        _settings->add(ResetForAccountChange {});
     _lastUserId = userId;
     // Also after onboarding saved the answers, so pharmacy mode and names are current.
     if (session.isLoggedIn())
-        _settings->add(LoadSettings{});
+        _settings->add(LoadSettings {});
 }
 
 TarvelloApp::Deps TarvelloApp::productionDeps()
@@ -105,9 +106,9 @@ void TarvelloApp::installDataChangeHook()
 {
     // The change signal may come from a worker thread; the coordinator lives on the UI thread.
     DatabaseHelper::setDataChangeHook([] {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
-            SyncCoordinatorService::instance().notifyDataChanged();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { SyncCoordinatorService::instance().notifyDataChanged(); },
+            Qt::QueuedConnection);
     });
 }
 

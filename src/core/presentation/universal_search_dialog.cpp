@@ -22,8 +22,11 @@ enum Role { RouteRole = Qt::UserRole + 1, ExtraRole, BadgeRole };
 } // namespace
 
 UniversalSearchDialog::UniversalSearchDialog(std::function<std::shared_ptr<const SearchData>()> source,
-                                             QString currencySymbol, RouterService *router, QWidget *parent)
-    : QDialog(parent), _source(std::move(source)), _symbol(std::move(currencySymbol)), _router(router)
+    QString currencySymbol, RouterService *router, QWidget *parent)
+    : QDialog(parent)
+    , _source(std::move(source))
+    , _symbol(std::move(currencySymbol))
+    , _router(router)
 {
     setObjectName(QStringLiteral("universalSearchDialog"));
     setWindowTitle(QStringLiteral("Universal Search"));
@@ -60,13 +63,13 @@ UniversalSearchDialog::UniversalSearchDialog(std::function<std::shared_ptr<const
     chips->setContentsMargins(0, 0, 0, 0);
     auto *group = new QButtonGroup(this);
     group->setExclusive(true);
-    const QList<std::tuple<const char *, const char *, SearchCategory>> chipList{
-        {"All", "allChipButton", SearchCategory::all},
-        {"📦 Items", "itemsChipButton", SearchCategory::products},
-        {"🧾 Invoices", "invoicesChipButton", SearchCategory::invoices},
-        {"👥 Customers", "customersChipButton", SearchCategory::customers},
-        {"💸 Expenses", "expensesChipButton", SearchCategory::expenses},
-        {"⚡ Actions", "actionsChipButton", SearchCategory::actions},
+    const QList<std::tuple<const char *, const char *, SearchCategory>> chipList {
+        { "All", "allChipButton", SearchCategory::all },
+        { "📦 Items", "itemsChipButton", SearchCategory::products },
+        { "🧾 Invoices", "invoicesChipButton", SearchCategory::invoices },
+        { "👥 Customers", "customersChipButton", SearchCategory::customers },
+        { "💸 Expenses", "expensesChipButton", SearchCategory::expenses },
+        { "⚡ Actions", "actionsChipButton", SearchCategory::actions },
     };
     for (const auto &[label, name, category] : chipList) {
         auto *chip = new QPushButton(QString::fromUtf8(label));
@@ -154,8 +157,8 @@ void UniversalSearchDialog::addSection(const SearchSection &section, const std::
 {
     if (section.total == 0)
         return;
-    auto *header = new QListWidgetItem(section.title + QStringLiteral("    ") + QString::number(section.total) +
-                                       QStringLiteral(" results"));
+    auto *header = new QListWidgetItem(
+        section.title + QStringLiteral("    ") + QString::number(section.total) + QStringLiteral(" results"));
     header->setFlags(Qt::NoItemFlags);
     QFont bold = _results->font();
     bold.setBold(true);
@@ -164,8 +167,8 @@ void UniversalSearchDialog::addSection(const SearchSection &section, const std::
     _results->addItem(header);
     for (int index : section.shown) {
         const SearchRow row = rowAt(index);
-        auto *item = new QListWidgetItem(row.title + QStringLiteral("   [") + row.badge + QStringLiteral("]\n") +
-                                         row.subtitle + QStringLiteral("   →"));
+        auto *item = new QListWidgetItem(row.title + QStringLiteral("   [") + row.badge + QStringLiteral("]\n")
+            + row.subtitle + QStringLiteral("   →"));
         item->setData(RouteRole, row.route);
         item->setData(ExtraRole, row.extra);
         item->setData(BadgeRole, row.badge);

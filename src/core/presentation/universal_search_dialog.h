@@ -28,7 +28,7 @@ public:
     // `source` answers the holders' current snapshot at each rebuild; a new snapshot object
     // means new data. `router` receives the chosen location.
     UniversalSearchDialog(std::function<std::shared_ptr<const SearchData>()> source, QString currencySymbol,
-                          RouterService *router, QWidget *parent = nullptr);
+        RouterService *router, QWidget *parent = nullptr);
 
     SearchCategory category() const { return _category; }
     QString query() const { return _query; }

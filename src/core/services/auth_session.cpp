@@ -72,11 +72,10 @@ void PreferenceAuthSession::logout()
     // The next database use opens the folder of whoever signs in next.
     DatabaseHelper::instance().closeAndReset();
     PreferenceStore &prefs = platform::preferences();
-    for (const char *key :
-         {"auth_is_logged_in", "auth_user_email", "auth_firebase_uid", "auth_onboarding_completed", "businessName",
-          "businessEmail", "businessPhone", "businessAddress", "businessPincode", "businessGstin", "businessCategory",
-          "businessType", "businessWebsite", "businessSocial", "userName", "zirizir_azurede_riri",
-          "diriviz_azar_oderid_ovivi"})
+    for (const char *key : { "auth_is_logged_in", "auth_user_email", "auth_firebase_uid", "auth_onboarding_completed",
+             "businessName", "businessEmail", "businessPhone", "businessAddress", "businessPincode", "businessGstin",
+             "businessCategory", "businessType", "businessWebsite", "businessSocial", "userName",
+             "zirizir_azurede_riri", "diriviz_azar_oderid_ovivi" })
         prefs.remove(QLatin1String(key));
     _loggedIn = false;
     _onboarded = false;

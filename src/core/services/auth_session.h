@@ -26,7 +26,7 @@ public:
     // The uid, else the signed-in e-mail, else "local_default_user".
     virtual QString currentUserId() const = 0;
     virtual QString cachedBusinessName() const = 0; // "My Store" when unset
-    virtual QString cachedUserName() const = 0;     // "User" when unset
+    virtual QString cachedUserName() const = 0; // "User" when unset
     // Restores the session values from the preference store.
     virtual void init() = 0;
     virtual void logout() = 0;

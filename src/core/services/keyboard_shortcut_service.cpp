@@ -25,33 +25,33 @@ KeyboardShortcutService &KeyboardShortcutService::instance()
 
 const QList<ShortcutActionInfo> &KeyboardShortcutService::actions()
 {
-    static const QList<ShortcutActionInfo> table{
-        {QStringLiteral("new_sale"), QStringLiteral("New Sale / Billing Counter"), QStringLiteral("POS & Billing"),
-         QStringLiteral("Jumps straight to the Sale / POS invoice screen from anywhere in the app."),
-         QStringLiteral("+"), QStringLiteral("point_of_sale")},
-        {QStringLiteral("search_item"), QStringLiteral("Search & Add Item"), QStringLiteral("POS & Billing"),
-         QStringLiteral("Opens and focuses product search bar inside the billing screen."), QStringLiteral("F2"),
-         QStringLiteral("search")},
-        {QStringLiteral("focus_customer"), QStringLiteral("Focus Customer"), QStringLiteral("POS & Billing"),
-         QStringLiteral("Focuses the Customer / Walk-in input on the billing screen."), QStringLiteral("F1"),
-         QStringLiteral("person")},
-        {QStringLiteral("focus_doctor"), QStringLiteral("Focus Doctor"), QStringLiteral("POS & Billing"),
-         QStringLiteral("Focuses Doctor search/entry for prescription medicine billing."), QStringLiteral("F3"),
-         QStringLiteral("medical_services")},
-        {QStringLiteral("save_bill"), QStringLiteral("Save Bill (Direct)"), QStringLiteral("POS & Billing"),
-         QStringLiteral("Instantly saves the current bill without printing."), QStringLiteral("Ctrl+S"),
-         QStringLiteral("save")},
-        {QStringLiteral("print_bill"), QStringLiteral("Save & Print Invoice"), QStringLiteral("POS & Billing"),
-         QStringLiteral("Saves invoice and immediately sends it to the printer or receipt preview."),
-         QStringLiteral("F4"), QStringLiteral("print")},
-        {QStringLiteral("open_inventory"), QStringLiteral("Open Inventory Catalog"),
-         QStringLiteral("General Navigation"),
-         QStringLiteral("Navigates directly to the Items / Stock management screen."), QStringLiteral("Alt+I"),
-         QStringLiteral("inventory")},
-        {QStringLiteral("quick_add_product"), QStringLiteral("Quick Add Product"),
-         QStringLiteral("General Navigation"),
-         QStringLiteral("Opens Add Product modal dialog from anywhere in the app."), QStringLiteral("Alt+N"),
-         QStringLiteral("add_box")},
+    static const QList<ShortcutActionInfo> table {
+        { QStringLiteral("new_sale"), QStringLiteral("New Sale / Billing Counter"), QStringLiteral("POS & Billing"),
+            QStringLiteral("Jumps straight to the Sale / POS invoice screen from anywhere in the app."),
+            QStringLiteral("+"), QStringLiteral("point_of_sale") },
+        { QStringLiteral("search_item"), QStringLiteral("Search & Add Item"), QStringLiteral("POS & Billing"),
+            QStringLiteral("Opens and focuses product search bar inside the billing screen."), QStringLiteral("F2"),
+            QStringLiteral("search") },
+        { QStringLiteral("focus_customer"), QStringLiteral("Focus Customer"), QStringLiteral("POS & Billing"),
+            QStringLiteral("Focuses the Customer / Walk-in input on the billing screen."), QStringLiteral("F1"),
+            QStringLiteral("person") },
+        { QStringLiteral("focus_doctor"), QStringLiteral("Focus Doctor"), QStringLiteral("POS & Billing"),
+            QStringLiteral("Focuses Doctor search/entry for prescription medicine billing."), QStringLiteral("F3"),
+            QStringLiteral("medical_services") },
+        { QStringLiteral("save_bill"), QStringLiteral("Save Bill (Direct)"), QStringLiteral("POS & Billing"),
+            QStringLiteral("Instantly saves the current bill without printing."), QStringLiteral("Ctrl+S"),
+            QStringLiteral("save") },
+        { QStringLiteral("print_bill"), QStringLiteral("Save & Print Invoice"), QStringLiteral("POS & Billing"),
+            QStringLiteral("Saves invoice and immediately sends it to the printer or receipt preview."),
+            QStringLiteral("F4"), QStringLiteral("print") },
+        { QStringLiteral("open_inventory"), QStringLiteral("Open Inventory Catalog"),
+            QStringLiteral("General Navigation"),
+            QStringLiteral("Navigates directly to the Items / Stock management screen."), QStringLiteral("Alt+I"),
+            QStringLiteral("inventory") },
+        { QStringLiteral("quick_add_product"), QStringLiteral("Quick Add Product"),
+            QStringLiteral("General Navigation"),
+            QStringLiteral("Opens Add Product modal dialog from anywhere in the app."), QStringLiteral("Alt+N"),
+            QStringLiteral("add_box") },
     };
     return table;
 }
@@ -60,7 +60,7 @@ void KeyboardShortcutService::loadDefaults()
 {
     _combos.clear();
     for (const ShortcutActionInfo &action : actions())
-        _combos.append({action.actionId, action.defaultCombo});
+        _combos.append({ action.actionId, action.defaultCombo });
 }
 
 void KeyboardShortcutService::init()
@@ -78,12 +78,12 @@ void KeyboardShortcutService::init()
                         continue;
                     const QString id = QString::fromStdString(name);
                     const QString combo = QString::fromStdString(value.get<std::string>());
-                    auto it = std::find_if(_combos.begin(), _combos.end(),
-                                           [&id](const auto &entry) { return entry.first == id; });
+                    auto it = std::find_if(
+                        _combos.begin(), _combos.end(), [&id](const auto &entry) { return entry.first == id; });
                     if (it != _combos.end())
                         it->second = combo;
                     else
-                        _combos.append({id, combo});
+                        _combos.append({ id, combo });
                 }
             }
         }
@@ -116,12 +116,12 @@ bool KeyboardShortcutService::setShortcut(const QString &actionId, const QString
         return false;
     if (!_loaded && _combos.isEmpty())
         loadDefaults();
-    auto it = std::find_if(_combos.begin(), _combos.end(),
-                           [&actionId](const auto &entry) { return entry.first == actionId; });
+    auto it = std::find_if(
+        _combos.begin(), _combos.end(), [&actionId](const auto &entry) { return entry.first == actionId; });
     if (it != _combos.end())
         it->second = trimmed;
     else
-        _combos.append({actionId, trimmed});
+        _combos.append({ actionId, trimmed });
     Q_EMIT changed();
     try {
         nlohmann::ordered_json json = nlohmann::ordered_json::object();
@@ -141,8 +141,7 @@ void KeyboardShortcutService::resetToDefaults()
     Q_EMIT changed();
     try {
         platform::preferences().remove(storageKey());
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
 }
 
 void KeyboardShortcutService::resetForTesting()

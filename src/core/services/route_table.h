@@ -45,7 +45,7 @@ public:
 struct RouteEntry
 {
     QString pattern; // full path, ":name" for a path parameter
-    QString parent;  // the pattern of the entry this one stacks on; empty at the top
+    QString parent; // the pattern of the entry this one stacks on; empty at the top
     int branch = -1; // shell branch 0..4; -1 outside the shell
     // Null for entries with no screen of their own.
     std::function<ScreenSpec(const RouteMatch &)> screen;
@@ -86,7 +86,9 @@ public:
     };
 
     explicit RouteTable(Lookups lookups = {});
-    explicit RouteTable(QList<RouteEntry> entries) : _entries(std::move(entries)) {}
+    explicit RouteTable(QList<RouteEntry> entries)
+        : _entries(std::move(entries))
+    { }
 
     const QList<RouteEntry> &entries() const { return _entries; }
     const RouteEntry *entry(const QString &pattern) const;

@@ -50,7 +50,9 @@ RouterService *RouterService::router()
 }
 
 RouterService::RouterService(Deps deps, QObject *parent)
-    : QObject(parent), _deps(std::move(deps)), _table(_deps.lookups)
+    : QObject(parent)
+    , _deps(std::move(deps))
+    , _table(_deps.lookups)
 {
     current() = this;
     _root = new QStackedWidget;
@@ -154,7 +156,7 @@ void RouterService::showNotFound(const QString &error, bool push)
         clearFullScreen();
         dropShell();
     }
-    _fullScreen.append(Page{QStringLiteral("/404"), {}, page});
+    _fullScreen.append(Page { QStringLiteral("/404"), {}, page });
     _fullScreenStack->addWidget(page);
     showCurrent();
 }
@@ -162,8 +164,8 @@ void RouterService::showNotFound(const QString &error, bool push)
 void RouterService::navigate(const QString &location, const QVariant &extra, bool push)
 {
     const AuthSession &session = AuthSession::instance();
-    const RouteResolution resolution =
-        _table.resolve(location, extra, GuardState{session.isLoggedIn(), session.onboardingCompleted()});
+    const RouteResolution resolution
+        = _table.resolve(location, extra, GuardState { session.isLoggedIn(), session.onboardingCompleted() });
     if (!resolution.ok()) {
         showNotFound(resolution.error, push);
         return;
@@ -177,7 +179,7 @@ void RouterService::navigate(const QString &location, const QVariant &extra, boo
             dropShell();
         }
         QWidget *page = buildPage(leaf, match);
-        _fullScreen.append(Page{match.location, match.location, page});
+        _fullScreen.append(Page { match.location, match.location, page });
         _fullScreenStack->addWidget(page);
         showCurrent();
         return;
@@ -193,7 +195,7 @@ void RouterService::navigate(const QString &location, const QVariant &extra, boo
     QStackedWidget *navigator = _shell->branchNavigator(leaf.branch);
     if (push) {
         QWidget *page = buildPage(leaf, match);
-        stack.append(Page{match.location, match.location, page});
+        stack.append(Page { match.location, match.location, page });
         navigator->addWidget(page);
     } else {
         RouteMatch parentMatch = match;
@@ -215,7 +217,7 @@ void RouterService::navigate(const QString &location, const QVariant &extra, boo
                 release(dropped.widget);
             }
             QWidget *page = buildPage(*step, isLeaf ? match : parentMatch);
-            stack.append(Page{isLeaf ? match.location : key, key, page});
+            stack.append(Page { isLeaf ? match.location : key, key, page });
             navigator->addWidget(page);
             ++depth;
         }

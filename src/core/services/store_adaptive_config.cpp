@@ -15,18 +15,18 @@ struct KeywordGroup
 // Tested group by group, keyword by keyword; the first hit decides.
 const std::array<KeywordGroup, 5> &keywordGroups()
 {
-    static const std::array<KeywordGroup, 5> groups{{
-        {BusinessCategory::pharmacy, {"pharma", "medical", "chemist", "drug", "clinic", "health", "hospital"}},
-        {BusinessCategory::electronics,
-         {"electronic", "mobile", "gadget", "appliance", "hardware", "computer", "laptop", "auto parts",
-          "garage", "electrical"}},
-        {BusinessCategory::apparel,
-         {"apparel", "garment", "cloth", "fashion", "wear", "footwear", "boutique", "textile", "jewel"}},
-        {BusinessCategory::services,
-         {"service", "repair", "consult", "agency", "freelanc", "software", "education", "coaching"}},
-        {BusinessCategory::grocery,
-         {"grocery", "kirana", "fmcg", "supermarket", "provision", "restaurant", "cafe", "dairy", "bakery"}},
-    }};
+    static const std::array<KeywordGroup, 5> groups { {
+        { BusinessCategory::pharmacy, { "pharma", "medical", "chemist", "drug", "clinic", "health", "hospital" } },
+        { BusinessCategory::electronics,
+            { "electronic", "mobile", "gadget", "appliance", "hardware", "computer", "laptop", "auto parts", "garage",
+                "electrical" } },
+        { BusinessCategory::apparel,
+            { "apparel", "garment", "cloth", "fashion", "wear", "footwear", "boutique", "textile", "jewel" } },
+        { BusinessCategory::services,
+            { "service", "repair", "consult", "agency", "freelanc", "software", "education", "coaching" } },
+        { BusinessCategory::grocery,
+            { "grocery", "kirana", "fmcg", "supermarket", "provision", "restaurant", "cafe", "dairy", "bakery" } },
+    } };
     return groups;
 }
 
@@ -61,10 +61,10 @@ QString StoreAdaptiveConfig::labelFor(BusinessCategory category)
     return QStringLiteral("Retail & Grocery");
 }
 
-QString StoreAdaptiveConfig::normalizeStoreType(const std::optional<QString> &categoryText,
-                                                const std::optional<QString> &typeText)
+QString StoreAdaptiveConfig::normalizeStoreType(
+    const std::optional<QString> &categoryText, const std::optional<QString> &typeText)
 {
-    for (const std::optional<QString> &text : {categoryText, typeText}) {
+    for (const std::optional<QString> &text : { categoryText, typeText }) {
         const QString trimmed = text.value_or(QString()).trimmed();
         if (trimmed.isEmpty())
             continue;
@@ -110,46 +110,48 @@ QString pick(BusinessCategory category, const std::array<const char *, 5> &value
 
 QString StoreAdaptiveConfig::itemFieldLabel() const
 {
-    return pick(category(), {"Grocery / Product Name", "Medicine / Drug Name", "Device / Product Model",
-                             "Garment / Article Name", "Service / Work Name"});
+    return pick(category(),
+        { "Grocery / Product Name", "Medicine / Drug Name", "Device / Product Model", "Garment / Article Name",
+            "Service / Work Name" });
 }
 
 QString StoreAdaptiveConfig::itemFieldHint() const
 {
-    return pick(category(), {"e.g. Aashirvaad Atta 10kg, Tata Salt", "e.g. Paracetamol 650mg Dolo",
-                             "e.g. Samsung Galaxy S24 Ultra 256GB", "e.g. Cotton Formal Shirt, Denim Jeans",
-                             "e.g. AC Servicing, Screen Replacement"});
+    return pick(category(),
+        { "e.g. Aashirvaad Atta 10kg, Tata Salt", "e.g. Paracetamol 650mg Dolo", "e.g. Samsung Galaxy S24 Ultra 256GB",
+            "e.g. Cotton Formal Shirt, Denim Jeans", "e.g. AC Servicing, Screen Replacement" });
 }
 
 QString StoreAdaptiveConfig::brandFieldLabel() const
 {
-    return pick(category(), {"Brand / Company", "Pharma Company", "Brand / Make", "Brand / Label",
-                             "Service Provider / Dept"});
+    return pick(category(),
+        { "Brand / Company", "Pharma Company", "Brand / Make", "Brand / Label", "Service Provider / Dept" });
 }
 
 QString StoreAdaptiveConfig::brandFieldHint() const
 {
-    return pick(category(), {"e.g. Parle, Amul, Tata", "e.g. Cipla, Sun Pharma", "e.g. Samsung, Apple, Sony",
-                             "e.g. Raymond, Levi's", "e.g. In-House, Express"});
+    return pick(category(),
+        { "e.g. Parle, Amul, Tata", "e.g. Cipla, Sun Pharma", "e.g. Samsung, Apple, Sony", "e.g. Raymond, Levi's",
+            "e.g. In-House, Express" });
 }
 
 QStringList StoreAdaptiveConfig::recommendedUnits() const
 {
     switch (category()) {
     case BusinessCategory::pharmacy:
-        return {QStringLiteral("Strip"), QStringLiteral("Box"), QStringLiteral("Tablet"), QStringLiteral("Bottle"),
-                QStringLiteral("Vial"), QStringLiteral("Tube"), QStringLiteral("Pcs")};
+        return { QStringLiteral("Strip"), QStringLiteral("Box"), QStringLiteral("Tablet"), QStringLiteral("Bottle"),
+            QStringLiteral("Vial"), QStringLiteral("Tube"), QStringLiteral("Pcs") };
     case BusinessCategory::electronics:
-        return {QStringLiteral("Pcs"), QStringLiteral("Box"), QStringLiteral("Set"), QStringLiteral("Unit")};
+        return { QStringLiteral("Pcs"), QStringLiteral("Box"), QStringLiteral("Set"), QStringLiteral("Unit") };
     case BusinessCategory::apparel:
-        return {QStringLiteral("Pcs"), QStringLiteral("Pair"), QStringLiteral("Set"), QStringLiteral("Dozen")};
+        return { QStringLiteral("Pcs"), QStringLiteral("Pair"), QStringLiteral("Set"), QStringLiteral("Dozen") };
     case BusinessCategory::services:
-        return {QStringLiteral("Hours"), QStringLiteral("Fixed"), QStringLiteral("Job"), QStringLiteral("Visit")};
+        return { QStringLiteral("Hours"), QStringLiteral("Fixed"), QStringLiteral("Job"), QStringLiteral("Visit") };
     case BusinessCategory::grocery:
         break;
     }
-    return {QStringLiteral("kg"),     QStringLiteral("gm"),  QStringLiteral("Litre"), QStringLiteral("ml"),
-            QStringLiteral("Packet"), QStringLiteral("Bag"), QStringLiteral("Pcs"),   QStringLiteral("Box")};
+    return { QStringLiteral("kg"), QStringLiteral("gm"), QStringLiteral("Litre"), QStringLiteral("ml"),
+        QStringLiteral("Packet"), QStringLiteral("Bag"), QStringLiteral("Pcs"), QStringLiteral("Box") };
 }
 
 QString StoreAdaptiveConfig::secondaryUnitLabel() const
@@ -159,7 +161,7 @@ QString StoreAdaptiveConfig::secondaryUnitLabel() const
 
 QString StoreAdaptiveConfig::industryIcon() const
 {
-    return pick(category(), {"shopping_basket", "medical_services", "phone_android", "checkroom", "build"});
+    return pick(category(), { "shopping_basket", "medical_services", "phone_android", "checkroom", "build" });
 }
 
 } // namespace tarvello

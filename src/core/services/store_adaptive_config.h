@@ -16,13 +16,15 @@ enum class BusinessCategory { grocery, pharmacy, electronics, apparel, services 
 class StoreAdaptiveConfig
 {
 public:
-    explicit StoreAdaptiveConfig(QString storeType = {}) : _storeType(std::move(storeType)) {}
+    explicit StoreAdaptiveConfig(QString storeType = {})
+        : _storeType(std::move(storeType))
+    { }
 
     // One of the five labels ("Retail & Grocery", "Pharmacy & Medical", "Electronics & Mobile",
     // "Apparel & Garments", "General Services"). The category text decides first; a text with
     // no keyword passes the decision to the type text; neither deciding gives "Retail & Grocery".
-    static QString normalizeStoreType(const std::optional<QString> &categoryText,
-                                      const std::optional<QString> &typeText = std::nullopt);
+    static QString normalizeStoreType(
+        const std::optional<QString> &categoryText, const std::optional<QString> &typeText = std::nullopt);
     static StoreAdaptiveConfig fromType(const QString &typeText);
     static QString labelFor(BusinessCategory category);
 

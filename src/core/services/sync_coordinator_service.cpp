@@ -21,8 +21,7 @@ std::unique_ptr<SyncCoordinatorService> &slot()
 
 SyncCoordinatorService::SyncCoordinatorService()
     : _pending(platform::preferences().getBool(pendingKey, false))
-{
-}
+{ }
 
 SyncCoordinatorService &SyncCoordinatorService::instance()
 {

@@ -27,8 +27,7 @@ QString haystack(std::initializer_list<QString> fields)
     return text;
 }
 
-template<typename List>
-SearchSection matchList(const QString &title, const List &texts, const QString &q, int limit)
+template<typename List> SearchSection matchList(const QString &title, const List &texts, const QString &q, int limit)
 {
     SearchSection section;
     section.title = title;
@@ -47,26 +46,26 @@ SearchSection matchList(const QString &title, const List &texts, const QString &
 bool SearchResults::isEmpty() const
 {
     return actions.total == 0 && products.total == 0 && invoices.total == 0 && contacts.total == 0
-           && expenses.total == 0;
+        && expenses.total == 0;
 }
 
 const QList<QuickAction> &UniversalSearchIndex::quickActions()
 {
-    static const QList<QuickAction> actions{
-        {QStringLiteral("Create New Invoice"), QStringLiteral("Generate bill & send to customer"),
-         QStringLiteral("/finance/add"), QStringLiteral("note_add"), QStringLiteral("#2563EB")},
-        {QStringLiteral("Add New Product / Item"), QStringLiteral("Create inventory item with stock & price"),
-         QStringLiteral("/items/add"), QStringLiteral("add_box"), QStringLiteral("#10B981")},
-        {QStringLiteral("Add Customer or Vendor"), QStringLiteral("Add contact details & track credit"),
-         QStringLiteral("/finance/contacts/add"), QStringLiteral("person_add"), QStringLiteral("#8B5CF6")},
-        {QStringLiteral("Record Expense"), QStringLiteral("Log business spend & category"),
-         QStringLiteral("/finance/expenses/add"), QStringLiteral("money_off"), QStringLiteral("#EF4444")},
-        {QStringLiteral("View Reports & Analytics"), QStringLiteral("P&L, sales charts & tax reports"),
-         QStringLiteral("/reports"), QStringLiteral("bar_chart"), QStringLiteral("#F59E0B")},
-        {QStringLiteral("Business Profile & Workspace"), QStringLiteral("Business name, GSTIN, and settings"),
-         QStringLiteral("/profile"), QStringLiteral("business"), QStringLiteral("#0F766E")},
-        {QStringLiteral("Help Center & Guides"), QStringLiteral("FAQ, tutorials, and support"),
-         QStringLiteral("/more/help"), QStringLiteral("help"), QStringLiteral("#0284C7")},
+    static const QList<QuickAction> actions {
+        { QStringLiteral("Create New Invoice"), QStringLiteral("Generate bill & send to customer"),
+            QStringLiteral("/finance/add"), QStringLiteral("note_add"), QStringLiteral("#2563EB") },
+        { QStringLiteral("Add New Product / Item"), QStringLiteral("Create inventory item with stock & price"),
+            QStringLiteral("/items/add"), QStringLiteral("add_box"), QStringLiteral("#10B981") },
+        { QStringLiteral("Add Customer or Vendor"), QStringLiteral("Add contact details & track credit"),
+            QStringLiteral("/finance/contacts/add"), QStringLiteral("person_add"), QStringLiteral("#8B5CF6") },
+        { QStringLiteral("Record Expense"), QStringLiteral("Log business spend & category"),
+            QStringLiteral("/finance/expenses/add"), QStringLiteral("money_off"), QStringLiteral("#EF4444") },
+        { QStringLiteral("View Reports & Analytics"), QStringLiteral("P&L, sales charts & tax reports"),
+            QStringLiteral("/reports"), QStringLiteral("bar_chart"), QStringLiteral("#F59E0B") },
+        { QStringLiteral("Business Profile & Workspace"), QStringLiteral("Business name, GSTIN, and settings"),
+            QStringLiteral("/profile"), QStringLiteral("business"), QStringLiteral("#0F766E") },
+        { QStringLiteral("Help Center & Guides"), QStringLiteral("FAQ, tutorials, and support"),
+            QStringLiteral("/more/help"), QStringLiteral("help"), QStringLiteral("#0284C7") },
     };
     return actions;
 }
@@ -76,42 +75,41 @@ QString UniversalSearchIndex::amountText(double amount)
     return numberText(amount);
 }
 
-UniversalSearchIndex::UniversalSearchIndex(std::shared_ptr<const SearchData> data) : _data(std::move(data))
+UniversalSearchIndex::UniversalSearchIndex(std::shared_ptr<const SearchData> data)
+    : _data(std::move(data))
 {
     if (!_data)
         _data = std::make_shared<SearchData>();
     if (_data->products) {
         _products.reserve(_data->products->size());
         for (const SearchProduct &p : *_data->products)
-            _products.append(haystack({p.name, p.sku, p.category, p.barcode}));
+            _products.append(haystack({ p.name, p.sku, p.category, p.barcode }));
     }
     if (_data->invoices) {
         _invoices.reserve(_data->invoices->size());
         for (const SearchInvoice &i : *_data->invoices)
-            _invoices.append(haystack({i.invoiceNumber, i.customerName.value_or(QString()),
-                                       i.notes.value_or(QString()), amountText(i.totalAmount)}));
+            _invoices.append(haystack({ i.invoiceNumber, i.customerName.value_or(QString()),
+                i.notes.value_or(QString()), amountText(i.totalAmount) }));
     }
     if (_data->contacts) {
         _contacts.reserve(_data->contacts->size());
         for (const SearchContact &c : *_data->contacts)
-            _contacts.append(haystack({c.name, c.phone.value_or(QString()), c.email.value_or(QString()),
-                                       c.company.value_or(QString())}));
+            _contacts.append(haystack(
+                { c.name, c.phone.value_or(QString()), c.email.value_or(QString()), c.company.value_or(QString()) }));
     }
     if (_data->expenses) {
         _expenses.reserve(_data->expenses->size());
         for (const SearchExpense &e : *_data->expenses)
-            _expenses.append(haystack({e.description.value_or(QString()), amountText(e.amount)}));
+            _expenses.append(haystack({ e.description.value_or(QString()), amountText(e.amount) }));
     }
     for (const QuickAction &a : quickActions())
-        _actions.append(haystack({a.title, a.subtitle}));
+        _actions.append(haystack({ a.title, a.subtitle }));
 }
 
 SearchResults UniversalSearchIndex::search(const QString &query, SearchCategory category) const
 {
     const QString q = query.toLower();
-    const auto takes = [category](SearchCategory own) {
-        return category == SearchCategory::all || category == own;
-    };
+    const auto takes = [category](SearchCategory own) { return category == SearchCategory::all || category == own; };
     SearchResults results;
     results.actions.title = QStringLiteral("QUICK ACTIONS & NAVIGATION");
     results.products.title = QStringLiteral("ITEMS & INVENTORY");
@@ -151,16 +149,16 @@ QString SearchRowFormat::date(const QString &isoText)
 
 SearchRow SearchRowFormat::action(const QuickAction &action)
 {
-    return {action.title, action.subtitle, QStringLiteral("Action"), action.color, action.route, {}};
+    return { action.title, action.subtitle, QStringLiteral("Action"), action.color, action.route, {} };
 }
 
 SearchRow SearchRowFormat::product(const SearchProduct &p, const QString &symbol)
 {
     SearchRow row;
     row.title = p.name;
-    row.subtitle = QStringLiteral("SKU: ") + (p.sku.isEmpty() ? QStringLiteral("N/A") : p.sku) +
-                   QStringLiteral(" • ") + (p.category.isEmpty() ? QStringLiteral("General") : p.category) +
-                   QStringLiteral(" • ") + money(p.sellingPrice, symbol);
+    row.subtitle = QStringLiteral("SKU: ") + (p.sku.isEmpty() ? QStringLiteral("N/A") : p.sku) + QStringLiteral(" • ")
+        + (p.category.isEmpty() ? QStringLiteral("General") : p.category) + QStringLiteral(" • ")
+        + money(p.sellingPrice, symbol);
     if (p.currentStock <= 0) {
         row.badge = QStringLiteral("Out of Stock");
         row.badgeColor = QStringLiteral("#EF4444");
@@ -176,7 +174,8 @@ SearchRow SearchRowFormat::invoice(const SearchInvoice &i, const QString &symbol
 {
     SearchRow row;
     const QString customer = i.customerName.value_or(QString());
-    row.title = i.invoiceNumber + QStringLiteral(" — ") + (customer.isEmpty() ? QStringLiteral("Walk-in Client") : customer);
+    row.title
+        = i.invoiceNumber + QStringLiteral(" — ") + (customer.isEmpty() ? QStringLiteral("Walk-in Client") : customer);
     row.subtitle = date(i.invoiceDate) + QStringLiteral(" • Total: ") + money(i.totalAmount, symbol);
     const QString status = i.status.trimmed().toLower();
     if (status == QLatin1String("paid")) {
@@ -204,8 +203,8 @@ SearchRow SearchRowFormat::contact(const SearchContact &c)
         tail = *c.email;
     else if (c.company && !c.company->isEmpty())
         tail = *c.company;
-    row.subtitle = QStringLiteral("Phone: ") + (phone.isEmpty() ? QStringLiteral("N/A") : phone) +
-                   QStringLiteral(" • ") + tail;
+    row.subtitle
+        = QStringLiteral("Phone: ") + (phone.isEmpty() ? QStringLiteral("N/A") : phone) + QStringLiteral(" • ") + tail;
     row.badge = c.isVendor ? QStringLiteral("Vendor") : QStringLiteral("Customer");
     row.badgeColor = c.isVendor ? QStringLiteral("#4F46E5") : QStringLiteral("#9333EA");
     row.route = QStringLiteral("/finance/contacts/") + c.id;

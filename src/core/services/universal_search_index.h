@@ -73,8 +73,8 @@ struct QuickAction
 struct SearchSection
 {
     QString title;
-    int total = 0;       // every match
-    QList<int> shown;    // indices into the source list, at most 8 (all for actions)
+    int total = 0; // every match
+    QList<int> shown; // indices into the source list, at most 8 (all for actions)
 };
 
 struct SearchResults

@@ -112,29 +112,28 @@ QString ThemeData::styleSheet() const
     const QString buttonWeight = dark ? QStringLiteral("700") : QStringLiteral("600");
     const QString cardColor = dark ? QStringLiteral("#141417") : QStringLiteral("#F1F5F9");
     const QString cardBorder = dark ? QStringLiteral("#27272A") : QStringLiteral("#E2E8F0");
-    return QStringLiteral(
-               "QWidget { color: %1; font-family: '%2'; }\n"
-               "QWidget#pageBackground, QStackedWidget { background: %3; }\n"
-               "QFrame[role=\"card\"] { background: %4; border: 1px solid %5; border-radius: 12px; }\n"
-               "QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox {"
-               " background: %6; border: 1px solid %7; border-radius: 16px; padding: 8px 12px; }\n"
-               "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus {"
-               " border: 2px solid %8; }\n"
-               "QPushButton[role=\"primary\"] { background: #4A90E2; color: white; min-height: 44px;"
-               " border: none; border-radius: %9; font-weight: %10; padding: 0 18px; }\n"
-               "QPushButton[role=\"primary\"]:focus { border: 2px solid %11; }\n"
-               "QMenu { background: %12; border: 1px solid %13; border-radius: 14px; padding: 6px; }\n"
-               "QMenu::item { padding: 6px 18px; border-radius: 8px; }\n"
-               "QMenu::item:selected { background: %14; }\n"
-               "QDialog { background: %4; }\n"
-               "QLabel[role=\"secondary\"] { color: %15; }\n"
-               "QLabel[role=\"message\"] { background: %16; color: white; border-radius: 12px;"
-               " padding: 10px 14px; font-weight: 500; }\n"
-               "QToolTip { background: %12; color: %1; border: 1px solid %13; }\n")
-        .arg(mainText.name(), AppTheme::fontFamily(), pageBackground.name(), cardColor, cardBorder,
-             fieldFill.name(), fieldBorder.name(), fieldFocusBorder.name(), buttonRadius)
+    return QStringLiteral("QWidget { color: %1; font-family: '%2'; }\n"
+                          "QWidget#pageBackground, QStackedWidget { background: %3; }\n"
+                          "QFrame[role=\"card\"] { background: %4; border: 1px solid %5; border-radius: 12px; }\n"
+                          "QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox {"
+                          " background: %6; border: 1px solid %7; border-radius: 16px; padding: 8px 12px; }\n"
+                          "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus {"
+                          " border: 2px solid %8; }\n"
+                          "QPushButton[role=\"primary\"] { background: #4A90E2; color: white; min-height: 44px;"
+                          " border: none; border-radius: %9; font-weight: %10; padding: 0 18px; }\n"
+                          "QPushButton[role=\"primary\"]:focus { border: 2px solid %11; }\n"
+                          "QMenu { background: %12; border: 1px solid %13; border-radius: 14px; padding: 6px; }\n"
+                          "QMenu::item { padding: 6px 18px; border-radius: 8px; }\n"
+                          "QMenu::item:selected { background: %14; }\n"
+                          "QDialog { background: %4; }\n"
+                          "QLabel[role=\"secondary\"] { color: %15; }\n"
+                          "QLabel[role=\"message\"] { background: %16; color: white; border-radius: 12px;"
+                          " padding: 10px 14px; font-weight: 500; }\n"
+                          "QToolTip { background: %12; color: %1; border: 1px solid %13; }\n")
+        .arg(mainText.name(), AppTheme::fontFamily(), pageBackground.name(), cardColor, cardBorder, fieldFill.name(),
+            fieldBorder.name(), fieldFocusBorder.name(), buttonRadius)
         .arg(buttonWeight, mainText.name(), menuBackground.name(), outline.name(), rgba(withAlpha(primary, 0.25)),
-             rgba(secondaryText), messageBackground.name());
+            rgba(secondaryText), messageBackground.name());
 }
 
 void AppTheme::apply(QWidget &root, const ThemeData &theme)
@@ -154,12 +153,12 @@ QStringList AppTheme::loadFonts()
 {
     static QStringList families = [] {
         QStringList found;
-        const QStringList folders{QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"),
-                                  QStringLiteral(TARVELLO_FONT_DIR)};
+        const QStringList folders { QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"),
+            QStringLiteral(TARVELLO_FONT_DIR) };
         for (const QString &folder : folders) {
             const QDir dir(folder);
-            const QStringList files =
-                dir.entryList({QStringLiteral("*.otf"), QStringLiteral("*.ttf")}, QDir::Files, QDir::Name);
+            const QStringList files
+                = dir.entryList({ QStringLiteral("*.otf"), QStringLiteral("*.ttf") }, QDir::Files, QDir::Name);
             for (const QString &file : files) {
                 const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
                 if (id >= 0) {

@@ -1,11 +1,11 @@
 // The application's light and dark themes, and the typefaces shipped with it.
 #pragma once
 
+#include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QPalette>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
 
 class QWidget;
 

@@ -21,20 +21,18 @@ using Text = std::optional<QString>;
 // the order the fallback is applied.
 const QStringList &profileKeys()
 {
-    static const QStringList keys{
-        QStringLiteral("userName"),        QStringLiteral("businessName"),  QStringLiteral("businessCategory"),
-        QStringLiteral("businessType"),    QStringLiteral("businessPhone"), QStringLiteral("businessAddress"),
-        QStringLiteral("businessGstin"),   QStringLiteral("upiId"),         QStringLiteral("bankName"),
-        QStringLiteral("bankAccountNumber"), QStringLiteral("bankIfsc"),    QStringLiteral("invoiceTerms"),
-        QStringLiteral("authorizedSignatureBase64")};
+    static const QStringList keys { QStringLiteral("userName"), QStringLiteral("businessName"),
+        QStringLiteral("businessCategory"), QStringLiteral("businessType"), QStringLiteral("businessPhone"),
+        QStringLiteral("businessAddress"), QStringLiteral("businessGstin"), QStringLiteral("upiId"),
+        QStringLiteral("bankName"), QStringLiteral("bankAccountNumber"), QStringLiteral("bankIfsc"),
+        QStringLiteral("invoiceTerms"), QStringLiteral("authorizedSignatureBase64") };
     return keys;
 }
 
 // Every key the load reads, in the settings table's order.
 const QStringList &allKeys()
 {
-    static const QStringList keys{
-        QStringLiteral("themeMode"), QStringLiteral("currency"), QStringLiteral("language"),
+    static const QStringList keys { QStringLiteral("themeMode"), QStringLiteral("currency"), QStringLiteral("language"),
         QStringLiteral("notificationsEnabled"), QStringLiteral("gstEnabled"), QStringLiteral("vatEnabled"),
         QStringLiteral("taxPercentage"), QStringLiteral("userName"), QStringLiteral("businessName"),
         QStringLiteral("businessType"), QStringLiteral("businessCategory"), QStringLiteral("businessPhone"),
@@ -47,7 +45,7 @@ const QStringList &allKeys()
         QStringLiteral("invoiceShowBankDetails"), QStringLiteral("invoiceShowUpiQr"),
         QStringLiteral("invoiceShowTerms"), QStringLiteral("invoiceShowSignature"), QStringLiteral("invoiceShowHsn"),
         QStringLiteral("invoiceShowBatchExpiry"), QStringLiteral("invoiceShowDiscount"),
-        QStringLiteral("invoiceQrPosition"), QStringLiteral("invoiceBankOrder")};
+        QStringLiteral("invoiceQrPosition"), QStringLiteral("invoiceBankOrder") };
     return keys;
 }
 
@@ -100,7 +98,9 @@ struct SettingsBloc::Outcome
 };
 
 SettingsBloc::SettingsBloc(std::shared_ptr<SettingsStorage> storage, ProfileSync profileSync, QObject *parent)
-    : QObject(parent), _storage(std::move(storage)), _profileSync(std::move(profileSync))
+    : QObject(parent)
+    , _storage(std::move(storage))
+    , _profileSync(std::move(profileSync))
 {
     qRegisterMetaType<SettingsState>();
 }
@@ -109,9 +109,9 @@ SettingsBloc::~SettingsBloc() = default;
 
 const QStringList &SettingsBloc::accountScopedPreferenceKeys()
 {
-    static const QStringList keys{QStringLiteral("upiId"),        QStringLiteral("bankName"),
-                                  QStringLiteral("bankAccountNumber"), QStringLiteral("bankIfsc"),
-                                  QStringLiteral("invoiceTerms"), QStringLiteral("authorizedSignatureBase64")};
+    static const QStringList keys { QStringLiteral("upiId"), QStringLiteral("bankName"),
+        QStringLiteral("bankAccountNumber"), QStringLiteral("bankIfsc"), QStringLiteral("invoiceTerms"),
+        QStringLiteral("authorizedSignatureBase64") };
     return keys;
 }
 
@@ -123,7 +123,7 @@ void SettingsBloc::emitState(SettingsState state)
 
 void SettingsBloc::run(const QString &what, std::function<Apply()> work, std::function<void()> then)
 {
-    _queue.append(Job{what, std::move(work), std::move(then)});
+    _queue.append(Job { what, std::move(work), std::move(then) });
     if (!_busy)
         startNext();
 }
@@ -141,29 +141,29 @@ void SettingsBloc::startNext()
     // context object of a continuation is gone before the work finishes.
     auto *watcher = new QFutureWatcher<Outcome>(this);
     connect(watcher, &QFutureWatcher<Outcome>::finished, this,
-            [this, watcher, what = job.what, then = std::move(job.then)] {
-                const Outcome outcome = watcher->result();
-                watcher->deleteLater();
-                if (outcome.error.isEmpty()) {
-                    if (outcome.apply) {
-                        SettingsState next = _state;
-                        outcome.apply(next);
-                        emitState(std::move(next));
-                    }
-                    if (then)
-                        then();
-                } else {
-                    const QString message = QStringLiteral("Failed to ") + what + QStringLiteral(": ") + outcome.error;
-                    qCDebug(lcSettings).noquote() << "SettingsBloc::add:" << message;
-                    Q_EMIT errorOccurred(message);
+        [this, watcher, what = job.what, then = std::move(job.then)] {
+            const Outcome outcome = watcher->result();
+            watcher->deleteLater();
+            if (outcome.error.isEmpty()) {
+                if (outcome.apply) {
+                    SettingsState next = _state;
+                    outcome.apply(next);
+                    emitState(std::move(next));
                 }
-                startNext();
-            });
+                if (then)
+                    then();
+            } else {
+                const QString message = QStringLiteral("Failed to ") + what + QStringLiteral(": ") + outcome.error;
+                qCDebug(lcSettings).noquote() << "SettingsBloc::add:" << message;
+                Q_EMIT errorOccurred(message);
+            }
+            startNext();
+        });
     watcher->setFuture(QtConcurrent::run([work = std::move(job.work)]() -> Outcome {
         try {
-            return {work(), {}};
+            return { work(), {} };
         } catch (const std::exception &error) {
-            return {{}, QString::fromUtf8(error.what())};
+            return { {}, QString::fromUtf8(error.what()) };
         }
     }));
 }
@@ -175,69 +175,73 @@ void SettingsBloc::add(const SettingsEvent &event)
         [&](const auto &e) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, LoadSettings>) {
-                run(QStringLiteral("load settings"), [storage]() -> Apply {
-                    QHash<QString, Text> stored;
-                    for (const QString &key : allKeys())
-                        stored.insert(key, storage->getSetting(key));
-                    for (const QString &key : profileKeys())
-                        stored[key] = withPreferenceFallback(stored.value(key), key);
+                run(
+                    QStringLiteral("load settings"),
+                    [storage]() -> Apply {
+                        QHash<QString, Text> stored;
+                        for (const QString &key : allKeys())
+                            stored.insert(key, storage->getSetting(key));
+                        for (const QString &key : profileKeys())
+                            stored[key] = withPreferenceFallback(stored.value(key), key);
 
-                    const Text category = stored.value(QStringLiteral("businessCategory"));
-                    const Text type = stored.value(QStringLiteral("businessType"));
-                    const QString normalized = StoreAdaptiveConfig::normalizeStoreType(category, type);
-                    if (normalized != type.value_or(QString()))
-                        writeSetting(*storage, QStringLiteral("businessType"), normalized, true);
-                    if (!category || category->isEmpty())
-                        writeSetting(*storage, QStringLiteral("businessCategory"), normalized, true);
+                        const Text category = stored.value(QStringLiteral("businessCategory"));
+                        const Text type = stored.value(QStringLiteral("businessType"));
+                        const QString normalized = StoreAdaptiveConfig::normalizeStoreType(category, type);
+                        if (normalized != type.value_or(QString()))
+                            writeSetting(*storage, QStringLiteral("businessType"), normalized, true);
+                        if (!category || category->isEmpty())
+                            writeSetting(*storage, QStringLiteral("businessCategory"), normalized, true);
 
-                    return [stored, normalized](SettingsState &s) {
-                        const auto at = [&stored](const char *key) { return stored.value(QLatin1String(key)); };
-                        s.themeMode = at("themeMode") == QStringLiteral("light") ? AppThemeMode::light
-                                                                                 : AppThemeMode::dark;
-                        s.currency = orDefault(at("currency"), SettingsState().currency);
-                        s.language = orDefault(at("language"), SettingsState().language);
-                        s.notificationsEnabled = at("notificationsEnabled") != QStringLiteral("false");
-                        s.gstEnabled = at("gstEnabled") == QStringLiteral("true");
-                        s.vatEnabled = at("vatEnabled") == QStringLiteral("true");
-                        bool ok = false;
-                        const double tax = at("taxPercentage").value_or(QString()).trimmed().toDouble(&ok);
-                        s.taxPercentage = ok && std::isfinite(tax) ? tax : 18.0;
-                        keepUnlessAbsent(s.userName, at("userName"));
-                        keepUnlessAbsent(s.businessName, at("businessName"));
-                        s.businessType = normalized;
-                        keepUnlessAbsent(s.businessPhone, at("businessPhone"));
-                        keepUnlessAbsent(s.businessAddress, at("businessAddress"));
-                        keepUnlessAbsent(s.businessGstin, at("businessGstin"));
-                        keepUnlessAbsent(s.upiId, at("upiId"));
-                        keepUnlessAbsent(s.businessLogoPath, at("businessLogoPath"));
-                        keepUnlessAbsent(s.invoiceTerms, at("invoiceTerms"));
-                        keepUnlessAbsent(s.bankName, at("bankName"));
-                        keepUnlessAbsent(s.bankAccountNumber, at("bankAccountNumber"));
-                        keepUnlessAbsent(s.bankIfsc, at("bankIfsc"));
-                        const SettingsState defaults;
-                        s.invoiceTemplateId = orDefault(at("invoiceTemplateId"), defaults.invoiceTemplateId);
-                        s.invoiceAccentColor = orDefault(at("invoiceAccentColor"), defaults.invoiceAccentColor);
-                        s.invoiceTitle = orDefault(at("invoiceTitle"), defaults.invoiceTitle);
-                        keepUnlessAbsent(s.authorizedSignatureBase64, at("authorizedSignatureBase64"));
-                        s.invoiceShowLogo = showFlag(at("invoiceShowLogo"));
-                        s.invoiceShowGstin = showFlag(at("invoiceShowGstin"));
-                        s.invoiceShowPhone = showFlag(at("invoiceShowPhone"));
-                        s.invoiceShowAddress = showFlag(at("invoiceShowAddress"));
-                        s.invoiceShowBankDetails = showFlag(at("invoiceShowBankDetails"));
-                        s.invoiceShowUpiQr = showFlag(at("invoiceShowUpiQr"));
-                        s.invoiceShowTerms = showFlag(at("invoiceShowTerms"));
-                        s.invoiceShowSignature = showFlag(at("invoiceShowSignature"));
-                        s.invoiceShowHsn = showFlag(at("invoiceShowHsn"));
-                        s.invoiceShowBatchExpiry = showFlag(at("invoiceShowBatchExpiry"));
-                        s.invoiceShowDiscount = showFlag(at("invoiceShowDiscount"));
-                        s.invoiceQrPosition = orDefault(at("invoiceQrPosition"), defaults.invoiceQrPosition);
-                        s.invoiceBankOrder = orDefault(at("invoiceBankOrder"), defaults.invoiceBankOrder);
-                    };
-                }, [this] { loadFromBackend(); });
+                        return [stored, normalized](SettingsState &s) {
+                            const auto at = [&stored](const char *key) { return stored.value(QLatin1String(key)); };
+                            s.themeMode
+                                = at("themeMode") == QStringLiteral("light") ? AppThemeMode::light : AppThemeMode::dark;
+                            s.currency = orDefault(at("currency"), SettingsState().currency);
+                            s.language = orDefault(at("language"), SettingsState().language);
+                            s.notificationsEnabled = at("notificationsEnabled") != QStringLiteral("false");
+                            s.gstEnabled = at("gstEnabled") == QStringLiteral("true");
+                            s.vatEnabled = at("vatEnabled") == QStringLiteral("true");
+                            bool ok = false;
+                            const double tax = at("taxPercentage").value_or(QString()).trimmed().toDouble(&ok);
+                            s.taxPercentage = ok && std::isfinite(tax) ? tax : 18.0;
+                            keepUnlessAbsent(s.userName, at("userName"));
+                            keepUnlessAbsent(s.businessName, at("businessName"));
+                            s.businessType = normalized;
+                            keepUnlessAbsent(s.businessPhone, at("businessPhone"));
+                            keepUnlessAbsent(s.businessAddress, at("businessAddress"));
+                            keepUnlessAbsent(s.businessGstin, at("businessGstin"));
+                            keepUnlessAbsent(s.upiId, at("upiId"));
+                            keepUnlessAbsent(s.businessLogoPath, at("businessLogoPath"));
+                            keepUnlessAbsent(s.invoiceTerms, at("invoiceTerms"));
+                            keepUnlessAbsent(s.bankName, at("bankName"));
+                            keepUnlessAbsent(s.bankAccountNumber, at("bankAccountNumber"));
+                            keepUnlessAbsent(s.bankIfsc, at("bankIfsc"));
+                            const SettingsState defaults;
+                            s.invoiceTemplateId = orDefault(at("invoiceTemplateId"), defaults.invoiceTemplateId);
+                            s.invoiceAccentColor = orDefault(at("invoiceAccentColor"), defaults.invoiceAccentColor);
+                            s.invoiceTitle = orDefault(at("invoiceTitle"), defaults.invoiceTitle);
+                            keepUnlessAbsent(s.authorizedSignatureBase64, at("authorizedSignatureBase64"));
+                            s.invoiceShowLogo = showFlag(at("invoiceShowLogo"));
+                            s.invoiceShowGstin = showFlag(at("invoiceShowGstin"));
+                            s.invoiceShowPhone = showFlag(at("invoiceShowPhone"));
+                            s.invoiceShowAddress = showFlag(at("invoiceShowAddress"));
+                            s.invoiceShowBankDetails = showFlag(at("invoiceShowBankDetails"));
+                            s.invoiceShowUpiQr = showFlag(at("invoiceShowUpiQr"));
+                            s.invoiceShowTerms = showFlag(at("invoiceShowTerms"));
+                            s.invoiceShowSignature = showFlag(at("invoiceShowSignature"));
+                            s.invoiceShowHsn = showFlag(at("invoiceShowHsn"));
+                            s.invoiceShowBatchExpiry = showFlag(at("invoiceShowBatchExpiry"));
+                            s.invoiceShowDiscount = showFlag(at("invoiceShowDiscount"));
+                            s.invoiceQrPosition = orDefault(at("invoiceQrPosition"), defaults.invoiceQrPosition);
+                            s.invoiceBankOrder = orDefault(at("invoiceBankOrder"), defaults.invoiceBankOrder);
+                        };
+                    },
+                    [this] { loadFromBackend(); });
             } else if constexpr (std::is_same_v<E, ToggleTheme>) {
                 const bool dark = e.isDark;
                 run(QStringLiteral("toggle theme"), [storage, dark]() -> Apply {
-                    storage->saveSetting(QStringLiteral("themeMode"), dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                    storage->saveSetting(
+                        QStringLiteral("themeMode"), dark ? QStringLiteral("dark") : QStringLiteral("light"));
                     return [dark](SettingsState &s) { s.themeMode = dark ? AppThemeMode::dark : AppThemeMode::light; };
                 });
             } else if constexpr (std::is_same_v<E, ChangeCurrency>) {

@@ -4,8 +4,8 @@
 #include "more/presentation/bloc/settings_state.h"
 #include "more/presentation/bloc/settings_storage.h"
 
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QList>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QObject>
 
 #include <functional>
@@ -34,12 +34,12 @@ public:
         std::function<bool()> fetchCreatorProfile;
         // gstin, business name, normalised type, user name (absent values included).
         std::function<void(const std::optional<QString> &, const std::optional<QString> &, const QString &,
-                           const std::optional<QString> &)>
+            const std::optional<QString> &)>
             updateCachedProfile;
     };
 
-    explicit SettingsBloc(std::shared_ptr<SettingsStorage> storage, ProfileSync profileSync = {},
-                          QObject *parent = nullptr);
+    explicit SettingsBloc(
+        std::shared_ptr<SettingsStorage> storage, ProfileSync profileSync = {}, QObject *parent = nullptr);
     ~SettingsBloc() override;
 
     const SettingsState &state() const { return _state; }

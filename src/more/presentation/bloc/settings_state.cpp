@@ -10,7 +10,8 @@ QString SettingsState::defaultInvoiceTerms()
 
 QString SettingsState::currencySymbol() const
 {
-    for (const QString &symbol : {QStringLiteral("₹"), QStringLiteral("$"), QStringLiteral("€"), QStringLiteral("£")}) {
+    for (const QString &symbol :
+        { QStringLiteral("₹"), QStringLiteral("$"), QStringLiteral("€"), QStringLiteral("£") }) {
         if (currency.contains(symbol))
             return symbol;
     }

@@ -64,10 +64,21 @@ struct SettingsState
     StoreAdaptiveConfig adaptiveConfig() const { return StoreAdaptiveConfig::fromType(businessType); }
 };
 
-struct LoadSettings {};
-struct ToggleTheme { bool isDark = true; };
-struct ChangeCurrency { QString currency; };
-struct ToggleNotifications { bool enabled = true; };
+struct LoadSettings
+{
+};
+struct ToggleTheme
+{
+    bool isDark = true;
+};
+struct ChangeCurrency
+{
+    QString currency;
+};
+struct ToggleNotifications
+{
+    bool enabled = true;
+};
 // `businessType` is always given; every other absent field keeps its value.
 struct UpdateBusinessDetails
 {
@@ -83,7 +94,10 @@ struct UpdateBusinessDetails
     std::optional<QString> bankAccountNumber;
     std::optional<QString> bankIfsc;
 };
-struct UpdateBusinessLogo { QString logoPath; };
+struct UpdateBusinessLogo
+{
+    QString logoPath;
+};
 // Every field optional; an absent field keeps its value.
 struct UpdateInvoiceCustomization
 {
@@ -105,14 +119,17 @@ struct UpdateInvoiceCustomization
     std::optional<QString> invoiceQrPosition;
     std::optional<QString> invoiceBankOrder;
 };
-struct ResetAllData {};
+struct ResetAllData
+{
+};
 // Sent when the signed-in account ends or changes: forgets the previous shop's profile,
 // payment details and signature before the next account's settings load.
-struct ResetForAccountChange {};
+struct ResetForAccountChange
+{
+};
 
 using SettingsEvent = std::variant<LoadSettings, ToggleTheme, ChangeCurrency, ToggleNotifications,
-                                   UpdateBusinessDetails, UpdateBusinessLogo, UpdateInvoiceCustomization,
-                                   ResetAllData, ResetForAccountChange>;
+    UpdateBusinessDetails, UpdateBusinessLogo, UpdateInvoiceCustomization, ResetAllData, ResetForAccountChange>;
 
 } // namespace tarvello
 

@@ -41,7 +41,7 @@ public:
         QMutexLocker lock(&mutex);
         rows.insert(key, value);
     }
-    void clearAllData() override {}
+    void clearAllData() override { }
 
     QMutex mutex;
     QHash<QString, QString> rows;
@@ -101,10 +101,10 @@ TEST_F(EntryTest, StepsRunInOrder)
 {
     QMainWindow window;
     runStartup(window, recordingSteps());
-    EXPECT_EQ(order, (QStringList{QStringLiteral("errorHooks"), QStringLiteral("config"), QStringLiteral("sqliteCheck"),
-                                  QStringLiteral("sqliteEngine"), QStringLiteral("signIn"),
-                                  QStringLiteral("dataChangeHook"), QStringLiteral("exitListener"),
-                                  QStringLiteral("rootView"), QStringLiteral("updateCheck")}));
+    EXPECT_EQ(order,
+        (QStringList { QStringLiteral("errorHooks"), QStringLiteral("config"), QStringLiteral("sqliteCheck"),
+            QStringLiteral("sqliteEngine"), QStringLiteral("signIn"), QStringLiteral("dataChangeHook"),
+            QStringLiteral("exitListener"), QStringLiteral("rootView"), QStringLiteral("updateCheck") }));
     EXPECT_NE(window.findChild<TarvelloApp *>(), nullptr);
 }
 
@@ -120,7 +120,7 @@ TEST_F(EntryTest, FailedStepShowsRecoveryAndReloadRetries)
     EXPECT_FALSE(order.contains(QStringLiteral("rootView")));
     EXPECT_FALSE(order.contains(QStringLiteral("updateCheck")));
     EXPECT_EQ(recovery->findChild<QLabel *>(QStringLiteral("recoveryErrorLabel"))->text(),
-              QStringLiteral("SQLite library could not be loaded"));
+        QStringLiteral("SQLite library could not be loaded"));
     window.show();
     test::saveScreenshot(&window, QStringLiteral("startup_recovery"));
 
@@ -150,14 +150,15 @@ TEST_F(EntryTest, FailingScreenShowsTheRedPanelAndTheRestWorks)
     auto *field = new QLineEdit;
     field->setObjectName(QStringLiteral("otherLineEdit"));
     layout->addWidget(field);
-    QWidget *screen = buildScreenGuarded([]() -> QWidget * { throw std::runtime_error("Null check operator"); },
-                                         QStringLiteral("/items"), &window);
+    QWidget *screen = buildScreenGuarded(
+        []() -> QWidget * { throw std::runtime_error("Null check operator"); }, QStringLiteral("/items"), &window);
     layout->addWidget(screen);
     window.show();
     ASSERT_NE(qobject_cast<ScreenErrorPanel *>(screen), nullptr);
     EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("errorHeadingLabel"))->text(),
-              QStringLiteral("🚨 UI Error Detected"));
-    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("errorTextLabel"))->text(), QStringLiteral("Null check operator"));
+        QStringLiteral("🚨 UI Error Detected"));
+    EXPECT_EQ(
+        screen->findChild<QLabel *>(QStringLiteral("errorTextLabel"))->text(), QStringLiteral("Null check operator"));
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("still works"));
     EXPECT_EQ(field->text(), QStringLiteral("still works"));
@@ -205,7 +206,7 @@ TEST_F(EntryTest, RootViewFollowsTheThemeSetting)
     QTRY_VERIFY(app.router()->isShellShown() && app.router()->shell()->isWideLayout());
     test::saveScreenshot(&app, QStringLiteral("root_view_light"));
     QSignalSpy changed(&app.settingsBloc(), &SettingsBloc::stateChanged);
-    app.settingsBloc().add(ToggleTheme{true});
+    app.settingsBloc().add(ToggleTheme { true });
     QTRY_VERIFY(app.isDarkTheme());
     // The old look fades out, then the overlay is gone.
     EXPECT_NE(app.findChild<QLabel *>(QStringLiteral("themeFadeLabel")), nullptr);

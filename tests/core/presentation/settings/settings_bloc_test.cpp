@@ -76,7 +76,7 @@ TEST_F(SettingsBlocTest, NewAccountFallsBackToPreferencesAndNormalises)
 {
     prefs().setValue(QStringLiteral("businessName"), QStringLiteral("Sharma Medicos"));
     prefs().setValue(QStringLiteral("businessType"), QStringLiteral("medical"));
-    run(LoadSettings{});
+    run(LoadSettings {});
     EXPECT_EQ(bloc->state().businessName, QStringLiteral("Sharma Medicos"));
     EXPECT_EQ(bloc->state().businessType, QStringLiteral("Pharmacy & Medical"));
     EXPECT_TRUE(bloc->state().isPharmacy());
@@ -87,25 +87,24 @@ TEST_F(SettingsBlocTest, NewAccountFallsBackToPreferencesAndNormalises)
 
 TEST_F(SettingsBlocTest, FirstLoadWritesTheDefaultTypeOnce)
 {
-    run(LoadSettings{});
-    EXPECT_EQ(storage->writes, (QStringList{QStringLiteral("businessType"), QStringLiteral("businessCategory")}));
+    run(LoadSettings {});
+    EXPECT_EQ(storage->writes, (QStringList { QStringLiteral("businessType"), QStringLiteral("businessCategory") }));
     EXPECT_EQ(storage->rows.value(QStringLiteral("businessType")), QStringLiteral("Retail & Grocery"));
     storage->writes.clear();
-    run(LoadSettings{});
+    run(LoadSettings {});
     EXPECT_TRUE(storage->writes.isEmpty());
 }
 
 TEST_F(SettingsBlocTest, ReadRules)
 {
-    storage->rows = {{QStringLiteral("themeMode"), QStringLiteral("system")},
-                     {QStringLiteral("taxPercentage"), QStringLiteral("abc")},
-                     {QStringLiteral("notificationsEnabled"), QStringLiteral("no")},
-                     {QStringLiteral("gstEnabled"), QStringLiteral("TRUE")},
-                     {QStringLiteral("invoiceTitle"), QString()},
-                     {QStringLiteral("invoiceShowHsn"), QStringLiteral("false")},
-                     {QStringLiteral("invoiceShowLogo"), QStringLiteral("yes")},
-                     {QStringLiteral("currency"), QStringLiteral("$ US Dollar (USD)")}};
-    run(LoadSettings{});
+    storage->rows = { { QStringLiteral("themeMode"), QStringLiteral("system") },
+        { QStringLiteral("taxPercentage"), QStringLiteral("abc") },
+        { QStringLiteral("notificationsEnabled"), QStringLiteral("no") },
+        { QStringLiteral("gstEnabled"), QStringLiteral("TRUE") }, { QStringLiteral("invoiceTitle"), QString() },
+        { QStringLiteral("invoiceShowHsn"), QStringLiteral("false") },
+        { QStringLiteral("invoiceShowLogo"), QStringLiteral("yes") },
+        { QStringLiteral("currency"), QStringLiteral("$ US Dollar (USD)") } };
+    run(LoadSettings {});
     const SettingsState &s = bloc->state();
     EXPECT_TRUE(s.isDark());
     EXPECT_EQ(s.taxPercentage, 18.0);
@@ -120,7 +119,7 @@ TEST_F(SettingsBlocTest, ReadRules)
 
     storage->rows.insert(QStringLiteral("themeMode"), QStringLiteral("light"));
     storage->rows.insert(QStringLiteral("taxPercentage"), QStringLiteral("12.5"));
-    run(LoadSettings{});
+    run(LoadSettings {});
     EXPECT_FALSE(bloc->state().isDark());
     EXPECT_EQ(bloc->state().taxPercentage, 12.5);
 }
@@ -128,9 +127,9 @@ TEST_F(SettingsBlocTest, ReadRules)
 TEST_F(SettingsBlocTest, AbsentOptionalFieldKeepsTheEarlierValue)
 {
     storage->rows.insert(QStringLiteral("upiId"), QStringLiteral("shop@upi"));
-    run(LoadSettings{});
+    run(LoadSettings {});
     storage->rows.remove(QStringLiteral("upiId"));
-    run(LoadSettings{});
+    run(LoadSettings {});
     EXPECT_EQ(bloc->state().upiId, QStringLiteral("shop@upi"));
 }
 
@@ -140,14 +139,14 @@ TEST_F(SettingsBlocTest, AccountChangeForgetsThePreviousShopsPaymentDetails)
     prefs().setValue(QStringLiteral("upiId"), QStringLiteral("old@upi"));
     prefs().setValue(QStringLiteral("authorizedSignatureBase64"), QStringLiteral("c2lnbg=="));
     prefs().setValue(QStringLiteral("invoiceTerms"), QStringLiteral("Old terms"));
-    run(LoadSettings{});
+    run(LoadSettings {});
     ASSERT_EQ(bloc->state().upiId, QStringLiteral("old@upi"));
 
     // The next account's database has none of these.
     storage->rows.clear();
     QSignalSpy idle(bloc.get(), &SettingsBloc::idle);
-    bloc->add(ResetForAccountChange{});
-    bloc->add(LoadSettings{});
+    bloc->add(ResetForAccountChange {});
+    bloc->add(LoadSettings {});
     ASSERT_TRUE(idle.wait(5000));
     const SettingsState &s = bloc->state();
     EXPECT_FALSE(s.upiId.has_value());
@@ -160,9 +159,9 @@ TEST_F(SettingsBlocTest, AccountChangeForgetsThePreviousShopsPaymentDetails)
 
 TEST_F(SettingsBlocTest, UpdateBusinessDetailsWithOnlyAType)
 {
-    run(LoadSettings{});
+    run(LoadSettings {});
     storage->writes.clear();
-    run(UpdateBusinessDetails{std::nullopt, std::nullopt, QStringLiteral("Kirana Store")});
+    run(UpdateBusinessDetails { std::nullopt, std::nullopt, QStringLiteral("Kirana Store") });
     EXPECT_EQ(storage->rows.value(QStringLiteral("businessType")), QStringLiteral("Retail & Grocery"));
     EXPECT_EQ(storage->rows.value(QStringLiteral("businessCategory")), QStringLiteral("Retail & Grocery"));
     EXPECT_TRUE(storage->writes.isEmpty()); // both already held that text
@@ -182,43 +181,43 @@ TEST_F(SettingsBlocTest, InvoiceCustomizationWritesOnlyGivenFields)
     UpdateInvoiceCustomization change;
     change.invoiceShowHsn = false;
     run(change);
-    EXPECT_EQ(storage->writes, QStringList{QStringLiteral("invoiceShowHsn")});
+    EXPECT_EQ(storage->writes, QStringList { QStringLiteral("invoiceShowHsn") });
     EXPECT_EQ(storage->rows.value(QStringLiteral("invoiceShowHsn")), QStringLiteral("false"));
     EXPECT_FALSE(bloc->state().invoiceShowHsn);
 }
 
 TEST_F(SettingsBlocTest, ToggleToTheSameThemeEmitsButWritesNothing)
 {
-    run(ToggleTheme{true});
+    run(ToggleTheme { true });
     storage->writes.clear();
     QSignalSpy changed(bloc.get(), &SettingsBloc::stateChanged);
-    run(ToggleTheme{true});
+    run(ToggleTheme { true });
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(storage->writes.isEmpty());
-    run(ToggleTheme{false});
+    run(ToggleTheme { false });
     EXPECT_EQ(storage->rows.value(QStringLiteral("themeMode")), QStringLiteral("light"));
     EXPECT_FALSE(bloc->state().isDark());
 }
 
 TEST_F(SettingsBlocTest, DatabaseErrorEmitsNoState)
 {
-    run(ChangeCurrency{QStringLiteral("€ Euro")});
+    run(ChangeCurrency { QStringLiteral("€ Euro") });
     storage->failOn = QStringLiteral("currency");
     QSignalSpy changed(bloc.get(), &SettingsBloc::stateChanged);
     QSignalSpy errors(bloc.get(), &SettingsBloc::errorOccurred);
-    run(ChangeCurrency{QStringLiteral("$ Dollar")});
+    run(ChangeCurrency { QStringLiteral("$ Dollar") });
     EXPECT_EQ(changed.count(), 0);
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("Failed to change currency: disk I/O error"));
     EXPECT_EQ(bloc->state().currency, QStringLiteral("€ Euro"));
-    run(LoadSettings{}); // a failing read ends the load too
+    run(LoadSettings {}); // a failing read ends the load too
     EXPECT_EQ(changed.count(), 0);
 }
 
 TEST_F(SettingsBlocTest, ResetAllDataShowsDefaultsAndKeepsStoredSettings)
 {
-    run(ChangeCurrency{QStringLiteral("€ Euro")});
-    run(ResetAllData{});
+    run(ChangeCurrency { QStringLiteral("€ Euro") });
+    run(ResetAllData {});
     EXPECT_TRUE(storage->cleared);
     EXPECT_EQ(bloc->state().currency, SettingsState().currency);
     EXPECT_EQ(storage->rows.value(QStringLiteral("currency")), QStringLiteral("€ Euro"));
@@ -234,7 +233,7 @@ TEST_F(SettingsBlocTest, BackendProfileRefreshUpdatesTypeAndName)
         return true;
     };
     bloc = std::make_unique<SettingsBloc>(storage, sync);
-    run(LoadSettings{});
+    run(LoadSettings {});
     EXPECT_EQ(bloc->state().businessType, QStringLiteral("Apparel & Garments"));
     EXPECT_EQ(bloc->state().businessName, QStringLiteral("Fab Fashions"));
 }
@@ -246,7 +245,7 @@ TEST_F(SettingsBlocTest, FailingBackendRefreshKeepsTheLoad)
     bloc = std::make_unique<SettingsBloc>(storage, sync);
     QSignalSpy errors(bloc.get(), &SettingsBloc::errorOccurred);
     storage->rows.insert(QStringLiteral("businessName"), QStringLiteral("Kumar Store"));
-    run(LoadSettings{});
+    run(LoadSettings {});
     EXPECT_EQ(errors.count(), 0);
     EXPECT_EQ(bloc->state().businessName, QStringLiteral("Kumar Store"));
 }

@@ -53,23 +53,24 @@ protected:
 
 TEST_F(SettingsDatabaseTest, OnlyChangedKeysRaiseTheChangeSignal)
 {
-    run(LoadSettings{});
+    run(LoadSettings {});
     const qint64 afterLoad = changes();
-    EXPECT_EQ(DatabaseHelper::instance().getSetting(QStringLiteral("businessType")), QStringLiteral("Retail & Grocery"));
-    run(ToggleTheme{true}); // first write of themeMode
+    EXPECT_EQ(
+        DatabaseHelper::instance().getSetting(QStringLiteral("businessType")), QStringLiteral("Retail & Grocery"));
+    run(ToggleTheme { true }); // first write of themeMode
     EXPECT_EQ(changes(), afterLoad + 1);
     QSignalSpy emitted(bloc.get(), &SettingsBloc::stateChanged);
-    run(ToggleTheme{true}); // equal text: a new state, no write
+    run(ToggleTheme { true }); // equal text: a new state, no write
     EXPECT_EQ(emitted.count(), 1);
     EXPECT_EQ(changes(), afterLoad + 1);
-    run(LoadSettings{}); // nothing to normalise any more
+    run(LoadSettings {}); // nothing to normalise any more
     EXPECT_EQ(changes(), afterLoad + 1);
 }
 
 TEST_F(SettingsDatabaseTest, ChangeSignalMarksSyncPending)
 {
     TarvelloApp::installDataChangeHook();
-    run(ChangeCurrency{QStringLiteral("$ US Dollar (USD)")});
+    run(ChangeCurrency { QStringLiteral("$ US Dollar (USD)") });
     QTRY_VERIFY(SyncCoordinatorService::instance().hasPendingChanges());
     EXPECT_EQ(bloc->state().currencySymbol(), QStringLiteral("$"));
 }

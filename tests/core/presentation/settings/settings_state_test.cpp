@@ -33,7 +33,7 @@ TEST(SettingsState, Defaults)
     const SettingsState state;
     EXPECT_TRUE(state.isDark());
     EXPECT_EQ(state.invoiceTerms,
-              QStringLiteral("1. Goods once sold will not be returned without bill.\n2. Subject to local jurisdiction."));
+        QStringLiteral("1. Goods once sold will not be returned without bill.\n2. Subject to local jurisdiction."));
     EXPECT_EQ(state.taxPercentage, 18.0);
     EXPECT_FALSE(state.upiId.has_value());
 }

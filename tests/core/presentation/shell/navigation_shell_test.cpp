@@ -74,8 +74,8 @@ TEST_F(NavigationShellTest, HotkeysOpenBranchesAndTheAddItemDialog)
 
 TEST_F(NavigationShellTest, StoredCustomShortcutAppliesFromTheStart)
 {
-    platform::preferences().setValue(KeyboardShortcutService::storageKey(),
-                                     QStringLiteral(R"({"open_inventory":"Alt+K"})"));
+    platform::preferences().setValue(
+        KeyboardShortcutService::storageKey(), QStringLiteral(R"({"open_inventory":"Alt+K"})"));
     start();
     press(Qt::Key_I, Qt::AltModifier);
     EXPECT_EQ(location(), QStringLiteral("/"));

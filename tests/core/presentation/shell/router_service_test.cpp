@@ -5,7 +5,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
-
 using namespace tarvello;
 using namespace tarvello::test;
 
@@ -50,7 +49,7 @@ TEST_F(RouterTest, PushStacksAndPopReturns)
     start();
     router->go(QStringLiteral("/reports?tab=expenses"));
     EXPECT_EQ(screenName(), QStringLiteral("ReportsScreen"));
-    router->push(QStringLiteral("/finance/contacts/c7"), QVariant::fromValue(test::Contact{QStringLiteral("c7")}));
+    router->push(QStringLiteral("/finance/contacts/c7"), QVariant::fromValue(test::Contact { QStringLiteral("c7") }));
     EXPECT_EQ(screenName(), QStringLiteral("ContactDetailScreen"));
     router->pop();
     EXPECT_EQ(location(), QStringLiteral("/reports?tab=expenses"));
@@ -68,7 +67,8 @@ TEST_F(RouterTest, WrongExtraShowsTheErrorPanel)
     router->go(QStringLiteral("/items/edit?id=4"), QStringLiteral("not a product"));
     auto *panel = qobject_cast<ScreenErrorPanel *>(router->currentPage());
     ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(panel->findChild<QLabel *>(QStringLiteral("errorTextLabel"))->text().contains(QStringLiteral("Product")));
+    EXPECT_TRUE(
+        panel->findChild<QLabel *>(QStringLiteral("errorTextLabel"))->text().contains(QStringLiteral("Product")));
     // The rest keeps working.
     router->goBranch(0);
     EXPECT_EQ(screenName(), QStringLiteral("DashboardScreen"));
@@ -94,7 +94,8 @@ TEST_F(RouterTest, UnknownLocationShowsNotFoundWithHome)
     router->go(QStringLiteral("/nowhere"));
     QWidget *page = router->currentPage();
     ASSERT_EQ(page->objectName(), QStringLiteral("notFoundPage"));
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("notFoundTitleLabel"))->text(), QStringLiteral("Page Not Found"));
+    EXPECT_EQ(
+        page->findChild<QLabel *>(QStringLiteral("notFoundTitleLabel"))->text(), QStringLiteral("Page Not Found"));
     auto *home = page->findChild<QPushButton *>(QStringLiteral("homeButton"));
     home->setFocus();
     QTest::keyClick(home, Qt::Key_Space);

@@ -23,30 +23,31 @@ struct ActiveCase
     QList<Entry> active;
 };
 
-class SidebarActiveTest : public ::testing::TestWithParam<ActiveCase> {};
+class SidebarActiveTest : public ::testing::TestWithParam<ActiveCase>
+{
+};
 
 TEST_P(SidebarActiveTest, HighlightsExactlyThese)
 {
     const ActiveCase &c = GetParam();
-    for (Entry entry : {Entry::dashboard, Entry::inventory, Entry::parties, Entry::customers, Entry::allParties,
-                        Entry::sales, Entry::newBill, Entry::invoices, Entry::reports, Entry::team, Entry::settings}) {
+    for (Entry entry : { Entry::dashboard, Entry::inventory, Entry::parties, Entry::customers, Entry::allParties,
+             Entry::sales, Entry::newBill, Entry::invoices, Entry::reports, Entry::team, Entry::settings }) {
         EXPECT_EQ(AppSidebar::isEntryActive(entry, QString::fromLatin1(c.location), c.branch), c.active.contains(entry))
             << c.location << " entry " << int(entry);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SidebarActiveTest,
-    ::testing::Values(ActiveCase{"/finance/contacts?tab=customers", 0, {Entry::parties, Entry::customers}},
-                      ActiveCase{"/finance/contacts?tab=vendors", 0, {Entry::parties, Entry::allParties}},
-                      ActiveCase{"/finance/contacts/add?type=customer", 0, {Entry::parties, Entry::allParties}},
-                      ActiveCase{"/finance/add?barcode=123", 1, {Entry::sales, Entry::newBill}},
-                      ActiveCase{"/reports?tab=expenses", 0, {Entry::reports}},
-                      ActiveCase{"/finance/expenses", 4, {}}, ActiveCase{"/profile/shortcuts", 4, {}},
-                      ActiveCase{"/inventory", 2, {Entry::inventory}}, ActiveCase{"/items/expiry", 2, {Entry::inventory}},
-                      ActiveCase{"/settings/company", 4, {Entry::settings}}, ActiveCase{"/", 0, {Entry::dashboard}},
-                      ActiveCase{"", 4, {Entry::settings}}, ActiveCase{"", 3, {}},
-                      ActiveCase{"/team", 0, {Entry::team}}));
+INSTANTIATE_TEST_SUITE_P(Table, SidebarActiveTest,
+    ::testing::Values(ActiveCase { "/finance/contacts?tab=customers", 0, { Entry::parties, Entry::customers } },
+        ActiveCase { "/finance/contacts?tab=vendors", 0, { Entry::parties, Entry::allParties } },
+        ActiveCase { "/finance/contacts/add?type=customer", 0, { Entry::parties, Entry::allParties } },
+        ActiveCase { "/finance/add?barcode=123", 1, { Entry::sales, Entry::newBill } },
+        ActiveCase { "/reports?tab=expenses", 0, { Entry::reports } }, ActiveCase { "/finance/expenses", 4, {} },
+        ActiveCase { "/profile/shortcuts", 4, {} }, ActiveCase { "/inventory", 2, { Entry::inventory } },
+        ActiveCase { "/items/expiry", 2, { Entry::inventory } },
+        ActiveCase { "/settings/company", 4, { Entry::settings } }, ActiveCase { "/", 0, { Entry::dashboard } },
+        ActiveCase { "", 4, { Entry::settings } }, ActiveCase { "", 3, {} },
+        ActiveCase { "/team", 0, { Entry::team } }));
 
 struct TitleCase
 {
@@ -56,7 +57,9 @@ struct TitleCase
     const char *back;
 };
 
-class TopBarTitleTest : public ::testing::TestWithParam<TitleCase> {};
+class TopBarTitleTest : public ::testing::TestWithParam<TitleCase>
+{
+};
 
 TEST_P(TopBarTitleTest, Title)
 {
@@ -67,26 +70,24 @@ TEST_P(TopBarTitleTest, Title)
     EXPECT_EQ(t.backTarget, QString::fromLatin1(c.back)) << c.path;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TopBarTitleTest,
-    ::testing::Values(TitleCase{"/finance/contacts/add?type=vendor", "Add New Party", "", "/finance/contacts"},
-                      TitleCase{"/items/expiry/returns", "Inventory & Items",
-                                "Expiry & Return › Supplier Returns & Debit Notes", "/items/expiry"},
-                      TitleCase{"/items/expiry", "Inventory & Items", "Expiry & Return", "/items"},
-                      TitleCase{"/finance/purchases/add", "Add", "", "/"},
-                      TitleCase{"/settings/company", "Company", "", "/"}, TitleCase{"/finance", "Expenses", "", "/"},
-                      TitleCase{"/finance/invoices/edit?id=3", "Invoices & Studio", "", "/"},
-                      TitleCase{"/more/migrate-data", "Data Migration", "Settings & More", "/more"},
-                      TitleCase{"/team", "Staff & Team Management", "", "/more"},
-                      TitleCase{"/profile/edit?tab=profile", "Business Profile", "", "/more"},
-                      TitleCase{"/profile", "My Profile", "", "/"}, TitleCase{"//", "Tarvello", "", "/"}));
+INSTANTIATE_TEST_SUITE_P(Table, TopBarTitleTest,
+    ::testing::Values(TitleCase { "/finance/contacts/add?type=vendor", "Add New Party", "", "/finance/contacts" },
+        TitleCase { "/items/expiry/returns", "Inventory & Items", "Expiry & Return › Supplier Returns & Debit Notes",
+            "/items/expiry" },
+        TitleCase { "/items/expiry", "Inventory & Items", "Expiry & Return", "/items" },
+        TitleCase { "/finance/purchases/add", "Add", "", "/" }, TitleCase { "/settings/company", "Company", "", "/" },
+        TitleCase { "/finance", "Expenses", "", "/" },
+        TitleCase { "/finance/invoices/edit?id=3", "Invoices & Studio", "", "/" },
+        TitleCase { "/more/migrate-data", "Data Migration", "Settings & More", "/more" },
+        TitleCase { "/team", "Staff & Team Management", "", "/more" },
+        TitleCase { "/profile/edit?tab=profile", "Business Profile", "", "/more" },
+        TitleCase { "/profile", "My Profile", "", "/" }, TitleCase { "//", "Tarvello", "", "/" }));
 
 TEST(TopBar, GreetingsByHour)
 {
-    const QList<std::pair<int, const char *>> cases{{11, "Good Morning,"},  {12, "Good Afternoon,"},
-                                                    {16, "Good Afternoon,"}, {17, "Good Evening,"},
-                                                    {20, "Good Evening,"},   {21, "Welcome back,"},
-                                                    {3, "Welcome back,"},    {4, "Good Morning,"}};
+    const QList<std::pair<int, const char *>> cases { { 11, "Good Morning," }, { 12, "Good Afternoon," },
+        { 16, "Good Afternoon," }, { 17, "Good Evening," }, { 20, "Good Evening," }, { 21, "Welcome back," },
+        { 3, "Welcome back," }, { 4, "Good Morning," } };
     for (const auto &[hour, greeting] : cases)
         EXPECT_EQ(AppTopBar::greetingFor(hour), QString::fromLatin1(greeting)) << hour;
     EXPECT_TRUE(AppTopBar::isDashboardPath(QStringLiteral("/dashboard")));

@@ -39,7 +39,7 @@ public:
     QString currentUserId() const override { return QStringLiteral("uid-1"); }
     QString cachedBusinessName() const override { return QStringLiteral("My Store"); }
     QString cachedUserName() const override { return QStringLiteral("User"); }
-    void init() override {}
+    void init() override { }
     void logout() override
     {
         loggedIn = false;

@@ -8,7 +8,6 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 
-
 using namespace tarvello;
 using namespace tarvello::test;
 
@@ -20,14 +19,13 @@ protected:
     void startWithData()
     {
         auto data = std::make_shared<SearchData>();
-        SearchContact ravi{QStringLiteral("c42"), QStringLiteral("Ravi Traders"), QStringLiteral("9876543210"),
-                           std::nullopt, QStringLiteral("Ravi & Sons"), true,
-                           QVariant::fromValue(Contact{QStringLiteral("c42")})};
-        data->contacts = QList<SearchContact>{ravi};
+        SearchContact ravi { QStringLiteral("c42"), QStringLiteral("Ravi Traders"), QStringLiteral("9876543210"),
+            std::nullopt, QStringLiteral("Ravi & Sons"), true, QVariant::fromValue(Contact { QStringLiteral("c42") }) };
+        data->contacts = QList<SearchContact> { ravi };
         QList<SearchInvoice> invoices;
         for (int i = 0; i < 12; ++i)
-            invoices.append(SearchInvoice{QStringLiteral("INV-%1").arg(i), QStringLiteral("Walk-in"), std::nullopt,
-                                          QStringLiteral("2026-12-14"), 1250.0 + i, QStringLiteral("cancelled")});
+            invoices.append(SearchInvoice { QStringLiteral("INV-%1").arg(i), QStringLiteral("Walk-in"), std::nullopt,
+                QStringLiteral("2026-12-14"), 1250.0 + i, QStringLiteral("cancelled") });
         data->invoices = invoices;
         RouterService::Deps deps;
         deps.searchSource = [data] { return data; };

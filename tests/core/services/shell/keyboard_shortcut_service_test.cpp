@@ -62,8 +62,8 @@ TEST_F(ShortcutTest, SetShortcutTrimsKeepsCaseAndStoresTheWholeTable)
 TEST_F(ShortcutTest, InitSkipsBadMembersAndKeepsUnknownIds)
 {
     platform::preferences().setValue(KeyboardShortcutService::storageKey(),
-                                     QStringLiteral(R"({"open_inventory":"","save_bill":5,"my_action":"F9",)"
-                                                    R"("new_sale":"Alt+P"})"));
+        QStringLiteral(R"({"open_inventory":"","save_bill":5,"my_action":"F9",)"
+                       R"("new_sale":"Alt+P"})"));
     service().init();
     EXPECT_EQ(service().getShortcut(QStringLiteral("open_inventory")), QStringLiteral("Alt+I"));
     EXPECT_EQ(service().getShortcut(QStringLiteral("save_bill")), QStringLiteral("Ctrl+S"));
@@ -136,37 +136,35 @@ const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
 const Qt::KeyboardModifiers meta = Qt::MetaModifier;
 const Qt::KeyboardModifiers keypad = Qt::KeypadModifier;
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MatcherTest,
-    ::testing::Values(
-        MatchCase{"ctrl_s", nullptr, "save_bill", Qt::Key_S, ctrl, "\x13", false, true},
-        MatchCase{"meta_s", nullptr, "save_bill", Qt::Key_S, meta, "", false, true},
-        MatchCase{"ctrl_shift_s", nullptr, "save_bill", Qt::Key_S, ctrl | shift, "", false, false},
-        MatchCase{"plain_s", nullptr, "save_bill", Qt::Key_S, none, "s", false, false},
-        MatchCase{"alt_i", nullptr, "open_inventory", Qt::Key_I, alt, "i", false, true},
-        MatchCase{"ctrl_alt_i", nullptr, "open_inventory", Qt::Key_I, ctrl | alt, "i", false, false},
-        MatchCase{"alt_i_while_typing", nullptr, "open_inventory", Qt::Key_I, alt, "i", true, true},
-        MatchCase{"plus_while_typing", nullptr, "new_sale", Qt::Key_Plus, shift, "+", true, false},
-        MatchCase{"plus_main", nullptr, "new_sale", Qt::Key_Plus, shift, "+", false, true},
-        MatchCase{"plus_numpad", nullptr, "new_sale", Qt::Key_Plus, keypad, "+", false, true},
-        MatchCase{"alt_s_while_typing", nullptr, "new_sale", Qt::Key_S, alt, "s", true, true},
-        MatchCase{"ctrl_b_while_typing", nullptr, "new_sale", Qt::Key_B, ctrl, "\x02", true, true},
-        MatchCase{"meta_b", nullptr, "new_sale", Qt::Key_B, meta, "", true, true},
-        MatchCase{"f9_while_typing", "F9", "print_bill", Qt::Key_F9, none, "", true, false},
-        MatchCase{"f9", "F9", "print_bill", Qt::Key_F9, none, "", false, true},
-        MatchCase{"f4_default", nullptr, "print_bill", Qt::Key_F4, none, "", false, true},
-        MatchCase{"control_word", "Control+X", "focus_doctor", Qt::Key_X, ctrl, "\x18", false, true},
+INSTANTIATE_TEST_SUITE_P(Table, MatcherTest,
+    ::testing::Values(MatchCase { "ctrl_s", nullptr, "save_bill", Qt::Key_S, ctrl, "\x13", false, true },
+        MatchCase { "meta_s", nullptr, "save_bill", Qt::Key_S, meta, "", false, true },
+        MatchCase { "ctrl_shift_s", nullptr, "save_bill", Qt::Key_S, ctrl | shift, "", false, false },
+        MatchCase { "plain_s", nullptr, "save_bill", Qt::Key_S, none, "s", false, false },
+        MatchCase { "alt_i", nullptr, "open_inventory", Qt::Key_I, alt, "i", false, true },
+        MatchCase { "ctrl_alt_i", nullptr, "open_inventory", Qt::Key_I, ctrl | alt, "i", false, false },
+        MatchCase { "alt_i_while_typing", nullptr, "open_inventory", Qt::Key_I, alt, "i", true, true },
+        MatchCase { "plus_while_typing", nullptr, "new_sale", Qt::Key_Plus, shift, "+", true, false },
+        MatchCase { "plus_main", nullptr, "new_sale", Qt::Key_Plus, shift, "+", false, true },
+        MatchCase { "plus_numpad", nullptr, "new_sale", Qt::Key_Plus, keypad, "+", false, true },
+        MatchCase { "alt_s_while_typing", nullptr, "new_sale", Qt::Key_S, alt, "s", true, true },
+        MatchCase { "ctrl_b_while_typing", nullptr, "new_sale", Qt::Key_B, ctrl, "\x02", true, true },
+        MatchCase { "meta_b", nullptr, "new_sale", Qt::Key_B, meta, "", true, true },
+        MatchCase { "f9_while_typing", "F9", "print_bill", Qt::Key_F9, none, "", true, false },
+        MatchCase { "f9", "F9", "print_bill", Qt::Key_F9, none, "", false, true },
+        MatchCase { "f4_default", nullptr, "print_bill", Qt::Key_F4, none, "", false, true },
+        MatchCase { "control_word", "Control+X", "focus_doctor", Qt::Key_X, ctrl, "\x18", false, true },
         // the focus rule looks for the letters CTRL, which "Control" lacks
-        MatchCase{"control_word_while_typing", "Control+X", "focus_doctor", Qt::Key_X, ctrl, "\x18", true, false},
-        MatchCase{"plus_on_other_action", "+", "focus_customer", Qt::Key_Plus, shift, "+", false, false},
-        MatchCase{"ctrl_plus_word", "Ctrl+Plus", "focus_customer", Qt::Key_Plus, ctrl | keypad, "+", false, true},
-        MatchCase{"ctrl_plus_plus", "Ctrl++", "focus_customer", Qt::Key_Plus, ctrl | keypad, "+", false, false},
-        MatchCase{"alt_n_lower", "Alt+n", "quick_add_product", Qt::Key_N, alt, "n", false, true},
-        MatchCase{"alt_shift_n", "Alt+n", "quick_add_product", Qt::Key_N, alt | shift, "N", false, false},
-        MatchCase{"insert", "Insert", "focus_customer", Qt::Key_Insert, none, "", false, true},
-        MatchCase{"space", "Space", "focus_customer", Qt::Key_Space, none, " ", false, true},
-        MatchCase{"esc_word_never", "Esc", "focus_customer", Qt::Key_Escape, none, "", false, false},
-        MatchCase{"f13_never", "F13", "focus_customer", Qt::Key_F13, none, "", false, false}),
+        MatchCase { "control_word_while_typing", "Control+X", "focus_doctor", Qt::Key_X, ctrl, "\x18", true, false },
+        MatchCase { "plus_on_other_action", "+", "focus_customer", Qt::Key_Plus, shift, "+", false, false },
+        MatchCase { "ctrl_plus_word", "Ctrl+Plus", "focus_customer", Qt::Key_Plus, ctrl | keypad, "+", false, true },
+        MatchCase { "ctrl_plus_plus", "Ctrl++", "focus_customer", Qt::Key_Plus, ctrl | keypad, "+", false, false },
+        MatchCase { "alt_n_lower", "Alt+n", "quick_add_product", Qt::Key_N, alt, "n", false, true },
+        MatchCase { "alt_shift_n", "Alt+n", "quick_add_product", Qt::Key_N, alt | shift, "N", false, false },
+        MatchCase { "insert", "Insert", "focus_customer", Qt::Key_Insert, none, "", false, true },
+        MatchCase { "space", "Space", "focus_customer", Qt::Key_Space, none, " ", false, true },
+        MatchCase { "esc_word_never", "Esc", "focus_customer", Qt::Key_Escape, none, "", false, false },
+        MatchCase { "f13_never", "F13", "focus_customer", Qt::Key_F13, none, "", false, false }),
     [](const ::testing::TestParamInfo<MatchCase> &info) { return std::string(info.param.name); });
 
 TEST(TextInputFocus, EditableFieldsCountReadOnlyAndButtonsDoNot)
