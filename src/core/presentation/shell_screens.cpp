@@ -1,4 +1,4 @@
-// The splash, lock and security screens wired to the router and the sign-in state.
+// The splash, lock, security and keyboard-shortcut screens wired to the router and the sign-in state.
 #include "core/presentation/shell_screens.h"
 
 #include "core/presentation/app_lock/app_lock_screen.h"
@@ -6,6 +6,7 @@
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
 #include "core/services/security/app_lock_service.h"
+#include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
 #include "more/presentation/pages/security_settings_screen.h"
 
 #include <QtCore/QFuture>
@@ -87,6 +88,14 @@ void registerShellScreens()
         auto self = std::make_shared<QPointer<QWidget>>();
         deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
         auto *screen = new SecuritySettingsScreen(deps);
+        *self = screen;
+        return screen;
+    });
+    RouterService::registerScreen(QStringLiteral("KeyboardShortcutsScreen"), [](const ScreenSpec &, const RouteMatch &) {
+        KeyboardShortcutsScreen::Deps deps;
+        auto self = std::make_shared<QPointer<QWidget>>();
+        deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
+        auto *screen = new KeyboardShortcutsScreen(deps);
         *self = screen;
         return screen;
     });
