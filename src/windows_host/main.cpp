@@ -1,6 +1,8 @@
 // The desktop runner's composition root: Qt, the operating-system layer, the native
 // services and the application entry.
 #include "core/platform/gui/desktop_native_services.h"
+#include "core/platform/platform_services.h"
+#include "core/platform/preference_store.h"
 #include "core/presentation/app_entry.h"
 #include "windows_host/host_platform.h"
 #include "windows_host/runner.h"
@@ -16,6 +18,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral("7.1.0"));
     // Closing the window ends the program through the host window's own path.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // The application's own preference file (sign-in flags, profile copies, shortcuts).
+    tarvello::platform::setPreferences(std::make_shared<tarvello::SettingsPreferenceStore>());
 
     tarvello::host::LinuxHostPlatform platform;
     return tarvello::host::runRunner(

@@ -11,6 +11,7 @@
 #include "core/services/sync_coordinator_service.h"
 #include "core/services/update/desktop_update_service.h"
 #include "core/theme/app_theme.h"
+#include "more/data/migration_csv_extractor.h"
 
 #include <QtCore/QFuture>
 #include <QtCore/QLoggingCategory>
@@ -74,7 +75,11 @@ StartupSteps productionStartupSteps()
 {
     StartupSteps steps;
     steps.installErrorHooks = installProductionErrorHooks;
-    steps.configInit = [] { AppConfig::init(); };
+    steps.configInit = [] {
+        AppConfig::init();
+        // CSV files met inside archives are read as registers, not plain text.
+        installMigrationCsvRegisterReader();
+    };
     steps.checkSqlite = [] { sqlite::DatabaseFactory::checkNativeLibrary(); };
     steps.chooseSqliteEngine = [] { sqlite::DatabaseFactory::installNative(); };
     steps.restoreSignIn = [] { AuthSession::instance().init(); };
