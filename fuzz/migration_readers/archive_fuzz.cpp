@@ -10,11 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Damaged archives raise errors that the dispatch turns into refusals.
     try {
         (void)_extractXlsx(QStringLiteral("book.xlsx"), bytes);
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     try {
         (void)_extractZipArchive(QStringLiteral("a.zip"), bytes, QStringLiteral("Duruda"));
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     return 0;
 }

@@ -8,8 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     using namespace tarvello;
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     // The dispatch promises never to throw for content.
-    const GenericMigrationExtractionResult result =
-        extractGenericMigrationFile(bytes, QStringLiteral("Tally"), QStringLiteral("/in/export.bin"));
+    const GenericMigrationExtractionResult result
+        = extractGenericMigrationFile(bytes, QStringLiteral("Tally"), QStringLiteral("/in/export.bin"));
     if (result.recordType == QLatin1String("raw_file") && !result.records.empty())
         std::abort();
     for (const auto &record : result.records)

@@ -10,13 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path = fuzz::writeInput(data, size);
     try {
         (void)extractJsonLinesFile(fuzz::checkingPersist(), QStringLiteral("a.jsonl"), path, 0);
-    } catch (const std::exception &) {
-    }
-    for (const qint64 start : {qint64(0), qint64(2)}) {
+    } catch (const std::exception &) { }
+    for (const qint64 start : { qint64(0), qint64(2) }) {
         try {
             (void)extractJsonArrayFile(fuzz::checkingPersist(), QStringLiteral("a.json"), path, start);
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
     }
     return 0;
 }

@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace tarvello;
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    for (const char *name : {"export.bin", "a.json", "a.xml", "noext", "a.csv"}) {
+    for (const char *name : { "export.bin", "a.json", "a.xml", "noext", "a.csv" }) {
         const QString label = sniffMigrationFormat(bytes, QString::fromLatin1(name));
         if (label.isEmpty())
             std::abort();

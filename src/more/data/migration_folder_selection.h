@@ -9,9 +9,11 @@ namespace tarvello {
 
 struct MigrationFolderSelection
 {
-    explicit MigrationFolderSelection(QString path) : path(std::move(path)) {}
+    explicit MigrationFolderSelection(QString path)
+        : path(std::move(path))
+    { }
 
-    QString path;   // absolute, normalised path of the chosen drive or folder
+    QString path; // absolute, normalised path of the chosen drive or folder
 };
 
 } // namespace tarvello

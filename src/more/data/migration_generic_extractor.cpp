@@ -142,7 +142,8 @@ bool _looksLikeDbf(QByteArrayView bytes)
     if (bytes.size() < 10)
         return false;
     const quint8 version = quint8(bytes[0]);
-    const bool knownVersion = version == 0x03 || version == 0x83 || version == 0x8B || version == 0x8E || version == 0xF5;
+    const bool knownVersion
+        = version == 0x03 || version == 0x83 || version == 0x8B || version == 0x8E || version == 0xF5;
     return knownVersion && u16(bytes, 8) > 0;
 }
 
@@ -219,7 +220,7 @@ bool _looksLikeDelimitedTable(const QString &text)
     }
     if (lines.size() < 2)
         return false;
-    for (const QChar delimiter : {QLatin1Char(','), QLatin1Char('\t'), QLatin1Char(';'), QLatin1Char('|')}) {
+    for (const QChar delimiter : { QLatin1Char(','), QLatin1Char('\t'), QLatin1Char(';'), QLatin1Char('|') }) {
         const qsizetype first = lines.front().count(delimiter);
         if (first < 2)
             continue;
@@ -283,15 +284,15 @@ QString sniffMigrationFormat(QByteArrayView bytes, const QString &name)
         if (isWellFormedMigrationXml(text) || extension == QLatin1String("xml") || _looksLikeXmlPrefix(text))
             return QStringLiteral("XML");
     }
-    static const std::array<std::pair<const char *, const char *>, 7> byExtension = {{
-        {"jsonl", "JSON Lines"},
-        {"ndjson", "JSON Lines"},
-        {"xml", "XML"},
-        {"json", "JSON"},
-        {"xlsx", "XLSX"},
-        {"csv", "Delimited text"},
-        {"tsv", "Delimited text"},
-    }};
+    static const std::array<std::pair<const char *, const char *>, 7> byExtension = { {
+        { "jsonl", "JSON Lines" },
+        { "ndjson", "JSON Lines" },
+        { "xml", "XML" },
+        { "json", "JSON" },
+        { "xlsx", "XLSX" },
+        { "csv", "Delimited text" },
+        { "tsv", "Delimited text" },
+    } };
     for (const auto &[ext, label] : byExtension) {
         if (extension == QLatin1String(ext))
             return QString::fromLatin1(label);
@@ -336,15 +337,12 @@ std::optional<MigrationDataKind> _inferType(const QStringList &headers, const st
         std::vector<const char *> second;
     };
     static const std::vector<Row> rows = {
-        {MigrationDataKind::items,
-         {"stockitem", "itemmaster", "productmaster", "itemcode"},
-         {"itemname", "productname", "hsn", "mrp", "unit", "barcode"}},
-        {MigrationDataKind::parties,
-         {"ledger", "party", "supplier", "customer", "contact"},
-         {"gstin", "mobile", "phone", "address", "partyname", "ledgername"}},
-        {MigrationDataKind::unknown,
-         {"voucher", "invoice", "bill", "transaction"},
-         {"date", "voucherno", "invoiceno", "billno"}},
+        { MigrationDataKind::items, { "stockitem", "itemmaster", "productmaster", "itemcode" },
+            { "itemname", "productname", "hsn", "mrp", "unit", "barcode" } },
+        { MigrationDataKind::parties, { "ledger", "party", "supplier", "customer", "contact" },
+            { "gstin", "mobile", "phone", "address", "partyname", "ledgername" } },
+        { MigrationDataKind::unknown, { "voucher", "invoice", "bill", "transaction" },
+            { "date", "voucherno", "invoiceno", "billno" } },
     };
     const QSet<QString> tokens = inferenceTokens(headers, elementName);
     const auto hasAny = [&tokens](const std::vector<const char *> &words) {
@@ -362,8 +360,7 @@ std::optional<MigrationDataKind> _inferType(const QStringList &headers, const st
 }
 
 MigrationStagedRecord _record(const QString &format, const QString &locator, const QString &sourcePath,
-                              const JsonMap &value, const std::optional<QString> &elementName,
-                              const QStringList &headers)
+    const JsonMap &value, const std::optional<QString> &elementName, const QStringList &headers)
 {
     QStringList fields = headers;
     if (value.is_object()) {
@@ -393,8 +390,8 @@ MigrationStagedRecord _record(const QString &format, const QString &locator, con
     return record;
 }
 
-GenericMigrationExtractionResult _result(const QString &format, MigrationRecordList records, qint64 rowsRead,
-                                         qint64 skipped, const QStringList &warnings)
+GenericMigrationExtractionResult _result(
+    const QString &format, MigrationRecordList records, qint64 rowsRead, qint64 skipped, const QStringList &warnings)
 {
     QSet<QString> hints;
     for (const auto &record : records) {
@@ -402,18 +399,19 @@ GenericMigrationExtractionResult _result(const QString &format, MigrationRecordL
         if (normalized && normalized->contains("data_kind_hint"))
             hints.insert(toQString((*normalized)["data_kind_hint"]));
     }
-    const MigrationDataKind kind = hints.size() == 1 ? migrationDataKindFromName(*hints.begin()) : MigrationDataKind::unknown;
+    const MigrationDataKind kind
+        = hints.size() == 1 ? migrationDataKindFromName(*hints.begin()) : MigrationDataKind::unknown;
     QString recordType = QStringLiteral("raw_record");
     if (kind == MigrationDataKind::items)
         recordType = QStringLiteral("item_candidate");
     else if (kind == MigrationDataKind::parties)
         recordType = QStringLiteral("party_candidate");
-    return GenericMigrationExtractionResult{format, recordType, std::move(records), rowsRead, skipped, warnings};
+    return GenericMigrationExtractionResult { format, recordType, std::move(records), rowsRead, skipped, warnings };
 }
 
 GenericMigrationExtractionResult _unsupported(const QString &format, const QString &warning)
 {
-    return GenericMigrationExtractionResult{format, QStringLiteral("raw_file"), {}, 0, 0, {warning}};
+    return GenericMigrationExtractionResult { format, QStringLiteral("raw_file"), {}, 0, 0, { warning } };
 }
 
 bool _looksLikeTallyXml(QByteArrayView bytes)
@@ -450,7 +448,7 @@ GenericMigrationExtractionResult _extractPlainText(const QString &sourcePath, co
         JsonMap value = JsonMap::object();
         value["line_text"] = utf8(line);
         records.push_back(_record(QStringLiteral("Text"), QStringLiteral("line:") + QString::number(i + 1), sourcePath,
-                                  value, QStringLiteral("line")));
+            value, QStringLiteral("line")));
     }
     return _result(QStringLiteral("Text"), std::move(records), lines.size(), skipped, warnings.list());
 }
@@ -469,8 +467,8 @@ GenericMigrationExtractionResult _extractJsonLines(const QString &sourcePath, co
             ++bad;
             continue;
         }
-        records.push_back(_record(QStringLiteral("JSON Lines"), QStringLiteral("line:") + QString::number(i + 1),
-                                  sourcePath, *value));
+        records.push_back(_record(
+            QStringLiteral("JSON Lines"), QStringLiteral("line:") + QString::number(i + 1), sourcePath, *value));
     }
     QStringList warnings;
     if (bad > 0)
@@ -493,8 +491,8 @@ void _collectJsonRows(const JsonMap &document, std::vector<_LocatedValue> &out)
     if (document.is_array()) {
         for (std::size_t i = 0; i < document.size(); ++i) {
             const JsonMap &member = document[i];
-            out.push_back({QStringLiteral("$[%1]").arg(i),
-                           member.is_structured() ? member : JsonMap{{"value", member}}, std::nullopt});
+            out.push_back({ QStringLiteral("$[%1]").arg(i),
+                member.is_structured() ? member : JsonMap { { "value", member } }, std::nullopt });
         }
         return;
     }
@@ -506,13 +504,13 @@ void _collectJsonRows(const JsonMap &document, std::vector<_LocatedValue> &out)
             anyArray = true;
             const QString key = fromStdString(entry.key());
             for (std::size_t i = 0; i < entry.value().size(); ++i)
-                out.push_back({QStringLiteral("$.") + key + QStringLiteral("[%1]").arg(i), entry.value()[i], key});
+                out.push_back({ QStringLiteral("$.") + key + QStringLiteral("[%1]").arg(i), entry.value()[i], key });
         }
         if (!anyArray)
-            out.push_back({QStringLiteral("$"), document, std::nullopt});
+            out.push_back({ QStringLiteral("$"), document, std::nullopt });
         return;
     }
-    out.push_back({QStringLiteral("$"), JsonMap{{"value", document}}, std::nullopt});
+    out.push_back({ QStringLiteral("$"), JsonMap { { "value", document } }, std::nullopt });
 }
 
 JsonMap _xmlToValue(const MigrationXmlNode &element)
@@ -541,7 +539,7 @@ JsonMap _xmlToValue(const MigrationXmlNode &element)
             auto found = index.constFind(child->localName);
             if (found == index.cend()) {
                 found = index.insert(child->localName, groups.size());
-                groups.push_back({child->localName, {}});
+                groups.push_back({ child->localName, {} });
             }
             groups[*found].second.push_back(_xmlToValue(*child));
         }
@@ -570,7 +568,7 @@ void _collectXmlRows(const MigrationXmlNode &element, const QString &path, std::
 {
     const std::vector<const MigrationXmlNode *> children = element.childElements();
     if (children.empty()) {
-        out.push_back({path, _xmlToValue(element), element.localName});
+        out.push_back({ path, _xmlToValue(element), element.localName });
         return;
     }
     QHash<QString, int> counters;
@@ -578,7 +576,7 @@ void _collectXmlRows(const MigrationXmlNode &element, const QString &path, std::
         const int index = counters[child->localName]++;
         const QString childPath = path + QLatin1Char('/') + child->localName + QStringLiteral("[%1]").arg(index);
         if (child->childElements().size() >= 2)
-            out.push_back({childPath, _xmlToValue(*child), child->localName});
+            out.push_back({ childPath, _xmlToValue(*child), child->localName });
         else
             _collectXmlRows(*child, childPath, out);
     }
@@ -595,7 +593,7 @@ GenericMigrationExtractionResult _extractJson(const QString &sourcePath, const Q
     std::vector<_LocatedValue> located;
     _collectJsonRows(*document, located);
     if (located.empty())
-        located.push_back({QStringLiteral("$"), std::move(*document), std::nullopt});
+        located.push_back({ QStringLiteral("$"), std::move(*document), std::nullopt });
     MigrationRecordList records;
     records.reserve(located.size());
     for (const auto &item : located) {
@@ -680,7 +678,8 @@ GenericMigrationExtractionResult _extractXls(const QString &sourcePath, QByteArr
         if (lastRow - qint64(sheet.firstRow) > kRowLimit) {
             skipped += lastRow - qint64(sheet.firstRow) - kRowLimit;
             lastRow = qint64(sheet.firstRow) + kRowLimit;
-            warnings.add(QStringLiteral("Sheet \"") + sheet.name + QStringLiteral("\" exceeded the 25000-row safety limit."));
+            warnings.add(
+                QStringLiteral("Sheet \"") + sheet.name + QStringLiteral("\" exceeded the 25000-row safety limit."));
         }
         // A workbook of this format has at most 256 columns; larger bounds are damage.
         const int firstColumn = int(qMin<quint32>(sheet.firstColumn, kMigrationXlsMaxColumns));
@@ -723,8 +722,8 @@ GenericMigrationExtractionResult _extractXls(const QString &sourcePath, QByteArr
             QHash<QString, std::size_t> keyIndex;
             for (std::size_t l = 0; l < values.size(); ++l) {
                 const QString header = qsizetype(l) < headers.size() ? headers.at(qsizetype(l)) : QString();
-                const QString key =
-                    header.trimmed().isEmpty() ? QStringLiteral("column_") + QString::number(l + 1) : header;
+                const QString key
+                    = header.trimmed().isEmpty() ? QStringLiteral("column_") + QString::number(l + 1) : header;
                 JsonMap cell;
                 if (const XlsValue *value = values[l]) {
                     if (const auto *text = std::get_if<QString>(value))
@@ -743,8 +742,8 @@ GenericMigrationExtractionResult _extractXls(const QString &sourcePath, QByteArr
                 storage.emplace_back(utf8(key), std::move(cell));
             }
             records.push_back(_record(QStringLiteral("XLS"),
-                                      sheet.name + QStringLiteral("!row:") + QString::number(qint64(row->first) + 1),
-                                      sourcePath, map, std::nullopt, headers));
+                sheet.name + QStringLiteral("!row:") + QString::number(qint64(row->first) + 1), sourcePath, map,
+                std::nullopt, headers));
         }
     }
     if (records.empty())
@@ -761,14 +760,14 @@ GenericMigrationExtractionResult _extractOleOrPreserve(const QString &sourcePath
     } catch (const std::exception &error) {
         qCDebug(lcMigrationReaders) << "extractGenericMigrationFile: legacy workbook not read:" << error.what();
         return _unsupported(QStringLiteral("OLE compound document"),
-                            QStringLiteral("OLE container detected, but it is not a readable BIFF8 workbook. Bytes are "
-                                           "preserved as migration evidence; a vendor decoder/export is required for "
-                                           "proprietary data."));
+            QStringLiteral("OLE container detected, but it is not a readable BIFF8 workbook. Bytes are "
+                           "preserved as migration evidence; a vendor decoder/export is required for "
+                           "proprietary data."));
     }
 }
 
-GenericMigrationExtractionResult extractGenericMigrationFile(QByteArrayView bytes, const QString &sourceName,
-                                                             const QString &sourcePath)
+GenericMigrationExtractionResult extractGenericMigrationFile(
+    QByteArrayView bytes, const QString &sourceName, const QString &sourcePath)
 {
     const QString format = sniffMigrationFormat(bytes, sourcePath);
     try {
@@ -778,8 +777,8 @@ GenericMigrationExtractionResult extractGenericMigrationFile(QByteArrayView byte
             return _extractJsonLines(sourcePath, decodeStrictOrThrow(bytes));
         if (format == QLatin1String("XML")) {
             if (sourceName.toLower().contains(QLatin1String("tally")) && _looksLikeTallyXml(bytes))
-                return _unsupported(QStringLiteral("Tally XML"),
-                                    QStringLiteral("Use the dedicated Tally XML parser for this file."));
+                return _unsupported(
+                    QStringLiteral("Tally XML"), QStringLiteral("Use the dedicated Tally XML parser for this file."));
             return _extractXml(sourcePath, decodeStrictOrThrow(bytes));
         }
         if (format == QLatin1String("XLSX"))
@@ -790,17 +789,18 @@ GenericMigrationExtractionResult extractGenericMigrationFile(QByteArrayView byte
             return _extractOleOrPreserve(sourcePath, bytes);
         if (format == QLatin1String("Text"))
             return _extractPlainText(sourcePath, decodeStrictOrThrow(bytes));
-        return _unsupported(format, QStringLiteral("This file format was identified but has no safe structured reader "
-                                                   "yet. The source file was left unchanged."));
+        return _unsupported(format,
+            QStringLiteral("This file format was identified but has no safe structured reader "
+                           "yet. The source file was left unchanged."));
     } catch (const MigrationFormatError &error) {
         qCDebug(lcMigrationReaders) << "extractGenericMigrationFile:" << sourcePath << error.what();
-        GenericMigrationExtractionResult refused =
-            _unsupported(format, QStringLiteral("The file could not be decoded safely: ") + error.message());
+        GenericMigrationExtractionResult refused
+            = _unsupported(format, QStringLiteral("The file could not be decoded safely: ") + error.message());
         return refused;
     } catch (const std::exception &error) {
         qCDebug(lcMigrationReaders) << "extractGenericMigrationFile:" << sourcePath << error.what();
-        return _unsupported(format, QStringLiteral("Format parser could not read this file: ")
-                                        + QString::fromUtf8(error.what()));
+        return _unsupported(
+            format, QStringLiteral("Format parser could not read this file: ") + QString::fromUtf8(error.what()));
     }
 }
 

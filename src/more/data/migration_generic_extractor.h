@@ -40,9 +40,9 @@ bool _looksLikeDelimitedTable(const QString &text);
 
 struct _ZipBudget
 {
-    qint64 entryCount = 0;       // entries the end record declares
-    qint64 expandedBytes = 0;    // sum of the declared uncompressed sizes
-    QStringList entryNames;      // each name once, in directory order
+    qint64 entryCount = 0; // entries the end record declares
+    qint64 expandedBytes = 0; // sum of the declared uncompressed sizes
+    QStringList entryNames; // each name once, in directory order
 };
 
 // Reads the end-of-central-directory record and walks the directory without decompressing.
@@ -50,26 +50,26 @@ struct _ZipBudget
 std::optional<_ZipBudget> _zipExpansionBudget(QByteArrayView bytes);
 
 inline constexpr qint64 kMigrationZipEntryLimit = 4000;
-inline constexpr qint64 kMigrationZipExpandedLimit = 100663296;   // 96 MiB
-inline constexpr qint64 kMigrationZipMemberLimit = 33554432;      // 32 MiB
+inline constexpr qint64 kMigrationZipExpandedLimit = 100663296; // 96 MiB
+inline constexpr qint64 kMigrationZipMemberLimit = 33554432; // 32 MiB
 
 // ---- Generic readers -------------------------------------------------------------------------
 
 struct GenericMigrationExtractionResult
 {
     QString format;
-    QString recordType;             // "item_candidate", "party_candidate", "raw_record", "raw_file", or a register type
-    MigrationRecordList records;    // in source order
+    QString recordType; // "item_candidate", "party_candidate", "raw_record", "raw_file", or a register type
+    MigrationRecordList records; // in source order
     qint64 rowsRead = 0;
     qint64 skipped = 0;
-    QStringList warnings;           // first-seen order
+    QStringList warnings; // first-seen order
 };
 
 // Reads a whole file in memory by its sniffed format. `sourceName` is the source software the
 // user chose; `sourcePath` goes into every record. Never throws for content: decoding and
 // reading errors become a refusal (record type "raw_file") with a warning.
-GenericMigrationExtractionResult extractGenericMigrationFile(QByteArrayView bytes, const QString &sourceName,
-                                                             const QString &sourcePath);
+GenericMigrationExtractionResult extractGenericMigrationFile(
+    QByteArrayView bytes, const QString &sourceName, const QString &sourcePath);
 
 GenericMigrationExtractionResult _extractJson(const QString &sourcePath, const QString &text);
 GenericMigrationExtractionResult _extractJsonLines(const QString &sourcePath, const QString &text);
@@ -79,11 +79,10 @@ GenericMigrationExtractionResult _extractPlainText(const QString &sourcePath, co
 // One generic record: source_locator and source_key (the locator), raw {source_path, value},
 // normalized {source_path, source_format, raw_fields, data_kind_hint?, mapping_confidence}.
 MigrationStagedRecord _record(const QString &format, const QString &locator, const QString &sourcePath,
-                              const JsonMap &value, const std::optional<QString> &elementName = std::nullopt,
-                              const QStringList &headers = {});
+    const JsonMap &value, const std::optional<QString> &elementName = std::nullopt, const QStringList &headers = {});
 std::optional<MigrationDataKind> _inferType(const QStringList &headers, const std::optional<QString> &elementName);
 GenericMigrationExtractionResult _result(const QString &format, MigrationRecordList records, qint64 rowsRead,
-                                         qint64 skipped = 0, const QStringList &warnings = {});
+    qint64 skipped = 0, const QStringList &warnings = {});
 GenericMigrationExtractionResult _unsupported(const QString &format, const QString &warning);
 bool _looksLikeTallyXml(QByteArrayView bytes);
 
@@ -93,10 +92,10 @@ bool _looksLikeTallyXml(QByteArrayView bytes);
 // (also for a member that expands beyond its declared size); the dispatch turns them into refusals.
 // `cellBudget` bounds the values kept over all records (a header in the last column would
 // otherwise make every row 16,384 values wide).
-GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteArrayView bytes,
-                                              qint64 cellBudget = 5000000);
-GenericMigrationExtractionResult _extractZipArchive(const QString &sourcePath, QByteArrayView bytes,
-                                                    const QString &sourceName);
+GenericMigrationExtractionResult _extractXlsx(
+    const QString &sourcePath, QByteArrayView bytes, qint64 cellBudget = 5000000);
+GenericMigrationExtractionResult _extractZipArchive(
+    const QString &sourcePath, QByteArrayView bytes, const QString &sourceName);
 std::optional<QString> _decodeFullText(QByteArrayView bytes);
 QStringList _readSharedStrings(const std::optional<QString> &text);
 // Column number of a cell reference (A = 1, XFD = 16384); 0 without leading letters or past XFD.

@@ -59,7 +59,7 @@ public:
                 throw std::runtime_error(std::string("Cannot read an archive entry: ") + zip_strerror(_zip));
             const QString name = (stat.valid & ZIP_STAT_NAME) ? QString::fromUtf8(stat.name) : QString();
             const qint64 size = (stat.valid & ZIP_STAT_SIZE) ? qint64(stat.size) : 0;
-            _entries.push_back({i, name, !name.endsWith(QLatin1Char('/')), size});
+            _entries.push_back({ i, name, !name.endsWith(QLatin1Char('/')), size });
         }
     }
     ~MemoryZip()
@@ -80,7 +80,7 @@ public:
         zip_file_t *file = zip_fopen_index(_zip, zip_uint64_t(entry.index), 0);
         if (!file)
             throw std::runtime_error(QString(QStringLiteral("Cannot open archive member ") + entry.name
-                                             + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(_zip)))
+                + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(_zip)))
                                          .toStdString());
         const qint64 cap = entry.declaredSize + 1;
         bytes.resize(qsizetype(std::min<qint64>(cap, 1 << 20)));
@@ -104,7 +104,7 @@ public:
         zip_fclose(file);
         if (got > entry.declaredSize)
             throw std::runtime_error("Archive member " + utf8(entry.name)
-                                     + " expands beyond the size its directory declares; the archive is damaged.");
+                + " expands beyond the size its directory declares; the archive is damaged.");
         bytes.truncate(qsizetype(got));
         return bytes;
     }
@@ -123,8 +123,7 @@ private:
 
 // Streams `text` and hands every element named `name` (as written), in document order, to
 // `visit` as a small tree. Only one such subtree is held at a time.
-template <typename Visit>
-void forEachNamedElement(const QString &text, const QString &name, Visit visit)
+template<typename Visit> void forEachNamedElement(const QString &text, const QString &name, Visit visit)
 {
     constexpr std::size_t kMaxDepth = 128;
     QXmlStreamReader xml(text);
@@ -134,7 +133,7 @@ void forEachNamedElement(const QString &text, const QString &name, Visit visit)
     std::vector<MigrationXmlNode *> open;
 
     const auto visitTree = [&](const MigrationXmlNode &root) {
-        std::vector<const MigrationXmlNode *> stack{&root};
+        std::vector<const MigrationXmlNode *> stack { &root };
         while (!stack.empty()) {
             const MigrationXmlNode *node = stack.back();
             stack.pop_back();
@@ -163,7 +162,8 @@ void forEachNamedElement(const QString &text, const QString &name, Visit visit)
             node->localName = xmlLocalName(qualified);
             for (const QXmlStreamAttribute &attribute : xml.attributes()) {
                 const QString attributeName = attribute.qualifiedName().toString();
-                node->attributes.push_back({attributeName, xmlLocalName(attributeName), attribute.value().toString()});
+                node->attributes.push_back(
+                    { attributeName, xmlLocalName(attributeName), attribute.value().toString() });
             }
             MigrationXmlNode *raw = node.get();
             if (!captured)
@@ -211,14 +211,14 @@ QString attributeValue(const MigrationXmlNode &element, QLatin1String name)
 bool hasAttribute(const MigrationXmlNode &element, QLatin1String name)
 {
     return std::any_of(element.attributes.begin(), element.attributes.end(),
-                       [&](const auto &attribute) { return attribute.qualifiedName == name; });
+        [&](const auto &attribute) { return attribute.qualifiedName == name; });
 }
 
 // The inner text of every element named `name` at or below `root`, in document order, joined.
 QString joinedTextOf(const MigrationXmlNode &root, QLatin1String name)
 {
     QString joined;
-    std::vector<const MigrationXmlNode *> stack{&root};
+    std::vector<const MigrationXmlNode *> stack { &root };
     while (!stack.empty()) {
         const MigrationXmlNode *node = stack.back();
         stack.pop_back();
@@ -300,7 +300,7 @@ QStringList _readSharedStrings(const std::optional<QString> &text)
     if (!text)
         return strings;
     forEachNamedElement(*text, QStringLiteral("si"),
-                        [&](const MigrationXmlNode &si) { strings << joinedTextOf(si, QLatin1String("t")); });
+        [&](const MigrationXmlNode &si) { strings << joinedTextOf(si, QLatin1String("t")); });
     return strings;
 }
 
@@ -311,7 +311,8 @@ GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteAr
     if (!budget)
         return _unsupported(format, QStringLiteral("Workbook has an invalid, ZIP64, or unreadable archive directory."));
     if (budget->entryCount > kMigrationZipEntryLimit || budget->expandedBytes > kMigrationZipExpandedLimit)
-        return _unsupported(format, QStringLiteral("Workbook exceeds the safe archive-entry or expanded-content limit."));
+        return _unsupported(
+            format, QStringLiteral("Workbook exceeds the safe archive-entry or expanded-content limit."));
     const MemoryZip zip(bytes);
     if (qint64(zip.entries().size()) > budget->entryCount)
         return _unsupported(format, QStringLiteral("Workbook has too many archive entries to inspect safely."));
@@ -384,8 +385,8 @@ GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteAr
             while (values.count(lastColumn + 1))
                 ++lastColumn;
             if (cellsKept + lastColumn > cellBudget) {
-                warnings.add(QStringLiteral("Workbook cell safety limit (") + QLocale(QLocale::English).toString(cellBudget)
-                             + QStringLiteral(" values) was reached."));
+                warnings.add(QStringLiteral("Workbook cell safety limit (")
+                    + QLocale(QLocale::English).toString(cellBudget) + QStringLiteral(" values) was reached."));
                 ++skipped;
                 return;
             }
@@ -407,10 +408,11 @@ GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteAr
                 storage.emplace_back(utf8(key), std::move(cellText));
             }
             records.push_back(_record(format, sheet + QStringLiteral("!row:") + QString::number(n), sourcePath, value,
-                                      std::nullopt, headers));
+                std::nullopt, headers));
         });
         if (rowNumber > kRowElementLimit)
-            warnings.add(QStringLiteral("Sheet \"") + sheet + QStringLiteral("\" exceeded the 25,000-row safety limit."));
+            warnings.add(
+                QStringLiteral("Sheet \"") + sheet + QStringLiteral("\" exceeded the 25,000-row safety limit."));
     }
     if (records.empty())
         warnings.add(QStringLiteral("Workbook sheets were readable, but no non-empty data rows were found."));
@@ -419,17 +421,19 @@ GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteAr
     return _result(format, std::move(records), rowsRead, skipped, warnings.list());
 }
 
-GenericMigrationExtractionResult _extractZipArchive(const QString &sourcePath, QByteArrayView bytes,
-                                                    const QString &sourceName)
+GenericMigrationExtractionResult _extractZipArchive(
+    const QString &sourcePath, QByteArrayView bytes, const QString &sourceName)
 {
     const QString format = QStringLiteral("ZIP archive");
     const std::optional<_ZipBudget> budget = _zipExpansionBudget(bytes);
     if (!budget)
-        return _unsupported(format, QStringLiteral("Archive directory is invalid, encrypted, ZIP64, or unreadable; "
-                                                   "source bytes will be preserved for review."));
+        return _unsupported(format,
+            QStringLiteral("Archive directory is invalid, encrypted, ZIP64, or unreadable; "
+                           "source bytes will be preserved for review."));
     if (budget->entryCount > kMigrationZipEntryLimit || budget->expandedBytes > kMigrationZipExpandedLimit)
-        return _unsupported(format, QStringLiteral("Archive exceeds the safe entry or expanded-content limit; source "
-                                                   "bytes will be preserved for review."));
+        return _unsupported(format,
+            QStringLiteral("Archive exceeds the safe entry or expanded-content limit; source "
+                           "bytes will be preserved for review."));
     const MemoryZip zip(bytes);
     if (qint64(zip.entries().size()) > kMigrationZipEntryLimit)
         return _unsupported(format, QStringLiteral("Archive contains too many entries to inspect safely."));
@@ -485,8 +489,8 @@ GenericMigrationExtractionResult _extractZipArchive(const QString &sourcePath, Q
         }
         if (result.records.empty()) {
             refuseMember(name + QStringLiteral(": ")
-                         + (result.warnings.isEmpty() ? QStringLiteral("no safe member reader")
-                                                      : result.warnings.join(QLatin1Char(' '))));
+                + (result.warnings.isEmpty() ? QStringLiteral("no safe member reader")
+                                             : result.warnings.join(QLatin1Char(' '))));
             continue;
         }
         for (const QString &warning : std::as_const(result.warnings))
@@ -511,8 +515,9 @@ GenericMigrationExtractionResult _extractZipArchive(const QString &sourcePath, Q
     if (qsizetype(records.size()) >= kRecordLimit)
         warnings << QStringLiteral("Archive review-record safety limit (100000) was reached.");
     if (records.empty())
-        return _unsupported(format, warnings.isEmpty() ? QStringLiteral("Archive contained no supported business-data files.")
-                                                       : warnings.join(QLatin1Char(' ')));
+        return _unsupported(format,
+            warnings.isEmpty() ? QStringLiteral("Archive contained no supported business-data files.")
+                               : warnings.join(QLatin1Char(' ')));
     warnings.removeDuplicates();
     return _result(format, std::move(records), rowsRead, skipped, warnings);
 }

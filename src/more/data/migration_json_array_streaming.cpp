@@ -22,24 +22,24 @@ bool isWhiteSpace(QChar c)
 } // namespace
 
 MigrationStreamingResult extractJsonArrayFile(const MigrationPersistChunk &persistChunk, const QString &relativePath,
-                                              const QString &filePath, qint64 startRecordOffset)
+    const QString &filePath, qint64 startRecordOffset)
 {
     if (startRecordOffset < 0)
         throw MigrationArgumentError(QStringLiteral("startRecordOffset"), QString::number(startRecordOffset),
-                                     QStringLiteral("The offset cannot be negative."));
+            QStringLiteral("The offset cannot be negative."));
     Utf8FileReader reader(filePath);
 
     // A failed hand-over is not retried when the error is passed on.
     bool handOverFailed = false;
-    const MigrationPersistChunk guardedPersist = [&](const MigrationRecordGroups &chunk, qint64 offset, qint64 found,
-                                                     qint64 skipped) {
-        try {
-            persistChunk(chunk, offset, found, skipped);
-        } catch (...) {
-            handOverFailed = true;
-            throw;
-        }
-    };
+    const MigrationPersistChunk guardedPersist
+        = [&](const MigrationRecordGroups &chunk, qint64 offset, qint64 found, qint64 skipped) {
+              try {
+                  persistChunk(chunk, offset, found, skipped);
+              } catch (...) {
+                  handOverFailed = true;
+                  throw;
+              }
+          };
     MigrationChunkBuffer chunk(guardedPersist, startRecordOffset);
     MigrationWarningList warnings;
     bool partial = false;
@@ -49,7 +49,7 @@ MigrationStreamingResult extractJsonArrayFile(const MigrationPersistChunk &persi
     bool escapePending = false;
     bool elementStarted = false;
     bool commaSeen = false;
-    QString nesting;   // '{' and '[' open inside the current element
+    QString nesting; // '{' and '[' open inside the current element
     QString element;
     qint64 elementsCompleted = 0;
     qint64 chunkCharacters = 0;
@@ -75,7 +75,8 @@ MigrationStreamingResult extractJsonArrayFile(const MigrationPersistChunk &persi
         if (!decoded) {
             chunk.addSkipped();
             partial = true;
-            warnings.add(QStringLiteral("Invalid JSON array element ") + QString::number(n) + QStringLiteral(" was skipped."));
+            warnings.add(
+                QStringLiteral("Invalid JSON array element ") + QString::number(n) + QStringLiteral(" was skipped."));
             if (chunk.skippedDelta() >= kChunkInvalid)
                 flushChunk();
             return;
@@ -174,8 +175,8 @@ MigrationStreamingResult extractJsonArrayFile(const MigrationPersistChunk &persi
             flushChunk();
         throw;
     }
-    return MigrationStreamingResult{chunk.recordsFound(), chunk.recordsSkipped(), chunk.nextRecordOffset(), partial,
-                                    warnings.list()};
+    return MigrationStreamingResult { chunk.recordsFound(), chunk.recordsSkipped(), chunk.nextRecordOffset(), partial,
+        warnings.list() };
 }
 
 } // namespace tarvello

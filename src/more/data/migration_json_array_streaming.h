@@ -10,6 +10,6 @@ namespace tarvello {
 // array structure, an element over 4,194,304 characters or invalid UTF-8 — after handing over
 // what is pending.
 MigrationStreamingResult extractJsonArrayFile(const MigrationPersistChunk &persistChunk, const QString &relativePath,
-                                              const QString &filePath, qint64 startRecordOffset);
+    const QString &filePath, qint64 startRecordOffset);
 
 } // namespace tarvello

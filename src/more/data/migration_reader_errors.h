@@ -13,7 +13,9 @@ namespace tarvello {
 class MigrationFormatError : public std::runtime_error
 {
 public:
-    explicit MigrationFormatError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit MigrationFormatError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    { }
     QString message() const { return QString::fromUtf8(what()); }
 };
 
@@ -23,13 +25,13 @@ class MigrationArgumentError : public std::invalid_argument
 {
 public:
     MigrationArgumentError(const QString &argumentName, const QString &value, const QString &message)
-        : std::invalid_argument(
-              QString(QStringLiteral("Invalid argument (") + argumentName + QStringLiteral("): ") + value
-                      + QStringLiteral(". ") + message)
-                  .toStdString()),
-          _argumentName(argumentName), _value(value), _message(message)
-    {
-    }
+        : std::invalid_argument(QString(QStringLiteral("Invalid argument (") + argumentName + QStringLiteral("): ")
+            + value + QStringLiteral(". ") + message)
+                                    .toStdString())
+        , _argumentName(argumentName)
+        , _value(value)
+        , _message(message)
+    { }
 
     const QString &argumentName() const { return _argumentName; }
     const QString &value() const { return _value; }

@@ -40,7 +40,8 @@ std::string utf8(const QString &text)
 void _checkChunkSize(int chunkSize)
 {
     if (chunkSize < 1 || chunkSize > 5000)
-        throw MigrationArgumentError(QStringLiteral("chunkSize"), QString::number(chunkSize), QStringLiteral("Use 1..5000."));
+        throw MigrationArgumentError(
+            QStringLiteral("chunkSize"), QString::number(chunkSize), QStringLiteral("Use 1..5000."));
 }
 
 namespace {
@@ -81,8 +82,7 @@ QStringList _uniqueHeaders(const QStringList &cells)
 // ---- Delimited text --------------------------------------------------------------------------
 
 MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, const MigrationPersistChunk &persistChunk,
-                                                  const QString &relativePath, const QString &filePath,
-                                                  qint64 startRecordOffset)
+    const QString &relativePath, const QString &filePath, qint64 startRecordOffset)
 {
     if (delimiter.size() != 1 || delimiter == QLatin1String("\r") || delimiter == QLatin1String("\n"))
         throw MigrationArgumentError(QStringLiteral("delimiter"), delimiter, QStringLiteral("Expected one character."));
@@ -251,14 +251,14 @@ MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, cons
         partial = true;
     }
     chunk.flush();
-    return MigrationStreamingResult{chunk.recordsFound(), chunk.recordsSkipped(), chunk.nextRecordOffset(), partial,
-                                    warnings.list()};
+    return MigrationStreamingResult { chunk.recordsFound(), chunk.recordsSkipped(), chunk.nextRecordOffset(), partial,
+        warnings.list() };
 }
 
 // ---- JSON Lines ------------------------------------------------------------------------------
 
 MigrationStreamingResult extractJsonLinesFile(const MigrationPersistChunk &persistChunk, const QString &relativePath,
-                                              const QString &filePath, qint64 startRecordOffset)
+    const QString &filePath, qint64 startRecordOffset)
 {
     _checkChunkSize(int(kJsonLinesChunkSize));
     Utf8FileReader reader(filePath);
@@ -286,10 +286,11 @@ MigrationStreamingResult extractJsonLinesFile(const MigrationPersistChunk &persi
         if (!decoded) {
             chunk.addSkipped();
             partial = true;
-            warnings.add(QStringLiteral("Invalid JSON at source line ") + QString::number(n) + QStringLiteral(" was skipped."));
+            warnings.add(
+                QStringLiteral("Invalid JSON at source line ") + QString::number(n) + QStringLiteral(" was skipped."));
             return;
         }
-        JsonMap value = decoded->is_object() ? std::move(*decoded) : JsonMap{{"value", std::move(*decoded)}};
+        JsonMap value = decoded->is_object() ? std::move(*decoded) : JsonMap { { "value", std::move(*decoded) } };
         const QString number = QString::number(n);
         JsonMap raw = JsonMap::object();
         raw["source_path"] = sourcePath;
@@ -317,7 +318,7 @@ MigrationStreamingResult extractJsonLinesFile(const MigrationPersistChunk &persi
         }
         if (line.size() > kJsonLineLimit)
             throw MigrationFormatError(QStringLiteral("JSONL source line ") + QString::number(linesRead + 1)
-                                       + QStringLiteral(" exceeds the safety limit (4194304 characters)."));
+                + QStringLiteral(" exceeds the safety limit (4194304 characters)."));
     };
 
     QString piece;
@@ -337,8 +338,8 @@ MigrationStreamingResult extractJsonLinesFile(const MigrationPersistChunk &persi
     if (!line.isEmpty())
         finishLine();
     chunk.flush();
-    return MigrationStreamingResult{chunk.recordsFound(), chunk.recordsSkipped(), chunk.nextRecordOffset(), partial,
-                                    warnings.list()};
+    return MigrationStreamingResult { chunk.recordsFound(), chunk.recordsSkipped(), chunk.nextRecordOffset(), partial,
+        warnings.list() };
 }
 
 // ---- XML elements ----------------------------------------------------------------------------
@@ -346,16 +347,15 @@ MigrationStreamingResult extractJsonLinesFile(const MigrationPersistChunk &persi
 QStringList migrationXmlRecordElementNames(const QString &sourceName)
 {
     if (sourceName.contains(QLatin1String("tally"), Qt::CaseInsensitive))
-        return {QStringLiteral("VOUCHER"), QStringLiteral("LEDGER"), QStringLiteral("STOCKITEM"),
-                QStringLiteral("GROUP"), QStringLiteral("COSTCATEGORY"), QStringLiteral("COSTCENTRE"),
-                QStringLiteral("UNIT"), QStringLiteral("COMPANY"), QStringLiteral("BATCHALLOCATIONS.LIST")};
-    return {QStringLiteral("row"),         QStringLiteral("record"),   QStringLiteral("item"),
-            QStringLiteral("product"),     QStringLiteral("party"),    QStringLiteral("ledger"),
-            QStringLiteral("stockitem"),   QStringLiteral("voucher"),  QStringLiteral("invoice"),
-            QStringLiteral("company"),     QStringLiteral("itemmaster"), QStringLiteral("partyrecord"),
-            QStringLiteral("customer"),    QStringLiteral("supplier"), QStringLiteral("purchase"),
-            QStringLiteral("sales"),       QStringLiteral("transaction"), QStringLiteral("bill"),
-            QStringLiteral("batch"),       QStringLiteral("openingstock")};
+        return { QStringLiteral("VOUCHER"), QStringLiteral("LEDGER"), QStringLiteral("STOCKITEM"),
+            QStringLiteral("GROUP"), QStringLiteral("COSTCATEGORY"), QStringLiteral("COSTCENTRE"),
+            QStringLiteral("UNIT"), QStringLiteral("COMPANY"), QStringLiteral("BATCHALLOCATIONS.LIST") };
+    return { QStringLiteral("row"), QStringLiteral("record"), QStringLiteral("item"), QStringLiteral("product"),
+        QStringLiteral("party"), QStringLiteral("ledger"), QStringLiteral("stockitem"), QStringLiteral("voucher"),
+        QStringLiteral("invoice"), QStringLiteral("company"), QStringLiteral("itemmaster"),
+        QStringLiteral("partyrecord"), QStringLiteral("customer"), QStringLiteral("supplier"),
+        QStringLiteral("purchase"), QStringLiteral("sales"), QStringLiteral("transaction"), QStringLiteral("bill"),
+        QStringLiteral("batch"), QStringLiteral("openingstock") };
 }
 
 QString migrationXmlRecordType(const QString &elementName)
@@ -389,7 +389,7 @@ struct _XmlFrame
     QString name;
     JsonMap attributes = JsonMap::object();
     std::vector<std::pair<std::string, JsonMap>> children;
-    QHash<QString, std::size_t> childIndex;   // child name -> position in `children`
+    QHash<QString, std::size_t> childIndex; // child name -> position in `children`
     QString text;
     qint64 size = 0;
     bool oversized = false;
@@ -443,8 +443,8 @@ struct _XmlFrame
 } // namespace
 
 MigrationStreamingResult extractXmlRecordElements(const MigrationPersistChunk &persistChunk,
-                                                  const QStringList &recordElementNames, const QString &relativePath,
-                                                  const QString &filePath, qint64 startRecordOffset)
+    const QStringList &recordElementNames, const QString &relativePath, const QString &filePath,
+    qint64 startRecordOffset)
 {
     _checkChunkSize(int(kXmlChunkSize));
     QSet<QString> lookup;
@@ -469,7 +469,7 @@ MigrationStreamingResult extractXmlRecordElements(const MigrationPersistChunk &p
                 chunk.addSkipped();
                 partial = true;
                 warnings.add(QStringLiteral("XML record ") + QString::number(n + 1)
-                             + QStringLiteral(" exceeded the per-record safety limit and was skipped."));
+                    + QStringLiteral(" exceeded the per-record safety limit and was skipped."));
                 if (chunk.skippedDelta() >= kXmlChunkSize)
                     chunk.flush();
                 return;
@@ -534,7 +534,8 @@ MigrationStreamingResult extractXmlRecordElements(const MigrationPersistChunk &p
             frame.name = xml.qualifiedName().toString();
             const QXmlStreamAttributes attributes = xml.attributes();
             for (const QXmlStreamAttribute &attribute : attributes)
-                frame.attributes[attribute.qualifiedName().toString().toStdString()] = attribute.value().toString().toStdString();
+                frame.attributes[attribute.qualifiedName().toString().toStdString()]
+                    = attribute.value().toString().toStdString();
             const qint64 attributeLength = jsonTextLength(frame.attributes);
             frame.size = attributeLength;
             if (frame.size > kXmlRecordSizeLimit)
@@ -570,8 +571,8 @@ MigrationStreamingResult extractXmlRecordElements(const MigrationPersistChunk &p
         frames.clear();
     }
     chunk.flush();
-    return MigrationStreamingResult{chunk.recordsFound(), chunk.recordsSkipped(), chunk.nextRecordOffset(), partial,
-                                    warnings.list()};
+    return MigrationStreamingResult { chunk.recordsFound(), chunk.recordsSkipped(), chunk.nextRecordOffset(), partial,
+        warnings.list() };
 }
 
 } // namespace tarvello

@@ -16,17 +16,17 @@ namespace tarvello {
 // carries only counters and an offset) together with the new offset and counts, and returns
 // once they are stored; it reports a failure by throwing, which the reader passes on.
 // `nextRecordOffset` is the reader's unit count after the last unit consumed.
-using MigrationPersistChunk = std::function<void(const MigrationRecordGroups &chunk, qint64 nextRecordOffset,
-                                                 qint64 recordsFoundDelta, qint64 recordsSkippedDelta)>;
+using MigrationPersistChunk = std::function<void(
+    const MigrationRecordGroups &chunk, qint64 nextRecordOffset, qint64 recordsFoundDelta, qint64 recordsSkippedDelta)>;
 
 // What a streaming reader returns once it has read a file to its end.
 struct MigrationStreamingResult
 {
-    qint64 recordsFound = 0;      // records produced by this run
-    qint64 recordsSkipped = 0;    // units skipped by this run
-    qint64 nextRecordOffset = 0;  // offset after the last unit consumed
-    bool partial = false;         // some content could not be turned into records
-    QStringList warnings;         // each text once, in first-seen order
+    qint64 recordsFound = 0; // records produced by this run
+    qint64 recordsSkipped = 0; // units skipped by this run
+    qint64 nextRecordOffset = 0; // offset after the last unit consumed
+    bool partial = false; // some content could not be turned into records
+    QStringList warnings; // each text once, in first-seen order
 };
 
 // Throws MigrationArgumentError("chunkSize", size, "Use 1..5000.") unless 1 <= size <= 5000.
@@ -42,21 +42,20 @@ QStringList _uniqueHeaders(const QStringList &cells);
 // MigrationArgumentError for a bad delimiter, MigrationFormatError for a cell over 1,048,576
 // characters or invalid UTF-8, and passes on read errors and failures of `persistChunk`.
 MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, const MigrationPersistChunk &persistChunk,
-                                                  const QString &relativePath, const QString &filePath,
-                                                  qint64 startRecordOffset);
+    const QString &relativePath, const QString &filePath, qint64 startRecordOffset);
 
 // Streams a JSON Lines file, one record per non-blank line (record type "jsonl_rows"; unit: a line).
 // Throws MigrationFormatError for a line over 4,194,304 characters or invalid UTF-8; pending
 // records are not handed over on a failure.
 MigrationStreamingResult extractJsonLinesFile(const MigrationPersistChunk &persistChunk, const QString &relativePath,
-                                              const QString &filePath, qint64 startRecordOffset);
+    const QString &filePath, qint64 startRecordOffset);
 
 // Streams the record elements (names compared without case) of an XML file of any size
 // (record types "xml_<name>"; unit: a record element). Throws MigrationFormatError for nesting
 // beyond 128 open elements, malformed markup or invalid UTF-8.
 MigrationStreamingResult extractXmlRecordElements(const MigrationPersistChunk &persistChunk,
-                                                  const QStringList &recordElementNames, const QString &relativePath,
-                                                  const QString &filePath, qint64 startRecordOffset);
+    const QStringList &recordElementNames, const QString &relativePath, const QString &filePath,
+    qint64 startRecordOffset);
 
 // The record element names the Stage-2 caller passes: the Tally set when the source name
 // contains "tally" (any case), else the generic set.

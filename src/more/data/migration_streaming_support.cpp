@@ -79,11 +79,13 @@ std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
 }
 
 Utf8FileReader::Utf8FileReader(const QString &filePath, qint64 pieceBytes)
-    : _file(filePath), _pieceBytes(pieceBytes > 0 ? pieceBytes : 1 << 16)
+    : _file(filePath)
+    , _pieceBytes(pieceBytes > 0 ? pieceBytes : 1 << 16)
 {
     if (!_file.open(QIODevice::ReadOnly))
         throw std::runtime_error(
-            QString(QStringLiteral("Cannot open ") + filePath + QStringLiteral(": ") + _file.errorString()).toStdString());
+            QString(QStringLiteral("Cannot open ") + filePath + QStringLiteral(": ") + _file.errorString())
+                .toStdString());
 }
 
 bool Utf8FileReader::next(QString &piece)
@@ -101,7 +103,8 @@ bool Utf8FileReader::next(QString &piece)
             _done = true;
             _file.close();
             if (_decoder.hasIncompleteTail())
-                throw MigrationFormatError(QStringLiteral("The file is not valid UTF-8 text (it ends inside a character)."));
+                throw MigrationFormatError(
+                    QStringLiteral("The file is not valid UTF-8 text (it ends inside a character)."));
             break;
         }
         if (!_decoder.decode(QByteArrayView(_buffer.constData(), got), piece)) {
@@ -120,9 +123,10 @@ bool Utf8FileReader::next(QString &piece)
 }
 
 MigrationChunkBuffer::MigrationChunkBuffer(const MigrationPersistChunk &persistChunk, qint64 startRecordOffset)
-    : _persistChunk(persistChunk), _nextRecordOffset(startRecordOffset), _lastHandedOverOffset(startRecordOffset)
-{
-}
+    : _persistChunk(persistChunk)
+    , _nextRecordOffset(startRecordOffset)
+    , _lastHandedOverOffset(startRecordOffset)
+{ }
 
 void MigrationChunkBuffer::addRecord(const QString &recordType, MigrationStagedRecord record)
 {
@@ -152,7 +156,9 @@ namespace {
 class BoundedJsonBuilder
 {
 public:
-    explicit BoundedJsonBuilder(int maxDepth) : _maxDepth(maxDepth) {}
+    explicit BoundedJsonBuilder(int maxDepth)
+        : _maxDepth(maxDepth)
+    { }
 
     bool null() { return put(JsonMap(nullptr)); }
     bool boolean(bool v) { return put(JsonMap(v)); }
@@ -185,7 +191,7 @@ private:
     {
         JsonMap value;
         std::string key;
-        std::unordered_map<std::string, std::size_t> index;   // used once the object grows
+        std::unordered_map<std::string, std::size_t> index; // used once the object grows
     };
 
     bool open(JsonMap value)
@@ -194,7 +200,7 @@ private:
             _error = "JSON nesting exceeds the safe depth (" + std::to_string(_maxDepth) + ").";
             return false;
         }
-        _frames.push_back(Frame{std::move(value), {}, {}});
+        _frames.push_back(Frame { std::move(value), {}, {} });
         return true;
     }
 

@@ -27,8 +27,8 @@ public:
 
 private:
     char32_t _codePoint = 0;
-    int _needed = 0;       // continuation bytes still expected
-    int _length = 0;       // length of the sequence being read
+    int _needed = 0; // continuation bytes still expected
+    int _length = 0; // length of the sequence being read
     bool _failed = false;
 };
 
@@ -61,7 +61,11 @@ public:
     MigrationChunkBuffer(const MigrationPersistChunk &persistChunk, qint64 startRecordOffset);
 
     void addRecord(const QString &recordType, MigrationStagedRecord record);
-    void addSkipped() { ++_skippedDelta; ++_recordsSkipped; }
+    void addSkipped()
+    {
+        ++_skippedDelta;
+        ++_recordsSkipped;
+    }
     // Counts a skipped unit in the run total only (it reaches no hand-over).
     void addSkippedTotalOnly() { ++_recordsSkipped; }
     void setNextRecordOffset(qint64 offset) { _nextRecordOffset = offset; }

@@ -42,7 +42,7 @@ QString MigrationXmlNode::innerText() const
     if (!isElement)
         return text;
     QString joined;
-    std::vector<const MigrationXmlNode *> stack{this};
+    std::vector<const MigrationXmlNode *> stack { this };
     while (!stack.empty()) {
         const MigrationXmlNode *node = stack.back();
         stack.pop_back();
@@ -75,7 +75,7 @@ std::unique_ptr<MigrationXmlNode> parseMigrationXmlDocument(const QString &text)
             node->localName = xmlLocalName(node->qualifiedName);
             for (const QXmlStreamAttribute &attribute : xml.attributes()) {
                 const QString name = attribute.qualifiedName().toString();
-                node->attributes.push_back({name, xmlLocalName(name), attribute.value().toString()});
+                node->attributes.push_back({ name, xmlLocalName(name), attribute.value().toString() });
             }
             MigrationXmlNode *raw = node.get();
             if (open.empty())

@@ -35,7 +35,7 @@ struct MigrationXmlNode
     QString qualifiedName;
     QString localName;
     std::vector<Attribute> attributes;
-    QString text;   // text nodes only
+    QString text; // text nodes only
     std::vector<std::unique_ptr<MigrationXmlNode>> children;
 
     // Child elements in document order.

@@ -8,9 +8,9 @@ namespace tarvello {
 
 namespace {
 
-constexpr std::array<const char *, 7> kDataKindNames = {
-    "items", "parties", "purchases", "sales", "stockMovements", "taxRecords", "unknown"};
-constexpr std::array<const char *, 3> kConfidenceNames = {"low", "medium", "high"};
+constexpr std::array<const char *, 7> kDataKindNames
+    = { "items", "parties", "purchases", "sales", "stockMovements", "taxRecords", "unknown" };
+constexpr std::array<const char *, 3> kConfidenceNames = { "low", "medium", "high" };
 
 } // namespace
 
@@ -53,51 +53,66 @@ MigrationConfidence migrationConfidenceFromName(const QString &name)
 }
 
 MigrationScannedFile::MigrationScannedFile(QString fileName, QString relativePath, qint64 sizeBytes,
-                                           QString modifiedAtUtc, QString format, QString classification,
-                                           MigrationDataKind dataKind, std::optional<qint64> recordsFound,
-                                           std::optional<qint64> recordsSkipped, QStringList warnings)
-    : fileName(std::move(fileName)), relativePath(std::move(relativePath)), sizeBytes(sizeBytes),
-      modifiedAtUtc(std::move(modifiedAtUtc)), format(std::move(format)), classification(std::move(classification)),
-      dataKind(dataKind), recordsFound(recordsFound), recordsSkipped(recordsSkipped), warnings(std::move(warnings))
-{
-}
+    QString modifiedAtUtc, QString format, QString classification, MigrationDataKind dataKind,
+    std::optional<qint64> recordsFound, std::optional<qint64> recordsSkipped, QStringList warnings)
+    : fileName(std::move(fileName))
+    , relativePath(std::move(relativePath))
+    , sizeBytes(sizeBytes)
+    , modifiedAtUtc(std::move(modifiedAtUtc))
+    , format(std::move(format))
+    , classification(std::move(classification))
+    , dataKind(dataKind)
+    , recordsFound(recordsFound)
+    , recordsSkipped(recordsSkipped)
+    , warnings(std::move(warnings))
+{ }
 
 MigrationLocationCandidate::MigrationLocationCandidate(QString directoryPath, QString software, QString dataFormat,
-                                                       std::optional<QString> companyName,
-                                                       MigrationConfidence confidence, int score,
-                                                       int relevantFileCount, QStringList evidence,
-                                                       QStringList warnings)
-    : directoryPath(std::move(directoryPath)), software(std::move(software)), dataFormat(std::move(dataFormat)),
-      companyName(std::move(companyName)), confidence(confidence), score(score),
-      relevantFileCount(relevantFileCount), evidence(std::move(evidence)), warnings(std::move(warnings))
-{
-}
+    std::optional<QString> companyName, MigrationConfidence confidence, int score, int relevantFileCount,
+    QStringList evidence, QStringList warnings)
+    : directoryPath(std::move(directoryPath))
+    , software(std::move(software))
+    , dataFormat(std::move(dataFormat))
+    , companyName(std::move(companyName))
+    , confidence(confidence)
+    , score(score)
+    , relevantFileCount(relevantFileCount)
+    , evidence(std::move(evidence))
+    , warnings(std::move(warnings))
+{ }
 
 MigrationScanResult::MigrationScanResult(QString sourceName, qint64 scannedFileCount, qint64 scannedDirectoryCount,
-                                         qint64 candidateBytes, qint64 candidateFileCount, bool isPartial,
-                                         std::vector<MigrationScannedFile> files,
-                                         std::vector<MigrationLocationCandidate> candidates, QStringList warnings)
-    : sourceName(std::move(sourceName)), scannedFileCount(scannedFileCount),
-      scannedDirectoryCount(scannedDirectoryCount), candidateBytes(candidateBytes),
-      candidateFileCount(candidateFileCount), isPartial(isPartial), files(std::move(files)),
-      candidates(std::move(candidates)), warnings(std::move(warnings))
-{
-}
+    qint64 candidateBytes, qint64 candidateFileCount, bool isPartial, std::vector<MigrationScannedFile> files,
+    std::vector<MigrationLocationCandidate> candidates, QStringList warnings)
+    : sourceName(std::move(sourceName))
+    , scannedFileCount(scannedFileCount)
+    , scannedDirectoryCount(scannedDirectoryCount)
+    , candidateBytes(candidateBytes)
+    , candidateFileCount(candidateFileCount)
+    , isPartial(isPartial)
+    , files(std::move(files))
+    , candidates(std::move(candidates))
+    , warnings(std::move(warnings))
+{ }
 
 MigrationExtractionProgress::MigrationExtractionProgress(int completedFiles, int totalFiles, QString relativePath)
-    : completedFiles(completedFiles), totalFiles(totalFiles), relativePath(std::move(relativePath))
-{
-}
+    : completedFiles(completedFiles)
+    , totalFiles(totalFiles)
+    , relativePath(std::move(relativePath))
+{ }
 
 MigrationExtractionResult::MigrationExtractionResult(QString status, qint64 recordsStaged, int filesParsed,
-                                                     int filesUnsupported, qint64 rowsSkipped, QStringList warnings)
-    : status(std::move(status)), recordsStaged(recordsStaged), filesParsed(filesParsed),
-      filesUnsupported(filesUnsupported), rowsSkipped(rowsSkipped), warnings(std::move(warnings))
-{
-}
+    int filesUnsupported, qint64 rowsSkipped, QStringList warnings)
+    : status(std::move(status))
+    , recordsStaged(recordsStaged)
+    , filesParsed(filesParsed)
+    , filesUnsupported(filesUnsupported)
+    , rowsSkipped(rowsSkipped)
+    , warnings(std::move(warnings))
+{ }
 
-MigrationStagedRecord makeStagedRecord(const JsonMap &sourceKey, const QString &sourceLocator, JsonMap raw,
-                                       JsonMap normalized)
+MigrationStagedRecord makeStagedRecord(
+    const JsonMap &sourceKey, const QString &sourceLocator, JsonMap raw, JsonMap normalized)
 {
     MigrationStagedRecord record = JsonMap::object();
     record[staged_keys::sourceKey] = sourceKey;
@@ -172,7 +187,7 @@ MigrationRecordList &MigrationRecordGroups::groupFor(const QString &recordType)
         if (group.first == recordType)
             return group.second;
     }
-    _groups.emplace_back(recordType, MigrationRecordList{});
+    _groups.emplace_back(recordType, MigrationRecordList {});
     return _groups.back().second;
 }
 

@@ -28,7 +28,7 @@ MigrationDataKind migrationDataKindFromName(const QString &name);
 enum class MigrationConfidence { low, medium, high };
 
 QString migrationConfidenceName(MigrationConfidence confidence);
-QString migrationConfidenceText(MigrationConfidence confidence);   // "MigrationConfidence.low"
+QString migrationConfidenceText(MigrationConfidence confidence); // "MigrationConfidence.low"
 // An unknown or empty name reads as `low`.
 MigrationConfidence migrationConfidenceFromName(const QString &name);
 
@@ -36,9 +36,8 @@ MigrationConfidence migrationConfidenceFromName(const QString &name);
 struct MigrationScannedFile
 {
     MigrationScannedFile(QString fileName, QString relativePath, qint64 sizeBytes, QString modifiedAtUtc,
-                         QString format, QString classification, MigrationDataKind dataKind,
-                         std::optional<qint64> recordsFound, std::optional<qint64> recordsSkipped,
-                         QStringList warnings);
+        QString format, QString classification, MigrationDataKind dataKind, std::optional<qint64> recordsFound,
+        std::optional<qint64> recordsSkipped, QStringList warnings);
 
     QString fileName;
     QString relativePath;
@@ -56,8 +55,8 @@ struct MigrationScannedFile
 struct MigrationLocationCandidate
 {
     MigrationLocationCandidate(QString directoryPath, QString software, QString dataFormat,
-                               std::optional<QString> companyName, MigrationConfidence confidence, int score,
-                               int relevantFileCount, QStringList evidence, QStringList warnings);
+        std::optional<QString> companyName, MigrationConfidence confidence, int score, int relevantFileCount,
+        QStringList evidence, QStringList warnings);
 
     QString directoryPath;
     QString software;
@@ -74,9 +73,8 @@ struct MigrationLocationCandidate
 struct MigrationScanResult
 {
     MigrationScanResult(QString sourceName, qint64 scannedFileCount, qint64 scannedDirectoryCount,
-                        qint64 candidateBytes, qint64 candidateFileCount, bool isPartial,
-                        std::vector<MigrationScannedFile> files,
-                        std::vector<MigrationLocationCandidate> candidates, QStringList warnings);
+        qint64 candidateBytes, qint64 candidateFileCount, bool isPartial, std::vector<MigrationScannedFile> files,
+        std::vector<MigrationLocationCandidate> candidates, QStringList warnings);
 
     QString sourceName;
     qint64 scannedFileCount;
@@ -103,7 +101,7 @@ struct MigrationExtractionProgress
 struct MigrationExtractionResult
 {
     MigrationExtractionResult(QString status, qint64 recordsStaged, int filesParsed, int filesUnsupported,
-                              qint64 rowsSkipped, QStringList warnings);
+        qint64 rowsSkipped, QStringList warnings);
 
     QString status;
     qint64 recordsStaged;
@@ -160,8 +158,8 @@ inline constexpr const char *reviewMapping = "review_mapping";
 
 // Builds a record with the four keys every producer sets, in this order:
 // source_key, source_locator, raw, normalized. `sourceKey` may be null.
-MigrationStagedRecord makeStagedRecord(const JsonMap &sourceKey, const QString &sourceLocator, JsonMap raw,
-                                       JsonMap normalized);
+MigrationStagedRecord makeStagedRecord(
+    const JsonMap &sourceKey, const QString &sourceLocator, JsonMap raw, JsonMap normalized);
 
 // The Indian financial year (1 April to 31 March) of `date`: "2023-24" for May 2023 and for
 // February 2024. Empty for an invalid date.

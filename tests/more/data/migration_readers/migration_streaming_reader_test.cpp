@@ -39,7 +39,7 @@ public:
         return [this](const MigrationRecordGroups &chunk, qint64 offset, qint64 found, qint64 skipped) {
             if (failAfter >= 0 && qint64(handOvers.size()) >= failAfter)
                 throw std::runtime_error("store failed");
-            handOvers.push_back({chunk.toMap(), offset, found, skipped});
+            handOvers.push_back({ chunk.toMap(), offset, found, skipped });
         };
     }
 
@@ -74,7 +74,8 @@ private:
 
 // ---- Delimited ----
 
-MigrationStreamingResult readCsv(StreamingTest &t, const QString &path, qint64 start = 0, const QString &delimiter = QStringLiteral(","))
+MigrationStreamingResult readCsv(
+    StreamingTest &t, const QString &path, qint64 start = 0, const QString &delimiter = QStringLiteral(","))
 {
     return extractDelimitedTextFile(delimiter, t.recorder(), QStringLiteral("rel/a.csv"), path, start);
 }
@@ -85,7 +86,7 @@ class DelimitedReaderTest : public StreamingTest
 
 TEST_F(DelimitedReaderTest, EmptyAndHeaderOnlyFilesHandOverNothing)
 {
-    for (const QByteArray &bytes : {QByteArray(), QByteArray("\n\n  \n"), QByteArray("a,b\n")}) {
+    for (const QByteArray &bytes : { QByteArray(), QByteArray("\n\n  \n"), QByteArray("a,b\n") }) {
         const auto result = readCsv(*this, write(bytes), 4);
         EXPECT_TRUE(handOvers.empty());
         EXPECT_EQ(result.recordsFound, 0);
@@ -106,23 +107,25 @@ TEST_F(DelimitedReaderTest, RecordShapeBlankRowsAndShortRows)
     EXPECT_EQ(handOvers[0].skipped, 1);
     const auto records = allRecords();
     EXPECT_EQ(records[0].dump(),
-              R"({"source_key":"row:2","source_locator":"csv-row:2","raw":{"source_path":"rel/a.csv","source_row_index":2,"physical_line_end":5,)"
-              R"("columns":{"Name":"1","column_2":"2","Name_2":null}},"normalized":{"source_format":"delimited-text","column_names":["Name","column_2","Name_2"],)"
-              R"("values":{"Name":"1","column_2":"2","Name_2":null},"mapping_confidence":"unmapped","requires_schema_review":true}})");
-    EXPECT_EQ(records[1]["raw"]["columns"].dump(), R"({"Name":"q\"x\ny","column_2":"b","Name_2":"c","_extra_columns":["d"]})");
+        R"({"source_key":"row:2","source_locator":"csv-row:2","raw":{"source_path":"rel/a.csv","source_row_index":2,"physical_line_end":5,)"
+        R"("columns":{"Name":"1","column_2":"2","Name_2":null}},"normalized":{"source_format":"delimited-text","column_names":["Name","column_2","Name_2"],)"
+        R"("values":{"Name":"1","column_2":"2","Name_2":null},"mapping_confidence":"unmapped","requires_schema_review":true}})");
+    EXPECT_EQ(records[1]["raw"]["columns"].dump(),
+        R"({"Name":"q\"x\ny","column_2":"b","Name_2":"c","_extra_columns":["d"]})");
     EXPECT_EQ(records[1]["raw"]["physical_line_end"], 7);
-    EXPECT_EQ(result.warnings, (QStringList{QStringLiteral("Some rows have fewer fields than the header row."),
-                                            QStringLiteral("Some rows have more fields than the header row.")}));
+    EXPECT_EQ(result.warnings,
+        (QStringList { QStringLiteral("Some rows have fewer fields than the header row."),
+            QStringLiteral("Some rows have more fields than the header row.") }));
 }
 
 TEST_F(DelimitedReaderTest, GeneratedHeaderNamesAreUnique)
 {
-    EXPECT_EQ(_uniqueHeaders({QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A_2")}),
-              (QStringList{QStringLiteral("A"), QStringLiteral("A_2"), QStringLiteral("A_2_2")}));
-    EXPECT_EQ(_uniqueHeaders({QStringLiteral("Amount"), QStringLiteral(" Amount "), QStringLiteral("Amount")}),
-              (QStringList{QStringLiteral("Amount"), QStringLiteral("Amount_2"), QStringLiteral("Amount_3")}));
-    EXPECT_EQ(_uniqueHeaders({QString(), QStringLiteral("column_1")}),
-              (QStringList{QStringLiteral("column_1"), QStringLiteral("column_1_2")}));
+    EXPECT_EQ(_uniqueHeaders({ QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A_2") }),
+        (QStringList { QStringLiteral("A"), QStringLiteral("A_2"), QStringLiteral("A_2_2") }));
+    EXPECT_EQ(_uniqueHeaders({ QStringLiteral("Amount"), QStringLiteral(" Amount "), QStringLiteral("Amount") }),
+        (QStringList { QStringLiteral("Amount"), QStringLiteral("Amount_2"), QStringLiteral("Amount_3") }));
+    EXPECT_EQ(_uniqueHeaders({ QString(), QStringLiteral("column_1") }),
+        (QStringList { QStringLiteral("column_1"), QStringLiteral("column_1_2") }));
 }
 
 TEST_F(DelimitedReaderTest, QuotesLineEndsAndTrailingText)
@@ -135,13 +138,13 @@ TEST_F(DelimitedReaderTest, QuotesLineEndsAndTrailingText)
         bool partial;
     };
     const std::vector<Case> cases = {
-        {"crlf inside quotes", "h,x\r\n\"a\r\nb\",1\r\n", "a\rb", false},
-        {"literal mid quote", "h,x\nab\"c,1\n", "ab\"c", false},
-        {"space before quote", "h,x\n \"a\",1\n", " \"a\"", false},
-        {"text after quote", "h,x\n\"abc\"x,1\n", "abcx", true},
-        {"space after quote", "h,x\n\"abc\" ,1\n", "abc ", false},
-        {"unterminated last row", "h,x\n\"abc\",1\n\"open,2\n", "abc", true},
-        {"no final break", "h,x\nlast,1", "last", false},
+        { "crlf inside quotes", "h,x\r\n\"a\r\nb\",1\r\n", "a\rb", false },
+        { "literal mid quote", "h,x\nab\"c,1\n", "ab\"c", false },
+        { "space before quote", "h,x\n \"a\",1\n", " \"a\"", false },
+        { "text after quote", "h,x\n\"abc\"x,1\n", "abcx", true },
+        { "space after quote", "h,x\n\"abc\" ,1\n", "abc ", false },
+        { "unterminated last row", "h,x\n\"abc\",1\n\"open,2\n", "abc", true },
+        { "no final break", "h,x\nlast,1", "last", false },
     };
     for (const Case &c : cases) {
         handOvers.clear();
@@ -155,7 +158,7 @@ TEST_F(DelimitedReaderTest, QuotesLineEndsAndTrailingText)
     const auto open = readCsv(*this, write("h,x\n\"abc\",1\n\"open,2\n"));
     EXPECT_EQ(open.recordsSkipped, 1);
     EXPECT_EQ(handOvers.back().skipped, 0);
-    EXPECT_EQ(open.warnings, QStringList{QStringLiteral("The final CSV record has an unterminated quoted field.")});
+    EXPECT_EQ(open.warnings, QStringList { QStringLiteral("The final CSV record has an unterminated quoted field.") });
 
     QByteArray lf = "h,x\n1,2\n\"a\nb\",3\n";
     QByteArray crlf = lf;
@@ -196,7 +199,8 @@ TEST_F(DelimitedReaderTest, CellLimit)
         readCsv(*this, write(over));
         FAIL() << "no error";
     } catch (const MigrationFormatError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Delimited record exceeds the per-cell safety limit (1048576 characters)."));
+        EXPECT_EQ(error.message(),
+            QStringLiteral("Delimited record exceeds the per-cell safety limit (1048576 characters)."));
     }
 }
 
@@ -239,7 +243,7 @@ TEST_F(DelimitedReaderTest, HandOversEvery500RowsAndResumeWithoutLossOrRepeat)
 TEST_F(DelimitedReaderTest, ArgumentsAndEncoding)
 {
     const QString path = write("a\n1\n");
-    for (const char *bad : {"", ",,", "\n", "\r"})
+    for (const char *bad : { "", ",,", "\n", "\r" })
         EXPECT_THROW(readCsv(*this, path, 0, QString::fromLatin1(bad)), MigrationArgumentError);
     EXPECT_THROW(_checkChunkSize(0), MigrationArgumentError);
     EXPECT_THROW(_checkChunkSize(5001), MigrationArgumentError);
@@ -250,6 +254,40 @@ TEST_F(DelimitedReaderTest, ArgumentsAndEncoding)
     EXPECT_EQ(allRecords().at(0)["raw"]["columns"].dump(), R"({"h":"1","x":"2"})");
 }
 
+TEST(Utf8StreamDecoderTest, StrictAcrossPieces)
+{
+    struct Case
+    {
+        const char *label;
+        QByteArray bytes;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        { "ascii", "abc", true },
+        { "devanagari", "\xE0\xA4\x95", true },
+        { "emoji", "\xF0\x9F\x98\x80", true },
+        { "overlong slash", "\xC0\xAF", false },
+        { "overlong three", "\xE0\x80\xAF", false },
+        { "surrogate", "\xED\xA0\x80", false },
+        { "above max", "\xF4\x90\x80\x80", false },
+        { "stray continuation", "\x80", false },
+        { "cut", "\xE0\xA4", false },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(decodeUtf8Strict(c.bytes).has_value(), c.valid) << c.label;
+        // Fed one byte at a time, the answer is the same.
+        Utf8StreamDecoder decoder;
+        QString text;
+        bool ok = true;
+        for (const char b : c.bytes)
+            ok = ok && decoder.decode(QByteArrayView(&b, 1), text);
+        EXPECT_EQ(ok && !decoder.hasIncompleteTail(), c.valid) << c.label;
+        if (c.valid) {
+            EXPECT_EQ(text, QString::fromUtf8(c.bytes)) << c.label;
+        }
+    }
+}
+
 // ---- JSON Lines ----
 
 class JsonLinesReaderTest : public StreamingTest
@@ -258,17 +296,17 @@ class JsonLinesReaderTest : public StreamingTest
 
 TEST_F(JsonLinesReaderTest, LinesValuesAndSkips)
 {
-    const auto result = extractJsonLinesFile(recorder(), QStringLiteral("r.jsonl"),
-                                             write("\n5\r\n{\"a\":1}\n{bad\n[1]"), 0);
+    const auto result
+        = extractJsonLinesFile(recorder(), QStringLiteral("r.jsonl"), write("\n5\r\n{\"a\":1}\n{bad\n[1]"), 0);
     EXPECT_EQ(result.recordsFound, 3);
     EXPECT_EQ(result.recordsSkipped, 2);
     EXPECT_EQ(result.nextRecordOffset, 5);
     EXPECT_TRUE(result.partial);
-    EXPECT_EQ(result.warnings, QStringList{QStringLiteral("Invalid JSON at source line 4 was skipped.")});
+    EXPECT_EQ(result.warnings, QStringList { QStringLiteral("Invalid JSON at source line 4 was skipped.") });
     const auto records = allRecords();
     EXPECT_EQ(records[0].dump(),
-              R"({"source_key":"line:2","source_locator":"jsonl-line:2","raw":{"source_path":"r.jsonl","source_line_index":2,"value":{"value":5}},)"
-              R"("normalized":{"source_format":"jsonl","values":{"value":5},"mapping_confidence":"unmapped","requires_schema_review":true}})");
+        R"({"source_key":"line:2","source_locator":"jsonl-line:2","raw":{"source_path":"r.jsonl","source_line_index":2,"value":{"value":5}},)"
+        R"("normalized":{"source_format":"jsonl","values":{"value":5},"mapping_confidence":"unmapped","requires_schema_review":true}})");
     EXPECT_EQ(records[2]["raw"]["value"].dump(), R"({"value":[1]})");
 }
 
@@ -285,14 +323,15 @@ TEST_F(JsonLinesReaderTest, ResumeAndLimits)
     for (int i = 1; i <= 12; ++i)
         bytes += "{\"n\":" + QByteArray::number(i) + "}\n";
     const auto resumed = extractJsonLinesFile(recorder(), QStringLiteral("r"), write(bytes), 10);
-    EXPECT_EQ(keys(), (QStringList{QStringLiteral("line:11"), QStringLiteral("line:12")}));
+    EXPECT_EQ(keys(), (QStringList { QStringLiteral("line:11"), QStringLiteral("line:12") }));
     EXPECT_EQ(resumed.recordsSkipped, 0);
 
     try {
         extractJsonLinesFile(recorder(), QStringLiteral("r"), write(QByteArray(4194305, '1')), 0);
         FAIL() << "no error";
     } catch (const MigrationFormatError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("JSONL source line 1 exceeds the safety limit (4194304 characters)."));
+        EXPECT_EQ(
+            error.message(), QStringLiteral("JSONL source line 1 exceeds the safety limit (4194304 characters)."));
     }
 
     // A structural failure hands nothing more over: the checkpoint stays at the last hand-over.
@@ -315,15 +354,15 @@ class JsonArrayReaderTest : public StreamingTest
 TEST_F(JsonArrayReaderTest, ElementsStringsAndNesting)
 {
     const auto result = extractJsonArrayFile(recorder(), QStringLiteral("a.json"),
-                                             write("\xEF\xBB\xBF\n  [1, \"a,]\\\"[\", {\"x\": [1, {\"y\": 2}]}, 1 2]\n"), 0);
+        write("\xEF\xBB\xBF\n  [1, \"a,]\\\"[\", {\"x\": [1, {\"y\": 2}]}, 1 2]\n"), 0);
     EXPECT_EQ(result.recordsFound, 3);
     EXPECT_EQ(result.recordsSkipped, 1);
     EXPECT_TRUE(result.partial);
-    EXPECT_EQ(result.warnings, QStringList{QStringLiteral("Invalid JSON array element 4 was skipped.")});
+    EXPECT_EQ(result.warnings, QStringList { QStringLiteral("Invalid JSON array element 4 was skipped.") });
     const auto records = allRecords();
     EXPECT_EQ(records[0].dump(),
-              R"({"source_key":"array:1","source_locator":"json-array:index:1","raw":{"source_path":"a.json","source_array_index":1,"value":1},)"
-              R"("normalized":{"source_format":"json-array","values":1,"mapping_confidence":"unmapped","requires_schema_review":true}})");
+        R"({"source_key":"array:1","source_locator":"json-array:index:1","raw":{"source_path":"a.json","source_array_index":1,"value":1},)"
+        R"("normalized":{"source_format":"json-array","values":1,"mapping_confidence":"unmapped","requires_schema_review":true}})");
     EXPECT_EQ(records[1]["raw"]["value"], "a,]\"[");
     EXPECT_EQ(records[2]["raw"]["value"].dump(), R"({"x":[1,{"y":2}]})");
 }
@@ -354,14 +393,14 @@ TEST_F(JsonArrayReaderTest, StructuralErrorsHandOverPendingFirst)
         qint64 pendingHandedOver;
     };
     const std::vector<Case> cases = {
-        {"{\"a\":1}", "Large JSON streaming currently requires a top-level array.", 0},
-        {"[1] x", "Unexpected content after the JSON array.", 1},
-        {"[1, }]", "Unexpected closing delimiter in JSON array.", 1},
-        {"[[1}]", "Mismatched nested JSON delimiters.", 0},
-        {"[1, 2,]", "Empty JSON array element.", 2},
-        {"[,1]", "Empty JSON array element.", 0},
-        {"[1, [2", "JSON array ended before it was complete.", 1},
-        {"[1, \"abc", "JSON array ended before it was complete.", 1},
+        { "{\"a\":1}", "Large JSON streaming currently requires a top-level array.", 0 },
+        { "[1] x", "Unexpected content after the JSON array.", 1 },
+        { "[1, }]", "Unexpected closing delimiter in JSON array.", 1 },
+        { "[[1}]", "Mismatched nested JSON delimiters.", 0 },
+        { "[1, 2,]", "Empty JSON array element.", 2 },
+        { "[,1]", "Empty JSON array element.", 0 },
+        { "[1, [2", "JSON array ended before it was complete.", 1 },
+        { "[1, \"abc", "JSON array ended before it was complete.", 1 },
     };
     for (const Case &c : cases) {
         handOvers.clear();
@@ -374,14 +413,15 @@ TEST_F(JsonArrayReaderTest, StructuralErrorsHandOverPendingFirst)
         EXPECT_EQ(allRecords().size(), std::size_t(c.pendingHandedOver)) << c.bytes.constData();
     }
     EXPECT_THROW(extractJsonArrayFile(recorder(), QStringLiteral("a"), write("[]"), -1), MigrationArgumentError);
-    EXPECT_THROW(extractJsonArrayFile(recorder(), QStringLiteral("a"), write("[\"" + QByteArray(4194304, 'a') + "\"]"), 0),
-                 MigrationFormatError);
+    EXPECT_THROW(
+        extractJsonArrayFile(recorder(), QStringLiteral("a"), write("[\"" + QByteArray(4194304, 'a') + "\"]"), 0),
+        MigrationFormatError);
 }
 
 TEST_F(JsonArrayReaderTest, ResumeDecodesOnlyLaterElements)
 {
     const auto result = extractJsonArrayFile(recorder(), QStringLiteral("a"), write("[bad, 2, 3]"), 1);
-    EXPECT_EQ(keys(), (QStringList{QStringLiteral("array:2"), QStringLiteral("array:3")}));
+    EXPECT_EQ(keys(), (QStringList { QStringLiteral("array:2"), QStringLiteral("array:3") }));
     EXPECT_EQ(result.recordsSkipped, 0);
     EXPECT_FALSE(result.partial);
 }
@@ -401,29 +441,32 @@ TEST_F(XmlElementReaderTest, RecordValuesAndOrder)
 {
     const auto result = readXml("<ROOT><ITEM id=\"7\"><NAME>Soap</NAME><TAG>a</TAG><TAG>b</TAG></ITEM>"
                                 "<bill/><item a=\"1\"/><x><![CDATA[c<d]]><!-- no --></x></ROOT>",
-                                {QStringLiteral("item"), QStringLiteral("bill")});
+        { QStringLiteral("item"), QStringLiteral("bill") });
     EXPECT_EQ(result.recordsFound, 3);
     // One group per record type, each in reading order.
-    EXPECT_EQ(keys(), (QStringList{QStringLiteral("element:ITEM:0"), QStringLiteral("element:item:2"),
-                                   QStringLiteral("element:bill:1")}));
+    EXPECT_EQ(keys(),
+        (QStringList {
+            QStringLiteral("element:ITEM:0"), QStringLiteral("element:item:2"), QStringLiteral("element:bill:1") }));
     ASSERT_EQ(handOvers.size(), 1u);
     EXPECT_EQ(handOvers[0].chunk.dump().substr(0, 12), R"({"xml_item":)");
     const auto records = allRecords();
     EXPECT_EQ(records[0].dump(),
-              R"({"source_key":"element:ITEM:0","source_locator":"xml-element:ITEM:0","raw":{"source_path":"x.xml","source_element":"ITEM",)"
-              R"("source_element_index":0,"attributes":{"id":"7"},"value":{"@attributes":{"id":"7"},"NAME":"Soap","TAG":["a","b"]}},)"
-              R"("normalized":{"source_format":"xml","source_element":"ITEM","values":{"@attributes":{"id":"7"},"NAME":"Soap","TAG":["a","b"]},)"
-              R"("mapping_confidence":"unmapped","requires_schema_review":true}})");
+        R"({"source_key":"element:ITEM:0","source_locator":"xml-element:ITEM:0","raw":{"source_path":"x.xml","source_element":"ITEM",)"
+        R"("source_element_index":0,"attributes":{"id":"7"},"value":{"@attributes":{"id":"7"},"NAME":"Soap","TAG":["a","b"]}},)"
+        R"("normalized":{"source_format":"xml","source_element":"ITEM","values":{"@attributes":{"id":"7"},"NAME":"Soap","TAG":["a","b"]},)"
+        R"("mapping_confidence":"unmapped","requires_schema_review":true}})");
     EXPECT_EQ(records[1]["raw"]["value"].dump(), R"({"@attributes":{"a":"1"}})");
     EXPECT_EQ(records[2]["raw"]["value"], "");
-    EXPECT_EQ(migrationXmlRecordType(QStringLiteral("BATCHALLOCATIONS.LIST")), QStringLiteral("xml_batchallocations_list"));
+    EXPECT_EQ(
+        migrationXmlRecordType(QStringLiteral("BATCHALLOCATIONS.LIST")), QStringLiteral("xml_batchallocations_list"));
 }
 
 TEST_F(XmlElementReaderTest, NestedRecordIsStagedFirstAndLeftOutOfItsParent)
 {
     readXml("<E><VOUCHER><NO>1</NO><BATCHALLOCATIONS.LIST><B>x</B></BATCHALLOCATIONS.LIST>mixed</VOUCHER></E>",
-            migrationXmlRecordElementNames(QStringLiteral("Tally ERP")));
-    EXPECT_EQ(keys(), (QStringList{QStringLiteral("element:BATCHALLOCATIONS.LIST:0"), QStringLiteral("element:VOUCHER:1")}));
+        migrationXmlRecordElementNames(QStringLiteral("Tally ERP")));
+    EXPECT_EQ(keys(),
+        (QStringList { QStringLiteral("element:BATCHALLOCATIONS.LIST:0"), QStringLiteral("element:VOUCHER:1") }));
     const auto records = allRecords();
     EXPECT_EQ(records[1]["raw"]["value"].dump(), R"({"NO":"1","#text":"mixed"})");
 }
@@ -439,9 +482,9 @@ TEST_F(XmlElementReaderTest, DepthLimit)
             xml += "</a>";
         return xml;
     };
-    EXPECT_EQ(readXml(nested(127), {QStringLiteral("row")}).recordsFound, 1);
+    EXPECT_EQ(readXml(nested(127), { QStringLiteral("row") }).recordsFound, 1);
     try {
-        readXml(nested(128), {QStringLiteral("row")});
+        readXml(nested(128), { QStringLiteral("row") });
         FAIL() << "no error";
     } catch (const MigrationFormatError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("XML nesting exceeds the safe depth (128)."));
@@ -451,12 +494,13 @@ TEST_F(XmlElementReaderTest, DepthLimit)
 TEST_F(XmlElementReaderTest, OversizedRecordsAreSkipped)
 {
     const QByteArray xml = "<r><row>" + QByteArray(8388609, 'x') + "</row><row>ok</row></r>";
-    const auto result = readXml(xml, {QStringLiteral("row")});
+    const auto result = readXml(xml, { QStringLiteral("row") });
     EXPECT_EQ(result.recordsFound, 1);
     EXPECT_EQ(result.recordsSkipped, 1);
     EXPECT_TRUE(result.partial);
-    EXPECT_EQ(result.warnings, QStringList{QStringLiteral("XML record 1 exceeded the per-record safety limit and was skipped.")});
-    EXPECT_EQ(keys(), QStringList{QStringLiteral("element:row:1")});
+    EXPECT_EQ(result.warnings,
+        QStringList { QStringLiteral("XML record 1 exceeded the per-record safety limit and was skipped.") });
+    EXPECT_EQ(keys(), QStringList { QStringLiteral("element:row:1") });
 }
 
 TEST_F(XmlElementReaderTest, ChunksResumeAndTruncation)
@@ -465,7 +509,7 @@ TEST_F(XmlElementReaderTest, ChunksResumeAndTruncation)
     for (int i = 0; i < 600; ++i)
         xml += "<row><n>" + QByteArray::number(i) + "</n></row>";
     const QByteArray whole = xml + "</r>";
-    readXml(whole, {QStringLiteral("row")});
+    readXml(whole, { QStringLiteral("row") });
     ASSERT_EQ(handOvers.size(), 3u);
     EXPECT_EQ(handOvers[0].nextRecordOffset, 250);
     EXPECT_EQ(handOvers[1].nextRecordOffset, 500);
@@ -473,26 +517,26 @@ TEST_F(XmlElementReaderTest, ChunksResumeAndTruncation)
     EXPECT_EQ(handOvers[2].nextRecordOffset, 600);
 
     handOvers.clear();
-    readXml(whole, {QStringLiteral("row")}, 250);
+    readXml(whole, { QStringLiteral("row") }, 250);
     EXPECT_EQ(keys().first(), QStringLiteral("element:row:250"));
     EXPECT_EQ(keys().size(), 350);
 
     handOvers.clear();
-    const auto cut = readXml(xml + "<row><n>x", {QStringLiteral("row")});
+    const auto cut = readXml(xml + "<row><n>x", { QStringLiteral("row") });
     EXPECT_EQ(cut.recordsFound, 600);
     EXPECT_TRUE(cut.partial);
-    EXPECT_EQ(cut.warnings, QStringList{QStringLiteral("XML ended before all elements were closed.")});
+    EXPECT_EQ(cut.warnings, QStringList { QStringLiteral("XML ended before all elements were closed.") });
 
     handOvers.clear();
-    const auto none = readXml("<r><a/></r>", {QStringLiteral("row")}, 3);
+    const auto none = readXml("<r><a/></r>", { QStringLiteral("row") }, 3);
     EXPECT_TRUE(handOvers.empty());
     EXPECT_EQ(none.nextRecordOffset, 3);
 }
 
 TEST_F(XmlElementReaderTest, EntityDeclarationsAreRefused)
 {
-    EXPECT_THROW(readXml("<!DOCTYPE r [<!ENTITY a \"x\">]><r><row>&a;</row></r>", {QStringLiteral("row")}),
-                 MigrationFormatError);
+    EXPECT_THROW(readXml("<!DOCTYPE r [<!ENTITY a \"x\">]><r><row>&a;</row></r>", { QStringLiteral("row") }),
+        MigrationFormatError);
 }
 
 } // namespace

@@ -22,13 +22,11 @@ TEST(XlsAdapterTest, FirstNonEmptyRowIsTheHeaderAndAlsoARecord)
 {
     const TestValue none;
     const std::vector<TestSheet> sheets = {
-        {QStringLiteral("Items"),
-         {{none, none, none},
-          {QStringLiteral("ItemCode"), QStringLiteral("ItemName"), 2023.0},
-          {QStringLiteral("A1"), QStringLiteral("Soap"), 12.5},
-          {QStringLiteral("  "), none, none},
-          {QStringLiteral("A2"), none, true}}},
-        {QStringLiteral("Second"), {{QStringLiteral("X"), QStringLiteral("")}, {1.0, 2.0}}},
+        { QStringLiteral("Items"),
+            { { none, none, none }, { QStringLiteral("ItemCode"), QStringLiteral("ItemName"), 2023.0 },
+                { QStringLiteral("A1"), QStringLiteral("Soap"), 12.5 }, { QStringLiteral("  "), none, none },
+                { QStringLiteral("A2"), none, true } } },
+        { QStringLiteral("Second"), { { QStringLiteral("X"), QStringLiteral("") }, { 1.0, 2.0 } } },
     };
     const auto result = readXls(xlsFile(sheets));
     EXPECT_EQ(result.format, QStringLiteral("XLS"));
@@ -36,7 +34,8 @@ TEST(XlsAdapterTest, FirstNonEmptyRowIsTheHeaderAndAlsoARecord)
     EXPECT_EQ(result.rowsRead, 5);
     EXPECT_EQ(result.skipped, 0);
     EXPECT_EQ(result.records[0]["source_locator"], "Items!row:2");
-    EXPECT_EQ(result.records[0]["raw"]["value"].dump(), R"({"ItemCode":"ItemCode","ItemName":"ItemName","2023.0":2023.0})");
+    EXPECT_EQ(
+        result.records[0]["raw"]["value"].dump(), R"({"ItemCode":"ItemCode","ItemName":"ItemName","2023.0":2023.0})");
     EXPECT_EQ(result.records[1]["raw"]["value"].dump(), R"({"ItemCode":"A1","ItemName":"Soap","2023.0":12.5})");
     EXPECT_EQ(result.records[2]["raw"]["value"].dump(), R"({"ItemCode":"A2","ItemName":null,"2023.0":true})");
     EXPECT_EQ(result.records[2]["normalized"]["data_kind_hint"], "items");
@@ -46,31 +45,33 @@ TEST(XlsAdapterTest, FirstNonEmptyRowIsTheHeaderAndAlsoARecord)
 
 TEST(XlsAdapterTest, RowBoundsComeFromDimensions)
 {
-    TestSheet tall{QStringLiteral("Tall"), {{QStringLiteral("h")}, {QStringLiteral("v")}}};
-    tall.dimensions = std::array<quint32, 4>{0, 30000, 0, 1};
-    const auto limited = readXls(xlsFile({tall}));
+    TestSheet tall { QStringLiteral("Tall"), { { QStringLiteral("h") }, { QStringLiteral("v") } } };
+    tall.dimensions = std::array<quint32, 4> { 0, 30000, 0, 1 };
+    const auto limited = readXls(xlsFile({ tall }));
     EXPECT_EQ(limited.records.size(), 2u);
     EXPECT_EQ(limited.skipped, 5000);
     EXPECT_EQ(limited.rowsRead, 5002);
-    EXPECT_EQ(limited.warnings, QStringList{QStringLiteral("Sheet \"Tall\" exceeded the 25000-row safety limit.")});
+    EXPECT_EQ(limited.warnings, QStringList { QStringLiteral("Sheet \"Tall\" exceeded the 25000-row safety limit.") });
 
-    TestSheet noDimensions{QStringLiteral("S"), {{QStringLiteral("h")}}};
+    TestSheet noDimensions { QStringLiteral("S"), { { QStringLiteral("h") } } };
     noDimensions.writeDimensions = false;
-    const auto empty = readXls(xlsFile({noDimensions}));
+    const auto empty = readXls(xlsFile({ noDimensions }));
     EXPECT_TRUE(empty.records.empty());
-    EXPECT_EQ(empty.warnings, QStringList{QStringLiteral("Legacy workbook was readable, but no non-empty rows were found.")});
+    EXPECT_EQ(empty.warnings,
+        QStringList { QStringLiteral("Legacy workbook was readable, but no non-empty rows were found.") });
 
     // Hostile column bounds are held to the format's 256 columns.
-    TestSheet wide{QStringLiteral("W"), {{QStringLiteral("h")}}};
-    wide.dimensions = std::array<quint32, 4>{0, 1, 0, 65535};
-    const auto bounded = readXls(xlsFile({wide}));
+    TestSheet wide { QStringLiteral("W"), { { QStringLiteral("h") } } };
+    wide.dimensions = std::array<quint32, 4> { 0, 1, 0, 65535 };
+    const auto bounded = readXls(xlsFile({ wide }));
     ASSERT_EQ(bounded.records.size(), 1u);
     EXPECT_EQ(bounded.records[0]["raw"]["value"].size(), 256u);
 }
 
 TEST(XlsAdapterTest, OtherCompoundFilesArePreserved)
 {
-    const auto word = readXls(legacy_xls::test::buildCompoundFile({{QStringLiteral("WordDocument"), QByteArray(600, 'w')}}).bytes);
+    const auto word = readXls(
+        legacy_xls::test::buildCompoundFile({ { QStringLiteral("WordDocument"), QByteArray(600, 'w') } }).bytes);
     EXPECT_EQ(word.format, QStringLiteral("OLE compound document"));
     EXPECT_EQ(word.recordType, QStringLiteral("raw_file"));
     EXPECT_EQ(word.warnings.size(), 1);

@@ -21,7 +21,7 @@ void put32(QByteArray &out, quint32 v)
 
 QByteArray rawDeflate(const QByteArray &data)
 {
-    z_stream stream{};
+    z_stream stream {};
     deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(int(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
@@ -43,8 +43,8 @@ QByteArray makeZip(const std::vector<ZipTestEntry> &entries, const ZipTestOption
     for (const ZipTestEntry &entry : entries) {
         const QByteArray name = entry.name.toUtf8();
         const QByteArray data = entry.deflate ? rawDeflate(entry.content) : entry.content;
-        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(entry.content.constData()),
-                                          uInt(entry.content.size())));
+        const quint32 crc
+            = quint32(crc32(0, reinterpret_cast<const Bytef *>(entry.content.constData()), uInt(entry.content.size())));
         const quint32 size = entry.declaredSize.value_or(quint32(entry.content.size()));
         const quint32 offset = quint32(out.size());
         const quint16 method = entry.deflate ? 8 : 0;
@@ -98,12 +98,12 @@ QByteArray makeZip(const std::vector<ZipTestEntry> &entries, const ZipTestOption
 QByteArray makeXlsx(const std::vector<std::pair<QString, QString>> &sheets, const QString &sharedStringsXml)
 {
     std::vector<ZipTestEntry> entries;
-    entries.push_back({QStringLiteral("[Content_Types].xml"), QByteArrayLiteral("<Types/>"), true});
-    entries.push_back({QStringLiteral("xl/workbook.xml"), QByteArrayLiteral("<workbook><sheets/></workbook>"), true});
+    entries.push_back({ QStringLiteral("[Content_Types].xml"), QByteArrayLiteral("<Types/>"), true });
+    entries.push_back({ QStringLiteral("xl/workbook.xml"), QByteArrayLiteral("<workbook><sheets/></workbook>"), true });
     if (!sharedStringsXml.isEmpty())
-        entries.push_back({QStringLiteral("xl/sharedStrings.xml"), sharedStringsXml.toUtf8(), true});
+        entries.push_back({ QStringLiteral("xl/sharedStrings.xml"), sharedStringsXml.toUtf8(), true });
     for (const auto &[name, xml] : sheets)
-        entries.push_back({name, xml.toUtf8(), true});
+        entries.push_back({ name, xml.toUtf8(), true });
     return makeZip(entries);
 }
 

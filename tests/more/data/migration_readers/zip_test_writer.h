@@ -15,12 +15,12 @@ struct ZipTestEntry
     QString name;
     QByteArray content;
     bool deflate = false;
-    std::optional<quint32> declaredSize;   // written instead of the real size
+    std::optional<quint32> declaredSize; // written instead of the real size
 };
 
 struct ZipTestOptions
 {
-    std::optional<quint16> declaredEntryCount;   // written into the end record instead
+    std::optional<quint16> declaredEntryCount; // written into the end record instead
 };
 
 QByteArray makeZip(const std::vector<ZipTestEntry> &entries, const ZipTestOptions &options = {});

@@ -12,13 +12,13 @@ namespace {
 TEST(MigrationDataKindTest, NamesRoundTripInIndexOrder)
 {
     const std::vector<std::pair<MigrationDataKind, const char *>> cases = {
-        {MigrationDataKind::items, "items"},
-        {MigrationDataKind::parties, "parties"},
-        {MigrationDataKind::purchases, "purchases"},
-        {MigrationDataKind::sales, "sales"},
-        {MigrationDataKind::stockMovements, "stockMovements"},
-        {MigrationDataKind::taxRecords, "taxRecords"},
-        {MigrationDataKind::unknown, "unknown"},
+        { MigrationDataKind::items, "items" },
+        { MigrationDataKind::parties, "parties" },
+        { MigrationDataKind::purchases, "purchases" },
+        { MigrationDataKind::sales, "sales" },
+        { MigrationDataKind::stockMovements, "stockMovements" },
+        { MigrationDataKind::taxRecords, "taxRecords" },
+        { MigrationDataKind::unknown, "unknown" },
     };
     int index = 0;
     for (const auto &[kind, name] : cases) {
@@ -31,7 +31,7 @@ TEST(MigrationDataKindTest, NamesRoundTripInIndexOrder)
 
 TEST(MigrationDataKindTest, UnmatchedNamesReadAsUnknown)
 {
-    for (const char *name : {"stock_movements", "Items", "", "MigrationDataKind.items"})
+    for (const char *name : { "stock_movements", "Items", "", "MigrationDataKind.items" })
         EXPECT_EQ(migrationDataKindFromName(QString::fromLatin1(name)), MigrationDataKind::unknown) << name;
 }
 
@@ -48,9 +48,13 @@ TEST(MigrationConfidenceTest, NamesAndFallback)
 TEST(MigrationFinancialYearTest, StartsOnTheFirstOfApril)
 {
     const std::vector<std::pair<QDate, const char *>> cases = {
-        {QDate(2023, 5, 10), "2023-24"}, {QDate(2024, 2, 29), "2023-24"}, {QDate(2024, 3, 31), "2023-24"},
-        {QDate(2024, 4, 1), "2024-25"},  {QDate(1999, 12, 1), "1999-00"}, {QDate(2009, 1, 1), "2008-09"},
-        {QDate(), ""},
+        { QDate(2023, 5, 10), "2023-24" },
+        { QDate(2024, 2, 29), "2023-24" },
+        { QDate(2024, 3, 31), "2023-24" },
+        { QDate(2024, 4, 1), "2024-25" },
+        { QDate(1999, 12, 1), "1999-00" },
+        { QDate(2009, 1, 1), "2008-09" },
+        { QDate(), "" },
     };
     for (const auto &[date, expected] : cases)
         EXPECT_EQ(migrationFinancialYear(date), QString::fromLatin1(expected)) << date.toString().toStdString();
@@ -58,20 +62,21 @@ TEST(MigrationFinancialYearTest, StartsOnTheFirstOfApril)
 
 TEST(MigrationStagedRecordTest, BuilderSetsTheFourKeysInOrder)
 {
-    const auto record = makeStagedRecord(JsonMap(7), QStringLiteral("row:3"), JsonMap{{"a", 1}},
-                                         JsonMap{{"source_format", "jsonl"}});
+    const auto record = makeStagedRecord(
+        JsonMap(7), QStringLiteral("row:3"), JsonMap { { "a", 1 } }, JsonMap { { "source_format", "jsonl" } });
     EXPECT_EQ(record.dump(),
-              R"({"source_key":7,"source_locator":"row:3","raw":{"a":1},"normalized":{"source_format":"jsonl"}})");
+        R"({"source_key":7,"source_locator":"row:3","raw":{"a":1},"normalized":{"source_format":"jsonl"}})");
 }
 
 TEST(MigrationRecordGroupsTest, KeepsFirstAddedOrderAndCounts)
 {
     MigrationRecordGroups groups;
-    groups.add(QStringLiteral("xml_b"), JsonMap{{"n", 1}});
-    groups.add(QStringLiteral("xml_a"), JsonMap{{"n", 2}});
-    groups.add(QStringLiteral("xml_b"), JsonMap{{"n", 3}});
+    groups.add(QStringLiteral("xml_b"), JsonMap { { "n", 1 } });
+    groups.add(QStringLiteral("xml_a"), JsonMap { { "n", 2 } });
+    groups.add(QStringLiteral("xml_b"), JsonMap { { "n", 3 } });
     groups.addAll(QStringLiteral("empty"), {});
-    EXPECT_EQ(groups.recordTypes(), (QStringList{QStringLiteral("xml_b"), QStringLiteral("xml_a"), QStringLiteral("empty")}));
+    EXPECT_EQ(groups.recordTypes(),
+        (QStringList { QStringLiteral("xml_b"), QStringLiteral("xml_a"), QStringLiteral("empty") }));
     EXPECT_EQ(groups.totalRecords(), 3);
     EXPECT_EQ(groups.records(QStringLiteral("xml_b")).size(), 2u);
     EXPECT_TRUE(groups.records(QStringLiteral("missing")).empty());
@@ -83,14 +88,12 @@ TEST(MigrationRecordsTest, ValueRecordsHoldWhatTheyAreGiven)
     const MigrationFolderSelection selection(QStringLiteral("/data/marg"));
     EXPECT_EQ(selection.path, QStringLiteral("/data/marg"));
     const MigrationLocationCandidate candidate(QStringLiteral("/data/marg/c1"), QStringLiteral("Marg ERP"),
-                                               QStringLiteral("DBF"), std::nullopt, MigrationConfidence::medium,
-                                               72, 14, {QStringLiteral("dbf tables")}, {});
+        QStringLiteral("DBF"), std::nullopt, MigrationConfidence::medium, 72, 14, { QStringLiteral("dbf tables") }, {});
     EXPECT_EQ(candidate.score, 72);
     EXPECT_FALSE(candidate.companyName.has_value());
     const MigrationScannedFile file(QStringLiteral("a.dbf"), QStringLiteral("c1/a.dbf"), 10, QString(),
-                                    QStringLiteral("DBF"), QString(), MigrationDataKind::unknown, std::nullopt,
-                                    std::nullopt, {});
-    const MigrationScanResult scan(QStringLiteral("Marg ERP"), 1, 1, 10, 1, false, {file}, {candidate}, {});
+        QStringLiteral("DBF"), QString(), MigrationDataKind::unknown, std::nullopt, std::nullopt, {});
+    const MigrationScanResult scan(QStringLiteral("Marg ERP"), 1, 1, 10, 1, false, { file }, { candidate }, {});
     EXPECT_EQ(scan.files.front().relativePath, QStringLiteral("c1/a.dbf"));
 }
 
