@@ -67,12 +67,10 @@ std::vector<JsonMap> rowsToMaps(const std::vector<sqlite::Row> &rows)
 
 std::optional<JsonMap> selectOne(sqlite::Database &db, const QString &sql, const QVariantList &values)
 {
-    QMutexLocker guard(&db.lock());
-    sqlite::Statement statement = db.prepare(sql);
-    statement.bindAll(values);
-    if (!statement.step())
+    const std::vector<sqlite::Row> rows = db.select(sql, values);
+    if (rows.empty())
         return std::nullopt;
-    return rowToMap(statement.row());
+    return rowToMap(rows.front());
 }
 
 std::vector<JsonMap> selectMaps(sqlite::Database &db, const QString &sql, const QVariantList &values)
