@@ -254,6 +254,7 @@ void Database::check(int rc, const QString &what) const
 void Database::exec(const QString &sql)
 {
     QMutexLocker guard(&_mutex);
+    _columnCache.clear();
     char *message = nullptr;
     const int rc = sqlite3_exec(_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
@@ -337,6 +338,18 @@ QStringList Database::columnNames(const QString &table)
     QStringList names;
     for (const Row &row : select(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}))
         names.append(row.value(0).toString());
+    return names;
+}
+
+QStringList Database::cachedColumnNames(const QString &table)
+{
+    QMutexLocker guard(&_mutex);
+    auto it = _columnCache.constFind(table);
+    if (it != _columnCache.constEnd())
+        return *it;
+    const QStringList names = columnNames(table);
+    if (!names.isEmpty())
+        _columnCache.insert(table, names);
     return names;
 }
 

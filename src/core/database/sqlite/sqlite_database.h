@@ -116,6 +116,8 @@ public:
     // True when `table` exists (name compared exactly).
     bool tableExists(const QString &table);
     QStringList columnNames(const QString &table);
+    // columnNames kept per table until the next exec() (schema steps run through exec).
+    QStringList cachedColumnNames(const QString &table);
 
     // Copies the whole database to `targetPath` through the backup API (the target is
     // replaced). Throws on failure; a partial target is removed.
@@ -135,6 +137,7 @@ private:
 
     sqlite3 *_db = nullptr;
     QHash<QString, sqlite3_stmt *> _statementCache;
+    QHash<QString, QStringList> _columnCache;
     QString _path;
     mutable QRecursiveMutex _mutex;
 };
