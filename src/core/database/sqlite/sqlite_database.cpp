@@ -242,6 +242,19 @@ Statement Database::cached(const QString &sql)
     return Statement(this, statement, true);
 }
 
+void Database::setProgressHandler(int instructions, std::function<bool()> interrupt)
+{
+    QMutexLocker guard(&_mutex);
+    _interrupt = std::move(interrupt);
+    if (!_interrupt) {
+        sqlite3_progress_handler(_db, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_progress_handler(
+        _db, instructions,
+        [](void *self) -> int { return static_cast<Database *>(self)->_interrupt() ? 1 : 0; }, this);
+}
+
 void Database::check(int rc, const QString &what) const
 {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)

@@ -14,6 +14,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -123,6 +124,11 @@ public:
     // replaced). Throws on failure; a partial target is removed.
     void backupTo(const QString &targetPath);
 
+    // Calls `interrupt` every `instructions` virtual-machine steps of a running statement;
+    // when it returns true the statement stops with SQLITE_INTERRUPT (a SqliteError). An
+    // empty function removes the handler. Used to bound queries over foreign files.
+    void setProgressHandler(int instructions, std::function<bool()> interrupt);
+
     // Held across several calls that must not interleave with other threads.
     QRecursiveMutex &lock() { return _mutex; }
     sqlite3 *handle() const { return _db; }
@@ -139,6 +145,7 @@ private:
     QHash<QString, sqlite3_stmt *> _statementCache;
     QHash<QString, QStringList> _columnCache;
     QString _path;
+    std::function<bool()> _interrupt;
     mutable QRecursiveMutex _mutex;
 };
 
