@@ -27,6 +27,19 @@ class Async;
 
 namespace detail {
 
+// Runs `handler(future)` on `context`'s thread once `future` has finished, always through
+// the event loop (never inside the code that finished it). Nothing runs when `context` is
+// gone by then.
+template<typename U, typename Handler>
+void whenFinished(QFuture<U> future, QObject *context, Handler handler)
+{
+    QPointer<QObject> guard(context);
+    future.then(QtFuture::Launch::Sync, [guard, handler](const QFuture<U> &finished) {
+        if (QObject *target = guard.data())
+            QMetaObject::invokeMethod(target, [handler, finished]() mutable { handler(finished); }, Qt::QueuedConnection);
+    });
+}
+
 template<typename U>
 struct FutureAwaiter
 {
@@ -36,7 +49,7 @@ struct FutureAwaiter
     bool await_ready() const { return future.isFinished(); }
     void await_suspend(std::coroutine_handle<> handle)
     {
-        future.then(context, [handle](const QFuture<U> &) { handle.resume(); });
+        whenFinished(future, context, [handle](const QFuture<U> &) { handle.resume(); });
     }
     U await_resume()
     {
@@ -175,7 +188,7 @@ QFuture<std::optional<T>> withDeadline(QObject *context, QFuture<T> future, int 
     auto race = std::make_shared<Race>();
     race->promise.start();
     QTimer::singleShot(ms, context, [race] { race->settle(std::nullopt); });
-    future.then(context, [race](const QFuture<T> &finished) {
+    detail::whenFinished(future, context, [race](const QFuture<T> &finished) {
         try {
             race->settle(finished.result());
         } catch (...) {

@@ -11,6 +11,7 @@
 #include "features/auth/data/http_call.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QException>
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
 
@@ -54,6 +55,19 @@ qint64 usableTokenLifeSeconds(const JsonMap &reply, const char *key)
         seconds -= 60;
     return seconds;
 }
+
+// A failure of a business database hook, carried back from the worker thread.
+class DatabaseHookError : public QException
+{
+public:
+    explicit DatabaseHookError(const QString &message) : _message(message.toUtf8()) {}
+    void raise() const override { throw *this; }
+    DatabaseHookError *clone() const override { return new DatabaseHookError(*this); }
+    const char *what() const noexcept override { return _message.constData(); }
+
+private:
+    QByteArray _message;
+};
 
 // A network failure, time-out or unreadable reply of the identity service.
 class IdentityServiceError : public std::runtime_error
@@ -189,7 +203,16 @@ void AuthService::clearStaged()
 
 QFuture<void> AuthService::runOnDatabase(std::function<void()> work)
 {
-    return QtConcurrent::run(std::move(work));
+    return QtConcurrent::run([work = std::move(work)] {
+        // Only QException subclasses cross threads with their message intact.
+        try {
+            work();
+        } catch (const QException &) {
+            throw;
+        } catch (const std::exception &error) {
+            throw DatabaseHookError(QString::fromUtf8(error.what()));
+        }
+    });
 }
 
 QFuture<HttpResponse> AuthService::send(const HttpRequest &request)
@@ -236,10 +259,11 @@ Async<std::optional<IdentityCredentials>> AuthService::credentialsImpl(std::opti
     JsonMap body = JsonMap::object();
     body["token"] = toJson(*customToken);
     body["returnSecureToken"] = true;
-    const HttpResponse response = co_await send(jsonPost(
-        identityUrl(auth_keys::identityAuthHost, auth_keys::defaultIdentityAuthHost,
-                    QStringLiteral("/v1/accounts:signInWithCustomToken")),
-        body, _timeouts.identity));
+    const HttpRequest request = jsonPost(identityUrl(auth_keys::identityAuthHost, auth_keys::defaultIdentityAuthHost,
+                                                     QStringLiteral("/v1/accounts:signInWithCustomToken")),
+                                         body, _timeouts.identity);
+    const QFuture<HttpResponse> pending = send(request);
+    const HttpResponse response = co_await pending;
     if (!response.replied)
         throw IdentityServiceError(response.error.toStdString());
     if (response.status != 200)
@@ -274,7 +298,8 @@ Async<bool> AuthService::activateImpl()
     // The database must not stay open on the previous account's folder.
     if (_database.closeAndReset) {
         try {
-            co_await runOnDatabase(_database.closeAndReset);
+            const QFuture<void> closing = runOnDatabase(_database.closeAndReset);
+            co_await closing;
         } catch (const std::exception &error) {
             qCDebug(lcAuth) << "AuthService::activateStagedSession: closing the database failed:" << error.what();
         }
@@ -296,7 +321,8 @@ Async<bool> AuthService::activateImpl()
         stored = false;
     }
     if (!stored) {
-        co_await logoutImpl();
+        const QFuture<void> loggingOut = logoutImpl().future();
+        co_await loggingOut;
         co_return false;
     }
 
@@ -315,12 +341,13 @@ Async<bool> AuthService::activateImpl()
     // Only now does the database's next open land in the new account's folder.
     if (_database.saveSetting) {
         try {
-            co_await runOnDatabase([save = _database.saveSetting, userNameCopy, businessNameCopy] {
+            const QFuture<void> saving = runOnDatabase([save = _database.saveSetting, userNameCopy, businessNameCopy] {
                 if (userNameCopy)
                     save(auth_keys::userName, *userNameCopy);
                 if (businessNameCopy)
                     save(auth_keys::businessName, *businessNameCopy);
             });
+            co_await saving;
         } catch (const std::exception &error) {
             qCDebug(lcAuth) << "AuthService::activateStagedSession: names not copied to settings:" << error.what();
         }
@@ -340,9 +367,10 @@ Async<void> AuthService::logoutImpl()
 {
     if (_database.closeAndReset) {
         try {
-            co_await runOnDatabase(_database.closeAndReset);
+            const QFuture<void> closing = runOnDatabase(_database.closeAndReset);
+            co_await closing;
         } catch (const std::exception &error) {
-            qCDebug(lcAuth) << "AuthService::logout: Could not close database on logout:" << error.what();
+            qCDebug(lcAuth).noquote() << QStringLiteral("AuthService::logout: Could not close database on logout: ") + QString::fromUtf8(error.what());
         }
     }
 
@@ -359,7 +387,7 @@ Async<void> AuthService::logoutImpl()
         for (const QString &key : removedPreferences)
             preferences.remove(key);
     } catch (const std::exception &error) {
-        qCDebug(lcAuth) << "AuthService::logout: Could not clear persisted login state:" << error.what();
+        qCDebug(lcAuth).noquote() << QStringLiteral("AuthService::logout: Could not clear persisted login state: ") + QString::fromUtf8(error.what());
     }
 
     for (const QString &key : {auth_keys::idToken, auth_keys::refreshToken, auth_keys::tokenExpiresAt}) {
@@ -411,13 +439,12 @@ Async<std::optional<QString>> AuthService::idTokenImpl()
         request.method = "POST";
         request.url = identityUrl(auth_keys::identityTokenHost, auth_keys::defaultIdentityTokenHost, QStringLiteral("/v1/token"));
         request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/x-www-form-urlencoded"));
-        QUrlQuery form;
-        form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
-        form.addQueryItem(QStringLiteral("refresh_token"), storedRefreshToken);
-        request.body = form.toString(QUrl::FullyEncoded).toUtf8();
+        // Form encoding by hand: QUrlQuery leaves '+' alone, which a form reader takes for a space.
+        request.body = QByteArrayLiteral("grant_type=refresh_token&refresh_token=") + QUrl::toPercentEncoding(storedRefreshToken);
         request.timeoutMs = _timeouts.identity;
 
-        const HttpResponse response = co_await send(request);
+        const QFuture<HttpResponse> pending = send(request);
+        const HttpResponse response = co_await pending;
         if (!response.replied || response.status != 200) {
             qCDebug(lcAuth) << "AuthService::getFirebaseIdToken: refresh failed:"
                             << (response.replied ? QString::number(response.status) : response.error);
@@ -450,7 +477,8 @@ Async<std::optional<QString>> AuthService::idTokenImpl()
     if (foreignAccount) {
         // A token for another account must never be used for this one's data.
         qCDebug(lcAuth) << "AuthService::getFirebaseIdToken: refreshed token belongs to another account; signing out";
-        co_await logoutImpl();
+        const QFuture<void> loggingOut = logoutImpl().future();
+        co_await loggingOut;
     }
     co_return refreshed;
 }

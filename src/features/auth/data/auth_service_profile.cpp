@@ -97,18 +97,20 @@ Async<bool> AuthService::saveOnboardingImpl(UserOnboardingModel answers)
         if (!social.isEmpty())
             settings.emplace_back(auth_keys::businessSocial, social);
         try {
-            co_await runOnDatabase([save = _database.saveSetting, settings] {
+            const QFuture<void> saving = runOnDatabase([save = _database.saveSetting, settings] {
                 for (const auto &[key, value] : settings)
                     save(key, value);
             });
+            co_await saving;
         } catch (const std::exception &error) {
             qCDebug(lcAuth) << "AuthService::saveOnboardingProfile: settings not all written:" << error.what();
         }
     }
 
     // The backend copy is best effort and bounded, token included: the wizard must not hang.
-    const std::optional<bool> sent = co_await withDeadline(
-        this, sendProfileSave(answers.toBackendPayload(email, profileId)).future(), _timeouts.profileSave);
+    const QFuture<std::optional<bool>> sending =
+        withDeadline(this, sendProfileSave(answers.toBackendPayload(email, profileId)).future(), _timeouts.profileSave);
+    const std::optional<bool> sent = co_await sending;
     if (!sent.value_or(false))
         qCDebug(lcAuth) << "AuthService::saveOnboardingProfile: the backend copy was not saved";
 
@@ -118,7 +120,8 @@ Async<bool> AuthService::saveOnboardingImpl(UserOnboardingModel answers)
 
 Async<bool> AuthService::sendProfileSave(JsonMap body)
 {
-    const std::optional<QString> idToken = co_await idTokenImpl();
+    const QFuture<std::optional<QString>> gettingToken = idTokenImpl().future();
+    const std::optional<QString> idToken = co_await gettingToken;
     if (!idToken) {
         qCDebug(lcAuth) << "AuthService::sendProfileSave: no identity token; not sent";
         co_return false;
@@ -126,7 +129,8 @@ Async<bool> AuthService::sendProfileSave(JsonMap body)
     HttpRequest request = jsonPost(joinUrl(config::value(auth_keys::backendBaseUrl), QStringLiteral("/api/save-onboarding")), body,
                                    _timeouts.profileSave);
     request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", bearer(*idToken)));
-    const HttpResponse response = co_await send(request);
+    const QFuture<HttpResponse> pending = send(request);
+    const HttpResponse response = co_await pending;
     co_return response.replied && response.status == 200;
 }
 
@@ -146,8 +150,9 @@ Async<std::optional<JsonMap>> AuthService::fetchProfileImpl()
     if (profileId.isEmpty())
         co_return std::nullopt;
 
-    const std::optional<std::optional<JsonMap>> fetched =
-        co_await withDeadline(this, fetchProfileReply(profileId).future(), _timeouts.profileFetch);
+    const QFuture<std::optional<std::optional<JsonMap>>> fetching =
+        withDeadline(this, fetchProfileReply(profileId).future(), _timeouts.profileFetch);
+    const std::optional<std::optional<JsonMap>> fetched = co_await fetching;
     if (!fetched || !*fetched)
         co_return std::nullopt;
     const JsonMap &reply = **fetched;
@@ -170,14 +175,16 @@ Async<std::optional<JsonMap>> AuthService::fetchProfileImpl()
         if (const JsonMap *creator = readObject(profile, "creator")) {
             const QString name = readString(*creator, "name");
             if (!name.isEmpty()) {
-                co_await copy(auth_keys::userName, name);
+                const QFuture<void> copying = copy(auth_keys::userName, name);
+                co_await copying;
                 setSessionUserName(name);
             }
         }
         if (const JsonMap *business = readObject(profile, "business")) {
             const QString name = readString(*business, "name");
             if (!name.isEmpty()) {
-                co_await copy(auth_keys::businessName, name);
+                const QFuture<void> copying = copy(auth_keys::businessName, name);
+                co_await copying;
                 setSessionBusinessName(name);
             }
             const std::pair<const char *, QString> fields[] = {
@@ -188,8 +195,10 @@ Async<std::optional<JsonMap>> AuthService::fetchProfileImpl()
             };
             for (const auto &[field, key] : fields) {
                 const QString value = readString(*business, field);
-                if (!value.isEmpty())
-                    co_await copy(key, value);
+                if (!value.isEmpty()) {
+                    const QFuture<void> copying = copy(key, value);
+                    co_await copying;
+                }
             }
         }
         if (const JsonMap *online = readObject(profile, "online")) {
@@ -205,7 +214,8 @@ Async<std::optional<JsonMap>> AuthService::fetchProfileImpl()
 
 Async<std::optional<JsonMap>> AuthService::fetchProfileReply(QString profileId)
 {
-    const std::optional<QString> idToken = co_await idTokenImpl();
+    const QFuture<std::optional<QString>> gettingToken = idTokenImpl().future();
+    const std::optional<QString> idToken = co_await gettingToken;
     if (!idToken) {
         qCDebug(lcAuth) << "AuthService::fetchCreatorProfile: no identity token; not fetched";
         co_return std::nullopt;
@@ -215,7 +225,8 @@ Async<std::optional<JsonMap>> AuthService::fetchProfileReply(QString profileId)
                                                 + QString::fromUtf8(QUrl::toPercentEncoding(profileId)));
     request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", bearer(*idToken)));
     request.timeoutMs = _timeouts.profileFetch;
-    const HttpResponse response = co_await send(request);
+    const QFuture<HttpResponse> pending = send(request);
+    const HttpResponse response = co_await pending;
     if (!response.replied || response.status != 200)
         co_return std::nullopt;
     co_return parseJsonObject(response.body);
@@ -269,7 +280,8 @@ Async<void> AuthService::syncProfileUpdateToBackend(std::optional<QString> busin
     body["business"] = business;
     body["online"] = online;
 
-    const bool sent = co_await sendProfileSave(body);
+    const QFuture<bool> sending = sendProfileSave(body).future();
+    const bool sent = co_await sending;
     if (!sent)
         qCDebug(lcAuth) << "AuthService::updateCachedProfile: the backend copy was not updated";
 }

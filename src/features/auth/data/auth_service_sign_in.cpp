@@ -59,7 +59,8 @@ Async<SignInResult> AuthService::signInImpl(QString email, QString password)
         JsonMap body = JsonMap::object();
         body["email"] = toJson(email);
         body["password"] = toJson(password);
-        const HttpResponse response = co_await postBackend(QStringLiteral("/api/signin"), body, _timeouts.signIn);
+        const QFuture<HttpResponse> pending = postBackend(QStringLiteral("/api/signin"), body, _timeouts.signIn);
+        const HttpResponse response = co_await pending;
         if (!response.replied)
             throw std::runtime_error(response.error.toStdString());
         const std::optional<JsonMap> reply = parseJsonObject(response.body);
@@ -70,9 +71,10 @@ Async<SignInResult> AuthService::signInImpl(QString email, QString password)
             co_return signInFailure(errorText(*reply, QStringLiteral("Invalid email or password")));
 
         const bool onboarded = isTrue(*reply, "onboardingCompleted");
-        const std::optional<IdentityCredentials> credentials = co_await credentialsImpl(
+        const QFuture<std::optional<IdentityCredentials>> resolving = credentialsImpl(
             tokenField(*reply, "customToken"), tokenField(*reply, "idToken"), tokenField(*reply, "refreshToken"),
-            tokenField(*reply, "uid"));
+            tokenField(*reply, "uid")).future();
+        const std::optional<IdentityCredentials> credentials = co_await resolving;
         if (!credentials)
             co_return signInFailure(kSecureSessionFailure);
         stageAuthenticatedIdentity(email, credentials->expiresAt, credentials->idToken, onboarded,
@@ -146,13 +148,15 @@ Async<PlainResult> AuthService::signUpImpl(QString email, QString name, QString 
     // mailing the code again, so a retry never makes a second account.
     HttpResponse response;
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        response = co_await postBackend(QStringLiteral("/api/signup"), body, _timeouts.signUp);
+        const QFuture<HttpResponse> pending = postBackend(QStringLiteral("/api/signup"), body, _timeouts.signUp);
+        response = co_await pending;
         if (response.replied)
             break;
         qCDebug(lcAuth) << "AuthService::signUp: attempt" << attempt << "brought no reply:" << response.error;
         if (attempt == 2)
             co_return connectFailure;
-        co_await delayFuture(this, _timeouts.signUpRetryDelay);
+        const QFuture<void> pause = delayFuture(this, _timeouts.signUpRetryDelay);
+        co_await pause;
     }
 
     const std::optional<JsonMap> reply = parseJsonObject(response.body);
@@ -179,7 +183,8 @@ Async<bool> AuthService::requestOtpImpl(QString email)
 {
     JsonMap body = JsonMap::object();
     body["email"] = toJson(email);
-    const HttpResponse response = co_await postBackend(QStringLiteral("/api/send-otp"), body, _timeouts.requestOtp);
+    const QFuture<HttpResponse> pending = postBackend(QStringLiteral("/api/send-otp"), body, _timeouts.requestOtp);
+        const HttpResponse response = co_await pending;
     co_return response.replied && response.status == 200;
 }
 
@@ -194,16 +199,18 @@ Async<bool> AuthService::verifyOtpImpl(QString email, QString code)
         JsonMap body = JsonMap::object();
         body["email"] = toJson(email);
         body["otp"] = toJson(code);
-        const HttpResponse response = co_await postBackend(QStringLiteral("/api/verify-otp"), body, _timeouts.verifyOtp);
+        const QFuture<HttpResponse> pending = postBackend(QStringLiteral("/api/verify-otp"), body, _timeouts.verifyOtp);
+        const HttpResponse response = co_await pending;
         if (!response.replied || response.status != 200)
             co_return false;
         const std::optional<JsonMap> reply = parseJsonObject(response.body);
         if (!reply)
             co_return false;
         const bool onboarded = isTrue(*reply, "onboardingCompleted");
-        const std::optional<IdentityCredentials> credentials = co_await credentialsImpl(
+        const QFuture<std::optional<IdentityCredentials>> resolving = credentialsImpl(
             tokenField(*reply, "customToken"), tokenField(*reply, "idToken"), tokenField(*reply, "refreshToken"),
-            tokenField(*reply, "uid"));
+            tokenField(*reply, "uid")).future();
+        const std::optional<IdentityCredentials> credentials = co_await resolving;
         if (!credentials)
             co_return false;
         stageAuthenticatedIdentity(email, credentials->expiresAt, credentials->idToken, onboarded,
@@ -245,8 +252,8 @@ Async<SignInResult> AuthService::verifySignUpOtpImpl(QString email, QString code
         JsonMap body = JsonMap::object();
         body["email"] = toJson(email);
         body["otp"] = toJson(code);
-        const HttpResponse response =
-            co_await postBackend(QStringLiteral("/api/verify-signup-otp"), body, _timeouts.verifySignUpOtp);
+        const QFuture<HttpResponse> pending = postBackend(QStringLiteral("/api/verify-signup-otp"), body, _timeouts.verifySignUpOtp);
+        const HttpResponse response = co_await pending;
         if (!response.replied)
             throw std::runtime_error(response.error.toStdString());
         const std::optional<JsonMap> reply = parseJsonObject(response.body);
@@ -256,9 +263,10 @@ Async<SignInResult> AuthService::verifySignUpOtpImpl(QString email, QString code
             co_return signInFailure(errorText(*reply, QStringLiteral("Invalid verification code")));
 
         const bool onboarded = isTrue(*reply, "onboardingCompleted");
-        const std::optional<IdentityCredentials> credentials = co_await credentialsImpl(
+        const QFuture<std::optional<IdentityCredentials>> resolving = credentialsImpl(
             tokenField(*reply, "customToken"), tokenField(*reply, "idToken"), tokenField(*reply, "refreshToken"),
-            tokenField(*reply, "uid"));
+            tokenField(*reply, "uid")).future();
+        const std::optional<IdentityCredentials> credentials = co_await resolving;
         if (!credentials)
             co_return signInFailure(kSecureSessionFailure);
         stageAuthenticatedIdentity(email, credentials->expiresAt, credentials->idToken, onboarded,
@@ -298,9 +306,11 @@ Async<PlainResult> AuthService::passwordResetImpl(QString email)
     JsonMap body = JsonMap::object();
     body["requestType"] = "PASSWORD_RESET";
     body["email"] = toJson(email);
-    const HttpResponse response = co_await send(jsonPost(
+    const HttpRequest request = jsonPost(
         identityUrl(auth_keys::identityAuthHost, auth_keys::defaultIdentityAuthHost, QStringLiteral("/v1/accounts:sendOobCode")),
-        body, _timeouts.passwordReset));
+        body, _timeouts.passwordReset);
+    const QFuture<HttpResponse> pending = send(request);
+    const HttpResponse response = co_await pending;
     if (!response.replied)
         co_return PlainResult{QStringLiteral("Could not connect to Firebase: ") + response.error, false};
     const std::optional<JsonMap> reply = parseJsonObject(response.body);

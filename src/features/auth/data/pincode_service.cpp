@@ -44,7 +44,8 @@ Async<std::optional<PincodeInfo>> lookUp(QString code)
     HttpRequest request;
     request.url = url;
     request.timeoutMs = g_timeoutMs.load();
-    const HttpResponse response = co_await sendHttp(networkManager(), request);
+    const QFuture<HttpResponse> pending = sendHttp(networkManager(), request);
+    const HttpResponse response = co_await pending;
     if (!response.replied || response.status != 200) {
         qCDebug(lcAuth) << "PincodeService::fetchPincodeDetails: no lookup reply:"
                         << (response.replied ? QString::number(response.status) : response.error);
