@@ -1,11 +1,12 @@
 // Coroutines that deliver a QFuture, and small future helpers (delay, deadline).
 //
 // A function declared to return `Async<T>` may `co_await` any QFuture or Async. The
-// coroutine resumes on the thread of its context object: for a member function of a
-// QObject that object (when it is destroyed first, the coroutine is simply never
-// resumed), otherwise the application object. Nothing blocks: all waiting is done by
-// the event loop. An exception escaping the body is stored in the future and rethrown
-// by the awaiting coroutine (or by QFuture::result()).
+// coroutine resumes on the thread of its context object, always through the event loop:
+// for a member function of a QObject that object, otherwise the application object.
+// When the context is destroyed first, the coroutine is not resumed but destroyed,
+// releasing its locals, and its own future is cancelled. Nothing blocks. An exception
+// escaping the body is stored in the future and rethrown by the awaiting coroutine (or
+// by QFuture::result()).
 #pragma once
 
 #include <QtCore/QCoreApplication>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace tarvello {
 
@@ -40,6 +42,25 @@ void whenFinished(QFuture<U> future, QObject *context, Handler handler)
     });
 }
 
+// A suspended coroutine that is resumed once, or destroyed (its locals released) when
+// nobody can resume it any more because its context went away first.
+class ResumeOnce
+{
+public:
+    explicit ResumeOnce(std::coroutine_handle<> handle) : _handle(handle) {}
+    ResumeOnce(const ResumeOnce &) = delete;
+    ResumeOnce &operator=(const ResumeOnce &) = delete;
+    ~ResumeOnce()
+    {
+        if (_handle)
+            _handle.destroy();
+    }
+    void resume() { std::exchange(_handle, {}).resume(); }
+
+private:
+    std::coroutine_handle<> _handle;
+};
+
 template<typename U>
 struct FutureAwaiter
 {
@@ -49,7 +70,8 @@ struct FutureAwaiter
     bool await_ready() const { return future.isFinished(); }
     void await_suspend(std::coroutine_handle<> handle)
     {
-        whenFinished(future, context, [handle](const QFuture<U> &) { handle.resume(); });
+        auto once = std::make_shared<ResumeOnce>(handle);
+        whenFinished(future, context, [once](const QFuture<U> &) { once->resume(); });
     }
     U await_resume()
     {
