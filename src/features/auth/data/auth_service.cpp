@@ -435,6 +435,7 @@ Async<std::optional<QString>> AuthService::idTokenImpl()
         if (storedRefreshToken.isEmpty())
             co_return std::nullopt;
 
+        const std::optional<QString> uidAtStart = uid();
         HttpRequest request;
         request.method = "POST";
         request.url = identityUrl(auth_keys::identityTokenHost, auth_keys::defaultIdentityTokenHost, QStringLiteral("/v1/token"));
@@ -460,6 +461,9 @@ Async<std::optional<QString>> AuthService::idTokenImpl()
 
         const std::optional<QString> signedInUid = uid();
         if (!hasText(signedInUid))
+            co_return std::nullopt;
+        // Signed out or into another account while the refresh was out: it answers nobody.
+        if (signedInUid != uidAtStart)
             co_return std::nullopt;
         if (readString(*reply, "user_id") != *signedInUid) {
             foreignAccount = true;

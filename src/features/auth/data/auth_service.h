@@ -62,8 +62,11 @@ struct AuthTimeouts
 };
 
 // What the service needs of the business database. The application entry connects
-// these to the database service; until then they are absent and skipped. Both run on a
-// worker thread, never on the UI thread.
+// these to the database service before init(); until then they are absent and skipped.
+// Both run on a worker thread, never on the UI thread:
+//     AuthService::instance().setBusinessDatabase({
+//         [] { DatabaseHelper::instance().closeAndReset(); },
+//         [](const QString &key, const QString &value) { DatabaseHelper::instance().saveSetting(key, value); }});
 struct BusinessDatabaseHooks
 {
     // Closes the open account database so that its next use opens the current account's.

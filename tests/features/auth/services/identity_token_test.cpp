@@ -238,3 +238,22 @@ TEST_F(IdentityTokenTest, ARefreshForAnotherAccountIsRefusedAndEndsTheSession)
     EXPECT_FALSE(secure->read(auth_keys::idToken).has_value());
     EXPECT_FALSE(secure->read(auth_keys::refreshToken).has_value());
 }
+
+TEST_F(IdentityTokenTest, ARefreshThatOutlivesItsSessionChangesNothing)
+{
+    signInAs(QStringLiteral("a@b.in"), "uid-1");
+    const auto [idToken, refreshToken] = services->issueTokens("uid-1");
+    storeTokens(QStringLiteral("old-id"), QString::fromStdString(refreshToken), QStringLiteral("0"));
+    services->delay("/v1/token", 300, 1);
+    auto refreshing = auth->getFirebaseIdToken();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->count("/v1/token") == 1; }, 10000));
+    await(auth->logout());
+    signInAs(QStringLiteral("other@b.in"), "uid-2");
+    const std::optional<QString> otherToken = secure->read(auth_keys::idToken);
+
+    EXPECT_FALSE(await(refreshing).has_value());
+    EXPECT_TRUE(auth->isLoggedIn()); // the new account is not signed out
+    EXPECT_EQ(auth->uid(), QStringLiteral("uid-2"));
+    EXPECT_EQ(secure->read(auth_keys::idToken), otherToken);
+}
