@@ -24,21 +24,20 @@
 
 namespace tarvello {
 
-template<typename T>
-class Async;
+template<typename T> class Async;
 
 namespace detail {
 
 // Runs `handler(future)` on `context`'s thread once `future` has finished, always through
 // the event loop (never inside the code that finished it). Nothing runs when `context` is
 // gone by then.
-template<typename U, typename Handler>
-void whenFinished(QFuture<U> future, QObject *context, Handler handler)
+template<typename U, typename Handler> void whenFinished(QFuture<U> future, QObject *context, Handler handler)
 {
     QPointer<QObject> guard(context);
     future.then(QtFuture::Launch::Sync, [guard, handler](const QFuture<U> &finished) {
         if (QObject *target = guard.data())
-            QMetaObject::invokeMethod(target, [handler, finished]() mutable { handler(finished); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                target, [handler, finished]() mutable { handler(finished); }, Qt::QueuedConnection);
     });
 }
 
@@ -47,7 +46,9 @@ void whenFinished(QFuture<U> future, QObject *context, Handler handler)
 class ResumeOnce
 {
 public:
-    explicit ResumeOnce(std::coroutine_handle<> handle) : _handle(handle) {}
+    explicit ResumeOnce(std::coroutine_handle<> handle)
+        : _handle(handle)
+    { }
     ResumeOnce(const ResumeOnce &) = delete;
     ResumeOnce &operator=(const ResumeOnce &) = delete;
     ~ResumeOnce()
@@ -61,8 +62,7 @@ private:
     std::coroutine_handle<> _handle;
 };
 
-template<typename U>
-struct FutureAwaiter
+template<typename U> struct FutureAwaiter
 {
     QFuture<U> future;
     QObject *context;
@@ -87,8 +87,7 @@ struct AsyncPromiseBase
     AsyncPromiseBase() = default;
 
     // Member functions pass their object first: a QObject becomes the context.
-    template<typename First, typename... Rest>
-    explicit AsyncPromiseBase(First &first, Rest &...)
+    template<typename First, typename... Rest> explicit AsyncPromiseBase(First &first, Rest &...)
     {
         if constexpr (std::is_base_of_v<QObject, std::remove_cvref_t<First>>)
             context = const_cast<std::remove_cvref_t<First> *>(&first);
@@ -97,25 +96,19 @@ struct AsyncPromiseBase
     std::suspend_never initial_suspend() noexcept { return {}; }
     std::suspend_never final_suspend() noexcept { return {}; }
 
-    template<typename U>
-    FutureAwaiter<U> await_transform(QFuture<U> future)
+    template<typename U> FutureAwaiter<U> await_transform(QFuture<U> future)
     {
         QObject *target = context ? context.data() : QCoreApplication::instance();
-        return {std::move(future), target};
+        return { std::move(future), target };
     }
-    template<typename U>
-    FutureAwaiter<U> await_transform(Async<U> task)
-    {
-        return await_transform(task.future());
-    }
+    template<typename U> FutureAwaiter<U> await_transform(Async<U> task) { return await_transform(task.future()); }
 
     QPointer<QObject> context;
 };
 
 } // namespace detail
 
-template<typename T>
-class Async
+template<typename T> class Async
 {
 public:
     struct promise_type : detail::AsyncPromiseBase
@@ -145,12 +138,13 @@ public:
     operator QFuture<T>() const { return _future; }
 
 private:
-    explicit Async(QFuture<T> future) : _future(std::move(future)) {}
+    explicit Async(QFuture<T> future)
+        : _future(std::move(future))
+    { }
     QFuture<T> _future;
 };
 
-template<>
-class Async<void>
+template<> class Async<void>
 {
 public:
     struct promise_type : detail::AsyncPromiseBase
@@ -176,7 +170,9 @@ public:
     operator QFuture<void>() const { return _future; }
 
 private:
-    explicit Async(QFuture<void> future) : _future(std::move(future)) {}
+    explicit Async(QFuture<void> future)
+        : _future(std::move(future))
+    { }
     QFuture<void> _future;
 };
 
@@ -191,8 +187,7 @@ inline QFuture<void> delayFuture(QObject *context, int ms)
 
 // `future`'s result, or nothing when it has not finished within `ms` milliseconds (or
 // failed). The work behind `future` is not stopped; its late result is dropped.
-template<typename T>
-QFuture<std::optional<T>> withDeadline(QObject *context, QFuture<T> future, int ms)
+template<typename T> QFuture<std::optional<T>> withDeadline(QObject *context, QFuture<T> future, int ms)
 {
     struct Race
     {

@@ -60,7 +60,9 @@ qint64 usableTokenLifeSeconds(const JsonMap &reply, const char *key)
 class DatabaseHookError : public QException
 {
 public:
-    explicit DatabaseHookError(const QString &message) : _message(message.toUtf8()) {}
+    explicit DatabaseHookError(const QString &message)
+        : _message(message.toUtf8())
+    { }
     void raise() const override { throw *this; }
     DatabaseHookError *clone() const override { return new DatabaseHookError(*this); }
     const char *what() const noexcept override { return _message.constData(); }
@@ -87,8 +89,7 @@ AuthService &AuthService::instance()
 AuthService::AuthService(QObject *parent)
     : QObject(parent)
     , _network(new QNetworkAccessManager(this))
-{
-}
+{ }
 
 AuthService::~AuthService() = default;
 
@@ -108,12 +109,30 @@ AuthService::Session AuthService::session() const
     return _session;
 }
 
-bool AuthService::isLoggedIn() const { return session().isLoggedIn; }
-std::optional<QString> AuthService::userEmail() const { return session().userEmail; }
-bool AuthService::onboardingCompleted() const { return session().onboardingCompleted; }
-std::optional<QString> AuthService::uid() const { return session().uid; }
-std::optional<QString> AuthService::businessName() const { return session().businessName; }
-std::optional<QString> AuthService::userName() const { return session().userName; }
+bool AuthService::isLoggedIn() const
+{
+    return session().isLoggedIn;
+}
+std::optional<QString> AuthService::userEmail() const
+{
+    return session().userEmail;
+}
+bool AuthService::onboardingCompleted() const
+{
+    return session().onboardingCompleted;
+}
+std::optional<QString> AuthService::uid() const
+{
+    return session().uid;
+}
+std::optional<QString> AuthService::businessName() const
+{
+    return session().businessName;
+}
+std::optional<QString> AuthService::userName() const
+{
+    return session().userName;
+}
 
 QString AuthService::currentUserId() const
 {
@@ -186,7 +205,7 @@ std::optional<QString> AuthService::getUserEmail()
 }
 
 void AuthService::stageAuthenticatedIdentity(const QString &email, qint64 expiresAt, const QString &idToken,
-                                             bool onboardingCompleted, const QString &refreshToken, const QString &uid)
+    bool onboardingCompleted, const QString &refreshToken, const QString &uid)
 {
     _staged.email = normalisedEmail(email);
     _staged.expiresAt = expiresAt;
@@ -239,20 +258,17 @@ QUrl AuthService::identityUrl(const QString &hostKey, const QString &defaultHost
 // ----- Identity credentials -----
 
 QFuture<std::optional<IdentityCredentials>> AuthService::firebaseCredentials(const std::optional<QString> &customToken,
-                                                                             const std::optional<QString> &idToken,
-                                                                             const std::optional<QString> &refreshToken,
-                                                                             const std::optional<QString> &uid)
+    const std::optional<QString> &idToken, const std::optional<QString> &refreshToken,
+    const std::optional<QString> &uid)
 {
     return credentialsImpl(customToken, idToken, refreshToken, uid);
 }
 
 Async<std::optional<IdentityCredentials>> AuthService::credentialsImpl(std::optional<QString> customToken,
-                                                                       std::optional<QString> idToken,
-                                                                       std::optional<QString> refreshToken,
-                                                                       std::optional<QString> uid)
+    std::optional<QString> idToken, std::optional<QString> refreshToken, std::optional<QString> uid)
 {
     if (hasText(idToken) && hasText(refreshToken) && hasText(uid))
-        co_return IdentityCredentials{nowMs() + kBackendTokenLifeMs, *idToken, *refreshToken, *uid};
+        co_return IdentityCredentials { nowMs() + kBackendTokenLifeMs, *idToken, *refreshToken, *uid };
     if (!hasText(customToken))
         co_return std::nullopt;
 
@@ -260,8 +276,8 @@ Async<std::optional<IdentityCredentials>> AuthService::credentialsImpl(std::opti
     body["token"] = toJson(*customToken);
     body["returnSecureToken"] = true;
     const HttpRequest request = jsonPost(identityUrl(auth_keys::identityAuthHost, auth_keys::defaultIdentityAuthHost,
-                                                     QStringLiteral("/v1/accounts:signInWithCustomToken")),
-                                         body, _timeouts.identity);
+                                             QStringLiteral("/v1/accounts:signInWithCustomToken")),
+        body, _timeouts.identity);
     const QFuture<HttpResponse> pending = send(request);
     const HttpResponse response = co_await pending;
     if (!response.replied)
@@ -278,7 +294,7 @@ Async<std::optional<IdentityCredentials>> AuthService::credentialsImpl(std::opti
     if (newIdToken.isEmpty() || newRefreshToken.isEmpty() || localId.isEmpty())
         co_return std::nullopt;
     const qint64 lifeSeconds = usableTokenLifeSeconds(*reply, "expiresIn");
-    co_return IdentityCredentials{nowMs() + lifeSeconds * 1000, newIdToken, newRefreshToken, localId};
+    co_return IdentityCredentials { nowMs() + lifeSeconds * 1000, newIdToken, newRefreshToken, localId };
 }
 
 // ----- Activation and logout -----
@@ -308,7 +324,8 @@ Async<bool> AuthService::activateImpl()
     bool stored = true;
     try {
         SecureStore &secure = platform::secureStore();
-        if (!secure.write(auth_keys::idToken, *staged.idToken) || !secure.write(auth_keys::refreshToken, *staged.refreshToken)
+        if (!secure.write(auth_keys::idToken, *staged.idToken)
+            || !secure.write(auth_keys::refreshToken, *staged.refreshToken)
             || !secure.write(auth_keys::tokenExpiresAt, QString::number(*staged.expiresAt)))
             throw std::runtime_error("the secure store refused the identity tokens");
         PreferenceStore &preferences = platform::preferences();
@@ -370,27 +387,40 @@ Async<void> AuthService::logoutImpl()
             const QFuture<void> closing = runOnDatabase(_database.closeAndReset);
             co_await closing;
         } catch (const std::exception &error) {
-            qCDebug(lcAuth).noquote() << QStringLiteral("AuthService::logout: Could not close database on logout: ") + QString::fromUtf8(error.what());
+            qCDebug(lcAuth).noquote() << QStringLiteral("AuthService::logout: Could not close database on logout: ")
+                    + QString::fromUtf8(error.what());
         }
     }
 
     static const QStringList removedPreferences = {
-        auth_keys::isLoggedIn,      auth_keys::userEmail,       auth_keys::firebaseUid,
-        auth_keys::onboardingCompleted, auth_keys::businessName, auth_keys::businessEmail,
-        auth_keys::businessPhone,   auth_keys::businessAddress, auth_keys::businessPincode,
-        auth_keys::businessGstin,   auth_keys::businessCategory, auth_keys::businessType,
-        auth_keys::businessWebsite, auth_keys::businessSocial,  auth_keys::userName,
-        auth_keys::syncProviderState, auth_keys::syncPendingState,
+        auth_keys::isLoggedIn,
+        auth_keys::userEmail,
+        auth_keys::firebaseUid,
+        auth_keys::onboardingCompleted,
+        auth_keys::businessName,
+        auth_keys::businessEmail,
+        auth_keys::businessPhone,
+        auth_keys::businessAddress,
+        auth_keys::businessPincode,
+        auth_keys::businessGstin,
+        auth_keys::businessCategory,
+        auth_keys::businessType,
+        auth_keys::businessWebsite,
+        auth_keys::businessSocial,
+        auth_keys::userName,
+        auth_keys::syncProviderState,
+        auth_keys::syncPendingState,
     };
     try {
         PreferenceStore &preferences = platform::preferences();
         for (const QString &key : removedPreferences)
             preferences.remove(key);
     } catch (const std::exception &error) {
-        qCDebug(lcAuth).noquote() << QStringLiteral("AuthService::logout: Could not clear persisted login state: ") + QString::fromUtf8(error.what());
+        qCDebug(lcAuth).noquote() << QStringLiteral("AuthService::logout: Could not clear persisted login state: ")
+                + QString::fromUtf8(error.what());
     }
 
-    for (const QString &key : {auth_keys::idToken, auth_keys::refreshToken, auth_keys::tokenExpiresAt}) {
+    for (const QString &key : { auth_keys::idToken, auth_keys::refreshToken, auth_keys::tokenExpiresAt }) {
         try {
             platform::secureStore().remove(key);
         } catch (const std::exception &) {
@@ -438,10 +468,12 @@ Async<std::optional<QString>> AuthService::idTokenImpl()
         const std::optional<QString> uidAtStart = uid();
         HttpRequest request;
         request.method = "POST";
-        request.url = identityUrl(auth_keys::identityTokenHost, auth_keys::defaultIdentityTokenHost, QStringLiteral("/v1/token"));
+        request.url = identityUrl(
+            auth_keys::identityTokenHost, auth_keys::defaultIdentityTokenHost, QStringLiteral("/v1/token"));
         request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/x-www-form-urlencoded"));
         // Form encoding by hand: QUrlQuery leaves '+' alone, which a form reader takes for a space.
-        request.body = QByteArrayLiteral("grant_type=refresh_token&refresh_token=") + QUrl::toPercentEncoding(storedRefreshToken);
+        request.body = QByteArrayLiteral("grant_type=refresh_token&refresh_token=")
+            + QUrl::toPercentEncoding(storedRefreshToken);
         request.timeoutMs = _timeouts.identity;
 
         const QFuture<HttpResponse> pending = send(request);

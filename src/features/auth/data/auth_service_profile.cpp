@@ -37,8 +37,8 @@ QString AuthService::profileIdFor(const std::optional<QString> &uid, const QStri
         return *uid;
     QString id = email;
     for (QChar &c : id) {
-        const bool keep = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        const bool keep = (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
         if (!keep)
             c = QLatin1Char('_');
     }
@@ -83,10 +83,10 @@ Async<bool> AuthService::saveOnboardingImpl(UserOnboardingModel answers)
 
     if (_database.saveSetting) {
         std::vector<Setting> settings = {
-            {auth_keys::userName, answers.creator.name},
-            {auth_keys::businessName, answers.business.name},
-            {auth_keys::businessType, answers.business.type},
-            {auth_keys::businessCategory, answers.business.category},
+            { auth_keys::userName, answers.creator.name },
+            { auth_keys::businessName, answers.business.name },
+            { auth_keys::businessType, answers.business.type },
+            { auth_keys::businessCategory, answers.business.category },
         };
         if (!gstin.isEmpty())
             settings.emplace_back(auth_keys::businessGstin, gstin);
@@ -108,8 +108,8 @@ Async<bool> AuthService::saveOnboardingImpl(UserOnboardingModel answers)
     }
 
     // The backend copy is best effort and bounded, token included: the wizard must not hang.
-    const QFuture<std::optional<bool>> sending =
-        withDeadline(this, sendProfileSave(answers.toBackendPayload(email, profileId)).future(), _timeouts.profileSave);
+    const QFuture<std::optional<bool>> sending = withDeadline(
+        this, sendProfileSave(answers.toBackendPayload(email, profileId)).future(), _timeouts.profileSave);
     const std::optional<bool> sent = co_await sending;
     if (!sent.value_or(false))
         qCDebug(lcAuth) << "AuthService::saveOnboardingProfile: the backend copy was not saved";
@@ -126,12 +126,13 @@ Async<bool> AuthService::sendProfileSave(JsonMap body)
         qCDebug(lcAuth) << "AuthService::sendProfileSave: no identity token; not sent";
         co_return false;
     }
-    HttpRequest request = jsonPost(joinUrl(config::value(auth_keys::backendBaseUrl), QStringLiteral("/api/save-onboarding")), body,
-                                   _timeouts.profileSave);
+    HttpRequest request
+        = jsonPost(joinUrl(config::value(auth_keys::backendBaseUrl), QStringLiteral("/api/save-onboarding")), body,
+            _timeouts.profileSave);
     request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", bearer(*idToken)));
     const QFuture<HttpResponse> pending = send(request);
     const HttpResponse response = co_await pending;
-    co_return response.replied && response.status == 200;
+    co_return response.replied &&response.status == 200;
 }
 
 // ----- Fetching the backend's profile -----
@@ -150,8 +151,8 @@ Async<std::optional<JsonMap>> AuthService::fetchProfileImpl()
     if (profileId.isEmpty())
         co_return std::nullopt;
 
-    const QFuture<std::optional<std::optional<JsonMap>>> fetching =
-        withDeadline(this, fetchProfileReply(profileId).future(), _timeouts.profileFetch);
+    const QFuture<std::optional<std::optional<JsonMap>>> fetching
+        = withDeadline(this, fetchProfileReply(profileId).future(), _timeouts.profileFetch);
     const std::optional<std::optional<JsonMap>> fetched = co_await fetching;
     if (!fetched || !*fetched)
         co_return std::nullopt;
@@ -188,10 +189,10 @@ Async<std::optional<JsonMap>> AuthService::fetchProfileImpl()
                 setSessionBusinessName(name);
             }
             const std::pair<const char *, QString> fields[] = {
-                {"type", auth_keys::businessType},
-                {"phone", auth_keys::businessPhone},
-                {"address", auth_keys::businessAddress},
-                {"gstin", auth_keys::businessGstin},
+                { "type", auth_keys::businessType },
+                { "phone", auth_keys::businessPhone },
+                { "address", auth_keys::businessAddress },
+                { "gstin", auth_keys::businessGstin },
             };
             for (const auto &[field, key] : fields) {
                 const QString value = readString(*business, field);
@@ -221,8 +222,8 @@ Async<std::optional<JsonMap>> AuthService::fetchProfileReply(QString profileId)
         co_return std::nullopt;
     }
     HttpRequest request;
-    request.url = joinUrl(config::value(auth_keys::backendBaseUrl), QStringLiteral("/api/get-onboarding/")
-                                                + QString::fromUtf8(QUrl::toPercentEncoding(profileId)));
+    request.url = joinUrl(config::value(auth_keys::backendBaseUrl),
+        QStringLiteral("/api/get-onboarding/") + QString::fromUtf8(QUrl::toPercentEncoding(profileId)));
     request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", bearer(*idToken)));
     request.timeoutMs = _timeouts.profileFetch;
     const QFuture<HttpResponse> pending = send(request);
@@ -234,8 +235,8 @@ Async<std::optional<JsonMap>> AuthService::fetchProfileReply(QString profileId)
 
 // ----- Profile edits -----
 
-void AuthService::updateCachedProfile(const std::optional<QString> &businessGstin, const std::optional<QString> &businessName,
-                                      const QString &businessType, const std::optional<QString> &userName)
+void AuthService::updateCachedProfile(const std::optional<QString> &businessGstin,
+    const std::optional<QString> &businessName, const QString &businessType, const std::optional<QString> &userName)
 {
     if (businessName && !businessName->trimmed().isEmpty())
         setSessionBusinessName(businessName->trimmed());
@@ -245,8 +246,7 @@ void AuthService::updateCachedProfile(const std::optional<QString> &businessGsti
 }
 
 Async<void> AuthService::syncProfileUpdateToBackend(std::optional<QString> businessGstin,
-                                                    std::optional<QString> businessName, QString businessType,
-                                                    std::optional<QString> userName)
+    std::optional<QString> businessName, QString businessType, std::optional<QString> userName)
 {
     const Session current = session();
     if (!current.userEmail && !current.uid)

@@ -83,8 +83,8 @@ QFuture<HttpResponse> sendHttp(QNetworkAccessManager &manager, const HttpRequest
             response.body = reply->readAll();
         } else {
             // Qt may quote the address, and a query can carry an API key: never pass it on.
-            response.error = reply->errorString().replace(reply->url().toString(),
-                                                          reply->url().toString(QUrl::RemoveQuery));
+            response.error
+                = reply->errorString().replace(reply->url().toString(), reply->url().toString(QUrl::RemoveQuery));
         }
         exchange->settle(std::move(response));
         reply->deleteLater();

@@ -15,14 +15,22 @@ class AuthSessionTest : public AuthServiceTest
 };
 
 const QStringList kLogoutRemovals = {
-    QStringLiteral("pref remove auth_is_logged_in"),     QStringLiteral("pref remove auth_user_email"),
-    QStringLiteral("pref remove auth_firebase_uid"),     QStringLiteral("pref remove auth_onboarding_completed"),
-    QStringLiteral("pref remove businessName"),          QStringLiteral("pref remove businessEmail"),
-    QStringLiteral("pref remove businessPhone"),         QStringLiteral("pref remove businessAddress"),
-    QStringLiteral("pref remove businessPincode"),       QStringLiteral("pref remove businessGstin"),
-    QStringLiteral("pref remove businessCategory"),      QStringLiteral("pref remove businessType"),
-    QStringLiteral("pref remove businessWebsite"),       QStringLiteral("pref remove businessSocial"),
-    QStringLiteral("pref remove userName"),              QStringLiteral("pref remove zirizir_azurede_riri"),
+    QStringLiteral("pref remove auth_is_logged_in"),
+    QStringLiteral("pref remove auth_user_email"),
+    QStringLiteral("pref remove auth_firebase_uid"),
+    QStringLiteral("pref remove auth_onboarding_completed"),
+    QStringLiteral("pref remove businessName"),
+    QStringLiteral("pref remove businessEmail"),
+    QStringLiteral("pref remove businessPhone"),
+    QStringLiteral("pref remove businessAddress"),
+    QStringLiteral("pref remove businessPincode"),
+    QStringLiteral("pref remove businessGstin"),
+    QStringLiteral("pref remove businessCategory"),
+    QStringLiteral("pref remove businessType"),
+    QStringLiteral("pref remove businessWebsite"),
+    QStringLiteral("pref remove businessSocial"),
+    QStringLiteral("pref remove userName"),
+    QStringLiteral("pref remove zirizir_azurede_riri"),
     QStringLiteral("pref remove diriviz_azar_oderid_ovivi"),
 };
 
@@ -73,10 +81,10 @@ TEST_F(AuthSessionTest, CurrentUserIdPrefersTheUidThenTheEmail)
         QString expected;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt, QStringLiteral("local_default_user")},
-        {QStringLiteral("a@b.in"), std::nullopt, QStringLiteral("a@b.in")},
-        {QStringLiteral("a@b.in"), QStringLiteral("uid-1"), QStringLiteral("uid-1")},
-        {std::nullopt, QStringLiteral("uid-1"), QStringLiteral("uid-1")},
+        { std::nullopt, std::nullopt, QStringLiteral("local_default_user") },
+        { QStringLiteral("a@b.in"), std::nullopt, QStringLiteral("a@b.in") },
+        { QStringLiteral("a@b.in"), QStringLiteral("uid-1"), QStringLiteral("uid-1") },
+        { std::nullopt, QStringLiteral("uid-1"), QStringLiteral("uid-1") },
     };
     for (const Case &c : cases) {
         preferences->remove(auth_keys::userEmail);
@@ -99,10 +107,10 @@ TEST_F(AuthSessionTest, CachedNamesAreTrimmedAndFallBackWhenBlank)
         QString user;
     };
     const Case cases[] = {
-        {std::nullopt, QStringLiteral("My Store"), QStringLiteral("User")},
-        {QStringLiteral("   "), QStringLiteral("My Store"), QStringLiteral("User")},
-        {QStringLiteral(""), QStringLiteral("My Store"), QStringLiteral("User")},
-        {QStringLiteral("  Sharma Kirana  "), QStringLiteral("Sharma Kirana"), QStringLiteral("Sharma Kirana")},
+        { std::nullopt, QStringLiteral("My Store"), QStringLiteral("User") },
+        { QStringLiteral("   "), QStringLiteral("My Store"), QStringLiteral("User") },
+        { QStringLiteral(""), QStringLiteral("My Store"), QStringLiteral("User") },
+        { QStringLiteral("  Sharma Kirana  "), QStringLiteral("Sharma Kirana"), QStringLiteral("Sharma Kirana") },
     };
     for (const Case &c : cases) {
         preferences->remove(auth_keys::businessName);
@@ -131,11 +139,10 @@ TEST_F(AuthSessionTest, ActivationClosesTheDatabaseThenStoresTokensFlagsAndNames
     const std::string uid = services->addAccount("ravi@shop.in", "pw", "Ravi", true);
     FakeOutsideServices::Scripted reply;
     const auto [idToken, refreshToken] = services->issueTokens(uid);
-    reply.body = FakeOutsideServices::Json{{"success", true},           {"idToken", idToken},
-                                           {"refreshToken", refreshToken}, {"uid", uid},
-                                           {"onboardingCompleted", true}, {"name", "Ravi"},
-                                           {"businessName", "Ravi Stores"}}
-                     .dump();
+    reply.body = FakeOutsideServices::Json {
+        { "success", true }, { "idToken", idToken }, { "refreshToken", refreshToken }, { "uid", uid },
+        { "onboardingCompleted", true }, { "name", "Ravi" }, { "businessName", "Ravi Stores" }
+    }.dump();
     services->script("/api/signin", reply);
     ASSERT_TRUE(await(auth->signIn(QStringLiteral("ravi@shop.in"), QStringLiteral("pw"))).success);
     EXPECT_FALSE(auth->isLoggedIn()); // staged only
@@ -186,8 +193,8 @@ TEST_F(AuthSessionTest, AFailedStoreWriteDuringActivationLogsOut)
         QString failingPreference;
     };
     const Case cases[] = {
-        {"secure store", true, QString()},
-        {"preference store", false, auth_keys::onboardingCompleted},
+        { "secure store", true, QString() },
+        { "preference store", false, auth_keys::onboardingCompleted },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,10 +227,11 @@ TEST_F(AuthSessionTest, LogoutClosesTheDatabaseAndRemovesKeysInOrder)
 
     await(auth->logout());
 
-    QStringList expected = {QStringLiteral("db close")};
+    QStringList expected = { QStringLiteral("db close") };
     expected += kLogoutRemovals;
-    expected += {QStringLiteral("secure remove auth_firebase_id_token"), QStringLiteral("secure remove auth_firebase_refresh_token"),
-                 QStringLiteral("secure remove auth_firebase_token_expires_at")};
+    expected += { QStringLiteral("secure remove auth_firebase_id_token"),
+        QStringLiteral("secure remove auth_firebase_refresh_token"),
+        QStringLiteral("secure remove auth_firebase_token_expires_at") };
     EXPECT_EQ(log.events(), expected);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(auth->isLoggedIn());

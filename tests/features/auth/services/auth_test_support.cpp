@@ -39,9 +39,10 @@ void AuthServiceTest::stageIdentity(const QString &email, const std::string &uid
     const auto [idToken, refreshToken] = services->issueTokens(uid);
     // The public way to stage is a verified sign-in; a scripted backend reply gives one.
     FakeOutsideServices::Scripted reply;
-    reply.body = FakeOutsideServices::Json{{"success", true}, {"idToken", idToken}, {"refreshToken", refreshToken},
-                                           {"uid", uid}, {"onboardingCompleted", onboarded}}
-                     .dump();
+    reply.body = FakeOutsideServices::Json {
+        { "success", true }, { "idToken", idToken }, { "refreshToken", refreshToken }, { "uid", uid },
+        { "onboardingCompleted", onboarded }
+    }.dump();
     reply.times = 1;
     services->script("/api/signin", reply);
     const SignInResult result = await(auth->signIn(email, QStringLiteral("secret")));

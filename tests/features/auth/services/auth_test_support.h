@@ -59,7 +59,9 @@ private:
 class RecordingPreferences final : public PreferenceStore
 {
 public:
-    explicit RecordingPreferences(EventLog &log) : _log(log) {}
+    explicit RecordingPreferences(EventLog &log)
+        : _log(log)
+    { }
 
     std::optional<QVariant> value(const QString &key) const override { return _store.value(key); }
     void setValue(const QString &key, const QVariant &value) override
@@ -86,7 +88,9 @@ private:
 class RecordingSecureStore final : public SecureStore
 {
 public:
-    explicit RecordingSecureStore(EventLog &log) : _log(log) {}
+    explicit RecordingSecureStore(EventLog &log)
+        : _log(log)
+    { }
 
     std::optional<QString> read(const QString &key) override { return _store.read(key); }
     bool write(const QString &key, const QString &value) override
@@ -111,11 +115,13 @@ private:
 class FakeBusinessDatabase
 {
 public:
-    explicit FakeBusinessDatabase(EventLog &log) : _log(log) {}
+    explicit FakeBusinessDatabase(EventLog &log)
+        : _log(log)
+    { }
 
     BusinessDatabaseHooks hooks()
     {
-        return BusinessDatabaseHooks{
+        return BusinessDatabaseHooks {
             [this] {
                 _log.add(QStringLiteral("db close"));
                 if (failClose)
@@ -147,8 +153,7 @@ private:
 };
 
 // Waits (spinning the event loop) for `future`; fails the test instead of hanging.
-template<typename T>
-T await(QFuture<T> future)
+template<typename T> T await(QFuture<T> future)
 {
     const bool finished = QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
     EXPECT_TRUE(finished) << "the operation never finished";

@@ -38,7 +38,8 @@ std::string lower(std::string value)
 
 Json identityError(const std::string &message)
 {
-    return Json{{"error", {{"code", 400}, {"message", message}, {"errors", Json::array({{{"message", message}}})}}}};
+    return Json { { "error",
+        { { "code", 400 }, { "message", message }, { "errors", Json::array({ { { "message", message } } }) } } } };
 }
 
 } // namespace
@@ -109,8 +110,8 @@ std::vector<FakeOutsideServices::Request> FakeOutsideServices::requests(const st
     return found;
 }
 
-std::string FakeOutsideServices::addAccount(const std::string &email, const std::string &password,
-                                            const std::string &name, bool onboarded)
+std::string FakeOutsideServices::addAccount(
+    const std::string &email, const std::string &password, const std::string &name, bool onboarded)
 {
     std::lock_guard lock(_mutex);
     Account account;
@@ -157,7 +158,7 @@ std::optional<Json> FakeOutsideServices::onboardingRecord(const std::string &uid
 void FakeOutsideServices::setOnboardingRecord(const std::string &uid, bool completed, const Json &profile)
 {
     std::lock_guard lock(_mutex);
-    _onboarding[uid] = {completed, profile};
+    _onboarding[uid] = { completed, profile };
 }
 
 std::pair<std::string, std::string> FakeOutsideServices::issueTokens(const std::string &uid)
@@ -168,7 +169,7 @@ std::pair<std::string, std::string> FakeOutsideServices::issueTokens(const std::
     const std::string refreshToken = "refresh-" + uid + "-" + serial;
     _idTokens[idToken] = uid;
     _refreshTokens[refreshToken] = uid;
-    return {idToken, refreshToken};
+    return { idToken, refreshToken };
 }
 
 void FakeOutsideServices::setPincodeReply(const std::string &pin, const Json &reply)
@@ -235,7 +236,7 @@ FakeOutsideServices::Account *FakeOutsideServices::findAccount(const std::string
 
 std::string FakeOutsideServices::newCode(const std::string &email)
 {
-    static std::mt19937 random(std::random_device{}());
+    static std::mt19937 random(std::random_device {}());
     const std::string code = std::to_string(100000 + random() % 900000);
     _codes[lower(email)] = code;
     std::fprintf(stderr, "[fake backend] code for %s: %s\n", email.c_str(), code.c_str());
@@ -280,24 +281,28 @@ void FakeOutsideServices::route()
     };
 
     // ----- The maker's backend -----
-    _server->Get("/api/health", wrap([this](const auto &, auto &response) { sendJson(response, 200, {{"status", "ok"}}); }));
+    _server->Get("/api/health", wrap([this](const auto &, auto &response) {
+        sendJson(response, 200, { { "status", "ok" } });
+    }));
 
     _server->Post("/api/signup", wrap([this](const auto &request, auto &response) {
         const Json body = parseBody(request);
         const std::string email = lower(text(body, "email"));
         if (email.empty() || text(body, "password").empty() || text(body, "name").empty()) {
-            sendJson(response, 400, {{"success", false}, {"error", "Name, email and password are required"}});
+            sendJson(response, 400, { { "success", false }, { "error", "Name, email and password are required" } });
             return;
         }
         std::lock_guard lock(_mutex);
         if (Account *account = findAccount(email)) {
             if (account->verified) {
-                sendJson(response, 409, {{"success", false}, {"error", "An account with this email already exists. Please sign in."}});
+                sendJson(response, 409,
+                    { { "success", false },
+                        { "error", "An account with this email already exists. Please sign in." } });
                 return;
             }
             // Still waiting for its code: the same account, the same code mailed again.
             std::fprintf(stderr, "[fake backend] code for %s: %s\n", email.c_str(), _codes[email].c_str());
-            sendJson(response, 200, {{"success", true}, {"message", "Verification code sent"}});
+            sendJson(response, 200, { { "success", true }, { "message", "Verification code sent" } });
             return;
         }
         Account account;
@@ -307,7 +312,7 @@ void FakeOutsideServices::route()
         account.name = text(body, "name");
         _accounts[email] = account;
         newCode(email);
-        sendJson(response, 200, {{"success", true}, {"message", "Verification code sent"}});
+        sendJson(response, 200, { { "success", true }, { "message", "Verification code sent" } });
     }));
 
     _server->Post("/api/verify-signup-otp", wrap([this](const auto &request, auto &response) {
@@ -316,14 +321,14 @@ void FakeOutsideServices::route()
         std::lock_guard lock(_mutex);
         Account *account = findAccount(email);
         if (!account || account->verified || _codes[email].empty() || _codes[email] != text(body, "otp")) {
-            sendJson(response, 400, {{"success", false}, {"error", "Invalid or expired verification code"}});
+            sendJson(response, 400, { { "success", false }, { "error", "Invalid or expired verification code" } });
             return;
         }
         account->verified = true;
         _codes.erase(email);
         sendJson(response, 200,
-                 {{"success", true}, {"customToken", newCustomToken(account->uid)}, {"uid", account->uid},
-                  {"name", account->name}, {"onboardingCompleted", false}});
+            { { "success", true }, { "customToken", newCustomToken(account->uid) }, { "uid", account->uid },
+                { "name", account->name }, { "onboardingCompleted", false } });
     }));
 
     _server->Post("/api/signin", wrap([this](const auto &request, auto &response) {
@@ -331,11 +336,11 @@ void FakeOutsideServices::route()
         std::lock_guard lock(_mutex);
         Account *account = findAccount(text(body, "email"));
         if (!account || !account->verified || account->password != text(body, "password")) {
-            sendJson(response, 401, {{"success", false}, {"error", "Invalid email or password"}});
+            sendJson(response, 401, { { "success", false }, { "error", "Invalid email or password" } });
             return;
         }
-        Json reply = {{"success", true}, {"customToken", newCustomToken(account->uid)}, {"uid", account->uid},
-                      {"name", account->name}, {"onboardingCompleted", account->onboarded}};
+        Json reply = { { "success", true }, { "customToken", newCustomToken(account->uid) }, { "uid", account->uid },
+            { "name", account->name }, { "onboardingCompleted", account->onboarded } };
         const Json profile = onboardingProfileLocked(account->uid);
         if (!profile.is_null())
             reply["profile"] = profile;
@@ -347,11 +352,11 @@ void FakeOutsideServices::route()
         std::lock_guard lock(_mutex);
         Account *account = findAccount(text(body, "email"));
         if (!account || !account->verified) {
-            sendJson(response, 404, {{"success", false}, {"error", "No account found with this email"}});
+            sendJson(response, 404, { { "success", false }, { "error", "No account found with this email" } });
             return;
         }
         newCode(account->email);
-        sendJson(response, 200, {{"success", true}, {"message", "Code sent"}});
+        sendJson(response, 200, { { "success", true }, { "message", "Code sent" } });
     }));
 
     _server->Post("/api/verify-otp", wrap([this](const auto &request, auto &response) {
@@ -360,12 +365,12 @@ void FakeOutsideServices::route()
         std::lock_guard lock(_mutex);
         Account *account = findAccount(email);
         if (!account || !account->verified || _codes[email].empty() || _codes[email] != text(body, "otp")) {
-            sendJson(response, 400, {{"success", false}, {"error", "Invalid or expired code"}});
+            sendJson(response, 400, { { "success", false }, { "error", "Invalid or expired code" } });
             return;
         }
         _codes.erase(email);
-        Json reply = {{"success", true}, {"customToken", newCustomToken(account->uid)}, {"uid", account->uid},
-                      {"onboardingCompleted", account->onboarded}};
+        Json reply = { { "success", true }, { "customToken", newCustomToken(account->uid) }, { "uid", account->uid },
+            { "onboardingCompleted", account->onboarded } };
         const Json profile = onboardingProfileLocked(account->uid);
         if (!profile.is_null())
             reply["profile"] = profile;
@@ -377,18 +382,18 @@ void FakeOutsideServices::route()
         std::lock_guard lock(_mutex);
         const std::optional<std::string> caller = bearerUid(request);
         if (!caller) {
-            sendJson(response, 401, {{"success", false}, {"error", "Sign in again"}});
+            sendJson(response, 401, { { "success", false }, { "error", "Sign in again" } });
             return;
         }
         if (text(body, "uid") != *caller) {
-            sendJson(response, 403, {{"success", false}, {"error", "Not your profile"}});
+            sendJson(response, 403, { { "success", false }, { "error", "Not your profile" } });
             return;
         }
         // A profile edit carries no location: keep the parts it does not send.
         Json profile = onboardingProfileLocked(*caller);
         if (!profile.is_object())
             profile = Json::object();
-        for (const char *part : {"creator", "business", "location", "online"}) {
+        for (const char *part : { "creator", "business", "location", "online" }) {
             if (body.contains(part) && body[part].is_object()) {
                 if (!profile.contains(part) || !profile[part].is_object())
                     profile[part] = Json::object();
@@ -396,31 +401,31 @@ void FakeOutsideServices::route()
                     profile[part][key] = value;
             }
         }
-        _onboarding[*caller] = {true, profile};
+        _onboarding[*caller] = { true, profile };
         for (auto &[email, account] : _accounts) {
             if (account.uid == *caller)
                 account.onboarded = true;
         }
-        sendJson(response, 200, {{"success", true}});
+        sendJson(response, 200, { { "success", true } });
     }));
 
     _server->Get(R"(/api/get-onboarding/(.+))", wrap([this](const auto &request, auto &response) {
         std::lock_guard lock(_mutex);
         const std::optional<std::string> caller = bearerUid(request);
         if (!caller) {
-            sendJson(response, 401, {{"success", false}, {"error", "Sign in again"}});
+            sendJson(response, 401, { { "success", false }, { "error", "Sign in again" } });
             return;
         }
         if (request.matches[1].str() != *caller) {
-            sendJson(response, 403, {{"success", false}, {"error", "Not your profile"}});
+            sendJson(response, 403, { { "success", false }, { "error", "Not your profile" } });
             return;
         }
         const auto it = _onboarding.find(*caller);
         if (it == _onboarding.end()) {
-            sendJson(response, 200, {{"completed", false}, {"profile", nullptr}});
+            sendJson(response, 200, { { "completed", false }, { "profile", nullptr } });
             return;
         }
-        sendJson(response, 200, {{"completed", it->second.first}, {"profile", it->second.second}});
+        sendJson(response, 200, { { "completed", it->second.first }, { "profile", it->second.second } });
     }));
 
     // ----- The hosted identity service -----
@@ -444,8 +449,8 @@ void FakeOutsideServices::route()
         }
         const auto [idToken, refreshToken] = issueTokens(uid);
         sendJson(response, 200,
-                 {{"kind", "identitytoolkit#VerifyCustomTokenResponse"}, {"idToken", idToken},
-                  {"refreshToken", refreshToken}, {"expiresIn", "3600"}, {"isNewUser", false}});
+            { { "kind", "identitytoolkit#VerifyCustomTokenResponse" }, { "idToken", idToken },
+                { "refreshToken", refreshToken }, { "expiresIn", "3600" }, { "isNewUser", false } });
     }));
 
     _server->Post("/v1/token", wrap([this, keyAccepted](const auto &request, auto &response) {
@@ -465,8 +470,8 @@ void FakeOutsideServices::route()
         }
         const auto [idToken, refreshToken] = issueTokens(uid);
         sendJson(response, 200,
-                 {{"expires_in", "3600"}, {"token_type", "Bearer"}, {"refresh_token", refreshToken},
-                  {"id_token", idToken}, {"user_id", uid}, {"project_id", "fake-project"}});
+            { { "expires_in", "3600" }, { "token_type", "Bearer" }, { "refresh_token", refreshToken },
+                { "id_token", idToken }, { "user_id", uid }, { "project_id", "fake-project" } });
     }));
 
     _server->Post("/v1/accounts:sendOobCode", wrap([this, keyAccepted](const auto &request, auto &response) {
@@ -480,7 +485,8 @@ void FakeOutsideServices::route()
             sendJson(response, 400, identityError("EMAIL_NOT_FOUND"));
             return;
         }
-        sendJson(response, 200, {{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", text(body, "email")}});
+        sendJson(response, 200,
+            { { "kind", "identitytoolkit#GetOobConfirmationCodeResponse" }, { "email", text(body, "email") } });
     }));
 
     // ----- The postal PIN-code lookup -----
@@ -488,7 +494,9 @@ void FakeOutsideServices::route()
         std::lock_guard lock(_mutex);
         const auto it = _pincodes.find(request.matches[1].str());
         if (it == _pincodes.end()) {
-            sendJson(response, 200, Json::array({{{"Message", "No records found"}, {"Status", "Error"}, {"PostOffice", nullptr}}}));
+            sendJson(response, 200,
+                Json::array(
+                    { { { "Message", "No records found" }, { "Status", "Error" }, { "PostOffice", nullptr } } }));
             return;
         }
         sendJson(response, 200, it->second);

@@ -68,8 +68,8 @@ public:
     void clearRequests();
 
     // A verified account; returns its uid.
-    std::string addAccount(const std::string &email, const std::string &password, const std::string &name,
-                           bool onboarded = false);
+    std::string addAccount(
+        const std::string &email, const std::string &password, const std::string &name, bool onboarded = false);
     size_t accountCount() const;
     std::optional<std::string> codeFor(const std::string &email) const; // the last code mailed
     std::optional<Json> onboardingRecord(const std::string &uid) const;
@@ -110,9 +110,9 @@ private:
     std::map<std::string, std::vector<Scripted>> _scripts;
     std::vector<Request> _requests;
     std::map<std::string, Account> _accounts; // by e-mail
-    std::map<std::string, std::string> _codes;  // e-mail -> code
+    std::map<std::string, std::string> _codes; // e-mail -> code
     std::map<std::string, std::string> _customTokens; // token -> uid
-    std::map<std::string, std::string> _idTokens;     // token -> uid
+    std::map<std::string, std::string> _idTokens; // token -> uid
     std::map<std::string, std::string> _refreshTokens; // token -> uid
     std::map<std::string, std::pair<bool, Json>> _onboarding; // uid -> (completed, profile)
     std::map<std::string, Json> _pincodes;

@@ -38,8 +38,8 @@ protected:
 
 TEST_F(IdentityTokenTest, CompleteBackendTokensNeedNoIdentityCall)
 {
-    const auto credentials = await(auth->firebaseCredentials(QStringLiteral("custom"), QStringLiteral("id"),
-                                                             QStringLiteral("refresh"), QStringLiteral("uid-1")));
+    const auto credentials = await(auth->firebaseCredentials(
+        QStringLiteral("custom"), QStringLiteral("id"), QStringLiteral("refresh"), QStringLiteral("uid-1")));
     ASSERT_TRUE(credentials.has_value());
     EXPECT_EQ(credentials->idToken, QStringLiteral("id"));
     EXPECT_EQ(credentials->refreshToken, QStringLiteral("refresh"));
@@ -50,7 +50,8 @@ TEST_F(IdentityTokenTest, CompleteBackendTokensNeedNoIdentityCall)
 
 TEST_F(IdentityTokenTest, CustomTokenSignInSendsTheTokenAndTheApiKey)
 {
-    customTokenReply({{"idToken", "id-1"}, {"refreshToken", "r-1"}, {"localId", "uid-9"}, {"expiresIn", "3600"}});
+    customTokenReply(
+        { { "idToken", "id-1" }, { "refreshToken", "r-1" }, { "localId", "uid-9" }, { "expiresIn", "3600" } });
     const auto credentials = fromCustomToken();
     ASSERT_TRUE(credentials.has_value());
     EXPECT_EQ(credentials->uid, QStringLiteral("uid-9"));
@@ -71,15 +72,15 @@ TEST_F(IdentityTokenTest, TokenLifeKeepsAMinuteOfMargin)
         qint64 expectedSeconds;
     };
     const Case cases[] = {
-        {"45 s is used as it is", Json(45), 45},
-        {"60 s is used as it is", Json("60"), 60},
-        {"3600 s less a minute", Json("3600"), 3540},
-        {"missing", Json(), 3540},
-        {"not a number", Json("soon"), 3540},
+        { "45 s is used as it is", Json(45), 45 },
+        { "60 s is used as it is", Json("60"), 60 },
+        { "3600 s less a minute", Json("3600"), 3540 },
+        { "missing", Json(), 3540 },
+        { "not a number", Json("soon"), 3540 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Json reply = {{"idToken", "id-1"}, {"refreshToken", "r-1"}, {"localId", "uid-1"}};
+        Json reply = { { "idToken", "id-1" }, { "refreshToken", "r-1" }, { "localId", "uid-1" } };
         if (!c.expiresIn.is_null())
             reply["expiresIn"] = c.expiresIn;
         customTokenReply(reply);
@@ -100,11 +101,12 @@ TEST_F(IdentityTokenTest, CustomTokenResolution)
         bool throws;
     };
     const Case cases[] = {
-        {"no localId falls back to the uid", 200, R"({"idToken":"i","refreshToken":"r","expiresIn":"3600"})", true, false},
-        {"missing refresh token", 200, R"({"idToken":"i","localId":"u"})", false, false},
-        {"identity error status", 400, R"({"error":{"message":"INVALID_CUSTOM_TOKEN"}})", false, false},
-        {"HTML at status 200", 200, "<html>oops</html>", false, true},
-        {"a JSON list", 200, "[1,2]", false, true},
+        { "no localId falls back to the uid", 200, R"({"idToken":"i","refreshToken":"r","expiresIn":"3600"})", true,
+            false },
+        { "missing refresh token", 200, R"({"idToken":"i","localId":"u"})", false, false },
+        { "identity error status", 400, R"({"error":{"message":"INVALID_CUSTOM_TOKEN"}})", false, false },
+        { "HTML at status 200", 200, "<html>oops</html>", false, true },
+        { "a JSON list", 200, "[1,2]", false, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,7 +115,8 @@ TEST_F(IdentityTokenTest, CustomTokenResolution)
         reply.body = c.body;
         reply.times = 1;
         services->script("/v1/accounts:signInWithCustomToken", reply);
-        auto future = auth->firebaseCredentials(QStringLiteral("ct"), std::nullopt, std::nullopt, QStringLiteral("uid-given"));
+        auto future
+            = auth->firebaseCredentials(QStringLiteral("ct"), std::nullopt, std::nullopt, QStringLiteral("uid-given"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000));
         if (c.throws) {
             EXPECT_THROW(future.result(), std::runtime_error);
@@ -129,7 +132,8 @@ TEST_F(IdentityTokenTest, CustomTokenResolution)
 
 TEST_F(IdentityTokenTest, NoTokensAtAllResolveToNothingWithoutACall)
 {
-    EXPECT_FALSE(await(auth->firebaseCredentials(std::nullopt, QStringLiteral("id"), std::nullopt, QStringLiteral("u"))));
+    EXPECT_FALSE(
+        await(auth->firebaseCredentials(std::nullopt, QStringLiteral("id"), std::nullopt, QStringLiteral("u"))));
     EXPECT_FALSE(await(auth->firebaseCredentials(QString(), std::nullopt, std::nullopt, std::nullopt)));
     EXPECT_EQ(services->requests().size(), 0u);
 }
@@ -157,7 +161,7 @@ TEST_F(IdentityTokenTest, AnExpiredOrUnreadableExpiryRefreshesAndStoresTheNewTok
 {
     const std::string uid = services->addAccount("a@b.in", "pw", "A");
     signInAs(QStringLiteral("a@b.in"), uid);
-    for (const QString &expiry : {QString::number(nowMs()), QStringLiteral("tomorrow"), QString()}) {
+    for (const QString &expiry : { QString::number(nowMs()), QStringLiteral("tomorrow"), QString() }) {
         SCOPED_TRACE(expiry.toStdString());
         const auto [idToken, refreshToken] = services->issueTokens(uid);
         storeTokens(QStringLiteral("old-id"), QString::fromStdString(refreshToken), expiry);
@@ -189,10 +193,10 @@ TEST_F(IdentityTokenTest, RefreshFailuresGiveNothingAndKeepTheStoredTokens)
     slow.delayMs = kBeyondTimeoutMs;
     slow.passThrough = true;
     const Case cases[] = {
-        {"error status", {400, R"({"error":{"message":"INVALID_REFRESH_TOKEN"}})"}},
-        {"HTML page", {200, "<html><body>Bad gateway</body></html>", "text/html"}},
-        {"no refresh token", {200, R"({"id_token":"new","user_id":"uid-1"})"}},
-        {"time-out", slow},
+        { "error status", { 400, R"({"error":{"message":"INVALID_REFRESH_TOKEN"}})" } },
+        { "HTML page", { 200, "<html><body>Bad gateway</body></html>", "text/html" } },
+        { "no refresh token", { 200, R"({"id_token":"new","user_id":"uid-1"})" } },
+        { "time-out", slow },
     };
     auto timeouts = testTimeouts();
     timeouts.identity = kShortTimeoutMs;

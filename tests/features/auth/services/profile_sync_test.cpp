@@ -14,13 +14,14 @@ namespace {
 
 using Json = FakeOutsideServices::Json;
 
-UserOnboardingModel typedAnswers(std::optional<QString> gstin, std::optional<QString> website, std::optional<QString> social)
+UserOnboardingModel typedAnswers(
+    std::optional<QString> gstin, std::optional<QString> website, std::optional<QString> social)
 {
     UserOnboardingModel model;
     model.creator.name = QStringLiteral("Ravi Kumar ");
-    model.business = {QStringLiteral("Kumar Medicals"), QStringLiteral("Retail"), QStringLiteral("pharmacy"), gstin};
+    model.business = { QStringLiteral("Kumar Medicals"), QStringLiteral("Retail"), QStringLiteral("pharmacy"), gstin };
     model.location.pincode = QStringLiteral("110001");
-    model.online = {website, QStringLiteral("shop@kumar.in"), social};
+    model.online = { website, QStringLiteral("shop@kumar.in"), social };
     return model;
 }
 
@@ -48,23 +49,24 @@ protected:
 TEST_F(ProfileSyncTest, SavingWritesPreferencesThenSettingsThenTheBackend)
 {
     QSignalSpy changed(auth.get(), &AuthService::changed);
-    const UserOnboardingModel model = typedAnswers(QStringLiteral("07ABCDE1234F1Z5"), QStringLiteral("https://kumar.in"),
-                                                   QStringLiteral("@kumar"));
+    const UserOnboardingModel model
+        = typedAnswers(QStringLiteral("07ABCDE1234F1Z5"), QStringLiteral("https://kumar.in"), QStringLiteral("@kumar"));
 
     EXPECT_TRUE(await(auth->saveOnboardingProfile(model)));
 
     EXPECT_EQ(log.matching(QStringLiteral("pref set")),
-              (QStringList{QStringLiteral("pref set userName"), QStringLiteral("pref set businessName"),
-                           QStringLiteral("pref set businessType"), QStringLiteral("pref set businessCategory"),
-                           QStringLiteral("pref set businessGstin"), QStringLiteral("pref set businessPincode"),
-                           QStringLiteral("pref set businessEmail"), QStringLiteral("pref set businessWebsite"),
-                           QStringLiteral("pref set businessSocial"), QStringLiteral("pref set auth_onboarding_completed")}));
+        (QStringList { QStringLiteral("pref set userName"), QStringLiteral("pref set businessName"),
+            QStringLiteral("pref set businessType"), QStringLiteral("pref set businessCategory"),
+            QStringLiteral("pref set businessGstin"), QStringLiteral("pref set businessPincode"),
+            QStringLiteral("pref set businessEmail"), QStringLiteral("pref set businessWebsite"),
+            QStringLiteral("pref set businessSocial"), QStringLiteral("pref set auth_onboarding_completed") }));
     EXPECT_EQ(log.matching(QStringLiteral("db save")),
-              (QStringList{QStringLiteral("db save userName=Ravi Kumar "), QStringLiteral("db save businessName=Kumar Medicals"),
-                           QStringLiteral("db save businessType=Retail"), QStringLiteral("db save businessCategory=pharmacy"),
-                           QStringLiteral("db save businessGstin=07ABCDE1234F1Z5"), QStringLiteral("db save businessPincode=110001"),
-                           QStringLiteral("db save businessWebsite=https://kumar.in"),
-                           QStringLiteral("db save businessEmail=shop@kumar.in"), QStringLiteral("db save businessSocial=@kumar")}));
+        (QStringList { QStringLiteral("db save userName=Ravi Kumar "),
+            QStringLiteral("db save businessName=Kumar Medicals"), QStringLiteral("db save businessType=Retail"),
+            QStringLiteral("db save businessCategory=pharmacy"),
+            QStringLiteral("db save businessGstin=07ABCDE1234F1Z5"), QStringLiteral("db save businessPincode=110001"),
+            QStringLiteral("db save businessWebsite=https://kumar.in"),
+            QStringLiteral("db save businessEmail=shop@kumar.in"), QStringLiteral("db save businessSocial=@kumar") }));
     EXPECT_EQ(pref(auth_keys::userName), QStringLiteral("Ravi Kumar ")); // stored as typed
     EXPECT_TRUE(auth->onboardingCompleted());
     EXPECT_EQ(auth->userName(), QStringLiteral("Ravi")); // the session name is not changed here
@@ -72,7 +74,8 @@ TEST_F(ProfileSyncTest, SavingWritesPreferencesThenSettingsThenTheBackend)
 
     const auto sent = services->requests("/api/save-onboarding");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].body, model.toBackendPayload(QStringLiteral("ravi@kumar.in"), QString::fromStdString(uid)).dump());
+    EXPECT_EQ(
+        sent[0].body, model.toBackendPayload(QStringLiteral("ravi@kumar.in"), QString::fromStdString(uid)).dump());
     EXPECT_EQ(sent[0].authorization, bearer());
     EXPECT_EQ(sent[0].contentType, "application/json");
     ASSERT_TRUE(services->onboardingRecord(uid).has_value());
@@ -81,7 +84,7 @@ TEST_F(ProfileSyncTest, SavingWritesPreferencesThenSettingsThenTheBackend)
 TEST_F(ProfileSyncTest, EmptyOptionalAnswersAreWrittenNowhere)
 {
     EXPECT_TRUE(await(auth->saveOnboardingProfile(typedAnswers(QString(), QString(), std::nullopt))));
-    for (const QString &key : {auth_keys::businessGstin, auth_keys::businessWebsite, auth_keys::businessSocial}) {
+    for (const QString &key : { auth_keys::businessGstin, auth_keys::businessWebsite, auth_keys::businessSocial }) {
         EXPECT_FALSE(preferences->contains(key)) << key.toStdString();
         EXPECT_FALSE(database->setting(key).has_value()) << key.toStdString();
     }
@@ -93,7 +96,8 @@ TEST_F(ProfileSyncTest, EmptyOptionalAnswersAreWrittenNowhere)
 
 TEST_F(ProfileSyncTest, WithoutAUidTheProfileIdComesFromTheEmail)
 {
-    EXPECT_EQ(AuthService::profileIdFor(std::nullopt, QStringLiteral("ravi.k@shop.in")), QStringLiteral("ravi_k_shop_in"));
+    EXPECT_EQ(
+        AuthService::profileIdFor(std::nullopt, QStringLiteral("ravi.k@shop.in")), QStringLiteral("ravi_k_shop_in"));
     EXPECT_EQ(AuthService::profileIdFor(QString(), QStringLiteral("a+b@c.in")), QStringLiteral("a_b_c_in"));
     EXPECT_EQ(AuthService::profileIdFor(QStringLiteral("uid-1"), QStringLiteral("a@b.in")), QStringLiteral("uid-1"));
 
@@ -118,13 +122,14 @@ TEST_F(ProfileSyncTest, ABackendThatIsDownOrSlowStillLetsTheWizardSave)
         std::function<void()> breakIt;
     };
     const Case cases[] = {
-        {"slow backend", [&] { services->delay("/api/save-onboarding", kBeyondTimeoutMs, 1); }},
-        {"slow token refresh",
-         [&] {
-             secure->write(auth_keys::tokenExpiresAt, QStringLiteral("0"));
-             services->delay("/v1/token", kBeyondTimeoutMs, 1);
-         }},
-        {"backend down", [&] { config::setOverride(QStringLiteral("backend.base-url"), QStringLiteral("http://127.0.0.1:9")); }},
+        { "slow backend", [&] { services->delay("/api/save-onboarding", kBeyondTimeoutMs, 1); } },
+        { "slow token refresh",
+            [&] {
+                secure->write(auth_keys::tokenExpiresAt, QStringLiteral("0"));
+                services->delay("/v1/token", kBeyondTimeoutMs, 1);
+            } },
+        { "backend down",
+            [&] { config::setOverride(QStringLiteral("backend.base-url"), QStringLiteral("http://127.0.0.1:9")); } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,17 +162,19 @@ TEST_F(ProfileSyncTest, AFailingSettingsWriteLeavesTheRestUnwrittenButSaves)
 TEST_F(ProfileSyncTest, AFailingPreferenceWriteReachesTheWizard)
 {
     preferences->failingKey = auth_keys::businessPincode;
-    EXPECT_THROW(await(auth->saveOnboardingProfile(typedAnswers(std::nullopt, std::nullopt, std::nullopt))), std::runtime_error);
+    EXPECT_THROW(
+        await(auth->saveOnboardingProfile(typedAnswers(std::nullopt, std::nullopt, std::nullopt))), std::runtime_error);
     EXPECT_FALSE(auth->onboardingCompleted());
 }
 
 TEST_F(ProfileSyncTest, FetchCopiesACompletedProfileEverywhere)
 {
     services->setOnboardingRecord(uid, true,
-                                  {{"creator", {{"name", "Ravi K"}}},
-                                   {"business", {{"name", "Kumar Medicals"}, {"type", "Wholesale"}, {"phone", ""},
-                                                 {"address", "12 Chandni Chowk"}, {"gstin", "07ABCDE1234F1Z5"}}},
-                                   {"online", {{"businessEmail", ""}}}});
+        { { "creator", { { "name", "Ravi K" } } },
+            { "business",
+                { { "name", "Kumar Medicals" }, { "type", "Wholesale" }, { "phone", "" },
+                    { "address", "12 Chandni Chowk" }, { "gstin", "07ABCDE1234F1Z5" } } },
+            { "online", { { "businessEmail", "" } } } });
     preferences->setValue(auth_keys::businessPhone, QStringLiteral("98100 00000"));
     log.clear();
 
@@ -181,12 +188,12 @@ TEST_F(ProfileSyncTest, FetchCopiesACompletedProfileEverywhere)
     EXPECT_EQ(sent[0].path, "/api/get-onboarding/" + uid);
     EXPECT_EQ(sent[0].authorization, bearer());
     EXPECT_EQ(log.events(),
-              (QStringList{QStringLiteral("pref set userName"), QStringLiteral("db save userName=Ravi K"),
-                           QStringLiteral("pref set businessName"), QStringLiteral("db save businessName=Kumar Medicals"),
-                           QStringLiteral("pref set businessType"), QStringLiteral("db save businessType=Wholesale"),
-                           QStringLiteral("pref set businessAddress"), QStringLiteral("db save businessAddress=12 Chandni Chowk"),
-                           QStringLiteral("pref set businessGstin"), QStringLiteral("db save businessGstin=07ABCDE1234F1Z5"),
-                           QStringLiteral("pref set businessEmail")}));
+        (QStringList { QStringLiteral("pref set userName"), QStringLiteral("db save userName=Ravi K"),
+            QStringLiteral("pref set businessName"), QStringLiteral("db save businessName=Kumar Medicals"),
+            QStringLiteral("pref set businessType"), QStringLiteral("db save businessType=Wholesale"),
+            QStringLiteral("pref set businessAddress"), QStringLiteral("db save businessAddress=12 Chandni Chowk"),
+            QStringLiteral("pref set businessGstin"), QStringLiteral("db save businessGstin=07ABCDE1234F1Z5"),
+            QStringLiteral("pref set businessEmail") }));
     EXPECT_EQ(auth->userName(), QStringLiteral("Ravi K"));
     EXPECT_EQ(auth->cachedBusinessName(), QStringLiteral("Kumar Medicals"));
     EXPECT_EQ(pref(auth_keys::businessPhone), QStringLiteral("98100 00000"));
@@ -202,14 +209,19 @@ TEST_F(ProfileSyncTest, FetchFindsNothingToCopy)
         const char *name;
         std::optional<FakeOutsideServices::Scripted> reply;
     };
-    FakeOutsideServices::Scripted notCompleted{200, R"({"completed":false,"profile":{"creator":{"name":"X"}}})"};
-    FakeOutsideServices::Scripted noProfile{200, R"({"completed":true})"};
-    FakeOutsideServices::Scripted serverError{500, R"({"completed":true,"profile":{"creator":{"name":"X"}}})"};
-    FakeOutsideServices::Scripted htmlPage{200, "<html></html>", "text/html"};
-    FakeOutsideServices::Scripted slow{200, R"({"completed":true,"profile":{"creator":{"name":"X"}}})", "application/json", kBeyondTimeoutMs};
+    FakeOutsideServices::Scripted notCompleted { 200, R"({"completed":false,"profile":{"creator":{"name":"X"}}})" };
+    FakeOutsideServices::Scripted noProfile { 200, R"({"completed":true})" };
+    FakeOutsideServices::Scripted serverError { 500, R"({"completed":true,"profile":{"creator":{"name":"X"}}})" };
+    FakeOutsideServices::Scripted htmlPage { 200, "<html></html>", "text/html" };
+    FakeOutsideServices::Scripted slow { 200, R"({"completed":true,"profile":{"creator":{"name":"X"}}})",
+        "application/json", kBeyondTimeoutMs };
     const Case cases[] = {
-        {"no record", std::nullopt}, {"not completed", notCompleted}, {"no profile", noProfile},
-        {"server error", serverError}, {"HTML page", htmlPage},       {"time-out", slow},
+        { "no record", std::nullopt },
+        { "not completed", notCompleted },
+        { "no profile", noProfile },
+        { "server error", serverError },
+        { "HTML page", htmlPage },
+        { "time-out", slow },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,12 +258,12 @@ TEST_F(ProfileSyncTest, ProfileEditsUpdateTheSessionAndReachTheBackend)
     };
     preferences->setValue(auth_keys::businessGstin, QStringLiteral("STORED-GSTIN"));
     const Case cases[] = {
-        {"new business name, no user name", QStringLiteral("07ABCDE1234F1Z5"), QStringLiteral(" New Shop "), std::nullopt,
-         QStringLiteral("New Shop"), QStringLiteral("Ravi"),
-         R"({"uid":"UID","email":"ravi@kumar.in","creator":{"name":"Ravi"},"business":{"name":" New Shop ","type":"Wholesale","gstin":"07ABCDE1234F1Z5"},"online":{"businessEmail":"ravi@kumar.in"}})"},
-        {"blank user name is sent as given", std::nullopt, std::nullopt, QStringLiteral("   "), QStringLiteral("New Shop"),
-         QStringLiteral("Ravi"),
-         R"({"uid":"UID","email":"ravi@kumar.in","creator":{"name":"   "},"business":{"name":"New Shop","type":"Wholesale","gstin":"STORED-GSTIN"},"online":{"businessEmail":"ravi@kumar.in"}})"},
+        { "new business name, no user name", QStringLiteral("07ABCDE1234F1Z5"), QStringLiteral(" New Shop "),
+            std::nullopt, QStringLiteral("New Shop"), QStringLiteral("Ravi"),
+            R"({"uid":"UID","email":"ravi@kumar.in","creator":{"name":"Ravi"},"business":{"name":" New Shop ","type":"Wholesale","gstin":"07ABCDE1234F1Z5"},"online":{"businessEmail":"ravi@kumar.in"}})" },
+        { "blank user name is sent as given", std::nullopt, std::nullopt, QStringLiteral("   "),
+            QStringLiteral("New Shop"), QStringLiteral("Ravi"),
+            R"({"uid":"UID","email":"ravi@kumar.in","creator":{"name":"   "},"business":{"name":"New Shop","type":"Wholesale","gstin":"STORED-GSTIN"},"online":{"businessEmail":"ravi@kumar.in"}})" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,7 +283,8 @@ TEST_F(ProfileSyncTest, ProfileEditsUpdateTheSessionAndReachTheBackend)
 TEST_F(ProfileSyncTest, ProfileEditsWhileSignedOutStayLocal)
 {
     await(auth->logout());
-    auth->updateCachedProfile(std::nullopt, QStringLiteral("Local Shop"), QStringLiteral("Retail"), QStringLiteral("Asha"));
+    auth->updateCachedProfile(
+        std::nullopt, QStringLiteral("Local Shop"), QStringLiteral("Retail"), QStringLiteral("Asha"));
     EXPECT_EQ(auth->cachedBusinessName(), QStringLiteral("Local Shop"));
     EXPECT_EQ(auth->cachedUserName(), QStringLiteral("Asha"));
     QTest::qWait(50); // let anything that was started go out

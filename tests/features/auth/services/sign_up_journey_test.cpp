@@ -18,11 +18,14 @@ class SignUpJourneyTest : public AuthServiceTest
 TEST_F(SignUpJourneyTest, NewUserSignsUpOnboardsAndSignsInAgain)
 {
     auth->init();
-    ASSERT_TRUE(await(auth->signUp(QStringLiteral("Asha@Kirana.in"), QStringLiteral("Asha"), QStringLiteral("s3cret pw"))).success);
+    ASSERT_TRUE(
+        await(auth->signUp(QStringLiteral("Asha@Kirana.in"), QStringLiteral("Asha"), QStringLiteral("s3cret pw")))
+            .success);
     const std::optional<std::string> code = services->codeFor("asha@kirana.in");
     ASSERT_TRUE(code.has_value());
 
-    const SignInResult verified = await(auth->verifySignUpOtp(QStringLiteral("asha@kirana.in"), QString::fromStdString(*code)));
+    const SignInResult verified
+        = await(auth->verifySignUpOtp(QStringLiteral("asha@kirana.in"), QString::fromStdString(*code)));
     ASSERT_TRUE(verified.success) << verified.message.toStdString();
     EXPECT_FALSE(verified.onboardingCompleted);
     ASSERT_TRUE(auth->stagedIdToken().has_value());
@@ -35,9 +38,10 @@ TEST_F(SignUpJourneyTest, NewUserSignsUpOnboardsAndSignsInAgain)
 
     UserOnboardingModel answers;
     answers.creator.name = QStringLiteral("Asha");
-    answers.business = {QStringLiteral("Asha Kirana"), QStringLiteral("Retail"), QStringLiteral("grocery"), std::nullopt};
+    answers.business
+        = { QStringLiteral("Asha Kirana"), QStringLiteral("Retail"), QStringLiteral("grocery"), std::nullopt };
     answers.location.pincode = QStringLiteral("560001");
-    answers.online = {std::nullopt, QStringLiteral("asha@kirana.in"), std::nullopt};
+    answers.online = { std::nullopt, QStringLiteral("asha@kirana.in"), std::nullopt };
     ASSERT_TRUE(await(auth->saveOnboardingProfile(answers)));
     ASSERT_TRUE(services->onboardingRecord(uid.toStdString()).has_value());
 
@@ -63,7 +67,8 @@ TEST_F(SignUpJourneyTest, NewUserSignsUpOnboardsAndSignsInAgain)
 
     await(auth->logout());
     ASSERT_TRUE(await(auth->requestOtp(QStringLiteral("asha@kirana.in"))));
-    ASSERT_TRUE(await(auth->verifyOtp(QStringLiteral("asha@kirana.in"), QString::fromStdString(*services->codeFor("asha@kirana.in")))));
+    ASSERT_TRUE(await(auth->verifyOtp(
+        QStringLiteral("asha@kirana.in"), QString::fromStdString(*services->codeFor("asha@kirana.in")))));
     EXPECT_TRUE(auth->stagedOnboardingCompleted());
     ASSERT_TRUE(await(auth->activateStagedSession()));
     EXPECT_EQ(auth->currentUserId(), uid);
