@@ -11,6 +11,8 @@
 #include "core/services/sync_coordinator_service.h"
 #include "core/services/update/desktop_update_service.h"
 #include "core/theme/app_theme.h"
+#include "features/auth/data/auth_service.h"
+#include "features/auth/data/service_auth_session.h"
 #include "more/data/migration_csv_extractor.h"
 
 #include <QtCore/QFuture>
@@ -82,7 +84,17 @@ StartupSteps productionStartupSteps()
     };
     steps.checkSqlite = [] { sqlite::DatabaseFactory::checkNativeLibrary(); };
     steps.chooseSqliteEngine = [] { sqlite::DatabaseFactory::installNative(); };
-    steps.restoreSignIn = [] { AuthSession::instance().init(); };
+    steps.restoreSignIn = [] {
+        // Signing in or out closes the business database so that its next use opens the
+        // account's own folder; the wizard's answers land in that account's settings.
+        AuthService &auth = AuthService::instance();
+        auth.setBusinessDatabase({[] { DatabaseHelper::instance().closeAndReset(); },
+                                  [](const QString &key, const QString &value) {
+                                      DatabaseHelper::instance().saveSetting(key, value);
+                                  }});
+        AuthSession::setInstance(std::make_shared<ServiceAuthSession>(auth));
+        AuthSession::instance().init();
+    };
     steps.setDataChangeHook = [] { TarvelloApp::installDataChangeHook(); };
     steps.installExitListener = [] { ExitRequestHandler::install(TarvelloApp::syncShadowVault); };
     steps.buildRootView = [] { return new TarvelloApp(TarvelloApp::productionDeps()); };

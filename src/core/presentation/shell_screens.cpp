@@ -6,6 +6,7 @@
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
 #include "core/services/security/app_lock_service.h"
+#include "features/auth/data/auth_service.h"
 #include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
 #include "more/presentation/pages/security_settings_screen.h"
 
@@ -72,9 +73,10 @@ void registerShellScreens()
         deps.lock = &AppLockService::instance();
         deps.go = go;
         deps.userEmail = [] { return AuthSession::instance().userEmail(); };
-        // One-time codes arrive with the sign-in service; until then a request is refused.
-        deps.requestOtp = [](const QString &) { return QtFuture::makeReadyFuture(false); };
-        deps.verifyOtp = [](const QString &, const QString &) { return QtFuture::makeReadyFuture(false); };
+        deps.requestOtp = [](const QString &email) { return AuthService::instance().requestOtp(email); };
+        deps.verifyOtp = [](const QString &email, const QString &code) {
+            return AuthService::instance().verifyOtp(email, code);
+        };
         auto self = std::make_shared<QPointer<QWidget>>();
         deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
         auto *screen = new AppLockScreen(deps, arg(spec, "redirect"));
