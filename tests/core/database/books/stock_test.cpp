@@ -1,0 +1,2 @@
+// placeholder
+#include "books_fixture.h"
