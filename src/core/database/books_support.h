@@ -46,6 +46,10 @@ struct BooksContext
     // The change signal, raised after a committed write.
     std::function<void()> notifyMutation;
     UnitRules units;
+    // The state code inside a GSTIN, and the state of a postal PIN code (nothing when
+    // unknown); used for the seller's home state.
+    std::function<std::optional<QString>(const QString &gstin)> stateCodeFromGstin;
+    std::function<std::optional<QString>(const QString &pincode)> stateCodeFromPincode;
 
     sqlite::Database &database() const { return *db; }
     QString userId() const { return currentUserId ? currentUserId() : QStringLiteral("local_default_user"); }
