@@ -1,0 +1,231 @@
+// The business database service: the one connection to the signed-in account's database,
+// its schema, the change signal and shadow vault, settings, and the postings and reads
+// that the screens and services call.
+//
+// DatabaseHelper::instance() is the single entry point. Its API is synchronous and
+// thread-safe: calls are serialised on the one connection (a posting holds it for its
+// whole transaction). Screens keep the UI thread free by calling it through
+// QtConcurrent::run. Postings throw the errors of database_errors.h (what() is the
+// user-facing sentence), write nothing on failure, and raise the change signal only
+// after their commit.
+#pragma once
+
+#include "core/database/sqlite/sqlite_database.h"
+#include "core/utils/json_map.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QMutex>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QThreadPool>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvello {
+
+// The change counter: only grows, by one per change signal. Listeners connect to
+// valueChanged (emitted on the thread that raised the signal; connect with a context).
+class MutationNotifier final : public QObject
+{
+    Q_OBJECT
+public:
+    qint64 value() const { return _value.load(); }
+    void bump();
+
+Q_SIGNALS:
+    void valueChanged(qint64 value);
+
+private:
+    std::atomic<qint64> _value{0};
+};
+
+class DatabaseHelper final
+{
+public:
+    static DatabaseHelper &instance();
+    DatabaseHelper(const DatabaseHelper &) = delete;
+    DatabaseHelper &operator=(const DatabaseHelper &) = delete;
+
+    // ---------------------------------------------------------------------------------
+    // Location, opening and lifecycle (database_helper.cpp)
+    // ---------------------------------------------------------------------------------
+
+    // The open connection, opening the signed-in account's file at first use and after
+    // every reset. Callers that arrive during an open wait for that one open (at most
+    // 15 seconds) and all get the same connection or the same error. Throws
+    // DatabaseTimeoutError, sqlite::SqliteError or the schema's errors.
+    std::shared_ptr<sqlite::Database> database();
+
+    // Full path of the current account's database file; creates its folder, heals the
+    // file from the shadow vault when it is missing, empty or damaged, and inherits a
+    // legacy file (once per installation) when there is none.
+    static QString getDatabaseFilePath();
+    // Full path of the current account's shadow vault; creates its folder.
+    static QString getShadowVaultFilePath();
+    // The vault of the account whose database file is `databasePath` (creates its folder).
+    static QString _shadowVaultPathFor(const QString &databasePath);
+    // The account's folder name ("default_store" when nobody is signed in).
+    static QString _scopedUserFolder();
+
+    // Forgets a pending open (its result is never published) and the open connection;
+    // the next database() opens the file of whoever is signed in then. Never throws.
+    void closeAndReset();
+    // PRAGMA wal_checkpoint(FULL) on the connection; never throws.
+    void checkpoint();
+
+    // Where the account folders live. Unset: LOCALAPPDATA / APPDATA, else USERPROFILE's
+    // AppData folders, else the working directory. Tests point both at a temp folder.
+    static void setBaseFolders(const QString &localBase, const QString &roamingBase);
+    static void clearBaseFolders();
+    // For tests: a shorter open time-out, and a step run inside every open (to slow it).
+    void setOpenTimeoutMs(int ms);
+    void setOpenHookForTesting(std::function<void()> hook);
+
+    // ---------------------------------------------------------------------------------
+    // Change signal, shadow vault, settings and record ownership (database_signal.cpp)
+    // ---------------------------------------------------------------------------------
+
+    // The change signal: bumps mutationNotifier, calls dataChangeHook, starts a vault
+    // copy in the background. Never throws.
+    static void notifyMutation();
+    static MutationNotifier &mutationNotifier();
+    // Set once by application entry (to the sync coordinator); takes nothing.
+    static void setDataChangeHook(std::function<void()> hook);
+
+    // One guarded copy of the database to the shadow vault (skipped while one runs,
+    // within 2 s of the last copy, when the database is empty, or when it would shrink
+    // a fuller vault). Synchronous; never throws.
+    static void syncShadowVault();
+    // Waits until background vault copies started by the change signal are done.
+    static void waitForBackgroundWork();
+
+    // True when the account holds no business data (false on any error).
+    bool isDatabaseEmpty();
+    // Deletes all business rows (settings and compliance set-up are kept) and the vault.
+    void clearAllData();
+    // Writes one setting; an unchanged value writes nothing and raises no signal.
+    void saveSetting(const QString &key, const QString &value);
+    std::optional<QString> getSetting(const QString &key);
+
+    // The owner of the current account's rows (see record_owner.h).
+    static QString _currentUserId();
+    // SQL of the usual owner filter on `user_id`, with one bound value: the current user id.
+    static QString ownerFilter(const QString &column = QStringLiteral("user_id"));
+
+    // ---------------------------------------------------------------------------------
+    // Stock-unit conversion for postings (database_units.cpp). Pure; throw
+    // DatabaseFormatError when the units do not meet.
+    // ---------------------------------------------------------------------------------
+    static double _quantityInStockUnit(const JsonMap &product, const QString &unit, double quantity);
+    static double _unitCostInStockUnit(const JsonMap &product, const QString &unit, double cost);
+    static double _unitCostInTransactionUnit(const JsonMap &product, const QString &unit, double cost);
+    static void _normalizeAndValidateUnitConfiguration(JsonMap &product);
+
+    // ---------------------------------------------------------------------------------
+    // Sales and invoice reads (database_helper_sales.cpp)
+    // ---------------------------------------------------------------------------------
+    void insertInvoice(const JsonMap &invoice, const std::vector<JsonMap> &items,
+                       const std::optional<JsonMap> &prescription = std::nullopt);
+    std::vector<JsonMap> getInvoices();
+    std::vector<JsonMap> getInvoiceItems(const QString &invoiceId);
+    bool isImeiAlreadySold(const QString &imei, const QString &excludedInvoiceId = {});
+
+    // ---------------------------------------------------------------------------------
+    // Invoice edit, status change, cancel and delete (database_helper_invoice_changes.cpp)
+    // ---------------------------------------------------------------------------------
+    void updateInvoice(const JsonMap &invoice, const std::vector<JsonMap> &items,
+                       const std::optional<JsonMap> &prescription = std::nullopt);
+    void updateInvoiceStatus(const QString &invoiceId, const QString &status);
+    void cancelInvoice(const QString &invoiceId);
+    void deleteInvoice(const QString &invoiceId);
+
+    // ---------------------------------------------------------------------------------
+    // Purchases and supplier links (database_helper_purchases.cpp)
+    // ---------------------------------------------------------------------------------
+    struct PurchaseExtras
+    {
+        std::vector<JsonMap> newProducts;
+        std::optional<JsonMap> newSupplier;
+        std::optional<JsonMap> updatedSupplier;
+    };
+    void insertPurchaseWithItems(const JsonMap &purchase, const std::vector<JsonMap> &items,
+                                 const PurchaseExtras &extras = {});
+    std::vector<JsonMap> getPurchases(const std::optional<QDateTime> &from = std::nullopt,
+                                      const std::optional<QDateTime> &to = std::nullopt);
+    std::vector<JsonMap> getPurchaseItems(const QString &purchaseId);
+    void linkProductToSupplier(const QDate &billDate, const QString &billNumber, const QString &paymentMethod,
+                               const QString &productId, const std::optional<QString> &supplierGstin,
+                               double amountPaid, double unitCost, double quantity, const QString &supplierName,
+                               const std::optional<QString> &supplierPhone);
+    std::optional<JsonMap> getSupplierForProduct(const QString &productId);
+
+    // ---------------------------------------------------------------------------------
+    // Customer and supplier payments (database_helper_payments.cpp)
+    // ---------------------------------------------------------------------------------
+    // Returns the change to hand back.
+    double recordInvoicePayment(const QString &invoiceId, const std::optional<QString> &note,
+                                const QString &paymentMethod, double amount);
+    void recordPurchasePayment(const std::optional<QString> &note, const QString &paymentMethod,
+                               const QString &purchaseId, const std::optional<QString> &reference, double amount);
+    void updatePurchasePaymentStatus(const std::optional<QString> &notes, const QString &paymentMethod,
+                                     const QString &purchaseId, double paidAmount);
+    std::vector<JsonMap> getInvoicePayments(const QString &contactId, const QString &customerName);
+    std::vector<JsonMap> getPurchasePayments(const QString &supplierId, const QString &supplierName);
+
+    // ---------------------------------------------------------------------------------
+    // Product catalogue storage
+    // ---------------------------------------------------------------------------------
+
+    // ---------------------------------------------------------------------------------
+    // Stock inward, restock and adjustments
+    // ---------------------------------------------------------------------------------
+
+    // ---------------------------------------------------------------------------------
+    // Purchase returns and debit notes
+    // ---------------------------------------------------------------------------------
+
+    // ---------------------------------------------------------------------------------
+    // Party, doctor, expense and quotation storage
+    // ---------------------------------------------------------------------------------
+
+    // ---------------------------------------------------------------------------------
+    // Reports
+    // ---------------------------------------------------------------------------------
+
+    // ---------------------------------------------------------------------------------
+    // Schema (database_schema.cpp); run inside every open
+    // ---------------------------------------------------------------------------------
+    static void _ensureTablesExist(sqlite::Database &db);
+    static void _runOpenSteps(sqlite::Database &db);
+
+private:
+    DatabaseHelper();
+    struct PendingOpen;
+
+    std::shared_ptr<sqlite::Database> _initDB();
+    void _runOpen(std::shared_ptr<PendingOpen> pending, quint64 generation);
+    void _startShadowVaultSync();
+
+    QMutex _stateMutex;
+    std::shared_ptr<sqlite::Database> _connection;
+    std::shared_ptr<PendingOpen> _pending;
+    quint64 _generation = 0;
+    int _openTimeoutMs = 15000;
+    std::function<void()> _openHook;
+
+    QMutex _hookMutex;
+    std::function<void()> _dataChangeHook;
+    MutationNotifier _mutationNotifier;
+
+    // Vault-copy guards.
+    QMutex _vaultMutex;
+    bool _vaultBusy = false;
+    std::optional<QDateTime> _lastVaultCopy;
+    QThreadPool _backgroundPool;
+};
+
+} // namespace tarvello

@@ -1,0 +1,188 @@
+// Sale posting (invoice, lines, stock and batch deduction, first payment, compliance
+// snapshot, all in one transaction) and the plain reads of sales.
+#include "core/database/database_helper.h"
+
+#include "core/database/compliance_record_store.h"
+#include "core/database/database_errors.h"
+#include "core/database/database_postings.h"
+#include "core/database/database_rows.h"
+#include "core/database/record_owner.h"
+
+namespace tarvello {
+
+namespace {
+
+// The party of a sale without a contact: an existing contact of that name (any type),
+// else a new customer. Walk-in and cash sales stay without a party.
+void resolveParty(sqlite::Database &db, JsonMap &row, const QString &owner, const QString &now)
+{
+    const QString contactId = db::optText(row, "contact_id").value_or(QString());
+    const QString name = db::optText(row, "customer_name").value_or(QString()).trimmed();
+    if (!contactId.isEmpty() || name.isEmpty() || name == QLatin1String("Walk-in Customer")
+        || name == QLatin1String("Cash Sale"))
+        return;
+    const QVariant found = db.scalar(QStringLiteral("SELECT id FROM contacts WHERE LOWER(TRIM(name)) = LOWER(?) LIMIT 1"),
+                                     {name});
+    QString id;
+    if (found.isValid() && !found.isNull()) {
+        id = found.toString();
+    } else {
+        id = db::newId();
+        db.execute(QStringLiteral("INSERT INTO contacts (id, user_id, name, type, opening_reridar, credit_limit, "
+                                  "created_at, updated_at, sync_status, sync_version) "
+                                  "VALUES (?, ?, ?, 'customer', 0.0, 0.0, ?, ?, 'local_only', 1)"),
+                   {id, owner, name, now, now});
+    }
+    row["contact_id"] = id.toStdString();
+}
+
+} // namespace
+
+void DatabaseHelper::insertInvoice(const JsonMap &invoice, const std::vector<JsonMap> &items,
+                                   const std::optional<JsonMap> &prescription)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    const QString now = db::nowText();
+    const QString owner = newRecordOwner(_currentUserId(), db::optText(invoice, "user_id"));
+    JsonMap row = invoice.is_object() ? invoice : JsonMap::object();
+    row["user_id"] = owner.toStdString();
+    if (!db::has(row, "updated_at"))
+        row["updated_at"] = now.toStdString();
+    const QString status = db::optText(row, "status").value_or(QStringLiteral("paid")).toLower();
+    const bool movesStock = db::isPostedStatus(status);
+    const QString invoiceId = db::optText(row, "id").value_or(QString());
+    const QString invoiceNumber = db::optText(row, "invoice_number").value_or(QString());
+    const QString postedAt = db::optText(row, "date").value_or(now);
+
+    {
+        sqlite::Transaction transaction(*db);
+        // Posting the same sale twice must not take its stock and payment twice.
+        if (db->scalar(QStringLiteral("SELECT 1 FROM invoices WHERE id = ?"), {invoiceId}).isValid())
+            throw DatabaseStateError(QStringLiteral("Invoice %1 is already saved. Open it to make changes.")
+                                         .arg(invoiceNumber.isEmpty() ? invoiceId : invoiceNumber));
+        if (movesStock)
+            db::checkStockForLines(*db, items);
+
+        resolveParty(*db, row, owner, now);
+        db::insertRow(*db, QStringLiteral("invoices"), row);
+
+        const double paid = db::num(row, "paid_amount");
+        if (movesStock && paid > 0) {
+            const QString name = db::optText(row, "customer_name").value_or(QStringLiteral("Walk-in Customer")).trimmed();
+            db->execute(QStringLiteral("INSERT INTO invoice_payments (id, user_id, invoice_id, contact_id, customer_name, "
+                                       "amount, payment_method, note, date, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {db::newId(), owner, invoiceId, db::bindValue(row.value("contact_id", JsonMap(nullptr))), name,
+                         paid, db::optText(row, "payment_method").value_or(QStringLiteral("Cash")),
+                         QString(QStringLiteral("Initial payment on Invoice #") + invoiceNumber), postedAt, now});
+        }
+
+        for (const JsonMap &item : items) {
+            const QString productId = db::lineProductId(item);
+            const double quantity = db::num(item, "quantity");
+            const std::optional<JsonMap> product = db::productRow(*db, productId);
+
+            QString name = db::optText(item, "item_name_snapshot").value_or(QString());
+            if (name.isEmpty() && product)
+                name = db::optText(*product, "name").value_or(QStringLiteral("Item"));
+            QString unit = db::optText(item, "unit").value_or(QString());
+            if (!db::has(item, "unit"))
+                unit = product ? db::optText(*product, "unit").value_or(QStringLiteral("pcs")) : QStringLiteral("pcs");
+            const double stockBefore = product ? db::num(*product, "current_stock") : 0.0;
+            const std::optional<QString> batchNumber = [&]() -> std::optional<QString> {
+                const QString given = db::optText(item, "batch_number").value_or(QString());
+                return given.isEmpty() ? db::batchFromName(name) : std::optional<QString>(given);
+            }();
+
+            double costSnapshot = db::num(item, "purchase_price_snapshot");
+            if (costSnapshot <= 0 && product) {
+                double stockCost = db::num(*product, "purchase_price");
+                if (batchNumber) {
+                    const QVariant batchCost = db->scalar(
+                        QStringLiteral("SELECT purchase_price FROM product_batches WHERE product_id = ? AND "
+                                       "UPPER(batch_number) = UPPER(?) ORDER BY rowid LIMIT 1"),
+                        {productId, *batchNumber});
+                    if (batchCost.isValid() && batchCost.toDouble() > 0)
+                        stockCost = batchCost.toDouble();
+                }
+                costSnapshot = _unitCostInTransactionUnit(*product, unit, stockCost);
+            }
+            const double stockQuantity = product ? _quantityInStockUnit(*product, unit, quantity) : quantity;
+
+            JsonMap line = item;
+            line.erase("secondary_unit");
+            line.erase("conversion_rate");
+            line.erase("item_id");
+            line["invoice_id"] = invoiceId.toStdString();
+            line["product_id"] = productId.toStdString();
+            line["item_name_snapshot"] = name.toStdString();
+            line["unit"] = unit.toStdString();
+            line["stock_quantity"] = stockQuantity;
+            line["purchase_price_snapshot"] = costSnapshot;
+            if (!db::has(line, "id"))
+                line["id"] = db::newId().toStdString();
+            db::insertRow(*db, QStringLiteral("invoice_items"), line);
+
+            if (!movesStock)
+                continue;
+            const double stockAfter = stockBefore - stockQuantity;
+            if (product) {
+                db->execute(QStringLiteral("UPDATE products SET current_stock = ?, updated_at = ? WHERE id = ?"),
+                            {stockAfter, now, productId});
+                db::deductFromBatches(*db, productId, batchNumber, stockQuantity, now);
+            }
+            db->execute(QStringLiteral("INSERT INTO stock_movements (id, user_id, item_id, type, quantity, reference_id, "
+                                       "previous_quantity, new_quantity, created_at, note, sync_status, sync_version) "
+                                       "VALUES (?, ?, ?, 'sale', ?, ?, ?, ?, ?, ?, 'local_only', 1)"),
+                        {db::newId(), owner, productId, stockQuantity, invoiceId, stockBefore, stockAfter, postedAt,
+                         QString(QStringLiteral("Sale - Invoice #") + invoiceNumber)});
+            db->execute(QStringLiteral("INSERT INTO inventory_transactions (id, product_id, quantity, type, date, reference) "
+                                       "VALUES (?, ?, ?, 'Sale', ?, ?)"),
+                        {db::newId(), productId, stockQuantity, postedAt, invoiceNumber});
+        }
+
+        ComplianceRecordStore::captureInvoice(*db, owner, row, items, prescription);
+        transaction.commit();
+    }
+    notifyMutation();
+}
+
+std::vector<JsonMap> DatabaseHelper::getInvoices()
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    return db::selectMaps(*db, QStringLiteral("SELECT * FROM invoices WHERE ") + ownerFilter()
+                                   + QStringLiteral(" ORDER BY date DESC"),
+                          {_currentUserId()});
+}
+
+std::vector<JsonMap> DatabaseHelper::getInvoiceItems(const QString &invoiceId)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    return db::selectMaps(*db, QStringLiteral("SELECT * FROM invoice_items WHERE invoice_id = ? ORDER BY rowid"),
+                          {invoiceId});
+}
+
+bool DatabaseHelper::isImeiAlreadySold(const QString &imei, const QString &excludedInvoiceId)
+{
+    const QString trimmed = imei.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    // The IMEI is matched literally: % and _ typed into it are no wildcards.
+    QString escaped = trimmed;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    const QString spaced = QStringLiteral("%IMEI: ") + escaped + QLatin1Char('%');
+    const QString tight = QStringLiteral("%IMEI:") + escaped + QLatin1Char('%');
+    std::shared_ptr<sqlite::Database> db = database();
+    QString sql = QStringLiteral("SELECT 1 FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id "
+                                 "WHERE i.status <> 'cancelled' "
+                                 "AND (ii.item_name_snapshot LIKE ? ESCAPE '\\' OR ii.item_name_snapshot LIKE ? ESCAPE '\\')");
+    QVariantList values = {spaced, tight};
+    if (!excludedInvoiceId.isEmpty()) {
+        sql += QStringLiteral(" AND i.id <> ?");
+        values.append(excludedInvoiceId);
+    }
+    return db->scalar(sql + QStringLiteral(" LIMIT 1"), values).isValid();
+}
+
+} // namespace tarvello

@@ -1,0 +1,53 @@
+// Row maps of the business database: JSON values to bound SQL values and back, and
+// inserts/updates whose column names come from a map (checked against the table's columns).
+#pragma once
+
+#include "core/database/sqlite/sqlite_database.h"
+#include "core/utils/json_map.h"
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <optional>
+#include <vector>
+
+namespace tarvello::db {
+
+// A JSON value as a value to bind: null binds NULL, bools 1/0, objects and arrays their
+// JSON text.
+QVariant bindValue(const JsonMap &value);
+// A stored value as JSON (integers, reals, text; blobs as text).
+JsonMap jsonValue(const QVariant &value);
+
+JsonMap rowToMap(const sqlite::Row &row);
+std::vector<JsonMap> rowsToMaps(const std::vector<sqlite::Row> &rows);
+
+// The first row of a query as a map, or nothing.
+std::optional<JsonMap> selectOne(sqlite::Database &db, const QString &sql, const QVariantList &values = {});
+std::vector<JsonMap> selectMaps(sqlite::Database &db, const QString &sql, const QVariantList &values = {});
+
+// True when `key` is present and not null.
+bool has(const JsonMap &map, const char *key);
+// The value as text when present and not null.
+std::optional<QString> optText(const JsonMap &map, const char *key);
+// Lenient number (numbers and numeric text), `fallback` when absent, null or not a number.
+double num(const JsonMap &map, const char *key, double fallback = 0.0);
+
+enum class Conflict { Abort, Replace };
+
+// INSERT [OR REPLACE] INTO `table` with every key of `row` as a column. Keys that are no
+// column of the table are refused with an error naming them (nothing is spliced into SQL
+// that is not a known column).
+void insertRow(sqlite::Database &db, const QString &table, const JsonMap &row, Conflict conflict = Conflict::Abort);
+// UPDATE `table` SET every key of `values` WHERE `keyColumn` = keyValue; returns changed rows.
+int updateRow(sqlite::Database &db, const QString &table, const JsonMap &values, const QString &keyColumn,
+              const QVariant &keyValue);
+
+// The columns of a table (cached per connection; the cache is dropped when the schema changes).
+const QStringList &tableColumns(sqlite::Database &db, const QString &table);
+void forgetTableColumns();
+
+QString newId();                 // random version-4 UUID text
+QString nowText();               // the clock's local time as ISO-8601 text
+
+} // namespace tarvello::db
