@@ -1,7 +1,10 @@
 // Shared plumbing of the stored-business operations.
 #include "core/database/books_support.h"
 
+#include "core/database/database_helper.h"
+#include "core/models/unit_definition.h"
 #include "core/platform/clock.h"
+#include "core/utils/indian_gst_utils.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/date_text.h"
 
@@ -12,6 +15,31 @@
 namespace tarvello::books {
 
 Q_LOGGING_CATEGORY(lcBooks, "tarvello.database")
+
+BooksContext helperContext(sqlite::Database &db)
+{
+    BooksContext context;
+    context.db = &db;
+    context.currentUserId = [] { return DatabaseHelper::_currentUserId(); };
+    context.notifyMutation = [] { DatabaseHelper::notifyMutation(); };
+    context.units.normalizeAndValidate = [](RowMap &product) {
+        DatabaseHelper::_normalizeAndValidateUnitConfiguration(product);
+    };
+    context.units.normalizeUnit = [](const QString &unit) { return UnitCatalog::normalize(unit); };
+    context.units.quantityInStockUnit = [](const RowMap &product, const QString &unit, double quantity) {
+        return DatabaseHelper::_quantityInStockUnit(product, unit, quantity);
+    };
+    context.units.unitCostInStockUnit = [](const RowMap &product, const QString &unit, double cost) {
+        return DatabaseHelper::_unitCostInStockUnit(product, unit, cost);
+    };
+    context.stateCodeFromGstin = [](const QString &gstin) { return IndianGstUtils::extractStateCodeFromGstin(gstin); };
+    context.stateCodeFromPincode = [](const QString &pincode) -> std::optional<QString> {
+        if (const auto state = IndianGstUtils::resolveStateFromPincode(pincode))
+            return state->code;
+        return std::nullopt;
+    };
+    return context;
+}
 
 QString ownerFilter(const QString &alias)
 {

@@ -6,6 +6,7 @@
 // rules that stock postings need.
 #pragma once
 
+#include "core/database/database_errors.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/json_map.h"
 
@@ -37,6 +38,11 @@ struct UnitRules
     // A cost per `unit`, expressed per stock unit.
     std::function<double(const RowMap &product, const QString &unit, double cost)> unitCostInStockUnit;
 };
+
+struct BooksContext;
+// The context of the one business database: DatabaseHelper's owner id, change signal,
+// unit rules and GST state rules over `db`.
+BooksContext helperContext(sqlite::Database &db);
 
 struct BooksContext
 {
@@ -153,10 +159,10 @@ private:
 };
 
 // A refusal or failure of a stored-business operation; what() is the sentence shown.
-class BooksError : public std::runtime_error
+class BooksError : public DatabaseException
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit BooksError(const std::string &message) : DatabaseException(QString::fromStdString(message)) {}
 };
 
 // Prefixes the message of a failure inside a bulk operation with the row it came from.

@@ -1,5 +1,6 @@
 // Product catalogue storage: products, batches, sold quantities and stock movements.
 #include "core/database/database_books.h"
+#include "core/database/database_helper.h"
 
 #include "core/utils/date_text.h"
 
@@ -150,7 +151,7 @@ void CatalogueBook::updateProduct(const RowMap &product)
 {
     const QString id = text(product, "id");
     if (id.isEmpty())
-        throw BooksError("Product id is required to update a product.");
+        throw DatabaseArgumentError(QStringLiteral("Product id is required to update a product."));
     const QString now = nowText();
     RowMap map = product;
     auto &db = _ctx.database();
@@ -158,7 +159,7 @@ void CatalogueBook::updateProduct(const RowMap &product)
         WriteScope scope(db);
         const auto stored = db.select(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"), {id});
         if (stored.empty())
-            throw BooksError(QString(QStringLiteral("Product ") + id + QStringLiteral(" was not found.")).toStdString());
+            throw DatabaseStateError(QString(QStringLiteral("Product ") + id + QStringLiteral(" was not found.")));
         const RowMap old = rowToMap(stored.front());
         for (const char *key : {"unit", "secondary_unit", "conversion_rate"}) {
             if (!map.contains(key))
@@ -175,9 +176,9 @@ void CatalogueBook::updateProduct(const RowMap &product)
                 "OR EXISTS (SELECT 1 FROM stock_movements WHERE item_id = ?1) "
                 "OR EXISTS (SELECT 1 FROM product_batches WHERE product_id = ?1)"), {id}).isValid();
             if (number(old, "current_stock") != 0.0 || hasHistory)
-                throw BooksError(
+                throw DatabaseStateError(QStringLiteral(
                     "Stock unit and pack conversion cannot be changed after stock or transaction history "
-                    "exists. Use a controlled stock migration/adjustment instead.");
+                    "exists. Use a controlled stock migration/adjustment instead."));
         }
         map["unit"] = after.unit.toStdString();
         map["secondary_unit"] = after.subUnit.isEmpty() ? JsonMap(nullptr) : JsonMap(after.subUnit.toStdString());
@@ -344,3 +345,63 @@ RowList CatalogueBook::getStockMovements(const QString &productId)
 }
 
 } // namespace tarvello::books
+
+namespace tarvello {
+
+void DatabaseHelper::insertProduct(const JsonMap &product, double initialStock)
+{
+    const auto db = database();
+    books::CatalogueBook(books::helperContext(*db)).insertProduct(product, initialStock);
+}
+void DatabaseHelper::insertProductsBatch(const std::vector<JsonMap> &products, const std::vector<double> &initialStocks)
+{
+    const auto db = database();
+    books::CatalogueBook(books::helperContext(*db)).insertProductsBatch(products, initialStocks);
+}
+void DatabaseHelper::updateProduct(const JsonMap &product)
+{
+    const auto db = database();
+    books::CatalogueBook(books::helperContext(*db)).updateProduct(product);
+}
+void DatabaseHelper::deleteProduct(const QString &productId)
+{
+    const auto db = database();
+    books::CatalogueBook(books::helperContext(*db)).deleteProduct(productId);
+}
+std::vector<JsonMap> DatabaseHelper::getProducts()
+{
+    const auto db = database();
+    return books::CatalogueBook(books::helperContext(*db)).getProducts();
+}
+std::optional<JsonMap> DatabaseHelper::getProductById(const QString &productId)
+{
+    const auto db = database();
+    return books::CatalogueBook(books::helperContext(*db)).getProductById(productId);
+}
+QHash<QString, double> DatabaseHelper::getProductSalesQuantities()
+{
+    try {
+        const auto db = database();
+        return books::CatalogueBook(books::helperContext(*db)).getProductSalesQuantities();
+    } catch (const std::exception &error) {
+        qCDebug(books::lcBooks) << "DatabaseHelper::getProductSalesQuantities:" << error.what();
+        return {};
+    }
+}
+std::vector<JsonMap> DatabaseHelper::getProductBatches(const QString &productId)
+{
+    const auto db = database();
+    return books::CatalogueBook(books::helperContext(*db)).getProductBatches(productId);
+}
+std::vector<JsonMap> DatabaseHelper::getProductBatchesForProducts(const QStringList &productIds)
+{
+    const auto db = database();
+    return books::CatalogueBook(books::helperContext(*db)).getProductBatchesForProducts(productIds);
+}
+std::vector<JsonMap> DatabaseHelper::getStockMovements(const QString &productId)
+{
+    const auto db = database();
+    return books::CatalogueBook(books::helperContext(*db)).getStockMovements(productId);
+}
+
+} // namespace tarvello

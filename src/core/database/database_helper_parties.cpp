@@ -1,5 +1,6 @@
 // Parties with their dues, doctors, expenses and quotations.
 #include "core/database/database_books.h"
+#include "core/database/database_helper.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -244,3 +245,88 @@ QString PartiesBook::getNextQuotationNumber()
 }
 
 } // namespace tarvello::books
+
+namespace tarvello {
+
+std::vector<JsonMap> DatabaseHelper::getContacts()
+{
+    const auto db = database();
+    return books::PartiesBook(books::helperContext(*db)).getContacts();
+}
+void DatabaseHelper::insertContact(const JsonMap &contact)
+{
+    const auto db = database();
+    books::PartiesBook(books::helperContext(*db)).insertContact(contact);
+}
+void DatabaseHelper::updateContact(const JsonMap &contact)
+{
+    const auto db = database();
+    books::PartiesBook(books::helperContext(*db)).updateContact(contact);
+}
+std::vector<JsonMap> DatabaseHelper::getDoctors()
+{
+    const auto db = database();
+    return books::PartiesBook(books::helperContext(*db)).getDoctors();
+}
+void DatabaseHelper::insertDoctor(const JsonMap &doctor)
+{
+    const auto db = database();
+    books::PartiesBook(books::helperContext(*db)).insertDoctor(doctor);
+}
+void DatabaseHelper::updateDoctor(const JsonMap &doctor)
+{
+    const auto db = database();
+    books::PartiesBook(books::helperContext(*db)).updateDoctor(doctor);
+}
+void DatabaseHelper::deleteDoctor(const QString &doctorId)
+{
+    const auto db = database();
+    books::PartiesBook(books::helperContext(*db)).deleteDoctor(doctorId);
+}
+std::vector<JsonMap> DatabaseHelper::getExpenses()
+{
+    const auto db = database();
+    return books::PartiesBook(books::helperContext(*db)).getExpenses();
+}
+void DatabaseHelper::insertExpense(const JsonMap &expense)
+{
+    const auto db = database();
+    books::PartiesBook(books::helperContext(*db)).insertExpense(expense);
+}
+void DatabaseHelper::deleteExpense(const QString &expenseId)
+{
+    const auto db = database();
+    books::PartiesBook(books::helperContext(*db)).deleteExpense(expenseId);
+}
+std::vector<JsonMap> DatabaseHelper::getQuotations()
+{
+    try {
+        const auto db = database();
+        return books::PartiesBook(books::helperContext(*db)).getQuotations();
+    } catch (const std::exception &error) {
+        qCDebug(books::lcBooks) << "getQuotations error:" << error.what();
+        return {};
+    }
+}
+qint64 DatabaseHelper::insertQuotation(const JsonMap &quotation)
+{
+    const auto db = database();
+    return books::PartiesBook(books::helperContext(*db)).insertQuotation(quotation);
+}
+int DatabaseHelper::updateQuotation(const JsonMap &quotation)
+{
+    const auto db = database();
+    return books::PartiesBook(books::helperContext(*db)).updateQuotation(quotation);
+}
+int DatabaseHelper::deleteQuotation(const QString &quotationId)
+{
+    const auto db = database();
+    return books::PartiesBook(books::helperContext(*db)).deleteQuotation(quotationId);
+}
+QString DatabaseHelper::getNextQuotationNumber()
+{
+    const auto db = database();
+    return books::PartiesBook(books::helperContext(*db)).getNextQuotationNumber();
+}
+
+} // namespace tarvello

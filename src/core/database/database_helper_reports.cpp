@@ -5,6 +5,7 @@
 // the paisa however many rows they cover; computed amounts (quantity times price) are
 // summed as reals and rounded to the paisa once, at the end.
 #include "core/database/database_books.h"
+#include "core/database/database_helper.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -638,3 +639,48 @@ RowMap ReportsBook::getAgingReport()
 }
 
 } // namespace tarvello::books
+
+namespace tarvello {
+
+JsonMap DatabaseHelper::getDayBookReport(const QDateTime &day)
+{
+    const auto db = database();
+    return books::ReportsBook(books::helperContext(*db)).getDayBookReport(day);
+}
+JsonMap DatabaseHelper::getTarvelloSheetReport()
+{
+    const auto db = database();
+    return books::ReportsBook(books::helperContext(*db)).getTarvelloSheetReport();
+}
+JsonMap DatabaseHelper::getProfitAndLossReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+{
+    const auto db = database();
+    return books::ReportsBook(books::helperContext(*db)).getProfitAndLossReport(from, to);
+}
+JsonMap DatabaseHelper::getFinancePageData()
+{
+    const auto db = database();
+    return books::ReportsBook(books::helperContext(*db)).getFinancePageData();
+}
+JsonMap DatabaseHelper::getComparativeReport()
+{
+    const auto db = database();
+    return books::ReportsBook(books::helperContext(*db)).getComparativeReport();
+}
+std::vector<JsonMap> DatabaseHelper::getGstRateWiseSummaryReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+{
+    const auto db = database();
+    return books::ReportsBook(books::helperContext(*db)).getGstRateWiseSummaryReport(from, to);
+}
+JsonMap DatabaseHelper::getItemProfitabilityReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+{
+    const auto db = database();
+    return books::ReportsBook(books::helperContext(*db)).getItemProfitabilityReport(from, to);
+}
+JsonMap DatabaseHelper::getAgingReport()
+{
+    const auto db = database();
+    return books::ReportsBook(books::helperContext(*db)).getAgingReport();
+}
+
+} // namespace tarvello

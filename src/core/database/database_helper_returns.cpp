@@ -1,5 +1,6 @@
 // Returns to suppliers: drafts, dispatch with stock out and debit-note offsets, registers.
 #include "core/database/database_books.h"
+#include "core/database/database_helper.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -261,3 +262,43 @@ RowList ReturnsBook::getBatchReturnHistory(const QString &productId)
 }
 
 } // namespace tarvello::books
+
+namespace tarvello {
+
+QString DatabaseHelper::createPurchaseReturn(const std::vector<JsonMap> &items, const JsonMap &header)
+{
+    const auto db = database();
+    return books::ReturnsBook(books::helperContext(*db)).createPurchaseReturn(items, header);
+}
+void DatabaseHelper::dispatchPurchaseReturn(const QString &returnId)
+{
+    const auto db = database();
+    books::ReturnsBook(books::helperContext(*db)).dispatchPurchaseReturn(returnId);
+}
+std::vector<JsonMap> DatabaseHelper::getPurchaseReturns()
+{
+    const auto db = database();
+    return books::ReturnsBook(books::helperContext(*db)).getPurchaseReturns();
+}
+std::vector<JsonMap> DatabaseHelper::getPurchaseReturnItems(const QString &returnId)
+{
+    const auto db = database();
+    return books::ReturnsBook(books::helperContext(*db)).getPurchaseReturnItems(returnId);
+}
+std::vector<JsonMap> DatabaseHelper::getSupplierReturnSourceRows()
+{
+    const auto db = database();
+    return books::ReturnsBook(books::helperContext(*db)).getSupplierReturnSourceRows();
+}
+std::vector<JsonMap> DatabaseHelper::getProductReturnsForProducts(const QStringList &productIds)
+{
+    const auto db = database();
+    return books::ReturnsBook(books::helperContext(*db)).getProductReturnsForProducts(productIds);
+}
+std::vector<JsonMap> DatabaseHelper::getBatchReturnHistory(const QString &productId)
+{
+    const auto db = database();
+    return books::ReturnsBook(books::helperContext(*db)).getBatchReturnHistory(productId);
+}
+
+} // namespace tarvello

@@ -1,5 +1,6 @@
 // Stock inward and corrections: quick restock into a batch, adjustments, bill imports.
 #include "core/database/database_books.h"
+#include "core/database/database_helper.h"
 
 #include "core/utils/date_text.h"
 #include "core/utils/number_text.h"
@@ -328,3 +329,29 @@ void StockBook::executeBatchRestockDirect(const std::vector<RowMap> &newProducts
 }
 
 } // namespace tarvello::books
+
+namespace tarvello {
+
+void DatabaseHelper::restockProductBatch(const QString &productId, double quantity, const QString &batchNumber,
+                                         const std::optional<QDateTime> &expiryDate, const std::optional<double> &mrp,
+                                         const std::optional<double> &purchasePrice,
+                                         const std::optional<double> &sellingPrice,
+                                         const std::optional<QString> &supplierName, const std::optional<QString> &note)
+{
+    const auto db = database();
+    books::StockBook(books::helperContext(*db))
+        .restockProductBatch({productId, quantity, batchNumber, expiryDate, mrp, purchasePrice, sellingPrice,
+                              supplierName, note});
+}
+void DatabaseHelper::insertStockAdjustment(const QString &productId, const std::optional<QString> &note, double change)
+{
+    const auto db = database();
+    books::StockBook(books::helperContext(*db)).insertStockAdjustment(productId, note, change);
+}
+void DatabaseHelper::executeBatchRestockDirect(const std::vector<JsonMap> &newProducts, const std::vector<JsonMap> &lines)
+{
+    const auto db = database();
+    books::StockBook(books::helperContext(*db)).executeBatchRestockDirect(newProducts, lines);
+}
+
+} // namespace tarvello

@@ -22,8 +22,4 @@ struct BooksDatabase
     QVariant scalar(const QString &query, const QVariantList &values = {}) { return db->scalar(query, values); }
 };
 
-// Simple unit rules for tests: units compare trimmed and lower-cased, "kg"/"g" and
-// "dozen"/"pcs" convert, and a pack converts through `secondary_unit`.
-books::UnitRules testUnitRules();
-
 } // namespace tarvello::test
