@@ -97,8 +97,25 @@ RowList rowsToMaps(const std::vector<sqlite::Row> &rows)
 {
     RowList maps;
     maps.reserve(rows.size());
-    for (const auto &row : rows)
-        maps.push_back(rowToMap(row));
+    // Rows of one result share their column names: convert those once.
+    const QStringList *columns = nullptr;
+    std::vector<std::string> names;
+    for (const auto &row : rows) {
+        if (!row.columns) {
+            maps.push_back(RowMap::object());
+            continue;
+        }
+        if (row.columns.get() != columns) {
+            columns = row.columns.get();
+            names.clear();
+            for (const QString &name : *columns)
+                names.push_back(name.toStdString());
+        }
+        RowMap map = RowMap::object();
+        for (size_t i = 0; i < names.size() && i < size_t(row.values.size()); ++i)
+            map.emplace(names[i], fromVariant(row.values.at(qsizetype(i))));
+        maps.push_back(std::move(map));
+    }
     return maps;
 }
 

@@ -325,15 +325,21 @@ RowList CatalogueBook::getProductBatchesForProducts(const QStringList &productId
         const auto products = db.select(QStringLiteral("SELECT * FROM products WHERE id IN (") + missingMarks
                                             + QStringLiteral(") AND batch_number IS NOT NULL AND TRIM(batch_number) != ''"),
                                         missing);
+        if (products.empty())
+            continue;
+        // One transaction for the chunk's tidying inserts; a failed insert only skips its batch.
+        WriteScope scope(db);
+        const QStringList columns = tableColumns(db, QStringLiteral("product_batches"));
         for (const auto &row : products) {
             RowMap batch = materialisedBatch(rowToMap(row), now);
             try {
-                insertRow(db, QStringLiteral("product_batches"), batch, true);
+                insertRowWithColumns(db, QStringLiteral("product_batches"), columns, batch, true);
                 result.push_back(std::move(batch));
             } catch (const std::exception &error) {
                 qCDebug(lcBooks) << "DatabaseHelper::getProductBatchesForProducts: materialise failed:" << error.what();
             }
         }
+        scope.commit();
     }
     return result;
 }

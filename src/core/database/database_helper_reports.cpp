@@ -87,39 +87,53 @@ struct DateRange
     }
 };
 
+// Lines are always reached through their invoice (CROSS JOIN keeps that order): walking
+// the lines by product instead would read the whole table in random order.
+
 // Posted sales: neither cancelled nor drafts (a null status is no sale either).
 const QString kPosted = QStringLiteral("LOWER(i.status) NOT IN ('cancelled', 'draft')");
 const QString kLiveExpense = QStringLiteral("(e.status IS NULL OR LOWER(e.status) != 'rejected')");
 
-// The cost of a sold line, for the statements: sub-unit lines (a tablet of a strip)
-// cost their share of the pack, also when the stored cost is that of a whole pack.
+// Sold lines summed per product, line unit and stored cost, before any product is read:
+// every cost rule below is linear in the quantity, so a group costs what its lines cost
+// together, and each product row is read once per group instead of once per line.
+// Takes the invoice filter (after WHERE) as %1.
+const QString kLineGroups = QStringLiteral(
+    "SELECT ii.product_id AS product_id, LOWER(TRIM(COALESCE(ii.unit, ''))) AS lu, "
+    "ii.purchase_price_snapshot AS snap, SUM(ii.quantity) AS q, "
+    "SUM(ii.quantity * ii.unit_price - COALESCE(ii.discount_amount, 0)) AS revenue, "
+    "SUM(ii.stock_quantity) AS stock_q, SUM(CASE WHEN ii.stock_quantity IS NULL THEN ii.quantity END) AS loose_q "
+    "FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE %1 "
+    "GROUP BY ii.product_id, lu, snap");
+
+// The cost of a group of sold lines (l) of a product (p), for the statements: sub-unit
+// lines (a tablet of a strip) cost their share of the pack, also when the stored cost is
+// that of a whole pack.
 const QString kLineCost = QStringLiteral(R"(
 CASE
-  WHEN p.id IS NULL THEN CASE WHEN ii.purchase_price_snapshot > 0 THEN ii.quantity * ii.purchase_price_snapshot ELSE 0 END
+  WHEN p.id IS NULL THEN CASE WHEN l.snap > 0 THEN l.q * l.snap ELSE 0 END
   WHEN ((TRIM(COALESCE(p.secondary_unit, '')) != '' AND COALESCE(p.conversion_rate, 1.0) > 1.0)
         OR (LOWER(TRIM(COALESCE(p.unit, ''))) IN ('strip', 'strips', 'box')
-            AND LOWER(TRIM(COALESCE(ii.unit, ''))) IN ('tablet', 'tablets', 'pcs', 'loose')))
-   AND (LOWER(TRIM(COALESCE(ii.unit, ''))) = LOWER(TRIM(COALESCE(p.secondary_unit, 'tablet')))
-        OR instr(LOWER(TRIM(COALESCE(ii.unit, ''))), LOWER(TRIM(COALESCE(p.secondary_unit, 'tablet')))) > 0
-        OR instr(LOWER(TRIM(COALESCE(p.secondary_unit, 'tablet'))), LOWER(TRIM(COALESCE(ii.unit, '')))) > 0
-        OR LOWER(TRIM(COALESCE(ii.unit, ''))) IN ('tablet', 'tablets', 'loose'))
+            AND l.lu IN ('tablet', 'tablets', 'pcs', 'loose')))
+   AND (l.lu = LOWER(TRIM(COALESCE(p.secondary_unit, 'tablet')))
+        OR instr(l.lu, LOWER(TRIM(COALESCE(p.secondary_unit, 'tablet')))) > 0
+        OR instr(LOWER(TRIM(COALESCE(p.secondary_unit, 'tablet'))), l.lu) > 0
+        OR l.lu IN ('tablet', 'tablets', 'loose'))
   THEN CASE
-    WHEN ii.purchase_price_snapshot > 0 THEN
-      CASE WHEN ii.purchase_price_snapshot > 1.5 * (CASE WHEN COALESCE(p.purchase_price, 0) > 0 THEN p.purchase_price
-                                                       ELSE ii.purchase_price_snapshot END) / p.conversion_rate
-           THEN ii.quantity / p.conversion_rate * ii.purchase_price_snapshot
-           ELSE ii.quantity * ii.purchase_price_snapshot END
-    ELSE ii.quantity / COALESCE(p.conversion_rate, 1.0) * COALESCE(p.purchase_price, 0) END
-  ELSE CASE WHEN ii.purchase_price_snapshot > 0 THEN ii.quantity * ii.purchase_price_snapshot
-            ELSE ii.quantity * COALESCE(p.purchase_price, 0) END
+    WHEN l.snap > 0 THEN
+      CASE WHEN l.snap > 1.5 * (CASE WHEN COALESCE(p.purchase_price, 0) > 0 THEN p.purchase_price ELSE l.snap END)
+                         / p.conversion_rate
+           THEN l.q / p.conversion_rate * l.snap
+           ELSE l.q * l.snap END
+    ELSE l.q / COALESCE(p.conversion_rate, 1.0) * COALESCE(p.purchase_price, 0) END
+  ELSE CASE WHEN l.snap > 0 THEN l.q * l.snap ELSE l.q * COALESCE(p.purchase_price, 0) END
 END)");
 
 // The narrower cost rule of the item matrix: only a declared pack makes a sub-unit line.
 const QString kSubUnitLine = QStringLiteral(
     "(TRIM(COALESCE(p.secondary_unit, '')) != '' AND COALESCE(p.conversion_rate, 1.0) > 1.0 "
-    "AND (LOWER(TRIM(COALESCE(ii.unit, ''))) = LOWER(TRIM(p.secondary_unit)) "
-    "OR instr(LOWER(TRIM(COALESCE(ii.unit, ''))), LOWER(TRIM(p.secondary_unit))) > 0 "
-    "OR instr(LOWER(TRIM(p.secondary_unit)), LOWER(TRIM(COALESCE(ii.unit, '')))) > 0))");
+    "AND (l.lu = LOWER(TRIM(p.secondary_unit)) OR instr(l.lu, LOWER(TRIM(p.secondary_unit))) > 0 "
+    "OR instr(LOWER(TRIM(p.secondary_unit)), l.lu) > 0))");
 
 double growth(double current, double previous)
 {
@@ -277,12 +291,13 @@ RowMap ReportsBook::getProfitAndLossReport(const std::optional<QDateTime> &from,
     const qint64 count = totals.front().value(4).toLongLong();
     const double grossSales = taxable > 0 ? taxable : roundMoney(turnover - taxes);
 
+    QVariantList lineValues{userId};
+    const QString lineFilter = ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
+                               + range.sql(QStringLiteral("i.date"), lineValues);
     const double cogs = roundMoney(real(db.scalar(
-        QStringLiteral("SELECT SUM(") + kLineCost
-            + QStringLiteral(") FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id "
-                             "LEFT JOIN products p ON p.id = ii.product_id")
-            + where,
-        values)));
+        QStringLiteral("WITH l AS MATERIALIZED (") + kLineGroups.arg(lineFilter) + QStringLiteral(") SELECT SUM(")
+            + kLineCost + QStringLiteral(") FROM l LEFT JOIN products p ON p.id = l.product_id"),
+        lineValues)));
     const double grossProfit = roundMoney(grossSales - cogs);
 
     QVariantList expenseValues;
@@ -325,13 +340,18 @@ RowMap ReportsBook::getFinancePageData()
     const QString userId = _ctx.userId();
     const QDateTime now = platform::clock().now();
 
+    // Per product first (quantity, quantity at price, line totals), then each product once.
     const auto lines = db.select(
-        QStringLiteral("SELECT SUM(CASE WHEN p.purchase_price > 0 THEN ii.quantity * (ii.unit_price - p.purchase_price) END), ")
-            + paise(QStringLiteral("CASE WHEN p.purchase_price > 0 THEN ii.total END")) + QStringLiteral(", ")
-            + paise(QStringLiteral("CASE WHEN COALESCE(p.purchase_price, 0) <= 0 THEN ii.total END"))
-            + QStringLiteral(" FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id "
-                             "JOIN products p ON p.id = ii.product_id WHERE ")
-            + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND LOWER(i.status) = 'paid'"),
+        QStringLiteral("WITH l AS MATERIALIZED (SELECT ii.product_id AS product_id, SUM(ii.quantity) AS q, "
+                       "SUM(ii.quantity * ii.unit_price) AS sold, ")
+            + paise(QStringLiteral("ii.total"))
+            + QStringLiteral(" AS total FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE ")
+            + ownerFilter(QStringLiteral("i."))
+            + QStringLiteral(" AND LOWER(i.status) = 'paid' GROUP BY ii.product_id) "
+                             "SELECT SUM(CASE WHEN p.purchase_price > 0 THEN l.sold - l.q * p.purchase_price END), "
+                             "SUM(CASE WHEN p.purchase_price > 0 THEN l.total END), "
+                             "SUM(CASE WHEN COALESCE(p.purchase_price, 0) <= 0 THEN l.total END) "
+                             "FROM l JOIN products p ON p.id = l.product_id"),
         {userId});
 
     // What is still to come in: the remaining amounts, not the whole bills.
@@ -479,7 +499,7 @@ RowList ReportsBook::getGstRateWiseSummaryReport(const std::optional<QDateTime> 
         + QStringLiteral("SUM(CASE WHEN %1 THEN %2 WHEN %3 THEN 0 ELSE %4 END), ")
               .arg(stored, storedPaise.arg(QStringLiteral("igst_amount")), local, taxPaise)
         + paise(QStringLiteral("ii.tax_amount")) + QStringLiteral(", ") + paise(QStringLiteral("ii.total"))
-        + QStringLiteral(" FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id WHERE ")
+        + QStringLiteral(" FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE ")
         + QStringLiteral("(i.user_id = ?2 OR i.user_id IS NULL OR i.user_id = 'local_default_user') AND ") + kPosted;
     QVariantList rangeValues;
     QString dates = DateRange::of(from, to).sql(QStringLiteral("i.date"), rangeValues);
@@ -522,28 +542,27 @@ RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &f
     QVariantList values{userId};
     const QString dates = DateRange::of(from, to).sql(QStringLiteral("i.date"), values);
     values.append(userId);
+    const QString lineFilter = QStringLiteral("(i.user_id = ? OR i.user_id IS NULL OR i.user_id = 'local_default_user') AND ")
+                               + kPosted + dates;
     // Units are counted in the product's stock unit, so strips and loose tablets add up.
-    const QString sql = QStringLiteral(
-        "SELECT p.id, p.name, p.category, p.purchase_price, p.selling_price, p.current_stock, "
-        "COALESCE(s.units, 0), COALESCE(s.revenue, 0), COALESCE(s.cost, 0) FROM products p LEFT JOIN ("
-        "  SELECT ii.product_id, "
-        "  SUM(CASE WHEN ii.stock_quantity IS NOT NULL THEN ii.stock_quantity "
-        "      WHEN %1 THEN ii.quantity / p.conversion_rate ELSE ii.quantity END) AS units, "
-        "  SUM(ii.quantity * ii.unit_price - COALESCE(ii.discount_amount, 0)) AS revenue, "
+    const QString sql = QStringLiteral("WITH l AS MATERIALIZED (") + kLineGroups.arg(lineFilter) + QStringLiteral(
+        "), s AS (SELECT l.product_id, "
+        "  SUM(COALESCE(l.stock_q, 0) + CASE WHEN l.loose_q IS NULL THEN 0 WHEN %1 THEN l.loose_q / p.conversion_rate "
+        "      ELSE l.loose_q END) AS units, "
+        "  SUM(l.revenue) AS revenue, "
         "  SUM(CASE WHEN %1 THEN "
-        "        CASE WHEN ii.purchase_price_snapshot > 0 THEN "
-        "          CASE WHEN ii.purchase_price_snapshot > 1.5 * (CASE WHEN COALESCE(p.purchase_price, 0) > 0 "
-        "               THEN p.purchase_price ELSE ii.purchase_price_snapshot END) / p.conversion_rate "
-        "               THEN ii.quantity / p.conversion_rate * ii.purchase_price_snapshot "
-        "               ELSE ii.quantity * ii.purchase_price_snapshot END "
-        "        ELSE ii.quantity / p.conversion_rate * COALESCE(p.purchase_price, 0) END "
-        "      WHEN ii.purchase_price_snapshot > 0 THEN ii.quantity * ii.purchase_price_snapshot "
-        "      ELSE ii.quantity * COALESCE(p.purchase_price, 0) END) AS cost "
-        "  FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id JOIN products p ON p.id = ii.product_id "
-        "  WHERE (i.user_id = ? OR i.user_id IS NULL OR i.user_id = 'local_default_user') AND %2%3 "
-        "  GROUP BY ii.product_id) s ON s.product_id = p.id "
+        "        CASE WHEN l.snap > 0 THEN "
+        "          CASE WHEN l.snap > 1.5 * (CASE WHEN COALESCE(p.purchase_price, 0) > 0 "
+        "               THEN p.purchase_price ELSE l.snap END) / p.conversion_rate "
+        "               THEN l.q / p.conversion_rate * l.snap ELSE l.q * l.snap END "
+        "        ELSE l.q / p.conversion_rate * COALESCE(p.purchase_price, 0) END "
+        "      WHEN l.snap > 0 THEN l.q * l.snap ELSE l.q * COALESCE(p.purchase_price, 0) END) AS cost "
+        "  FROM l JOIN products p ON p.id = l.product_id GROUP BY l.product_id) "
+        "SELECT p.id, p.name, p.category, p.purchase_price, p.selling_price, p.current_stock, "
+        "COALESCE(s.units, 0), COALESCE(s.revenue, 0), COALESCE(s.cost, 0) FROM products p "
+        "LEFT JOIN s ON s.product_id = p.id "
         "WHERE (p.user_id = ? OR p.user_id IS NULL OR p.user_id = 'local_default_user') "
-        "ORDER BY COALESCE(s.revenue, 0) DESC").arg(kSubUnitLine, kPosted, dates);
+        "ORDER BY COALESCE(s.revenue, 0) DESC").arg(kSubUnitLine);
     const auto rows = _ctx.database().select(sql, values);
 
     RowList items;
