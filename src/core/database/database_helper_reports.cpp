@@ -94,17 +94,75 @@ struct DateRange
 const QString kPosted = QStringLiteral("LOWER(i.status) NOT IN ('cancelled', 'draft')");
 const QString kLiveExpense = QStringLiteral("(e.status IS NULL OR LOWER(e.status) != 'rejected')");
 
-// Sold lines summed per product, line unit and stored cost, before any product is read:
-// every cost rule below is linear in the quantity, so a group costs what its lines cost
-// together, and each product row is read once per group instead of once per line.
-// Takes the invoice filter (after WHERE) as %1.
-const QString kLineGroups = QStringLiteral(
-    "SELECT ii.product_id AS product_id, LOWER(TRIM(COALESCE(ii.unit, ''))) AS lu, "
-    "ii.purchase_price_snapshot AS snap, SUM(ii.quantity) AS q, "
-    "SUM(ii.quantity * ii.unit_price - COALESCE(ii.discount_amount, 0)) AS revenue, "
-    "SUM(ii.stock_quantity) AS stock_q, SUM(CASE WHEN ii.stock_quantity IS NULL THEN ii.quantity END) AS loose_q "
-    "FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE %1 "
-    "GROUP BY ii.product_id, lu, snap");
+// Sold lines summed per product, line unit and stored cost, into the temporary table
+// `report_line_groups` (product_id, lu, snap, q, revenue, stock_q, loose_q). Every cost
+// rule below is linear in the quantity, so a group costs what its lines cost together,
+// and each product is then read once per group instead of once per line. The lines are
+// summed here in one pass (SQLite would sort every line to group them). `filter` is the
+// invoice condition; the caller holds the connection's lock until it has read the table.
+void fillLineGroups(sqlite::Database &db, const QString &filter, const QVariantList &values)
+{
+    struct Group
+    {
+        QString productId;
+        QString unit;
+        QVariant snapshot;
+        double quantity = 0, revenue = 0, stockQuantity = 0, looseQuantity = 0;
+        bool hasStock = false, hasLoose = false;
+    };
+    QHash<QString, Group> groups;
+    {
+        auto lines = db.prepare(
+            QStringLiteral("SELECT ii.product_id, LOWER(TRIM(COALESCE(ii.unit, ''))), ii.purchase_price_snapshot, "
+                           "ii.quantity, ii.quantity * ii.unit_price - COALESCE(ii.discount_amount, 0), ii.stock_quantity "
+                           "FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE ")
+            + filter);
+        lines.bindAll(values);
+        while (lines.step()) {
+            const QString productId = lines.column(0).toString();
+            const QString unit = lines.column(1).toString();
+            const QVariant snapshot = lines.column(2);
+            const QString key = productId + QChar(0x1f) + unit + QChar(0x1f)
+                                + (snapshot.isNull() ? QStringLiteral("-") : QString::number(snapshot.toDouble(), 'g', 17));
+            Group &group = groups[key];
+            if (group.productId.isNull()) {
+                group.productId = productId.isNull() ? QStringLiteral("") : productId;
+                group.unit = unit;
+                group.snapshot = snapshot;
+            }
+            const QVariant quantity = lines.column(3);
+            group.quantity += quantity.toDouble();
+            group.revenue += lines.column(4).toDouble();
+            const QVariant stock = lines.column(5);
+            if (stock.isNull()) {
+                group.looseQuantity += quantity.toDouble();
+                group.hasLoose = true;
+            } else {
+                group.stockQuantity += stock.toDouble();
+                group.hasStock = true;
+            }
+        }
+    }
+    db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS report_line_groups (product_id TEXT, lu TEXT, snap REAL, "
+                           "q REAL, revenue REAL, stock_q REAL, loose_q REAL)"));
+    // Only the temporary database is written: a deferred transaction takes no lock on the books.
+    db.exec(QStringLiteral("BEGIN"));
+    try {
+        db.exec(QStringLiteral("DELETE FROM temp.report_line_groups"));
+        auto insert = db.prepare(QStringLiteral("INSERT INTO temp.report_line_groups VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        for (const Group &group : std::as_const(groups)) {
+            insert.bindAll({group.productId, group.unit, group.snapshot, group.quantity, group.revenue,
+                            group.hasStock ? QVariant(group.stockQuantity) : QVariant(),
+                            group.hasLoose ? QVariant(group.looseQuantity) : QVariant()});
+            insert.step();
+            insert.reset();
+        }
+        db.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        db.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
 
 // The cost of a group of sold lines (l) of a product (p), for the statements: sub-unit
 // lines (a tablet of a strip) cost their share of the pack, also when the stored cost is
@@ -294,10 +352,11 @@ RowMap ReportsBook::getProfitAndLossReport(const std::optional<QDateTime> &from,
     QVariantList lineValues{userId};
     const QString lineFilter = ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
                                + range.sql(QStringLiteral("i.date"), lineValues);
+    QMutexLocker lock(&db.lock());
+    fillLineGroups(db, lineFilter, lineValues);
     const double cogs = roundMoney(real(db.scalar(
-        QStringLiteral("WITH l AS MATERIALIZED (") + kLineGroups.arg(lineFilter) + QStringLiteral(") SELECT SUM(")
-            + kLineCost + QStringLiteral(") FROM l LEFT JOIN products p ON p.id = l.product_id"),
-        lineValues)));
+        QStringLiteral("SELECT SUM(") + kLineCost
+        + QStringLiteral(") FROM temp.report_line_groups l LEFT JOIN products p ON p.id = l.product_id"))));
     const double grossProfit = roundMoney(grossSales - cogs);
 
     QVariantList expenseValues;
@@ -474,79 +533,109 @@ QString ReportsBook::homeStateCode()
 RowList ReportsBook::getGstRateWiseSummaryReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
 {
     const QString home = homeStateCode();
-    // A line that stores its split reports it; one that stores none is split by the
-    // invoice's place of supply, in whole paise (CGST takes the odd paisa).
-    const QString stored = QStringLiteral("(COALESCE(ii.igst_amount, 0) > 0 OR COALESCE(ii.cgst_amount, 0) > 0 "
-                                          "OR COALESCE(ii.sgst_amount, 0) > 0 OR COALESCE(ii.utgst_amount, 0) > 0)");
-    const QString local = QStringLiteral("(i.place_of_supply_state_code IS NULL OR i.place_of_supply_state_code = '' "
-                                         "OR i.place_of_supply_state_code = ?1)");
-    const QString taxPaise = QStringLiteral("CAST(ROUND(COALESCE(ii.tax_amount, 0) * 100) AS INTEGER)");
-    const QString storedPaise = QStringLiteral("CAST(ROUND(CASE WHEN ii.%1 > 0 THEN ii.%1 ELSE 0 END * 100) AS INTEGER)");
-    QVariantList values{home, _ctx.userId()};
-    const QString sql =
-        QStringLiteral("SELECT ROUND(COALESCE(ii.tax_rate, 0), 1) AS slab, COUNT(DISTINCT ii.invoice_id), "
-                       "SUM(CASE WHEN ii.taxable_amount IS NOT NULL THEN ii.taxable_amount "
-                       "WHEN ROUND(COALESCE(ii.tax_rate, 0), 1) > 0 AND COALESCE(ii.tax_amount, 0) > 0 "
-                       "THEN ii.tax_amount / (ii.tax_rate / 100.0) "
-                       "WHEN ii.is_tax_inclusive = 1 AND ii.tax_rate > 0 "
-                       "THEN (ii.quantity * ii.unit_price - COALESCE(ii.discount_amount, 0)) / (1 + ii.tax_rate / 100.0) "
-                       "ELSE ii.quantity * ii.unit_price - COALESCE(ii.discount_amount, 0) END), ")
-        + QStringLiteral("SUM(CASE WHEN %1 THEN %2 WHEN %3 THEN (%4 + 1) / 2 ELSE 0 END), ")
-              .arg(stored, storedPaise.arg(QStringLiteral("cgst_amount")), local, taxPaise)
-        + QStringLiteral("SUM(CASE WHEN %1 THEN %2 WHEN %3 THEN %4 - (%4 + 1) / 2 ELSE 0 END), ")
-              .arg(stored, storedPaise.arg(QStringLiteral("sgst_amount")), local, taxPaise)
-        + QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END), ").arg(stored, storedPaise.arg(QStringLiteral("utgst_amount")))
-        + QStringLiteral("SUM(CASE WHEN %1 THEN %2 WHEN %3 THEN 0 ELSE %4 END), ")
-              .arg(stored, storedPaise.arg(QStringLiteral("igst_amount")), local, taxPaise)
-        + paise(QStringLiteral("ii.tax_amount")) + QStringLiteral(", ") + paise(QStringLiteral("ii.total"))
-        + QStringLiteral(" FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE ")
-        + QStringLiteral("(i.user_id = ?2 OR i.user_id IS NULL OR i.user_id = 'local_default_user') AND ") + kPosted;
-    QVariantList rangeValues;
-    QString dates = DateRange::of(from, to).sql(QStringLiteral("i.date"), rangeValues);
-    // Numbered parameters above; the range takes the next numbers.
-    QString numbered;
-    int next = 3;
-    for (const QChar c : dates) {
-        if (c == u'?')
-            numbered += QStringLiteral("?") + QString::number(next++);
-        else
-            numbered += c;
-    }
-    dates = numbered;
-    values.append(rangeValues);
-    const auto rows = _ctx.database().select(sql + dates + QStringLiteral(" GROUP BY slab ORDER BY slab ASC"), values);
+    auto &db = _ctx.database();
+    QVariantList values{_ctx.userId()};
+    const QString dates = DateRange::of(from, to).sql(QStringLiteral("i.date"), values);
+    // One pass over the lines, invoice by invoice (CROSS JOIN keeps that order), summed
+    // per slab here: counting distinct invoices in SQL would sort every line.
+    QMutexLocker lock(&db.lock());
+    auto statement = db.prepare(
+        QStringLiteral("SELECT ii.invoice_id, ROUND(COALESCE(ii.tax_rate, 0), 1), ii.tax_rate, ii.taxable_amount, "
+                       "COALESCE(ii.tax_amount, 0), ii.is_tax_inclusive, COALESCE(ii.quantity, 0), "
+                       "COALESCE(ii.unit_price, 0), COALESCE(ii.discount_amount, 0), COALESCE(ii.cgst_amount, 0), "
+                       "COALESCE(ii.sgst_amount, 0), COALESCE(ii.utgst_amount, 0), COALESCE(ii.igst_amount, 0), "
+                       "COALESCE(ii.total, 0), i.place_of_supply_state_code "
+                       "FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE ")
+        + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted + dates);
+    statement.bindAll(values);
 
-    RowList slabs;
-    for (const auto &row : rows) {
-        const double rate = real(row.value(0));
-        RowMap slab = RowMap::object();
-        slab["taxRate"] = rate;
-        const bool whole = rate == std::floor(rate);
-        slab["slabLabel"] = QString(QString::number(rate, 'f', whole ? 0 : 1) + QStringLiteral("% GST")).toStdString();
-        slab["invoiceCount"] = row.value(1).toLongLong();
-        slab["taxableAmount"] = roundMoney(real(row.value(2)));
-        slab["cgst"] = rupees(row.value(3));
-        slab["sgst"] = rupees(row.value(4));
-        slab["utgst"] = rupees(row.value(5));
-        slab["igst"] = rupees(row.value(6));
-        slab["totalTax"] = rupees(row.value(7));
-        slab["totalInvoiced"] = rupees(row.value(8));
-        slabs.push_back(std::move(slab));
+    struct Slab
+    {
+        qint64 invoices = 0;
+        QString lastInvoice;
+        double taxable = 0;
+        qint64 cgst = 0, sgst = 0, utgst = 0, igst = 0, tax = 0, total = 0;
+    };
+    std::map<double, Slab> slabs;
+    while (statement.step()) {
+        const double rate = statement.column(1).toDouble();
+        Slab &slab = slabs[rate];
+        const QString invoice = statement.column(0).toString();
+        if (slab.invoices == 0 || invoice != slab.lastInvoice) {
+            ++slab.invoices;
+            slab.lastInvoice = invoice;
+        }
+        const double lineRate = statement.column(2).toDouble();
+        const QVariant storedTaxable = statement.column(3);
+        const double taxAmount = statement.column(4).toDouble();
+        const double gross = statement.column(6).toDouble() * statement.column(7).toDouble()
+                             - statement.column(8).toDouble();
+        if (!storedTaxable.isNull())
+            slab.taxable += storedTaxable.toDouble();
+        else if (rate > 0 && taxAmount > 0)
+            slab.taxable += taxAmount / (lineRate / 100.0);
+        else if (statement.column(5).toLongLong() == 1 && lineRate > 0)
+            slab.taxable += gross / (1 + lineRate / 100.0);
+        else
+            slab.taxable += gross;
+
+        const qint64 taxPaise = rupeesToPaise(taxAmount);
+        slab.tax += taxPaise;
+        slab.total += rupeesToPaise(statement.column(13).toDouble());
+        const double cgst = statement.column(9).toDouble();
+        const double sgst = statement.column(10).toDouble();
+        const double utgst = statement.column(11).toDouble();
+        const double igst = statement.column(12).toDouble();
+        if (cgst > 0 || sgst > 0 || utgst > 0 || igst > 0) {
+            // A line that stores its split reports it as stored.
+            slab.cgst += cgst > 0 ? rupeesToPaise(cgst) : 0;
+            slab.sgst += sgst > 0 ? rupeesToPaise(sgst) : 0;
+            slab.utgst += utgst > 0 ? rupeesToPaise(utgst) : 0;
+            slab.igst += igst > 0 ? rupeesToPaise(igst) : 0;
+        } else {
+            // Otherwise the place of supply splits it, in whole paise (CGST takes the odd paisa).
+            const QString place = statement.column(14).toString();
+            if (place.isEmpty() || place == home) {
+                const qint64 half = taxPaise >= 0 ? (taxPaise + 1) / 2 : -((-taxPaise + 1) / 2);
+                slab.cgst += half;
+                slab.sgst += taxPaise - half;
+            } else {
+                slab.igst += taxPaise;
+            }
+        }
     }
-    return slabs;
+
+    RowList result;
+    for (const auto &[rate, slab] : slabs) {
+        RowMap map = RowMap::object();
+        map["taxRate"] = rate;
+        const bool whole = rate == std::floor(rate);
+        map["slabLabel"] = QString(QString::number(rate, 'f', whole ? 0 : 1) + QStringLiteral("% GST")).toStdString();
+        map["invoiceCount"] = slab.invoices;
+        map["taxableAmount"] = roundMoney(slab.taxable);
+        map["cgst"] = paiseToRupees(slab.cgst);
+        map["sgst"] = paiseToRupees(slab.sgst);
+        map["utgst"] = paiseToRupees(slab.utgst);
+        map["igst"] = paiseToRupees(slab.igst);
+        map["totalTax"] = paiseToRupees(slab.tax);
+        map["totalInvoiced"] = paiseToRupees(slab.total);
+        result.push_back(std::move(map));
+    }
+    return result;
 }
 
 RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
 {
     const QString userId = _ctx.userId();
+    auto &db = _ctx.database();
     QVariantList values{userId};
-    const QString dates = DateRange::of(from, to).sql(QStringLiteral("i.date"), values);
-    values.append(userId);
-    const QString lineFilter = QStringLiteral("(i.user_id = ? OR i.user_id IS NULL OR i.user_id = 'local_default_user') AND ")
-                               + kPosted + dates;
+    const QString lineFilter = ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
+                               + DateRange::of(from, to).sql(QStringLiteral("i.date"), values);
+    QMutexLocker lock(&db.lock());
+    fillLineGroups(db, lineFilter, values);
     // Units are counted in the product's stock unit, so strips and loose tablets add up.
-    const QString sql = QStringLiteral("WITH l AS MATERIALIZED (") + kLineGroups.arg(lineFilter) + QStringLiteral(
-        "), s AS (SELECT l.product_id, "
+    const QString sql = QStringLiteral(
+        "WITH s AS (SELECT l.product_id, "
         "  SUM(COALESCE(l.stock_q, 0) + CASE WHEN l.loose_q IS NULL THEN 0 WHEN %1 THEN l.loose_q / p.conversion_rate "
         "      ELSE l.loose_q END) AS units, "
         "  SUM(l.revenue) AS revenue, "
@@ -557,13 +646,13 @@ RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &f
         "               THEN l.q / p.conversion_rate * l.snap ELSE l.q * l.snap END "
         "        ELSE l.q / p.conversion_rate * COALESCE(p.purchase_price, 0) END "
         "      WHEN l.snap > 0 THEN l.q * l.snap ELSE l.q * COALESCE(p.purchase_price, 0) END) AS cost "
-        "  FROM l JOIN products p ON p.id = l.product_id GROUP BY l.product_id) "
+        "  FROM temp.report_line_groups l JOIN products p ON p.id = l.product_id GROUP BY l.product_id) "
         "SELECT p.id, p.name, p.category, p.purchase_price, p.selling_price, p.current_stock, "
         "COALESCE(s.units, 0), COALESCE(s.revenue, 0), COALESCE(s.cost, 0) FROM products p "
         "LEFT JOIN s ON s.product_id = p.id "
         "WHERE (p.user_id = ? OR p.user_id IS NULL OR p.user_id = 'local_default_user') "
         "ORDER BY COALESCE(s.revenue, 0) DESC").arg(kSubUnitLine);
-    const auto rows = _ctx.database().select(sql, values);
+    const auto rows = db.select(sql, {userId});
 
     RowList items;
     std::vector<double> quantities;
