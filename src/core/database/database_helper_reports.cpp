@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace tarvello::books {
 
@@ -94,75 +95,17 @@ struct DateRange
 const QString kPosted = QStringLiteral("LOWER(i.status) NOT IN ('cancelled', 'draft')");
 const QString kLiveExpense = QStringLiteral("(e.status IS NULL OR LOWER(e.status) != 'rejected')");
 
-// Sold lines summed per product, line unit and stored cost, into the temporary table
-// `report_line_groups` (product_id, lu, snap, q, revenue, stock_q, loose_q). Every cost
-// rule below is linear in the quantity, so a group costs what its lines cost together,
-// and each product is then read once per group instead of once per line. The lines are
-// summed here in one pass (SQLite would sort every line to group them). `filter` is the
-// invoice condition; the caller holds the connection's lock until it has read the table.
-void fillLineGroups(sqlite::Database &db, const QString &filter, const QVariantList &values)
-{
-    struct Group
-    {
-        QString productId;
-        QString unit;
-        QVariant snapshot;
-        double quantity = 0, revenue = 0, stockQuantity = 0, looseQuantity = 0;
-        bool hasStock = false, hasLoose = false;
-    };
-    QHash<QString, Group> groups;
-    {
-        auto lines = db.prepare(
-            QStringLiteral("SELECT ii.product_id, LOWER(TRIM(COALESCE(ii.unit, ''))), ii.purchase_price_snapshot, "
-                           "ii.quantity, ii.quantity * ii.unit_price - COALESCE(ii.discount_amount, 0), ii.stock_quantity "
-                           "FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE ")
-            + filter);
-        lines.bindAll(values);
-        while (lines.step()) {
-            const QString productId = lines.column(0).toString();
-            const QString unit = lines.column(1).toString();
-            const QVariant snapshot = lines.column(2);
-            const QString key = productId + QChar(0x1f) + unit + QChar(0x1f)
-                                + (snapshot.isNull() ? QStringLiteral("-") : QString::number(snapshot.toDouble(), 'g', 17));
-            Group &group = groups[key];
-            if (group.productId.isNull()) {
-                group.productId = productId.isNull() ? QStringLiteral("") : productId;
-                group.unit = unit;
-                group.snapshot = snapshot;
-            }
-            const QVariant quantity = lines.column(3);
-            group.quantity += quantity.toDouble();
-            group.revenue += lines.column(4).toDouble();
-            const QVariant stock = lines.column(5);
-            if (stock.isNull()) {
-                group.looseQuantity += quantity.toDouble();
-                group.hasLoose = true;
-            } else {
-                group.stockQuantity += stock.toDouble();
-                group.hasStock = true;
-            }
-        }
-    }
-    db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS report_line_groups (product_id TEXT, lu TEXT, snap REAL, "
-                           "q REAL, revenue REAL, stock_q REAL, loose_q REAL)"));
-    // Only the temporary database is written: a deferred transaction takes no lock on the books.
-    db.exec(QStringLiteral("BEGIN"));
-    try {
-        db.exec(QStringLiteral("DELETE FROM temp.report_line_groups"));
-        auto insert = db.prepare(QStringLiteral("INSERT INTO temp.report_line_groups VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        for (const Group &group : std::as_const(groups)) {
-            insert.bindAll({group.productId, group.unit, group.snapshot, group.quantity, group.revenue,
-                            group.hasStock ? QVariant(group.stockQuantity) : QVariant(),
-                            group.hasLoose ? QVariant(group.looseQuantity) : QVariant()});
-            insert.step();
-            insert.reset();
-        }
-        db.exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-        db.exec(QStringLiteral("ROLLBACK"));
-        throw;
-    }
-}
+// Sold lines summed per product, line unit and stored cost, before any product is read:
+// every cost rule below is linear in the quantity, so a group costs what its lines cost
+// together, and each product row is read once per group instead of once per line.
+// Takes the invoice filter (after WHERE) as %1.
+const QString kLineGroups = QStringLiteral(
+    "SELECT ii.product_id AS product_id, LOWER(TRIM(COALESCE(ii.unit, ''))) AS lu, "
+    "ii.purchase_price_snapshot AS snap, SUM(ii.quantity) AS q, "
+    "SUM(ii.quantity * ii.unit_price - COALESCE(ii.discount_amount, 0)) AS revenue, "
+    "SUM(ii.stock_quantity) AS stock_q, SUM(CASE WHEN ii.stock_quantity IS NULL THEN ii.quantity END) AS loose_q "
+    "FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE %1 "
+    "GROUP BY ii.product_id, lu, snap");
 
 // The cost of a group of sold lines (l) of a product (p), for the statements: sub-unit
 // lines (a tablet of a strip) cost their share of the pack, also when the stored cost is
@@ -352,11 +295,10 @@ RowMap ReportsBook::getProfitAndLossReport(const std::optional<QDateTime> &from,
     QVariantList lineValues{userId};
     const QString lineFilter = ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
                                + range.sql(QStringLiteral("i.date"), lineValues);
-    QMutexLocker lock(&db.lock());
-    fillLineGroups(db, lineFilter, lineValues);
     const double cogs = roundMoney(real(db.scalar(
-        QStringLiteral("SELECT SUM(") + kLineCost
-        + QStringLiteral(") FROM temp.report_line_groups l LEFT JOIN products p ON p.id = l.product_id"))));
+        QStringLiteral("WITH l AS MATERIALIZED (") + kLineGroups.arg(lineFilter) + QStringLiteral(") SELECT SUM(")
+            + kLineCost + QStringLiteral(") FROM l LEFT JOIN products p ON p.id = l.product_id"),
+        lineValues)));
     const double grossProfit = roundMoney(grossSales - cogs);
 
     QVariantList expenseValues;
@@ -627,15 +569,14 @@ RowList ReportsBook::getGstRateWiseSummaryReport(const std::optional<QDateTime> 
 RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
 {
     const QString userId = _ctx.userId();
-    auto &db = _ctx.database();
     QVariantList values{userId};
-    const QString lineFilter = ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
-                               + DateRange::of(from, to).sql(QStringLiteral("i.date"), values);
-    QMutexLocker lock(&db.lock());
-    fillLineGroups(db, lineFilter, values);
+    const QString dates = DateRange::of(from, to).sql(QStringLiteral("i.date"), values);
+    values.append(userId);
+    const QString lineFilter = QStringLiteral("(i.user_id = ? OR i.user_id IS NULL OR i.user_id = 'local_default_user') AND ")
+                               + kPosted + dates;
     // Units are counted in the product's stock unit, so strips and loose tablets add up.
-    const QString sql = QStringLiteral(
-        "WITH s AS (SELECT l.product_id, "
+    const QString sql = QStringLiteral("WITH l AS MATERIALIZED (") + kLineGroups.arg(lineFilter) + QStringLiteral(
+        "), s AS (SELECT l.product_id, "
         "  SUM(COALESCE(l.stock_q, 0) + CASE WHEN l.loose_q IS NULL THEN 0 WHEN %1 THEN l.loose_q / p.conversion_rate "
         "      ELSE l.loose_q END) AS units, "
         "  SUM(l.revenue) AS revenue, "
@@ -646,13 +587,13 @@ RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &f
         "               THEN l.q / p.conversion_rate * l.snap ELSE l.q * l.snap END "
         "        ELSE l.q / p.conversion_rate * COALESCE(p.purchase_price, 0) END "
         "      WHEN l.snap > 0 THEN l.q * l.snap ELSE l.q * COALESCE(p.purchase_price, 0) END) AS cost "
-        "  FROM temp.report_line_groups l JOIN products p ON p.id = l.product_id GROUP BY l.product_id) "
+        "  FROM l JOIN products p ON p.id = l.product_id GROUP BY l.product_id) "
         "SELECT p.id, p.name, p.category, p.purchase_price, p.selling_price, p.current_stock, "
         "COALESCE(s.units, 0), COALESCE(s.revenue, 0), COALESCE(s.cost, 0) FROM products p "
         "LEFT JOIN s ON s.product_id = p.id "
         "WHERE (p.user_id = ? OR p.user_id IS NULL OR p.user_id = 'local_default_user') "
         "ORDER BY COALESCE(s.revenue, 0) DESC").arg(kSubUnitLine);
-    const auto rows = db.select(sql, {userId});
+    const auto rows = _ctx.database().select(sql, values);
 
     RowList items;
     std::vector<double> quantities;
