@@ -42,9 +42,9 @@ fuzz: deps
 	  "$$f" -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=fuzz/corpus/$$n/crash- fuzz/work/$$n fuzz/corpus/$$n || true; done
 
 screenshots: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen TARVELLO_SCREENSHOT_DIR=$(CURDIR)/screenshots \
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen TARVELLO_SCREENSHOT_DIR=$(CURDIR)/$(BUILD_DIR)/screenshots \
 	  ctest -j $(JOBS) --output-on-failure
-	@echo "screenshots in $(CURDIR)/screenshots"
+	@echo "screenshots in $(CURDIR)/$(BUILD_DIR)/screenshots"
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

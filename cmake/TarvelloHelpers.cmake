@@ -10,6 +10,11 @@ target_compile_definitions(tarvello_common_cfg INTERFACE
   QT_USE_QSTRINGBUILDER
   QT_MESSAGELOGCONTEXT)
 target_compile_options(tarvello_common_cfg INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+# Fuzz builds instrument every layer for coverage too, or libFuzzer sees only the harness.
+if(TARVELLO_FUZZ)
+  target_compile_options(tarvello_common_cfg INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(tarvello_common_cfg INTERFACE -fsanitize=address,undefined)
+endif()
 if(TARVELLO_SANITIZE)
   target_compile_options(tarvello_common_cfg INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(tarvello_common_cfg INTERFACE -fsanitize=address,undefined)

@@ -1,5 +1,9 @@
-// Entry point of the desktop runner: starts Qt, creates the main window, hands over to the app.
+// The desktop runner's composition root: Qt, the operating-system layer, the native
+// services and the application entry.
+#include "core/platform/gui/desktop_native_services.h"
 #include "core/presentation/app_entry.h"
+#include "windows_host/host_platform.h"
+#include "windows_host/runner.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
@@ -7,10 +11,19 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Rurireva VAR"));
-    window.resize(1280, 720);
-    tarvello::runAppEntry(window, QApplication::arguments().mid(1));
-    window.show();
-    return application.exec();
+    QApplication::setOrganizationName(QStringLiteral("Tarvello"));
+    QApplication::setApplicationName(QStringLiteral("Tarvello"));
+    QApplication::setApplicationVersion(QStringLiteral("7.1.0"));
+    // Closing the window ends the program through the host window's own path.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    tarvello::host::LinuxHostPlatform platform;
+    return tarvello::host::runRunner(
+        {platform,
+         [](QMainWindow &window, const QStringList &arguments) {
+             tarvello::runAppEntry(window, arguments);
+             return window.centralWidget() != nullptr;
+         },
+         &tarvello::registerDesktopNativeServices},
+        QApplication::arguments());
 }

@@ -4,7 +4,6 @@
 namespace tarvello {
 
 void AppConfig::init()
-{
-}
+{ }
 
 } // namespace tarvello

@@ -117,12 +117,12 @@ QMap<QString, QStringList> ComplianceRecordStore::rules(sqlite::Database &db, co
 {
     const QSet<QString> wanted(productIds.begin(), productIds.end());
     QMap<QString, QStringList> result;
-    for (const sqlite::Row &row :
-         db.select(QStringLiteral("SELECT product_id, schedules_json FROM compliance_product_rules WHERE user_id = ?"),
-                   {ownerId})) {
-        const QString productId = row.value(0).toString();
-        if (wanted.contains(productId))
-            result.insert(productId, scheduleList(row.value(1).toString()));
+    for (const QString &productId : wanted) {
+        const QVariant schedules = db.scalar(
+            QStringLiteral("SELECT schedules_json FROM compliance_product_rules WHERE user_id = ? AND product_id = ?"),
+            {ownerId, productId});
+        if (schedules.isValid())
+            result.insert(productId, scheduleList(schedules.toString()));
     }
     if (invoiceId) {
         const auto record = db::selectOne(
@@ -215,7 +215,7 @@ void ComplianceRecordStore::captureInvoice(sqlite::Database &db, const QString &
     QSet<QString> scheduleSet;
     for (const JsonMap &line : lines) {
         const JsonMap productId = valueOf(line, "product_id");
-        const JsonMap product = db::selectOne(db, QStringLiteral("SELECT * FROM products WHERE id = ? AND user_id = ?"),
+        const JsonMap product = db::selectOne(db, QStringLiteral("SELECT name, hsn_code FROM products WHERE id = ? AND user_id = ?"),
                                               {textOf(productId), ownerId})
                                     .value_or(JsonMap::object());
         JsonMap snapshot = line.is_object() ? line : JsonMap::object();

@@ -280,7 +280,6 @@ std::shared_ptr<sqlite::Database> DatabaseHelper::_initDB()
         db->exec(QStringLiteral("PRAGMA user_version = 1"));
     }
     _runOpenSteps(*db);
-    db::forgetTableColumns();
     return db;
 }
 
@@ -361,7 +360,6 @@ void DatabaseHelper::closeAndReset()
     }
     // Calls already running on the connection finish first; it closes with the last of them.
     connection.reset();
-    db::forgetTableColumns();
 }
 
 void DatabaseHelper::checkpoint()

@@ -98,9 +98,10 @@ public:
     // Set once by application entry (to the sync coordinator); takes nothing.
     static void setDataChangeHook(std::function<void()> hook);
 
-    // One guarded copy of the database to the shadow vault (skipped while one runs,
-    // within 2 s of the last copy, when the database is empty, or when it would shrink
-    // a fuller vault). Synchronous; never throws.
+    // One guarded copy of the open database to its shadow vault (skipped while one runs,
+    // within 2 s of the last copy, when no connection is open, when the database is empty,
+    // or when it would shrink a fuller vault). The copy goes through the backup API to a
+    // temporary file and an atomic rename, so a vault is never torn. Synchronous; never throws.
     static void syncShadowVault();
     // Waits until background vault copies started by the change signal are done.
     static void waitForBackgroundWork();

@@ -46,6 +46,8 @@ void DatabaseHelper::insertInvoice(const JsonMap &invoice, const std::vector<Jso
     const QString owner = newRecordOwner(_currentUserId(), db::optText(invoice, "user_id"));
     JsonMap row = invoice.is_object() ? invoice : JsonMap::object();
     row["user_id"] = owner.toStdString();
+    if (!db::has(row, "id"))
+        row["id"] = db::newId().toStdString();
     if (!db::has(row, "updated_at"))
         row["updated_at"] = now.toStdString();
     const QString status = db::optText(row, "status").value_or(QStringLiteral("paid")).toLower();

@@ -20,7 +20,12 @@ bool isPostedStatus(const QString &statusLowerCase)
 
 std::optional<JsonMap> productRow(sqlite::Database &db, const QString &productId)
 {
-    return selectOne(db, QStringLiteral("SELECT * FROM products WHERE id = ?"), {productId});
+    // The columns the postings read (a whole product row costs three times as much).
+    return selectOne(db,
+                     QStringLiteral("SELECT id, user_id, name, unit, secondary_unit, conversion_rate, current_stock, "
+                                    "track_stock, purchase_price, selling_price, mrp, batch_number, expiry_date, "
+                                    "created_at FROM products WHERE id = ?"),
+                     {productId});
 }
 
 QString lineProductId(const JsonMap &line)

@@ -67,12 +67,10 @@ std::vector<JsonMap> rowsToMaps(const std::vector<sqlite::Row> &rows)
 
 std::optional<JsonMap> selectOne(sqlite::Database &db, const QString &sql, const QVariantList &values)
 {
-    QMutexLocker guard(&db.lock());
-    sqlite::Statement statement = db.prepare(sql);
-    statement.bindAll(values);
-    if (!statement.step())
+    const std::vector<sqlite::Row> rows = db.select(sql, values);
+    if (rows.empty())
         return std::nullopt;
-    return rowToMap(statement.row());
+    return rowToMap(rows.front());
 }
 
 std::vector<JsonMap> selectMaps(sqlite::Database &db, const QString &sql, const QVariantList &values)
@@ -112,12 +110,9 @@ QString quoted(const QString &identifier)
     return QLatin1Char('"') + identifier + QLatin1Char('"');
 }
 
-QMutex columnCacheMutex;
-QHash<QString, QStringList> columnCache; // key: connection address + table
-
 QStringList checkedColumns(sqlite::Database &db, const QString &table, const JsonMap &row)
 {
-    const QStringList &known = tableColumns(db, table);
+    const QStringList known = tableColumns(db, table);
     QStringList columns;
     for (auto it = row.begin(); it != row.end(); ++it) {
         const QString column = QString::fromStdString(it.key());
@@ -130,20 +125,9 @@ QStringList checkedColumns(sqlite::Database &db, const QString &table, const Jso
 
 } // namespace
 
-const QStringList &tableColumns(sqlite::Database &db, const QString &table)
+QStringList tableColumns(sqlite::Database &db, const QString &table)
 {
-    const QString key = QString::number(quintptr(&db)) + QLatin1Char('|') + table;
-    QMutexLocker guard(&columnCacheMutex);
-    auto it = columnCache.find(key);
-    if (it == columnCache.end() || it->isEmpty())
-        it = columnCache.insert(key, db.columnNames(table));
-    return *it;
-}
-
-void forgetTableColumns()
-{
-    QMutexLocker guard(&columnCacheMutex);
-    columnCache.clear();
+    return db.cachedColumnNames(table);
 }
 
 void insertRow(sqlite::Database &db, const QString &table, const JsonMap &row, Conflict conflict)

@@ -43,9 +43,8 @@ void insertRow(sqlite::Database &db, const QString &table, const JsonMap &row, C
 int updateRow(sqlite::Database &db, const QString &table, const JsonMap &values, const QString &keyColumn,
               const QVariant &keyValue);
 
-// The columns of a table (cached per connection; the cache is dropped when the schema changes).
-const QStringList &tableColumns(sqlite::Database &db, const QString &table);
-void forgetTableColumns();
+// The columns of a table (cached on the connection until its next schema step).
+QStringList tableColumns(sqlite::Database &db, const QString &table);
 
 QString newId();                 // random version-4 UUID text
 QString nowText();               // the clock's local time as ISO-8601 text

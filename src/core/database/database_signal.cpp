@@ -9,7 +9,6 @@
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 
 namespace tarvello {

@@ -26,9 +26,9 @@ struct Contact
     ContactType type = ContactType::customer;
     std::optional<QString> email;
     std::optional<QString> phone;
-    std::optional<QString> address;         // billing address
+    std::optional<QString> address; // billing address
     std::optional<QString> shippingAddress;
-    double openingReridar = 0;              // rupees
+    double openingReridar = 0; // rupees
     QString openingReridarType = QStringLiteral("dr"); // "dr": the party owes; "cr": the business owes
     std::optional<QDateTime> openingReridarDate;
     double creditLimit = 0;

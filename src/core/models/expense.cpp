@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void fail(const QString &message)
 {
-    throw RecordReadError(message.toStdString());
+    throw RecordFormatError(message.toStdString());
 }
 
 QString requiredText(const JsonMap &map, const char *key)
@@ -38,7 +38,8 @@ QDateTime requiredDate(const JsonMap &map, const char *key)
     const QString text = requiredText(map, key);
     const auto parsed = parseIsoDateTime(text);
     if (!parsed)
-        fail(QStringLiteral("The expense date \"%1\" under \"%2\" is not a readable date.").arg(text, QLatin1String(key)));
+        fail(QStringLiteral("The expense date \"%1\" under \"%2\" is not a readable date.")
+                 .arg(text, QLatin1String(key)));
     return *parsed;
 }
 
@@ -47,9 +48,12 @@ QDateTime requiredDate(const JsonMap &map, const char *key)
 QString expenseStatusName(ExpenseStatus status)
 {
     switch (status) {
-    case ExpenseStatus::pending: return QStringLiteral("pending");
-    case ExpenseStatus::approved: return QStringLiteral("approved");
-    case ExpenseStatus::rejected: return QStringLiteral("rejected");
+    case ExpenseStatus::pending:
+        return QStringLiteral("pending");
+    case ExpenseStatus::approved:
+        return QStringLiteral("approved");
+    case ExpenseStatus::rejected:
+        return QStringLiteral("rejected");
     }
     return QStringLiteral("pending");
 }
@@ -77,7 +81,7 @@ Expense Expense::fromMap(const JsonMap &map)
     if (const JsonMap *status = fields::valueOf(map, "status")) {
         const QString name = status->is_string() ? fields::textForm(*status) : QString();
         bool known = false;
-        for (ExpenseStatus candidate : {ExpenseStatus::pending, ExpenseStatus::approved, ExpenseStatus::rejected}) {
+        for (ExpenseStatus candidate : { ExpenseStatus::pending, ExpenseStatus::approved, ExpenseStatus::rejected }) {
             if (name == expenseStatusName(candidate)) {
                 expense.status = candidate;
                 known = true;

@@ -30,7 +30,7 @@ struct Expense
     bool isReimbursable = false;
     QDateTime createdAt;
 
-    // Reads a row strictly. Raises RecordReadError when `id` is not text, `amount` is
+    // Reads a row strictly. Raises RecordFormatError when `id` is not text, `amount` is
     // not a finite number, `date` or `created_at` is not ISO-8601 text of a real date,
     // an optional text key holds something other than text, or `status` is present and
     // not exactly "pending", "approved" or "rejected".

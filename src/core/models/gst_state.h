@@ -9,9 +9,9 @@ namespace tarvello {
 // One constant row of the GST state table.
 struct GstState
 {
-    QString code;           // two digits with a leading zero: "04"
-    QString name;           // as printed: "Jammu & Kashmir"
-    bool isUnionTerritory;  // UTGST instead of SGST on an intra-state supply
+    QString code; // two digits with a leading zero: "04"
+    QString name; // as printed: "Jammu & Kashmir"
+    bool isUnionTerritory; // UTGST instead of SGST on an intra-state supply
 
     // The 38 rows in code order, "28" ("Andhra Pradesh (Old)") and "97" included, no "25".
     static const QList<GstState> &all();

@@ -20,14 +20,14 @@ struct StatusName
 
 // Declaration order: the first name that matches wins.
 constexpr StatusName statusNames[] = {
-    {InvoiceStatus::draft, "draft"},
-    {InvoiceStatus::pending, "pending"},
-    {InvoiceStatus::confirmed, "confirmed"},
-    {InvoiceStatus::paid, "paid"},
-    {InvoiceStatus::partially_paid, "partially_paid"},
-    {InvoiceStatus::unpaid, "unpaid"},
-    {InvoiceStatus::overdue, "overdue"},
-    {InvoiceStatus::cancelled, "cancelled"},
+    { InvoiceStatus::draft, "draft" },
+    { InvoiceStatus::pending, "pending" },
+    { InvoiceStatus::confirmed, "confirmed" },
+    { InvoiceStatus::paid, "paid" },
+    { InvoiceStatus::partially_paid, "partially_paid" },
+    { InvoiceStatus::unpaid, "unpaid" },
+    { InvoiceStatus::overdue, "overdue" },
+    { InvoiceStatus::cancelled, "cancelled" },
 };
 
 bool has(const JsonMap &map, const char *key)
@@ -275,8 +275,8 @@ JsonMap Invoice::toMap() const
     map["remaining_amount"] = remainingAmount;
     map["status"] = toJson(invoiceStatusName(status));
     map["payment_method"] = toJson(paymentMethod);
-    map["payment_status"] = toJson(paymentStatus.value_or(
-        status == InvoiceStatus::paid ? QStringLiteral("paid") : QStringLiteral("unpaid")));
+    map["payment_status"] = toJson(
+        paymentStatus.value_or(status == InvoiceStatus::paid ? QStringLiteral("paid") : QStringLiteral("unpaid")));
     map["notes"] = toJson(notes);
     map["doctor_name"] = toJson(doctorName);
     map["doctor_reg_no"] = toJson(doctorRegNo);
@@ -411,7 +411,7 @@ Invoice Invoice::withReconciledTaxBreakdown() const
     bool applyTax = taxAmount > 0.001;
     for (const InvoiceItem &item : items) {
         const double base = lineBaseWithoutTax(item);
-        inputs.append({base, item.taxRate});
+        inputs.append({ base, item.taxRate });
         gross += lineBase(item);
         net += base;
         if (item.taxAmount > 0.001 || (item.taxRate > 0 && item.isTaxInclusive))
@@ -424,17 +424,21 @@ Invoice Invoice::withReconciledTaxBreakdown() const
     if (gross > 0 && net > 0 && std::abs(gross - net) > 0.01)
         discount = discountAmount * net / gross;
 
-    const GstInvoiceTaxBreakdown breakdown = GstInvoiceTaxBreakdown::calculate(
-        inputs, placeOfSupplyStateCode.value_or(QString()), reverseCharge.value_or(false),
-        supplierStateCode.value_or(QString()), applyTax, discount);
+    const GstInvoiceTaxBreakdown breakdown
+        = GstInvoiceTaxBreakdown::calculate(inputs, placeOfSupplyStateCode.value_or(QString()),
+            reverseCharge.value_or(false), supplierStateCode.value_or(QString()), applyTax, discount);
 
     QList<InvoiceItem> reconciled;
     reconciled.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const GstLineTaxBreakdown line = i < breakdown.lines.size() ? breakdown.lines[i] : GstLineTaxBreakdown{};
-        reconciled.append(items[i].copyWith({line.taxableAmount, line.invoiceDiscountAllocation, line.cgstAmount,
-                                             line.sgstAmount, line.utgstAmount, line.igstAmount,
-                                             line.reverseChargeTaxAmount}));
+        const GstLineTaxBreakdown line = i < breakdown.lines.size() ? breakdown.lines[i] : GstLineTaxBreakdown {};
+        reconciled.append(items[i].copyWith({ .taxableAmount = line.taxableAmount,
+            .invoiceDiscountAllocation = line.invoiceDiscountAllocation,
+            .cgstAmount = line.cgstAmount,
+            .sgstAmount = line.sgstAmount,
+            .utgstAmount = line.utgstAmount,
+            .igstAmount = line.igstAmount,
+            .reverseChargeTaxAmount = line.reverseChargeTaxAmount }));
     }
     return copyWith(reconciled);
 }

@@ -45,18 +45,18 @@ struct InvoiceItem
     QString itemNameSnapshot = QStringLiteral("Item");
     double quantity = 0.0;
     QString unit = QStringLiteral("pcs");
-    std::optional<QString> secondaryUnit;  // read from a row, never written
-    std::optional<double> conversionRate;  // read from a row, never written
+    std::optional<QString> secondaryUnit; // read from a row, never written
+    std::optional<double> conversionRate; // read from a row, never written
     double unitPrice = 0.0;
-    double taxRate = 0.0;                  // percent
-    double discountAmount = 0.0;           // the line discount in rupees
+    double taxRate = 0.0; // percent
+    double discountAmount = 0.0; // the line discount in rupees
     double taxAmount = 0.0;
     double total = 0.0;
     bool isTaxInclusive = false;
     // The line's share of the bill discount and its GST split, as the GST calculator
     // gives them.
     double invoiceDiscountAllocation = 0.0;
-    std::optional<double> _taxableAmount;  // the stored taxable value; read it through taxableAmount()
+    std::optional<double> _taxableAmount; // the stored taxable value; read it through taxableAmount()
     double cgstAmount = 0.0;
     double sgstAmount = 0.0;
     double utgstAmount = 0.0;
@@ -101,7 +101,7 @@ struct Invoice
     double roundOff = 0.0;
     double totalAmount = 0.0;
     double paidAmount = 0.0;
-    double remainingAmount = 0.0;          // what the party still owes
+    double remainingAmount = 0.0; // what the party still owes
     InvoiceStatus status = InvoiceStatus::pending;
     std::optional<QString> paymentMethod;
     std::optional<QString> paymentStatus;
@@ -114,13 +114,13 @@ struct Invoice
     std::optional<QString> doctorId;
     std::optional<QString> customFieldLabel;
     std::optional<QString> customFieldValue;
-    std::optional<QString> placeOfSupply;          // display text: "27 - Maharashtra"
+    std::optional<QString> placeOfSupply; // display text: "27 - Maharashtra"
     std::optional<QString> placeOfSupplyStateCode; // two-digit GST state code
     std::optional<QString> placeOfSupplyStateName;
     std::optional<QString> supplierStateCode;
     std::optional<QString> supplierStateName;
-    bool isReverseCharge = false;                  // the buyer pays the tax
-    std::optional<bool> reverseCharge;             // the same, or none when the source did not say
+    bool isReverseCharge = false; // the buyer pays the tax
+    std::optional<bool> reverseCharge; // the same, or none when the source did not say
     double reverseChargeTaxAmount = 0.0;
     std::optional<QString> soldBy;
     std::optional<QString> salespersonId;

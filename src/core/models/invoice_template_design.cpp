@@ -16,15 +16,15 @@ int wrap(int value, int modulus)
 
 QString InvoiceTemplateDesign::headerLabel() const
 {
-    static const char *const labels[] = {"Business masthead", "Side-rail header", "Centered header",
-                                         "Full-width banner", "Editorial header"};
+    static const char *const labels[]
+        = { "Business masthead", "Side-rail header", "Centered header", "Full-width banner", "Editorial header" };
     return QString::fromLatin1(labels[wrap(designIndex, 5)]);
 }
 
 QString InvoiceTemplateDesign::tableLabel() const
 {
-    static const char *const labels[] = {"Full grid", "Open ledger", "Zebra rows", "Compact bands",
-                                         "Wide-item ledger"};
+    static const char *const labels[]
+        = { "Full grid", "Open ledger", "Zebra rows", "Compact bands", "Wide-item ledger" };
     return QString::fromLatin1(labels[wrap(designIndex / 5, 5)]);
 }
 

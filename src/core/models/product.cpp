@@ -33,15 +33,13 @@ std::optional<QDateTime> safeDate(const JsonMap &map, const char *key)
     return value ? ProductBatch::parseDateSafe(*value) : std::nullopt;
 }
 
-template<typename T>
-void replace(T &field, const std::optional<T> &change)
+template<typename T> void replace(T &field, const std::optional<T> &change)
 {
     if (change)
         field = *change;
 }
 
-template<typename T>
-void replace(std::optional<T> &field, const std::optional<T> &change)
+template<typename T> void replace(std::optional<T> &field, const std::optional<T> &change)
 {
     if (change)
         field = change;

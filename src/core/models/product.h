@@ -47,16 +47,16 @@ struct Product
     std::optional<QString> brand;
     std::optional<QString> description;
     QString unit = QStringLiteral("pcs"); // the stock unit of stock and prices
-    std::optional<QString> tags;          // comma-separated
-    double purchasePrice = 0;             // rupees per stock unit
+    std::optional<QString> tags; // comma-separated
+    double purchasePrice = 0; // rupees per stock unit
     double sellingPrice = 0;
     double mrp = 0;
-    double taxRate = 0;                   // percent
+    double taxRate = 0; // percent
     std::optional<QString> hsnCode;
     std::optional<QDateTime> expiryDate;
     std::optional<qint64> minStock;
     std::optional<qint64> maxStock;
-    double currentStock = 0;              // stock units
+    double currentStock = 0; // stock units
     bool trackStock = true;
     std::optional<QString> imagePath;
     QDateTime createdAt;
@@ -65,7 +65,7 @@ struct Product
     double wholesalePrice = 0;
     double minWholesaleQty = 0;
     std::optional<QString> secondaryUnit; // the sub-unit of a pack
-    double conversionRate = 1;            // sub-units in one stock unit; a pack when above 1
+    double conversionRate = 1; // sub-units in one stock unit; a pack when above 1
     std::optional<QString> batchNumber;
     QString syncStatus = QStringLiteral("local_only");
     qint64 syncVersion = 1;
@@ -77,7 +77,7 @@ struct Product
     // value (blobs decode as UTF-8), the stock comes from `calculated_stock`, else
     // `current_stock`, else `quantity`, and a product back in stock drops its
     // "returned_to_supplier" tag. Numeric keys must hold numbers: a text there raises
-    // RecordReadError (non-finite numbers read as absent). Dates that do not read fall
+    // RecordFormatError (non-finite numbers read as absent). Dates that do not read fall
     // back, `created_at` to `now`.
     static Product fromMap(const JsonMap &map, const QDateTime &now = QDateTime::currentDateTime());
 

@@ -17,9 +17,9 @@ struct ProductBatch
     std::optional<QString> supplierId;
     std::optional<QString> supplierName;
     QString batchNumber = QStringLiteral("DEFAULT");
-    double quantity = 0;        // stock units on hand
+    double quantity = 0; // stock units on hand
     double initialQuantity = 0; // stock units received
-    double purchasePrice = 0;   // rupees per stock unit
+    double purchasePrice = 0; // rupees per stock unit
     double mrp = 0;
     double sellingPrice = 0;
     std::optional<QDateTime> expiryDate;
@@ -29,7 +29,7 @@ struct ProductBatch
     std::optional<QDateTime> updatedAt;
 
     // Reads a row. Text keys take the text form of any value; numeric keys must hold
-    // numbers (RecordReadError otherwise; non-finite numbers read as absent); dates
+    // numbers (RecordFormatError otherwise; non-finite numbers read as absent); dates
     // that do not read fall back as absent, `created_at` to `now`.
     static ProductBatch fromMap(const JsonMap &map, const QDateTime &now = QDateTime::currentDateTime());
 

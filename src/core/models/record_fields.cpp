@@ -47,7 +47,8 @@ QString textForm(const JsonMap &value)
     if (value.is_string())
         return fromStdString(value.get_ref<const std::string &>());
     if (value.is_number_integer())
-        return value.is_number_unsigned() ? QString::number(value.get<quint64>()) : QString::number(value.get<qint64>());
+        return value.is_number_unsigned() ? QString::number(value.get<quint64>())
+                                          : QString::number(value.get<qint64>());
     if (value.is_number_float())
         return numberText(value.get<double>());
     if (value.is_boolean())
@@ -80,9 +81,9 @@ std::optional<double> strictNumber(const JsonMap &map, const char *key, const ch
     if (!value)
         return std::nullopt;
     if (!value->is_number()) {
-        throw RecordReadError(QStringLiteral("The %1 record holds %2 under \"%3\" where a number belongs.")
-                                  .arg(QLatin1String(record), kindName(*value), QLatin1String(key))
-                                  .toStdString());
+        throw RecordFormatError(QStringLiteral("The %1 record holds %2 under \"%3\" where a number belongs.")
+                                    .arg(QLatin1String(record), kindName(*value), QLatin1String(key))
+                                    .toStdString());
     }
     const double number = value->get<double>();
     if (!std::isfinite(number))

@@ -6,25 +6,14 @@
 #pragma once
 
 #include "core/utils/json_map.h"
+#include "core/utils/record_format_error.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 
 #include <optional>
-#include <stdexcept>
 
-namespace tarvello {
-
-// Raised by a record reader that meets a value of the wrong kind where the record's
-// format requires one kind (a text under a numeric key, a missing required text).
-// what() is the sentence shown to the user.
-class RecordReadError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-namespace fields {
+namespace tarvello::fields {
 
 // The value under `key`, or nullptr when `map` is not an object, the key is absent
 // or its value is null.
@@ -45,7 +34,7 @@ QString text(const JsonMap &map, const char *key, const QString &fallback);
 
 // A value that must be a number (integer or real) when present. Absent, null and
 // non-finite numbers give nothing; any other kind of value (text, even of digits,
-// boolean, list, map) raises RecordReadError naming `record` and `key`.
+// boolean, list, map) raises RecordFormatError naming `record` and `key`.
 std::optional<double> strictNumber(const JsonMap &map, const char *key, const char *record);
 
 // As strictNumber, truncated towards zero; numbers beyond ±9e15 give nothing.
@@ -59,12 +48,11 @@ bool isNumberOne(const JsonMap &map, const char *key);
 std::optional<QDateTime> isoDateTime(const JsonMap &map, const char *key);
 
 // Map values as the records write them.
-JsonMap dateTimeJson(const QDateTime &value);                  // ISO-8601 local text
-JsonMap dateTimeJson(const std::optional<QDateTime> &value);   // null when absent
-JsonMap flagJson(bool value);                                  // the integers 1 and 0
-JsonMap numberJson(double value);                              // always a real
-JsonMap numberJson(const std::optional<double> &value);        // null when absent
-JsonMap integerJson(const std::optional<qint64> &value);       // null when absent
+JsonMap dateTimeJson(const QDateTime &value); // ISO-8601 local text
+JsonMap dateTimeJson(const std::optional<QDateTime> &value); // null when absent
+JsonMap flagJson(bool value); // the integers 1 and 0
+JsonMap numberJson(double value); // always a real
+JsonMap numberJson(const std::optional<double> &value); // null when absent
+JsonMap integerJson(const std::optional<qint64> &value); // null when absent
 
-} // namespace fields
-} // namespace tarvello
+} // namespace tarvello::fields

@@ -47,7 +47,7 @@ void TeamPermissions::set(const QString &key, bool allowed)
             return;
         }
     }
-    _entries.append({key, allowed});
+    _entries.append({ key, allowed });
 }
 
 JsonMap TeamPermissions::toMap() const
@@ -136,7 +136,7 @@ TeamMember TeamMember::fromJson(const QString &text, const QDateTime &now)
 {
     const JsonMap parsed = JsonMap::parse(toStdString(text), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
-        throw RecordReadError("The staff member record is not a JSON object.");
+        throw RecordFormatError("The staff member record is not a JSON object.");
     return fromMap(parsed, now);
 }
 

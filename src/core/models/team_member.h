@@ -39,7 +39,7 @@ struct TeamMember
     QString email;
     std::optional<QString> phone;
     QString role = QStringLiteral("Cashier");
-    QString pin;                // four digits
+    QString pin; // four digits
     bool isEmailVerified = false;
     bool isActive = false;
     TeamPermissions permissions = defaultPermissions();
@@ -64,7 +64,7 @@ struct TeamMember
     // status ("active"/"inactive"), permissions, createdAt.
     JsonMap toMap() const;
 
-    // Raises RecordReadError when the text is not JSON or does not hold one object.
+    // Raises RecordFormatError when the text is not JSON or does not hold one object.
     static TeamMember fromJson(const QString &text, const QDateTime &now = QDateTime::currentDateTime());
     QString toJson() const;
 

@@ -20,9 +20,9 @@ QString unitDimensionText(UnitDimension dimension);
 // One unit of the catalogue.
 struct UnitDefinition
 {
-    QString code;      // canonical, lower case: what normalize() returns and products store
-    QString name;      // display name, "Kilogram"
-    QString symbol;    // short symbol, "kg", "L", "m²"
+    QString code; // canonical, lower case: what normalize() returns and products store
+    QString name; // display name, "Kilogram"
+    QString symbol; // short symbol, "kg", "L", "m²"
     UnitDimension dimension = UnitDimension::count;
     // How many base units of the dimension one of this unit is (piece, gram, millilitre,
     // millimetre, square centimetre, second). Absent for package and service units,
@@ -56,8 +56,8 @@ public:
     // Checks a pack definition (one stock unit holding `packQuantity` sub-units).
     // Returns the sentence to show, or nothing when the definition is acceptable; a
     // blank pack quantity is always acceptable.
-    static std::optional<QString> validatePackConversion(const QString &packQuantity, const QString &subUnit,
-                                                         const QString &stockUnit);
+    static std::optional<QString> validatePackConversion(
+        const QString &packQuantity, const QString &subUnit, const QString &stockUnit);
 
     // Whether the unit is one of the pack units that may hold sub-units (strip, box,
     // carton, pack, blister, tray, crate).
@@ -65,16 +65,16 @@ public:
 
     // Units to offer for a new item, best first; never empty. A blank item category is
     // replaced by the business category.
-    static QStringList suggestedFor(const std::optional<QString> &businessCategory, const QString &itemCategory,
-                                    const QString &itemName);
+    static QStringList suggestedFor(
+        const std::optional<QString> &businessCategory, const QString &itemCategory, const QString &itemName);
 
     // The stock unit to preset for a new item.
     static QString defaultFor(const QString &itemCategory, const QString &itemName,
-                              const std::optional<QString> &businessCategory = std::nullopt);
+        const std::optional<QString> &businessCategory = std::nullopt);
 
     // The sub-unit to preset when the stock unit is a pack unit; nothing otherwise.
-    static std::optional<QString> defaultSubUnitFor(const QString &itemCategory, const QString &itemName,
-                                                    const QString &unit);
+    static std::optional<QString> defaultSubUnitFor(
+        const QString &itemCategory, const QString &itemName, const QString &unit);
 };
 
 } // namespace tarvello

@@ -10,18 +10,30 @@
 namespace tarvello {
 
 class Clock;
+class FileSelector;
 class PreferenceStore;
+class PrintingService;
 class SecureStore;
+class SharingService;
+class UrlLauncher;
 
 namespace platform {
 
 PreferenceStore &preferences();
 SecureStore &secureStore();
 Clock &clock();
+FileSelector &fileSelector();
+PrintingService &printing();
+SharingService &sharing();
+UrlLauncher &urlLauncher();
 
 void setPreferences(std::shared_ptr<PreferenceStore> store);
 void setSecureStore(std::shared_ptr<SecureStore> store);
 void setClock(std::shared_ptr<Clock> clock);
+void setFileSelector(std::shared_ptr<FileSelector> selector);
+void setPrinting(std::shared_ptr<PrintingService> printing);
+void setSharing(std::shared_ptr<SharingService> sharing);
+void setUrlLauncher(std::shared_ptr<UrlLauncher> launcher);
 
 // Puts fresh in-memory stand-ins back (tests call this in set-up).
 void resetToDefaults();

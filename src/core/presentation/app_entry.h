@@ -3,7 +3,10 @@
 
 #include <QtCore/QStringList>
 
+#include <functional>
+
 class QMainWindow;
+class QWidget;
 
 namespace tarvello {
 
@@ -12,5 +15,40 @@ namespace tarvello {
 // the application takes none and ignores them. Never throws: a start-up failure
 // shows the recovery screen in the window instead.
 void runAppEntry(QMainWindow &window, const QStringList &entryArguments);
+
+// The start-up steps in their order. Production fills them in `productionStartupSteps`;
+// tests replace single steps with fakes. Steps from `configInit` to `buildRootView` run in
+// one guarded block: a throw there shows the recovery screen.
+struct StartupSteps
+{
+    std::function<void()> installErrorHooks;
+    std::function<void()> configInit;
+    std::function<void()> checkSqlite;
+    std::function<void()> chooseSqliteEngine;
+    std::function<void()> restoreSignIn;
+    std::function<void()> setDataChangeHook;
+    std::function<void()> installExitListener;
+    std::function<QWidget *()> buildRootView;
+    std::function<void()> startUpdateCheck; // started after the root view, never awaited
+};
+
+StartupSteps productionStartupSteps();
+
+// Runs `steps` into `window`. "Reload Application" on the recovery screen runs them again.
+void runStartup(QMainWindow &window, const StartupSteps &steps);
+
+// Answers exit requests: first asks for a shadow-vault copy, then refuses only while a
+// cloud target is connected and changes wait for it.
+class ExitRequestHandler final
+{
+public:
+    explicit ExitRequestHandler(std::function<void()> syncShadowVault);
+    bool handleExitRequest() const;
+    // Registers this handler as the application's exit-request listener.
+    static void install(std::function<void()> syncShadowVault);
+
+private:
+    std::function<void()> _syncShadowVault;
+};
 
 } // namespace tarvello

@@ -82,9 +82,9 @@ QList<qint64> GstInvoiceTaxBreakdown::_allocateDiscount(const QList<qint64> &lin
         floors += share;
         const Wide remainder = product - share * total;
         if (linePaise[i] > 0)
-            positive.append({i, remainder});
+            positive.append({ i, remainder });
         else if (remainder > 0)
-            negative.append({i, remainder});
+            negative.append({ i, remainder });
     }
     const auto largestFirst = [](const Candidate &a, const Candidate &b) { return a.remainder > b.remainder; };
     std::stable_sort(positive.begin(), positive.end(), largestFirst);
@@ -95,7 +95,7 @@ QList<qint64> GstInvoiceTaxBreakdown::_allocateDiscount(const QList<qint64> &lin
     // negative lines with a fraction then take the rest (their share moves towards
     // zero), so the shares always add up to the discount.
     Wide leftover = Wide(discount) - floors;
-    for (const QList<Candidate> *candidates : {&positive, &negative}) {
+    for (const QList<Candidate> *candidates : { &positive, &negative }) {
         for (const Candidate &candidate : *candidates) {
             if (leftover <= 0)
                 break;
@@ -107,11 +107,8 @@ QList<qint64> GstInvoiceTaxBreakdown::_allocateDiscount(const QList<qint64> &lin
 }
 
 GstInvoiceTaxBreakdown GstInvoiceTaxBreakdown::calculate(const QList<GstTaxLineInput> &lines,
-                                                         const QString &placeOfSupplyStateCode,
-                                                         bool reverseCharge,
-                                                         const QString &supplierStateCode,
-                                                         bool applyTax,
-                                                         double invoiceDiscount)
+    const QString &placeOfSupplyStateCode, bool reverseCharge, const QString &supplierStateCode, bool applyTax,
+    double invoiceDiscount)
 {
     const GstState *placeOfSupply = GstState::fromCode(placeOfSupplyStateCode);
     const GstState *supplier = GstState::fromCode(supplierStateCode);
@@ -158,8 +155,8 @@ GstInvoiceTaxBreakdown GstInvoiceTaxBreakdown::calculate(const QList<GstTaxLineI
             }
         }
 
-        GstLineTaxBreakdown line{rupees(allocation[i]), rupees(net), rupees(cgst), rupees(sgst),
-                                 rupees(utgst), rupees(igst), rupees(reverse)};
+        GstLineTaxBreakdown line { rupees(allocation[i]), rupees(net), rupees(cgst), rupees(sgst), rupees(utgst),
+            rupees(igst), rupees(reverse) };
         result.cgstAmount += line.cgstAmount;
         result.sgstAmount += line.sgstAmount;
         result.utgstAmount += line.utgstAmount;

@@ -12,19 +12,19 @@ namespace tarvello {
 struct GstTaxLineInput
 {
     double taxableAmount = 0.0; // rupees, after the line discount and without tax
-    double taxRate = 0.0;       // percent: 18 means 18 %
+    double taxRate = 0.0; // percent: 18 means 18 %
 };
 
 // The result for one line. Every amount is whole paise divided by 100.
 struct GstLineTaxBreakdown
 {
     double invoiceDiscountAllocation = 0.0; // this line's share of the bill discount
-    double taxableAmount = 0.0;             // line value after that share: the base of the tax
+    double taxableAmount = 0.0; // line value after that share: the base of the tax
     double cgstAmount = 0.0;
     double sgstAmount = 0.0;
     double utgstAmount = 0.0;
     double igstAmount = 0.0;
-    double reverseChargeTaxAmount = 0.0;    // the whole tax when the buyer pays it
+    double reverseChargeTaxAmount = 0.0; // the whole tax when the buyer pays it
 
     bool operator==(const GstLineTaxBreakdown &) const = default;
 };
@@ -33,8 +33,8 @@ struct GstLineTaxBreakdown
 struct GstInvoiceTaxBreakdown
 {
     QList<GstLineTaxBreakdown> lines; // one per input line, same order
-    double taxableAmount = 0.0;       // the line values less the discount applied
-    double cgstAmount = 0.0;          // the five totals: sums of the line figures
+    double taxableAmount = 0.0; // the line values less the discount applied
+    double cgstAmount = 0.0; // the five totals: sums of the line figures
     double sgstAmount = 0.0;
     double utgstAmount = 0.0;
     double igstAmount = 0.0;
@@ -50,12 +50,8 @@ struct GstInvoiceTaxBreakdown
     // the lines by largest remainders, so that the shares add up to it in paise exactly.
     // Rates that are not finite or not above 0 count as 0; amounts that are not finite
     // count as 0. Never fails; safe on any thread.
-    static GstInvoiceTaxBreakdown calculate(const QList<GstTaxLineInput> &lines,
-                                            const QString &placeOfSupplyStateCode,
-                                            bool reverseCharge,
-                                            const QString &supplierStateCode,
-                                            bool applyTax,
-                                            double invoiceDiscount);
+    static GstInvoiceTaxBreakdown calculate(const QList<GstTaxLineInput> &lines, const QString &placeOfSupplyStateCode,
+        bool reverseCharge, const QString &supplierStateCode, bool applyTax, double invoiceDiscount);
 
 private:
     // Rupees to whole paise: value × 100, rounded halves away from zero (1.005 gives

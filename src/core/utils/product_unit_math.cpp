@@ -36,8 +36,8 @@ std::optional<double> ProductUnitMath::stockUnitsPerUnit(const Product &product,
     return std::nullopt;
 }
 
-std::optional<double> ProductUnitMath::stockPriceInUnit(const Product &product, const QString &unit,
-                                                        double pricePerStockUnit)
+std::optional<double> ProductUnitMath::stockPriceInUnit(
+    const Product &product, const QString &unit, double pricePerStockUnit)
 {
     const auto perUnit = stockUnitsPerUnit(product, unit);
     if (!perUnit)
@@ -62,7 +62,7 @@ std::optional<double> ProductUnitMath::availableQuantity(const Product &product,
 QStringList ProductUnitMath::saleUnits(const Product &product)
 {
     const QString stockUnit = UnitCatalog::normalize(product.unit);
-    QStringList units{stockUnit};
+    QStringList units { stockUnit };
     if (stockUnit == QLatin1String("kg"))
         units.append(QStringLiteral("g"));
     else if (stockUnit == QLatin1String("g"))

@@ -22,8 +22,8 @@ public:
     static std::optional<double> stockUnitsPerUnit(const Product &product, const QString &unit);
 
     // `pricePerStockUnit` expressed per `unit`; nothing when the unit cannot be used.
-    static std::optional<double> stockPriceInUnit(const Product &product, const QString &unit,
-                                                  double pricePerStockUnit);
+    static std::optional<double> stockPriceInUnit(
+        const Product &product, const QString &unit, double pricePerStockUnit);
 
     // The selling price per `unit`, taking the MRP when the product has no selling
     // price, and 0 when it has neither.

@@ -114,7 +114,7 @@ QString plainNumberText(double q)
 } // namespace
 
 QString QuantityFormatter::formatQuantity(const QString &unit, std::optional<double> conversionRate,
-                                          const std::optional<QString> &secondaryUnit, double quantity, bool isInvoice)
+    const std::optional<QString> &secondaryUnit, double quantity, bool isInvoice)
 {
     const double q = std::isfinite(quantity) ? quantity : 0.0;
     if (isInvoice) {
@@ -151,22 +151,22 @@ QString QuantityFormatter::formatQuantity(const QString &unit, std::optional<dou
 
 bool QuantityFormatter::isWeightUnit(const QString &unit)
 {
-    return isOneOf(unit, {"kg", "kilo", "kilogram", "kgs"});
+    return isOneOf(unit, { "kg", "kilo", "kilogram", "kgs" });
 }
 
 bool QuantityFormatter::isVolumeUnit(const QString &unit)
 {
-    return isOneOf(unit, {"l", "ltr", "litre", "liter", "litres"});
+    return isOneOf(unit, { "l", "ltr", "litre", "liter", "litres" });
 }
 
 bool QuantityFormatter::isGramUnit(const QString &unit)
 {
-    return isOneOf(unit, {"g", "gm", "gms", "gram", "grams"});
+    return isOneOf(unit, { "g", "gm", "gms", "gram", "grams" });
 }
 
 bool QuantityFormatter::isMlUnit(const QString &unit)
 {
-    return isOneOf(unit, {"ml", "milliliter", "millilitre", "mls"});
+    return isOneOf(unit, { "ml", "milliliter", "millilitre", "mls" });
 }
 
 } // namespace tarvello

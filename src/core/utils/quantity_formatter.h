@@ -27,13 +27,13 @@ public:
     // "1 kg 1000 gm", and 2.96 strips of 10 are "3 strip". Negative quantities print as
     // zero in the split forms; non-finite quantities print as zero.
     static QString formatQuantity(const QString &unit, std::optional<double> conversionRate,
-                                  const std::optional<QString> &secondaryUnit, double quantity, bool isInvoice = true);
+        const std::optional<QString> &secondaryUnit, double quantity, bool isInvoice = true);
 
     // The formatter's own unit families (narrower than the unit catalogue's spellings).
     static bool isWeightUnit(const QString &unit); // kg, kilo, kilogram, kgs
     static bool isVolumeUnit(const QString &unit); // l, ltr, litre, liter, litres
-    static bool isGramUnit(const QString &unit);   // g, gm, gms, gram, grams
-    static bool isMlUnit(const QString &unit);     // ml, milliliter, millilitre, mls
+    static bool isGramUnit(const QString &unit); // g, gm, gms, gram, grams
+    static bool isMlUnit(const QString &unit); // ml, milliliter, millilitre, mls
 };
 
 } // namespace tarvello

@@ -20,8 +20,9 @@ TEST(GstState, TableHoldsThe38CodesInOrderWithFiveUnionTerritories)
         if (rows[i].isUnionTerritory)
             territories << rows[i].code;
     }
-    EXPECT_EQ(territories, (QStringList{QStringLiteral("04"), QStringLiteral("26"), QStringLiteral("31"),
-                                        QStringLiteral("35"), QStringLiteral("38")}));
+    EXPECT_EQ(territories,
+        (QStringList { QStringLiteral("04"), QStringLiteral("26"), QStringLiteral("31"), QStringLiteral("35"),
+            QStringLiteral("38") }));
     EXPECT_EQ(rows.first().name, QStringLiteral("Jammu & Kashmir"));
     EXPECT_EQ(rows.last().code, QStringLiteral("97"));
 }
@@ -55,23 +56,15 @@ TEST_P(FromCode, FindsTheRow)
     EXPECT_EQ(row->isUnionTerritory, c.unionTerritory);
 }
 
-INSTANTIATE_TEST_SUITE_P(GstState, FromCode, ::testing::Values(
-    CodeCase{"", nullptr, false},
-    CodeCase{"   ", nullptr, false},
-    CodeCase{"25", nullptr, false},
-    CodeCase{"7", nullptr, false},
-    CodeCase{"007", nullptr, false},
-    CodeCase{"99", nullptr, false},
-    CodeCase{"ab", nullptr, false},
-    CodeCase{"27", "Maharashtra", false},
-    CodeCase{" 27 ", "Maharashtra", false},
-    CodeCase{"\t04 ", "Chandigarh", true},
-    CodeCase{"28", "Andhra Pradesh (Old)", false},
-    CodeCase{"26", "Dadra & Nagar Haveli and Daman & Diu", true},
-    CodeCase{"07", "Delhi", false},
-    CodeCase{"34", "Puducherry", false},
-    CodeCase{"38", "Ladakh", true},
-    CodeCase{"97", "Other Territory", false}));
+INSTANTIATE_TEST_SUITE_P(GstState, FromCode,
+    ::testing::Values(CodeCase { "", nullptr, false }, CodeCase { "   ", nullptr, false },
+        CodeCase { "25", nullptr, false }, CodeCase { "7", nullptr, false }, CodeCase { "007", nullptr, false },
+        CodeCase { "99", nullptr, false }, CodeCase { "ab", nullptr, false }, CodeCase { "27", "Maharashtra", false },
+        CodeCase { " 27 ", "Maharashtra", false }, CodeCase { "\t04 ", "Chandigarh", true },
+        CodeCase { "28", "Andhra Pradesh (Old)", false },
+        CodeCase { "26", "Dadra & Nagar Haveli and Daman & Diu", true }, CodeCase { "07", "Delhi", false },
+        CodeCase { "34", "Puducherry", false }, CodeCase { "38", "Ladakh", true },
+        CodeCase { "97", "Other Territory", false }));
 
 TEST(GstSupplyType, TextFormIsTypeDotValue)
 {

@@ -43,26 +43,45 @@ QVariantMap Row::toMap() const
     return map;
 }
 
-Statement::Statement(Database *database, sqlite3_stmt *statement)
+Statement::Statement(Database *database, sqlite3_stmt *statement, bool cached)
     : _database(database)
     , _statement(statement)
+    , _cached(cached)
 {
 }
 
 Statement::Statement(Statement &&other) noexcept
     : _database(other._database)
     , _statement(other._statement)
+    , _cached(other._cached)
     , _columns(std::move(other._columns))
 {
     other._statement = nullptr;
 }
 
+namespace {
+
+void release(sqlite3_stmt *statement, bool cached)
+{
+    if (!statement)
+        return;
+    if (cached) {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    } else {
+        sqlite3_finalize(statement);
+    }
+}
+
+} // namespace
+
 Statement &Statement::operator=(Statement &&other) noexcept
 {
     if (this != &other) {
-        sqlite3_finalize(_statement);
+        release(_statement, _cached);
         _database = other._database;
         _statement = other._statement;
+        _cached = other._cached;
         _columns = std::move(other._columns);
         other._statement = nullptr;
     }
@@ -71,7 +90,7 @@ Statement &Statement::operator=(Statement &&other) noexcept
 
 Statement::~Statement()
 {
-    sqlite3_finalize(_statement);
+    release(_statement, _cached);
 }
 
 void Statement::bindAll(const QVariantList &values)
@@ -196,7 +215,44 @@ Database::Database(sqlite3 *db, const QString &path)
 
 Database::~Database()
 {
+    for (sqlite3_stmt *statement : std::as_const(_statementCache))
+        sqlite3_finalize(statement);
     sqlite3_close_v2(_db);
+}
+
+Statement Database::cached(const QString &sql)
+{
+    // Callers hold the lock. A statement is handed out only while the call that uses it
+    // runs to completion, so no cached statement is ever in use twice.
+    auto it = _statementCache.constFind(sql);
+    if (it != _statementCache.constEnd())
+        return Statement(this, *it, true);
+    if (_statementCache.size() >= 256) {
+        for (sqlite3_stmt *statement : std::as_const(_statementCache))
+            sqlite3_finalize(statement);
+        _statementCache.clear();
+    }
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    check(sqlite3_prepare_v3(_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr),
+          QStringLiteral("prepare"));
+    if (!statement)
+        throw SqliteError(QStringLiteral("prepare: empty statement"), SQLITE_MISUSE);
+    _statementCache.insert(sql, statement);
+    return Statement(this, statement, true);
+}
+
+void Database::setProgressHandler(int instructions, std::function<bool()> interrupt)
+{
+    QMutexLocker guard(&_mutex);
+    _interrupt = std::move(interrupt);
+    if (!_interrupt) {
+        sqlite3_progress_handler(_db, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_progress_handler(
+        _db, instructions,
+        [](void *self) -> int { return static_cast<Database *>(self)->_interrupt() ? 1 : 0; }, this);
 }
 
 void Database::check(int rc, const QString &what) const
@@ -211,6 +267,7 @@ void Database::check(int rc, const QString &what) const
 void Database::exec(const QString &sql)
 {
     QMutexLocker guard(&_mutex);
+    _columnCache.clear();
     char *message = nullptr;
     const int rc = sqlite3_exec(_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
@@ -237,7 +294,7 @@ Statement Database::prepare(const QString &sql)
 int Database::execute(const QString &sql, const QVariantList &values)
 {
     QMutexLocker guard(&_mutex);
-    Statement statement = prepare(sql);
+    Statement statement = cached(sql);
     statement.bindAll(values);
     while (statement.step()) {
     }
@@ -247,7 +304,7 @@ int Database::execute(const QString &sql, const QVariantList &values)
 std::vector<Row> Database::select(const QString &sql, const QVariantList &values)
 {
     QMutexLocker guard(&_mutex);
-    Statement statement = prepare(sql);
+    Statement statement = cached(sql);
     statement.bindAll(values);
     std::vector<Row> rows;
     while (statement.step())
@@ -258,7 +315,7 @@ std::vector<Row> Database::select(const QString &sql, const QVariantList &values
 QVariant Database::scalar(const QString &sql, const QVariantList &values)
 {
     QMutexLocker guard(&_mutex);
-    Statement statement = prepare(sql);
+    Statement statement = cached(sql);
     statement.bindAll(values);
     if (!statement.step())
         return {};
@@ -294,6 +351,18 @@ QStringList Database::columnNames(const QString &table)
     QStringList names;
     for (const Row &row : select(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}))
         names.append(row.value(0).toString());
+    return names;
+}
+
+QStringList Database::cachedColumnNames(const QString &table)
+{
+    QMutexLocker guard(&_mutex);
+    auto it = _columnCache.constFind(table);
+    if (it != _columnCache.constEnd())
+        return *it;
+    const QStringList names = columnNames(table);
+    if (!names.isEmpty())
+        _columnCache.insert(table, names);
     return names;
 }
 
@@ -335,7 +404,7 @@ Transaction::Transaction(Database &database)
             _savepoint = QStringLiteral("sp_%1").arg(savepointCounter.fetchAndAddRelaxed(1));
             _database.exec(QStringLiteral("SAVEPOINT ") + _savepoint);
         } else {
-            _database.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            _database.execute(QStringLiteral("BEGIN IMMEDIATE"));
         }
     } catch (...) {
         _database.lock().unlock();
@@ -348,7 +417,7 @@ Transaction::~Transaction()
     if (!_done) {
         try {
             if (_savepoint.isEmpty()) {
-                _database.exec(QStringLiteral("ROLLBACK"));
+                _database.execute(QStringLiteral("ROLLBACK"));
             } else {
                 _database.exec(QStringLiteral("ROLLBACK TO ") + _savepoint);
                 _database.exec(QStringLiteral("RELEASE ") + _savepoint);
@@ -364,7 +433,10 @@ void Transaction::commit()
 {
     if (_done)
         return;
-    _database.exec(_savepoint.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + _savepoint);
+    if (_savepoint.isEmpty())
+        _database.execute(QStringLiteral("COMMIT"));
+    else
+        _database.exec(QStringLiteral("RELEASE ") + _savepoint);
     _done = true;
 }
 

@@ -8,11 +8,13 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QHash>
 #include <QtCore/QRecursiveMutex>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -73,10 +75,11 @@ public:
 
 private:
     friend class Database;
-    Statement(Database *database, sqlite3_stmt *statement);
+    Statement(Database *database, sqlite3_stmt *statement, bool cached = false);
 
     Database *_database = nullptr;
     sqlite3_stmt *_statement = nullptr;
+    bool _cached = false; // owned by the connection's cache: reset, not finalised
     mutable std::shared_ptr<const QStringList> _columns;
 };
 
@@ -97,6 +100,8 @@ public:
 
     // Runs one or more statements with no values (schema, pragmas).
     void exec(const QString &sql);
+    // execute/select/scalar keep their prepared statements per SQL text (a bounded cache),
+    // so the constant SQL of the postings is parsed once per connection.
     // Runs one statement with bound values; returns the number of changed rows.
     int execute(const QString &sql, const QVariantList &values = {});
     // Runs one query and returns all its rows.
@@ -112,10 +117,17 @@ public:
     // True when `table` exists (name compared exactly).
     bool tableExists(const QString &table);
     QStringList columnNames(const QString &table);
+    // columnNames kept per table until the next exec() (schema steps run through exec).
+    QStringList cachedColumnNames(const QString &table);
 
     // Copies the whole database to `targetPath` through the backup API (the target is
     // replaced). Throws on failure; a partial target is removed.
     void backupTo(const QString &targetPath);
+
+    // Calls `interrupt` every `instructions` virtual-machine steps of a running statement;
+    // when it returns true the statement stops with SQLITE_INTERRUPT (a SqliteError). An
+    // empty function removes the handler. Used to bound queries over foreign files.
+    void setProgressHandler(int instructions, std::function<bool()> interrupt);
 
     // Held across several calls that must not interleave with other threads.
     QRecursiveMutex &lock() { return _mutex; }
@@ -127,9 +139,13 @@ public:
 private:
     friend class DatabaseFactory;
     Database(sqlite3 *db, const QString &path);
+    Statement cached(const QString &sql);
 
     sqlite3 *_db = nullptr;
+    QHash<QString, sqlite3_stmt *> _statementCache;
+    QHash<QString, QStringList> _columnCache;
     QString _path;
+    std::function<bool()> _interrupt;
     mutable QRecursiveMutex _mutex;
 };
 

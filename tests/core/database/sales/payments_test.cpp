@@ -102,3 +102,25 @@ TEST_F(PaymentsTest, InvoicePaymentListsMatchByContactOrName)
 
 } // namespace
 } // namespace tarvello::test
+
+namespace tarvello::test {
+namespace {
+
+class PaymentFailureTest : public SalesTest
+{
+};
+
+TEST_F(PaymentFailureTest, PaymentRowThatCannotBeWrittenFailsTheWholePayment)
+{
+    db()->exec(QStringLiteral("INSERT INTO purchases (id, supplier_id, date, created_at, total_amount, paid_amount) "
+                              "VALUES ('p1', 's1', 'd', 'c', 1000, 0);"
+                              "DROP TABLE purchase_payments;"));
+    const qint64 signals = counter();
+    EXPECT_THROW(helper().recordPurchasePayment(std::nullopt, QStringLiteral("Cash"), QStringLiteral("p1"), std::nullopt, 100),
+                 std::exception);
+    EXPECT_DOUBLE_EQ(db()->scalar(QStringLiteral("SELECT paid_amount FROM purchases WHERE id = 'p1'")).toDouble(), 0);
+    EXPECT_EQ(counter(), signals);
+}
+
+} // namespace
+} // namespace tarvello::test

@@ -76,10 +76,11 @@ JsonMap expenseRow()
 TEST(Contact, MapFormHasItsStoredColumnsInOrder)
 {
     const JsonMap map = fullContact().toMap();
-    EXPECT_EQ(keysOf(map), test::words("id user_id name company gstin type email phone address shipping_address "
-                                       "opening_reridar opening_reridar_type opening_reridar_date credit_limit "
-                                       "created_at updated_at sync_status sync_version last_synced_at "
-                                       "server_updated_at deleted_at"));
+    EXPECT_EQ(keysOf(map),
+        test::words("id user_id name company gstin type email phone address shipping_address "
+                    "opening_reridar opening_reridar_type opening_reridar_date credit_limit "
+                    "created_at updated_at sync_status sync_version last_synced_at "
+                    "server_updated_at deleted_at"));
     EXPECT_EQ(map["type"], "vendor");
     EXPECT_TRUE(map["sync_version"].is_number_integer());
     EXPECT_EQ(contactTypeText(ContactType::vendor), q("ContactType.vendor"));
@@ -94,7 +95,7 @@ TEST(Contact, RoundTripsAndNeverWritesTheLedgerTotals)
     original.totalPurchases = 900;
     original.totalPaid = 600;
     const JsonMap map = original.toMap();
-    for (const char *key : {"pending_due", "total_invoices", "total_purchases", "total_paid"})
+    for (const char *key : { "pending_due", "total_invoices", "total_purchases", "total_paid" })
         EXPECT_FALSE(map.contains(key)) << key;
 
     const Contact back = Contact::fromMap(map, fixedNow());
@@ -109,18 +110,22 @@ TEST(Contact, RoundTripsAndNeverWritesTheLedgerTotals)
 
 TEST(Contact, ReadsTheTypeByName)
 {
-    const struct { const char *json; ContactType expected; } cases[] = {
-        {R"({"type": "customer"})", ContactType::customer},
-        {R"({"type": "VENDOR"})", ContactType::vendor},
-        {R"({"type": "Vendor"})", ContactType::vendor},
+    const struct
+    {
+        const char *json;
+        ContactType expected;
+    } cases[] = {
+        { R"({"type": "customer"})", ContactType::customer },
+        { R"({"type": "VENDOR"})", ContactType::vendor },
+        { R"({"type": "Vendor"})", ContactType::vendor },
         // Stock inward and supplier returns store new suppliers under this word.
-        {R"({"type": "supplier"})", ContactType::vendor},
-        {R"({"type": "Supplier"})", ContactType::vendor},
-        {R"({"type": " vendor"})", ContactType::customer}, // not trimmed
-        {R"({"type": ""})", ContactType::customer},
-        {R"({"type": null})", ContactType::customer},
-        {R"({"type": 1})", ContactType::customer},
-        {R"({})", ContactType::customer},
+        { R"({"type": "supplier"})", ContactType::vendor },
+        { R"({"type": "Supplier"})", ContactType::vendor },
+        { R"({"type": " vendor"})", ContactType::customer }, // not trimmed
+        { R"({"type": ""})", ContactType::customer },
+        { R"({"type": null})", ContactType::customer },
+        { R"({"type": 1})", ContactType::customer },
+        { R"({})", ContactType::customer },
     };
     for (const auto &c : cases)
         EXPECT_EQ(Contact::fromMap(parse(c.json), fixedNow()).type, c.expected) << c.json;
@@ -128,10 +133,17 @@ TEST(Contact, ReadsTheTypeByName)
 
 TEST(Contact, ReadsTheOpeningSide)
 {
-    const struct { const char *json; const char *expected; } cases[] = {
-        {R"({"opening_reridar_type": "CR"})", "cr"},  {R"({"opening_reridar_type": "cr"})", "cr"},
-        {R"({"opening_reridar_type": "Cr "})", "dr"}, {R"({"opening_reridar_type": "credit"})", "dr"},
-        {R"({"opening_reridar_type": "DR"})", "dr"},  {R"({})", "dr"},
+    const struct
+    {
+        const char *json;
+        const char *expected;
+    } cases[] = {
+        { R"({"opening_reridar_type": "CR"})", "cr" },
+        { R"({"opening_reridar_type": "cr"})", "cr" },
+        { R"({"opening_reridar_type": "Cr "})", "dr" },
+        { R"({"opening_reridar_type": "credit"})", "dr" },
+        { R"({"opening_reridar_type": "DR"})", "dr" },
+        { R"({})", "dr" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(Contact::fromMap(parse(c.json), fixedNow()).openingReridarType, q(c.expected)) << c.json;
@@ -139,13 +151,19 @@ TEST(Contact, ReadsTheOpeningSide)
 
 TEST(Contact, ReadsNumbersStoredAsNumbersOrDecimalText)
 {
-    const struct { const char *json; double opening; qint64 invoices; qint64 syncVersion; } cases[] = {
-        {R"({"opening_reridar": "1,500", "total_invoices": 3.0})", 0, 3, 1},
-        {R"({"opening_reridar": "1500.75", "total_invoices": "7", "sync_version": "2.9"})", 1500.75, 7, 2},
-        {R"({"opening_reridar": " 42 ", "total_invoices": "many", "sync_version": "x"})", 42, 0, 1},
-        {R"({"opening_reridar": true, "total_invoices": [1], "sync_version": {}})", 0, 0, 1},
-        {R"({"opening_reridar": "Infinity", "total_invoices": "NaN", "sync_version": 1e300})", 0, 0, 1},
-        {R"({"opening_reridar": 250, "total_invoices": 12, "sync_version": 5})", 250, 12, 5},
+    const struct
+    {
+        const char *json;
+        double opening;
+        qint64 invoices;
+        qint64 syncVersion;
+    } cases[] = {
+        { R"({"opening_reridar": "1,500", "total_invoices": 3.0})", 0, 3, 1 },
+        { R"({"opening_reridar": "1500.75", "total_invoices": "7", "sync_version": "2.9"})", 1500.75, 7, 2 },
+        { R"({"opening_reridar": " 42 ", "total_invoices": "many", "sync_version": "x"})", 42, 0, 1 },
+        { R"({"opening_reridar": true, "total_invoices": [1], "sync_version": {}})", 0, 0, 1 },
+        { R"({"opening_reridar": "Infinity", "total_invoices": "NaN", "sync_version": 1e300})", 0, 0, 1 },
+        { R"({"opening_reridar": 250, "total_invoices": 12, "sync_version": 5})", 250, 12, 5 },
     };
     for (const auto &c : cases) {
         const Contact contact = Contact::fromMap(parse(c.json), fixedNow());
@@ -173,7 +191,7 @@ TEST(Contact, ReadsAnythingWithoutFailing)
     const Contact odd = Contact::fromMap(parse(R"({"id": 7, "name": 3.5, "phone": 9876543210,
         "created_at": "2026-01-05T10:00:00", "updated_at": "2026-02-29T10:00:00",
         "opening_reridar_date": "01/04/2025", "deleted_at": "2026-13-01"})"),
-                                         fixedNow());
+        fixedNow());
     EXPECT_EQ(odd.id, q("7"));
     EXPECT_EQ(odd.name, q("3.5"));
     EXPECT_EQ(odd.phone, q("9876543210"));
@@ -198,8 +216,9 @@ TEST(Doctor, MapFormRoundTripsInOrder)
     d.createdAt = QDateTime(QDate(2026, 1, 2), QTime(9, 0));
     d.updatedAt = QDateTime(QDate(2026, 1, 3), QTime(9, 0));
     const JsonMap map = d.toMap();
-    EXPECT_EQ(keysOf(map), test::words("id user_id name reg_no specialization clinic_hospital phone address "
-                                       "shortcut_key created_at updated_at"));
+    EXPECT_EQ(keysOf(map),
+        test::words("id user_id name reg_no specialization clinic_hospital phone address "
+                    "shortcut_key created_at updated_at"));
     EXPECT_EQ(Doctor::fromMap(map, fixedNow()), d);
     EXPECT_TRUE(Doctor().toMap()["reg_no"].is_null());
 }
@@ -214,7 +233,7 @@ TEST(Doctor, ReadsLeniently)
 
     const Doctor odd = Doctor::fromMap(parse(R"({"shortcut_key": 12, "reg_no": 4411, "created_at": "2026-01-05",
         "updated_at": "not a date"})"),
-                                       fixedNow());
+        fixedNow());
     EXPECT_EQ(odd.shortcutKey, q("12"));
     EXPECT_EQ(odd.regNo, q("4411"));
     EXPECT_EQ(odd.createdAt, QDateTime(QDate(2026, 1, 5), QTime(0, 0)));
@@ -225,8 +244,9 @@ TEST(Expense, MapFormRoundTripsInOrder)
 {
     const Expense original = fullExpense();
     const JsonMap map = original.toMap();
-    EXPECT_EQ(keysOf(map), test::words("id description amount category_id date payment_method status receipt_path "
-                                       "vendor_id is_reimbursable created_at"));
+    EXPECT_EQ(keysOf(map),
+        test::words("id description amount category_id date payment_method status receipt_path "
+                    "vendor_id is_reimbursable created_at"));
     EXPECT_EQ(map["status"], "approved");
     EXPECT_EQ(map["is_reimbursable"], 1);
     EXPECT_EQ(Expense::fromMap(map), original);
@@ -243,20 +263,32 @@ TEST(Expense, MapFormRoundTripsInOrder)
 
 TEST(Expense, ReadsTheStatusAndFlagExactly)
 {
-    const struct { JsonMap status; std::optional<ExpenseStatus> expected; } statuses[] = {
-        {JsonMap(nullptr), std::nullopt},
-        {JsonMap("pending"), ExpenseStatus::pending},
-        {JsonMap("approved"), ExpenseStatus::approved},
-        {JsonMap("rejected"), ExpenseStatus::rejected},
+    const struct
+    {
+        JsonMap status;
+        std::optional<ExpenseStatus> expected;
+    } statuses[] = {
+        { JsonMap(nullptr), std::nullopt },
+        { JsonMap("pending"), ExpenseStatus::pending },
+        { JsonMap("approved"), ExpenseStatus::approved },
+        { JsonMap("rejected"), ExpenseStatus::rejected },
     };
     for (const auto &c : statuses) {
         JsonMap row = expenseRow();
         row["status"] = c.status;
         EXPECT_EQ(Expense::fromMap(row).status, c.expected) << c.status.dump();
     }
-    const struct { JsonMap flag; bool expected; } flags[] = {
-        {JsonMap(1), true}, {JsonMap(1.0), true}, {JsonMap(0), false}, {JsonMap(true), false},
-        {JsonMap("1"), false}, {JsonMap(nullptr), false},
+    const struct
+    {
+        JsonMap flag;
+        bool expected;
+    } flags[] = {
+        { JsonMap(1), true },
+        { JsonMap(1.0), true },
+        { JsonMap(0), false },
+        { JsonMap(true), false },
+        { JsonMap("1"), false },
+        { JsonMap(nullptr), false },
     };
     for (const auto &c : flags) {
         JsonMap row = expenseRow();
@@ -270,24 +302,29 @@ TEST(Expense, ReadsTheStatusAndFlagExactly)
 
 TEST(Expense, RefusesRowsThatAreMissingOrMalformed)
 {
-    const struct { const char *key; JsonMap value; bool erase; } cases[] = {
-        {"id", JsonMap(nullptr), true},
-        {"id", JsonMap(7), false},
-        {"amount", JsonMap(nullptr), true},
-        {"amount", JsonMap("120"), false},
-        {"amount", JsonMap(std::numeric_limits<double>::quiet_NaN()), false},
-        {"date", JsonMap(nullptr), true},
-        {"date", JsonMap("01/03/2026"), false},
-        {"date", JsonMap("2026-02-30"), false},
-        {"date", JsonMap(20260301), false},
-        {"created_at", JsonMap("2026-13-01T10:00:00"), false},
-        {"created_at", JsonMap(nullptr), false},
-        {"status", JsonMap("Approved"), false},
-        {"status", JsonMap("paid"), false},
-        {"status", JsonMap(1), false},
-        {"description", JsonMap(12), false},
-        {"vendor_id", JsonMap(5), false},
-        {"category_id", JsonMap::array(), false},
+    const struct
+    {
+        const char *key;
+        JsonMap value;
+        bool erase;
+    } cases[] = {
+        { "id", JsonMap(nullptr), true },
+        { "id", JsonMap(7), false },
+        { "amount", JsonMap(nullptr), true },
+        { "amount", JsonMap("120"), false },
+        { "amount", JsonMap(std::numeric_limits<double>::quiet_NaN()), false },
+        { "date", JsonMap(nullptr), true },
+        { "date", JsonMap("01/03/2026"), false },
+        { "date", JsonMap("2026-02-30"), false },
+        { "date", JsonMap(20260301), false },
+        { "created_at", JsonMap("2026-13-01T10:00:00"), false },
+        { "created_at", JsonMap(nullptr), false },
+        { "status", JsonMap("Approved"), false },
+        { "status", JsonMap("paid"), false },
+        { "status", JsonMap(1), false },
+        { "description", JsonMap(12), false },
+        { "vendor_id", JsonMap(5), false },
+        { "category_id", JsonMap::array(), false },
     };
     for (const auto &c : cases) {
         JsonMap row = expenseRow();
@@ -295,10 +332,10 @@ TEST(Expense, RefusesRowsThatAreMissingOrMalformed)
             row.erase(c.key);
         else
             row[c.key] = c.value;
-        EXPECT_THROW(Expense::fromMap(row), RecordReadError) << c.key << " = " << c.value.dump();
+        EXPECT_THROW(Expense::fromMap(row), RecordFormatError) << c.key << " = " << c.value.dump();
     }
-    EXPECT_THROW(Expense::fromMap(JsonMap::object()), RecordReadError);
-    EXPECT_THROW(Expense::fromMap(JsonMap::array()), RecordReadError);
+    EXPECT_THROW(Expense::fromMap(JsonMap::object()), RecordFormatError);
+    EXPECT_THROW(Expense::fromMap(JsonMap::array()), RecordFormatError);
 }
 
 TEST(Expense, SaysWhatIsWrongInItsMessage)
@@ -308,7 +345,7 @@ TEST(Expense, SaysWhatIsWrongInItsMessage)
     try {
         Expense::fromMap(row);
         FAIL() << "expected an error";
-    } catch (const RecordReadError &error) {
+    } catch (const RecordFormatError &error) {
         EXPECT_NE(std::string(error.what()).find("Approved"), std::string::npos) << error.what();
     }
 }

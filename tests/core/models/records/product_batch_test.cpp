@@ -39,11 +39,11 @@ ProductBatch fullBatch()
 TEST(ProductBatch, MapFormHasItsFifteenColumnsInOrder)
 {
     EXPECT_EQ(keysOf(fullBatch().toMap()),
-              test::words("id product_id supplier_id supplier_name batch_number quantity initial_quantity "
-                          "purchase_price mrp selling_price expiry_date manufacturing_date status created_at updated_at"));
+        test::words("id product_id supplier_id supplier_name batch_number quantity initial_quantity "
+                    "purchase_price mrp selling_price expiry_date manufacturing_date status created_at updated_at"));
     const JsonMap bare = ProductBatch().toMap();
     EXPECT_EQ(bare.size(), 15u);
-    for (const char *key : {"supplier_id", "supplier_name", "expiry_date", "manufacturing_date", "updated_at"})
+    for (const char *key : { "supplier_id", "supplier_name", "expiry_date", "manufacturing_date", "updated_at" })
         EXPECT_TRUE(bare[key].is_null()) << key;
 }
 
@@ -66,7 +66,7 @@ TEST(ProductBatch, ReadsLenientlyWhereTheFormatAllows)
     const ProductBatch odd = ProductBatch::fromMap(JsonMap::parse(R"({"id": 7, "batch_number": 2024, "quantity": 3,
         "mrp": null, "expiry_date": "31/12/2026", "manufacturing_date": "01/01/2026", "created_at": "soon",
         "updated_at": "2026-04-31"})"),
-                                                   fixedNow());
+        fixedNow());
     EXPECT_EQ(odd.id, q("7"));
     EXPECT_EQ(odd.batchNumber, q("2024"));
     EXPECT_EQ(odd.quantity, 3);
@@ -76,27 +76,33 @@ TEST(ProductBatch, ReadsLenientlyWhereTheFormatAllows)
     EXPECT_EQ(odd.createdAt, fixedNow());
     EXPECT_FALSE(odd.updatedAt.has_value());
 
-    EXPECT_THROW(ProductBatch::fromMap(JsonMap::parse(R"({"quantity": "3"})"), fixedNow()), RecordReadError);
-    EXPECT_THROW(ProductBatch::fromMap(JsonMap::parse(R"({"initial_quantity": false})"), fixedNow()),
-                 RecordReadError);
+    EXPECT_THROW(ProductBatch::fromMap(JsonMap::parse(R"({"quantity": "3"})"), fixedNow()), RecordFormatError);
+    EXPECT_THROW(
+        ProductBatch::fromMap(JsonMap::parse(R"({"initial_quantity": false})"), fixedNow()), RecordFormatError);
 }
 
 TEST(ProductBatch, ExpiryTestsAroundNow)
 {
     const QDateTime now = fixedNow();
-    const struct { const char *label; std::optional<QDateTime> expiry; bool expired; bool soon; } cases[] = {
-        {"no date", std::nullopt, false, false},
-        {"in 60 days 20 hours", now.addDays(60).addSecs(20 * 3600), false, true},
-        {"in exactly 61 days", now.addDays(61), false, false},
-        {"in 61 days less a second", now.addDays(61).addSecs(-1), false, true},
-        {"in an hour", now.addSecs(3600), false, true},
-        {"right now", now, false, true},
-        {"a millisecond ago", now.addMSecs(-1), true, true},
-        {"10 hours ago", now.addSecs(-10 * 3600), true, true},
-        {"23 hours 59 minutes ago", now.addSecs(-(24 * 3600 - 60)), true, true},
-        {"a day ago", now.addDays(-1), true, false},
-        {"2 days ago", now.addDays(-2), true, false},
-        {"a year ahead", now.addYears(1), false, false},
+    const struct
+    {
+        const char *label;
+        std::optional<QDateTime> expiry;
+        bool expired;
+        bool soon;
+    } cases[] = {
+        { "no date", std::nullopt, false, false },
+        { "in 60 days 20 hours", now.addDays(60).addSecs(20 * 3600), false, true },
+        { "in exactly 61 days", now.addDays(61), false, false },
+        { "in 61 days less a second", now.addDays(61).addSecs(-1), false, true },
+        { "in an hour", now.addSecs(3600), false, true },
+        { "right now", now, false, true },
+        { "a millisecond ago", now.addMSecs(-1), true, true },
+        { "10 hours ago", now.addSecs(-10 * 3600), true, true },
+        { "23 hours 59 minutes ago", now.addSecs(-(24 * 3600 - 60)), true, true },
+        { "a day ago", now.addDays(-1), true, false },
+        { "2 days ago", now.addDays(-2), true, false },
+        { "a year ahead", now.addYears(1), false, false },
     };
     for (const auto &c : cases) {
         ProductBatch batch;

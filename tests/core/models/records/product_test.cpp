@@ -66,11 +66,12 @@ Product fullProduct()
 TEST(Product, MapFormHasEveryColumnInTableOrder)
 {
     const JsonMap map = fullProduct().toMap();
-    EXPECT_EQ(keysOf(map), test::words("id user_id name sku barcode category brand description unit tags purchase_price "
-                                       "selling_price mrp tax_rate hsn_code expiry_date current_stock min_stock max_stock "
-                                       "track_stock image_path wholesale_price min_wholesale_qty secondary_unit "
-                                       "conversion_rate batch_number created_at updated_at is_active sync_status "
-                                       "sync_version last_synced_at server_updated_at deleted_at"));
+    EXPECT_EQ(keysOf(map),
+        test::words("id user_id name sku barcode category brand description unit tags purchase_price "
+                    "selling_price mrp tax_rate hsn_code expiry_date current_stock min_stock max_stock "
+                    "track_stock image_path wholesale_price min_wholesale_qty secondary_unit "
+                    "conversion_rate batch_number created_at updated_at is_active sync_status "
+                    "sync_version last_synced_at server_updated_at deleted_at"));
     EXPECT_EQ(map["track_stock"], 0);
     EXPECT_EQ(map["is_active"], 0);
     EXPECT_TRUE(map["min_stock"].is_number_integer());
@@ -81,7 +82,7 @@ TEST(Product, MapFormHasEveryColumnInTableOrder)
 
     const JsonMap empty = Product().toMap();
     EXPECT_EQ(empty.size(), 34u);
-    for (const char *key : {"sku", "tags", "expiry_date", "min_stock", "last_synced_at", "deleted_at"})
+    for (const char *key : { "sku", "tags", "expiry_date", "min_stock", "last_synced_at", "deleted_at" })
         EXPECT_TRUE(empty[key].is_null()) << key;
     EXPECT_EQ(empty["track_stock"], 1);
     EXPECT_EQ(empty["is_active"], 1);
@@ -105,7 +106,7 @@ TEST(Product, RoundTripsThroughItsMap)
 
 TEST(Product, ReadsAnEmptyMapWithDefaults)
 {
-    for (const JsonMap &map : {JsonMap::object(), JsonMap(nullptr), JsonMap::array(), JsonMap(7)}) {
+    for (const JsonMap &map : { JsonMap::object(), JsonMap(nullptr), JsonMap::array(), JsonMap(7) }) {
         const Product p = Product::fromMap(map, fixedNow());
         EXPECT_EQ(p.id, QString());
         EXPECT_EQ(p.userId, q("local_default_user"));
@@ -127,12 +128,16 @@ TEST(Product, ReadsAnEmptyMapWithDefaults)
 
 TEST(Product, TakesTheStockFromTheFirstKeyThatHoldsIt)
 {
-    const struct { const char *json; double stock; } cases[] = {
-        {R"({"calculated_stock": 5, "current_stock": 9, "quantity": 1})", 5},
-        {R"({"calculated_stock": null, "current_stock": 9, "quantity": 1})", 9},
-        {R"({"quantity": 3})", 3},
-        {R"({"current_stock": 2.75})", 2.75},
-        {R"({})", 0},
+    const struct
+    {
+        const char *json;
+        double stock;
+    } cases[] = {
+        { R"({"calculated_stock": 5, "current_stock": 9, "quantity": 1})", 5 },
+        { R"({"calculated_stock": null, "current_stock": 9, "quantity": 1})", 9 },
+        { R"({"quantity": 3})", 3 },
+        { R"({"current_stock": 2.75})", 2.75 },
+        { R"({})", 0 },
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(Product::fromMap(parse(c.json), fixedNow()).currentStock, c.stock) << c.json;
@@ -140,14 +145,19 @@ TEST(Product, TakesTheStockFromTheFirstKeyThatHoldsIt)
 
 TEST(Product, DropsTheReturnedTagOnceBackInStock)
 {
-    const struct { const char *tags; double stock; std::optional<const char *> expected; } cases[] = {
-        {"returned_to_supplier, tax_inclusive", 2, "tax_inclusive"},
-        {"returned_to_supplier, tax_inclusive", 0, "returned_to_supplier, tax_inclusive"},
-        {"returned_to_supplier", 2, std::nullopt},
-        {"a, returned_to_supplier,, b ", 1, "a,b"},
-        {"tax_exclusive", 2, "tax_exclusive"},
-        {"", 2, std::nullopt},
-        {"", 0, std::nullopt},
+    const struct
+    {
+        const char *tags;
+        double stock;
+        std::optional<const char *> expected;
+    } cases[] = {
+        { "returned_to_supplier, tax_inclusive", 2, "tax_inclusive" },
+        { "returned_to_supplier, tax_inclusive", 0, "returned_to_supplier, tax_inclusive" },
+        { "returned_to_supplier", 2, std::nullopt },
+        { "a, returned_to_supplier,, b ", 1, "a,b" },
+        { "tax_exclusive", 2, "tax_exclusive" },
+        { "", 2, std::nullopt },
+        { "", 0, std::nullopt },
     };
     for (const auto &c : cases) {
         JsonMap map = JsonMap::object();
@@ -161,10 +171,19 @@ TEST(Product, DropsTheReturnedTagOnceBackInStock)
 
 TEST(Product, ReadsFlagsOnlyFromTheNumberOne)
 {
-    const struct { const char *json; bool expected; } cases[] = {
-        {R"({})", true},           {R"({"track_stock": null})", true}, {R"({"track_stock": 1})", true},
-        {R"({"track_stock": 1.0})", true}, {R"({"track_stock": 0})", false}, {R"({"track_stock": "1"})", false},
-        {R"({"track_stock": true})", false}, {R"({"track_stock": 2})", false},
+    const struct
+    {
+        const char *json;
+        bool expected;
+    } cases[] = {
+        { R"({})", true },
+        { R"({"track_stock": null})", true },
+        { R"({"track_stock": 1})", true },
+        { R"({"track_stock": 1.0})", true },
+        { R"({"track_stock": 0})", false },
+        { R"({"track_stock": "1"})", false },
+        { R"({"track_stock": true})", false },
+        { R"({"track_stock": 2})", false },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(Product::fromMap(parse(c.json), fixedNow()).trackStock, c.expected) << c.json;
@@ -181,7 +200,7 @@ TEST(Product, TakesTextKeysOfAnyKind)
     map["name"] = JsonMap::binary(std::vector<std::uint8_t>(utf8.begin(), utf8.end()));
     map["id"] = 42;
     map["hsn_code"] = 3004.0;
-    map["barcode"] = JsonMap::binary(std::vector<std::uint8_t>{'A', 0xFF, 'B'});
+    map["barcode"] = JsonMap::binary(std::vector<std::uint8_t> { 'A', 0xFF, 'B' });
     const Product p = Product::fromMap(map, fixedNow());
     EXPECT_EQ(p.name, QString::fromUtf8("Sooji – सूजी"));
     EXPECT_EQ(p.id, q("42"));
@@ -191,9 +210,9 @@ TEST(Product, TakesTextKeysOfAnyKind)
 
 TEST(Product, RefusesATextUnderANumericKey)
 {
-    for (const char *json : {R"({"quantity": "5"})", R"({"selling_price": "12.5"})", R"({"min_stock": "3"})",
-                             R"({"tax_rate": true})", R"({"conversion_rate": [10]})", R"({"sync_version": {}})"}) {
-        EXPECT_THROW(Product::fromMap(parse(json), fixedNow()), RecordReadError) << json;
+    for (const char *json : { R"({"quantity": "5"})", R"({"selling_price": "12.5"})", R"({"min_stock": "3"})",
+             R"({"tax_rate": true})", R"({"conversion_rate": [10]})", R"({"sync_version": {}})" }) {
+        EXPECT_THROW(Product::fromMap(parse(json), fixedNow()), RecordFormatError) << json;
     }
 }
 
@@ -227,8 +246,8 @@ TEST(Product, FallsBackOnUnreadableDates)
     EXPECT_FALSE(p.expiryDate.has_value());
     EXPECT_FALSE(p.deletedAt.has_value());
 
-    const Product typed = Product::fromMap(parse(R"({"created_at": "2026-01-05 10:00", "expiry_date": "05/03/2027"})"),
-                                           fixedNow());
+    const Product typed
+        = Product::fromMap(parse(R"({"created_at": "2026-01-05 10:00", "expiry_date": "05/03/2027"})"), fixedNow());
     EXPECT_EQ(typed.createdAt, QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
     EXPECT_EQ(typed.updatedAt, typed.createdAt);
     EXPECT_EQ(typed.expiryDate, QDateTime(QDate(2027, 3, 5), QTime(0, 0)));
@@ -237,30 +256,34 @@ TEST(Product, FallsBackOnUnreadableDates)
 TEST(Product, ReadsDatesTypedByHandAndRefusesDatesThatDoNotExist)
 {
     const QDateTime fifthMarch(QDate(2024, 3, 5), QTime(0, 0));
-    const struct { const char *text; std::optional<QDateTime> expected; } cases[] = {
-        {"2024-03-05", fifthMarch},
-        {"05/03/2024", fifthMarch},
-        {"05.03.2024", fifthMarch},
-        {"05-03-2024", fifthMarch},
-        {"2024/03/05", fifthMarch},
-        {" 5/3/2024 ", fifthMarch},
-        {"2024-3-5", fifthMarch},
-        {"2024-03-05T14:30:00", QDateTime(QDate(2024, 3, 5), QTime(14, 30))},
-        {"29/02/2024", QDateTime(QDate(2024, 2, 29), QTime(0, 0))},
-        {"5/3/24", std::nullopt},
-        {"31/02/2024", std::nullopt},
-        {"30/02/2026", std::nullopt},
-        {"29/02/2026", std::nullopt},
-        {"12/13/2026", std::nullopt},
-        {"2026/13/01", std::nullopt},
-        {"00/01/2026", std::nullopt},
-        {"2024-02-30", std::nullopt},
-        {"05/03/2024/1", std::nullopt},
-        {"05/0x/2024", std::nullopt},
-        {"+5/03/2024", std::nullopt},
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {"March", std::nullopt},
+    const struct
+    {
+        const char *text;
+        std::optional<QDateTime> expected;
+    } cases[] = {
+        { "2024-03-05", fifthMarch },
+        { "05/03/2024", fifthMarch },
+        { "05.03.2024", fifthMarch },
+        { "05-03-2024", fifthMarch },
+        { "2024/03/05", fifthMarch },
+        { " 5/3/2024 ", fifthMarch },
+        { "2024-3-5", fifthMarch },
+        { "2024-03-05T14:30:00", QDateTime(QDate(2024, 3, 5), QTime(14, 30)) },
+        { "29/02/2024", QDateTime(QDate(2024, 2, 29), QTime(0, 0)) },
+        { "5/3/24", std::nullopt },
+        { "31/02/2024", std::nullopt },
+        { "30/02/2026", std::nullopt },
+        { "29/02/2026", std::nullopt },
+        { "12/13/2026", std::nullopt },
+        { "2026/13/01", std::nullopt },
+        { "00/01/2026", std::nullopt },
+        { "2024-02-30", std::nullopt },
+        { "05/03/2024/1", std::nullopt },
+        { "05/0x/2024", std::nullopt },
+        { "+5/03/2024", std::nullopt },
+        { "", std::nullopt },
+        { "   ", std::nullopt },
+        { "March", std::nullopt },
     };
     for (const auto &c : cases)
         EXPECT_EQ(ProductBatch::parseDateSafe(q(c.text)), c.expected) << c.text;
@@ -270,10 +293,22 @@ TEST(Product, ReadsDatesTypedByHandAndRefusesDatesThatDoNotExist)
 
 TEST(Product, KnowsWhetherItsPriceIncludesTax)
 {
-    const struct { double mrp; double selling; const char *tags; bool expected; } cases[] = {
-        {100, 100, nullptr, true}, {100, 120, nullptr, true}, {100, 0, nullptr, true},
-        {100, 90, nullptr, false}, {100, 90, "tax_inclusive", true}, {100, 90, "tax_exclusive", false},
-        {0, 90, nullptr, false},   {0, 90, "x,tax_inclusive", true}, {0, 0, nullptr, false},
+    const struct
+    {
+        double mrp;
+        double selling;
+        const char *tags;
+        bool expected;
+    } cases[] = {
+        { 100, 100, nullptr, true },
+        { 100, 120, nullptr, true },
+        { 100, 0, nullptr, true },
+        { 100, 90, nullptr, false },
+        { 100, 90, "tax_inclusive", true },
+        { 100, 90, "tax_exclusive", false },
+        { 0, 90, nullptr, false },
+        { 0, 90, "x,tax_inclusive", true },
+        { 0, 0, nullptr, false },
     };
     for (const auto &c : cases) {
         Product p;
@@ -289,9 +324,8 @@ TEST(Product, CopyWithReplacesOnlyWhatIsGiven)
 {
     const Product original = fullProduct();
     const QDateTime later(QDate(2026, 3, 1), QTime(10, 0));
-    const Product copy = original.copyWith({.name = q("Dolo 500"), .sellingPrice = 28.0, .currentStock = 0.0,
-                                            .secondaryUnit = q("tab")},
-                                           later);
+    const Product copy = original.copyWith(
+        { .name = q("Dolo 500"), .sellingPrice = 28.0, .currentStock = 0.0, .secondaryUnit = q("tab") }, later);
     EXPECT_EQ(copy.name, q("Dolo 500"));
     EXPECT_EQ(copy.sellingPrice, 28);
     EXPECT_EQ(copy.currentStock, 0);

@@ -51,7 +51,7 @@ TEST_F(TeamMemberTest, DefaultPermissionsInOrder)
     const auto &entries = TeamMember::defaultPermissions().entries();
     const QStringList keys = test::words("can_view_pos can_view_inventory can_edit_inventory can_view_purchase_price "
                                          "can_view_financials can_view_contacts can_view_reports can_manage_settings");
-    const bool allowed[] = {true, true, false, false, false, true, false, false};
+    const bool allowed[] = { true, true, false, false, false, true, false, false };
     ASSERT_EQ(entries.size(), keys.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries.at(i).first, keys.at(i));
@@ -81,7 +81,7 @@ TEST_F(TeamMemberTest, TheDefaultPinIsAConfigurationValue)
     EXPECT_EQ(TeamMember::fromMap(parse(R"({"pin": "5555"})"), fixedNow()).pin, q("5555"));
     EXPECT_EQ(TeamMember::fromMap(parse(R"({"pin": 5555})"), fixedNow()).pin, q("5555"));
     // A configured value that is not four digits is not used as a PIN.
-    for (const char *bad : {"12345", "12a4", ""}) {
+    for (const char *bad : { "12345", "12a4", "" }) {
         config::setOverride(TeamMember::defaultPinConfigKey(), q(bad));
         EXPECT_EQ(TeamMember::defaultStaffPin(), q("1234")) << bad;
     }
@@ -89,17 +89,21 @@ TEST_F(TeamMemberTest, TheDefaultPinIsAConfigurationValue)
 
 TEST_F(TeamMemberTest, TheStatusKeyDecidesTheActiveState)
 {
-    const struct { const char *json; bool active; } cases[] = {
-        {R"({"status": "inactive", "isActive": true})", false},
-        {R"({"status": null, "isActive": true})", false},
-        {R"({"status": "active", "isActive": false})", true},
-        {R"({"status": "Active"})", false},
-        {R"({"isActive": 1})", true},
-        {R"({"isActive": 1.0})", true},
-        {R"({"isActive": true})", true},
-        {R"({"isActive": "true"})", false},
-        {R"({"isActive": 2})", false},
-        {R"({})", false},
+    const struct
+    {
+        const char *json;
+        bool active;
+    } cases[] = {
+        { R"({"status": "inactive", "isActive": true})", false },
+        { R"({"status": null, "isActive": true})", false },
+        { R"({"status": "active", "isActive": false})", true },
+        { R"({"status": "Active"})", false },
+        { R"({"isActive": 1})", true },
+        { R"({"isActive": 1.0})", true },
+        { R"({"isActive": true})", true },
+        { R"({"isActive": "true"})", false },
+        { R"({"isActive": 2})", false },
+        { R"({})", false },
     };
     for (const auto &c : cases)
         EXPECT_EQ(TeamMember::fromMap(parse(c.json), fixedNow()).isActive, c.active) << c.json;
@@ -119,8 +123,8 @@ TEST_F(TeamMemberTest, StoredPermissionsOverrideTheDefaults)
     EXPECT_EQ(m.permissions.entries().size(), 10);
     EXPECT_EQ(m.permissions.entries().at(8).first, q("own_key"));
 
-    for (const char *json : {R"({"permissions": ["can_view_reports"]})", R"({"permissions": "all"})",
-                             R"({"permissions": null})"})
+    for (const char *json :
+        { R"({"permissions": ["can_view_reports"]})", R"({"permissions": "all"})", R"({"permissions": null})" })
         EXPECT_EQ(TeamMember::fromMap(parse(json), fixedNow()).permissions, TeamMember::defaultPermissions()) << json;
 }
 
@@ -128,7 +132,7 @@ TEST_F(TeamMemberTest, ReadsFlagsAndDatesLeniently)
 {
     const TeamMember m = TeamMember::fromMap(parse(R"({"id": 9, "isEmailVerified": 1, "phone": 98765,
         "createdAt": "2026-02-30T10:00:00"})"),
-                                             fixedNow());
+        fixedNow());
     EXPECT_EQ(m.id, q("9"));
     EXPECT_TRUE(m.isEmailVerified);
     EXPECT_EQ(m.phone, q("98765"));
@@ -140,7 +144,8 @@ TEST_F(TeamMemberTest, MapFormAndJsonRoundTrip)
 {
     const TeamMember member = cashier();
     const JsonMap map = member.toMap();
-    EXPECT_EQ(keysOf(map), test::words("id name email phone role pin isEmailVerified isActive status permissions createdAt"));
+    EXPECT_EQ(
+        keysOf(map), test::words("id name email phone role pin isEmailVerified isActive status permissions createdAt"));
     EXPECT_EQ(map["status"], "active");
     EXPECT_EQ(map["isActive"], true);
     EXPECT_EQ(map["createdAt"], "2026-01-02T09:00:00.250");
@@ -161,8 +166,8 @@ TEST_F(TeamMemberTest, MapFormAndJsonRoundTrip)
 
 TEST_F(TeamMemberTest, FromJsonRefusesAnythingButAnObject)
 {
-    for (const char *text : {"", "not json", "[1,2]", "\"text\"", "42", "{\"id\": "})
-        EXPECT_THROW(TeamMember::fromJson(q(text), fixedNow()), RecordReadError) << text;
+    for (const char *text : { "", "not json", "[1,2]", "\"text\"", "42", "{\"id\": " })
+        EXPECT_THROW(TeamMember::fromJson(q(text), fixedNow()), RecordFormatError) << text;
 }
 
 TEST_F(TeamMemberTest, CopyWithNeverSharesPermissions)

@@ -33,7 +33,7 @@ TEST(UnitCatalog, HoldsEveryUnitOnceWithNoSharedSpelling)
 
     QHash<QString, QString> owner;
     for (const UnitDefinition &unit : units) {
-        QStringList spellings{unit.code.toLower(), unit.name.toLower(), unit.symbol.toLower()};
+        QStringList spellings { unit.code.toLower(), unit.name.toLower(), unit.symbol.toLower() };
         for (const QString &alias : unit.aliases)
             spellings.append(alias.toLower());
         spellings.removeDuplicates();
@@ -58,18 +58,38 @@ TEST(UnitCatalog, DimensionsHaveTheirTextForms)
 
 TEST(UnitCatalog, RecognisesSpellings)
 {
-    const struct { const char *text; const char *code; } cases[] = {
-        {"  KGS ", "kg"}, {" Kilogram ", "kg"}, {"kilo", "kg"}, {"L", "ltr"}, {"Litres", "ltr"},
-        {"Score (20 pieces)", "score"}, {"cm³", "cc"}, {"CM3", "cc"}, {"case", "carton"}, {"s", "seconds"},
-        {"in", "inch"}, {"kL", "kl"}, {"m²", "sqm"}, {"SQ FT", "sqft"}, {"metric ton", "tonne"}, {"Tablets", "tablet"},
-        {"pkt", "packet"}, {"Fixed charge", "fixed"}, {"drops", "drop"}, {"min", "minutes"},
+    const struct
+    {
+        const char *text;
+        const char *code;
+    } cases[] = {
+        { "  KGS ", "kg" },
+        { " Kilogram ", "kg" },
+        { "kilo", "kg" },
+        { "L", "ltr" },
+        { "Litres", "ltr" },
+        { "Score (20 pieces)", "score" },
+        { "cm³", "cc" },
+        { "CM3", "cc" },
+        { "case", "carton" },
+        { "s", "seconds" },
+        { "in", "inch" },
+        { "kL", "kl" },
+        { "m²", "sqm" },
+        { "SQ FT", "sqft" },
+        { "metric ton", "tonne" },
+        { "Tablets", "tablet" },
+        { "pkt", "packet" },
+        { "Fixed charge", "fixed" },
+        { "drops", "drop" },
+        { "min", "minutes" },
     };
     for (const auto &c : cases) {
         const UnitDefinition *unit = UnitCatalog::find(q(c.text));
         ASSERT_NE(unit, nullptr) << c.text;
         EXPECT_EQ(unit->code, q(c.code)) << c.text;
     }
-    for (const char *unknown : {"", "   ", "Nos", "kilograms per day"})
+    for (const char *unknown : { "", "   ", "Nos", "kilograms per day" })
         EXPECT_EQ(UnitCatalog::find(q(unknown)), nullptr) << unknown;
 }
 
@@ -83,15 +103,35 @@ TEST(UnitCatalog, NormalisesToTheCodeOrTheTrimmedLowerText)
 
 TEST(UnitCatalog, ConvertsWithinADimensionBothWays)
 {
-    const struct { const char *from; const char *to; double quantity; double expected; } cases[] = {
-        {"pcs", "dozen", 24, 2},      {"dozen", "pcs", 2, 24},     {"pair", "pcs", 3, 6},
-        {"score", "dozen", 3, 5},     {"kg", "g", 2, 2000},        {"g", "kg", 250, 0.25},
-        {"tonne", "quintal", 1, 10},  {"mg", "g", 500, 0.5},       {"lb", "g", 1, 453.59237},
-        {"ltr", "ml", 1.5, 1500},     {"ml", "ltr", 250, 0.25},    {"kl", "ltr", 2, 2000},
-        {"cc", "ml", 5, 5},           {"km", "m", 1.2, 1200},      {"ft", "inch", 1, 12},
-        {"cm", "mm", 3, 30},          {"sqm", "sqft", 1, 10.763910416709722},
-        {"sqft", "sqm", 10, 0.9290304}, {"hours", "minutes", 2, 120}, {"day", "hours", 1, 24},
-        {"seconds", "minutes", 90, 1.5}, {"Kilogram", "GMS", 1, 1000},
+    const struct
+    {
+        const char *from;
+        const char *to;
+        double quantity;
+        double expected;
+    } cases[] = {
+        { "pcs", "dozen", 24, 2 },
+        { "dozen", "pcs", 2, 24 },
+        { "pair", "pcs", 3, 6 },
+        { "score", "dozen", 3, 5 },
+        { "kg", "g", 2, 2000 },
+        { "g", "kg", 250, 0.25 },
+        { "tonne", "quintal", 1, 10 },
+        { "mg", "g", 500, 0.5 },
+        { "lb", "g", 1, 453.59237 },
+        { "ltr", "ml", 1.5, 1500 },
+        { "ml", "ltr", 250, 0.25 },
+        { "kl", "ltr", 2, 2000 },
+        { "cc", "ml", 5, 5 },
+        { "km", "m", 1.2, 1200 },
+        { "ft", "inch", 1, 12 },
+        { "cm", "mm", 3, 30 },
+        { "sqm", "sqft", 1, 10.763910416709722 },
+        { "sqft", "sqm", 10, 0.9290304 },
+        { "hours", "minutes", 2, 120 },
+        { "day", "hours", 1, 24 },
+        { "seconds", "minutes", 90, 1.5 },
+        { "Kilogram", "GMS", 1, 1000 },
     };
     for (const auto &c : cases) {
         const auto result = UnitCatalog::convert(q(c.from), q(c.to), c.quantity);
@@ -102,9 +142,22 @@ TEST(UnitCatalog, ConvertsWithinADimensionBothWays)
 
 TEST(UnitCatalog, RefusesUnknownMixedAndFactorlessUnits)
 {
-    const struct { const char *from; const char *to; } cases[] = {
-        {"kg", "ltr"}, {"pcs", "kg"}, {"m", "sqm"}, {"box", "pcs"}, {"box", "box"}, {"strip", "tablet"},
-        {"job", "hours"}, {"job", "job"}, {"drop", "ml"}, {"nos", "pcs"}, {"", "pcs"},
+    const struct
+    {
+        const char *from;
+        const char *to;
+    } cases[] = {
+        { "kg", "ltr" },
+        { "pcs", "kg" },
+        { "m", "sqm" },
+        { "box", "pcs" },
+        { "box", "box" },
+        { "strip", "tablet" },
+        { "job", "hours" },
+        { "job", "job" },
+        { "drop", "ml" },
+        { "nos", "pcs" },
+        { "", "pcs" },
     };
     for (const auto &c : cases)
         EXPECT_FALSE(UnitCatalog::convert(q(c.from), q(c.to), 1).has_value()) << c.from << " -> " << c.to;
@@ -116,20 +169,26 @@ TEST(UnitCatalog, ValidatesPackDefinitionsInOrder)
     const QString subUnit = q("Choose the contained/sub-unit before entering a pack quantity.");
     const QString different = q("Stock unit and sub-unit must be different.");
     const QString standard = q("These units already have a standard conversion. Leave pack quantity blank.");
-    const struct { const char *pack; const char *sub; const char *stock; QString expected; } cases[] = {
-        {"", "", "kg", {}},
-        {"   ", "g", "kg", {}},
-        {"1", "tablet", "strip", finite},
-        {"0.5", "tablet", "strip", finite},
-        {"ten", "tablet", "strip", finite},
-        {"inf", "tablet", "strip", finite},
-        {"nan", "tablet", "strip", finite},
-        {"10", "  ", "strip", subUnit},
-        {"10", "Strips", "strip", different},
-        {"1000", "g", "kg", standard},
-        {"12", "pcs", "dozen", standard},
-        {"10", "tablet", "strip", {}},
-        {" 1.5 ", "pcs", "box", {}},
+    const struct
+    {
+        const char *pack;
+        const char *sub;
+        const char *stock;
+        QString expected;
+    } cases[] = {
+        { "", "", "kg", {} },
+        { "   ", "g", "kg", {} },
+        { "1", "tablet", "strip", finite },
+        { "0.5", "tablet", "strip", finite },
+        { "ten", "tablet", "strip", finite },
+        { "inf", "tablet", "strip", finite },
+        { "nan", "tablet", "strip", finite },
+        { "10", "  ", "strip", subUnit },
+        { "10", "Strips", "strip", different },
+        { "1000", "g", "kg", standard },
+        { "12", "pcs", "dozen", standard },
+        { "10", "tablet", "strip", {} },
+        { " 1.5 ", "pcs", "box", {} },
     };
     for (const auto &c : cases) {
         const auto message = UnitCatalog::validatePackConversion(q(c.pack), q(c.sub), q(c.stock));
@@ -139,27 +198,34 @@ TEST(UnitCatalog, ValidatesPackDefinitionsInOrder)
 
 TEST(UnitCatalog, KnowsThePackUnits)
 {
-    for (const char *unit : {"strip", "Strips", "box", "carton", "case", "pack", "blister", "tray", "crate"})
+    for (const char *unit : { "strip", "Strips", "box", "carton", "case", "pack", "blister", "tray", "crate" })
         EXPECT_TRUE(UnitCatalog::isPackOrStripUnit(q(unit))) << unit;
-    for (const char *unit : {"tablet", "packet", "bag", "pcs", "kg", "bottle", ""})
+    for (const char *unit : { "tablet", "packet", "bag", "pcs", "kg", "bottle", "" })
         EXPECT_FALSE(UnitCatalog::isPackOrStripUnit(q(unit))) << unit;
 }
 
 TEST(UnitCatalog, SuggestsUnitsByTheFirstMatchingPattern)
 {
-    const struct { std::optional<const char *> business; const char *category; const char *name; QStringList expected; } cases[] = {
-        {std::nullopt, "", "Herbal Face Wash", list({"pcs", "bottle", "tube", "jar", "g", "ml"})},
-        {std::nullopt, "Pharmacy", "Cough Syrup", list({"bottle", "ml", "vial", "ampoule", "drop", "pcs"})},
-        {std::nullopt, "Pharmacy", "Paracetamol Tablet", list({"strip", "tablet", "capsule", "box", "bottle", "pcs"})},
-        {std::nullopt, "Beauty", "Kajal", list({"pcs", "bottle", "tube", "jar", "g", "ml"})},
-        {std::nullopt, "Medical", "Bandage", list({"pcs", "strip", "tablet", "bottle", "ml", "g", "box"})},
-        {std::nullopt, "Grocery", "Rice", list({"kg", "g", "pcs", "packet", "bag", "box", "ltr", "ml"})},
-        {"electronics", "  ", "Phone cover", list({"pcs", "unit", "box", "set", "pair"})},
-        {std::nullopt, "Footwear", "Sandal", list({"pcs", "pair", "set", "dozen"})},
-        {std::nullopt, "AC Repair", "Gas refill", list({"job", "hours", "visit", "fixed", "session"})},
-        {std::nullopt, "", "Widget", list({"pcs", "kg", "g", "ltr", "ml", "packet", "box", "unit"})},
+    const struct
+    {
+        std::optional<const char *> business;
+        const char *category;
+        const char *name;
+        QStringList expected;
+    } cases[] = {
+        { std::nullopt, "", "Herbal Face Wash", list({ "pcs", "bottle", "tube", "jar", "g", "ml" }) },
+        { std::nullopt, "Pharmacy", "Cough Syrup", list({ "bottle", "ml", "vial", "ampoule", "drop", "pcs" }) },
+        { std::nullopt, "Pharmacy", "Paracetamol Tablet",
+            list({ "strip", "tablet", "capsule", "box", "bottle", "pcs" }) },
+        { std::nullopt, "Beauty", "Kajal", list({ "pcs", "bottle", "tube", "jar", "g", "ml" }) },
+        { std::nullopt, "Medical", "Bandage", list({ "pcs", "strip", "tablet", "bottle", "ml", "g", "box" }) },
+        { std::nullopt, "Grocery", "Rice", list({ "kg", "g", "pcs", "packet", "bag", "box", "ltr", "ml" }) },
+        { "electronics", "  ", "Phone cover", list({ "pcs", "unit", "box", "set", "pair" }) },
+        { std::nullopt, "Footwear", "Sandal", list({ "pcs", "pair", "set", "dozen" }) },
+        { std::nullopt, "AC Repair", "Gas refill", list({ "job", "hours", "visit", "fixed", "session" }) },
+        { std::nullopt, "", "Widget", list({ "pcs", "kg", "g", "ltr", "ml", "packet", "box", "unit" }) },
         // The item category wins over the business category when it is not blank.
-        {"grocery", "Stationery", "Pen", list({"pcs", "kg", "g", "ltr", "ml", "packet", "box", "unit"})},
+        { "grocery", "Stationery", "Pen", list({ "pcs", "kg", "g", "ltr", "ml", "packet", "box", "unit" }) },
     };
     for (const auto &c : cases) {
         const auto business = c.business ? std::optional<QString>(q(*c.business)) : std::nullopt;
@@ -181,19 +247,25 @@ TEST(UnitCatalog, PicksDefaultUnits)
 
 TEST(UnitCatalog, PicksDefaultSubUnitsForPacks)
 {
-    const struct { const char *category; const char *name; const char *unit; std::optional<const char *> expected; } cases[] = {
-        {"Pharmacy", "Amoxicillin Cap 500", "Strips", "capsule"},
-        {"Pharmacy", "Dolo 650", "strip", "tablet"},
-        {"", "Vitamin blister", "blister", "tablet"},
-        {"", "Cough Syrup", "box", "bottle"},
-        {"", "Insulin injection", "carton", "vial"},
-        {"", "Skin cream", "pack", "tube"},
-        {"", "Omeprazole capsule", "box", "capsule"},
-        {"", "Crocin", "box", "strip"},
-        {"", "Eggs", "tray", "pcs"},
-        {"", "Soda", "crate", "pcs"},
-        {"", "Rice", "kg", std::nullopt},
-        {"", "Paracetamol", "tablet", std::nullopt},
+    const struct
+    {
+        const char *category;
+        const char *name;
+        const char *unit;
+        std::optional<const char *> expected;
+    } cases[] = {
+        { "Pharmacy", "Amoxicillin Cap 500", "Strips", "capsule" },
+        { "Pharmacy", "Dolo 650", "strip", "tablet" },
+        { "", "Vitamin blister", "blister", "tablet" },
+        { "", "Cough Syrup", "box", "bottle" },
+        { "", "Insulin injection", "carton", "vial" },
+        { "", "Skin cream", "pack", "tube" },
+        { "", "Omeprazole capsule", "box", "capsule" },
+        { "", "Crocin", "box", "strip" },
+        { "", "Eggs", "tray", "pcs" },
+        { "", "Soda", "crate", "pcs" },
+        { "", "Rice", "kg", std::nullopt },
+        { "", "Paracetamol", "tablet", std::nullopt },
     };
     for (const auto &c : cases) {
         const auto result = UnitCatalog::defaultSubUnitFor(q(c.category), q(c.name), q(c.unit));

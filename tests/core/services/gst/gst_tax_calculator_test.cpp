@@ -38,8 +38,8 @@ struct BillCase
     qint64 taxableTotal;
 };
 
-const QString mh = QStringLiteral("27");   // Maharashtra
-const QString chd = QStringLiteral("04");  // Chandigarh, a union territory
+const QString mh = QStringLiteral("27"); // Maharashtra
+const QString chd = QStringLiteral("04"); // Chandigarh, a union territory
 
 void PrintTo(const BillCase &c, std::ostream *os)
 {
@@ -53,8 +53,8 @@ class WorkedBills : public ::testing::TestWithParam<BillCase>
 TEST_P(WorkedBills, SplitAsExpected)
 {
     const BillCase &c = GetParam();
-    const auto result = GstInvoiceTaxBreakdown::calculate(c.lines, c.placeOfSupply, c.reverseCharge, c.supplier,
-                                                          c.applyTax, c.discount);
+    const auto result = GstInvoiceTaxBreakdown::calculate(
+        c.lines, c.placeOfSupply, c.reverseCharge, c.supplier, c.applyTax, c.discount);
     ASSERT_EQ(result.lines.size(), c.expected.size());
     qint64 cgst = 0, sgst = 0, utgst = 0, igst = 0, reverse = 0;
     for (qsizetype i = 0; i < c.expected.size(); ++i) {
@@ -156,7 +156,7 @@ TEST(GstInvoiceTaxBreakdown, DiscountSharesAlwaysSumToTheDiscount)
         for (int i = 0; i < count; ++i) {
             const int k = kind(random);
             const qint64 p = k == 0 ? 0 : (k <= 2 ? -amount(random) % 5000 : std::abs(amount(random)));
-            lines.append({static_cast<double>(p) / 100.0, 18.0});
+            lines.append({ static_cast<double>(p) / 100.0, 18.0 });
             total += p;
         }
         std::uniform_int_distribution<qint64> discountPaise(-100, std::max<qint64>(total, 0) + 1000);
@@ -176,7 +176,7 @@ TEST(GstInvoiceTaxBreakdown, DiscountSharesAlwaysSumToTheDiscount)
                 EXPECT_LE(line.taxableAmount, 0.0);
             }
             EXPECT_EQ(paise(line.cgstAmount) + paise(line.sgstAmount),
-                      std::llround(static_cast<double>(paise(line.taxableAmount)) * 18.0 / 100.0));
+                std::llround(static_cast<double>(paise(line.taxableAmount)) * 18.0 / 100.0));
         }
         ASSERT_EQ(allocated, expected) << "bill " << bill;
         EXPECT_EQ(paise(result.taxableAmount), total - expected);
@@ -185,7 +185,7 @@ TEST(GstInvoiceTaxBreakdown, DiscountSharesAlwaysSumToTheDiscount)
 
 TEST(GstInvoiceTaxBreakdown, HugeAmountsAreLimitedWithoutOverflow)
 {
-    const QList<GstTaxLineInput> lines = {{1e300, 18}, {1e300, 1e300}, {-1e300, 18}, {5, 18}};
+    const QList<GstTaxLineInput> lines = { { 1e300, 18 }, { 1e300, 1e300 }, { -1e300, 18 }, { 5, 18 } };
     const auto result = GstInvoiceTaxBreakdown::calculate(lines, mh, false, mh, true, 1e300);
     ASSERT_EQ(result.lines.size(), 4);
     for (const auto &line : result.lines) {
@@ -199,7 +199,7 @@ TEST(GstInvoiceTaxBreakdown, HugeAmountsAreLimitedWithoutOverflow)
 
 TEST(GstInvoiceTaxBreakdown, ManyLargeLinesDoNotOverflowTheTotal)
 {
-    const QList<GstTaxLineInput> lines(20'000, GstTaxLineInput{1e13, 18});
+    const QList<GstTaxLineInput> lines(20'000, GstTaxLineInput { 1e13, 18 });
     const auto result = GstInvoiceTaxBreakdown::calculate(lines, mh, false, mh, true, 1e13);
     EXPECT_DOUBLE_EQ(result.taxableAmount, 2e17 - 1e13);
     double allocated = 0;

@@ -1,0 +1,171 @@
+// Desktop implementations of the native services.
+#include "core/platform/gui/desktop_native_services.h"
+
+#include "core/platform/platform_services.h"
+#include "core/platform/secure_store.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QClipboard>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtPdf/QPdfDocument>
+#include <QtPrintSupport/QPrintDialog>
+#include <QtPrintSupport/QPrintPreviewDialog>
+#include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+
+namespace tarvello {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcNative, "tarvello.platform.native")
+
+QWidget *dialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+QString filterText(const QStringList &filters)
+{
+    return filters.join(QStringLiteral(";;"));
+}
+
+// Paints every page of `document` onto `printer`; false when the document has no pages.
+bool paintPages(QPdfDocument &document, QPrinter &printer)
+{
+    if (document.pageCount() <= 0)
+        return false;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const QRect target = painter.viewport();
+    for (int page = 0; page < document.pageCount(); ++page) {
+        if (page > 0)
+            printer.newPage();
+        const QSizeF points = document.pagePointSize(page);
+        const qreal scale = qMin(target.width() / points.width(), target.height() / points.height());
+        const QSize pixels = (points * scale).toSize();
+        const QImage image = document.render(page, pixels);
+        painter.drawImage(QPoint(0, 0), image);
+    }
+    return painter.end();
+}
+
+} // namespace
+
+std::optional<QString> DesktopFileSelector::openFile(const QString &title, const QStringList &filters)
+{
+    const QString path = QFileDialog::getOpenFileName(dialogParent(), title, QString(), filterText(filters));
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+std::optional<QStringList> DesktopFileSelector::openFiles(const QString &title, const QStringList &filters)
+{
+    const QStringList paths = QFileDialog::getOpenFileNames(dialogParent(), title, QString(), filterText(filters));
+    return paths.isEmpty() ? std::nullopt : std::optional<QStringList>(paths);
+}
+
+std::optional<QString> DesktopFileSelector::saveFile(const QString &title, const QString &suggestedName,
+                                                     const QStringList &filters)
+{
+    const QString start = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(suggestedName);
+    const QString path = QFileDialog::getSaveFileName(dialogParent(), title, start, filterText(filters));
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+std::optional<QString> DesktopFileSelector::selectFolder(const QString &title)
+{
+    const QString path = QFileDialog::getExistingDirectory(dialogParent(), title);
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+bool DesktopPrintingService::printPdf(const QByteArray &pdf, const QString &jobName)
+{
+    QByteArray bytes = pdf;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready) {
+        qCDebug(lcNative) << "DesktopPrintingService::printPdf: unreadable document";
+        return false;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(jobName);
+    QPrintDialog dialog(&printer, dialogParent());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    return paintPages(document, printer);
+}
+
+bool DesktopPrintingService::previewPdf(const QByteArray &pdf, const QString &title)
+{
+    QByteArray bytes = pdf;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready) {
+        qCDebug(lcNative) << "DesktopPrintingService::previewPdf: unreadable document";
+        return false;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    QPrintPreviewDialog dialog(&printer, dialogParent());
+    dialog.setWindowTitle(title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&document](QPrinter *target) { paintPages(document, *target); });
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool DesktopSharingService::shareText(const QString &text, const QString &subject)
+{
+    Q_UNUSED(subject);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
+    return true;
+}
+
+bool DesktopSharingService::shareFiles(const QStringList &paths, const QString &text)
+{
+    if (paths.isEmpty())
+        return false;
+    if (!text.isEmpty())
+        shareText(text, QString());
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath()));
+}
+
+bool DesktopUrlLauncher::launch(const QUrl &url)
+{
+    if (!isAllowed(url)) {
+        qCDebug(lcNative) << "DesktopUrlLauncher::launch: refused scheme" << url.scheme();
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+void registerDesktopNativeServices()
+{
+    platform::setFileSelector(std::make_shared<DesktopFileSelector>());
+    if (KeychainSecureStore::isAvailable()) {
+        platform::setSecureStore(std::make_shared<KeychainSecureStore>());
+    } else {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        platform::setSecureStore(std::make_shared<FileSecureStore>(QDir(folder).filePath(QStringLiteral("secure/store.json"))));
+        qCDebug(lcNative) << "registerDesktopNativeServices: no keyring service, using the owner-only file store";
+    }
+    platform::setPrinting(std::make_shared<DesktopPrintingService>());
+    platform::setSharing(std::make_shared<DesktopSharingService>());
+    platform::setUrlLauncher(std::make_shared<DesktopUrlLauncher>());
+}
+
+} // namespace tarvello

@@ -1,0 +1,275 @@
+// The lock screen.
+#include "core/presentation/app_lock/app_lock_screen.h"
+
+#include "core/presentation/app_lock/forgot_pin_dialog.h"
+#include "core/presentation/app_lock/pin_dots.h"
+#include "core/services/security/app_lock_service.h"
+#include "more/presentation/pages/security/pin_field.h"
+#include "more/presentation/pages/security/pin_form_dialog.h"
+#include "more/presentation/pages/security/recovery_key_dialog.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPalette>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tarvello {
+
+namespace {
+
+constexpr int kLockoutTickMs = 250;
+
+bool isDarkPalette(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::Window).lightness() < 128;
+}
+
+} // namespace
+
+AppLockScreen::AppLockScreen(Deps deps, std::optional<QString> redirectTo, QWidget *parent)
+    : QWidget(parent)
+    , _deps(std::move(deps))
+    , _redirectTo(std::move(redirectTo))
+{
+    setObjectName(QStringLiteral("appLockScreen"));
+    if (!_deps.lock)
+        _deps.lock = &AppLockService::instance();
+    const bool dark = isDarkPalette(this);
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, dark ? QColor(0x0B, 0x11, 0x20) : QColor(0xF1, 0xF5, 0xF9));
+    setPalette(background);
+
+    auto *column = new QVBoxLayout(this);
+    column->setAlignment(Qt::AlignCenter);
+    auto *tile = new QLabel(QStringLiteral("🛡"), this);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setFixedSize(72, 72);
+    tile->setStyleSheet(QStringLiteral("font-size: 34px; color: white; border-radius: 18px;"
+                                       "background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #3B82F6, stop:1 #1D4ED8);"));
+    column->addWidget(tile, 0, Qt::AlignHCenter);
+    auto *title = new QLabel(QStringLiteral("Tarvello Protected"), this);
+    title->setObjectName(QStringLiteral("titleLabel"));
+    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    auto *subtitle = new QLabel(QStringLiteral("Enter Master PIN to access store counter and financials"), this);
+    subtitle->setStyleSheet(QStringLiteral("color: #64748B;"));
+    column->addWidget(subtitle, 0, Qt::AlignHCenter);
+
+    _dots = new PinDots(this);
+    column->addWidget(_dots, 0, Qt::AlignHCenter);
+    _message = new QLabel(this);
+    _message->setObjectName(QStringLiteral("messageLabel"));
+    _message->setStyleSheet(QStringLiteral("color: #B91C1C; background: #FEE2E2; border-radius: 6px; padding: 6px 10px;"));
+    _message->hide();
+    column->addWidget(_message, 0, Qt::AlignHCenter);
+    column->addWidget(buildKeypad(), 0, Qt::AlignHCenter);
+
+    // The entry itself: digits typed on the keyboard land here, keypad presses too.
+    _field = new PinField(QString(), false, this);
+    _field->setObjectName(QStringLiteral("pinLineEdit"));
+    _field->setFixedSize(1, 1);
+    _field->setStyleSheet(QStringLiteral("background: transparent; border: none; color: transparent;"));
+    column->addWidget(_field, 0, Qt::AlignHCenter);
+    connect(_field, &QLineEdit::textEdited, this, &AppLockScreen::onEntryChanged);
+    connect(_field, &QLineEdit::returnPressed, this, &AppLockScreen::handleUnlock);
+
+    _lockoutTimer = new QTimer(this);
+    _lockoutTimer->setInterval(kLockoutTickMs);
+    connect(_lockoutTimer, &QTimer::timeout, this, &AppLockScreen::checkLockout);
+    // A lock-out from before a restart still holds.
+    if (_deps.lock->lockoutSecondsRemaining() > 0)
+        startLockout();
+}
+
+QWidget *AppLockScreen::buildKeypad()
+{
+    auto *pad = new QWidget(this);
+    pad->setFixedWidth(280);
+    auto *grid = new QGridLayout(pad);
+    grid->setSpacing(10);
+    const auto key = [pad](const QString &name, const QString &text) {
+        auto *button = new QPushButton(text, pad);
+        button->setObjectName(name);
+        button->setFixedSize(80, 60);
+        button->setFocusPolicy(Qt::NoFocus); // the entry keeps the keyboard focus
+        button->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
+        return button;
+    };
+    for (int digit = 1; digit <= 9; ++digit) {
+        QPushButton *button = key(QStringLiteral("key%1Button").arg(digit), QString::number(digit));
+        connect(button, &QPushButton::clicked, this, [this, digit] { onKeypadPress(digit); });
+        grid->addWidget(button, (digit - 1) / 3, (digit - 1) % 3);
+    }
+    QPushButton *forgot = key(QStringLiteral("forgotButton"), QStringLiteral("Forgot?"));
+    forgot->setStyleSheet(QStringLiteral("font-size: 13px; border: none; color: #2563EB;"));
+    connect(forgot, &QPushButton::clicked, this, &AppLockScreen::showForgotPinDialog);
+    grid->addWidget(forgot, 3, 0);
+    QPushButton *zero = key(QStringLiteral("key0Button"), QStringLiteral("0"));
+    connect(zero, &QPushButton::clicked, this, [this] { onKeypadPress(0); });
+    grid->addWidget(zero, 3, 1);
+    QPushButton *back = key(QStringLiteral("backspaceButton"), QStringLiteral("⌫"));
+    connect(back, &QPushButton::clicked, this, &AppLockScreen::onBackspace);
+    grid->addWidget(back, 3, 2);
+    // PINs are 4 to 6 digits: six digits check at once, fewer on Enter or "Unlock".
+    _unlock = new QPushButton(QStringLiteral("Unlock"), pad);
+    _unlock->setObjectName(QStringLiteral("unlockButton"));
+    _unlock->setFocusPolicy(Qt::NoFocus);
+    _unlock->setEnabled(false);
+    connect(_unlock, &QPushButton::clicked, this, &AppLockScreen::handleUnlock);
+    grid->addWidget(_unlock, 4, 0, 1, 3);
+    return pad;
+}
+
+void AppLockScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, _field, qOverload<>(&QWidget::setFocus));
+}
+
+QString AppLockScreen::message() const
+{
+    return _message->isVisible() || !_message->text().isEmpty() ? _message->text() : QString();
+}
+
+QString AppLockScreen::entry() const
+{
+    return _field->text();
+}
+
+void AppLockScreen::setMessage(const QString &message)
+{
+    _message->setText(message);
+    _message->setVisible(!message.isEmpty());
+}
+
+void AppLockScreen::onKeypadPress(int digit)
+{
+    if (_lockedOut || _verifying || _field->text().size() >= 6)
+        return;
+    _field->setText(_field->text() + QString::number(digit));
+    onEntryChanged();
+}
+
+void AppLockScreen::onBackspace()
+{
+    if (_field->text().isEmpty())
+        return;
+    _field->setText(_field->text().chopped(1));
+    setMessage(QString());
+    _dots->setFilled(int(_field->text().size()));
+    _unlock->setEnabled(_field->text().size() >= 4 && !_lockedOut);
+}
+
+void AppLockScreen::onEntryChanged()
+{
+    // Digits typed while locked out or checking are dropped.
+    if (_lockedOut || _verifying) {
+        _field->setText(_field->text().left(_dots->filled()));
+        return;
+    }
+    setMessage(QString());
+    const int count = int(_field->text().size());
+    _dots->setFilled(count);
+    _unlock->setEnabled(count >= 4);
+    if (count == 6)
+        handleUnlock();
+}
+
+void AppLockScreen::handleUnlock()
+{
+    if (_verifying || _lockedOut || _left)
+        return;
+    const QString pin = _field->text().trimmed();
+    if (pin.size() < 4) {
+        setMessage(QStringLiteral("Enter your 4 to 6 digit Master PIN"));
+        return;
+    }
+    _verifying = true;
+    setMessage(QString());
+    bool matches = false;
+    try {
+        matches = _deps.lock->verifyPin(pin);
+    } catch (const std::exception &error) {
+        _verifying = false;
+        setMessage(QString::fromUtf8(error.what()));
+        return;
+    }
+    if (matches) {
+        _deps.lock->unlockSession();
+        _deps.lock->resetFailedAttempts();
+        navigateToHome();
+        return;
+    }
+    const int failures = _deps.lock->recordFailedAttempt();
+    _verifying = false;
+    _field->clear();
+    _dots->setFilled(0);
+    _unlock->setEnabled(false);
+    if (failures < AppLockService::kMaxFailedAttempts)
+        setMessage(QStringLiteral("Incorrect PIN. ") + (failures >= 3 ? QStringLiteral("Try Forgot PIN") : QString()));
+    else
+        startLockout();
+    _field->setFocus();
+}
+
+void AppLockScreen::startLockout()
+{
+    _lockedOut = true;
+    _unlock->setEnabled(false);
+    setMessage(QStringLiteral("Too many failed attempts. Use \"Forgot PIN\" or wait 30 seconds."));
+    _lockoutTimer->start();
+}
+
+void AppLockScreen::checkLockout()
+{
+    if (_deps.lock->lockoutSecondsRemaining() > 0)
+        return;
+    _lockoutTimer->stop();
+    _lockedOut = false;
+    _deps.lock->resetFailedAttempts();
+    setMessage(QString());
+}
+
+void AppLockScreen::showForgotPinDialog()
+{
+    ForgotPinDialog::Deps deps;
+    deps.lock = _deps.lock;
+    deps.email = _deps.userEmail ? _deps.userEmail() : QString();
+    deps.requestOtp = _deps.requestOtp;
+    deps.verifyOtp = _deps.verifyOtp;
+    auto *dialog = new ForgotPinDialog(std::move(deps), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &ForgotPinDialog::verified, this, &AppLockScreen::showNewPinDialog);
+    dialog->open();
+}
+
+void AppLockScreen::showNewPinDialog()
+{
+    auto *dialog = new NewPinDialog(*_deps.lock, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &NewPinDialog::pinSet, this, [this](const QString &key) {
+        _deps.lock->resetFailedAttempts();
+        auto *shown = new RecoveryKeyDialog(key, _deps.showMessage, this);
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        connect(shown, &QDialog::finished, this, &AppLockScreen::navigateToHome);
+        shown->open();
+    });
+    dialog->open();
+}
+
+void AppLockScreen::navigateToHome()
+{
+    if (_left)
+        return;
+    _left = true;
+    _lockoutTimer->stop();
+    const QString target = _redirectTo && !_redirectTo->isEmpty() ? *_redirectTo : QStringLiteral("/");
+    if (_deps.go)
+        _deps.go(target);
+}
+
+} // namespace tarvello

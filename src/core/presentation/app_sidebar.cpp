@@ -1,0 +1,207 @@
+// The desktop sidebar.
+#include "core/presentation/app_sidebar.h"
+
+#include "core/services/router_service.h"
+#include "core/services/update/desktop_update_service.h"
+
+#include <QtCore/QPropertyAnimation>
+#include <QtCore/QUrl>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tarvello {
+namespace {
+
+QString pathOf(const QString &location)
+{
+    const QUrl url(location);
+    return url.isValid() ? url.path() : location;
+}
+
+} // namespace
+
+bool AppSidebar::isEntryActive(Entry entry, const QString &location, int branchIndex)
+{
+    const auto byBranch = [&](int own) { return location.isEmpty() && branchIndex == own; };
+    const QString path = pathOf(location);
+    const bool contacts = location.contains(QLatin1String("/finance/contacts"));
+    switch (entry) {
+    case Entry::dashboard:
+        return location.isEmpty() ? byBranch(0) : (path == QLatin1String("/") || path.isEmpty());
+    case Entry::inventory:
+        return location.isEmpty()
+            ? byBranch(2)
+            : (path.startsWith(QLatin1String("/items")) || path.startsWith(QLatin1String("/inventory")));
+    case Entry::settings:
+        return location.isEmpty()
+            ? byBranch(4)
+            : (path.startsWith(QLatin1String("/more")) || path.startsWith(QLatin1String("/settings")));
+    case Entry::parties:
+        return contacts;
+    case Entry::customers:
+        return contacts && location.contains(QLatin1String("customers"));
+    case Entry::allParties:
+        return contacts && !location.contains(QLatin1String("customers"));
+    case Entry::sales:
+        return location.contains(QLatin1String("/finance/add"))
+            || location.contains(QLatin1String("/finance/invoices"));
+    case Entry::newBill:
+        return location.contains(QLatin1String("/finance/add"));
+    case Entry::invoices:
+        return location.contains(QLatin1String("/finance/invoices"));
+    case Entry::reports:
+        return location.contains(QLatin1String("/reports"));
+    case Entry::team:
+        return location.contains(QLatin1String("/team"));
+    }
+    return false;
+}
+
+AppSidebar::AppSidebar(RouterService &router, QWidget *parent)
+    : QFrame(parent)
+    , _router(router)
+{
+    setObjectName(QStringLiteral("appSidebar"));
+    setFixedWidth(76);
+    setStyleSheet(QStringLiteral(
+        "#appSidebar { border-right: 1px solid palette(mid); }"
+        "QToolButton { border: 1px solid transparent; border-radius: 12px; padding: 6px; font-size: 15pt; }"
+        "QToolButton[sub=\"true\"] { font-size: 11pt; padding: 3px; }"
+        "QToolButton[active=\"true\"] { background: rgba(59,130,246,0.18); border: 1px solid rgba(59,130,246,0.6);"
+        " border-left: 3px solid #3B82F6; }"
+        "QToolButton:focus { border: 2px solid palette(highlight); }"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 12, 8, 12);
+    layout->setSpacing(6);
+
+    auto *logo = new QToolButton;
+    logo->setObjectName(QStringLiteral("logoButton"));
+    logo->setToolTip(QStringLiteral("Tarvello Home"));
+    const QPixmap image(QStringLiteral("assets/images/app_logo.png"));
+    if (!image.isNull()) {
+        logo->setIcon(QIcon(image));
+        logo->setIconSize(QSize(42, 42));
+    } else {
+        logo->setText(QStringLiteral("T"));
+    }
+    connect(logo, &QToolButton::clicked, this, [this] { _router.go(QStringLiteral("/")); });
+    layout->addWidget(logo, 0, Qt::AlignHCenter);
+
+    const auto divider = [layout] {
+        auto *line = new QFrame;
+        line->setFrameShape(QFrame::HLine);
+        layout->addWidget(line);
+    };
+    divider();
+    addEntry(Entry::dashboard, "dashboardNavButton", QStringLiteral("⌂"), QStringLiteral("Dashboard / Home"), 0,
+        QStringLiteral("/"));
+    addEntry(Entry::inventory, "inventoryNavButton", QStringLiteral("▣"),
+        QStringLiteral("Inventory & Items (F4 / Alt+I)"), 2, QStringLiteral("/items"));
+    addEntry(Entry::parties, "partiesNavButton", QStringLiteral("☷"), QStringLiteral("Parties Ledger"), 0,
+        QStringLiteral("/finance/contacts"));
+    addEntry(Entry::customers, "customersNavButton", QStringLiteral("☺"), QStringLiteral("Customers"), 0,
+        QStringLiteral("/finance/contacts?tab=customers"), true);
+    addEntry(Entry::allParties, "allPartiesNavButton", QStringLiteral("☎"), QStringLiteral("All Parties & Suppliers"),
+        0, QStringLiteral("/finance/contacts"), true);
+    addEntry(Entry::sales, "salesNavButton", QStringLiteral("₹"), QStringLiteral("Sales & Billing"), 3,
+        QStringLiteral("/finance/invoices"));
+    addEntry(Entry::newBill, "newBillNavButton", QStringLiteral("⊕"),
+        QStringLiteral("New Bill (Counter POS) [F2 / Alt+S]"), 1, QStringLiteral("/finance/add"), true);
+    addEntry(Entry::invoices, "invoicesNavButton", QStringLiteral("☰"), QStringLiteral("Invoices & Quotations Studio"),
+        3, QStringLiteral("/finance/invoices"), true);
+    addEntry(Entry::reports, "reportsNavButton", QStringLiteral("◔"), QStringLiteral("Reports & Analytics"), 0,
+        QStringLiteral("/reports"));
+    addEntry(Entry::team, "teamNavButton", QStringLiteral("♟"), QStringLiteral("Teams & Staff Management"), -1,
+        QStringLiteral("/team"));
+    divider();
+    layout->addStretch(1);
+    addEntry(Entry::settings, "settingsNavButton", QStringLiteral("⚙"), QStringLiteral("Settings & Cloud Storage"), 4,
+        QStringLiteral("/more"));
+
+    // The blinking red dot on the settings entry while an update waits to be installed.
+    QToolButton *settings = button(Entry::settings);
+    _updateDot = new QWidget(settings);
+    _updateDot->setObjectName(QStringLiteral("updateDot"));
+    _updateDot->setFixedSize(10, 10);
+    _updateDot->setStyleSheet(QStringLiteral("background: #EF4444; border-radius: 5px;"));
+    auto *opacity = new QGraphicsOpacityEffect(_updateDot);
+    _updateDot->setGraphicsEffect(opacity);
+    auto *blink = new QPropertyAnimation(opacity, "opacity", _updateDot);
+    blink->setDuration(700);
+    blink->setKeyValueAt(0, 0.3);
+    blink->setKeyValueAt(0.5, 1.0);
+    blink->setKeyValueAt(1, 0.3);
+    blink->setLoopCount(-1);
+    blink->start();
+    const auto placeDot = [this, settings](bool ready) {
+        _updateDot->move(settings->width() - 6 - 10, 4);
+        _updateDot->setVisible(ready);
+    };
+    placeDot(DesktopUpdateService::instance().isReadyToInstall());
+    connect(&DesktopUpdateService::instance(), &DesktopUpdateService::isReadyToInstallChanged, this, placeDot);
+
+    auto *assistant = new QToolButton;
+    assistant->setObjectName(QStringLiteral("assistantButton"));
+    assistant->setText(QStringLiteral("✦"));
+    assistant->setToolTip(QStringLiteral("Dizodevi VO (Local Duruda Assistant)"));
+    connect(assistant, &QToolButton::clicked, this, &AppSidebar::openAssistant);
+    layout->addWidget(assistant, 0, Qt::AlignHCenter);
+}
+
+void AppSidebar::addEntry(Entry entry, const char *objectName, const QString &icon, const QString &tooltip, int branch,
+    const QString &target, bool subEntry)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(QLatin1String(objectName));
+    button->setText(icon);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setProperty("sub", subEntry);
+    button->setFocusPolicy(Qt::StrongFocus);
+    // Going to the target switches the shell to the target's branch (`branch`); the team
+    // entry (-1) leaves the shell.
+    Q_UNUSED(branch);
+    connect(button, &QToolButton::clicked, this, [this, target] { _router.go(target); });
+    static_cast<QVBoxLayout *>(layout())->addWidget(button, 0, Qt::AlignHCenter);
+    _buttons.insert(int(entry), button);
+}
+
+QToolButton *AppSidebar::button(Entry entry) const
+{
+    return _buttons.value(int(entry));
+}
+
+bool AppSidebar::isUpdateDotShown() const
+{
+    return !_updateDot->isHidden();
+}
+
+void AppSidebar::update(const QString &location, int branchIndex)
+{
+    for (auto it = _buttons.begin(); it != _buttons.end(); ++it) {
+        const bool active = isEntryActive(Entry(it.key()), location, branchIndex);
+        if (it.value()->property("active").toBool() != active) {
+            it.value()->setProperty("active", active);
+            it.value()->style()->unpolish(it.value());
+            it.value()->style()->polish(it.value());
+        }
+    }
+}
+
+void AppSidebar::openAssistant()
+{
+    // The assistant panel plugs in here; until then the sheet names it.
+    auto *sheet = new QDialog(window());
+    sheet->setObjectName(QStringLiteral("assistantSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->resize(window()->width(), int(window()->height() * 0.7));
+    auto *layout = new QVBoxLayout(sheet);
+    layout->addWidget(new QLabel(QStringLiteral("ExecutionAiPanel")));
+    sheet->open();
+}
+
+} // namespace tarvello

@@ -1,0 +1,54 @@
+// The desktop navigation rail: icon entries with tooltips, the active area highlighted,
+// the update marker and the assistant button.
+#pragma once
+
+#include <QtWidgets/QFrame>
+
+#include <functional>
+
+class QToolButton;
+
+namespace tarvello {
+
+class RouterService;
+
+class AppSidebar final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppSidebar)
+
+public:
+    enum class Entry {
+        dashboard,
+        inventory,
+        parties,
+        customers,
+        allParties,
+        sales,
+        newBill,
+        invoices,
+        reports,
+        team,
+        settings
+    };
+
+    explicit AppSidebar(RouterService &router, QWidget *parent = nullptr);
+
+    // Whether an entry is highlighted for a location (may be empty) and the shell's branch.
+    static bool isEntryActive(Entry entry, const QString &location, int branchIndex);
+
+    void update(const QString &location, int branchIndex);
+    QToolButton *button(Entry entry) const;
+    bool isUpdateDotShown() const;
+
+private:
+    void addEntry(Entry entry, const char *objectName, const QString &icon, const QString &tooltip, int branch,
+        const QString &target, bool subEntry = false);
+    void openAssistant();
+
+    RouterService &_router;
+    QHash<int, QToolButton *> _buttons;
+    QWidget *_updateDot = nullptr;
+};
+
+} // namespace tarvello

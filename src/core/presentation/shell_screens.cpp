@@ -1,0 +1,104 @@
+// The splash, lock, security and keyboard-shortcut screens wired to the router and the sign-in state.
+#include "core/presentation/shell_screens.h"
+
+#include "core/presentation/app_lock/app_lock_screen.h"
+#include "core/presentation/splash/splash_screen.h"
+#include "core/services/auth_session.h"
+#include "core/services/router_service.h"
+#include "core/services/security/app_lock_service.h"
+#include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
+#include "more/presentation/pages/security_settings_screen.h"
+
+#include <QtCore/QFuture>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QLabel>
+
+namespace tarvello {
+namespace {
+
+void go(const QString &location)
+{
+    // Deferred: the screen that asks is replaced by the navigation.
+    QTimer::singleShot(0, [location] {
+        if (RouterService *router = RouterService::router())
+            router->go(location);
+    });
+}
+
+// A short floating message over the current window.
+void showMessage(QWidget *over, const QString &text, int ms)
+{
+    if (!over)
+        return;
+    QWidget *top = over->window();
+    auto *label = new QLabel(text, top);
+    label->setProperty("role", QStringLiteral("message"));
+    label->setStyleSheet(QStringLiteral("background: #0F172A; color: white; border-radius: 12px; padding: 10px 14px;"));
+    label->adjustSize();
+    label->move((top->width() - label->width()) / 2, top->height() - label->height() - 24);
+    label->show();
+    QTimer::singleShot(ms, label, &QObject::deleteLater);
+}
+
+std::optional<QString> arg(const ScreenSpec &spec, const char *key)
+{
+    if (!spec.args.contains(QLatin1String(key)))
+        return std::nullopt;
+    return spec.args.value(QLatin1String(key)).toString();
+}
+
+} // namespace
+
+void registerShellScreens()
+{
+    RouterService::registerScreen(QStringLiteral("SplashScreen"), [](const ScreenSpec &spec, const RouteMatch &match) {
+        SplashScreen::Deps deps;
+        deps.go = go;
+        deps.isLoggedIn = [] { return AuthSession::instance().isLoggedIn(); };
+        deps.onboardingCompleted = [] { return AuthSession::instance().onboardingCompleted(); };
+        deps.lock = &AppLockService::instance();
+        const QHash<QString, QString> query = match.query;
+        deps.currentQueryParameters = [query] {
+            QMap<QString, QString> map;
+            for (auto it = query.begin(); it != query.end(); ++it)
+                map.insert(it.key(), it.value());
+            return map;
+        };
+        return new SplashScreen(deps, arg(spec, "targetLocation"));
+    });
+    RouterService::registerScreen(QStringLiteral("AppLockScreen"), [](const ScreenSpec &spec, const RouteMatch &) {
+        AppLockScreen::Deps deps;
+        deps.lock = &AppLockService::instance();
+        deps.go = go;
+        deps.userEmail = [] { return AuthSession::instance().userEmail(); };
+        // One-time codes arrive with the sign-in service; until then a request is refused.
+        deps.requestOtp = [](const QString &) { return QtFuture::makeReadyFuture(false); };
+        deps.verifyOtp = [](const QString &, const QString &) { return QtFuture::makeReadyFuture(false); };
+        auto self = std::make_shared<QPointer<QWidget>>();
+        deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
+        auto *screen = new AppLockScreen(deps, arg(spec, "redirect"));
+        *self = screen;
+        return screen;
+    });
+    RouterService::registerScreen(QStringLiteral("SecuritySettingsScreen"), [](const ScreenSpec &, const RouteMatch &) {
+        SecuritySettingsScreen::Deps deps;
+        deps.lock = &AppLockService::instance();
+        deps.go = go;
+        auto self = std::make_shared<QPointer<QWidget>>();
+        deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
+        auto *screen = new SecuritySettingsScreen(deps);
+        *self = screen;
+        return screen;
+    });
+    RouterService::registerScreen(QStringLiteral("KeyboardShortcutsScreen"), [](const ScreenSpec &, const RouteMatch &) {
+        KeyboardShortcutsScreen::Deps deps;
+        auto self = std::make_shared<QPointer<QWidget>>();
+        deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
+        auto *screen = new KeyboardShortcutsScreen(deps);
+        *self = screen;
+        return screen;
+    });
+}
+
+} // namespace tarvello

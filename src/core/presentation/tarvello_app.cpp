@@ -1,0 +1,120 @@
+// The root view and its wiring to the settings, the sign-in state and the router.
+#include "core/presentation/tarvello_app.h"
+
+#include "core/database/database_helper.h"
+#include "core/presentation/shell_screens.h"
+#include "core/services/auth_session.h"
+#include "core/services/router_service.h"
+#include "core/services/sync_coordinator_service.h"
+#include "core/theme/app_theme.h"
+#include "more/presentation/bloc/database_settings_storage.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+
+#include <QtCore/QPropertyAnimation>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tarvello {
+
+TarvelloApp::TarvelloApp(Deps deps, QWidget *parent)
+    : QWidget(parent)
+    , _settings(std::make_unique<SettingsBloc>(deps.settingsStorage, deps.profileSync))
+{
+    setObjectName(QStringLiteral("tarvelloApp"));
+    setWindowTitle(QStringLiteral("Tarvello"));
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    connect(_settings.get(), &SettingsBloc::stateChanged, this, &TarvelloApp::applySettings);
+    applySettings(_settings->state());
+    _settings->add(LoadSettings {});
+
+    AuthSession &session = AuthSession::instance();
+    _lastUserId = session.isLoggedIn() ? session.currentUserId() : QString();
+    connect(&session, &AuthSession::changed, this, &TarvelloApp::onSessionChanged);
+
+    QWidget *content = nullptr;
+    if (deps.buildContent) {
+        content = deps.buildContent(*this);
+    } else {
+        registerShellScreens();
+        _router = new RouterService(RouterService::Deps { _settings.get() }, this);
+        content = _router->view();
+    }
+    if (content)
+        layout->addWidget(content);
+}
+
+TarvelloApp::~TarvelloApp() = default;
+
+void TarvelloApp::applySettings(const SettingsState &state)
+{
+    if (_themeApplied && state.isDark() == _dark)
+        return;
+    const bool animate = _themeApplied && isVisible();
+    _dark = state.isDark();
+    _themeApplied = true;
+    // The change-over fades the old look out over 200 ms, linearly.
+    QLabel *previous = nullptr;
+    if (animate) {
+        previous = new QLabel(this);
+        previous->setObjectName(QStringLiteral("themeFadeLabel"));
+        previous->setPixmap(grab());
+        previous->setGeometry(rect());
+    }
+    AppTheme::apply(*this, _dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+    if (previous) {
+        previous->show();
+        previous->raise();
+        auto *opacity = new QGraphicsOpacityEffect(previous);
+        previous->setGraphicsEffect(opacity);
+        auto *fade = new QPropertyAnimation(opacity, "opacity", previous);
+        fade->setDuration(200);
+        fade->setEasingCurve(QEasingCurve::Linear);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        connect(fade, &QPropertyAnimation::finished, previous, &QObject::deleteLater);
+        fade->start();
+    }
+}
+
+void TarvelloApp::onSessionChanged()
+{
+    const AuthSession &session = AuthSession::instance();
+    const QString userId = session.isLoggedIn() ? session.currentUserId() : QString();
+    // The previous shop's payment details and signature must not reach the next account.
+    if (userId != _lastUserId)
+        _settings->add(ResetForAccountChange {});
+    _lastUserId = userId;
+    // Also after onboarding saved the answers, so pharmacy mode and names are current.
+    if (session.isLoggedIn())
+        _settings->add(LoadSettings {});
+}
+
+TarvelloApp::Deps TarvelloApp::productionDeps()
+{
+    Deps deps;
+    deps.settingsStorage = databaseSettingsStorage();
+    return deps;
+}
+
+void TarvelloApp::installDataChangeHook()
+{
+    // The change signal may come from a worker thread; the coordinator lives on the UI thread.
+    DatabaseHelper::setDataChangeHook([] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { SyncCoordinatorService::instance().notifyDataChanged(); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TarvelloApp::syncShadowVault()
+{
+    DatabaseHelper::syncShadowVault();
+}
+
+} // namespace tarvello

@@ -1,0 +1,56 @@
+// The root view: owns the shared state holders, themes the tree from the settings and
+// shows the routed screens.
+#pragma once
+
+#include "more/presentation/bloc/settings_bloc.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace tarvello {
+
+class RouterService;
+
+class TarvelloApp final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TarvelloApp)
+
+public:
+    struct Deps
+    {
+        std::shared_ptr<SettingsStorage> settingsStorage;
+        SettingsBloc::ProfileSync profileSync;
+        // Builds the routed content below the holders; the router's shell when empty.
+        std::function<QWidget *(TarvelloApp &)> buildContent;
+    };
+
+    // Creates the shared holders whose subsystems exist (the settings holder, which starts
+    // loading at once) and the routed content.
+    explicit TarvelloApp(Deps deps, QWidget *parent = nullptr);
+    ~TarvelloApp() override;
+
+    static Deps productionDeps();
+    // Points the database change signal at the sync coordinator.
+    static void installDataChangeHook();
+    // A mirror copy of the business database into the shadow vault (waits for it).
+    static void syncShadowVault();
+
+    SettingsBloc &settingsBloc() { return *_settings; }
+    RouterService *router() const { return _router; }
+    bool isDarkTheme() const { return _dark; }
+
+private:
+    void applySettings(const SettingsState &state);
+    void onSessionChanged();
+
+    std::unique_ptr<SettingsBloc> _settings;
+    RouterService *_router = nullptr;
+    QString _lastUserId;
+    bool _dark = true;
+    bool _themeApplied = false;
+};
+
+} // namespace tarvello

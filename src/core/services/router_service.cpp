@@ -1,0 +1,334 @@
+// Navigation: go, push and back over the shell branches and full-screen pages.
+#include "core/services/router_service.h"
+
+#include "core/presentation/main_navigation_wrapper.h"
+#include "core/presentation/placeholder_screen.h"
+#include "core/presentation/screen_error_panel.h"
+#include "core/services/auth_session.h"
+
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tarvello {
+namespace {
+
+QHash<QString, RouterService::ScreenBuilder> &screenRegistry()
+{
+    static QHash<QString, RouterService::ScreenBuilder> registry;
+    return registry;
+}
+
+// Pages are released later, never while one of their own buttons is still being handled.
+void release(QWidget *page)
+{
+    if (!page)
+        return;
+    page->hide();
+    page->setParent(nullptr);
+    page->deleteLater();
+}
+
+QPointer<RouterService> &current()
+{
+    static QPointer<RouterService> router;
+    return router;
+}
+
+} // namespace
+
+void RouterService::registerScreen(const QString &screenName, ScreenBuilder builder)
+{
+    screenRegistry().insert(screenName, std::move(builder));
+}
+
+RouterService *RouterService::router()
+{
+    return current().data();
+}
+
+RouterService::RouterService(Deps deps, QObject *parent)
+    : QObject(parent)
+    , _deps(std::move(deps))
+    , _table(_deps.lookups)
+{
+    current() = this;
+    _root = new QStackedWidget;
+    _root->setObjectName(QStringLiteral("routerView"));
+    _fullScreenStack = new QStackedWidget;
+    _fullScreenStack->setObjectName(QStringLiteral("fullScreenStack"));
+    _root->addWidget(_fullScreenStack);
+    // The guard runs again whenever the sign-in state changes.
+    connect(&AuthSession::instance(), &AuthSession::changed, this, [this] { go(currentLocation()); });
+    go(_deps.initialLocation);
+}
+
+RouterService::~RouterService()
+{
+    delete _root.data();
+}
+
+QWidget *RouterService::view() const
+{
+    return _root;
+}
+
+MainNavigationWrapper *RouterService::shell() const
+{
+    return _shell;
+}
+
+bool RouterService::isShellShown() const
+{
+    return _shell && _fullScreen.isEmpty();
+}
+
+QString RouterService::currentLocation() const
+{
+    if (!_fullScreen.isEmpty())
+        return _fullScreen.last().location;
+    if (_shell && !_branches[size_t(_currentBranch)].isEmpty())
+        return _branches[size_t(_currentBranch)].last().location;
+    return QStringLiteral("/");
+}
+
+QWidget *RouterService::currentPage() const
+{
+    if (!_fullScreen.isEmpty())
+        return _fullScreen.last().widget;
+    if (_shell && !_branches[size_t(_currentBranch)].isEmpty())
+        return _branches[size_t(_currentBranch)].last().widget;
+    return nullptr;
+}
+
+void RouterService::go(const QString &location, const QVariant &extra)
+{
+    navigate(location, extra, false);
+}
+
+void RouterService::push(const QString &location, const QVariant &extra)
+{
+    navigate(location, extra, true);
+}
+
+QString RouterService::pageKey(const RouteEntry &entry, const RouteMatch &match)
+{
+    QStringList parts;
+    for (const QString &segment : entry.pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        parts.append(segment.startsWith(QLatin1Char(':')) ? match.pathParams.value(segment.mid(1)) : segment);
+    return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+}
+
+QWidget *RouterService::buildPage(const RouteEntry &entry, const RouteMatch &match)
+{
+    return buildScreenGuarded(
+        [&entry, &match]() -> QWidget * {
+            const ScreenSpec spec = entry.screen(match);
+            const auto builder = screenRegistry().constFind(spec.screenName);
+            if (builder != screenRegistry().constEnd() && *builder)
+                return (*builder)(spec, match);
+            return new PlaceholderScreen(spec, match.location);
+        },
+        entry.pattern);
+}
+
+void RouterService::showNotFound(const QString &error, bool push)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("notFoundPage"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setAlignment(Qt::AlignCenter);
+    auto *title = new QLabel(QStringLiteral("Page Not Found"));
+    title->setObjectName(QStringLiteral("notFoundTitleLabel"));
+    title->setStyleSheet(QStringLiteral("font-size: 20pt; font-weight: 700;"));
+    auto *text = new QLabel(error);
+    text->setObjectName(QStringLiteral("notFoundErrorLabel"));
+    text->setWordWrap(true);
+    auto *home = new QPushButton(QStringLiteral("Home"));
+    home->setObjectName(QStringLiteral("homeButton"));
+    connect(home, &QPushButton::clicked, this, [this] { go(QStringLiteral("/")); });
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+    layout->addWidget(home, 0, Qt::AlignHCenter);
+    if (!push) {
+        clearFullScreen();
+        dropShell();
+    }
+    _fullScreen.append(Page { QStringLiteral("/404"), {}, page });
+    _fullScreenStack->addWidget(page);
+    showCurrent();
+}
+
+void RouterService::navigate(const QString &location, const QVariant &extra, bool push)
+{
+    const AuthSession &session = AuthSession::instance();
+    const RouteResolution resolution
+        = _table.resolve(location, extra, GuardState { session.isLoggedIn(), session.onboardingCompleted() });
+    if (!resolution.ok()) {
+        showNotFound(resolution.error, push);
+        return;
+    }
+    const RouteEntry &leaf = *resolution.leaf();
+    const RouteMatch &match = resolution.match;
+
+    if (leaf.branch < 0) {
+        if (!push) {
+            clearFullScreen();
+            dropShell();
+        }
+        QWidget *page = buildPage(leaf, match);
+        _fullScreen.append(Page { match.location, match.location, page });
+        _fullScreenStack->addWidget(page);
+        showCurrent();
+        return;
+    }
+
+    // Inside the shell. Pushing from a full-screen page without a shell below opens the
+    // shell as a go would.
+    if (!_shell)
+        push = false;
+    clearFullScreen();
+    ensureShell();
+    QList<Page> &stack = _branches[size_t(leaf.branch)];
+    QStackedWidget *navigator = _shell->branchNavigator(leaf.branch);
+    if (push) {
+        QWidget *page = buildPage(leaf, match);
+        stack.append(Page { match.location, match.location, page });
+        navigator->addWidget(page);
+    } else {
+        RouteMatch parentMatch = match;
+        parentMatch.extra = QVariant();
+        qsizetype depth = 0;
+        for (const RouteEntry *step : resolution.chain) {
+            if (!step->screen)
+                continue;
+            const bool isLeaf = step == &leaf;
+            const QString key = isLeaf ? match.location : pageKey(*step, match);
+            // Pages that stay the same keep their state; from the first difference on the
+            // stack is rebuilt.
+            if (depth < stack.size() && stack[depth].key == key && (!isLeaf || !match.extra.isValid())) {
+                ++depth;
+                continue;
+            }
+            while (stack.size() > depth) {
+                Page dropped = stack.takeLast();
+                release(dropped.widget);
+            }
+            QWidget *page = buildPage(*step, isLeaf ? match : parentMatch);
+            stack.append(Page { isLeaf ? match.location : key, key, page });
+            navigator->addWidget(page);
+            ++depth;
+        }
+        while (stack.size() > depth) {
+            Page dropped = stack.takeLast();
+            release(dropped.widget);
+        }
+    }
+    _currentBranch = leaf.branch;
+    showCurrent();
+}
+
+void RouterService::ensureShell()
+{
+    if (_shell)
+        return;
+    _shell = new MainNavigationWrapper(*this);
+    _root->addWidget(_shell);
+}
+
+void RouterService::dropShell()
+{
+    if (!_shell)
+        return;
+    for (QList<Page> &stack : _branches)
+        stack.clear();
+    MainNavigationWrapper *shell = _shell;
+    _shell = nullptr;
+    release(shell);
+    _currentBranch = 0;
+}
+
+void RouterService::clearFullScreen()
+{
+    for (Page &page : _fullScreen)
+        release(page.widget);
+    _fullScreen.clear();
+}
+
+void RouterService::showCurrent()
+{
+    if (!_fullScreen.isEmpty()) {
+        _fullScreenStack->setCurrentWidget(_fullScreen.last().widget);
+        _root->setCurrentWidget(_fullScreenStack);
+    } else if (_shell) {
+        const QList<Page> &stack = _branches[size_t(_currentBranch)];
+        _shell->showBranch(_currentBranch);
+        if (!stack.isEmpty())
+            _shell->branchNavigator(_currentBranch)->setCurrentWidget(stack.last().widget);
+        _root->setCurrentWidget(_shell);
+    }
+    const QString location = currentLocation();
+    if (_shell)
+        _shell->setLocation(location);
+    Q_EMIT locationChanged(location);
+}
+
+bool RouterService::canPop() const
+{
+    if (!_fullScreen.isEmpty())
+        return _fullScreen.size() > 1 || _shell;
+    return _shell && _branches[size_t(_currentBranch)].size() > 1;
+}
+
+void RouterService::pop()
+{
+    if (!canPop())
+        return;
+    if (!_fullScreen.isEmpty()) {
+        release(_fullScreen.takeLast().widget);
+    } else {
+        release(_branches[size_t(_currentBranch)].takeLast().widget);
+    }
+    showCurrent();
+}
+
+void RouterService::goBranch(int branch)
+{
+    if (branch < 0 || branch > 4)
+        return;
+    if (!_shell || _branches[size_t(branch)].isEmpty()) {
+        go(RouteTable::branchRoot(branch));
+        return;
+    }
+    clearFullScreen();
+    _currentBranch = branch;
+    showCurrent();
+}
+
+std::shared_ptr<const SearchData> RouterService::searchData() const
+{
+    if (_deps.searchSource)
+        return _deps.searchSource();
+    static const auto nothingLoaded = std::make_shared<const SearchData>();
+    return nothingLoaded;
+}
+
+void RouterService::openAddItemDialog(QWidget *context)
+{
+    if (_deps.openAddItemDialog) {
+        _deps.openAddItemDialog(context);
+        return;
+    }
+    // Stand-in until the item editor exists: names the dialog so the path can be tested.
+    auto *dialog = new QDialog(context ? context->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("addItemDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Add Item"));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(QStringLiteral("AddItemDialog")));
+    dialog->open();
+}
+
+} // namespace tarvello

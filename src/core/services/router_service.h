@@ -1,0 +1,103 @@
+// The single router: resolves locations through the route table and keeps the page stacks
+// (five shell branches, and full-screen pages outside the shell).
+#pragma once
+
+#include "core/services/route_table.h"
+#include "core/services/universal_search_index.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include <array>
+#include <functional>
+
+class QStackedWidget;
+class QWidget;
+
+namespace tarvello {
+
+class MainNavigationWrapper;
+class SettingsBloc;
+
+class RouterService final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RouterService)
+
+public:
+    struct Deps
+    {
+        SettingsBloc *settings = nullptr;
+        RouteTable::Lookups lookups;
+        // Opens the add-item dialog over `context`; a stand-in dialog when empty.
+        std::function<void(QWidget *context)> openAddItemDialog;
+        QString initialLocation = QStringLiteral("/splash");
+        // What the shared holders have loaded, for universal search (nothing loaded when empty).
+        std::function<std::shared_ptr<const SearchData>()> searchSource;
+    };
+
+    // Builds a screen for a page. Screens of later areas register theirs by screen name;
+    // unregistered names get a placeholder page that names the screen and its location.
+    using ScreenBuilder = std::function<QWidget *(const ScreenSpec &, const RouteMatch &)>;
+    static void registerScreen(const QString &screenName, ScreenBuilder builder);
+
+    explicit RouterService(Deps deps, QObject *parent = nullptr);
+    ~RouterService() override;
+
+    // The router of the running root view (the last one created), or null.
+    static RouterService *router();
+
+    QWidget *view() const;
+    const RouteTable &table() const { return _table; }
+    SettingsBloc *settings() const { return _deps.settings; }
+    std::shared_ptr<const SearchData> searchData() const;
+
+    // Replaces the current location (the guard and forwarding entries first).
+    void go(const QString &location, const QVariant &extra = {});
+    // Opens a location on top of the current page; back returns here.
+    void push(const QString &location, const QVariant &extra = {});
+    bool canPop() const;
+    void pop();
+
+    // The shell: switches to a branch, where it was left (its first location the first time).
+    void goBranch(int branch);
+    int currentBranch() const { return _currentBranch; }
+    bool isShellShown() const;
+    MainNavigationWrapper *shell() const;
+    int branchDepth(int branch) const { return int(_branches[size_t(branch)].size()); }
+
+    QString currentLocation() const;
+    QWidget *currentPage() const;
+    void openAddItemDialog(QWidget *context);
+
+Q_SIGNALS:
+    void locationChanged(const QString &location);
+
+private:
+    struct Page
+    {
+        QString location;
+        QString key;
+        QPointer<QWidget> widget;
+    };
+
+    void navigate(const QString &location, const QVariant &extra, bool push);
+    QWidget *buildPage(const RouteEntry &entry, const RouteMatch &match);
+    void showNotFound(const QString &error, bool push);
+    void ensureShell();
+    void dropShell();
+    void clearFullScreen();
+    void showCurrent();
+    static QString pageKey(const RouteEntry &entry, const RouteMatch &match);
+
+    Deps _deps;
+    RouteTable _table;
+    QPointer<QStackedWidget> _root;
+    QStackedWidget *_fullScreenStack = nullptr;
+    QPointer<MainNavigationWrapper> _shell;
+    std::array<QList<Page>, 5> _branches;
+    QList<Page> _fullScreen;
+    int _currentBranch = 0;
+};
+
+} // namespace tarvello

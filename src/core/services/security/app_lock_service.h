@@ -1,0 +1,85 @@
+// The master-PIN lock: salted, stretched hashes of the PIN and of a recovery key in the
+// secure store, the switch and auto-lock minutes in the preferences, and the one
+// in-memory "unlocked" flag of this process.
+#pragma once
+
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+
+#include <stdexcept>
+
+namespace tarvello {
+
+// Raised by setMasterPin for a PIN that is not 4 to 6 digits.
+class PinFormatError : public std::invalid_argument
+{
+public:
+    PinFormatError() : std::invalid_argument("PIN must be 4 to 6 digits") {}
+};
+
+class AppLockService
+{
+public:
+    static AppLockService &instance();
+
+    // Preference and secure-store keys.
+    static const QString kEnabledKey;          // "tarvello_app_lock_enabled"
+    static const QString kTimeoutKey;          // "tarvello_app_lock_timeout_mins"
+    static const QString kSaltKey;             // "tarvello_app_lock_salt"
+    static const QString kHashKey;             // "tarvello_app_lock_hash"
+    static const QString kRecoveryHashKey;     // "tarvello_app_lock_recovery_hash"
+    static const QString kFailedAttemptsKey;   // wrong PINs in a row, kept across restarts
+    static const QString kLockoutUntilKey;     // end of the current lock-out, kept across restarts
+
+    static constexpr int kMaxFailedAttempts = 5;
+    static constexpr int kLockoutSeconds = 30;
+    static constexpr int kDefaultTimeoutMinutes = 10;
+
+    // On when the switch is on or a PIN hash is stored: a hash alone keeps the lock on,
+    // so editing the preference cannot switch the PIN off.
+    bool isPinEnabled() const;
+    int getAutoLockTimeoutMinutes() const;
+    void setAutoLockTimeoutMinutes(int minutes);
+
+    // Sets a new PIN (blanks around it ignored) and returns a new recovery key with its
+    // dashes; every call replaces the salt and the recovery key. Throws PinFormatError.
+    QString setMasterPin(const QString &pin);
+    // True when the PIN matches the stored hash; a match unlocks this process.
+    bool verifyPin(const QString &pin);
+    // True when the typed key matches the recovery hash (case, dashes and blanks around
+    // it ignored). Does not unlock.
+    bool verifyRecoveryKey(const QString &typedKey) const;
+    // Switches the lock off when the PIN matches.
+    bool disableMasterPin(const QString &pin);
+
+    QString generateEmergencyRecoveryKey() const;
+    void lockSession() { _isUnlocked = false; }
+    void unlockSession();
+    void recordActivity();
+    bool isUnlocked() const { return _isUnlocked; }
+    QDateTime lastActivity() const { return _lastActivity; }
+
+    // Wrong-PIN lock-out, stored so that restarting the application does not lift it.
+    // recordFailedAttempt returns the count so far (the fifth starts the lock-out).
+    int recordFailedAttempt();
+    int failedAttempts() const;
+    void resetFailedAttempts();
+    // Seconds left of the lock-out, 0 when none runs. A lock-out that has run out
+    // clears the count.
+    int lockoutSecondsRemaining();
+
+    // For tests: back to the state of a fresh start (locked, no activity).
+    void resetForTests();
+
+    static QString hashWithSalt(const QString &secret, const QString &salt);
+    static bool isValidPin(const QString &trimmedPin);
+
+private:
+    AppLockService() = default;
+    static QString generateSalt();
+
+    bool _isUnlocked = false;
+    QDateTime _lastActivity;
+};
+
+} // namespace tarvello

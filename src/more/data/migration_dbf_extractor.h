@@ -1,0 +1,28 @@
+// The streaming dBASE (DBF) table reader and its header number readers.
+#pragma once
+
+#include "more/data/migration_streaming_extractors.h"
+
+#include <QtCore/QByteArrayView>
+#include <QtCore/QString>
+
+namespace tarvello {
+
+// Streams a DBF table row by row into records of type "dbf_rows" (unit: a row; chunks of 500),
+// deleted rows included, from `startRecordOffset` on. Reads no memo sidecar, index or code
+// page: text is one character per byte. Throws MigrationFormatError ("DBF header is
+// incomplete.", "DBF header lengths are invalid.", "DBF field descriptor is incomplete.",
+// "DBF field descriptor is invalid.", "DBF has no usable fields or invalid row length.") and
+// passes on file errors and failures of `persistChunk`; the file is closed on every path.
+MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &persistChunk, const QString &relativePath,
+                                                 const QString &filePath, qint64 startRecordOffset);
+
+// The typed value of one field's trimmed text: null when empty; numbers for N and F; true or
+// false for L; YYYY-MM-DD for an eight-digit D; the text otherwise.
+JsonMap _dbfDecodeValue(const QString &trimmedText, const QString &type);
+
+// Little-endian header numbers; 0 when the bytes do not fit.
+quint16 _u16(QByteArrayView bytes, qsizetype offset);
+quint32 _u32(QByteArrayView bytes);
+
+} // namespace tarvello

@@ -1,0 +1,807 @@
+// Format sniffing, the ZIP expansion budget and the generic in-memory readers (JSON, JSON
+// Lines, XML, plain text) with their dispatch.
+#include "more/data/migration_generic_extractor.h"
+
+#include "more/data/migration_reader_errors.h"
+#include "more/data/migration_streaming_support.h"
+#include "more/data/migration_xml_support.h"
+
+#include "libs/legacy_xls/src/xls_reader_base.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QSet>
+
+#include <array>
+
+Q_LOGGING_CATEGORY(lcMigrationReaders, "tarvello.migration.readers")
+
+namespace tarvello {
+
+namespace {
+
+constexpr qsizetype kTextWindow = 4096;
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+// Splits at CR LF, LF or CR; a final line break starts no further line.
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype length = text.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < length && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < length)
+        lines << text.mid(start);
+    return lines;
+}
+
+quint16 u16(QByteArrayView bytes, qsizetype offset)
+{
+    return quint16(quint8(bytes[offset])) | quint16(quint8(bytes[offset + 1])) << 8;
+}
+
+quint32 u32(QByteArrayView bytes, qsizetype offset)
+{
+    return quint32(u16(bytes, offset)) | quint32(u16(bytes, offset + 2)) << 16;
+}
+
+} // namespace
+
+// ---- ZIP expansion budget --------------------------------------------------------------------
+
+std::optional<_ZipBudget> _zipExpansionBudget(QByteArrayView bytes)
+{
+    const qsizetype length = bytes.size();
+    if (length < 22)
+        return std::nullopt;
+    const qsizetype lowest = length >= 65558 ? length - 65557 : 0;
+    qsizetype end = -1;
+    for (qsizetype pos = length - 22; pos >= lowest; --pos) {
+        if (bytes[pos] == 'P' && bytes[pos + 1] == 'K' && bytes[pos + 2] == 5 && bytes[pos + 3] == 6) {
+            end = pos;
+            break;
+        }
+    }
+    if (end < 0 || end + 22 > length)
+        return std::nullopt;
+    const quint16 entryCount = u16(bytes, end + 10);
+    const quint32 directorySize = u32(bytes, end + 12);
+    const quint32 directoryOffset = u32(bytes, end + 16);
+    if (entryCount == 0xFFFF || directorySize == 0xFFFFFFFFu || directoryOffset == 0xFFFFFFFFu)
+        return std::nullopt;
+    if (qint64(directoryOffset) + qint64(directorySize) > qint64(end))
+        return std::nullopt;
+
+    _ZipBudget budget;
+    budget.entryCount = entryCount;
+    QSet<QString> seen;
+    qint64 pos = directoryOffset;
+    for (int i = 0; i < entryCount; ++i) {
+        if (pos + 46 > end)
+            return std::nullopt;
+        if (!(bytes[pos] == 'P' && bytes[pos + 1] == 'K' && bytes[pos + 2] == 1 && bytes[pos + 3] == 2))
+            return std::nullopt;
+        const quint32 uncompressed = u32(bytes, pos + 24);
+        if (uncompressed == 0xFFFFFFFFu)
+            return std::nullopt;
+        const qint64 nameLength = u16(bytes, pos + 28);
+        const qint64 entryEnd = pos + 46 + nameLength + u16(bytes, pos + 30) + u16(bytes, pos + 32);
+        if (entryEnd > end)
+            return std::nullopt;
+        const QString name = QString::fromUtf8(bytes.sliced(pos + 46, nameLength));
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            budget.entryNames << name;
+        }
+        budget.expandedBytes += uncompressed;
+        pos = entryEnd;
+    }
+    return budget;
+}
+
+// ---- Sniffing --------------------------------------------------------------------------------
+
+QString _migrationExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {};
+    return name.mid(dot + 1).toLower();
+}
+
+bool _startsWith(QByteArrayView bytes, QByteArrayView signature)
+{
+    return bytes.size() >= signature.size() && bytes.first(signature.size()) == signature;
+}
+
+bool _looksLikeXlsxArchive(QByteArrayView bytes)
+{
+    const std::optional<_ZipBudget> budget = _zipExpansionBudget(bytes);
+    if (!budget || budget->entryCount > kMigrationZipEntryLimit || budget->expandedBytes > kMigrationZipExpandedLimit)
+        return false;
+    bool worksheet = false;
+    for (const QString &name : budget->entryNames)
+        worksheet = worksheet || name.startsWith(QLatin1String("xl/worksheets/"));
+    return worksheet && budget->entryNames.contains(QLatin1String("xl/workbook.xml"));
+}
+
+bool _looksLikeDbf(QByteArrayView bytes)
+{
+    if (bytes.size() < 10)
+        return false;
+    const quint8 version = quint8(bytes[0]);
+    const bool knownVersion = version == 0x03 || version == 0x83 || version == 0x8B || version == 0x8E || version == 0xF5;
+    return knownVersion && u16(bytes, 8) > 0;
+}
+
+std::optional<QString> _decodeTextPrefix(QByteArrayView bytes)
+{
+    const QByteArrayView window = bytes.first(qMin(bytes.size(), kTextWindow));
+    if (window.contains('\0'))
+        return std::nullopt;
+    Utf8StreamDecoder decoder;
+    QString text;
+    if (!decoder.decode(window, text))
+        return std::nullopt;
+    // Only the cut of the window may leave a character incomplete.
+    if (decoder.hasIncompleteTail() && bytes.size() <= kTextWindow)
+        return std::nullopt;
+    return text;
+}
+
+bool _looksLikeJsonLines(const QString &text)
+{
+    int found = 0;
+    for (const QString &line : splitLines(text)) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (!parseJsonBounded(utf8(trimmed)))
+            return false;
+        if (++found == 2)
+            return true;
+    }
+    return false;
+}
+
+bool _looksLikeJsonObjectPrefix(const QString &text)
+{
+    return text.startsWith(QLatin1Char('{')) && !text.startsWith(QLatin1String("{%"))
+        && (text.contains(QLatin1Char(':')) || text.contains(QLatin1Char('"')));
+}
+
+bool _looksLikeXmlPrefix(const QString &text)
+{
+    if (text.startsWith(QLatin1String("<?xml")))
+        return true;
+    if (text.size() < 2 || text.at(0) != QLatin1Char('<'))
+        return false;
+    const auto isAsciiLetter = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    };
+    const QChar first = text.at(1);
+    if (!isAsciiLetter(first) && first != QLatin1Char('_'))
+        return false;
+    for (qsizetype i = 2; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (isAsciiLetter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_')
+            || c == QLatin1Char('.') || c == QLatin1Char(':') || c == QLatin1Char('-'))
+            continue;
+        return c.isSpace() || c == QLatin1Char('>') || c == QLatin1Char('/');
+    }
+    return false;
+}
+
+bool _looksLikeDelimitedTable(const QString &text)
+{
+    QStringList lines;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        lines << line;
+        if (lines.size() == 6)
+            break;
+    }
+    if (lines.size() < 2)
+        return false;
+    for (const QChar delimiter : {QLatin1Char(','), QLatin1Char('\t'), QLatin1Char(';'), QLatin1Char('|')}) {
+        const qsizetype first = lines.front().count(delimiter);
+        if (first < 2)
+            continue;
+        bool same = true;
+        for (const QString &line : std::as_const(lines))
+            same = same && line.count(delimiter) == first;
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+QString sniffMigrationFormat(QByteArrayView bytes, const QString &name)
+{
+    const QString extension = _migrationExtension(name);
+    if (_startsWith(bytes, "PK\x03\x04")) {
+        if (extension == QLatin1String("xlsx") || _looksLikeXlsxArchive(bytes))
+            return QStringLiteral("XLSX");
+        return QStringLiteral("ZIP archive");
+    }
+    if (_startsWith(bytes, "SQLite"))
+        return QStringLiteral("SQLite");
+    if (_startsWith(bytes, "%PDF-"))
+        return QStringLiteral("PDF");
+    if (_startsWith(bytes, QByteArrayView("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
+        return QStringLiteral("OLE compound document");
+    if (bytes.size() >= 32 && _looksLikeDbf(bytes))
+        return QStringLiteral("DBF");
+
+    std::optional<QString> decoded = _decodeTextPrefix(bytes);
+    if (!decoded) {
+        if (!extension.isEmpty())
+            return QStringLiteral("Opaque .") + extension + QStringLiteral(" binary");
+        return QStringLiteral("Unknown binary");
+    }
+    QString text = *decoded;
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    qsizetype lead = 0;
+    while (lead < text.size() && text.at(lead).isSpace())
+        ++lead;
+    text.remove(0, lead);
+    if (text.isEmpty())
+        return QStringLiteral("Empty text");
+
+    bool fallThrough = false;
+    if (text.startsWith(QLatin1Char('{')) || text.startsWith(QLatin1Char('['))) {
+        if (parseJsonBounded(utf8(text)))
+            return QStringLiteral("JSON");
+        if (_looksLikeJsonLines(text))
+            return QStringLiteral("JSON Lines");
+        if (extension == QLatin1String("json"))
+            return QStringLiteral("JSON");
+        if (extension == QLatin1String("jsonl") || extension == QLatin1String("ndjson"))
+            return QStringLiteral("JSON Lines");
+        if (_looksLikeJsonObjectPrefix(text))
+            return QStringLiteral("JSON");
+        fallThrough = true;
+    }
+    if (!fallThrough && text.startsWith(QLatin1Char('<'))) {
+        if (isWellFormedMigrationXml(text) || extension == QLatin1String("xml") || _looksLikeXmlPrefix(text))
+            return QStringLiteral("XML");
+    }
+    static const std::array<std::pair<const char *, const char *>, 7> byExtension = {{
+        {"jsonl", "JSON Lines"},
+        {"ndjson", "JSON Lines"},
+        {"xml", "XML"},
+        {"json", "JSON"},
+        {"xlsx", "XLSX"},
+        {"csv", "Delimited text"},
+        {"tsv", "Delimited text"},
+    }};
+    for (const auto &[ext, label] : byExtension) {
+        if (extension == QLatin1String(ext))
+            return QString::fromLatin1(label);
+    }
+    if (_looksLikeDelimitedTable(text))
+        return QStringLiteral("Delimited text");
+    return QStringLiteral("Text");
+}
+
+// ---- Records and results ---------------------------------------------------------------------
+
+namespace {
+
+// Lower-cased tokens of the inference text: runs of a-z and 0-9.
+QSet<QString> inferenceTokens(const QStringList &headers, const std::optional<QString> &elementName)
+{
+    QString text = headers.join(QLatin1Char(' ')) + QLatin1Char(' ') + elementName.value_or(QString());
+    text = text.toLower();
+    QSet<QString> tokens;
+    QString token;
+    for (const QChar c : std::as_const(text)) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))) {
+            token.append(c);
+        } else if (!token.isEmpty()) {
+            tokens.insert(token);
+            token.clear();
+        }
+    }
+    if (!token.isEmpty())
+        tokens.insert(token);
+    return tokens;
+}
+
+} // namespace
+
+std::optional<MigrationDataKind> _inferType(const QStringList &headers, const std::optional<QString> &elementName)
+{
+    struct Row
+    {
+        MigrationDataKind kind;
+        std::vector<const char *> first;
+        std::vector<const char *> second;
+    };
+    static const std::vector<Row> rows = {
+        {MigrationDataKind::items,
+         {"stockitem", "itemmaster", "productmaster", "itemcode"},
+         {"itemname", "productname", "hsn", "mrp", "unit", "barcode"}},
+        {MigrationDataKind::parties,
+         {"ledger", "party", "supplier", "customer", "contact"},
+         {"gstin", "mobile", "phone", "address", "partyname", "ledgername"}},
+        {MigrationDataKind::unknown,
+         {"voucher", "invoice", "bill", "transaction"},
+         {"date", "voucherno", "invoiceno", "billno"}},
+    };
+    const QSet<QString> tokens = inferenceTokens(headers, elementName);
+    const auto hasAny = [&tokens](const std::vector<const char *> &words) {
+        for (const char *word : words) {
+            if (tokens.contains(QLatin1String(word)))
+                return true;
+        }
+        return false;
+    };
+    for (const Row &row : rows) {
+        if (hasAny(row.first) && hasAny(row.second))
+            return row.kind;
+    }
+    return std::nullopt;
+}
+
+MigrationStagedRecord _record(const QString &format, const QString &locator, const QString &sourcePath,
+                              const JsonMap &value, const std::optional<QString> &elementName,
+                              const QStringList &headers)
+{
+    QStringList fields = headers;
+    if (value.is_object()) {
+        fields.clear();
+        for (const auto &entry : value.items())
+            fields << fromStdString(entry.key());
+    }
+    const std::optional<MigrationDataKind> kind = _inferType(fields, elementName);
+    JsonMap rawFields = JsonMap::array();
+    for (const QString &field : std::as_const(fields))
+        rawFields.push_back(utf8(field));
+    const std::string path = utf8(sourcePath);
+    MigrationStagedRecord record = JsonMap::object();
+    record["source_locator"] = utf8(locator);
+    record["source_key"] = utf8(locator);
+    record["raw"] = JsonMap::object();
+    record["raw"]["source_path"] = path;
+    record["raw"]["value"] = value;
+    JsonMap normalized = JsonMap::object();
+    normalized["source_path"] = path;
+    normalized["source_format"] = utf8(format);
+    normalized["raw_fields"] = std::move(rawFields);
+    if (kind)
+        normalized["data_kind_hint"] = utf8(migrationDataKindName(*kind));
+    normalized["mapping_confidence"] = kind ? "header_hint_only" : "unknown";
+    record["normalized"] = std::move(normalized);
+    return record;
+}
+
+GenericMigrationExtractionResult _result(const QString &format, MigrationRecordList records, qint64 rowsRead,
+                                         qint64 skipped, const QStringList &warnings)
+{
+    QSet<QString> hints;
+    for (const auto &record : records) {
+        const JsonMap *normalized = readObject(record, "normalized");
+        if (normalized && normalized->contains("data_kind_hint"))
+            hints.insert(toQString((*normalized)["data_kind_hint"]));
+    }
+    const MigrationDataKind kind = hints.size() == 1 ? migrationDataKindFromName(*hints.begin()) : MigrationDataKind::unknown;
+    QString recordType = QStringLiteral("raw_record");
+    if (kind == MigrationDataKind::items)
+        recordType = QStringLiteral("item_candidate");
+    else if (kind == MigrationDataKind::parties)
+        recordType = QStringLiteral("party_candidate");
+    return GenericMigrationExtractionResult{format, recordType, std::move(records), rowsRead, skipped, warnings};
+}
+
+GenericMigrationExtractionResult _unsupported(const QString &format, const QString &warning)
+{
+    return GenericMigrationExtractionResult{format, QStringLiteral("raw_file"), {}, 0, 0, {warning}};
+}
+
+bool _looksLikeTallyXml(QByteArrayView bytes)
+{
+    const std::optional<QString> prefix = _decodeTextPrefix(bytes);
+    return prefix && prefix->toLower().contains(QLatin1String("tallymessage"));
+}
+
+// ---- Generic readers -------------------------------------------------------------------------
+
+GenericMigrationExtractionResult _extractPlainText(const QString &sourcePath, const QString &text)
+{
+    constexpr qsizetype kRecordLimit = 25000;
+    constexpr qsizetype kLineLimit = 65536;
+    const QStringList lines = splitLines(text);
+    MigrationRecordList records;
+    MigrationWarningList warnings;
+    qint64 skipped = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        if (line.trimmed().isEmpty())
+            continue;
+        if (qsizetype(records.size()) >= kRecordLimit) {
+            warnings.add(QStringLiteral("Plain-text line safety limit (25000) was reached."));
+            skipped = lines.size() - i;
+            break;
+        }
+        if (line.size() > kLineLimit) {
+            line.truncate(kLineLimit);
+            warnings.add(QStringLiteral(
+                "One or more plain-text lines exceeded 65536 characters and were clipped for safe staging."));
+            ++skipped;
+        }
+        JsonMap value = JsonMap::object();
+        value["line_text"] = utf8(line);
+        records.push_back(_record(QStringLiteral("Text"), QStringLiteral("line:") + QString::number(i + 1), sourcePath,
+                                  value, QStringLiteral("line")));
+    }
+    return _result(QStringLiteral("Text"), std::move(records), lines.size(), skipped, warnings.list());
+}
+
+GenericMigrationExtractionResult _extractJsonLines(const QString &sourcePath, const QString &text)
+{
+    const QStringList lines = splitLines(text);
+    MigrationRecordList records;
+    qint64 bad = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString trimmed = lines.at(i).trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        std::optional<JsonMap> value = parseJsonBounded(utf8(trimmed));
+        if (!value) {
+            ++bad;
+            continue;
+        }
+        records.push_back(_record(QStringLiteral("JSON Lines"), QStringLiteral("line:") + QString::number(i + 1),
+                                  sourcePath, *value));
+    }
+    QStringList warnings;
+    if (bad > 0)
+        warnings << QString::number(bad) + QStringLiteral(" malformed JSON line(s) preserved as skipped evidence.");
+    const qint64 rowsRead = qint64(records.size()) + bad;
+    return _result(QStringLiteral("JSON Lines"), std::move(records), rowsRead, bad, warnings);
+}
+
+namespace {
+
+struct _LocatedValue
+{
+    QString path;
+    JsonMap value;
+    std::optional<QString> elementName;
+};
+
+void _collectJsonRows(const JsonMap &document, std::vector<_LocatedValue> &out)
+{
+    if (document.is_array()) {
+        for (std::size_t i = 0; i < document.size(); ++i) {
+            const JsonMap &member = document[i];
+            out.push_back({QStringLiteral("$[%1]").arg(i),
+                           member.is_structured() ? member : JsonMap{{"value", member}}, std::nullopt});
+        }
+        return;
+    }
+    if (document.is_object()) {
+        bool anyArray = false;
+        for (const auto &entry : document.items()) {
+            if (!entry.value().is_array())
+                continue;
+            anyArray = true;
+            const QString key = fromStdString(entry.key());
+            for (std::size_t i = 0; i < entry.value().size(); ++i)
+                out.push_back({QStringLiteral("$.") + key + QStringLiteral("[%1]").arg(i), entry.value()[i], key});
+        }
+        if (!anyArray)
+            out.push_back({QStringLiteral("$"), document, std::nullopt});
+        return;
+    }
+    out.push_back({QStringLiteral("$"), JsonMap{{"value", document}}, std::nullopt});
+}
+
+JsonMap _xmlToValue(const MigrationXmlNode &element)
+{
+    // Entries go straight into the map's ordered storage (its own insert searches linearly);
+    // a repeated local attribute name keeps its first position and takes the later value.
+    JsonMap value = JsonMap::object();
+    auto &storage = static_cast<JsonMap::object_t::Container &>(value.get_ref<JsonMap::object_t &>());
+    QHash<QString, std::size_t> attributeIndex;
+    for (const auto &attribute : element.attributes) {
+        const QString key = QStringLiteral("@") + attribute.localName;
+        const auto found = attributeIndex.constFind(key);
+        if (found != attributeIndex.cend()) {
+            storage[*found].second = utf8(attribute.value);
+            continue;
+        }
+        attributeIndex.insert(key, storage.size());
+        storage.emplace_back(utf8(key), utf8(attribute.value));
+    }
+    const std::vector<const MigrationXmlNode *> children = element.childElements();
+    if (!children.empty()) {
+        // Groups by local name, in order of first appearance.
+        std::vector<std::pair<QString, std::vector<JsonMap>>> groups;
+        QHash<QString, std::size_t> index;
+        for (const MigrationXmlNode *child : children) {
+            auto found = index.constFind(child->localName);
+            if (found == index.cend()) {
+                found = index.insert(child->localName, groups.size());
+                groups.push_back({child->localName, {}});
+            }
+            groups[*found].second.push_back(_xmlToValue(*child));
+        }
+        for (auto &[name, members] : groups) {
+            JsonMap groupValue;
+            if (members.size() == 1) {
+                groupValue = std::move(members.front());
+            } else {
+                groupValue = JsonMap::array();
+                for (auto &member : members)
+                    groupValue.push_back(std::move(member));
+            }
+            // Local names never begin with "@", so they meet no attribute key.
+            storage.emplace_back(utf8(name), std::move(groupValue));
+        }
+        return value;
+    }
+    const QString text = element.innerText().trimmed();
+    if (element.attributes.empty())
+        return utf8(text);
+    value["#text"] = utf8(text);
+    return value;
+}
+
+void _collectXmlRows(const MigrationXmlNode &element, const QString &path, std::vector<_LocatedValue> &out)
+{
+    const std::vector<const MigrationXmlNode *> children = element.childElements();
+    if (children.empty()) {
+        out.push_back({path, _xmlToValue(element), element.localName});
+        return;
+    }
+    QHash<QString, int> counters;
+    for (const MigrationXmlNode *child : children) {
+        const int index = counters[child->localName]++;
+        const QString childPath = path + QLatin1Char('/') + child->localName + QStringLiteral("[%1]").arg(index);
+        if (child->childElements().size() >= 2)
+            out.push_back({childPath, _xmlToValue(*child), child->localName});
+        else
+            _collectXmlRows(*child, childPath, out);
+    }
+}
+
+} // namespace
+
+GenericMigrationExtractionResult _extractJson(const QString &sourcePath, const QString &text)
+{
+    std::string error;
+    std::optional<JsonMap> document = parseJsonBounded(utf8(text), 128, &error);
+    if (!document)
+        throw MigrationFormatError(fromStdString(error));
+    std::vector<_LocatedValue> located;
+    _collectJsonRows(*document, located);
+    if (located.empty())
+        located.push_back({QStringLiteral("$"), std::move(*document), std::nullopt});
+    MigrationRecordList records;
+    records.reserve(located.size());
+    for (const auto &item : located) {
+        QStringList headers;
+        if (item.value.is_object()) {
+            for (const auto &entry : item.value.items())
+                headers << fromStdString(entry.key());
+        }
+        records.push_back(_record(QStringLiteral("JSON"), item.path, sourcePath, item.value, std::nullopt, headers));
+    }
+    const qint64 count = qint64(records.size());
+    return _result(QStringLiteral("JSON"), std::move(records), count);
+}
+
+GenericMigrationExtractionResult _extractXml(const QString &sourcePath, const QString &text)
+{
+    const std::unique_ptr<MigrationXmlNode> root = parseMigrationXmlDocument(text);
+    std::vector<_LocatedValue> located;
+    _collectXmlRows(*root, QLatin1Char('/') + root->qualifiedName, located);
+    MigrationRecordList records;
+    records.reserve(located.size());
+    for (const auto &item : located)
+        records.push_back(_record(QStringLiteral("XML"), item.path, sourcePath, item.value, item.elementName));
+    const qint64 count = qint64(records.size());
+    return _result(QStringLiteral("XML"), std::move(records), count);
+}
+
+// ---- Dispatch --------------------------------------------------------------------------------
+
+namespace {
+
+QString decodeStrictOrThrow(QByteArrayView bytes)
+{
+    Utf8StreamDecoder decoder;
+    QString text;
+    if (!decoder.decode(bytes, text))
+        throw MigrationFormatError(QStringLiteral("The file is not valid UTF-8 text."));
+    if (decoder.hasIncompleteTail())
+        throw MigrationFormatError(QStringLiteral("The file is not valid UTF-8 text (it ends inside a character)."));
+    return text;
+}
+
+MigrationCsvRegisterReader &csvRegisterReader()
+{
+    static MigrationCsvRegisterReader instance;
+    return instance;
+}
+
+} // namespace
+
+void setMigrationCsvRegisterReader(MigrationCsvRegisterReader reader)
+{
+    csvRegisterReader() = std::move(reader);
+}
+
+const MigrationCsvRegisterReader &migrationCsvRegisterReader()
+{
+    return csvRegisterReader();
+}
+
+GenericMigrationExtractionResult _extractXls(const QString &sourcePath, QByteArrayView bytes)
+{
+    constexpr qint64 kMigrationXlsCellBudget = 5000000;
+    using namespace legacy_xls;
+    constexpr int kSheetLimit = 100;
+    constexpr qint64 kRowLimit = 25000;
+    constexpr qsizetype kRecordLimit = 100000;
+    const XlsReader reader = XlsReader::fromBytes(bytes.toByteArray());
+    MigrationWarningList warnings;
+    int sheetCount = reader.sheetCount();
+    if (sheetCount > kSheetLimit) {
+        warnings.add(QStringLiteral("Workbook sheet safety limit (100) was reached."));
+        sheetCount = kSheetLimit;
+    }
+    MigrationRecordList records;
+    qint64 nonEmptyRows = 0;
+    qint64 skipped = 0;
+    qint64 cellsKept = 0;
+    for (int index = 0; index < sheetCount; ++index) {
+        const XlsSheet sheet = reader.sheet(index);
+        qint64 lastRow = sheet.lastRow;
+        if (lastRow - qint64(sheet.firstRow) > kRowLimit) {
+            skipped += lastRow - qint64(sheet.firstRow) - kRowLimit;
+            lastRow = qint64(sheet.firstRow) + kRowLimit;
+            warnings.add(QStringLiteral("Sheet \"") + sheet.name + QStringLiteral("\" exceeded the 25000-row safety limit."));
+        }
+        // A workbook of this format has at most 256 columns; larger bounds are damage.
+        const int firstColumn = int(qMin<quint32>(sheet.firstColumn, kMigrationXlsMaxColumns));
+        const int lastColumn = int(qMin<quint32>(sheet.lastColumn, kMigrationXlsMaxColumns));
+        QStringList headers;
+        bool haveHeader = false;
+        // Rows without cells are empty, so only the stored rows are visited.
+        for (auto row = sheet.cells.lower_bound(int(sheet.firstRow)); row != sheet.cells.end() && row->first < lastRow;
+             ++row) {
+            std::vector<const XlsValue *> values;
+            bool empty = true;
+            for (int column = firstColumn; column < lastColumn; ++column) {
+                const auto found = row->second.find(column);
+                const XlsValue *value = found == row->second.end() ? nullptr : &found->second.value;
+                values.push_back(value);
+                if (value && !std::holds_alternative<std::monostate>(*value)
+                    && !(std::holds_alternative<QString>(*value) && std::get<QString>(*value).trimmed().isEmpty()))
+                    empty = false;
+            }
+            if (empty)
+                continue;
+            ++nonEmptyRows;
+            if (!haveHeader) {
+                haveHeader = true;
+                for (const XlsValue *value : values)
+                    headers << (value ? xlsValueText(*value) : QString());
+            }
+            if (qsizetype(records.size()) >= kRecordLimit) {
+                ++skipped;
+                continue;
+            }
+            if (cellsKept + qint64(values.size()) > kMigrationXlsCellBudget) {
+                warnings.add(QStringLiteral("Workbook cell safety limit (5,000,000 values) was reached."));
+                ++skipped;
+                continue;
+            }
+            cellsKept += qint64(values.size());
+            JsonMap map = JsonMap::object();
+            auto &storage = static_cast<JsonMap::object_t::Container &>(map.get_ref<JsonMap::object_t &>());
+            QHash<QString, std::size_t> keyIndex;
+            for (std::size_t l = 0; l < values.size(); ++l) {
+                const QString header = qsizetype(l) < headers.size() ? headers.at(qsizetype(l)) : QString();
+                const QString key =
+                    header.trimmed().isEmpty() ? QStringLiteral("column_") + QString::number(l + 1) : header;
+                JsonMap cell;
+                if (const XlsValue *value = values[l]) {
+                    if (const auto *text = std::get_if<QString>(value))
+                        cell = utf8(*text);
+                    else if (const auto *number = std::get_if<double>(value))
+                        cell = *number;
+                    else if (const auto *flag = std::get_if<bool>(value))
+                        cell = *flag;
+                }
+                const auto seen = keyIndex.constFind(key);
+                if (seen != keyIndex.cend()) {
+                    storage[*seen].second = std::move(cell);
+                    continue;
+                }
+                keyIndex.insert(key, storage.size());
+                storage.emplace_back(utf8(key), std::move(cell));
+            }
+            records.push_back(_record(QStringLiteral("XLS"),
+                                      sheet.name + QStringLiteral("!row:") + QString::number(qint64(row->first) + 1),
+                                      sourcePath, map, std::nullopt, headers));
+        }
+    }
+    if (records.empty())
+        warnings.add(QStringLiteral("Legacy workbook was readable, but no non-empty rows were found."));
+    if (skipped > 0 && qsizetype(records.size()) >= kRecordLimit)
+        warnings.add(QStringLiteral("Workbook review-record safety limit (100,000) was reached."));
+    return _result(QStringLiteral("XLS"), std::move(records), nonEmptyRows + skipped, skipped, warnings.list());
+}
+
+GenericMigrationExtractionResult _extractOleOrPreserve(const QString &sourcePath, QByteArrayView bytes)
+{
+    try {
+        return _extractXls(sourcePath, bytes);
+    } catch (const std::exception &error) {
+        qCDebug(lcMigrationReaders) << "extractGenericMigrationFile: legacy workbook not read:" << error.what();
+        return _unsupported(QStringLiteral("OLE compound document"),
+                            QStringLiteral("OLE container detected, but it is not a readable BIFF8 workbook. Bytes are "
+                                           "preserved as migration evidence; a vendor decoder/export is required for "
+                                           "proprietary data."));
+    }
+}
+
+GenericMigrationExtractionResult extractGenericMigrationFile(QByteArrayView bytes, const QString &sourceName,
+                                                             const QString &sourcePath)
+{
+    const QString format = sniffMigrationFormat(bytes, sourcePath);
+    try {
+        if (format == QLatin1String("JSON"))
+            return _extractJson(sourcePath, decodeStrictOrThrow(bytes));
+        if (format == QLatin1String("JSON Lines"))
+            return _extractJsonLines(sourcePath, decodeStrictOrThrow(bytes));
+        if (format == QLatin1String("XML")) {
+            if (sourceName.toLower().contains(QLatin1String("tally")) && _looksLikeTallyXml(bytes))
+                return _unsupported(QStringLiteral("Tally XML"),
+                                    QStringLiteral("Use the dedicated Tally XML parser for this file."));
+            return _extractXml(sourcePath, decodeStrictOrThrow(bytes));
+        }
+        if (format == QLatin1String("XLSX"))
+            return _extractXlsx(sourcePath, bytes);
+        if (format == QLatin1String("ZIP archive"))
+            return _extractZipArchive(sourcePath, bytes, sourceName);
+        if (format == QLatin1String("OLE compound document"))
+            return _extractOleOrPreserve(sourcePath, bytes);
+        if (format == QLatin1String("Text"))
+            return _extractPlainText(sourcePath, decodeStrictOrThrow(bytes));
+        return _unsupported(format, QStringLiteral("This file format was identified but has no safe structured reader "
+                                                   "yet. The source file was left unchanged."));
+    } catch (const MigrationFormatError &error) {
+        qCDebug(lcMigrationReaders) << "extractGenericMigrationFile:" << sourcePath << error.what();
+        GenericMigrationExtractionResult refused =
+            _unsupported(format, QStringLiteral("The file could not be decoded safely: ") + error.message());
+        return refused;
+    } catch (const std::exception &error) {
+        qCDebug(lcMigrationReaders) << "extractGenericMigrationFile:" << sourcePath << error.what();
+        return _unsupported(format, QStringLiteral("Format parser could not read this file: ")
+                                        + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace tarvello

@@ -1,0 +1,202 @@
+// The PIN dialogs of the lock.
+#include "more/presentation/pages/security/pin_form_dialog.h"
+
+#include "core/services/security/app_lock_service.h"
+#include "more/presentation/pages/security/pin_field.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tarvello {
+
+QString setPinOrMessage(AppLockService &lock, const QString &pin, QString *message)
+{
+    try {
+        return lock.setMasterPin(pin);
+    } catch (const std::exception &error) {
+        *message = QString::fromUtf8(error.what());
+        return {};
+    }
+}
+
+PinFormDialog::PinFormDialog(const QString &objectName, const QString &title, int width, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(objectName);
+    setWindowTitle(title);
+    setModal(true);
+    setFixedWidth(width);
+    auto *layout = new QVBoxLayout(this);
+    auto *heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("titleLabel"));
+    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    layout->addWidget(heading);
+    _fields = new QVBoxLayout();
+    layout->addLayout(_fields);
+    _message = new QLabel(this);
+    _message->setObjectName(QStringLiteral("messageLabel"));
+    _message->setStyleSheet(QStringLiteral("color: #DC2626;"));
+    _message->setWordWrap(true);
+    _message->hide();
+    layout->addWidget(_message);
+    _actions = new QHBoxLayout();
+    _actions->addStretch(1);
+    layout->addLayout(_actions);
+}
+
+PinField *PinFormDialog::addPinField(const QString &objectName, const QString &placeholder)
+{
+    auto *field = new PinField(placeholder, true, this);
+    field->setObjectName(objectName);
+    _fields->addWidget(field);
+    return field;
+}
+
+void PinFormDialog::addText(const QString &text)
+{
+    auto *label = new QLabel(text, this);
+    label->setWordWrap(true);
+    _fields->addWidget(label);
+}
+
+QPushButton *PinFormDialog::addAction(const QString &objectName, const QString &text, bool destructive)
+{
+    auto *button = new QPushButton(text, this);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    if (destructive)
+        button->setStyleSheet(QStringLiteral("color: white; background: #DC2626; padding: 4px 12px;"));
+    _actions->addWidget(button);
+    return button;
+}
+
+void PinFormDialog::finishLayout()
+{
+    if (auto *first = findChild<PinField *>())
+        first->setFocus();
+}
+
+void PinFormDialog::setMessage(const QString &message)
+{
+    _message->setText(message);
+    _message->setVisible(!message.isEmpty());
+}
+
+QString PinFormDialog::message() const
+{
+    return _message->text();
+}
+
+SetPinDialog::SetPinDialog(AppLockService &lock, bool changeMode, QWidget *parent)
+    : PinFormDialog(QStringLiteral("setPinDialog"),
+                    changeMode ? QStringLiteral("Change Master PIN") : QStringLiteral("Set Master PIN"), 360, parent)
+    , _lock(lock)
+{
+    if (changeMode)
+        _current = addPinField(QStringLiteral("currentPinField"), QStringLiteral("Current Master PIN"));
+    _new = addPinField(QStringLiteral("newPinField"), QStringLiteral("New 4-6 Digit PIN"));
+    _confirm = addPinField(QStringLiteral("confirmPinField"), QStringLiteral("Confirm New PIN"));
+    connect(addAction(QStringLiteral("cancelButton"), QStringLiteral("Cancel")), &QPushButton::clicked, this,
+            &QDialog::reject);
+    auto *save = addAction(QStringLiteral("savePinButton"), QStringLiteral("Save PIN"));
+    save->setDefault(true);
+    connect(save, &QPushButton::clicked, this, &SetPinDialog::save);
+    connect(_confirm, &QLineEdit::returnPressed, this, &SetPinDialog::save);
+    finishLayout();
+}
+
+void SetPinDialog::save()
+{
+    if (_current && !_lock.verifyPin(_current->text().trimmed())) {
+        setMessage(QStringLiteral("Current PIN is incorrect"));
+        return;
+    }
+    const QString pin = _new->text().trimmed();
+    if (!isPinText(pin)) {
+        setMessage(QStringLiteral("PIN must be 4 to 6 digits"));
+        return;
+    }
+    if (pin != _confirm->text().trimmed()) {
+        setMessage(QStringLiteral("PINs do not match"));
+        return;
+    }
+    QString failure;
+    const QString key = setPinOrMessage(_lock, pin, &failure);
+    if (key.isEmpty()) {
+        setMessage(failure);
+        return;
+    }
+    accept();
+    Q_EMIT pinSet(key);
+}
+
+NewPinDialog::NewPinDialog(AppLockService &lock, QWidget *parent)
+    : PinFormDialog(QStringLiteral("newPinDialog"), QStringLiteral("Create New Master PIN"), 360, parent)
+    , _lock(lock)
+{
+    _new = addPinField(QStringLiteral("newPinField"), QStringLiteral("New 4-6 Digit PIN"));
+    _confirm = addPinField(QStringLiteral("confirmPinField"), QStringLiteral("Confirm New PIN"));
+    auto *save = addAction(QStringLiteral("saveUnlockButton"), QStringLiteral("Save & Unlock"));
+    save->setDefault(true);
+    connect(save, &QPushButton::clicked, this, &NewPinDialog::save);
+    connect(_confirm, &QLineEdit::returnPressed, this, &NewPinDialog::save);
+    finishLayout();
+}
+
+void NewPinDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) { // no way out but a new PIN
+        event->accept();
+        return;
+    }
+    PinFormDialog::keyPressEvent(event);
+}
+
+void NewPinDialog::save()
+{
+    const QString pin = _new->text().trimmed();
+    if (!isPinText(pin)) {
+        setMessage(QStringLiteral("PIN must be 4 to 6 digits"));
+        return;
+    }
+    if (pin != _confirm->text().trimmed()) {
+        setMessage(QStringLiteral("PINs do not match"));
+        return;
+    }
+    QString failure;
+    const QString key = setPinOrMessage(_lock, pin, &failure);
+    if (key.isEmpty()) {
+        setMessage(failure);
+        return;
+    }
+    _lock.unlockSession();
+    done(QDialog::Accepted);
+    Q_EMIT pinSet(key);
+}
+
+DisablePinDialog::DisablePinDialog(AppLockService &lock, QWidget *parent)
+    : PinFormDialog(QStringLiteral("disablePinDialog"), QStringLiteral("Turn Off Master App Lock"), 360, parent)
+    , _lock(lock)
+{
+    addText(QStringLiteral("Enter your current PIN to turn off app lock protection:"));
+    _pin = addPinField(QStringLiteral("currentPinField"), QStringLiteral("Current PIN"));
+    connect(addAction(QStringLiteral("cancelButton"), QStringLiteral("Cancel")), &QPushButton::clicked, this,
+            &QDialog::reject);
+    auto *off = addAction(QStringLiteral("turnOffButton"), QStringLiteral("Turn Off"), true);
+    const auto turnOff = [this] {
+        if (_lock.disableMasterPin(_pin->text().trimmed())) {
+            accept();
+            Q_EMIT turnedOff();
+        } else {
+            setMessage(QStringLiteral("Incorrect PIN"));
+        }
+    };
+    connect(off, &QPushButton::clicked, this, turnOff);
+    connect(_pin, &QLineEdit::returnPressed, this, turnOff);
+    finishLayout();
+}
+
+} // namespace tarvello

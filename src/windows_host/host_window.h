@@ -1,0 +1,108 @@
+// The runner's windows: a general top-level window and the host window that holds the
+// application's root view.
+#pragma once
+
+#include <QtCore/QByteArrayList>
+#include <QtCore/QPoint>
+#include <QtCore/QSize>
+#include <QtWidgets/QMainWindow>
+
+#include <chrono>
+#include <functional>
+
+namespace tarvello::host {
+
+class HostPlatform;
+
+// What the application is started from: the `data` folder beside the program, the
+// paths inside it, and the entry arguments.
+struct HostProject
+{
+    QString dataFolder;
+    QString assetFolder;
+    QString icuDataFile;
+    QString applicationLibrary;
+    QByteArrayList entryArguments;
+
+    static HostProject fromDataFolder(const QString &dataFolder, const QByteArrayList &entryArguments);
+};
+
+// A top-level window created hidden at a logical frame (Qt scales it by the screen's
+// DPI), with one child content filling it, whose title bar follows the user's light or
+// dark setting. (The class keeps the name it had on the platform it was first made for.)
+class Win32Window : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Win32Window)
+
+public:
+    explicit Win32Window(HostPlatform &platform, QWidget *parent = nullptr);
+    ~Win32Window() override;
+
+    // Creates the window, hidden, at `origin` and `size` in logical pixels. False when
+    // no screen exists or onCreated() fails.
+    bool Create(const QString &title, const QPoint &origin, const QSize &size);
+    void Show();
+    void Destroy();
+    void AttachContent(QWidget *content);
+    void SetQuitWhenDestroyed(bool quitWhenDestroyed) { _quitWhenDestroyed = quitWhenDestroyed; }
+    QRect ClientArea() const;
+    // Reads the light/dark setting again and sets the title bar to match.
+    void ApplyTitleBarTheme();
+
+    static int liveWindowCount();
+
+protected:
+    virtual bool OnCreated() { return true; }
+    virtual void OnDestroyed() {}
+    bool event(QEvent *event) override;
+
+    HostPlatform &platform() { return _platform; }
+
+private:
+    HostPlatform &_platform;
+    QWidget *_content = nullptr;
+    bool _created = false;
+    bool _quitWhenDestroyed = false;
+};
+
+// Puts the application's root view into a window; false when it could not.
+using ViewFactory = std::function<bool(QMainWindow &window, const QStringList &entryArguments)>;
+// Registers the native services with the application.
+using PluginRegistrar = std::function<void()>;
+
+// The host window: on creation it builds the application's root view, registers the
+// native services and shows itself once the view has drawn its first frame. A close
+// request asks the application to finish its exit work (bounded in time) and then
+// closes, unless the application refuses.
+class HostWindow final : public Win32Window
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HostWindow)
+
+public:
+    HostWindow(HostProject project, HostPlatform &platform, ViewFactory viewFactory, PluginRegistrar registrar,
+               QWidget *parent = nullptr);
+
+    bool firstFrameDrawn() const { return _firstFrameDrawn; }
+    void setExitBound(std::chrono::milliseconds bound) { _exitBound = bound; }
+
+Q_SIGNALS:
+    void firstFrame();
+
+protected:
+    bool OnCreated() override;
+    void OnDestroyed() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void drawFirstFrame();
+
+    HostProject _project;
+    ViewFactory _viewFactory;
+    PluginRegistrar _registrar;
+    bool _firstFrameDrawn = false;
+    std::chrono::milliseconds _exitBound{5000};
+};
+
+} // namespace tarvello::host

@@ -1,0 +1,205 @@
+// The lock screen, driven from the keyboard as a shopkeeper would.
+#include "core/presentation/app_lock/app_lock_screen.h"
+
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
+#include "core/presentation/app_lock/forgot_pin_dialog.h"
+#include "core/presentation/app_lock/pin_dots.h"
+#include "core/services/security/app_lock_service.h"
+#include "more/presentation/pages/security/pin_form_dialog.h"
+#include "more/presentation/pages/security/recovery_key_dialog.h"
+#include "support/test_support.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+using namespace tarvello;
+
+class AppLockScreenTest : public test::PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+        platform::setClock(clock);
+        lock().resetForTests();
+        recoveryKey = lock().setMasterPin(QStringLiteral("2580"));
+        lock().lockSession();
+    }
+    AppLockService &lock() { return AppLockService::instance(); }
+
+    std::unique_ptr<AppLockScreen> open(std::optional<QString> redirect = std::nullopt, QString email = {})
+    {
+        AppLockScreen::Deps deps;
+        deps.go = [this](const QString &location) { visited << location; };
+        deps.userEmail = [email] { return email; };
+        deps.requestOtp = [this](const QString &address) {
+            otpRequests << address;
+            return QtFuture::makeReadyFuture(true);
+        };
+        deps.verifyOtp = [this](const QString &, const QString &code) {
+            otpChecks << code;
+            return QtFuture::makeReadyFuture(code == QStringLiteral("123456"));
+        };
+        auto screen = std::make_unique<AppLockScreen>(deps, redirect);
+        screen->resize(900, 700);
+        screen->show();
+        QApplication::setActiveWindow(screen.get());
+        pinField(*screen)->setFocus();
+        return screen;
+    }
+    static QLineEdit *pinField(QWidget &screen) { return screen.findChild<QLineEdit *>(QStringLiteral("pinLineEdit")); }
+    static void type(QWidget &screen, const QString &digits)
+    {
+        QTest::keyClicks(pinField(screen), digits);
+    }
+    std::shared_ptr<ManualClock> clock;
+    QString recoveryKey;
+    QStringList visited, otpRequests, otpChecks;
+};
+
+TEST_F(AppLockScreenTest, FreshScreenTakesDigitsOnlyAndFocusesTheEntry)
+{
+    auto screen = open();
+    QTRY_VERIFY(pinField(*screen)->hasFocus());
+    EXPECT_EQ(screen->findChild<PinDots *>()->filled(), 0);
+    EXPECT_TRUE(screen->message().isEmpty());
+    type(*screen, QStringLiteral("ab-x"));
+    EXPECT_TRUE(screen->entry().isEmpty());
+    test::saveScreenshot(screen.get(), QStringLiteral("app_lock_screen"));
+}
+
+TEST_F(AppLockScreenTest, CorrectPinOnEnterContinuesToTheRequestedLocation)
+{
+    auto screen = open(QStringLiteral("/finance/invoices"));
+    type(*screen, QStringLiteral("258"));
+    QTest::keyClick(pinField(*screen), Qt::Key_Return);
+    EXPECT_EQ(screen->message(), QStringLiteral("Enter your 4 to 6 digit Master PIN"));
+    type(*screen, QStringLiteral("0"));
+    EXPECT_TRUE(screen->message().isEmpty());
+    QTest::keyClick(pinField(*screen), Qt::Key_Return);
+    EXPECT_EQ(visited, QStringList{QStringLiteral("/finance/invoices")});
+    EXPECT_TRUE(lock().isUnlocked());
+}
+
+TEST_F(AppLockScreenTest, SixDigitPinChecksItselfAndNoRedirectMeansHome)
+{
+    lock().setMasterPin(QStringLiteral("135790"));
+    lock().lockSession();
+    auto screen = open(QString());
+    type(*screen, QStringLiteral("1357"));
+    EXPECT_TRUE(visited.isEmpty()); // never checked on the first four digits of a longer PIN
+    type(*screen, QStringLiteral("909"));
+    EXPECT_EQ(screen->entry().size(), 6); // a seventh digit is ignored
+    EXPECT_EQ(visited, QStringList{QStringLiteral("/")});
+}
+
+TEST_F(AppLockScreenTest, WrongPinsWarnThenLockOutAcrossARestart)
+{
+    auto screen = open();
+    const QStringList expected = {QStringLiteral("Incorrect PIN. "), QStringLiteral("Incorrect PIN. "),
+                                  QStringLiteral("Incorrect PIN. Try Forgot PIN"),
+                                  QStringLiteral("Incorrect PIN. Try Forgot PIN")};
+    for (const QString &message : expected) {
+        type(*screen, QStringLiteral("1111"));
+        QTest::keyClick(pinField(*screen), Qt::Key_Return);
+        EXPECT_EQ(screen->message(), message);
+        EXPECT_TRUE(screen->entry().isEmpty());
+    }
+    type(*screen, QStringLiteral("1111"));
+    QTest::keyClick(pinField(*screen), Qt::Key_Return);
+    EXPECT_TRUE(screen->isLockedOut());
+    EXPECT_EQ(screen->message(), QStringLiteral("Too many failed attempts. Use \"Forgot PIN\" or wait 30 seconds."));
+    type(*screen, QStringLiteral("2580"));
+    EXPECT_TRUE(screen->entry().isEmpty());
+    EXPECT_TRUE(visited.isEmpty());
+
+    // Closing and reopening does not lift it.
+    screen.reset();
+    auto reopened = open();
+    EXPECT_TRUE(reopened->isLockedOut());
+    clock->advanceMs(30000);
+    QTRY_VERIFY(!reopened->isLockedOut());
+    EXPECT_TRUE(reopened->message().isEmpty());
+    type(*reopened, QStringLiteral("2580"));
+    QTest::keyClick(pinField(*reopened), Qt::Key_Return);
+    EXPECT_EQ(visited, QStringList{QStringLiteral("/")});
+}
+
+TEST_F(AppLockScreenTest, RecoveryKeyResetSetsANewPinAndShowsTheNewKeyOnce)
+{
+    auto screen = open(QStringLiteral("/items"));
+    screen->findChild<QPushButton *>(QStringLiteral("forgotButton"))->click();
+    QTRY_VERIFY(qobject_cast<ForgotPinDialog *>(QApplication::activeModalWidget()));
+    auto *forgot = qobject_cast<ForgotPinDialog *>(QApplication::activeModalWidget());
+    EXPECT_EQ(forgot->findChild<QPushButton *>(QStringLiteral("sendOtpButton")), nullptr); // no e-mail held
+    auto *keyField = forgot->findChild<QLineEdit *>(QStringLiteral("recoveryKeyLineEdit"));
+    keyField->setFocus();
+    QTest::keyClick(keyField, Qt::Key_Return);
+    EXPECT_EQ(forgot->message(), QStringLiteral("Please enter recovery key or use email OTP"));
+    QTest::keyClicks(keyField, QStringLiteral("WRONG-KEY"));
+    QTest::keyClick(keyField, Qt::Key_Return);
+    EXPECT_EQ(forgot->message(), QStringLiteral("Invalid Recovery Key. Please check the code."));
+    keyField->clear();
+    QTest::keyClicks(keyField, QString(recoveryKey).remove(QLatin1Char('-')).toLower());
+    QTest::keyClick(keyField, Qt::Key_Return);
+
+    QTRY_VERIFY(qobject_cast<NewPinDialog *>(QApplication::activeModalWidget()));
+    auto *newPin = qobject_cast<NewPinDialog *>(QApplication::activeModalWidget());
+    auto *first = newPin->findChild<QLineEdit *>(QStringLiteral("newPinField"));
+    auto *second = newPin->findChild<QLineEdit *>(QStringLiteral("confirmPinField"));
+    QTest::keyClicks(first, QStringLiteral("999"));
+    QTest::keyClick(second, Qt::Key_Return);
+    EXPECT_EQ(newPin->message(), QStringLiteral("PIN must be 4 to 6 digits"));
+    QTest::keyClick(newPin, Qt::Key_Escape);
+    EXPECT_TRUE(newPin->isVisible()); // no way out but a new PIN
+    QTest::keyClicks(first, QStringLiteral("9"));
+    QTest::keyClicks(second, QStringLiteral("9998"));
+    QTest::keyClick(second, Qt::Key_Return);
+    EXPECT_EQ(newPin->message(), QStringLiteral("PINs do not match"));
+    second->clear();
+    QTest::keyClicks(second, QStringLiteral("9999"));
+    QTest::keyClick(second, Qt::Key_Return);
+
+    QTRY_VERIFY(qobject_cast<RecoveryKeyDialog *>(QApplication::activeModalWidget()));
+    auto *shown = qobject_cast<RecoveryKeyDialog *>(QApplication::activeModalWidget());
+    const QString newKey = shown->findChild<QLabel *>(QStringLiteral("recoveryKeyLabel"))->text();
+    EXPECT_NE(newKey, recoveryKey);
+    EXPECT_TRUE(visited.isEmpty());
+    shown->findChild<QPushButton *>(QStringLiteral("savedButton"))->setFocus();
+    QTest::keyClick(shown->findChild<QPushButton *>(QStringLiteral("savedButton")), Qt::Key_Space);
+    QTRY_COMPARE(visited, QStringList{QStringLiteral("/items")});
+    EXPECT_FALSE(lock().verifyRecoveryKey(recoveryKey));
+    EXPECT_TRUE(lock().verifyPin(QStringLiteral("9999")));
+}
+
+TEST_F(AppLockScreenTest, EmailCodeResetChecksTheCodeLength)
+{
+    auto screen = open(std::nullopt, QStringLiteral("owner@shop.in"));
+    screen->findChild<QPushButton *>(QStringLiteral("forgotButton"))->click();
+    QTRY_VERIFY(qobject_cast<ForgotPinDialog *>(QApplication::activeModalWidget()));
+    auto *forgot = qobject_cast<ForgotPinDialog *>(QApplication::activeModalWidget());
+    auto *send = forgot->findChild<QPushButton *>(QStringLiteral("sendOtpButton"));
+    ASSERT_NE(send, nullptr);
+    QTest::keyClick(send, Qt::Key_Space);
+    QTRY_COMPARE(otpRequests, QStringList{QStringLiteral("owner@shop.in")});
+    auto *code = forgot->findChild<QLineEdit *>(QStringLiteral("otpLineEdit"));
+    QTRY_VERIFY(code->isVisible());
+    QTest::keyClicks(code, QStringLiteral("12345"));
+    QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_EQ(forgot->message(), QStringLiteral("Enter 6-digit OTP code"));
+    EXPECT_TRUE(otpChecks.isEmpty());
+    QTest::keyClicks(code, QStringLiteral("0"));
+    QTest::keyClick(code, Qt::Key_Return);
+    QTRY_COMPARE(forgot->message(), QStringLiteral("Invalid or expired OTP code"));
+    code->clear();
+    QTest::keyClicks(code, QStringLiteral("123456"));
+    QTest::keyClick(code, Qt::Key_Return);
+    QTRY_VERIFY(qobject_cast<NewPinDialog *>(QApplication::activeModalWidget()));
+    test::saveScreenshot(QApplication::activeModalWidget(), QStringLiteral("app_lock_new_pin_dialog"));
+    QApplication::activeModalWidget()->close();
+}

@@ -1,0 +1,106 @@
+// Navigation through the router: branch stacks, back, guard refresh and failures.
+#include "core/presentation/screen_error_panel.h"
+#include "shell_fixture.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+using namespace tarvello;
+using namespace tarvello::test;
+
+namespace {
+
+using RouterTest = ShellTest;
+
+TEST_F(RouterTest, BranchStacksSurviveSwitching)
+{
+    start();
+    router->go(QStringLiteral("/items/expiry/returns"));
+    EXPECT_EQ(router->currentBranch(), 2);
+    EXPECT_EQ(router->branchDepth(2), 3); // items, expiry, returns
+    QWidget *returnsPage = router->currentPage();
+    router->goBranch(4);
+    EXPECT_EQ(location(), QStringLiteral("/more"));
+    router->goBranch(2);
+    EXPECT_EQ(location(), QStringLiteral("/items/expiry/returns"));
+    EXPECT_EQ(router->currentPage(), returnsPage); // the same page, not a rebuilt one
+    // Back from a child returns to its parent.
+    ASSERT_TRUE(router->canPop());
+    router->pop();
+    EXPECT_EQ(location(), QStringLiteral("/items/expiry"));
+    EXPECT_EQ(screenName(), QStringLiteral("ExpiryManagementScreen"));
+    router->pop();
+    EXPECT_EQ(location(), QStringLiteral("/items"));
+    EXPECT_FALSE(router->canPop());
+}
+
+TEST_F(RouterTest, BranchOpenedTheFirstTimeStartsAtItsRoot)
+{
+    start();
+    for (int branch = 0; branch < 5; ++branch) {
+        router->goBranch(branch);
+        EXPECT_EQ(location(), RouteTable::branchRoot(branch));
+    }
+    EXPECT_EQ(screenName(), QStringLiteral("MoreScreen"));
+}
+
+TEST_F(RouterTest, PushStacksAndPopReturns)
+{
+    start();
+    router->go(QStringLiteral("/reports?tab=expenses"));
+    EXPECT_EQ(screenName(), QStringLiteral("ReportsScreen"));
+    router->push(QStringLiteral("/finance/contacts/c7"), QVariant::fromValue(test::Contact { QStringLiteral("c7") }));
+    EXPECT_EQ(screenName(), QStringLiteral("ContactDetailScreen"));
+    router->pop();
+    EXPECT_EQ(location(), QStringLiteral("/reports?tab=expenses"));
+    // A full-screen page pushed over the shell comes back to the shell.
+    router->push(QStringLiteral("/team"));
+    EXPECT_FALSE(router->isShellShown());
+    router->pop();
+    EXPECT_TRUE(router->isShellShown());
+    EXPECT_EQ(location(), QStringLiteral("/reports?tab=expenses"));
+}
+
+TEST_F(RouterTest, WrongExtraShowsTheErrorPanel)
+{
+    start();
+    router->go(QStringLiteral("/items/edit?id=4"), QStringLiteral("not a product"));
+    auto *panel = qobject_cast<ScreenErrorPanel *>(router->currentPage());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(
+        panel->findChild<QLabel *>(QStringLiteral("errorTextLabel"))->text().contains(QStringLiteral("Product")));
+    // The rest keeps working.
+    router->goBranch(0);
+    EXPECT_EQ(screenName(), QStringLiteral("DashboardScreen"));
+}
+
+TEST_F(RouterTest, SignOutLeavesTheShellForLogin)
+{
+    start();
+    router->go(QStringLiteral("/items"));
+    session->logout();
+    EXPECT_EQ(location(), QStringLiteral("/login"));
+    EXPECT_FALSE(router->isShellShown());
+    EXPECT_EQ(router->shell(), nullptr);
+    session->loggedIn = true;
+    session->onboarded = false;
+    router->go(QStringLiteral("/finance/add"));
+    EXPECT_EQ(location(), QStringLiteral("/onboarding"));
+}
+
+TEST_F(RouterTest, UnknownLocationShowsNotFoundWithHome)
+{
+    start();
+    router->go(QStringLiteral("/nowhere"));
+    QWidget *page = router->currentPage();
+    ASSERT_EQ(page->objectName(), QStringLiteral("notFoundPage"));
+    EXPECT_EQ(
+        page->findChild<QLabel *>(QStringLiteral("notFoundTitleLabel"))->text(), QStringLiteral("Page Not Found"));
+    auto *home = page->findChild<QPushButton *>(QStringLiteral("homeButton"));
+    home->setFocus();
+    QTest::keyClick(home, Qt::Key_Space);
+    EXPECT_EQ(location(), QStringLiteral("/"));
+    EXPECT_TRUE(router->isShellShown());
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+// Sidebar active entries, top bar titles and greetings, the page header and back button.
+#include "core/presentation/app_back_button.h"
+#include "core/presentation/app_sidebar.h"
+#include "core/presentation/app_top_bar.h"
+#include "core/presentation/immersive_screen_header.h"
+#include "shell_fixture.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QTabBar>
+
+using namespace tarvello;
+using namespace tarvello::test;
+
+namespace {
+
+using Entry = AppSidebar::Entry;
+
+struct ActiveCase
+{
+    const char *location;
+    int branch;
+    QList<Entry> active;
+};
+
+class SidebarActiveTest : public ::testing::TestWithParam<ActiveCase>
+{
+};
+
+TEST_P(SidebarActiveTest, HighlightsExactlyThese)
+{
+    const ActiveCase &c = GetParam();
+    for (Entry entry : { Entry::dashboard, Entry::inventory, Entry::parties, Entry::customers, Entry::allParties,
+             Entry::sales, Entry::newBill, Entry::invoices, Entry::reports, Entry::team, Entry::settings }) {
+        EXPECT_EQ(AppSidebar::isEntryActive(entry, QString::fromLatin1(c.location), c.branch), c.active.contains(entry))
+            << c.location << " entry " << int(entry);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SidebarActiveTest,
+    ::testing::Values(ActiveCase { "/finance/contacts?tab=customers", 0, { Entry::parties, Entry::customers } },
+        ActiveCase { "/finance/contacts?tab=vendors", 0, { Entry::parties, Entry::allParties } },
+        ActiveCase { "/finance/contacts/add?type=customer", 0, { Entry::parties, Entry::allParties } },
+        ActiveCase { "/finance/add?barcode=123", 1, { Entry::sales, Entry::newBill } },
+        ActiveCase { "/reports?tab=expenses", 0, { Entry::reports } }, ActiveCase { "/finance/expenses", 4, {} },
+        ActiveCase { "/profile/shortcuts", 4, {} }, ActiveCase { "/inventory", 2, { Entry::inventory } },
+        ActiveCase { "/items/expiry", 2, { Entry::inventory } },
+        ActiveCase { "/settings/company", 4, { Entry::settings } }, ActiveCase { "/", 0, { Entry::dashboard } },
+        ActiveCase { "", 4, { Entry::settings } }, ActiveCase { "", 3, {} },
+        ActiveCase { "/team", 0, { Entry::team } }));
+
+struct TitleCase
+{
+    const char *path;
+    const char *title;
+    const char *subtitle;
+    const char *back;
+};
+
+class TopBarTitleTest : public ::testing::TestWithParam<TitleCase>
+{
+};
+
+TEST_P(TopBarTitleTest, Title)
+{
+    const TitleCase &c = GetParam();
+    const AppTopBar::Title t = AppTopBar::titleFor(AppTopBar::pathOf(QString::fromLatin1(c.path)));
+    EXPECT_EQ(t.title, QString::fromUtf8(c.title)) << c.path;
+    EXPECT_EQ(t.subtitle, QString::fromUtf8(c.subtitle)) << c.path;
+    EXPECT_EQ(t.backTarget, QString::fromLatin1(c.back)) << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TopBarTitleTest,
+    ::testing::Values(TitleCase { "/finance/contacts/add?type=vendor", "Add New Party", "", "/finance/contacts" },
+        TitleCase { "/items/expiry/returns", "Inventory & Items", "Expiry & Return › Supplier Returns & Debit Notes",
+            "/items/expiry" },
+        TitleCase { "/items/expiry", "Inventory & Items", "Expiry & Return", "/items" },
+        TitleCase { "/finance/purchases/add", "Add", "", "/" }, TitleCase { "/settings/company", "Company", "", "/" },
+        TitleCase { "/finance", "Expenses", "", "/" },
+        TitleCase { "/finance/invoices/edit?id=3", "Invoices & Studio", "", "/" },
+        TitleCase { "/more/migrate-data", "Data Migration", "Settings & More", "/more" },
+        TitleCase { "/team", "Staff & Team Management", "", "/more" },
+        TitleCase { "/profile/edit?tab=profile", "Business Profile", "", "/more" },
+        TitleCase { "/profile", "My Profile", "", "/" }, TitleCase { "//", "Tarvello", "", "/" }));
+
+TEST(TopBar, GreetingsByHour)
+{
+    const QList<std::pair<int, const char *>> cases { { 11, "Good Morning," }, { 12, "Good Afternoon," },
+        { 16, "Good Afternoon," }, { 17, "Good Evening," }, { 20, "Good Evening," }, { 21, "Welcome back," },
+        { 3, "Welcome back," }, { 4, "Good Morning," } };
+    for (const auto &[hour, greeting] : cases)
+        EXPECT_EQ(AppTopBar::greetingFor(hour), QString::fromLatin1(greeting)) << hour;
+    EXPECT_TRUE(AppTopBar::isDashboardPath(QStringLiteral("/dashboard")));
+    EXPECT_FALSE(AppTopBar::isDashboardPath(QStringLiteral("/items")));
+}
+
+TEST(TopBar, AvatarLetter)
+{
+    EXPECT_EQ(AppTopBar::avatarLetter(QStringLiteral("My Store"), QStringLiteral("anil")), QStringLiteral("A"));
+    EXPECT_EQ(AppTopBar::avatarLetter(QStringLiteral("sharma kirana"), QStringLiteral("anil")), QStringLiteral("S"));
+    EXPECT_EQ(AppTopBar::avatarLetter(QStringLiteral("My Store"), QStringLiteral("User")), QStringLiteral("M"));
+}
+
+using BarsTest = ShellTest;
+
+TEST_F(BarsTest, TopBarShowsTheMorningGreetingAndTheTitleElsewhere)
+{
+    start(1000);
+    auto *title = router->shell()->topBar()->findChild<QLabel *>(QStringLiteral("topBarTitleLabel"));
+    EXPECT_EQ(title->text(), QStringLiteral("Good Morning, Welcome back!"));
+    router->go(QStringLiteral("/items/expiry/returns"));
+    EXPECT_EQ(title->text(), QStringLiteral("Expiry & Return › Supplier Returns & Debit Notes"));
+    window->resize(1200, 720);
+    QApplication::processEvents();
+    EXPECT_EQ(title->text(), QStringLiteral("Inventory & Items › Expiry & Return › Supplier Returns & Debit Notes"));
+    auto *back = router->shell()->topBar()->findChild<AppBackButton *>(QStringLiteral("topBarBackButton"));
+    EXPECT_EQ(back->fallbackRoute(), QStringLiteral("/items/expiry"));
+    back->setFocus();
+    QTest::keyClick(back, Qt::Key_Space);
+    EXPECT_EQ(location(), QStringLiteral("/items/expiry"));
+}
+
+TEST_F(BarsTest, ProfileMenuTogglesTheThemeAndLogsOut)
+{
+    start();
+    QMenu *menu = router->shell()->topBar()->profileMenu();
+    auto *logout = menu->findChild<QAction *>(QStringLiteral("logoutAction"));
+    ASSERT_NE(logout, nullptr);
+    logout->trigger();
+    EXPECT_EQ(location(), QStringLiteral("/login"));
+}
+
+TEST_F(BarsTest, BackButtonRules)
+{
+    start(800);
+    int pressed = 0;
+    AppBackButton withCallback([&pressed] { ++pressed; }, QStringLiteral("/more"));
+    withCallback.click();
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(location(), QStringLiteral("/")); // the router was not touched
+    AppBackButton fallback({}, QStringLiteral("/more"));
+    fallback.click();
+    EXPECT_EQ(location(), QStringLiteral("/more"));
+}
+
+TEST_F(BarsTest, HeaderHidesOnWideWindowsUnlessItCarriesTabs)
+{
+    start(800);
+    QWidget *page = router->currentPage();
+    ImmersiveScreenHeader::Options plain;
+    plain.title = QStringLiteral("Parties");
+    auto *header = new ImmersiveScreenHeader(plain, page);
+    header->show();
+    header->refresh();
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_FALSE(header->backButtonShown()); // nothing to go back to, no fallback
+    ImmersiveScreenHeader::Options withFallback = plain;
+    withFallback.backFallbackRoute = QStringLiteral("/more");
+    auto *second = new ImmersiveScreenHeader(withFallback, page);
+    second->show();
+    second->refresh();
+    EXPECT_TRUE(second->backButtonShown());
+    saveScreenshot(page, QStringLiteral("immersive_header_narrow"));
+
+    window->resize(1000, 720);
+    QApplication::processEvents();
+    header->refresh();
+    EXPECT_TRUE(header->isHidden());
+    ImmersiveScreenHeader::Options tabs = plain;
+    auto *tabBar = new QTabBar;
+    tabBar->addTab(QStringLiteral("All"));
+    tabs.bottom = tabBar;
+    auto *third = new ImmersiveScreenHeader(tabs, page);
+    third->show();
+    third->refresh();
+    EXPECT_FALSE(third->isHidden());
+    EXPECT_FALSE(third->titleShown());
+    EXPECT_FALSE(third->backButtonShown());
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The keyboard shortcuts screen: capture, conflicts, reset — by keyboard.
+#include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
+
+#include "core/platform/platform_services.h"
+#include "core/platform/preference_store.h"
+#include "core/services/keyboard_shortcut_service.h"
+#include "features/profile/presentation/pages/shortcut_remap_dialog.h"
+#include "support/test_support.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+using namespace tarvello;
+
+TEST(ShortcutCapture, NamesKeysAsTheScreenShowsThem)
+{
+    const struct { int key; Qt::KeyboardModifiers mods; const char *text; const char *combo; } cases[] = {
+        {Qt::Key_Control, Qt::ControlModifier, "", ""},
+        {Qt::Key_K, Qt::ControlModifier, "\x0b", "Ctrl+K"},
+        {Qt::Key_K, Qt::MetaModifier, "k", "Ctrl+K"},
+        {Qt::Key_P, Qt::ControlModifier | Qt::AltModifier, "p", "Ctrl+Alt+P"},
+        {Qt::Key_Plus, Qt::KeypadModifier, "+", "+"},
+        {Qt::Key_Plus, Qt::ShiftModifier, "+", "Shift++"},
+        {Qt::Key_Space, Qt::NoModifier, " ", "Space"},
+        {Qt::Key_Insert, Qt::NoModifier, "", "Insert"},
+        {Qt::Key_A, Qt::NoModifier, "a", "A"},
+        {Qt::Key_F9, Qt::NoModifier, "", "F9"},
+    };
+    for (const auto &c : cases) {
+        QKeyEvent event(QEvent::KeyPress, c.key, c.mods, QString::fromLatin1(c.text));
+        EXPECT_EQ(ShortcutRemapDialog::comboForEvent(event), QString::fromLatin1(c.combo)) << c.combo;
+    }
+}
+
+class KeyboardShortcutsScreenTest : public test::PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        service().resetForTesting();
+    }
+    KeyboardShortcutService &service() { return KeyboardShortcutService::instance(); }
+    std::unique_ptr<KeyboardShortcutsScreen> open()
+    {
+        KeyboardShortcutsScreen::Deps deps;
+        deps.showMessage = [this](const QString &text, int) { messages << text; };
+        auto screen = std::make_unique<KeyboardShortcutsScreen>(deps);
+        screen->resize(900, 800);
+        screen->show();
+        QApplication::setActiveWindow(screen.get());
+        return screen;
+    }
+    ShortcutRemapDialog *remap(KeyboardShortcutsScreen &screen, const QString &actionId)
+    {
+        auto *chip = screen.findChild<QPushButton *>(actionId + QStringLiteral("ShortcutButton"));
+        chip->setFocus();
+        QTest::keyClick(chip, Qt::Key_Space);
+        EXPECT_TRUE(QTest::qWaitFor([] { return qobject_cast<ShortcutRemapDialog *>(QApplication::activeModalWidget()) != nullptr; }));
+        return qobject_cast<ShortcutRemapDialog *>(QApplication::activeModalWidget());
+    }
+    QStringList messages;
+};
+
+TEST_F(KeyboardShortcutsScreenTest, StoredOverridesShowAsCustomOnceLoaded)
+{
+    platform::preferences().setValue(KeyboardShortcutService::storageKey(),
+                                     QStringLiteral(R"({"save_bill":"Ctrl+Shift+S"})"));
+    auto screen = open();
+    QTRY_VERIFY(screen->findChild<QLabel *>(QStringLiteral("save_billCustomLabel")) != nullptr);
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("new_saleCustomLabel")), nullptr);
+    test::saveScreenshot(screen.get(), QStringLiteral("keyboard_shortcuts_screen"));
+}
+
+TEST_F(KeyboardShortcutsScreenTest, CaptureWarnsOfAConflictAndSavingReassignsIt)
+{
+    auto screen = open();
+    auto *dialog = remap(*screen, QStringLiteral("quick_add_product"));
+    QTest::keyClick(dialog, Qt::Key_Control);
+    EXPECT_EQ(dialog->capturedCombo(), QStringLiteral("Alt+N"));
+    QTest::keyClick(dialog, Qt::Key_Tab);
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::keyClick(dialog, Qt::Key_F2);
+    EXPECT_EQ(dialog->conflictingLabel(), QStringLiteral("Search & Add Item"));
+    test::saveScreenshot(dialog, QStringLiteral("keyboard_shortcut_remap_dialog"));
+    dialog->findChild<QPushButton *>(QStringLiteral("saveShortcutButton"))->click();
+    EXPECT_EQ(service().getShortcut(QStringLiteral("quick_add_product")), QStringLiteral("F2"));
+    // The other action gives the key up: it takes the edited action's old one.
+    EXPECT_EQ(service().getShortcut(QStringLiteral("search_item")), QStringLiteral("Alt+N"));
+    EXPECT_EQ(messages.last(), QStringLiteral("Shortcut updated: Quick Add Product → F2"));
+    QTRY_VERIFY(screen->findChild<QLabel *>(QStringLiteral("quick_add_productCustomLabel")) != nullptr);
+}
+
+TEST_F(KeyboardShortcutsScreenTest, EditingAnActionWithItsOwnKeyIsNoConflictAndEscapeStoresNothing)
+{
+    auto screen = open();
+    auto *dialog = remap(*screen, QStringLiteral("search_item"));
+    QTest::keyClick(dialog, Qt::Key_F2);
+    EXPECT_TRUE(dialog->conflictingLabel().isEmpty());
+    QTest::keyClick(dialog, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(dialog->capturedCombo(), QStringLiteral("Ctrl+K"));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    EXPECT_EQ(service().getShortcut(QStringLiteral("search_item")), QStringLiteral("F2"));
+    EXPECT_FALSE(platform::preferences().contains(KeyboardShortcutService::storageKey()));
+}
+
+TEST_F(KeyboardShortcutsScreenTest, ResetRestoresDefaultsAfterConfirmation)
+{
+    service().init();
+    service().setShortcut(QStringLiteral("save_bill"), QStringLiteral("Ctrl+Shift+S"));
+    auto screen = open();
+    QTRY_VERIFY(screen->findChild<QLabel *>(QStringLiteral("save_billCustomLabel")) != nullptr);
+    auto *reset = screen->findChild<QPushButton *>(QStringLiteral("resetDefaultsButton"));
+    reset->setFocus();
+    QTest::keyClick(reset, Qt::Key_Space);
+    QTRY_VERIFY(QApplication::activeModalWidget());
+    QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    EXPECT_EQ(service().getShortcut(QStringLiteral("save_bill")), QStringLiteral("Ctrl+Shift+S"));
+
+    QTest::keyClick(reset, Qt::Key_Space);
+    QTRY_VERIFY(QApplication::activeModalWidget());
+    auto *confirm = QApplication::activeModalWidget()->findChild<QPushButton *>(QStringLiteral("confirmResetButton"));
+    confirm->setFocus();
+    QTest::keyClick(confirm, Qt::Key_Space);
+    EXPECT_EQ(service().getShortcut(QStringLiteral("save_bill")), QStringLiteral("Ctrl+S"));
+    EXPECT_EQ(messages.last(), QStringLiteral("All shortcuts restored to factory defaults!"));
+    QTRY_VERIFY(screen->findChild<QLabel *>(QStringLiteral("save_billCustomLabel")) == nullptr);
+}

@@ -1,0 +1,234 @@
+// Tests of the XLSX workbook and ZIP archive readers and their archive limits.
+#include "more/data/migration_generic_extractor.h"
+
+#include "support/test_support.h"
+#include "zip_test_writer.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvello {
+namespace {
+
+using test::makeXlsx;
+using test::makeZip;
+using test::sheetXml;
+using test::ZipTestEntry;
+
+QString inlineRow(int r, const std::vector<std::pair<QString, QString>> &cells)
+{
+    QString xml = QStringLiteral("<row r=\"%1\">").arg(r);
+    for (const auto &[ref, text] : cells)
+        xml += QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(ref, text);
+    return xml + QStringLiteral("</row>");
+}
+
+GenericMigrationExtractionResult readXlsx(const QByteArray &bytes)
+{
+    return extractGenericMigrationFile(bytes, QStringLiteral("Duruda"), QStringLiteral("/d/book.xlsx"));
+}
+
+TEST(XlsxReaderTest, ReadsRowsWithHeadersAndSharedStrings)
+{
+    const QString shared = QStringLiteral("<sst><si><t>Item</t></si><si><r><t>Na</t></r><r><t>me</t></r></si><si><t>Soap</t></si></sst>");
+    const QString sheet = sheetXml(
+        QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                       "<c r=\"D1\" t=\"inlineStr\"><is><t>Price</t></is></c></row>"
+                       "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\" t=\"s\"><v>99</v></c><c><v>7</v></c>"
+                       "<c r=\"D2\"><v>12.5</v></c><c r=\"E2\"><v>x</v></c><c r=\"G2\"><v>gap</v></c></row>"
+                       "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>   </t></is></c></row>"
+                       "<row r=\"9\"><c r=\"XFE9\"><v>beyond</v></c><c r=\"A9\"><v>last</v></c></row>"));
+    const auto result = readXlsx(makeXlsx({{QStringLiteral("xl/worksheets/sheet1.xml"), sheet}}, shared));
+    EXPECT_EQ(result.format, QStringLiteral("XLSX"));
+    ASSERT_EQ(result.records.size(), 2u);
+    EXPECT_EQ(result.rowsRead, 2);
+    EXPECT_EQ(result.skipped, 0);
+    EXPECT_TRUE(result.warnings.isEmpty());
+    const JsonMap &first = result.records.front();
+    EXPECT_EQ(first["source_locator"], "xl/worksheets/sheet1.xml!row:2");
+    EXPECT_EQ(first["raw"]["value"].dump(), R"({"Item":"Soap","Name":"","column_3":"","Price":"12.5","column_5":"x"})");
+    // The fourth row element is row 4 whatever its r attribute says; XFE is past the last column.
+    EXPECT_EQ(result.records.back()["source_locator"], "xl/worksheets/sheet1.xml!row:4");
+    EXPECT_EQ(result.records.back()["raw"]["value"].dump(), R"({"Item":"last","Name":"","column_3":"","Price":""})");
+}
+
+TEST(XlsxReaderTest, ColumnNumbersAreBounded)
+{
+    EXPECT_EQ(_columnNumber(QStringLiteral("A7")), 1);
+    EXPECT_EQ(_columnNumber(QStringLiteral("z1")), 26);
+    EXPECT_EQ(_columnNumber(QStringLiteral("AA3")), 27);
+    EXPECT_EQ(_columnNumber(QStringLiteral("XFD1")), 16384);
+    EXPECT_EQ(_columnNumber(QStringLiteral("XFE1")), 0);
+    EXPECT_EQ(_columnNumber(QString(5000, QLatin1Char('Z'))), 0);
+    EXPECT_EQ(_columnNumber(QStringLiteral("7A")), 0);
+}
+
+TEST(XlsxReaderTest, WideHeadersAreHeldToACellBudget)
+{
+    // One header cell in the last column makes every row 16,384 values wide.
+    QString xml = inlineRow(1, {{QStringLiteral("XFD1"), QStringLiteral("far")}});
+    for (int r = 2; r <= 11; ++r)
+        xml += QStringLiteral("<row><c r=\"A%1\"><v>1</v></c></row>").arg(r);
+    const auto result = _extractXlsx(QStringLiteral("b.xlsx"),
+                                     makeXlsx({{QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml(xml)}}), 100000);
+    EXPECT_EQ(result.records.size(), 6u);
+    EXPECT_EQ(result.rowsRead, 10);
+    EXPECT_EQ(result.skipped, 4);
+    EXPECT_EQ(result.warnings, QStringList{QStringLiteral("Workbook cell safety limit (100,000 values) was reached.")});
+}
+
+TEST(XlsxReaderTest, SheetOrderAndSheetLimit)
+{
+    std::vector<std::pair<QString, QString>> sheets;
+    for (int i = 1; i <= 12; ++i)
+        sheets.push_back({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i),
+                          sheetXml(inlineRow(1, {{QStringLiteral("A1"), QStringLiteral("h")}})
+                                   + inlineRow(2, {{QStringLiteral("A2"), QString::number(i)}}))});
+    const auto result = readXlsx(makeXlsx(sheets));
+    QStringList order;
+    for (const auto &record : result.records)
+        order << toQString(record["raw"]["value"]["h"]);
+    EXPECT_EQ(order.mid(0, 5), (QStringList{QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("11"),
+                                            QStringLiteral("12"), QStringLiteral("2")}));
+
+    std::vector<std::pair<QString, QString>> many;
+    for (int i = 1; i <= 101; ++i)
+        many.push_back({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i, 3, 10, QLatin1Char('0')),
+                        sheetXml(inlineRow(1, {{QStringLiteral("A1"), QStringLiteral("h")}})
+                                 + inlineRow(2, {{QStringLiteral("A2"), QString::number(i)}}))});
+    const auto limited = readXlsx(makeXlsx(many));
+    EXPECT_EQ(limited.records.size(), 100u);
+    EXPECT_EQ(limited.warnings, QStringList{QStringLiteral("Workbook sheet safety limit (100) was reached.")});
+    EXPECT_EQ(limited.records.back()["raw"]["value"]["h"], "100");
+}
+
+TEST(XlsxReaderTest, RowLimitPerSheet)
+{
+    for (const int rows : {25001, 25002}) {
+        QString xml;
+        xml += inlineRow(1, {{QStringLiteral("A1"), QStringLiteral("h")}});
+        for (int r = 2; r <= rows; ++r)
+            xml += QStringLiteral("<row><c r=\"A%1\"><v>%1</v></c></row>").arg(r);
+        const auto result = readXlsx(makeXlsx({{QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml(xml)}}));
+        EXPECT_EQ(result.records.size(), 25000u) << rows;
+        if (rows == 25001) {
+            EXPECT_TRUE(result.warnings.isEmpty());
+            EXPECT_EQ(result.skipped, 0);
+        } else {
+            EXPECT_EQ(result.warnings, QStringList{QStringLiteral(
+                                           "Sheet \"xl/worksheets/sheet1.xml\" exceeded the 25,000-row safety limit.")});
+            EXPECT_EQ(result.skipped, 1);
+            EXPECT_EQ(result.rowsRead, 25001);
+        }
+    }
+}
+
+TEST(XlsxReaderTest, RefusalsAndDamage)
+{
+    const auto noSheet = readXlsx(makeZip({{QStringLiteral("xl/workbook.xml"), QByteArrayLiteral("<workbook/>")}}));
+    EXPECT_EQ(noSheet.warnings, QStringList{QStringLiteral("No worksheet XML was found in the workbook.")});
+    EXPECT_EQ(noSheet.recordType, QStringLiteral("raw_file"));
+
+    const auto empty = readXlsx(makeXlsx({{QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml(inlineRow(1, {{QStringLiteral("A1"), QStringLiteral("h")}}))}}));
+    EXPECT_EQ(empty.recordType, QStringLiteral("raw_record"));
+    EXPECT_EQ(empty.warnings, QStringList{QStringLiteral("Workbook sheets were readable, but no non-empty data rows were found.")});
+
+    const auto broken = readXlsx(makeXlsx({{QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("<worksheet><row>")}}));
+    EXPECT_EQ(broken.recordType, QStringLiteral("raw_file"));
+    ASSERT_EQ(broken.warnings.size(), 1);
+    EXPECT_TRUE(broken.warnings.front().startsWith(QStringLiteral("The file could not be decoded safely: ")));
+
+    // A worksheet that inflates to more than its directory declares is damage, not a bigger buffer.
+    const QString big = sheetXml(inlineRow(1, {{QStringLiteral("A1"), QString(5000, QLatin1Char('h'))}}));
+    const QByteArray lying = makeZip({{QStringLiteral("xl/workbook.xml"), QByteArrayLiteral("<workbook/>"), true},
+                                      {QStringLiteral("xl/worksheets/sheet1.xml"), big.toUtf8(), true, 100}});
+    const auto refused = readXlsx(lying);
+    EXPECT_EQ(refused.recordType, QStringLiteral("raw_file"));
+    ASSERT_EQ(refused.warnings.size(), 1);
+    EXPECT_TRUE(refused.warnings.front().startsWith(QStringLiteral("Format parser could not read this file: ")))
+        << refused.warnings.front().toStdString();
+}
+
+TEST(ZipReaderTest, BudgetEdges)
+{
+    std::vector<ZipTestEntry> entries;
+    for (int i = 0; i < 4001; ++i)
+        entries.push_back({QStringLiteral("e%1.txt").arg(i, 4, 10, QLatin1Char('0')), QByteArray()});
+    const QByteArray tooMany = makeZip(entries);
+    entries.pop_back();
+    const QByteArray justEnough = makeZip(entries);
+    const auto a = _zipExpansionBudget(justEnough);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->entryCount, 4000);
+    const QString limit = QStringLiteral("Archive exceeds the safe entry or expanded-content limit; source bytes will be preserved for review.");
+    EXPECT_EQ(_extractZipArchive(QStringLiteral("a.zip"), tooMany, QString()).warnings, QStringList{limit});
+    const auto passed = _extractZipArchive(QStringLiteral("a.zip"), justEnough, QString());
+    EXPECT_NE(passed.warnings.value(0), limit);
+    EXPECT_EQ(passed.recordType, QStringLiteral("raw_file"));   // empty members give no records
+
+    // The declared expanded total: exactly 96 MiB passes the budget, one byte more does not.
+    const QByteArray exact = makeZip({{QStringLiteral("big.bin"), QByteArray("x"), false, 100663296u}});
+    const QByteArray over = makeZip({{QStringLiteral("big.bin"), QByteArray("x"), false, 100663297u}});
+    EXPECT_EQ(_zipExpansionBudget(exact)->expandedBytes, 100663296);
+    EXPECT_EQ(_extractZipArchive(QStringLiteral("a.zip"), over, QString()).warnings, QStringList{limit});
+    EXPECT_EQ(_extractZipArchive(QStringLiteral("a.zip"), exact, QString()).warnings,
+              QStringList{QStringLiteral("big.bin: member exceeds the 32 MiB safe parser limit.")});
+
+    const QByteArray zip64 = makeZip({{QStringLiteral("a.txt"), QByteArray("a")}}, {quint16(0xFFFF)});
+    EXPECT_EQ(_extractZipArchive(QStringLiteral("a.zip"), zip64, QString()).warnings,
+              QStringList{QStringLiteral("Archive directory is invalid, encrypted, ZIP64, or unreadable; source bytes will be preserved for review.")});
+}
+
+TEST(ZipReaderTest, MemberSizeLimitAndLyingMembers)
+{
+    QByteArray exactly(33554432, 'a');
+    const auto atLimit = _extractZipArchive(QStringLiteral("a.zip"), makeZip({{QStringLiteral("m.txt"), exactly, true}}), QString());
+    EXPECT_FALSE(atLimit.warnings.contains(QStringLiteral("m.txt: member exceeds the 32 MiB safe parser limit.")));
+    const auto over = _extractZipArchive(QStringLiteral("a.zip"),
+                                         makeZip({{QStringLiteral("m.txt"), exactly + "a", true}}), QString());
+    EXPECT_EQ(over.warnings, QStringList{QStringLiteral("m.txt: member exceeds the 32 MiB safe parser limit.")});
+
+    // Declares 10 bytes, inflates to a megabyte: the read stops and the archive is refused.
+    const QByteArray bomb = makeZip({{QStringLiteral("m.txt"), QByteArray(1 << 20, 'a'), true, 10}});
+    const auto refused = extractGenericMigrationFile(bomb, QString(), QStringLiteral("a.zip"));
+    EXPECT_EQ(refused.recordType, QStringLiteral("raw_file"));
+    ASSERT_EQ(refused.warnings.size(), 1);
+    EXPECT_TRUE(refused.warnings.front().startsWith(QStringLiteral("Format parser could not read this file: ")));
+}
+
+TEST(ZipReaderTest, MembersAreReadAndReKeyed)
+{
+    const QByteArray inner = makeZip({{QStringLiteral("x.txt"), QByteArray("x")}});
+    const QByteArray zip = makeZip({{QStringLiteral("b/notes.txt"), QByteArray("hello\nworld\n"), true},
+                                    {QStringLiteral("a/items.json"), QByteArray(R"([{"ItemCode":"1","ItemName":"Soap"}])")},
+                                    {QStringLiteral("c/inner.zip"), inner},
+                                    {QStringLiteral("d/"), QByteArray()},
+                                    {QStringLiteral("e/table.csv"), QByteArray("a,b,c\n1,2,3\n")},
+                                    {QStringLiteral("f/bad.json"), QByteArray("[1,")}});
+    const auto result = extractGenericMigrationFile(zip, QStringLiteral("Duruda"), QStringLiteral("/d/a.zip"));
+    EXPECT_EQ(result.format, QStringLiteral("ZIP archive"));
+    QStringList keys;
+    for (const auto &record : result.records)
+        keys << toQString(record["source_locator"]);
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("archive:a/items.json:$[0]"), QStringLiteral("archive:b/notes.txt:line:1"),
+                                 QStringLiteral("archive:b/notes.txt:line:2"), QStringLiteral("archive:e/table.csv:line:1"),
+                                 QStringLiteral("archive:e/table.csv:line:2")}));
+    const JsonMap &first = result.records.front();
+    EXPECT_EQ(first["source_key"], "archive:a/items.json:$[0]");
+    EXPECT_EQ(first["raw"]["archive_path"], "/d/a.zip");
+    EXPECT_EQ(first["raw"]["archive_entry"], "a/items.json");
+    EXPECT_EQ(first["raw"]["source_path"], "/d/a.zip!/a/items.json");
+    EXPECT_TRUE(result.warnings.contains(QStringLiteral("c/inner.zip: nested archives are not expanded.")));
+    EXPECT_EQ(result.skipped, 2);   // the nested archive and the broken JSON member
+    EXPECT_EQ(result.rowsRead, 1 + 2 + 1 + 2 + 1);
+}
+
+TEST(ZipReaderTest, NoRecordsGivesTheJoinedWarnings)
+{
+    const auto none = _extractZipArchive(QStringLiteral("a.zip"), makeZip({}), QString());
+    EXPECT_EQ(none.warnings, QStringList{QStringLiteral("Archive contained no supported business-data files.")});
+    const auto pdf = _extractZipArchive(QStringLiteral("a.zip"), makeZip({{QStringLiteral("x.pdf"), QByteArray("%PDF-1")}}), QString());
+    EXPECT_EQ(pdf.warnings, QStringList{QStringLiteral("x.pdf: This file format was identified but has no safe structured reader yet. The source file was left unchanged.")});
+}
+
+} // namespace
+} // namespace tarvello

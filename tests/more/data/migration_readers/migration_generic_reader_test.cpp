@@ -1,0 +1,210 @@
+// Tests of the generic in-memory readers and their dispatch.
+#include "more/data/migration_generic_extractor.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvello {
+namespace {
+
+GenericMigrationExtractionResult read(const QByteArray &bytes, const QString &path, const QString &source = QStringLiteral("Duruda"))
+{
+    return extractGenericMigrationFile(bytes, source, path);
+}
+
+QStringList locators(const GenericMigrationExtractionResult &result)
+{
+    QStringList out;
+    for (const auto &record : result.records)
+        out << toQString(record["source_locator"]);
+    return out;
+}
+
+TEST(GenericJsonReaderTest, LocatesValuesByShape)
+{
+    struct Case
+    {
+        const char *json;
+        QStringList locators;
+        const char *firstValue;
+    };
+    const std::vector<Case> cases = {
+        {"[]", {QStringLiteral("$")}, "[]"},
+        {"5", {QStringLiteral("$")}, R"({"value":5})"},
+        {R"({"company":"A","items":[{"x":1},{"x":2},{"x":3}]})",
+         {QStringLiteral("$.items[0]"), QStringLiteral("$.items[1]"), QStringLiteral("$.items[2]")}, R"({"x":1})"},
+        {R"([1,{"a":2}])", {QStringLiteral("$[0]"), QStringLiteral("$[1]")}, R"({"value":1})"},
+        {R"({"a":1})", {QStringLiteral("$")}, R"({"a":1})"},
+        {R"({"a":[],"b":[]})", {QStringLiteral("$")}, R"({"a":[],"b":[]})"},
+    };
+    for (const Case &c : cases) {
+        const auto result = read(QByteArray(c.json), QStringLiteral("/data/a.json"));
+        EXPECT_EQ(result.format, QStringLiteral("JSON")) << c.json;
+        EXPECT_EQ(locators(result), c.locators) << c.json;
+        ASSERT_FALSE(result.records.empty());
+        EXPECT_EQ(result.records.front()["raw"]["value"].dump(), c.firstValue) << c.json;
+        EXPECT_EQ(result.rowsRead, qint64(c.locators.size()));
+    }
+}
+
+TEST(GenericJsonReaderTest, RecordShapeAndKindHints)
+{
+    const auto items = read(QByteArray(R"([{"ItemCode":"A1","ItemName":"Soap"},{"ItemCode":"A2","ItemName":"Oil"}])"),
+                            QStringLiteral("/d/items.json"));
+    EXPECT_EQ(items.recordType, QStringLiteral("item_candidate"));
+    EXPECT_EQ(items.records.front().dump(),
+              R"({"source_locator":"$[0]","source_key":"$[0]","raw":{"source_path":"/d/items.json","value":{"ItemCode":"A1","ItemName":"Soap"}},)"
+              R"("normalized":{"source_path":"/d/items.json","source_format":"JSON","raw_fields":["ItemCode","ItemName"],"data_kind_hint":"items","mapping_confidence":"header_hint_only"}})");
+
+    const auto snake = read(QByteArray(R"([{"item_code":"A1","item_name":"Soap"}])"), QStringLiteral("x.json"));
+    EXPECT_FALSE(snake.records.front()["normalized"].contains("data_kind_hint"));
+    EXPECT_EQ(snake.records.front()["normalized"]["mapping_confidence"], "unknown");
+    EXPECT_EQ(snake.recordType, QStringLiteral("raw_record"));
+
+    const auto parties = read(QByteArray(R"([{"PartyName":"A","GSTIN":"x","Ledger":1},{"Customer":"B","Mobile":"9"}])"),
+                              QStringLiteral("p.json"));
+    EXPECT_EQ(parties.recordType, QStringLiteral("party_candidate"));
+    const auto mixed = read(QByteArray(R"([{"PartyName":"A","GSTIN":"x","Ledger":1},{"ItemCode":"A1","MRP":2}])"),
+                            QStringLiteral("m.json"));
+    EXPECT_EQ(mixed.recordType, QStringLiteral("raw_record"));
+    const auto partlyHinted = read(QByteArray(R"([{"ItemCode":"A1","MRP":2},{"note":"x"}])"), QStringLiteral("m.json"));
+    EXPECT_EQ(partlyHinted.recordType, QStringLiteral("item_candidate"));
+}
+
+TEST(GenericJsonReaderTest, DeepNestingIsRefusedNotCrashed)
+{
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    const auto result = read(deep, QStringLiteral("deep.json"));
+    EXPECT_EQ(result.recordType, QStringLiteral("raw_file"));
+    ASSERT_EQ(result.warnings.size(), 1);
+    EXPECT_TRUE(result.warnings.front().startsWith(QStringLiteral("The file could not be decoded safely: ")));
+}
+
+TEST(GenericJsonReaderTest, InvalidUtf8AfterTheWindowIsRefused)
+{
+    const QByteArray bytes = "[\"" + QByteArray(5000, 'a') + "\xFF\"]";
+    const auto result = read(bytes, QStringLiteral("a.json"));
+    EXPECT_EQ(result.format, QStringLiteral("JSON"));
+    EXPECT_EQ(result.recordType, QStringLiteral("raw_file"));
+    ASSERT_EQ(result.warnings.size(), 1);
+    EXPECT_TRUE(result.warnings.front().startsWith(QStringLiteral("The file could not be decoded safely: ")));
+}
+
+TEST(GenericJsonLinesReaderTest, BadLinesAreCountedAsSkipped)
+{
+    // The extension makes the sniffer say JSON Lines even though line 3 is broken.
+    const auto result = read(QByteArray("{\"a\":1}\n\n{broken\n[1,2]\n"), QStringLiteral("a.jsonl"));
+    EXPECT_EQ(result.format, QStringLiteral("JSON Lines"));
+    EXPECT_EQ(locators(result), (QStringList{QStringLiteral("line:1"), QStringLiteral("line:4")}));
+    EXPECT_EQ(result.rowsRead, 3);
+    EXPECT_EQ(result.skipped, 1);
+    EXPECT_EQ(result.warnings, QStringList{QStringLiteral("1 malformed JSON line(s) preserved as skipped evidence.")});
+    EXPECT_EQ(result.records.back()["raw"]["value"].dump(), "[1,2]");
+}
+
+TEST(GenericXmlReaderTest, CollectsRecordsByChildCount)
+{
+    const QByteArray multi = "<Root><Item id=\"1\"><Code>A</Code><Name>Soap</Name></Item>"
+                             "<Item><Code>B</Code><Name>Oil</Name></Item><Item><Code>C</Code><Name>X</Name></Item></Root>";
+    const auto result = read(multi, QStringLiteral("a.xml"));
+    EXPECT_EQ(result.format, QStringLiteral("XML"));
+    EXPECT_EQ(locators(result), (QStringList{QStringLiteral("/Root/Item[0]"), QStringLiteral("/Root/Item[1]"),
+                                             QStringLiteral("/Root/Item[2]")}));
+    EXPECT_EQ(result.records.front()["raw"]["value"].dump(), R"({"@id":"1","Code":"A","Name":"Soap"})");
+
+    const QByteArray single = "<Root><Item><Field>1</Field></Item><Item><Field>2</Field></Item></Root>";
+    EXPECT_EQ(locators(read(single, QStringLiteral("a.xml"))),
+              (QStringList{QStringLiteral("/Root/Item[0]/Field[0]"), QStringLiteral("/Root/Item[1]/Field[0]")}));
+
+    const QByteArray repeatedChildren = "<R><E><T>a</T><T>b</T><U x=\"1\"> t </U></E></R>";
+    EXPECT_EQ(read(repeatedChildren, QStringLiteral("a.xml")).records.front()["raw"]["value"].dump(),
+              R"({"T":["a","b"],"U":{"@x":"1","#text":"t"}})");
+}
+
+TEST(GenericXmlReaderTest, PredefinedEntitiesAndCharacterReferencesAreDecoded)
+{
+    const auto result = read(QByteArray("<r><a>x &amp; y &#65;&lt;</a></r>"), QStringLiteral("a.xml"));
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(result.records.front()["raw"]["value"], "x & y A<");
+}
+
+TEST(GenericXmlReaderTest, TallyFilesAreSentToTheirOwnReader)
+{
+    const QByteArray tally = "<ENVELOPE><BODY><TALLYMESSAGE><VOUCHER><A>1</A><B>2</B></VOUCHER></TALLYMESSAGE></BODY></ENVELOPE>";
+    const auto refused = read(tally, QStringLiteral("day.xml"), QStringLiteral("Tally"));
+    EXPECT_EQ(refused.format, QStringLiteral("Tally XML"));
+    EXPECT_EQ(refused.recordType, QStringLiteral("raw_file"));
+    EXPECT_EQ(refused.warnings, QStringList{QStringLiteral("Use the dedicated Tally XML parser for this file.")});
+    EXPECT_EQ(read(tally, QStringLiteral("day.xml"), QStringLiteral("Duruda")).records.size(), 1u);
+}
+
+TEST(GenericXmlReaderTest, HostileXmlIsRefused)
+{
+    const QByteArray entities = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+                                "<r><x>&b;</x><y>1</y></r>";
+    const QByteArray external = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><r><x>&e;</x></r>";
+    QByteArray deep;
+    for (int i = 0; i < 200; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 200; ++i)
+        deep += "</a>";
+    for (const QByteArray &bytes : {entities, external, deep}) {
+        const auto result = read(bytes, QStringLiteral("a.xml"));
+        EXPECT_EQ(result.recordType, QStringLiteral("raw_file"));
+        EXPECT_TRUE(result.records.empty());
+        ASSERT_EQ(result.warnings.size(), 1);
+        EXPECT_TRUE(result.warnings.front().startsWith(QStringLiteral("The file could not be decoded safely: ")))
+            << result.warnings.front().toStdString();
+    }
+}
+
+TEST(GenericPlainTextReaderTest, LinesLimitsAndClipping)
+{
+    const auto small = read(QByteArray("first\r\n\r\n  second  \rthird"), QStringLiteral("notes.txt"));
+    EXPECT_EQ(small.format, QStringLiteral("Text"));
+    EXPECT_EQ(locators(small), (QStringList{QStringLiteral("line:1"), QStringLiteral("line:3"), QStringLiteral("line:4")}));
+    EXPECT_EQ(small.rowsRead, 4);
+    EXPECT_EQ(small.recordType, QStringLiteral("raw_record"));
+    EXPECT_EQ(small.records[1]["raw"]["value"]["line_text"], "  second  ");
+
+    QByteArray many;
+    for (int i = 0; i < 30000; ++i)
+        many += "line " + QByteArray::number(i) + "\n";
+    const auto limited = _extractPlainText(QStringLiteral("a"), QString::fromLatin1(many));
+    EXPECT_EQ(limited.records.size(), 25000u);
+    EXPECT_EQ(limited.skipped, 5000);
+    EXPECT_EQ(limited.rowsRead, 30000);
+    EXPECT_EQ(limited.warnings, QStringList{QStringLiteral("Plain-text line safety limit (25000) was reached.")});
+
+    const QString longLines = QString(70000, QLatin1Char('x')) + QStringLiteral("\n") + QString(65537, QLatin1Char('y'));
+    const auto clipped = _extractPlainText(QStringLiteral("a"), longLines);
+    EXPECT_EQ(clipped.skipped, 2);
+    EXPECT_EQ(clipped.warnings.size(), 1);
+    EXPECT_EQ(clipped.records.front()["raw"]["value"]["line_text"].get<std::string>().size(), 65536u);
+}
+
+TEST(GenericDispatchTest, FormatsWithoutAReaderAreRefused)
+{
+    const auto pdf = read(QByteArray("%PDF-1.4 ..."), QStringLiteral("bill.pdf"));
+    EXPECT_EQ(pdf.format, QStringLiteral("PDF"));
+    EXPECT_EQ(pdf.recordType, QStringLiteral("raw_file"));
+    EXPECT_EQ(pdf.warnings, QStringList{QStringLiteral("This file format was identified but has no safe structured "
+                                                       "reader yet. The source file was left unchanged.")});
+    const auto ole = read(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1garbage", 15), QStringLiteral("a.doc"));
+    EXPECT_EQ(ole.format, QStringLiteral("OLE compound document"));
+    EXPECT_EQ(ole.recordType, QStringLiteral("raw_file"));
+    ASSERT_EQ(ole.warnings.size(), 1);
+    EXPECT_TRUE(ole.warnings.front().startsWith(QStringLiteral("OLE container detected, but it is not a readable BIFF8 workbook.")));
+}
+
+TEST(GenericInferenceTest, WholeTokensOnly)
+{
+    EXPECT_EQ(_inferType({QStringLiteral("ItemCode"), QStringLiteral("ItemName")}, std::nullopt), MigrationDataKind::items);
+    EXPECT_FALSE(_inferType({QStringLiteral("item_code"), QStringLiteral("item_name")}, std::nullopt).has_value());
+    EXPECT_EQ(_inferType({QStringLiteral("Date")}, QStringLiteral("VOUCHER")), MigrationDataKind::unknown);
+    EXPECT_EQ(_inferType({QStringLiteral("GSTIN")}, QStringLiteral("ledger")), MigrationDataKind::parties);
+}
+
+} // namespace
+} // namespace tarvello
