@@ -179,18 +179,6 @@ QString ownerFor(const QString &currentUserId, const std::optional<QString> &can
     return currentUserId;
 }
 
-QString escapeLike(const QString &text)
-{
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == u'%' || c == u'_' || c == u'\\')
-            escaped.append(u'\\');
-        escaped.append(c);
-    }
-    return escaped;
-}
-
 std::optional<QString> tagsWithoutReturned(const QString &tags)
 {
     QStringList kept;

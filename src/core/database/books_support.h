@@ -94,9 +94,6 @@ bool isBlank(const RowMap &row, const char *key);              // null, missing 
 // The owner for a new row: `candidate` unless it is null, blank or "local_default_user".
 QString ownerFor(const QString &currentUserId, const std::optional<QString> &candidate);
 
-// Escapes %, _ and \ so that text is matched literally by "LIKE ? ESCAPE '\'".
-QString escapeLike(const QString &text);
-
 // Removes every "returned_to_supplier" piece from comma-separated tags, trimming the
 // rest; nothing left gives an empty optional.
 std::optional<QString> tagsWithoutReturned(const QString &tags);
