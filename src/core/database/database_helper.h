@@ -14,7 +14,9 @@
 #include "core/utils/json_map.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QMutex>
+#include <QtCore/QStringList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QThreadPool>
@@ -178,24 +180,79 @@ public:
     std::vector<JsonMap> getPurchasePayments(const QString &supplierId, const QString &supplierName);
 
     // ---------------------------------------------------------------------------------
-    // Product catalogue storage
+    // Product catalogue storage (database_helper_catalogue.cpp). Rows are column maps;
+    // batches are `product_batches` rows (ProductBatch::fromMap reads them).
     // ---------------------------------------------------------------------------------
+    void insertProduct(const JsonMap &product, double initialStock);
+    void insertProductsBatch(const std::vector<JsonMap> &products, const std::vector<double> &initialStocks);
+    // Never writes `current_stock` from the map; refuses a unit change after stock or history.
+    void updateProduct(const JsonMap &product);
+    void deleteProduct(const QString &productId);
+    std::vector<JsonMap> getProducts();
+    std::optional<JsonMap> getProductById(const QString &productId);
+    QHash<QString, double> getProductSalesQuantities();
+    std::vector<JsonMap> getProductBatches(const QString &productId);
+    std::vector<JsonMap> getProductBatchesForProducts(const QStringList &productIds);
+    std::vector<JsonMap> getStockMovements(const QString &productId);
 
     // ---------------------------------------------------------------------------------
-    // Stock inward, restock and adjustments
+    // Stock inward, restock and adjustments (database_helper_stock.cpp)
     // ---------------------------------------------------------------------------------
+    void restockProductBatch(const QString &productId, double quantity, const QString &batchNumber,
+                             const std::optional<QDateTime> &expiryDate = std::nullopt,
+                             const std::optional<double> &mrp = std::nullopt,
+                             const std::optional<double> &purchasePrice = std::nullopt,
+                             const std::optional<double> &sellingPrice = std::nullopt,
+                             const std::optional<QString> &supplierName = std::nullopt,
+                             const std::optional<QString> &note = std::nullopt);
+    void insertStockAdjustment(const QString &productId, const std::optional<QString> &note, double change);
+    // One transaction; a bad row rolls back the whole import with a message naming it.
+    void executeBatchRestockDirect(const std::vector<JsonMap> &newProducts, const std::vector<JsonMap> &lines);
 
     // ---------------------------------------------------------------------------------
-    // Purchase returns and debit notes
+    // Purchase returns and debit notes (database_helper_returns.cpp)
     // ---------------------------------------------------------------------------------
+    QString createPurchaseReturn(const std::vector<JsonMap> &items, const JsonMap &header);
+    void dispatchPurchaseReturn(const QString &returnId);
+    std::vector<JsonMap> getPurchaseReturns();
+    std::vector<JsonMap> getPurchaseReturnItems(const QString &returnId);
+    std::vector<JsonMap> getSupplierReturnSourceRows();
+    std::vector<JsonMap> getProductReturnsForProducts(const QStringList &productIds);
+    std::vector<JsonMap> getBatchReturnHistory(const QString &productId);
 
     // ---------------------------------------------------------------------------------
-    // Party, doctor, expense and quotation storage
+    // Party, doctor, expense and quotation storage (database_helper_parties.cpp)
     // ---------------------------------------------------------------------------------
+    std::vector<JsonMap> getContacts();
+    void insertContact(const JsonMap &contact);
+    void updateContact(const JsonMap &contact);
+    std::vector<JsonMap> getDoctors();
+    void insertDoctor(const JsonMap &doctor);
+    void updateDoctor(const JsonMap &doctor);
+    void deleteDoctor(const QString &doctorId);
+    std::vector<JsonMap> getExpenses();
+    void insertExpense(const JsonMap &expense);
+    void deleteExpense(const QString &expenseId);
+    std::vector<JsonMap> getQuotations();       // rows; Quotation::fromMap reads them
+    qint64 insertQuotation(const JsonMap &quotation);
+    int updateQuotation(const JsonMap &quotation);
+    int deleteQuotation(const QString &quotationId);
+    QString getNextQuotationNumber();
 
     // ---------------------------------------------------------------------------------
-    // Reports
+    // Reports (database_helper_reports.cpp). Reads only; database errors reach the caller.
     // ---------------------------------------------------------------------------------
+    JsonMap getDayBookReport(const QDateTime &day);
+    JsonMap getTarvelloSheetReport();
+    JsonMap getProfitAndLossReport(const std::optional<QDateTime> &from = std::nullopt,
+                                   const std::optional<QDateTime> &to = std::nullopt);
+    JsonMap getFinancePageData();
+    JsonMap getComparativeReport();
+    std::vector<JsonMap> getGstRateWiseSummaryReport(const std::optional<QDateTime> &from,
+                                                     const std::optional<QDateTime> &to);
+    JsonMap getItemProfitabilityReport(const std::optional<QDateTime> &from = std::nullopt,
+                                       const std::optional<QDateTime> &to = std::nullopt);
+    JsonMap getAgingReport();
 
     // ---------------------------------------------------------------------------------
     // Schema (database_schema.cpp); run inside every open

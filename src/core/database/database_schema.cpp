@@ -177,6 +177,12 @@ const char *const kLookupIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_product_batches_product ON product_batches (product_id)",
     "CREATE INDEX IF NOT EXISTS idx_invoice_payments_invoice ON invoice_payments (invoice_id)",
     "CREATE INDEX IF NOT EXISTS idx_invoices_date ON invoices (date)",
+    // Reports and returns: payments and expenses by day, bills by supplier, lines by product.
+    "CREATE INDEX IF NOT EXISTS idx_invoice_payments_date ON invoice_payments (date)",
+    "CREATE INDEX IF NOT EXISTS idx_expenses_date ON expenses (date)",
+    "CREATE INDEX IF NOT EXISTS idx_purchases_supplier ON purchases (supplier_id)",
+    "CREATE INDEX IF NOT EXISTS idx_invoice_items_product ON invoice_items (product_id)",
+    "CREATE INDEX IF NOT EXISTS idx_purchase_return_items_product ON purchase_return_items (product_id)",
 };
 
 // R0: placeholder rows that an old importer made out of a contact sheet's header. A row is

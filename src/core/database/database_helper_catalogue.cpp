@@ -1,0 +1,413 @@
+// Product catalogue storage: products, batches, sold quantities and stock movements.
+#include "core/database/database_books.h"
+#include "core/database/database_helper.h"
+
+#include "core/utils/date_text.h"
+
+#include <QtCore/QSet>
+
+#include <cmath>
+
+namespace tarvello::books {
+
+namespace {
+
+const QString kProducts = QStringLiteral("products");
+
+// The configuration compared by the unit-change guard.
+struct UnitConfiguration
+{
+    QString unit;
+    QString subUnit;
+    double rate = 1.0;
+};
+
+UnitConfiguration configurationOf(const BooksContext &ctx, const RowMap &row)
+{
+    UnitConfiguration c;
+    const auto unit = optionalText(row, "unit");
+    c.unit = unit ? ctx.units.normalizeUnit(*unit) : QStringLiteral("pcs");
+    const auto sub = optionalText(row, "secondary_unit");
+    c.subUnit = sub ? ctx.units.normalizeUnit(*sub) : QString();
+    const double rate = number(row, "conversion_rate", 1.0);
+    c.rate = rate > 1.0 ? rate : 1.0;
+    return c;
+}
+
+bool sameConfiguration(const UnitConfiguration &a, const UnitConfiguration &b)
+{
+    return a.unit == b.unit && a.subUnit == b.subUnit && std::abs(a.rate - b.rate) <= 0.000001;
+}
+
+// The batch row a product's own batch columns describe (first read of its batches).
+RowMap materialisedBatch(const RowMap &product, const QString &now)
+{
+    const double stock = number(product, "current_stock");
+    RowMap batch = RowMap::object();
+    batch["id"] = newId().toStdString();
+    batch["product_id"] = text(product, "id").toStdString();
+    batch["supplier_id"] = nullptr;
+    batch["supplier_name"] = nullptr;
+    batch["batch_number"] = text(product, "batch_number").trimmed().toStdString();
+    batch["quantity"] = stock;
+    batch["initial_quantity"] = stock;
+    batch["purchase_price"] = number(product, "purchase_price");
+    batch["mrp"] = number(product, "mrp");
+    batch["selling_price"] = number(product, "selling_price");
+    const auto expiry = parseIsoDateTime(text(product, "expiry_date"));
+    batch["expiry_date"] = expiry ? JsonMap(isoDateTimeText(*expiry).toStdString()) : JsonMap(nullptr);
+    batch["manufacturing_date"] = nullptr;
+    batch["status"] = stock > 0 ? "active" : "depleted";
+    batch["created_at"] = now.toStdString();
+    batch["updated_at"] = nullptr;
+    return batch;
+}
+
+void fillInsertDefaults(RowMap &map, const QString &now)
+{
+    if (!map.contains("unit") || map["unit"].is_null())
+        map["unit"] = "pcs";
+    if (!map.contains("created_at") || map["created_at"].is_null())
+        map["created_at"] = now.toStdString();
+    map["updated_at"] = now.toStdString();
+    if (!map.contains("is_active") || map["is_active"].is_null())
+        map["is_active"] = 1;
+    if (!map.contains("sync_status") || map["sync_status"].is_null())
+        map["sync_status"] = "local_only";
+    if (!map.contains("sync_version") || map["sync_version"].is_null())
+        map["sync_version"] = 1;
+}
+
+void writeOpeningStock(sqlite::Database &db, const QString &owner, const QString &productId, double stock,
+                       const QString &now, const QString &reference, const QString &note)
+{
+    insertStockMovement(db, {owner, productId, QStringLiteral("opening_stock"), stock, reference, 0.0, stock, now,
+                             note});
+    insertInventoryTransaction(db, {productId, stock, QStringLiteral("Opening"), now, reference, {}, {}, {}});
+}
+
+RowError rowError(const QString &what, int position, const std::exception &error)
+{
+    return RowError(QString(what + QStringLiteral(" %1: ").arg(position) + QString::fromUtf8(error.what())).toStdString());
+}
+
+} // namespace
+
+void CatalogueBook::insertProduct(const RowMap &product, double initialStock)
+{
+    const QString now = nowText();
+    RowMap map = product;
+    _ctx.units.normalizeAndValidate(map);
+    const QString owner = ownerFor(_ctx.userId(), optionalText(map, "user_id"));
+    map["user_id"] = owner.toStdString();
+    map["current_stock"] = initialStock;
+    fillInsertDefaults(map, now);
+
+    auto &db = _ctx.database();
+    {
+        WriteScope scope(db);
+        insertRow(db, kProducts, map, true);
+        if (initialStock > 0)
+            writeOpeningStock(db, owner, text(map, "id"), initialStock, now, QStringLiteral("Initial Stock"),
+                              QStringLiteral("Opening Stock"));
+        scope.commit();
+    }
+    _ctx.notify();
+}
+
+void CatalogueBook::insertProductsBatch(const std::vector<RowMap> &products, const std::vector<double> &initialStocks)
+{
+    const QString now = nowText();
+    const QString userId = _ctx.userId();
+    auto &db = _ctx.database();
+    {
+        WriteScope scope(db);
+        const QStringList columns = tableColumns(db, kProducts);
+        for (size_t i = 0; i < products.size(); ++i) {
+            try {
+                RowMap map = products[i];
+                _ctx.units.normalizeAndValidate(map);
+                const double stock = i < initialStocks.size() ? initialStocks[i] : number(map, "current_stock");
+                const QString owner = ownerFor(userId, optionalText(map, "user_id"));
+                map["user_id"] = owner.toStdString();
+                map["current_stock"] = stock;
+                fillInsertDefaults(map, now);
+                insertRowWithColumns(db, kProducts, columns, map, true);
+                if (stock > 0) {
+                    const QString reference = QStringLiteral("Smart Import Initial Stock");
+                    writeOpeningStock(db, owner, text(map, "id"), stock, now, reference,
+                                      QStringLiteral("Smart Import Opening Stock"));
+                }
+            } catch (const std::exception &error) {
+                throw rowError(QStringLiteral("Row"), int(i) + 1, error);
+            }
+        }
+        scope.commit();
+    }
+    _ctx.notify();
+}
+
+void CatalogueBook::updateProduct(const RowMap &product)
+{
+    const QString id = text(product, "id");
+    if (id.isEmpty())
+        throw DatabaseArgumentError(QStringLiteral("Product id is required to update a product."));
+    const QString now = nowText();
+    RowMap map = product;
+    auto &db = _ctx.database();
+    {
+        WriteScope scope(db);
+        const auto stored = db.select(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"), {id});
+        if (stored.empty())
+            throw DatabaseStateError(QString(QStringLiteral("Product ") + id + QStringLiteral(" was not found.")));
+        const RowMap old = rowToMap(stored.front());
+        for (const char *key : {"unit", "secondary_unit", "conversion_rate"}) {
+            if (!map.contains(key))
+                map[key] = old.contains(key) ? old[key] : JsonMap(nullptr);
+        }
+        _ctx.units.normalizeAndValidate(map);
+        const UnitConfiguration before = configurationOf(_ctx, old);
+        const UnitConfiguration after = configurationOf(_ctx, map);
+        if (!sameConfiguration(before, after)) {
+            const bool hasHistory = db.scalar(QStringLiteral(
+                "SELECT 1 WHERE EXISTS (SELECT 1 FROM invoice_items WHERE product_id = ?1) "
+                "OR EXISTS (SELECT 1 FROM purchase_items WHERE product_id = ?1) "
+                "OR EXISTS (SELECT 1 FROM inventory_transactions WHERE product_id = ?1) "
+                "OR EXISTS (SELECT 1 FROM stock_movements WHERE item_id = ?1) "
+                "OR EXISTS (SELECT 1 FROM product_batches WHERE product_id = ?1)"), {id}).isValid();
+            if (number(old, "current_stock") != 0.0 || hasHistory)
+                throw DatabaseStateError(QStringLiteral(
+                    "Stock unit and pack conversion cannot be changed after stock or transaction history "
+                    "exists. Use a controlled stock migration/adjustment instead."));
+        }
+        map["unit"] = after.unit.toStdString();
+        map["secondary_unit"] = after.subUnit.isEmpty() ? JsonMap(nullptr) : JsonMap(after.subUnit.toStdString());
+        map["updated_at"] = now.toStdString();
+        // A form opened before a sale still holds the old stock; writing it back would
+        // undo that sale. Stock moves only through the stock operations and their ledger.
+        map.erase("current_stock");
+        updateRow(db, kProducts, id, map);
+
+        const QString batch = text(map, "batch_number").trimmed();
+        if (!batch.isEmpty()) {
+            const QVariant batchId = db.scalar(
+                QStringLiteral("SELECT id FROM product_batches WHERE product_id = ? AND UPPER(TRIM(batch_number)) = ? "
+                               "LIMIT 1"),
+                {id, batch.toUpper()});
+            if (batchId.isValid()) {
+                RowMap prices = RowMap::object();
+                for (const char *key : {"mrp", "selling_price", "purchase_price"}) {
+                    if (const auto value = optionalNumber(map, key))
+                        prices[key] = *value;
+                }
+                if (map.contains("expiry_date") && !map["expiry_date"].is_null())
+                    prices["expiry_date"] = map["expiry_date"];
+                prices["updated_at"] = now.toStdString();
+                updateRow(db, QStringLiteral("product_batches"), batchId.toString(), prices);
+            }
+        }
+        scope.commit();
+    }
+    _ctx.notify();
+}
+
+void CatalogueBook::deleteProduct(const QString &productId)
+{
+    auto &db = _ctx.database();
+    {
+        WriteScope scope(db);
+        db.execute(QStringLiteral("DELETE FROM product_batches WHERE product_id = ?"), {productId});
+        db.execute(QStringLiteral("DELETE FROM stock_movements WHERE item_id = ?"), {productId});
+        db.execute(QStringLiteral("DELETE FROM inventory_transactions WHERE product_id = ?"), {productId});
+        db.execute(QStringLiteral("DELETE FROM products WHERE id = ?"), {productId});
+        scope.commit();
+    }
+    _ctx.notify();
+}
+
+RowList CatalogueBook::getProducts()
+{
+    auto &db = _ctx.database();
+    try {
+        // Products back in stock lose the supplier-return tag (a tidying write: no signal).
+        db.execute(QStringLiteral(
+            "UPDATE products SET tags = TRIM(REPLACE(REPLACE(tags, 'returned_to_supplier', ''), ',,', ','), ',') "
+            "WHERE current_stock > 0 AND instr(LOWER(tags), 'returned_to_supplier') > 0"));
+    } catch (const std::exception &error) {
+        qCDebug(lcBooks) << "DatabaseHelper::getProducts: tag clean-up skipped:" << error.what();
+    }
+    return rowsToMaps(db.select(
+        QStringLiteral("SELECT *, current_stock AS calculated_stock FROM products WHERE ") + ownerFilter()
+            + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL) ORDER BY "
+                             "CASE WHEN expiry_date IS NOT NULL AND TRIM(expiry_date) != '' THEN 0 ELSE 1 END, "
+                             "expiry_date ASC, name ASC"),
+        {_ctx.userId()}));
+}
+
+std::optional<RowMap> CatalogueBook::getProductById(const QString &productId)
+{
+    const auto rows = _ctx.database().select(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"),
+                                             {productId});
+    if (rows.empty())
+        return std::nullopt;
+    return rowToMap(rows.front());
+}
+
+QHash<QString, double> CatalogueBook::getProductSalesQuantities()
+{
+    QHash<QString, double> sold;
+    try {
+        const auto rows = _ctx.database().select(QStringLiteral(
+            "SELECT ii.product_id, SUM(ii.quantity) FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id "
+            "WHERE LOWER(i.status) NOT IN ('cancelled', 'draft') AND ii.product_id IS NOT NULL "
+            "AND ii.product_id != '' GROUP BY ii.product_id"));
+        for (const auto &row : rows)
+            sold.insert(row.value(0).toString(), row.value(1).isNull() ? 0.0 : row.value(1).toDouble());
+    } catch (const std::exception &error) {
+        qCDebug(lcBooks) << "DatabaseHelper::getProductSalesQuantities:" << error.what();
+        return {};
+    }
+    return sold;
+}
+
+RowList CatalogueBook::getProductBatches(const QString &productId)
+{
+    auto &db = _ctx.database();
+    RowList batches = rowsToMaps(db.select(
+        QStringLiteral("SELECT * FROM product_batches WHERE product_id = ? ORDER BY created_at DESC"), {productId}));
+    if (!batches.empty())
+        return batches;
+    const auto product = getProductById(productId);
+    if (!product || isBlank(*product, "batch_number"))
+        return {};
+    RowMap batch = materialisedBatch(*product, nowText());
+    insertRow(db, QStringLiteral("product_batches"), batch, true);
+    batch.erase("user_id");
+    return {batch};
+}
+
+RowList CatalogueBook::getProductBatchesForProducts(const QStringList &productIds)
+{
+    RowList result;
+    if (productIds.isEmpty())
+        return result;
+    auto &db = _ctx.database();
+    const QString now = nowText();
+    constexpr int kChunk = 900;
+    for (int start = 0; start < productIds.size(); start += kChunk) {
+        const QStringList chunk = productIds.mid(start, kChunk);
+        QVariantList values;
+        for (const QString &id : chunk)
+            values.append(id);
+        const QString marks = QStringList(QList<QString>(chunk.size(), QStringLiteral("?"))).join(u',');
+        const auto rows = db.select(QStringLiteral("SELECT * FROM product_batches WHERE product_id IN (") + marks
+                                        + QStringLiteral(") ORDER BY created_at DESC"),
+                                    values);
+        QSet<QString> withBatches;
+        for (const auto &row : rows) {
+            RowMap batch = rowToMap(row);
+            const QString productId = text(batch, "product_id");
+            if (productId.isEmpty() || text(batch, "id").isEmpty()) {
+                qCDebug(lcBooks) << "Error parsing ProductBatch: a batch row without id or product";
+                continue;
+            }
+            withBatches.insert(productId);
+            result.push_back(std::move(batch));
+        }
+        QVariantList missing;
+        for (const QString &id : chunk) {
+            if (!withBatches.contains(id))
+                missing.append(id);
+        }
+        if (missing.isEmpty())
+            continue;
+        const QString missingMarks = QStringList(QList<QString>(missing.size(), QStringLiteral("?"))).join(u',');
+        const auto products = db.select(QStringLiteral("SELECT * FROM products WHERE id IN (") + missingMarks
+                                            + QStringLiteral(") AND batch_number IS NOT NULL AND TRIM(batch_number) != ''"),
+                                        missing);
+        if (products.empty())
+            continue;
+        // One transaction for the chunk's tidying inserts; a failed insert only skips its batch.
+        WriteScope scope(db);
+        const QStringList columns = tableColumns(db, QStringLiteral("product_batches"));
+        for (const auto &row : products) {
+            RowMap batch = materialisedBatch(rowToMap(row), now);
+            try {
+                insertRowWithColumns(db, QStringLiteral("product_batches"), columns, batch, true);
+                result.push_back(std::move(batch));
+            } catch (const std::exception &error) {
+                qCDebug(lcBooks) << "DatabaseHelper::getProductBatchesForProducts: materialise failed:" << error.what();
+            }
+        }
+        scope.commit();
+    }
+    return result;
+}
+
+RowList CatalogueBook::getStockMovements(const QString &productId)
+{
+    return rowsToMaps(_ctx.database().select(
+        QStringLiteral("SELECT * FROM stock_movements WHERE item_id = ? ORDER BY created_at DESC"), {productId}));
+}
+
+} // namespace tarvello::books
+
+namespace tarvello {
+
+void DatabaseHelper::insertProduct(const JsonMap &product, double initialStock)
+{
+    const auto db = database();
+    books::CatalogueBook(books::helperContext(*db)).insertProduct(product, initialStock);
+}
+void DatabaseHelper::insertProductsBatch(const std::vector<JsonMap> &products, const std::vector<double> &initialStocks)
+{
+    const auto db = database();
+    books::CatalogueBook(books::helperContext(*db)).insertProductsBatch(products, initialStocks);
+}
+void DatabaseHelper::updateProduct(const JsonMap &product)
+{
+    const auto db = database();
+    books::CatalogueBook(books::helperContext(*db)).updateProduct(product);
+}
+void DatabaseHelper::deleteProduct(const QString &productId)
+{
+    const auto db = database();
+    books::CatalogueBook(books::helperContext(*db)).deleteProduct(productId);
+}
+std::vector<JsonMap> DatabaseHelper::getProducts()
+{
+    const auto db = database();
+    return books::CatalogueBook(books::helperContext(*db)).getProducts();
+}
+std::optional<JsonMap> DatabaseHelper::getProductById(const QString &productId)
+{
+    const auto db = database();
+    return books::CatalogueBook(books::helperContext(*db)).getProductById(productId);
+}
+QHash<QString, double> DatabaseHelper::getProductSalesQuantities()
+{
+    try {
+        const auto db = database();
+        return books::CatalogueBook(books::helperContext(*db)).getProductSalesQuantities();
+    } catch (const std::exception &error) {
+        qCDebug(books::lcBooks) << "DatabaseHelper::getProductSalesQuantities:" << error.what();
+        return {};
+    }
+}
+std::vector<JsonMap> DatabaseHelper::getProductBatches(const QString &productId)
+{
+    const auto db = database();
+    return books::CatalogueBook(books::helperContext(*db)).getProductBatches(productId);
+}
+std::vector<JsonMap> DatabaseHelper::getProductBatchesForProducts(const QStringList &productIds)
+{
+    const auto db = database();
+    return books::CatalogueBook(books::helperContext(*db)).getProductBatchesForProducts(productIds);
+}
+std::vector<JsonMap> DatabaseHelper::getStockMovements(const QString &productId)
+{
+    const auto db = database();
+    return books::CatalogueBook(books::helperContext(*db)).getStockMovements(productId);
+}
+
+} // namespace tarvello

@@ -1,0 +1,735 @@
+// Report queries: day book, reridar sheet, profit and loss, finance page, month
+// comparison, GST slabs, item profitability and receivable ageing.
+//
+// Money read from stored columns is summed in whole paise, so the figures are exact to
+// the paisa however many rows they cover; computed amounts (quantity times price) are
+// summed as reals and rounded to the paisa once, at the end.
+#include "core/database/database_books.h"
+#include "core/database/database_helper.h"
+
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
+#include "core/utils/date_text.h"
+#include "core/utils/money.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace tarvello::books {
+
+namespace {
+
+// SUM of a money column in whole paise.
+QString paise(const QString &column)
+{
+    return QStringLiteral("SUM(CAST(ROUND(COALESCE(%1, 0) * 100) AS INTEGER))").arg(column);
+}
+
+double rupees(const QVariant &paiseSum)
+{
+    return paiseSum.isNull() ? 0.0 : paiseToRupees(paiseSum.toLongLong());
+}
+
+double real(const QVariant &value)
+{
+    return value.isNull() ? 0.0 : value.toDouble();
+}
+
+// Date bounds as stored text. A day runs from its date (so that a date stored without
+// a time belongs to it) up to, not including, the next day's date; a bound given alone
+// bounds its own side only.
+struct DateRange
+{
+    std::optional<QString> from;          // date >= from
+    std::optional<QString> before;        // date < before
+    std::optional<QString> through;       // date <= through
+
+    static DateRange of(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+    {
+        DateRange range;
+        if (from)
+            range.from = from->time() == QTime(0, 0) ? isoDateText(from->date()) : isoDateTimeText(*from);
+        if (to) {
+            // An end of day (23:59:59…) means the whole day, including its last second.
+            if (to->time() >= QTime(23, 59, 59))
+                range.before = isoDateText(to->date().addDays(1));
+            else
+                range.through = isoDateTimeText(*to);
+        }
+        return range;
+    }
+
+    static DateRange day(const QDate &date)
+    {
+        DateRange range;
+        range.from = isoDateText(date);
+        range.before = isoDateText(date.addDays(1));
+        return range;
+    }
+
+    // " AND <column> >= ? …", with its values appended to `values`.
+    QString sql(const QString &column, QVariantList &values) const
+    {
+        QString clause;
+        if (from) {
+            clause += QStringLiteral(" AND ") + column + QStringLiteral(" >= ?");
+            values.append(*from);
+        }
+        if (before) {
+            clause += QStringLiteral(" AND ") + column + QStringLiteral(" < ?");
+            values.append(*before);
+        }
+        if (through) {
+            clause += QStringLiteral(" AND ") + column + QStringLiteral(" <= ?");
+            values.append(*through);
+        }
+        return clause;
+    }
+};
+
+// Lines are always reached through their invoice (CROSS JOIN keeps that order): walking
+// the lines by product instead would read the whole table in random order.
+
+// Posted sales: neither cancelled nor drafts (a null status is no sale either).
+const QString kPosted = QStringLiteral("LOWER(i.status) NOT IN ('cancelled', 'draft')");
+const QString kLiveExpense = QStringLiteral("(e.status IS NULL OR LOWER(e.status) != 'rejected')");
+
+// Sold lines summed per product, line unit and stored cost, before any product is read:
+// every cost rule below is linear in the quantity, so a group costs what its lines cost
+// together, and each product row is read once per group instead of once per line.
+// Takes the invoice filter (after WHERE) as %1.
+const QString kLineGroups = QStringLiteral(
+    "SELECT ii.product_id AS product_id, LOWER(TRIM(COALESCE(ii.unit, ''))) AS lu, "
+    "ii.purchase_price_snapshot AS snap, SUM(ii.quantity) AS q, "
+    "SUM(ii.quantity * ii.unit_price - COALESCE(ii.discount_amount, 0)) AS revenue, "
+    "SUM(ii.stock_quantity) AS stock_q, SUM(CASE WHEN ii.stock_quantity IS NULL THEN ii.quantity END) AS loose_q "
+    "FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE %1 "
+    "GROUP BY ii.product_id, lu, snap");
+
+// The cost of a group of sold lines (l) of a product (p), for the statements: sub-unit
+// lines (a tablet of a strip) cost their share of the pack, also when the stored cost is
+// that of a whole pack.
+const QString kLineCost = QStringLiteral(R"(
+CASE
+  WHEN p.id IS NULL THEN CASE WHEN l.snap > 0 THEN l.q * l.snap ELSE 0 END
+  WHEN ((TRIM(COALESCE(p.secondary_unit, '')) != '' AND COALESCE(p.conversion_rate, 1.0) > 1.0)
+        OR (LOWER(TRIM(COALESCE(p.unit, ''))) IN ('strip', 'strips', 'box')
+            AND l.lu IN ('tablet', 'tablets', 'pcs', 'loose')))
+   AND (l.lu = LOWER(TRIM(COALESCE(p.secondary_unit, 'tablet')))
+        OR instr(l.lu, LOWER(TRIM(COALESCE(p.secondary_unit, 'tablet')))) > 0
+        OR instr(LOWER(TRIM(COALESCE(p.secondary_unit, 'tablet'))), l.lu) > 0
+        OR l.lu IN ('tablet', 'tablets', 'loose'))
+  THEN CASE
+    WHEN l.snap > 0 THEN
+      CASE WHEN l.snap > 1.5 * (CASE WHEN COALESCE(p.purchase_price, 0) > 0 THEN p.purchase_price ELSE l.snap END)
+                         / p.conversion_rate
+           THEN l.q / p.conversion_rate * l.snap
+           ELSE l.q * l.snap END
+    ELSE l.q / COALESCE(p.conversion_rate, 1.0) * COALESCE(p.purchase_price, 0) END
+  ELSE CASE WHEN l.snap > 0 THEN l.q * l.snap ELSE l.q * COALESCE(p.purchase_price, 0) END
+END)");
+
+// The narrower cost rule of the item matrix: only a declared pack makes a sub-unit line.
+const QString kSubUnitLine = QStringLiteral(
+    "(TRIM(COALESCE(p.secondary_unit, '')) != '' AND COALESCE(p.conversion_rate, 1.0) > 1.0 "
+    "AND (l.lu = LOWER(TRIM(p.secondary_unit)) OR instr(l.lu, LOWER(TRIM(p.secondary_unit))) > 0 "
+    "OR instr(LOWER(TRIM(p.secondary_unit)), l.lu) > 0))");
+
+double growth(double current, double previous)
+{
+    return previous != 0.0 ? (current - previous) / previous * 100.0 : 0.0;
+}
+
+double margin(double profit, double base)
+{
+    return base > 0 ? profit / base * 100.0 : 0.0;
+}
+
+} // namespace
+
+RowMap ReportsBook::getDayBookReport(const QDateTime &day)
+{
+    auto &db = _ctx.database();
+    const QString userId = _ctx.userId();
+    const DateRange range = DateRange::day(day.date());
+
+    QVariantList values{userId};
+    const QString invoiceDates = range.sql(QStringLiteral("i.date"), values);
+    RowList invoices = rowsToMaps(db.select(
+        QStringLiteral("SELECT i.id, i.invoice_number, i.customer_name, i.total_amount, i.paid_amount, "
+                       "i.payment_method, i.date, i.status FROM invoices i WHERE ")
+            + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND LOWER(i.status) != 'cancelled'") + invoiceDates
+            + QStringLiteral(" ORDER BY i.date ASC"),
+        values));
+
+    QVariantList expenseValues;
+    const QString expenseDates = range.sql(QStringLiteral("e.date"), expenseValues);
+    RowList expenses = rowsToMaps(db.select(
+        QStringLiteral("SELECT e.id, e.description, e.amount, e.payment_method, e.date, "
+                       "COALESCE(c.name, 'Expense') AS category FROM expenses e "
+                       "LEFT JOIN expense_categories c ON c.id = e.category_id WHERE ")
+            + kLiveExpense + expenseDates + QStringLiteral(" ORDER BY e.date ASC"),
+        expenseValues));
+    QVariantList outValues;
+    const QVariant outflow = db.scalar(QStringLiteral("SELECT ") + paise(QStringLiteral("e.amount"))
+                                           + QStringLiteral(" FROM expenses e WHERE ") + kLiveExpense
+                                           + range.sql(QStringLiteral("e.date"), outValues),
+                                       outValues);
+
+    // Money in is what was received that day, whichever day the bill is dated.
+    QVariantList inValues{userId};
+    const QVariant inflow = db.scalar(
+        QStringLiteral("SELECT ") + paise(QStringLiteral("pay.amount"))
+            + QStringLiteral(" FROM invoice_payments pay LEFT JOIN invoices i ON i.id = pay.invoice_id WHERE ")
+            + ownerFilter(QStringLiteral("pay.")) + QStringLiteral(" AND COALESCE(LOWER(i.status), '') != 'cancelled'")
+            + range.sql(QStringLiteral("pay.date"), inValues),
+        inValues);
+
+    RowMap result = RowMap::object();
+    result["date"] = isoDateTimeText(day).toStdString();
+    result["invoices"] = JsonMap::array();
+    for (auto &row : invoices)
+        result["invoices"].push_back(std::move(row));
+    result["expenses"] = JsonMap::array();
+    for (auto &row : expenses)
+        result["expenses"].push_back(std::move(row));
+    const double in = rupees(inflow);
+    const double out = rupees(outflow);
+    result["totalInflow"] = in;
+    result["totalOutflow"] = out;
+    result["netTarvello"] = roundMoney(in - out);
+    return result;
+}
+
+RowMap ReportsBook::getTarvelloSheetReport()
+{
+    auto &db = _ctx.database();
+    const QString userId = _ctx.userId();
+
+    const auto sales = db.select(
+        QStringLiteral("SELECT ") + paise(QStringLiteral("i.paid_amount")) + QStringLiteral(", ")
+            + paise(QStringLiteral("CASE WHEN LOWER(i.status) != 'paid' THEN i.remaining_amount END"))
+            + QStringLiteral(", ") + paise(QStringLiteral("i.tax_amount")) + QStringLiteral(" FROM invoices i WHERE ")
+            + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted,
+        {userId});
+    const double paidIn = rupees(sales.front().value(0));
+    const double pendingDues = rupees(sales.front().value(1));
+    const double gstPayable = rupees(sales.front().value(2));
+
+    // Bills from suppliers: what was paid left the till; what remains is owed.
+    const auto bills = db.select(
+        QStringLiteral("SELECT ") + paise(QStringLiteral("b.paid_amount")) + QStringLiteral(", ")
+            + paise(QStringLiteral("CASE WHEN b.remaining_amount > 0 THEN b.remaining_amount END"))
+            + QStringLiteral(" FROM purchases b WHERE ") + ownerFilter(QStringLiteral("b."))
+            + QStringLiteral(" AND COALESCE(LOWER(b.status), '') NOT IN ('cancelled', 'draft')"),
+        {userId});
+    const double paidOut = rupees(bills.front().value(0));
+    const double supplierDues = rupees(bills.front().value(1));
+
+    const double expenses = rupees(db.scalar(QStringLiteral("SELECT ") + paise(QStringLiteral("e.amount"))
+                                             + QStringLiteral(" FROM expenses e WHERE ") + kLiveExpense));
+    const double cash = std::max(0.0, roundMoney(paidIn - paidOut - expenses));
+
+    const auto openings = db.select(
+        QStringLiteral("SELECT ")
+            + paise(QStringLiteral("CASE WHEN LOWER(type) = 'customer' AND (opening_reridar_type IS NULL "
+                                   "OR LOWER(opening_reridar_type) = 'dr') THEN opening_reridar END"))
+            + QStringLiteral(", ")
+            + paise(QStringLiteral("CASE WHEN LOWER(type) = 'vendor' OR LOWER(opening_reridar_type) = 'cr' "
+                                   "THEN opening_reridar END"))
+            + QStringLiteral(" FROM contacts WHERE ") + ownerFilter(),
+        {userId});
+    const double receivable = roundMoney(pendingDues + rupees(openings.front().value(0)));
+    const double payable = roundMoney(supplierDues + rupees(openings.front().value(1)));
+
+    const double inventory = roundMoney(real(db.scalar(
+        QStringLiteral("SELECT SUM(current_stock * purchase_price) FROM products WHERE ") + ownerFilter()
+            + QStringLiteral(" AND current_stock > 0 AND purchase_price > 0"),
+        {userId})));
+
+    const double totalAssets = roundMoney(cash + receivable + inventory);
+    const double totalLiabilities = roundMoney(payable + gstPayable);
+    const double retained = getProfitAndLossReport(std::nullopt, std::nullopt)["netProfit"].get<double>();
+    const double capital = std::max(0.0, roundMoney(totalAssets - totalLiabilities - retained));
+    const double equity = roundMoney(capital + retained);
+
+    RowMap result = RowMap::object();
+    result["cashAndBank"] = cash;
+    result["accountsReceivable"] = receivable;
+    result["inventoryValuation"] = inventory;
+    result["totalAssets"] = totalAssets;
+    result["accountsPayable"] = payable;
+    result["gstPayable"] = gstPayable;
+    result["totalLiabilities"] = totalLiabilities;
+    result["openingCapital"] = capital;
+    result["retainedEarnings"] = retained;
+    result["totalEquity"] = equity;
+    result["totalLiabilitiesAndEquity"] = roundMoney(totalLiabilities + equity);
+    return result;
+}
+
+RowMap ReportsBook::getProfitAndLossReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+{
+    auto &db = _ctx.database();
+    const QString userId = _ctx.userId();
+    const DateRange range = DateRange::of(from, to);
+
+    QVariantList values{userId};
+    const QString where = QStringLiteral(" WHERE ") + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ")
+                          + kPosted + range.sql(QStringLiteral("i.date"), values);
+    const auto totals = db.select(
+        QStringLiteral("SELECT ") + paise(QStringLiteral("i.total_amount")) + QStringLiteral(", ")
+            + paise(QStringLiteral("CASE WHEN COALESCE(i.subtotal_basis_version, 1) >= 2 THEN i.subtotal "
+                                   "ELSE COALESCE(i.subtotal, 0) - COALESCE(i.discount_amount, 0) END"))
+            + QStringLiteral(", ") + paise(QStringLiteral("i.discount_amount")) + QStringLiteral(", ")
+            + paise(QStringLiteral("i.tax_amount")) + QStringLiteral(", COUNT(*) FROM invoices i") + where,
+        values);
+    const double turnover = rupees(totals.front().value(0));
+    const double taxable = rupees(totals.front().value(1));
+    const double discounts = rupees(totals.front().value(2));
+    const double taxes = rupees(totals.front().value(3));
+    const qint64 count = totals.front().value(4).toLongLong();
+    const double grossSales = taxable > 0 ? taxable : roundMoney(turnover - taxes);
+
+    QVariantList lineValues{userId};
+    const QString lineFilter = ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
+                               + range.sql(QStringLiteral("i.date"), lineValues);
+    const double cogs = roundMoney(real(db.scalar(
+        QStringLiteral("WITH l AS MATERIALIZED (") + kLineGroups.arg(lineFilter) + QStringLiteral(") SELECT SUM(")
+            + kLineCost + QStringLiteral(") FROM l LEFT JOIN products p ON p.id = l.product_id"),
+        lineValues)));
+    const double grossProfit = roundMoney(grossSales - cogs);
+
+    QVariantList expenseValues;
+    const auto groups = db.select(
+        QStringLiteral("SELECT COALESCE(c.name, 'General Expenses') AS name, ") + paise(QStringLiteral("e.amount"))
+            + QStringLiteral(" AS total FROM expenses e LEFT JOIN expense_categories c ON c.id = e.category_id WHERE ")
+            + kLiveExpense + range.sql(QStringLiteral("e.date"), expenseValues)
+            + QStringLiteral(" GROUP BY c.id ORDER BY total DESC"),
+        expenseValues);
+    RowMap byCategory = RowMap::object();
+    qint64 expensePaise = 0;
+    for (const auto &group : groups) {
+        byCategory[group.value(0).toString().toStdString()] = rupees(group.value(1));
+        expensePaise += group.value(1).toLongLong();
+    }
+    const double totalExpenses = paiseToRupees(expensePaise);
+    // What the shop earned after paying its running costs: the accountant's net profit.
+    const double netProfit = roundMoney(grossProfit - totalExpenses);
+
+    RowMap result = RowMap::object();
+    result["grossSales"] = grossSales;
+    result["grossTurnover"] = turnover;
+    result["taxableRevenue"] = taxable;
+    result["totalDiscounts"] = discounts;
+    result["totalTaxes"] = taxes;
+    result["invoiceCount"] = count;
+    result["cogs"] = cogs;
+    result["grossProfit"] = grossProfit;
+    result["grossMarginPct"] = margin(grossProfit, grossSales);
+    result["expensesByCategory"] = byCategory;
+    result["totalExpenses"] = totalExpenses;
+    result["netProfit"] = netProfit;
+    result["netMarginPct"] = margin(netProfit, grossSales);
+    return result;
+}
+
+RowMap ReportsBook::getFinancePageData()
+{
+    auto &db = _ctx.database();
+    const QString userId = _ctx.userId();
+    const QDateTime now = platform::clock().now();
+
+    // Per product first (quantity, quantity at price, line totals), then each product once.
+    const auto lines = db.select(
+        QStringLiteral("WITH l AS MATERIALIZED (SELECT ii.product_id AS product_id, SUM(ii.quantity) AS q, "
+                       "SUM(ii.quantity * ii.unit_price) AS sold, ")
+            + paise(QStringLiteral("ii.total"))
+            + QStringLiteral(" AS total FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE ")
+            + ownerFilter(QStringLiteral("i."))
+            + QStringLiteral(" AND LOWER(i.status) = 'paid' GROUP BY ii.product_id) "
+                             "SELECT SUM(CASE WHEN p.purchase_price > 0 THEN l.sold - l.q * p.purchase_price END), "
+                             "SUM(CASE WHEN p.purchase_price > 0 THEN l.total END), "
+                             "SUM(CASE WHEN COALESCE(p.purchase_price, 0) <= 0 THEN l.total END) "
+                             "FROM l JOIN products p ON p.id = l.product_id"),
+        {userId});
+
+    // What is still to come in: the remaining amounts, not the whole bills.
+    const double pending = rupees(db.scalar(
+        QStringLiteral("SELECT ") + paise(QStringLiteral("i.remaining_amount")) + QStringLiteral(" FROM invoices i WHERE ")
+            + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND LOWER(i.status) IN ('pending', 'unpaid', 'partially_paid')"),
+        {userId}));
+
+    const QString monthStart = isoDateText(QDate(now.date().year(), now.date().month(), 1));
+    const double monthly = rupees(db.scalar(QStringLiteral("SELECT ") + paise(QStringLiteral("e.amount"))
+                                                + QStringLiteral(" FROM expenses e WHERE ") + kLiveExpense
+                                                + QStringLiteral(" AND e.date >= ?"),
+                                            {monthStart}));
+    const auto top = db.select(QStringLiteral("SELECT c.id, c.name, ") + paise(QStringLiteral("e.amount"))
+                                   + QStringLiteral(" AS total FROM expenses e LEFT JOIN expense_categories c "
+                                                    "ON c.id = e.category_id WHERE ")
+                                   + kLiveExpense
+                                   + QStringLiteral(" AND e.date >= ? GROUP BY c.id ORDER BY total DESC LIMIT 1"),
+                               {monthStart});
+    JsonMap topCategory = nullptr;
+    if (!top.empty() && !top.front().value(0).isNull())
+        topCategory = top.front().value(1).toString().toStdString();
+
+    struct Entry
+    {
+        QDateTime when;
+        RowMap map;
+    };
+    std::vector<Entry> entries;
+    const auto dateOf = [&now](const QVariant &value) { return parseIsoDateTime(value.toString()).value_or(now); };
+    for (const auto &row : db.select(QStringLiteral("SELECT i.id, i.customer_name, i.status, i.total_amount, i.date "
+                                                    "FROM invoices i WHERE ")
+                                         + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" ORDER BY i.date DESC LIMIT 20"),
+                                     {userId})) {
+        const QString status = row.value(2).toString().toUpper();
+        const QString name = row.value(1).toString();
+        const QDateTime when = dateOf(row.value(4));
+        RowMap entry = RowMap::object();
+        entry["id"] = row.value(0).toString().toStdString();
+        entry["title"] = (name.isEmpty() ? QStringLiteral("Walk-in Customer") : name).toStdString();
+        entry["subtitle"] = status == QLatin1String("PAID")        ? "Paid"
+                            : status == QLatin1String("CANCELLED") ? "Cancelled"
+                                                                   : "Pending";
+        entry["amount"] = real(row.value(3));
+        entry["date"] = isoDateTimeText(when).toStdString();
+        entry["type"] = "invoice";
+        entries.push_back({when, std::move(entry)});
+    }
+    for (const auto &row : db.select(QStringLiteral("SELECT e.id, c.name, e.description, e.amount, e.date FROM expenses e "
+                                                    "LEFT JOIN expense_categories c ON c.id = e.category_id WHERE ")
+                                     + kLiveExpense + QStringLiteral(" ORDER BY e.date DESC LIMIT 20"))) {
+        const QString category = row.value(1).toString();
+        const QString description = row.value(2).toString();
+        const QDateTime when = dateOf(row.value(4));
+        RowMap entry = RowMap::object();
+        entry["id"] = row.value(0).toString().toStdString();
+        entry["title"] = (category.isEmpty() ? QStringLiteral("Uncategorized") : category).toStdString();
+        entry["subtitle"] = (description.isEmpty() ? QStringLiteral("Expense") : description).toStdString();
+        entry["amount"] = real(row.value(3));
+        entry["date"] = isoDateTimeText(when).toStdString();
+        entry["type"] = "expense";
+        entries.push_back({when, std::move(entry)});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.when > b.when; });
+    JsonMap recent = JsonMap::array();
+    for (size_t i = 0; i < entries.size() && i < 20; ++i)
+        recent.push_back(std::move(entries[i].map));
+
+    RowMap result = RowMap::object();
+    result["profit"] = roundMoney(real(lines.front().value(0)));
+    result["salesFromProfit"] = rupees(lines.front().value(1));
+    result["salesWithoutProfit"] = rupees(lines.front().value(2));
+    result["monthlyExpenses"] = monthly;
+    result["pendingAmount"] = pending;
+    result["topExpenseCategory"] = topCategory;
+    result["recentActivity"] = recent;
+    return result;
+}
+
+RowMap ReportsBook::getComparativeReport()
+{
+    const QDateTime now = platform::clock().now();
+    const QDate monthStart(now.date().year(), now.date().month(), 1);
+    const QDate previousStart = monthStart.addMonths(-1);
+    RowMap current = getProfitAndLossReport(QDateTime(monthStart, QTime(0, 0)), now);
+    RowMap previous = getProfitAndLossReport(QDateTime(previousStart, QTime(0, 0)),
+                                             QDateTime(monthStart.addDays(-1), QTime(23, 59, 59)));
+    const auto figure = [](const RowMap &map, const char *key) { return map[key].get<double>(); };
+    RowMap result = RowMap::object();
+    result["salesGrowthPct"] = growth(figure(current, "grossSales"), figure(previous, "grossSales"));
+    result["expensesGrowthPct"] = growth(figure(current, "totalExpenses"), figure(previous, "totalExpenses"));
+    result["profitGrowthPct"] = growth(figure(current, "netProfit"), figure(previous, "netProfit"));
+    result["invoicesGrowthPct"] = growth(figure(current, "invoiceCount"), figure(previous, "invoiceCount"));
+    RowMap ordered = RowMap::object();
+    ordered["currentMonth"] = std::move(current);
+    ordered["previousMonth"] = std::move(previous);
+    for (auto it = result.begin(); it != result.end(); ++it)
+        ordered[it.key()] = it.value();
+    return ordered;
+}
+
+QString ReportsBook::homeStateCode()
+{
+    const auto setting = [this](const QString &key) {
+        return _ctx.database().scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key}).toString().trimmed();
+    };
+    const QString gstin = setting(QStringLiteral("businessGstin"));
+    if (!gstin.isEmpty() && _ctx.stateCodeFromGstin) {
+        if (const auto code = _ctx.stateCodeFromGstin(gstin))
+            return *code;
+    }
+    const QString pincode = setting(QStringLiteral("businessPincode"));
+    if (!pincode.isEmpty() && _ctx.stateCodeFromPincode) {
+        if (const auto code = _ctx.stateCodeFromPincode(pincode))
+            return *code;
+    }
+    return QStringLiteral("21");
+}
+
+RowList ReportsBook::getGstRateWiseSummaryReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+{
+    const QString home = homeStateCode();
+    auto &db = _ctx.database();
+    QVariantList values{_ctx.userId()};
+    const QString dates = DateRange::of(from, to).sql(QStringLiteral("i.date"), values);
+    // One pass over the lines, invoice by invoice (CROSS JOIN keeps that order), summed
+    // per slab here: counting distinct invoices in SQL would sort every line.
+    QMutexLocker lock(&db.lock());
+    auto statement = db.prepare(
+        QStringLiteral("SELECT ii.invoice_id, ROUND(COALESCE(ii.tax_rate, 0), 1), ii.tax_rate, ii.taxable_amount, "
+                       "COALESCE(ii.tax_amount, 0), ii.is_tax_inclusive, COALESCE(ii.quantity, 0), "
+                       "COALESCE(ii.unit_price, 0), COALESCE(ii.discount_amount, 0), COALESCE(ii.cgst_amount, 0), "
+                       "COALESCE(ii.sgst_amount, 0), COALESCE(ii.utgst_amount, 0), COALESCE(ii.igst_amount, 0), "
+                       "COALESCE(ii.total, 0), i.place_of_supply_state_code "
+                       "FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE ")
+        + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted + dates);
+    statement.bindAll(values);
+
+    struct Slab
+    {
+        qint64 invoices = 0;
+        QString lastInvoice;
+        double taxable = 0;
+        qint64 cgst = 0, sgst = 0, utgst = 0, igst = 0, tax = 0, total = 0;
+    };
+    std::map<double, Slab> slabs;
+    while (statement.step()) {
+        const double rate = statement.column(1).toDouble();
+        Slab &slab = slabs[rate];
+        const QString invoice = statement.column(0).toString();
+        if (slab.invoices == 0 || invoice != slab.lastInvoice) {
+            ++slab.invoices;
+            slab.lastInvoice = invoice;
+        }
+        const double lineRate = statement.column(2).toDouble();
+        const QVariant storedTaxable = statement.column(3);
+        const double taxAmount = statement.column(4).toDouble();
+        const double gross = statement.column(6).toDouble() * statement.column(7).toDouble()
+                             - statement.column(8).toDouble();
+        if (!storedTaxable.isNull())
+            slab.taxable += storedTaxable.toDouble();
+        else if (rate > 0 && taxAmount > 0)
+            slab.taxable += taxAmount / (lineRate / 100.0);
+        else if (statement.column(5).toLongLong() == 1 && lineRate > 0)
+            slab.taxable += gross / (1 + lineRate / 100.0);
+        else
+            slab.taxable += gross;
+
+        const qint64 taxPaise = rupeesToPaise(taxAmount);
+        slab.tax += taxPaise;
+        slab.total += rupeesToPaise(statement.column(13).toDouble());
+        const double cgst = statement.column(9).toDouble();
+        const double sgst = statement.column(10).toDouble();
+        const double utgst = statement.column(11).toDouble();
+        const double igst = statement.column(12).toDouble();
+        if (cgst > 0 || sgst > 0 || utgst > 0 || igst > 0) {
+            // A line that stores its split reports it as stored.
+            slab.cgst += cgst > 0 ? rupeesToPaise(cgst) : 0;
+            slab.sgst += sgst > 0 ? rupeesToPaise(sgst) : 0;
+            slab.utgst += utgst > 0 ? rupeesToPaise(utgst) : 0;
+            slab.igst += igst > 0 ? rupeesToPaise(igst) : 0;
+        } else {
+            // Otherwise the place of supply splits it, in whole paise (CGST takes the odd paisa).
+            const QString place = statement.column(14).toString();
+            if (place.isEmpty() || place == home) {
+                const qint64 half = taxPaise >= 0 ? (taxPaise + 1) / 2 : -((-taxPaise + 1) / 2);
+                slab.cgst += half;
+                slab.sgst += taxPaise - half;
+            } else {
+                slab.igst += taxPaise;
+            }
+        }
+    }
+
+    RowList result;
+    for (const auto &[rate, slab] : slabs) {
+        RowMap map = RowMap::object();
+        map["taxRate"] = rate;
+        const bool whole = rate == std::floor(rate);
+        map["slabLabel"] = QString(QString::number(rate, 'f', whole ? 0 : 1) + QStringLiteral("% GST")).toStdString();
+        map["invoiceCount"] = slab.invoices;
+        map["taxableAmount"] = roundMoney(slab.taxable);
+        map["cgst"] = paiseToRupees(slab.cgst);
+        map["sgst"] = paiseToRupees(slab.sgst);
+        map["utgst"] = paiseToRupees(slab.utgst);
+        map["igst"] = paiseToRupees(slab.igst);
+        map["totalTax"] = paiseToRupees(slab.tax);
+        map["totalInvoiced"] = paiseToRupees(slab.total);
+        result.push_back(std::move(map));
+    }
+    return result;
+}
+
+RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+{
+    const QString userId = _ctx.userId();
+    QVariantList values{userId};
+    const QString dates = DateRange::of(from, to).sql(QStringLiteral("i.date"), values);
+    values.append(userId);
+    const QString lineFilter = QStringLiteral("(i.user_id = ? OR i.user_id IS NULL OR i.user_id = 'local_default_user') AND ")
+                               + kPosted + dates;
+    // Units are counted in the product's stock unit, so strips and loose tablets add up.
+    const QString sql = QStringLiteral("WITH l AS MATERIALIZED (") + kLineGroups.arg(lineFilter) + QStringLiteral(
+        "), s AS (SELECT l.product_id, "
+        "  SUM(COALESCE(l.stock_q, 0) + CASE WHEN l.loose_q IS NULL THEN 0 WHEN %1 THEN l.loose_q / p.conversion_rate "
+        "      ELSE l.loose_q END) AS units, "
+        "  SUM(l.revenue) AS revenue, "
+        "  SUM(CASE WHEN %1 THEN "
+        "        CASE WHEN l.snap > 0 THEN "
+        "          CASE WHEN l.snap > 1.5 * (CASE WHEN COALESCE(p.purchase_price, 0) > 0 "
+        "               THEN p.purchase_price ELSE l.snap END) / p.conversion_rate "
+        "               THEN l.q / p.conversion_rate * l.snap ELSE l.q * l.snap END "
+        "        ELSE l.q / p.conversion_rate * COALESCE(p.purchase_price, 0) END "
+        "      WHEN l.snap > 0 THEN l.q * l.snap ELSE l.q * COALESCE(p.purchase_price, 0) END) AS cost "
+        "  FROM l JOIN products p ON p.id = l.product_id GROUP BY l.product_id) "
+        "SELECT p.id, p.name, p.category, p.purchase_price, p.selling_price, p.current_stock, "
+        "COALESCE(s.units, 0), COALESCE(s.revenue, 0), COALESCE(s.cost, 0) FROM products p "
+        "LEFT JOIN s ON s.product_id = p.id "
+        "WHERE (p.user_id = ? OR p.user_id IS NULL OR p.user_id = 'local_default_user') "
+        "ORDER BY COALESCE(s.revenue, 0) DESC").arg(kSubUnitLine);
+    const auto rows = _ctx.database().select(sql, values);
+
+    RowList items;
+    std::vector<double> quantities;
+    std::vector<double> margins;
+    items.reserve(rows.size());
+    for (const auto &row : rows) {
+        const double revenue = roundMoney(real(row.value(7)));
+        const double cost = roundMoney(real(row.value(8)));
+        const double units = real(row.value(6));
+        const double profit = roundMoney(revenue - cost);
+        const double pct = margin(profit, revenue);
+        RowMap item = RowMap::object();
+        item["productId"] = row.value(0).toString().toStdString();
+        item["productName"] = row.value(1).toString().toStdString();
+        item["category"] = (row.value(2).isNull() ? QStringLiteral("General") : row.value(2).toString()).toStdString();
+        item["purchasePrice"] = real(row.value(3));
+        item["sellingPrice"] = real(row.value(4));
+        item["currentStock"] = real(row.value(5));
+        item["unitsSold"] = units;
+        item["totalRevenue"] = revenue;
+        item["totalCost"] = cost;
+        item["grossProfit"] = profit;
+        item["profitMarginPct"] = pct;
+        quantities.push_back(units);
+        margins.push_back(pct);
+        items.push_back(std::move(item));
+    }
+    const auto median = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double medianQty = median(quantities);
+    const double medianMargin = median(margins);
+    const double qtyThreshold = medianQty > 0 ? medianQty : 1.0;
+    const double marginThreshold = medianMargin > 0 ? medianMargin : 15.0;
+
+    RowMap result = RowMap::object();
+    result["allItems"] = JsonMap::array();
+    JsonMap stars = JsonMap::array(), gems = JsonMap::array(), drivers = JsonMap::array(), traps = JsonMap::array();
+    for (auto &item : items) {
+        const bool many = item["unitsSold"].get<double>() >= qtyThreshold;
+        const bool rich = item["profitMarginPct"].get<double>() >= marginThreshold;
+        const char *quadrant = many && rich ? "Star" : rich ? "Hidden Gem" : many ? "Volume Driver" : "Underperformer";
+        item["quadrant"] = quadrant;
+        (many && rich ? stars : rich ? gems : many ? drivers : traps).push_back(item);
+        result["allItems"].push_back(std::move(item));
+    }
+    result["stars"] = std::move(stars);
+    result["gems"] = std::move(gems);
+    result["volumeDrivers"] = std::move(drivers);
+    result["traps"] = std::move(traps);
+    result["medianQty"] = medianQty;
+    result["medianMargin"] = medianMargin;
+    return result;
+}
+
+RowMap ReportsBook::getAgingReport()
+{
+    const auto rows = _ctx.database().select(
+        QStringLiteral("SELECT i.id AS invoice_id, i.invoice_number, i.date, i.due_date, i.total_amount, "
+                       "i.remaining_amount, c.id AS contact_id, COALESCE(c.name, i.customer_name, 'Customer') "
+                       "AS customer_name, c.phone FROM invoices i LEFT JOIN contacts c ON c.id = i.contact_id WHERE ")
+            + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
+            + QStringLiteral(" AND LOWER(i.status) != 'paid' AND i.remaining_amount > 0 ORDER BY i.date ASC"),
+        {_ctx.userId()});
+    const QDateTime now = platform::clock().now();
+    JsonMap buckets[4] = {JsonMap::array(), JsonMap::array(), JsonMap::array(), JsonMap::array()};
+    qint64 totals[4] = {0, 0, 0, 0};
+    for (const auto &row : rows) {
+        RowMap entry = rowToMap(row);
+        qint64 age = 0;
+        if (const auto date = parseIsoDateTime(row.value(2).toString()))
+            age = date->msecsTo(now) / (24LL * 60 * 60 * 1000);
+        entry["days_overdue"] = age;
+        const int bucket = age <= 30 ? 0 : age <= 60 ? 1 : age <= 90 ? 2 : 3;
+        totals[bucket] += rupeesToPaise(real(row.value(5)));
+        buckets[bucket].push_back(std::move(entry));
+    }
+    RowMap result = RowMap::object();
+    result["bucket0To30"] = std::move(buckets[0]);
+    result["bucket31To60"] = std::move(buckets[1]);
+    result["bucket61To90"] = std::move(buckets[2]);
+    result["bucket90Plus"] = std::move(buckets[3]);
+    result["total0To30"] = paiseToRupees(totals[0]);
+    result["total31To60"] = paiseToRupees(totals[1]);
+    result["total61To90"] = paiseToRupees(totals[2]);
+    result["total90Plus"] = paiseToRupees(totals[3]);
+    result["grandTotalDue"] = paiseToRupees(totals[0] + totals[1] + totals[2] + totals[3]);
+    return result;
+}
+
+} // namespace tarvello::books
+
+namespace tarvello {
+
+JsonMap DatabaseHelper::getDayBookReport(const QDateTime &day)
+{
+    const auto db = database();
+    return books::ReportsBook(books::helperContext(*db)).getDayBookReport(day);
+}
+JsonMap DatabaseHelper::getTarvelloSheetReport()
+{
+    const auto db = database();
+    return books::ReportsBook(books::helperContext(*db)).getTarvelloSheetReport();
+}
+JsonMap DatabaseHelper::getProfitAndLossReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+{
+    const auto db = database();
+    return books::ReportsBook(books::helperContext(*db)).getProfitAndLossReport(from, to);
+}
+JsonMap DatabaseHelper::getFinancePageData()
+{
+    const auto db = database();
+    return books::ReportsBook(books::helperContext(*db)).getFinancePageData();
+}
+JsonMap DatabaseHelper::getComparativeReport()
+{
+    const auto db = database();
+    return books::ReportsBook(books::helperContext(*db)).getComparativeReport();
+}
+std::vector<JsonMap> DatabaseHelper::getGstRateWiseSummaryReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+{
+    const auto db = database();
+    return books::ReportsBook(books::helperContext(*db)).getGstRateWiseSummaryReport(from, to);
+}
+JsonMap DatabaseHelper::getItemProfitabilityReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+{
+    const auto db = database();
+    return books::ReportsBook(books::helperContext(*db)).getItemProfitabilityReport(from, to);
+}
+JsonMap DatabaseHelper::getAgingReport()
+{
+    const auto db = database();
+    return books::ReportsBook(books::helperContext(*db)).getAgingReport();
+}
+
+} // namespace tarvello

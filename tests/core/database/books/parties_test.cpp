@@ -1,0 +1,174 @@
+// Parties with their dues, doctors and quotation numbers.
+#include "books_fixture.h"
+
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
+#include "support/test_support.h"
+
+using namespace tarvello;
+using tarvello::books::RowMap;
+
+namespace {
+
+class PartiesTest : public test::PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        platform::setClock(std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 5), QTime(9, 0))));
+    }
+
+    void addContact(const QString &id, const QString &name, const QString &type, double opening = 0,
+                    const QVariant &side = QVariant(), const QVariant &phone = QVariant(), const QString &gstin = {})
+    {
+        books.sql().execute(QStringLiteral("INSERT INTO contacts (id, name, type, opening_reridar, opening_reridar_type, "
+                                           "phone, gstin, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                            {id, name, type, opening, side, phone, gstin, QString(QStringLiteral("2026-01-0") + id.right(1))});
+    }
+
+    void addInvoice(const QString &contact, const QString &name, const QString &status, double total, double paid,
+                    double remaining)
+    {
+        static int n = 0;
+        books.sql().execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, contact_id, customer_name, "
+                                           "status, total_amount, paid_amount, remaining_amount, created_at) "
+                                           "VALUES (?, ?, 'd', ?, ?, ?, ?, ?, ?, 'x')"),
+                            {QStringLiteral("inv%1").arg(++n), QString::number(n),
+                             contact.isEmpty() ? QVariant() : QVariant(contact), name, status, total, paid, remaining});
+    }
+
+    RowMap partyNamed(const QString &id)
+    {
+        for (const auto &row : parties.getContacts()) {
+            if (books::text(row, "id") == id)
+                return row;
+        }
+        return RowMap::object();
+    }
+
+    test::BooksDatabase books;
+    books::PartiesBook parties{books.context};
+};
+
+TEST_F(PartiesTest, DuesOfInvoicesByStatus)
+{
+    struct Case
+    {
+        const char *status;
+        double total, paid, remaining;
+        double due;
+        int count;
+    };
+    const Case cases[] = {
+        {"pending", 800, 300, 0, 500, 1},       {"pending", 800, 900, 0, 0, 1},
+        {"Pending", 800, 300, 250, 250, 1},     {"paid", 800, 300, 500, 0, 1},
+        {"draft", 800, 0, 800, 0, 0},           {" CANCELLED ", 800, 0, 800, 0, 0},
+        {"partially_paid", 100, 40, 60, 60, 1}, {"unpaid", 0, 0, 0, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        test::BooksDatabase fresh;
+        books::PartiesBook book(fresh.context);
+        fresh.sql().exec(QStringLiteral("INSERT INTO contacts (id, name, type, created_at) VALUES ('c1', 'Asha', 'customer', 'x')"));
+        fresh.sql().execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, contact_id, status, total_amount, "
+                                           "paid_amount, remaining_amount, created_at) VALUES ('i', '1', 'd', 'c1', ?, ?, ?, ?, 'x')"),
+                            {QString::fromLatin1(c.status), c.total, c.paid, c.remaining});
+        const auto rows = book.getContacts();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(books::number(rows[0], "pending_due"), c.due);
+        EXPECT_EQ(books::number(rows[0], "total_invoices"), c.count);
+    }
+}
+
+TEST_F(PartiesTest, OpeningAmountsBySide)
+{
+    addContact(QStringLiteral("c1"), QStringLiteral("Cr customer"), QStringLiteral("customer"), 500, QStringLiteral("cr"));
+    addContact(QStringLiteral("c2"), QStringLiteral("Dr customer"), QStringLiteral("customer"), 500, QStringLiteral("DR"));
+    addContact(QStringLiteral("c3"), QStringLiteral("Vendor null"), QStringLiteral("vendor"), 500);
+    addContact(QStringLiteral("c4"), QStringLiteral("Vendor dr"), QStringLiteral("vendor"), 500, QStringLiteral("dr"));
+    addInvoice(QStringLiteral("c1"), {}, QStringLiteral("pending"), 300, 0, 300);
+    addInvoice(QStringLiteral("c2"), {}, QStringLiteral("pending"), 300, 0, 300);
+    EXPECT_EQ(books::number(partyNamed(QStringLiteral("c1")), "pending_due"), 0.0);
+    EXPECT_EQ(books::number(partyNamed(QStringLiteral("c2")), "pending_due"), 800.0);
+    EXPECT_EQ(books::number(partyNamed(QStringLiteral("c3")), "pending_due"), 500.0);
+    EXPECT_EQ(books::number(partyNamed(QStringLiteral("c4")), "pending_due"), 0.0);
+}
+
+TEST_F(PartiesTest, SameNameAndPhoneBothSurviveARead)
+{
+    addContact(QStringLiteral("c1"), QStringLiteral("Ramesh"), QStringLiteral("customer"), 200, QStringLiteral("dr"));
+    addContact(QStringLiteral("c2"), QStringLiteral(" ramesh "), QStringLiteral("customer"), 300, QStringLiteral("dr"),
+               QVariant(), QStringLiteral("27ABCDE1234F1Z5"));
+    const auto rows = parties.getContacts();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT COUNT(*) FROM contacts")).toInt(), 2);
+    EXPECT_EQ(books::number(partyNamed(QStringLiteral("c2")), "pending_due"), 300.0);
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT gstin FROM contacts WHERE id = 'c2'")).toString(),
+              QStringLiteral("27ABCDE1234F1Z5"));
+    EXPECT_EQ(books.signals, 0);
+}
+
+TEST_F(PartiesTest, WalkInBillsByNameAndSupplierBillsAndOrder)
+{
+    addContact(QStringLiteral("c1"), QStringLiteral("asha"), QStringLiteral("customer"));
+    addContact(QStringLiteral("c2"), QStringLiteral("Zeta Traders"), QStringLiteral("vendor"));
+    addInvoice({}, QStringLiteral("  ASHA "), QStringLiteral("pending"), 100, 0, 100);
+    books.sql().exec(QStringLiteral(
+        "INSERT INTO purchases (id, supplier_id, supplier_name, date, total_amount, paid_amount, remaining_amount, "
+        "status, created_at) VALUES ('b1', 'c2', '', 'd', 900, 400, 500, 'paid', 'x')"));
+    const auto rows = parties.getContacts();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(books::text(rows[0], "id"), QStringLiteral("c2")); // capital Z before small a
+    EXPECT_EQ(books::number(rows[0], "pending_due"), 500.0);
+    EXPECT_EQ(books::number(rows[1], "pending_due"), 100.0);
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT supplier_name FROM purchases")).toString(), QStringLiteral("Zeta Traders"));
+}
+
+TEST_F(PartiesTest, InsertContactOwner)
+{
+    books.userId = QStringLiteral("acct");
+    RowMap c = RowMap::object();
+    c["id"] = "x";
+    c["name"] = "N";
+    c["type"] = "customer";
+    c["created_at"] = "t";
+    c["user_id"] = "local_default_user";
+    parties.insertContact(c);
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT user_id FROM contacts")).toString(), QStringLiteral("acct"));
+    EXPECT_EQ(books.signals, 1);
+}
+
+TEST_F(PartiesTest, DoctorsByShortcutKeyThenName)
+{
+    books.sql().exec(QStringLiteral(
+        "INSERT INTO doctors (id, name, shortcut_key, created_at) VALUES "
+        "('a', 'Dr Two', '2', 'x'), ('b', 'Dr Ten', '10', 'x'), ('c', 'Dr One', '1', 'x'), ('d', 'Dr Aaa', NULL, 'x'),"
+        "('e', 'Dr Blank', '', 'x')"));
+    QStringList order;
+    for (const auto &row : parties.getDoctors())
+        order << books::text(row, "id");
+    EXPECT_EQ(order, (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d"),
+                                  QStringLiteral("e")}));
+}
+
+TEST_F(PartiesTest, QuotationNumbersNeverRepeatAfterADelete)
+{
+    EXPECT_EQ(parties.getNextQuotationNumber(), QStringLiteral("QUO-2612-001"));
+    for (int i = 1; i <= 41; ++i) {
+        RowMap q = RowMap::object();
+        q["id"] = QStringLiteral("q%1").arg(i).toStdString();
+        q["quotation_number"] = QStringLiteral("QUO-2611-%1").arg(i, 3, 10, QLatin1Char('0')).toStdString();
+        q["date"] = "2026-11-01";
+        q["items_json"] = "[]";
+        q["created_at"] = "x";
+        q["user_id"] = i % 2 ? "someone" : "local_default_user";
+        parties.insertQuotation(q);
+    }
+    EXPECT_EQ(parties.getNextQuotationNumber(), QStringLiteral("QUO-2612-042"));
+    EXPECT_EQ(parties.deleteQuotation(QStringLiteral("q5")), 1);
+    EXPECT_EQ(parties.getNextQuotationNumber(), QStringLiteral("QUO-2612-042"));
+    EXPECT_EQ(parties.getQuotations().size(), 20u); // owned by nobody in particular
+}
+
+} // namespace

@@ -1,0 +1,334 @@
+// Report queries over a small business whose figures are worked out by hand.
+#include "books_fixture.h"
+
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
+#include "core/utils/date_text.h"
+#include "support/test_support.h"
+
+using namespace tarvello;
+using tarvello::books::RowMap;
+
+namespace {
+
+// Two months of a small shop (now is 15 March 2026, noon):
+//   I1 1 Feb  paid            rice 10 kg @50, 5 %, stored split          525.00
+//   I2 10 Feb partially paid  15 tablets of a 10-tablet strip @6, 12 %,   100.80 (50 paid on 14 Mar)
+//                             sold to another state, whole-strip cost 50 stored
+//   I3 20 Feb cancelled       rice 5 kg                                   262.50
+//   I4 1 Mar  partially paid  rice 4 kg @50, 5 %, no place of supply      210.00 (100 paid)
+//   I5 14 Mar 23:59:59.5 paid a service @100, 18 %, stored split          118.00
+//   I6 14 Mar (date only)     rice 2 kg @50, 5 %, home state, pending     105.00
+//   I7 15 Mar draft           rice 100 kg                                5250.00
+// Expenses: rent 1000 (5 Feb), tea 50 without category (14 Mar), power 300 approved
+// (2 Mar), a rejected 500 (10 Mar). A supplier bill of 3000 with 1000 paid, and a
+// dispatched return of 5 kg rice worth 500 against it.
+class ReportsTest : public test::PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        platform::setClock(std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 15), QTime(12, 0))));
+        books.context.stateCodeFromGstin = [](const QString &gstin) -> std::optional<QString> {
+            return gstin.left(2);
+        };
+        books.sql().exec(QStringLiteral(R"(
+INSERT INTO settings (key, value) VALUES ('businessGstin', '21AAAAA0000A1Z5');
+INSERT INTO products (id, name, unit, secondary_unit, conversion_rate, purchase_price, current_stock, category, created_at)
+VALUES ('rice', 'Rice', 'kg', NULL, 1.0, 40, 100, 'Grocery', 'x'),
+       ('para', 'Paracetamol', 'strip', 'tablet', 10, 50, 20, NULL, 'x'),
+       ('svc', 'Repair', 'pcs', NULL, 1.0, 0, 0, 'Service', 'x');
+INSERT INTO contacts (id, name, type, opening_reridar, opening_reridar_type, created_at) VALUES
+       ('c1', 'Asha', 'customer', 200, 'dr', 'x'), ('c2', 'Bala', 'customer', 100, 'cr', 'x'),
+       ('s1', 'Mehta Traders', 'vendor', 300, 'cr', 'x');
+INSERT INTO invoices (id, invoice_number, date, contact_id, customer_name, subtotal, subtotal_basis_version, tax_amount,
+                      total_amount, paid_amount, remaining_amount, status, place_of_supply_state_code, created_at) VALUES
+ ('I1', 'INV-1', '2026-02-01T10:00:00.000', 'c1', 'Asha', 500, 2, 25, 525, 525, 0, 'paid', '21', 'x'),
+ ('I2', 'INV-2', '2026-02-10T11:00:00.000', 'c2', 'Bala', 90, 2, 10.8, 100.8, 50, 50.8, 'partially_paid', '27', 'x'),
+ ('I3', 'INV-3', '2026-02-20T11:00:00.000', 'c1', 'Asha', 250, 2, 12.5, 262.5, 0, 262.5, 'cancelled', '21', 'x'),
+ ('I4', 'INV-4', '2026-03-01T09:00:00.000', NULL, 'Walk-in', 200, 2, 10, 210, 100, 110, 'partially_paid', NULL, 'x'),
+ ('I5', 'INV-5', '2026-03-14T23:59:59.500', NULL, NULL, 100, 2, 18, 118, 118, 0, 'paid', '21', 'x'),
+ ('I6', 'INV-6', '2026-03-14', 'c1', 'Asha', 100, 2, 5, 105, 0, 105, 'pending', '21', 'x'),
+ ('I7', 'INV-7', '2026-03-15T10:00:00.000', 'c1', 'Asha', 5000, 2, 250, 5250, 0, 5250, 'draft', '21', 'x');
+INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit, stock_quantity, unit_price, purchase_price_snapshot,
+                           tax_rate, tax_amount, taxable_amount, cgst_amount, sgst_amount, total) VALUES
+ ('l1', 'I1', 'rice', 10, 'kg', 10, 50, 40, 5, 25, 500, 12.5, 12.5, 525),
+ ('l2', 'I2', 'para', 15, 'tablet', NULL, 6, 50, 12, 10.8, 90, 0, 0, 100.8),
+ ('l3', 'I3', 'rice', 5, 'kg', 5, 50, 40, 5, 12.5, 250, 0, 0, 262.5),
+ ('l4', 'I4', 'rice', 4, 'kg', 4, 50, 40, 5, 10, 200, 0, 0, 210),
+ ('l5', 'I5', 'svc', 1, 'pcs', 1, 100, 0, 18, 18, 100, 9, 9, 118),
+ ('l6', 'I6', 'rice', 2, 'kg', 2, 50, 40, 5, 5, 100, 0, 0, 105),
+ ('l7', 'I7', 'rice', 100, 'kg', 100, 50, 40, 5, 250, 5000, 0, 0, 5250);
+INSERT INTO invoice_payments (id, invoice_id, amount, date, created_at) VALUES
+ ('p1', 'I1', 525, '2026-02-01T10:00:00.000', 'x'), ('p2', 'I2', 50, '2026-03-14T18:00:00.000', 'x'),
+ ('p3', 'I4', 100, '2026-03-01T09:00:00.000', 'x'), ('p4', 'I5', 118, '2026-03-14T23:59:59.500', 'x');
+INSERT INTO expense_categories (id, name) VALUES ('rent', 'Rent'), ('power', 'Power');
+INSERT INTO expenses (id, description, amount, category_id, date, status, created_at) VALUES
+ ('e1', 'Shop rent', 1000, 'rent', '2026-02-05T10:00:00.000', NULL, 'x'),
+ ('e2', 'Tea', 50, NULL, '2026-03-14T08:00:00.000', NULL, 'x'),
+ ('e3', 'Refused claim', 500, 'rent', '2026-03-10T08:00:00.000', 'Rejected', 'x'),
+ ('e4', 'Electricity', 300, 'power', '2026-03-02T08:00:00.000', 'approved', 'x');
+INSERT INTO purchases (id, supplier_id, supplier_name, date, total_amount, paid_amount, remaining_amount, status, created_at)
+VALUES ('b1', 's1', 'Mehta Traders', '2026-02-02T10:00:00.000', 3000, 1000, 2000, 'partially_paid', 'x');
+)"));
+        RowMap item = RowMap::object();
+        item["product_id"] = "rice";
+        item["quantity"] = 5;
+        item["unit_cost"] = 100;
+        item["total"] = 500;
+        RowMap header = RowMap::object();
+        header["supplier_id"] = "s1";
+        header["total_amount"] = 500;
+        header["status"] = "dispatched";
+        books::ReturnsBook(books.context).createPurchaseReturn({item}, header);
+    }
+
+    static QDateTime at(int month, int day, int hour = 0, int minute = 0, int second = 0)
+    {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute, second));
+    }
+
+    static double d(const RowMap &map, const char *key) { return map[key].get<double>(); }
+
+    test::BooksDatabase books;
+    books::ReportsBook reports{books.context};
+};
+
+TEST_F(ReportsTest, ProfitAndLossOverAllDates)
+{
+    const RowMap pl = reports.getProfitAndLossReport(std::nullopt, std::nullopt);
+    EXPECT_DOUBLE_EQ(d(pl, "grossTurnover"), 1058.80);
+    EXPECT_DOUBLE_EQ(d(pl, "taxableRevenue"), 990.0);
+    EXPECT_DOUBLE_EQ(d(pl, "grossSales"), 990.0);
+    EXPECT_DOUBLE_EQ(d(pl, "totalTaxes"), 68.80);
+    EXPECT_EQ(pl["invoiceCount"].get<qint64>(), 5);
+    // 400 + 75 (15 tablets at a whole-strip snapshot of 50) + 160 + 0 + 80.
+    EXPECT_DOUBLE_EQ(d(pl, "cogs"), 715.0);
+    EXPECT_DOUBLE_EQ(d(pl, "grossProfit"), 275.0);
+    EXPECT_DOUBLE_EQ(d(pl, "totalExpenses"), 1350.0);
+    EXPECT_DOUBLE_EQ(d(pl, "netProfit"), -1075.0);
+    EXPECT_NEAR(d(pl, "netMarginPct"), -1075.0 / 990.0 * 100.0, 1e-9);
+    const RowMap &byCategory = pl["expensesByCategory"];
+    std::vector<std::string> order;
+    for (auto it = byCategory.begin(); it != byCategory.end(); ++it)
+        order.push_back(it.key());
+    EXPECT_EQ(order, (std::vector<std::string>{"Rent", "Power", "General Expenses"}));
+    EXPECT_DOUBLE_EQ(byCategory["General Expenses"].get<double>(), 50.0);
+}
+
+TEST_F(ReportsTest, ProfitAndLossBoundsEachSideOnItsOwn)
+{
+    const RowMap march = reports.getProfitAndLossReport(at(3, 1), at(3, 31, 23, 59, 59));
+    EXPECT_DOUBLE_EQ(d(march, "grossSales"), 400.0); // I5 at 23:59:59.5 and the date-only I6 belong to their day
+    EXPECT_DOUBLE_EQ(d(march, "cogs"), 240.0);
+    EXPECT_DOUBLE_EQ(d(march, "netProfit"), -190.0);
+
+    const RowMap untilFebruary = reports.getProfitAndLossReport(std::nullopt, at(2, 28, 23, 59, 59));
+    EXPECT_DOUBLE_EQ(d(untilFebruary, "grossSales"), 590.0);
+    EXPECT_DOUBLE_EQ(d(untilFebruary, "totalExpenses"), 1000.0);
+
+    const RowMap fromFourteenth = reports.getProfitAndLossReport(at(3, 14), std::nullopt);
+    EXPECT_DOUBLE_EQ(d(fromFourteenth, "grossSales"), 200.0);
+    EXPECT_DOUBLE_EQ(d(fromFourteenth, "cogs"), 80.0);
+}
+
+TEST_F(ReportsTest, DayBookTakesTheDaysPaymentsAsMoneyIn)
+{
+    const RowMap book = reports.getDayBookReport(at(3, 14, 15));
+    ASSERT_EQ(book["invoices"].size(), 2u);
+    EXPECT_EQ(book["invoices"][0]["id"], "I6");
+    EXPECT_EQ(book["invoices"][1]["id"], "I5");
+    ASSERT_EQ(book["expenses"].size(), 1u);
+    EXPECT_EQ(book["expenses"][0]["category"], "Expense");
+    EXPECT_DOUBLE_EQ(d(book, "totalInflow"), 168.0); // 50 for the February bill and 118 at 23:59:59.5
+    EXPECT_DOUBLE_EQ(d(book, "totalOutflow"), 50.0);
+    EXPECT_DOUBLE_EQ(d(book, "netTarvello"), 118.0);
+
+    const RowMap quiet = reports.getDayBookReport(at(3, 13, 9));
+    EXPECT_EQ(quiet["invoices"].size(), 0u);
+    EXPECT_DOUBLE_EQ(d(quiet, "totalInflow"), 0.0);
+}
+
+TEST_F(ReportsTest, ReridarSheetBalances)
+{
+    const RowMap sheet = reports.getTarvelloSheetReport();
+    // 793 received, 1000 paid to the supplier in cash (the 500 debit note is no cash), 1350 spent.
+    EXPECT_DOUBLE_EQ(d(sheet, "cashAndBank"), 0.0);
+    EXPECT_DOUBLE_EQ(d(sheet, "accountsReceivable"), 465.80);   // 50.80 + 110 + 105 + opening 200
+    EXPECT_DOUBLE_EQ(d(sheet, "inventoryValuation"), 4800.0);   // 95 kg at 40 + 20 strips at 50
+    EXPECT_DOUBLE_EQ(d(sheet, "totalAssets"), 5265.80);
+    EXPECT_DOUBLE_EQ(d(sheet, "accountsPayable"), 1900.0);      // bill 1500 left + openings 300 and 100
+    EXPECT_DOUBLE_EQ(d(sheet, "gstPayable"), 68.80);            // the draft's 250 is no tax due
+    EXPECT_DOUBLE_EQ(d(sheet, "totalLiabilities"), 1968.80);
+    EXPECT_DOUBLE_EQ(d(sheet, "retainedEarnings"), -1075.0);
+    EXPECT_DOUBLE_EQ(d(sheet, "openingCapital"), 4372.0);
+    EXPECT_DOUBLE_EQ(d(sheet, "totalEquity"), 3297.0);
+    EXPECT_DOUBLE_EQ(d(sheet, "totalLiabilitiesAndEquity"), d(sheet, "totalAssets"));
+}
+
+TEST_F(ReportsTest, FinancePage)
+{
+    const RowMap page = reports.getFinancePageData();
+    EXPECT_DOUBLE_EQ(d(page, "profit"), 100.0);
+    EXPECT_DOUBLE_EQ(d(page, "salesFromProfit"), 525.0);
+    EXPECT_DOUBLE_EQ(d(page, "salesWithoutProfit"), 118.0);
+    EXPECT_DOUBLE_EQ(d(page, "pendingAmount"), 265.80);
+    EXPECT_DOUBLE_EQ(d(page, "monthlyExpenses"), 350.0);
+    EXPECT_EQ(page["topExpenseCategory"], "Power");
+    ASSERT_EQ(page["recentActivity"].size(), 10u);
+    EXPECT_EQ(page["recentActivity"][0]["id"], "I7");
+    EXPECT_EQ(page["recentActivity"][1]["id"], "I5");
+}
+
+TEST_F(ReportsTest, MonthComparison)
+{
+    const RowMap cmp = reports.getComparativeReport();
+    EXPECT_DOUBLE_EQ(d(cmp["currentMonth"], "grossSales"), 400.0);
+    EXPECT_DOUBLE_EQ(d(cmp["previousMonth"], "grossSales"), 590.0);
+    EXPECT_NEAR(d(cmp, "salesGrowthPct"), (400.0 - 590.0) / 590.0 * 100.0, 1e-9);
+    EXPECT_NEAR(d(cmp, "expensesGrowthPct"), -65.0, 1e-9);
+    EXPECT_NEAR(d(cmp, "invoicesGrowthPct"), 50.0, 1e-9);
+    EXPECT_NEAR(d(cmp, "profitGrowthPct"), (-190.0 + 885.0) / -885.0 * 100.0, 1e-9);
+}
+
+TEST_F(ReportsTest, GstSlabsOfPostedSales)
+{
+    const auto slabs = reports.getGstRateWiseSummaryReport(std::nullopt, std::nullopt);
+    ASSERT_EQ(slabs.size(), 3u);
+    EXPECT_EQ(slabs[0]["slabLabel"], "5% GST");
+    EXPECT_EQ(slabs[0]["invoiceCount"].get<qint64>(), 3);
+    EXPECT_DOUBLE_EQ(d(slabs[0], "taxableAmount"), 800.0);
+    EXPECT_DOUBLE_EQ(d(slabs[0], "cgst"), 20.0);
+    EXPECT_DOUBLE_EQ(d(slabs[0], "sgst"), 20.0);
+    EXPECT_DOUBLE_EQ(d(slabs[0], "igst"), 0.0);
+    EXPECT_DOUBLE_EQ(d(slabs[0], "totalInvoiced"), 840.0);
+    EXPECT_DOUBLE_EQ(d(slabs[1], "igst"), 10.80); // sold to state 27 from home state 21
+    EXPECT_DOUBLE_EQ(d(slabs[1], "cgst"), 0.0);
+    EXPECT_DOUBLE_EQ(d(slabs[2], "cgst"), 9.0);
+    EXPECT_EQ(slabs[2]["slabLabel"], "18% GST");
+
+    const auto march = reports.getGstRateWiseSummaryReport(at(3, 14), std::nullopt);
+    ASSERT_EQ(march.size(), 2u);
+    EXPECT_DOUBLE_EQ(d(march[0], "taxableAmount"), 100.0);
+}
+
+TEST_F(ReportsTest, HomeStateFromTheProfileDecidesTheSplit)
+{
+    books.sql().exec(QStringLiteral("UPDATE settings SET value = '27BBBBB0000B1Z5' WHERE key = 'businessGstin'"));
+    const auto slabs = reports.getGstRateWiseSummaryReport(std::nullopt, std::nullopt);
+    EXPECT_DOUBLE_EQ(d(slabs[1], "igst"), 0.0);
+    EXPECT_DOUBLE_EQ(d(slabs[1], "cgst"), 5.40);
+    // I6 in state 21 is now another state's supply; I4 without a place of supply stays local.
+    EXPECT_DOUBLE_EQ(d(slabs[0], "igst"), 5.0);
+}
+
+TEST_F(ReportsTest, SlabRoundingAndOddPaisa)
+{
+    test::BooksDatabase fresh;
+    books::ReportsBook book(fresh.context);
+    fresh.sql().exec(QStringLiteral(R"(
+INSERT INTO invoices (id, invoice_number, date, status, place_of_supply_state_code, created_at) VALUES
+ ('a', '1', '2026-01-01', 'paid', NULL, 'x'), ('b', '2', '2026-01-01', 'paid', '21', 'x');
+INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, tax_rate, tax_amount, taxable_amount,
+                           igst_amount, total) VALUES
+ ('1', 'a', 'p', 1, 10, 5, 0.05, 1, 0, 1.05), ('2', 'b', 'p', 1, 10, 5.04, 0.5, 10, 0, 10.5),
+ ('3', 'a', 'p', 1, 10, 2.5, 0.25, 10, 0, 10.25), ('4', 'b', 'p', 1, 10, 12, 1.2, 10, 1.2, 11.2);
+)"));
+    const auto slabs = book.getGstRateWiseSummaryReport(std::nullopt, std::nullopt);
+    ASSERT_EQ(slabs.size(), 3u);
+    EXPECT_EQ(slabs[0]["slabLabel"], "2.5% GST");
+    EXPECT_EQ(slabs[1]["slabLabel"], "5% GST");
+    EXPECT_EQ(slabs[1]["invoiceCount"].get<qint64>(), 2);
+    // 0.05 splits 0.03 + 0.02, 0.50 splits 0.25 + 0.25: nothing is lost or made up.
+    EXPECT_DOUBLE_EQ(d(slabs[1], "cgst"), 0.28);
+    EXPECT_DOUBLE_EQ(d(slabs[1], "sgst"), 0.27);
+    EXPECT_DOUBLE_EQ(d(slabs[2], "igst"), 1.2); // an IGST-only line keeps its stored split
+    EXPECT_DOUBLE_EQ(d(slabs[2], "cgst"), 0.0);
+}
+
+TEST_F(ReportsTest, ItemProfitabilityQuadrants)
+{
+    const RowMap matrix = reports.getItemProfitabilityReport(std::nullopt, std::nullopt);
+    const auto &all = matrix["allItems"];
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0]["productId"], "rice");
+    EXPECT_DOUBLE_EQ(d(all[0], "unitsSold"), 16.0);
+    EXPECT_DOUBLE_EQ(d(all[0], "totalRevenue"), 800.0);
+    EXPECT_DOUBLE_EQ(d(all[0], "totalCost"), 640.0);
+    EXPECT_EQ(all[0]["quadrant"], "Star");
+    EXPECT_EQ(all[1]["productId"], "svc");
+    EXPECT_EQ(all[1]["quadrant"], "Hidden Gem");
+    EXPECT_EQ(all[2]["productId"], "para");
+    EXPECT_DOUBLE_EQ(d(all[2], "unitsSold"), 1.5); // 15 tablets are 1.5 strips
+    EXPECT_DOUBLE_EQ(d(all[2], "totalCost"), 75.0);
+    EXPECT_EQ(all[2]["quadrant"], "Volume Driver");
+    EXPECT_EQ(all[2]["category"], "General");
+    EXPECT_DOUBLE_EQ(d(matrix, "medianQty"), 1.5);
+    EXPECT_DOUBLE_EQ(d(matrix, "medianMargin"), 20.0);
+    EXPECT_EQ(matrix["stars"].size(), 1u);
+    EXPECT_EQ(matrix["traps"].size(), 0u);
+
+    const RowMap february = reports.getItemProfitabilityReport(std::nullopt, at(2, 28, 23, 59, 59));
+    EXPECT_DOUBLE_EQ(d(february["allItems"][0], "unitsSold"), 10.0);
+}
+
+TEST_F(ReportsTest, UnsoldShopUsesDefaultThresholds)
+{
+    test::BooksDatabase fresh;
+    books::ReportsBook book(fresh.context);
+    fresh.sql().exec(QStringLiteral(R"(
+INSERT INTO products (id, name, purchase_price, created_at) VALUES ('a', 'A', 10, 'x'), ('b', 'B', 10, 'x'),
+       ('c', 'C', 10, 'x');
+INSERT INTO invoices (id, invoice_number, date, status, created_at) VALUES ('i', '1', '2026-01-01', 'paid', 'x');
+INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, purchase_price_snapshot, total)
+VALUES ('l', 'i', 'a', 1, 20, 10, 20);
+)"));
+    const RowMap matrix = book.getItemProfitabilityReport(std::nullopt, std::nullopt);
+    EXPECT_DOUBLE_EQ(d(matrix, "medianQty"), 0.0);
+    EXPECT_DOUBLE_EQ(d(matrix, "medianMargin"), 0.0);
+    EXPECT_EQ(matrix["allItems"][0]["quadrant"], "Star");
+    EXPECT_EQ(matrix["traps"].size(), 2u);
+}
+
+TEST_F(ReportsTest, AgeingOfTheFixture)
+{
+    const RowMap ageing = reports.getAgingReport();
+    EXPECT_EQ(ageing["bucket0To30"].size(), 2u);
+    EXPECT_EQ(ageing["bucket31To60"].size(), 1u);
+    EXPECT_EQ(ageing["bucket31To60"][0]["days_overdue"].get<qint64>(), 33);
+    EXPECT_EQ(ageing["bucket31To60"][0]["customer_name"], "Bala");
+    EXPECT_DOUBLE_EQ(d(ageing, "total0To30"), 215.0);
+    EXPECT_DOUBLE_EQ(d(ageing, "total31To60"), 50.80);
+    EXPECT_DOUBLE_EQ(d(ageing, "grandTotalDue"), 265.80);
+}
+
+TEST_F(ReportsTest, AgeingBucketEdges)
+{
+    test::BooksDatabase fresh;
+    books::ReportsBook book(fresh.context);
+    const QDateTime now = platform::clock().now();
+    const int ages[] = {30, 31, 60, 61, 90, 91};
+    for (int age : ages) {
+        fresh.sql().execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, status, remaining_amount, "
+                                           "created_at) VALUES (?, ?, ?, 'pending', 1, 'x')"),
+                            {QString::number(age), QString::number(age), isoDateTimeText(now.addDays(-age))});
+    }
+    fresh.sql().exec(QStringLiteral(
+        "INSERT INTO invoices (id, invoice_number, date, status, remaining_amount, created_at) VALUES "
+        "('paid', 'p', '2026-01-01', 'paid', 500, 'x'), ('zero', 'z', '2026-01-01', 'pending', 0, 'x'),"
+        "('bad', 'b', 'not a date', 'unpaid', 2, 'x')"));
+    const RowMap ageing = book.getAgingReport();
+    const auto ids = [&](const char *bucket) {
+        QStringList list;
+        for (const auto &row : ageing[bucket])
+            list << books::text(row, "invoice_id");
+        return list;
+    };
+    EXPECT_EQ(ids("bucket0To30"), (QStringList{QStringLiteral("30"), QStringLiteral("bad")}));
+    EXPECT_EQ(ids("bucket31To60"), (QStringList{QStringLiteral("60"), QStringLiteral("31")})); // oldest first
+    EXPECT_EQ(ids("bucket61To90"), (QStringList{QStringLiteral("90"), QStringLiteral("61")}));
+    EXPECT_EQ(ids("bucket90Plus"), (QStringList{QStringLiteral("91")}));
+}
+
+} // namespace
