@@ -15,11 +15,11 @@ add_library(tarvello_zint INTERFACE)
 target_include_directories(tarvello_zint SYSTEM INTERFACE ${ZINT_INCLUDE_DIR})
 target_link_libraries(tarvello_zint INTERFACE ${ZINT_LIBRARY})
 
+# Loopback doubles of outside services, in tests and tools/ (header plus the packaged library).
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+find_package(Threads REQUIRED)
 if(TARVELLO_BUILD_TESTS)
   find_package(GTest REQUIRED)
-  # Loopback doubles of outside services in tests (header plus the packaged library).
-  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-  find_package(Threads REQUIRED)
 endif()
 if(TARVELLO_BUILD_BENCH)
   find_package(benchmark REQUIRED)

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <stdexcept>
 
 namespace tarvello::test {
 
@@ -44,14 +45,19 @@ Json identityError(const std::string &message)
 
 } // namespace
 
-FakeOutsideServices::FakeOutsideServices()
+FakeOutsideServices::FakeOutsideServices(int port)
     : _server(std::make_unique<httplib::Server>())
 {
     route();
     // One request per connection: a client that stays alive (a process-wide one, say)
     // must not hold the server's shutdown for the keep-alive time.
     _server->set_keep_alive_max_count(1);
-    _port = _server->bind_to_any_port("127.0.0.1");
+    if (port > 0)
+        _port = _server->bind_to_port("127.0.0.1", port) ? port : -1;
+    else
+        _port = _server->bind_to_any_port("127.0.0.1");
+    if (_port <= 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
     _thread = std::thread([this] { _server->listen_after_bind(); });
     while (!_server->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -239,7 +245,7 @@ std::string FakeOutsideServices::newCode(const std::string &email)
     static std::mt19937 random(std::random_device {}());
     const std::string code = std::to_string(100000 + random() % 900000);
     _codes[lower(email)] = code;
-    std::fprintf(stderr, "[fake backend] code for %s: %s\n", email.c_str(), code.c_str());
+    std::fprintf(stderr, "[outside services double] code for %s: %s\n", email.c_str(), code.c_str());
     return code;
 }
 
@@ -301,7 +307,7 @@ void FakeOutsideServices::route()
                 return;
             }
             // Still waiting for its code: the same account, the same code mailed again.
-            std::fprintf(stderr, "[fake backend] code for %s: %s\n", email.c_str(), _codes[email].c_str());
+            std::fprintf(stderr, "[outside services double] code for %s: %s\n", email.c_str(), _codes[email].c_str());
             sendJson(response, 200, { { "success", true }, { "message", "Verification code sent" } });
             return;
         }

@@ -51,8 +51,9 @@ public:
 
     static constexpr const char *apiKey = "test-web-api-key-0123456789abcdefghijkl";
 
-    // Starts listening on a free port of 127.0.0.1.
-    FakeOutsideServices();
+    // Starts listening on 127.0.0.1, on `port` or (0) a free one. Throws
+    // std::runtime_error when the port cannot be bound.
+    explicit FakeOutsideServices(int port = 0);
     ~FakeOutsideServices();
 
     std::string baseUrl() const;

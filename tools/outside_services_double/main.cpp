@@ -1,0 +1,56 @@
+// outside_services_double: the maker's backend, the hosted identity service and the
+// postal PIN-code lookup, as one loopback server for trying the application out.
+//
+//   outside_services_double [--port N]
+//
+// Prints its base address on the first line of standard output, then runs until it is
+// stopped. Accounts live in memory; the one-time codes it "mails" are printed on
+// standard error. Point the application at it with the environment variables
+// TARVELLO_BACKEND_BASE_URL, TARVELLO_IDENTITY_AUTH_HOST, TARVELLO_IDENTITY_TOKEN_HOST,
+// TARVELLO_PINCODE_BASE_URL (all the printed address) and TARVELLO_IDENTITY_API_KEY
+// (printed on the second line) — scripts/run-with-double.sh does this.
+#include "fake_outside_services.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <thread>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int)
+{
+    stopRequested = 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int port = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+            port = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--port N]\n", argv[0]);
+            return 2;
+        }
+    }
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+    try {
+        tarvello::test::FakeOutsideServices services(port);
+        std::printf("%s\n%s\n", services.baseUrl().c_str(), tarvello::test::FakeOutsideServices::apiKey);
+        std::fflush(stdout);
+        while (!stopRequested)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "outside_services_double: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
