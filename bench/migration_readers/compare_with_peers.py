@@ -122,6 +122,14 @@ def main():
         line('XLSX reader', size, rows, ours_seconds)
         print('  ratio (ours / openpyxl): %.2fx' % ((rows / ours_seconds) / peer_rate))
         small = ours(bench, 'readXlsxWorkbook', 'TARVELLO_XLSX_BENCH_FILE', small_xlsx)
+        # The reader stages the first 25,000 data rows of a sheet and only counts the rest, so the
+        # smaller sheet (mostly staged) is compared too.
+        small_size = os.path.getsize(small_xlsx)
+        small_rows, small_seconds = openpyxl_read(small_xlsx)
+        print('  at %d rows (%.1f MB):' % (small_rows, small_size / MB))
+        line('  openpyxl read-only', small_size, small_rows, small_seconds)
+        line('  XLSX reader', small_size, small_rows, small['real_time'] / 1000.0)
+        print('    ratio (ours / openpyxl): %.2fx' % (small_seconds / (small['real_time'] / 1000.0)))
         print('  peak memory: %.1f MiB at %d rows, %.1f MiB at %d rows'
               % (small['peak_rss_mib'], xlsx_rows // 10, mine['peak_rss_mib'], xlsx_rows))
     finally:
