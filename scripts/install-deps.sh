@@ -11,7 +11,7 @@ packages=(
   qtkeychain-qt6-dev
   libsqlite3-dev sqlite3
   nlohmann-json3-dev libzip-dev libqrencode-dev libzint-dev libcpp-httplib-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev python3-xlrd
+  libgtest-dev libgmock-dev googletest libbenchmark-dev python3-xlrd python3-openpyxl
   fonts-noto-core fonts-inter
   xvfb xauth
 )

@@ -1,0 +1,114 @@
+// Speed and peak memory of the streaming delimited-text reader and the XLSX workbook reader.
+// The files come from TARVELLO_CSV_BENCH_FILE and TARVELLO_XLSX_BENCH_FILE
+// (compare_with_peers.py writes both and runs Python's csv and openpyxl on the same files);
+// without TARVELLO_CSV_BENCH_FILE a small delimited file is written to a temporary folder.
+#include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_streaming_extractors.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+
+namespace {
+
+QString envPath(const char *name)
+{
+    const char *path = std::getenv(name);
+    return QString::fromLocal8Bit(path ? path : "");
+}
+
+// The delimited file to read: the named one, or 20,000 rows written once to a temporary folder.
+QString csvFile()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString named = envPath("TARVELLO_CSV_BENCH_FILE");
+        if (!named.isEmpty())
+            return named;
+        const QString written = folder.filePath(QStringLiteral("bench.csv"));
+        QFile file(written);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write("Item Code,Item Name,Qty,MRP,Note\n");
+        for (int i = 0; i < 20000; ++i)
+            file.write(QStringLiteral("%1,Item %2,%3,%4,\"said \"\"fine\"\", packed\"\n")
+                           .arg(i)
+                           .arg(i % 5000)
+                           .arg(i % 97)
+                           .arg(10.5 + i % 300)
+                           .toUtf8());
+        return written;
+    }();
+    return path;
+}
+
+// Peak resident memory of this process so far, in MiB.
+double peakResidentMiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void streamDelimitedFile(benchmark::State &state)
+{
+    const QString path = csvFile();
+    const qint64 size = QFileInfo(path).size();
+    if (path.isEmpty() || size <= 0) {
+        state.SkipWithError("set TARVELLO_CSV_BENCH_FILE to a delimited text file");
+        return;
+    }
+    qint64 rows = 0;
+    const tarvello::MigrationPersistChunk discard
+        = [](const tarvello::MigrationRecordGroups &chunk, qint64, qint64, qint64) { benchmark::DoNotOptimize(&chunk); };
+    for (auto _ : state) {
+        const auto result
+            = tarvello::extractDelimitedTextFile(QStringLiteral(","), discard, QStringLiteral("bench.csv"), path, 0);
+        rows += result.recordsFound + result.recordsSkipped;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * size);
+    state.counters["rows_per_second"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+    state.counters["peak_rss_mib"] = peakResidentMiB();
+}
+BENCHMARK(streamDelimitedFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void readXlsxWorkbook(benchmark::State &state)
+{
+    const QString path = envPath("TARVELLO_XLSX_BENCH_FILE");
+    const qint64 size = QFileInfo(path).size();
+    if (path.isEmpty() || size <= 0) {
+        state.SkipWithError("set TARVELLO_XLSX_BENCH_FILE to an .xlsx workbook");
+        return;
+    }
+    qint64 rows = 0;
+    for (auto _ : state) {
+        // Opening and reading the file is part of the work, as it is for the peer.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot open TARVELLO_XLSX_BENCH_FILE");
+            return;
+        }
+        const QByteArray bytes = file.readAll();
+        const auto result = tarvello::_extractXlsx(QStringLiteral("/bench/book.xlsx"), bytes);
+        if (result.recordType == QLatin1String("raw_file")) {
+            state.SkipWithError(("workbook refused: " + result.warnings.join(QLatin1Char(' ')).toStdString()).c_str());
+            return;
+        }
+        rows += result.rowsRead;
+        benchmark::DoNotOptimize(result.records.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * size);
+    state.counters["rows_per_second"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+    state.counters["peak_rss_mib"] = peakResidentMiB();
+}
+BENCHMARK(readXlsxWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
