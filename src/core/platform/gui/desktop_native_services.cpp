@@ -58,6 +58,16 @@ bool paintPages(QPdfDocument &document, QPrinter &printer)
     return painter.end();
 }
 
+// Loads PDF bytes into `document`; false when they are no readable PDF.
+bool loadPdf(const QByteArray &pdf, QPdfDocument &document)
+{
+    QByteArray bytes = pdf;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    document.load(&buffer);
+    return document.status() == QPdfDocument::Status::Ready;
+}
+
 } // namespace
 
 std::optional<QString> DesktopFileSelector::openFile(const QString &title, const QStringList &filters)
@@ -88,12 +98,8 @@ std::optional<QString> DesktopFileSelector::selectFolder(const QString &title)
 
 bool DesktopPrintingService::printPdf(const QByteArray &pdf, const QString &jobName)
 {
-    QByteArray bytes = pdf;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
-    document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready) {
+    if (!loadPdf(pdf, document)) {
         qCDebug(lcNative) << "DesktopPrintingService::printPdf: unreadable document";
         return false;
     }
@@ -107,12 +113,8 @@ bool DesktopPrintingService::printPdf(const QByteArray &pdf, const QString &jobN
 
 bool DesktopPrintingService::previewPdf(const QByteArray &pdf, const QString &title)
 {
-    QByteArray bytes = pdf;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
-    document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready) {
+    if (!loadPdf(pdf, document)) {
         qCDebug(lcNative) << "DesktopPrintingService::previewPdf: unreadable document";
         return false;
     }

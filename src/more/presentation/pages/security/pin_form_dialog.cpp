@@ -22,6 +22,24 @@ QString setPinOrMessage(AppLockService &lock, const QString &pin, QString *messa
     }
 }
 
+QString PinFormDialog::saveNewPin(AppLockService &lock, PinField *pin, PinField *confirmation)
+{
+    const QString newPin = pin->text().trimmed();
+    if (!isPinText(newPin)) {
+        setMessage(QStringLiteral("PIN must be 4 to 6 digits"));
+        return {};
+    }
+    if (newPin != confirmation->text().trimmed()) {
+        setMessage(QStringLiteral("PINs do not match"));
+        return {};
+    }
+    QString failure;
+    const QString key = setPinOrMessage(lock, newPin, &failure);
+    if (key.isEmpty())
+        setMessage(failure);
+    return key;
+}
+
 PinFormDialog::PinFormDialog(const QString &objectName, const QString &title, int width, QWidget *parent)
     : QDialog(parent)
 {
@@ -114,21 +132,9 @@ void SetPinDialog::save()
         setMessage(QStringLiteral("Current PIN is incorrect"));
         return;
     }
-    const QString pin = _new->text().trimmed();
-    if (!isPinText(pin)) {
-        setMessage(QStringLiteral("PIN must be 4 to 6 digits"));
+    const QString key = saveNewPin(_lock, _new, _confirm);
+    if (key.isEmpty())
         return;
-    }
-    if (pin != _confirm->text().trimmed()) {
-        setMessage(QStringLiteral("PINs do not match"));
-        return;
-    }
-    QString failure;
-    const QString key = setPinOrMessage(_lock, pin, &failure);
-    if (key.isEmpty()) {
-        setMessage(failure);
-        return;
-    }
     accept();
     Q_EMIT pinSet(key);
 }
@@ -157,21 +163,9 @@ void NewPinDialog::keyPressEvent(QKeyEvent *event)
 
 void NewPinDialog::save()
 {
-    const QString pin = _new->text().trimmed();
-    if (!isPinText(pin)) {
-        setMessage(QStringLiteral("PIN must be 4 to 6 digits"));
+    const QString key = saveNewPin(_lock, _new, _confirm);
+    if (key.isEmpty())
         return;
-    }
-    if (pin != _confirm->text().trimmed()) {
-        setMessage(QStringLiteral("PINs do not match"));
-        return;
-    }
-    QString failure;
-    const QString key = setPinOrMessage(_lock, pin, &failure);
-    if (key.isEmpty()) {
-        setMessage(failure);
-        return;
-    }
     _lock.unlockSession();
     done(QDialog::Accepted);
     Q_EMIT pinSet(key);

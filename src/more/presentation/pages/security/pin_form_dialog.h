@@ -32,6 +32,9 @@ protected:
     QPushButton *addAction(const QString &objectName, const QString &text, bool destructive = false);
     void addText(const QString &text);
     void finishLayout();
+    // Checks the new PIN and its confirmation, sets it and returns the new recovery key;
+    // empty (with the message shown) when refused.
+    QString saveNewPin(AppLockService &lock, PinField *pin, PinField *confirmation);
 
 private:
     QVBoxLayout *_fields = nullptr;
