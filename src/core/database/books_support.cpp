@@ -2,13 +2,10 @@
 #include "core/database/books_support.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/database_rows.h"
 #include "core/models/unit_definition.h"
-#include "core/platform/clock.h"
 #include "core/utils/indian_gst_utils.h"
-#include "core/platform/platform_services.h"
-#include "core/utils/date_text.h"
 
-#include <QtCore/QUuid>
 
 #include <cmath>
 
@@ -48,12 +45,12 @@ QString ownerFilter(const QString &alias)
 
 QString nowText()
 {
-    return isoDateTimeText(platform::clock().now());
+    return db::nowText();
 }
 
 QString newId()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return db::newId();
 }
 
 JsonMap fromVariant(const QVariant &value)
@@ -121,20 +118,7 @@ RowList rowsToMaps(const std::vector<sqlite::Row> &rows)
 
 QVariant toVariant(const JsonMap &value)
 {
-    if (value.is_null())
-        return {};
-    if (value.is_boolean())
-        return qint64(value.get<bool>() ? 1 : 0);
-    if (value.is_number_integer())
-        return qint64(value.get<qint64>());
-    if (value.is_number_unsigned())
-        return qint64(value.get<quint64>());
-    if (value.is_number_float())
-        return value.get<double>();
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    // Objects and arrays are stored as their JSON text.
-    return QString::fromStdString(value.dump());
+    return db::bindValue(value);
 }
 
 double number(const RowMap &row, const char *key, double fallback)
@@ -199,7 +183,7 @@ bool tagsContainReturned(const QString &tags)
 
 QStringList tableColumns(sqlite::Database &db, const QString &table)
 {
-    return db.columnNames(table);
+    return db::tableColumns(db, table);
 }
 
 namespace {
