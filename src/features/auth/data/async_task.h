@@ -1,0 +1,188 @@
+// Coroutines that deliver a QFuture, and small future helpers (delay, deadline).
+//
+// A function declared to return `Async<T>` may `co_await` any QFuture or Async. The
+// coroutine resumes on the thread of its context object: for a member function of a
+// QObject that object (when it is destroyed first, the coroutine is simply never
+// resumed), otherwise the application object. Nothing blocks: all waiting is done by
+// the event loop. An exception escaping the body is stored in the future and rethrown
+// by the awaiting coroutine (or by QFuture::result()).
+#pragma once
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFuture>
+#include <QtCore/QPointer>
+#include <QtCore/QPromise>
+#include <QtCore/QTimer>
+
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace tarvello {
+
+template<typename T>
+class Async;
+
+namespace detail {
+
+template<typename U>
+struct FutureAwaiter
+{
+    QFuture<U> future;
+    QObject *context;
+
+    bool await_ready() const { return future.isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        future.then(context, [handle](const QFuture<U> &) { handle.resume(); });
+    }
+    U await_resume()
+    {
+        if constexpr (std::is_void_v<U>)
+            future.waitForFinished(); // rethrows a stored exception
+        else
+            return future.result();
+    }
+};
+
+struct AsyncPromiseBase
+{
+    AsyncPromiseBase() = default;
+
+    // Member functions pass their object first: a QObject becomes the context.
+    template<typename First, typename... Rest>
+    explicit AsyncPromiseBase(First &first, Rest &...)
+    {
+        if constexpr (std::is_base_of_v<QObject, std::remove_cvref_t<First>>)
+            context = const_cast<std::remove_cvref_t<First> *>(&first);
+    }
+
+    std::suspend_never initial_suspend() noexcept { return {}; }
+    std::suspend_never final_suspend() noexcept { return {}; }
+
+    template<typename U>
+    FutureAwaiter<U> await_transform(QFuture<U> future)
+    {
+        QObject *target = context ? context.data() : QCoreApplication::instance();
+        return {std::move(future), target};
+    }
+    template<typename U>
+    FutureAwaiter<U> await_transform(Async<U> task)
+    {
+        return await_transform(task.future());
+    }
+
+    QPointer<QObject> context;
+};
+
+} // namespace detail
+
+template<typename T>
+class Async
+{
+public:
+    struct promise_type : detail::AsyncPromiseBase
+    {
+        using detail::AsyncPromiseBase::AsyncPromiseBase;
+
+        Async get_return_object()
+        {
+            promise.start();
+            return Async(promise.future());
+        }
+        void return_value(T value)
+        {
+            promise.addResult(std::move(value));
+            promise.finish();
+        }
+        void unhandled_exception()
+        {
+            promise.setException(std::current_exception());
+            promise.finish();
+        }
+
+        QPromise<T> promise;
+    };
+
+    QFuture<T> future() const { return _future; }
+    operator QFuture<T>() const { return _future; }
+
+private:
+    explicit Async(QFuture<T> future) : _future(std::move(future)) {}
+    QFuture<T> _future;
+};
+
+template<>
+class Async<void>
+{
+public:
+    struct promise_type : detail::AsyncPromiseBase
+    {
+        using detail::AsyncPromiseBase::AsyncPromiseBase;
+
+        Async get_return_object()
+        {
+            promise.start();
+            return Async(promise.future());
+        }
+        void return_void() { promise.finish(); }
+        void unhandled_exception()
+        {
+            promise.setException(std::current_exception());
+            promise.finish();
+        }
+
+        QPromise<void> promise;
+    };
+
+    QFuture<void> future() const { return _future; }
+    operator QFuture<void>() const { return _future; }
+
+private:
+    explicit Async(QFuture<void> future) : _future(std::move(future)) {}
+    QFuture<void> _future;
+};
+
+// A future that finishes `ms` milliseconds from now, on `context`'s thread.
+inline QFuture<void> delayFuture(QObject *context, int ms)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QTimer::singleShot(ms, context, [promise] { promise->finish(); });
+    return promise->future();
+}
+
+// `future`'s result, or nothing when it has not finished within `ms` milliseconds (or
+// failed). The work behind `future` is not stopped; its late result is dropped.
+template<typename T>
+QFuture<std::optional<T>> withDeadline(QObject *context, QFuture<T> future, int ms)
+{
+    struct Race
+    {
+        QPromise<std::optional<T>> promise;
+        bool done = false;
+        void settle(std::optional<T> value)
+        {
+            if (done)
+                return;
+            done = true;
+            promise.addResult(std::move(value));
+            promise.finish();
+        }
+    };
+    auto race = std::make_shared<Race>();
+    race->promise.start();
+    QTimer::singleShot(ms, context, [race] { race->settle(std::nullopt); });
+    future.then(context, [race](const QFuture<T> &finished) {
+        try {
+            race->settle(finished.result());
+        } catch (...) {
+            race->settle(std::nullopt);
+        }
+    });
+    return race->promise.future();
+}
+
+} // namespace tarvello
