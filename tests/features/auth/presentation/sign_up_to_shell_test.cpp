@@ -1,0 +1,2 @@
+// placeholder
+#include "screen_test_support.h"
