@@ -131,6 +131,16 @@ BusinessTypePicker::BusinessTypePicker(const QString &current, QWidget *parent)
         _list->setCurrentRow(0);
 }
 
+void BusinessTypePicker::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The keyboard starts in the list, or in the custom entry when that is open.
+    if (isCustomEntryShown())
+        _custom->setFocus();
+    else
+        _list->setFocus();
+}
+
 bool BusinessTypePicker::isCustomEntryShown() const
 {
     return !_customRow->isHidden();
@@ -234,6 +244,12 @@ BusinessCategoryPicker::BusinessCategoryPicker(const QString &current, QWidget *
         accept();
     });
     runSearch(QString());
+    _searchInput->setFocus();
+}
+
+void BusinessCategoryPicker::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
     _searchInput->setFocus();
 }
 

@@ -29,6 +29,9 @@ public:
 Q_SIGNALS:
     void picked(const QString &text);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void showCustomEntry();
     void onActivated(QListWidgetItem *item);
@@ -56,6 +59,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void runSearch(const QString &text);

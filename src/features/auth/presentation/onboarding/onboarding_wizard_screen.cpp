@@ -237,6 +237,7 @@ void OnboardingWizardScreen::showStep()
         break;
     }
     _stepSlot->addWidget(_view);
+    _view->show(); // at once, not on the layout's queued show: the focus goes in now
     QWidget::setTabOrder(_view, _back);
     QWidget::setTabOrder(_back, _next);
     refresh();
