@@ -1,11 +1,12 @@
 // Coroutines that deliver a QFuture, and small future helpers (delay, deadline).
 //
 // A function declared to return `Async<T>` may `co_await` any QFuture or Async. The
-// coroutine resumes on the thread of its context object: for a member function of a
-// QObject that object (when it is destroyed first, the coroutine is simply never
-// resumed), otherwise the application object. Nothing blocks: all waiting is done by
-// the event loop. An exception escaping the body is stored in the future and rethrown
-// by the awaiting coroutine (or by QFuture::result()).
+// coroutine resumes on the thread of its context object, always through the event loop:
+// for a member function of a QObject that object, otherwise the application object.
+// When the context is destroyed first, the coroutine is not resumed but destroyed,
+// releasing its locals, and its own future is cancelled. Nothing blocks. An exception
+// escaping the body is stored in the future and rethrown by the awaiting coroutine (or
+// by QFuture::result()).
 #pragma once
 
 #include <QtCore/QCoreApplication>
@@ -19,16 +20,49 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace tarvello {
 
-template<typename T>
-class Async;
+template<typename T> class Async;
 
 namespace detail {
 
-template<typename U>
-struct FutureAwaiter
+// Runs `handler(future)` on `context`'s thread once `future` has finished, always through
+// the event loop (never inside the code that finished it). Nothing runs when `context` is
+// gone by then.
+template<typename U, typename Handler> void whenFinished(QFuture<U> future, QObject *context, Handler handler)
+{
+    QPointer<QObject> guard(context);
+    future.then(QtFuture::Launch::Sync, [guard, handler](const QFuture<U> &finished) {
+        if (QObject *target = guard.data())
+            QMetaObject::invokeMethod(
+                target, [handler, finished]() mutable { handler(finished); }, Qt::QueuedConnection);
+    });
+}
+
+// A suspended coroutine that is resumed once, or destroyed (its locals released) when
+// nobody can resume it any more because its context went away first.
+class ResumeOnce
+{
+public:
+    explicit ResumeOnce(std::coroutine_handle<> handle)
+        : _handle(handle)
+    { }
+    ResumeOnce(const ResumeOnce &) = delete;
+    ResumeOnce &operator=(const ResumeOnce &) = delete;
+    ~ResumeOnce()
+    {
+        if (_handle)
+            _handle.destroy();
+    }
+    void resume() { std::exchange(_handle, {}).resume(); }
+
+private:
+    std::coroutine_handle<> _handle;
+};
+
+template<typename U> struct FutureAwaiter
 {
     QFuture<U> future;
     QObject *context;
@@ -36,7 +70,8 @@ struct FutureAwaiter
     bool await_ready() const { return future.isFinished(); }
     void await_suspend(std::coroutine_handle<> handle)
     {
-        future.then(context, [handle](const QFuture<U> &) { handle.resume(); });
+        auto once = std::make_shared<ResumeOnce>(handle);
+        whenFinished(future, context, [once](const QFuture<U> &) { once->resume(); });
     }
     U await_resume()
     {
@@ -52,8 +87,7 @@ struct AsyncPromiseBase
     AsyncPromiseBase() = default;
 
     // Member functions pass their object first: a QObject becomes the context.
-    template<typename First, typename... Rest>
-    explicit AsyncPromiseBase(First &first, Rest &...)
+    template<typename First, typename... Rest> explicit AsyncPromiseBase(First &first, Rest &...)
     {
         if constexpr (std::is_base_of_v<QObject, std::remove_cvref_t<First>>)
             context = const_cast<std::remove_cvref_t<First> *>(&first);
@@ -62,25 +96,19 @@ struct AsyncPromiseBase
     std::suspend_never initial_suspend() noexcept { return {}; }
     std::suspend_never final_suspend() noexcept { return {}; }
 
-    template<typename U>
-    FutureAwaiter<U> await_transform(QFuture<U> future)
+    template<typename U> FutureAwaiter<U> await_transform(QFuture<U> future)
     {
         QObject *target = context ? context.data() : QCoreApplication::instance();
-        return {std::move(future), target};
+        return { std::move(future), target };
     }
-    template<typename U>
-    FutureAwaiter<U> await_transform(Async<U> task)
-    {
-        return await_transform(task.future());
-    }
+    template<typename U> FutureAwaiter<U> await_transform(Async<U> task) { return await_transform(task.future()); }
 
     QPointer<QObject> context;
 };
 
 } // namespace detail
 
-template<typename T>
-class Async
+template<typename T> class Async
 {
 public:
     struct promise_type : detail::AsyncPromiseBase
@@ -110,12 +138,13 @@ public:
     operator QFuture<T>() const { return _future; }
 
 private:
-    explicit Async(QFuture<T> future) : _future(std::move(future)) {}
+    explicit Async(QFuture<T> future)
+        : _future(std::move(future))
+    { }
     QFuture<T> _future;
 };
 
-template<>
-class Async<void>
+template<> class Async<void>
 {
 public:
     struct promise_type : detail::AsyncPromiseBase
@@ -141,7 +170,9 @@ public:
     operator QFuture<void>() const { return _future; }
 
 private:
-    explicit Async(QFuture<void> future) : _future(std::move(future)) {}
+    explicit Async(QFuture<void> future)
+        : _future(std::move(future))
+    { }
     QFuture<void> _future;
 };
 
@@ -156,8 +187,7 @@ inline QFuture<void> delayFuture(QObject *context, int ms)
 
 // `future`'s result, or nothing when it has not finished within `ms` milliseconds (or
 // failed). The work behind `future` is not stopped; its late result is dropped.
-template<typename T>
-QFuture<std::optional<T>> withDeadline(QObject *context, QFuture<T> future, int ms)
+template<typename T> QFuture<std::optional<T>> withDeadline(QObject *context, QFuture<T> future, int ms)
 {
     struct Race
     {
@@ -175,7 +205,7 @@ QFuture<std::optional<T>> withDeadline(QObject *context, QFuture<T> future, int 
     auto race = std::make_shared<Race>();
     race->promise.start();
     QTimer::singleShot(ms, context, [race] { race->settle(std::nullopt); });
-    future.then(context, [race](const QFuture<T> &finished) {
+    detail::whenFinished(future, context, [race](const QFuture<T> &finished) {
         try {
             race->settle(finished.result());
         } catch (...) {

@@ -11,6 +11,7 @@
 #include "features/auth/data/http_call.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QException>
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
 
@@ -55,6 +56,21 @@ qint64 usableTokenLifeSeconds(const JsonMap &reply, const char *key)
     return seconds;
 }
 
+// A failure of a business database hook, carried back from the worker thread.
+class DatabaseHookError : public QException
+{
+public:
+    explicit DatabaseHookError(const QString &message)
+        : _message(message.toUtf8())
+    { }
+    void raise() const override { throw *this; }
+    DatabaseHookError *clone() const override { return new DatabaseHookError(*this); }
+    const char *what() const noexcept override { return _message.constData(); }
+
+private:
+    QByteArray _message;
+};
+
 // A network failure, time-out or unreadable reply of the identity service.
 class IdentityServiceError : public std::runtime_error
 {
@@ -73,8 +89,7 @@ AuthService &AuthService::instance()
 AuthService::AuthService(QObject *parent)
     : QObject(parent)
     , _network(new QNetworkAccessManager(this))
-{
-}
+{ }
 
 AuthService::~AuthService() = default;
 
@@ -94,12 +109,30 @@ AuthService::Session AuthService::session() const
     return _session;
 }
 
-bool AuthService::isLoggedIn() const { return session().isLoggedIn; }
-std::optional<QString> AuthService::userEmail() const { return session().userEmail; }
-bool AuthService::onboardingCompleted() const { return session().onboardingCompleted; }
-std::optional<QString> AuthService::uid() const { return session().uid; }
-std::optional<QString> AuthService::businessName() const { return session().businessName; }
-std::optional<QString> AuthService::userName() const { return session().userName; }
+bool AuthService::isLoggedIn() const
+{
+    return session().isLoggedIn;
+}
+std::optional<QString> AuthService::userEmail() const
+{
+    return session().userEmail;
+}
+bool AuthService::onboardingCompleted() const
+{
+    return session().onboardingCompleted;
+}
+std::optional<QString> AuthService::uid() const
+{
+    return session().uid;
+}
+std::optional<QString> AuthService::businessName() const
+{
+    return session().businessName;
+}
+std::optional<QString> AuthService::userName() const
+{
+    return session().userName;
+}
 
 QString AuthService::currentUserId() const
 {
@@ -172,7 +205,7 @@ std::optional<QString> AuthService::getUserEmail()
 }
 
 void AuthService::stageAuthenticatedIdentity(const QString &email, qint64 expiresAt, const QString &idToken,
-                                             bool onboardingCompleted, const QString &refreshToken, const QString &uid)
+    bool onboardingCompleted, const QString &refreshToken, const QString &uid)
 {
     _staged.email = normalisedEmail(email);
     _staged.expiresAt = expiresAt;
@@ -189,7 +222,16 @@ void AuthService::clearStaged()
 
 QFuture<void> AuthService::runOnDatabase(std::function<void()> work)
 {
-    return QtConcurrent::run(std::move(work));
+    return QtConcurrent::run([work = std::move(work)] {
+        // Only QException subclasses cross threads with their message intact.
+        try {
+            work();
+        } catch (const QException &) {
+            throw;
+        } catch (const std::exception &error) {
+            throw DatabaseHookError(QString::fromUtf8(error.what()));
+        }
+    });
 }
 
 QFuture<HttpResponse> AuthService::send(const HttpRequest &request)
@@ -216,30 +258,28 @@ QUrl AuthService::identityUrl(const QString &hostKey, const QString &defaultHost
 // ----- Identity credentials -----
 
 QFuture<std::optional<IdentityCredentials>> AuthService::firebaseCredentials(const std::optional<QString> &customToken,
-                                                                             const std::optional<QString> &idToken,
-                                                                             const std::optional<QString> &refreshToken,
-                                                                             const std::optional<QString> &uid)
+    const std::optional<QString> &idToken, const std::optional<QString> &refreshToken,
+    const std::optional<QString> &uid)
 {
     return credentialsImpl(customToken, idToken, refreshToken, uid);
 }
 
 Async<std::optional<IdentityCredentials>> AuthService::credentialsImpl(std::optional<QString> customToken,
-                                                                       std::optional<QString> idToken,
-                                                                       std::optional<QString> refreshToken,
-                                                                       std::optional<QString> uid)
+    std::optional<QString> idToken, std::optional<QString> refreshToken, std::optional<QString> uid)
 {
     if (hasText(idToken) && hasText(refreshToken) && hasText(uid))
-        co_return IdentityCredentials{nowMs() + kBackendTokenLifeMs, *idToken, *refreshToken, *uid};
+        co_return IdentityCredentials { nowMs() + kBackendTokenLifeMs, *idToken, *refreshToken, *uid };
     if (!hasText(customToken))
         co_return std::nullopt;
 
     JsonMap body = JsonMap::object();
     body["token"] = toJson(*customToken);
     body["returnSecureToken"] = true;
-    const HttpResponse response = co_await send(jsonPost(
-        identityUrl(auth_keys::identityAuthHost, auth_keys::defaultIdentityAuthHost,
-                    QStringLiteral("/v1/accounts:signInWithCustomToken")),
-        body, _timeouts.identity));
+    const HttpRequest request = jsonPost(identityUrl(auth_keys::identityAuthHost, auth_keys::defaultIdentityAuthHost,
+                                             QStringLiteral("/v1/accounts:signInWithCustomToken")),
+        body, _timeouts.identity);
+    const QFuture<HttpResponse> pending = send(request);
+    const HttpResponse response = co_await pending;
     if (!response.replied)
         throw IdentityServiceError(response.error.toStdString());
     if (response.status != 200)
@@ -254,7 +294,7 @@ Async<std::optional<IdentityCredentials>> AuthService::credentialsImpl(std::opti
     if (newIdToken.isEmpty() || newRefreshToken.isEmpty() || localId.isEmpty())
         co_return std::nullopt;
     const qint64 lifeSeconds = usableTokenLifeSeconds(*reply, "expiresIn");
-    co_return IdentityCredentials{nowMs() + lifeSeconds * 1000, newIdToken, newRefreshToken, localId};
+    co_return IdentityCredentials { nowMs() + lifeSeconds * 1000, newIdToken, newRefreshToken, localId };
 }
 
 // ----- Activation and logout -----
@@ -274,7 +314,8 @@ Async<bool> AuthService::activateImpl()
     // The database must not stay open on the previous account's folder.
     if (_database.closeAndReset) {
         try {
-            co_await runOnDatabase(_database.closeAndReset);
+            const QFuture<void> closing = runOnDatabase(_database.closeAndReset);
+            co_await closing;
         } catch (const std::exception &error) {
             qCDebug(lcAuth) << "AuthService::activateStagedSession: closing the database failed:" << error.what();
         }
@@ -283,7 +324,8 @@ Async<bool> AuthService::activateImpl()
     bool stored = true;
     try {
         SecureStore &secure = platform::secureStore();
-        if (!secure.write(auth_keys::idToken, *staged.idToken) || !secure.write(auth_keys::refreshToken, *staged.refreshToken)
+        if (!secure.write(auth_keys::idToken, *staged.idToken)
+            || !secure.write(auth_keys::refreshToken, *staged.refreshToken)
             || !secure.write(auth_keys::tokenExpiresAt, QString::number(*staged.expiresAt)))
             throw std::runtime_error("the secure store refused the identity tokens");
         PreferenceStore &preferences = platform::preferences();
@@ -296,7 +338,8 @@ Async<bool> AuthService::activateImpl()
         stored = false;
     }
     if (!stored) {
-        co_await logoutImpl();
+        const QFuture<void> loggingOut = logoutImpl().future();
+        co_await loggingOut;
         co_return false;
     }
 
@@ -315,12 +358,13 @@ Async<bool> AuthService::activateImpl()
     // Only now does the database's next open land in the new account's folder.
     if (_database.saveSetting) {
         try {
-            co_await runOnDatabase([save = _database.saveSetting, userNameCopy, businessNameCopy] {
+            const QFuture<void> saving = runOnDatabase([save = _database.saveSetting, userNameCopy, businessNameCopy] {
                 if (userNameCopy)
                     save(auth_keys::userName, *userNameCopy);
                 if (businessNameCopy)
                     save(auth_keys::businessName, *businessNameCopy);
             });
+            co_await saving;
         } catch (const std::exception &error) {
             qCDebug(lcAuth) << "AuthService::activateStagedSession: names not copied to settings:" << error.what();
         }
@@ -340,29 +384,43 @@ Async<void> AuthService::logoutImpl()
 {
     if (_database.closeAndReset) {
         try {
-            co_await runOnDatabase(_database.closeAndReset);
+            const QFuture<void> closing = runOnDatabase(_database.closeAndReset);
+            co_await closing;
         } catch (const std::exception &error) {
-            qCDebug(lcAuth) << "AuthService::logout: Could not close database on logout:" << error.what();
+            qCDebug(lcAuth).noquote() << QStringLiteral("AuthService::logout: Could not close database on logout: ")
+                    + QString::fromUtf8(error.what());
         }
     }
 
     static const QStringList removedPreferences = {
-        auth_keys::isLoggedIn,      auth_keys::userEmail,       auth_keys::firebaseUid,
-        auth_keys::onboardingCompleted, auth_keys::businessName, auth_keys::businessEmail,
-        auth_keys::businessPhone,   auth_keys::businessAddress, auth_keys::businessPincode,
-        auth_keys::businessGstin,   auth_keys::businessCategory, auth_keys::businessType,
-        auth_keys::businessWebsite, auth_keys::businessSocial,  auth_keys::userName,
-        auth_keys::syncProviderState, auth_keys::syncPendingState,
+        auth_keys::isLoggedIn,
+        auth_keys::userEmail,
+        auth_keys::firebaseUid,
+        auth_keys::onboardingCompleted,
+        auth_keys::businessName,
+        auth_keys::businessEmail,
+        auth_keys::businessPhone,
+        auth_keys::businessAddress,
+        auth_keys::businessPincode,
+        auth_keys::businessGstin,
+        auth_keys::businessCategory,
+        auth_keys::businessType,
+        auth_keys::businessWebsite,
+        auth_keys::businessSocial,
+        auth_keys::userName,
+        auth_keys::syncProviderState,
+        auth_keys::syncPendingState,
     };
     try {
         PreferenceStore &preferences = platform::preferences();
         for (const QString &key : removedPreferences)
             preferences.remove(key);
     } catch (const std::exception &error) {
-        qCDebug(lcAuth) << "AuthService::logout: Could not clear persisted login state:" << error.what();
+        qCDebug(lcAuth).noquote() << QStringLiteral("AuthService::logout: Could not clear persisted login state: ")
+                + QString::fromUtf8(error.what());
     }
 
-    for (const QString &key : {auth_keys::idToken, auth_keys::refreshToken, auth_keys::tokenExpiresAt}) {
+    for (const QString &key : { auth_keys::idToken, auth_keys::refreshToken, auth_keys::tokenExpiresAt }) {
         try {
             platform::secureStore().remove(key);
         } catch (const std::exception &) {
@@ -407,17 +465,19 @@ Async<std::optional<QString>> AuthService::idTokenImpl()
         if (storedRefreshToken.isEmpty())
             co_return std::nullopt;
 
+        const std::optional<QString> uidAtStart = uid();
         HttpRequest request;
         request.method = "POST";
-        request.url = identityUrl(auth_keys::identityTokenHost, auth_keys::defaultIdentityTokenHost, QStringLiteral("/v1/token"));
+        request.url = identityUrl(
+            auth_keys::identityTokenHost, auth_keys::defaultIdentityTokenHost, QStringLiteral("/v1/token"));
         request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/x-www-form-urlencoded"));
-        QUrlQuery form;
-        form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
-        form.addQueryItem(QStringLiteral("refresh_token"), storedRefreshToken);
-        request.body = form.toString(QUrl::FullyEncoded).toUtf8();
+        // Form encoding by hand: QUrlQuery leaves '+' alone, which a form reader takes for a space.
+        request.body = QByteArrayLiteral("grant_type=refresh_token&refresh_token=")
+            + QUrl::toPercentEncoding(storedRefreshToken);
         request.timeoutMs = _timeouts.identity;
 
-        const HttpResponse response = co_await send(request);
+        const QFuture<HttpResponse> pending = send(request);
+        const HttpResponse response = co_await pending;
         if (!response.replied || response.status != 200) {
             qCDebug(lcAuth) << "AuthService::getFirebaseIdToken: refresh failed:"
                             << (response.replied ? QString::number(response.status) : response.error);
@@ -433,6 +493,9 @@ Async<std::optional<QString>> AuthService::idTokenImpl()
 
         const std::optional<QString> signedInUid = uid();
         if (!hasText(signedInUid))
+            co_return std::nullopt;
+        // Signed out or into another account while the refresh was out: it answers nobody.
+        if (signedInUid != uidAtStart)
             co_return std::nullopt;
         if (readString(*reply, "user_id") != *signedInUid) {
             foreignAccount = true;
@@ -450,7 +513,8 @@ Async<std::optional<QString>> AuthService::idTokenImpl()
     if (foreignAccount) {
         // A token for another account must never be used for this one's data.
         qCDebug(lcAuth) << "AuthService::getFirebaseIdToken: refreshed token belongs to another account; signing out";
-        co_await logoutImpl();
+        const QFuture<void> loggingOut = logoutImpl().future();
+        co_await loggingOut;
     }
     co_return refreshed;
 }

@@ -49,10 +49,10 @@ struct IdentityCredentials
 struct AuthTimeouts
 {
     int health = 15000;
-    int identity = 15000;       // custom-token sign-in and token refresh
+    int identity = 15000; // custom-token sign-in and token refresh
     int passwordReset = 0;
     int signIn = 25000;
-    int signUp = 35000;         // per attempt
+    int signUp = 35000; // per attempt
     int signUpRetryDelay = 2000;
     int requestOtp = 10000;
     int verifyOtp = 10000;
@@ -62,8 +62,11 @@ struct AuthTimeouts
 };
 
 // What the service needs of the business database. The application entry connects
-// these to the database service; until then they are absent and skipped. Both run on a
-// worker thread, never on the UI thread.
+// these to the database service before init(); until then they are absent and skipped.
+// Both run on a worker thread, never on the UI thread:
+//     AuthService::instance().setBusinessDatabase({
+//         [] { DatabaseHelper::instance().closeAndReset(); },
+//         [](const QString &key, const QString &value) { DatabaseHelper::instance().saveSetting(key, value); }});
 struct BusinessDatabaseHooks
 {
     // Closes the open account database so that its next use opens the current account's.
@@ -108,7 +111,7 @@ public:
     // e-mail, else "local_default_user".
     QString currentUserId() const;
     QString cachedBusinessName() const; // "My Store" when blank
-    QString cachedUserName() const;     // "User" when blank
+    QString cachedUserName() const; // "User" when blank
 
     // ----- Staged sign-in (memory only, cleared by activation and logout) -----
     std::optional<QString> stagedEmail() const { return _staged.email; }
@@ -156,7 +159,7 @@ public:
     QFuture<std::optional<JsonMap>> fetchCreatorProfile();
     // Updates the session names and sends the edit to the backend in the background.
     void updateCachedProfile(const std::optional<QString> &businessGstin, const std::optional<QString> &businessName,
-                             const QString &businessType, const std::optional<QString> &userName);
+        const QString &businessType, const std::optional<QString> &userName);
 
     // The key of the account's onboarding record: the uid, else the e-mail with every
     // character but A-Z, a-z, 0-9 replaced by '_'.
@@ -166,9 +169,8 @@ public:
     // std::runtime_error when the identity service cannot be reached, times out or
     // answers with something that is not a JSON object.
     QFuture<std::optional<IdentityCredentials>> firebaseCredentials(const std::optional<QString> &customToken,
-                                                                    const std::optional<QString> &idToken,
-                                                                    const std::optional<QString> &refreshToken,
-                                                                    const std::optional<QString> &uid);
+        const std::optional<QString> &idToken, const std::optional<QString> &refreshToken,
+        const std::optional<QString> &uid);
 
 Q_SIGNALS:
     void changed();
@@ -194,7 +196,7 @@ private:
     };
 
     void stageAuthenticatedIdentity(const QString &email, qint64 expiresAt, const QString &idToken,
-                                    bool onboardingCompleted, const QString &refreshToken, const QString &uid);
+        bool onboardingCompleted, const QString &refreshToken, const QString &uid);
     void setSessionUserName(const std::optional<QString> &name);
     void setSessionBusinessName(const std::optional<QString> &name);
     void clearStaged();
@@ -204,9 +206,7 @@ private:
     Async<void> logoutImpl();
     Async<std::optional<QString>> idTokenImpl();
     Async<std::optional<IdentityCredentials>> credentialsImpl(std::optional<QString> customToken,
-                                                              std::optional<QString> idToken,
-                                                              std::optional<QString> refreshToken,
-                                                              std::optional<QString> uid);
+        std::optional<QString> idToken, std::optional<QString> refreshToken, std::optional<QString> uid);
     Async<SignInResult> signInImpl(QString email, QString password);
     Async<PlainResult> signUpImpl(QString email, QString name, QString password);
     Async<bool> requestOtpImpl(QString email);
@@ -218,7 +218,7 @@ private:
     Async<std::optional<JsonMap>> fetchProfileReply(QString profileId);
     Async<bool> sendProfileSave(JsonMap body);
     Async<void> syncProfileUpdateToBackend(std::optional<QString> businessGstin, std::optional<QString> businessName,
-                                           QString businessType, std::optional<QString> userName);
+        QString businessType, std::optional<QString> userName);
 
     // Runs a database hook off the UI thread; the future fails with the hook's error.
     QFuture<void> runOnDatabase(std::function<void()> work);

@@ -37,8 +37,8 @@ QString AuthService::profileIdFor(const std::optional<QString> &uid, const QStri
         return *uid;
     QString id = email;
     for (QChar &c : id) {
-        const bool keep = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        const bool keep = (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
         if (!keep)
             c = QLatin1Char('_');
     }
@@ -83,10 +83,10 @@ Async<bool> AuthService::saveOnboardingImpl(UserOnboardingModel answers)
 
     if (_database.saveSetting) {
         std::vector<Setting> settings = {
-            {auth_keys::userName, answers.creator.name},
-            {auth_keys::businessName, answers.business.name},
-            {auth_keys::businessType, answers.business.type},
-            {auth_keys::businessCategory, answers.business.category},
+            { auth_keys::userName, answers.creator.name },
+            { auth_keys::businessName, answers.business.name },
+            { auth_keys::businessType, answers.business.type },
+            { auth_keys::businessCategory, answers.business.category },
         };
         if (!gstin.isEmpty())
             settings.emplace_back(auth_keys::businessGstin, gstin);
@@ -97,18 +97,20 @@ Async<bool> AuthService::saveOnboardingImpl(UserOnboardingModel answers)
         if (!social.isEmpty())
             settings.emplace_back(auth_keys::businessSocial, social);
         try {
-            co_await runOnDatabase([save = _database.saveSetting, settings] {
+            const QFuture<void> saving = runOnDatabase([save = _database.saveSetting, settings] {
                 for (const auto &[key, value] : settings)
                     save(key, value);
             });
+            co_await saving;
         } catch (const std::exception &error) {
             qCDebug(lcAuth) << "AuthService::saveOnboardingProfile: settings not all written:" << error.what();
         }
     }
 
     // The backend copy is best effort and bounded, token included: the wizard must not hang.
-    const std::optional<bool> sent = co_await withDeadline(
+    const QFuture<std::optional<bool>> sending = withDeadline(
         this, sendProfileSave(answers.toBackendPayload(email, profileId)).future(), _timeouts.profileSave);
+    const std::optional<bool> sent = co_await sending;
     if (!sent.value_or(false))
         qCDebug(lcAuth) << "AuthService::saveOnboardingProfile: the backend copy was not saved";
 
@@ -118,16 +120,19 @@ Async<bool> AuthService::saveOnboardingImpl(UserOnboardingModel answers)
 
 Async<bool> AuthService::sendProfileSave(JsonMap body)
 {
-    const std::optional<QString> idToken = co_await idTokenImpl();
+    const QFuture<std::optional<QString>> gettingToken = idTokenImpl().future();
+    const std::optional<QString> idToken = co_await gettingToken;
     if (!idToken) {
         qCDebug(lcAuth) << "AuthService::sendProfileSave: no identity token; not sent";
         co_return false;
     }
-    HttpRequest request = jsonPost(joinUrl(config::value(auth_keys::backendBaseUrl), QStringLiteral("/api/save-onboarding")), body,
-                                   _timeouts.profileSave);
+    HttpRequest request
+        = jsonPost(joinUrl(config::value(auth_keys::backendBaseUrl), QStringLiteral("/api/save-onboarding")), body,
+            _timeouts.profileSave);
     request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", bearer(*idToken)));
-    const HttpResponse response = co_await send(request);
-    co_return response.replied && response.status == 200;
+    const QFuture<HttpResponse> pending = send(request);
+    const HttpResponse response = co_await pending;
+    co_return response.replied &&response.status == 200;
 }
 
 // ----- Fetching the backend's profile -----
@@ -146,8 +151,9 @@ Async<std::optional<JsonMap>> AuthService::fetchProfileImpl()
     if (profileId.isEmpty())
         co_return std::nullopt;
 
-    const std::optional<std::optional<JsonMap>> fetched =
-        co_await withDeadline(this, fetchProfileReply(profileId).future(), _timeouts.profileFetch);
+    const QFuture<std::optional<std::optional<JsonMap>>> fetching
+        = withDeadline(this, fetchProfileReply(profileId).future(), _timeouts.profileFetch);
+    const std::optional<std::optional<JsonMap>> fetched = co_await fetching;
     if (!fetched || !*fetched)
         co_return std::nullopt;
     const JsonMap &reply = **fetched;
@@ -170,26 +176,30 @@ Async<std::optional<JsonMap>> AuthService::fetchProfileImpl()
         if (const JsonMap *creator = readObject(profile, "creator")) {
             const QString name = readString(*creator, "name");
             if (!name.isEmpty()) {
-                co_await copy(auth_keys::userName, name);
+                const QFuture<void> copying = copy(auth_keys::userName, name);
+                co_await copying;
                 setSessionUserName(name);
             }
         }
         if (const JsonMap *business = readObject(profile, "business")) {
             const QString name = readString(*business, "name");
             if (!name.isEmpty()) {
-                co_await copy(auth_keys::businessName, name);
+                const QFuture<void> copying = copy(auth_keys::businessName, name);
+                co_await copying;
                 setSessionBusinessName(name);
             }
             const std::pair<const char *, QString> fields[] = {
-                {"type", auth_keys::businessType},
-                {"phone", auth_keys::businessPhone},
-                {"address", auth_keys::businessAddress},
-                {"gstin", auth_keys::businessGstin},
+                { "type", auth_keys::businessType },
+                { "phone", auth_keys::businessPhone },
+                { "address", auth_keys::businessAddress },
+                { "gstin", auth_keys::businessGstin },
             };
             for (const auto &[field, key] : fields) {
                 const QString value = readString(*business, field);
-                if (!value.isEmpty())
-                    co_await copy(key, value);
+                if (!value.isEmpty()) {
+                    const QFuture<void> copying = copy(key, value);
+                    co_await copying;
+                }
             }
         }
         if (const JsonMap *online = readObject(profile, "online")) {
@@ -205,17 +215,19 @@ Async<std::optional<JsonMap>> AuthService::fetchProfileImpl()
 
 Async<std::optional<JsonMap>> AuthService::fetchProfileReply(QString profileId)
 {
-    const std::optional<QString> idToken = co_await idTokenImpl();
+    const QFuture<std::optional<QString>> gettingToken = idTokenImpl().future();
+    const std::optional<QString> idToken = co_await gettingToken;
     if (!idToken) {
         qCDebug(lcAuth) << "AuthService::fetchCreatorProfile: no identity token; not fetched";
         co_return std::nullopt;
     }
     HttpRequest request;
-    request.url = joinUrl(config::value(auth_keys::backendBaseUrl), QStringLiteral("/api/get-onboarding/")
-                                                + QString::fromUtf8(QUrl::toPercentEncoding(profileId)));
+    request.url = joinUrl(config::value(auth_keys::backendBaseUrl),
+        QStringLiteral("/api/get-onboarding/") + QString::fromUtf8(QUrl::toPercentEncoding(profileId)));
     request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", bearer(*idToken)));
     request.timeoutMs = _timeouts.profileFetch;
-    const HttpResponse response = co_await send(request);
+    const QFuture<HttpResponse> pending = send(request);
+    const HttpResponse response = co_await pending;
     if (!response.replied || response.status != 200)
         co_return std::nullopt;
     co_return parseJsonObject(response.body);
@@ -223,8 +235,8 @@ Async<std::optional<JsonMap>> AuthService::fetchProfileReply(QString profileId)
 
 // ----- Profile edits -----
 
-void AuthService::updateCachedProfile(const std::optional<QString> &businessGstin, const std::optional<QString> &businessName,
-                                      const QString &businessType, const std::optional<QString> &userName)
+void AuthService::updateCachedProfile(const std::optional<QString> &businessGstin,
+    const std::optional<QString> &businessName, const QString &businessType, const std::optional<QString> &userName)
 {
     if (businessName && !businessName->trimmed().isEmpty())
         setSessionBusinessName(businessName->trimmed());
@@ -234,8 +246,7 @@ void AuthService::updateCachedProfile(const std::optional<QString> &businessGsti
 }
 
 Async<void> AuthService::syncProfileUpdateToBackend(std::optional<QString> businessGstin,
-                                                    std::optional<QString> businessName, QString businessType,
-                                                    std::optional<QString> userName)
+    std::optional<QString> businessName, QString businessType, std::optional<QString> userName)
 {
     const Session current = session();
     if (!current.userEmail && !current.uid)
@@ -269,7 +280,8 @@ Async<void> AuthService::syncProfileUpdateToBackend(std::optional<QString> busin
     body["business"] = business;
     body["online"] = online;
 
-    const bool sent = co_await sendProfileSave(body);
+    const QFuture<bool> sending = sendProfileSave(body).future();
+    const bool sent = co_await sending;
     if (!sent)
         qCDebug(lcAuth) << "AuthService::updateCachedProfile: the backend copy was not updated";
 }

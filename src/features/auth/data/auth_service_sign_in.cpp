@@ -14,7 +14,8 @@ namespace tarvello {
 
 namespace {
 
-const QString kSecureSessionFailure = QStringLiteral("Could not establish a secure Firebase session. Please sign in again.");
+const QString kSecureSessionFailure
+    = QStringLiteral("Could not establish a secure Firebase session. Please sign in again.");
 
 QString normalisedEmail(const QString &email)
 {
@@ -42,7 +43,7 @@ std::optional<QString> tokenField(const JsonMap &reply, const char *key)
 
 SignInResult signInFailure(const QString &message)
 {
-    return SignInResult{message, false, false};
+    return SignInResult { message, false, false };
 }
 
 } // namespace
@@ -59,24 +60,26 @@ Async<SignInResult> AuthService::signInImpl(QString email, QString password)
         JsonMap body = JsonMap::object();
         body["email"] = toJson(email);
         body["password"] = toJson(password);
-        const HttpResponse response = co_await postBackend(QStringLiteral("/api/signin"), body, _timeouts.signIn);
+        const QFuture<HttpResponse> pending = postBackend(QStringLiteral("/api/signin"), body, _timeouts.signIn);
+        const HttpResponse response = co_await pending;
         if (!response.replied)
             throw std::runtime_error(response.error.toStdString());
         const std::optional<JsonMap> reply = parseJsonObject(response.body);
         if (!reply)
             co_return signInFailure(QStringLiteral("Server error (") + QString::number(response.status)
-                                    + QStringLiteral("). Please check your connection and try again."));
+                + QStringLiteral("). Please check your connection and try again."));
         if (response.status != 200 || !isTrue(*reply, "success"))
             co_return signInFailure(errorText(*reply, QStringLiteral("Invalid email or password")));
 
         const bool onboarded = isTrue(*reply, "onboardingCompleted");
-        const std::optional<IdentityCredentials> credentials = co_await credentialsImpl(
-            tokenField(*reply, "customToken"), tokenField(*reply, "idToken"), tokenField(*reply, "refreshToken"),
-            tokenField(*reply, "uid"));
+        const QFuture<std::optional<IdentityCredentials>> resolving = credentialsImpl(tokenField(*reply, "customToken"),
+            tokenField(*reply, "idToken"), tokenField(*reply, "refreshToken"), tokenField(*reply, "uid"))
+                                                                          .future();
+        const std::optional<IdentityCredentials> credentials = co_await resolving;
         if (!credentials)
             co_return signInFailure(kSecureSessionFailure);
         stageAuthenticatedIdentity(email, credentials->expiresAt, credentials->idToken, onboarded,
-                                   credentials->refreshToken, credentials->uid);
+            credentials->refreshToken, credentials->uid);
 
         PreferenceStore &preferences = platform::preferences();
         const QString name = readString(*reply, "name");
@@ -104,10 +107,10 @@ Async<SignInResult> AuthService::signInImpl(QString email, QString password)
                     setSessionBusinessName(profileBusinessName);
                 }
                 const std::pair<const char *, QString> copies[] = {
-                    {"type", auth_keys::businessType},
-                    {"phone", auth_keys::businessPhone},
-                    {"address", auth_keys::businessAddress},
-                    {"gstin", auth_keys::businessGstin},
+                    { "type", auth_keys::businessType },
+                    { "phone", auth_keys::businessPhone },
+                    { "address", auth_keys::businessAddress },
+                    { "gstin", auth_keys::businessGstin },
                 };
                 for (const auto &[field, key] : copies) {
                     const QString value = readString(*business, field);
@@ -120,7 +123,7 @@ Async<SignInResult> AuthService::signInImpl(QString email, QString password)
                     preferences.setValue(auth_keys::businessEmail, *businessEmail);
             }
         }
-        result = SignInResult{QStringLiteral("Signed in successfully"), onboarded, true};
+        result = SignInResult { QStringLiteral("Signed in successfully"), onboarded, true };
     } catch (const std::exception &error) {
         qCDebug(lcAuth) << "AuthService::signIn: failed:" << error.what();
     }
@@ -135,7 +138,9 @@ QFuture<PlainResult> AuthService::signUp(const QString &email, const QString &na
 
 Async<PlainResult> AuthService::signUpImpl(QString email, QString name, QString password)
 {
-    const PlainResult connectFailure{QStringLiteral("Could not connect to server. Please check your internet connection."), false};
+    const PlainResult connectFailure {
+        QStringLiteral("Could not connect to server. Please check your internet connection."), false
+    };
     JsonMap body = JsonMap::object();
     body["name"] = toJson(name);
     body["email"] = toJson(email);
@@ -146,13 +151,15 @@ Async<PlainResult> AuthService::signUpImpl(QString email, QString name, QString 
     // mailing the code again, so a retry never makes a second account.
     HttpResponse response;
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        response = co_await postBackend(QStringLiteral("/api/signup"), body, _timeouts.signUp);
+        const QFuture<HttpResponse> pending = postBackend(QStringLiteral("/api/signup"), body, _timeouts.signUp);
+        response = co_await pending;
         if (response.replied)
             break;
         qCDebug(lcAuth) << "AuthService::signUp: attempt" << attempt << "brought no reply:" << response.error;
         if (attempt == 2)
             co_return connectFailure;
-        co_await delayFuture(this, _timeouts.signUpRetryDelay);
+        const QFuture<void> pause = delayFuture(this, _timeouts.signUpRetryDelay);
+        co_await pause;
     }
 
     const std::optional<JsonMap> reply = parseJsonObject(response.body);
@@ -161,13 +168,15 @@ Async<PlainResult> AuthService::signUpImpl(QString email, QString name, QString 
         QString text = QString::fromUtf8(response.body).remove(tags).trimmed();
         if (text.isEmpty())
             text = QStringLiteral("Unknown error");
-        co_return PlainResult{QStringLiteral("Server error (") + QString::number(response.status) + QStringLiteral("): ") + text, false};
+        co_return PlainResult {
+            QStringLiteral("Server error (") + QString::number(response.status) + QStringLiteral("): ") + text, false
+        };
     }
     if (response.status == 200 && isTrue(*reply, "success")) {
         const QString message = readString(*reply, "message");
-        co_return PlainResult{message.isEmpty() ? QStringLiteral("Verification code sent") : message, true};
+        co_return PlainResult { message.isEmpty() ? QStringLiteral("Verification code sent") : message, true };
     }
-    co_return PlainResult{errorText(*reply, QStringLiteral("Sign up failed")), false};
+    co_return PlainResult { errorText(*reply, QStringLiteral("Sign up failed")), false };
 }
 
 QFuture<bool> AuthService::requestOtp(const QString &email)
@@ -179,8 +188,9 @@ Async<bool> AuthService::requestOtpImpl(QString email)
 {
     JsonMap body = JsonMap::object();
     body["email"] = toJson(email);
-    const HttpResponse response = co_await postBackend(QStringLiteral("/api/send-otp"), body, _timeouts.requestOtp);
-    co_return response.replied && response.status == 200;
+    const QFuture<HttpResponse> pending = postBackend(QStringLiteral("/api/send-otp"), body, _timeouts.requestOtp);
+    const HttpResponse response = co_await pending;
+    co_return response.replied &&response.status == 200;
 }
 
 QFuture<bool> AuthService::verifyOtp(const QString &email, const QString &code)
@@ -194,20 +204,22 @@ Async<bool> AuthService::verifyOtpImpl(QString email, QString code)
         JsonMap body = JsonMap::object();
         body["email"] = toJson(email);
         body["otp"] = toJson(code);
-        const HttpResponse response = co_await postBackend(QStringLiteral("/api/verify-otp"), body, _timeouts.verifyOtp);
+        const QFuture<HttpResponse> pending = postBackend(QStringLiteral("/api/verify-otp"), body, _timeouts.verifyOtp);
+        const HttpResponse response = co_await pending;
         if (!response.replied || response.status != 200)
             co_return false;
         const std::optional<JsonMap> reply = parseJsonObject(response.body);
         if (!reply)
             co_return false;
         const bool onboarded = isTrue(*reply, "onboardingCompleted");
-        const std::optional<IdentityCredentials> credentials = co_await credentialsImpl(
-            tokenField(*reply, "customToken"), tokenField(*reply, "idToken"), tokenField(*reply, "refreshToken"),
-            tokenField(*reply, "uid"));
+        const QFuture<std::optional<IdentityCredentials>> resolving = credentialsImpl(tokenField(*reply, "customToken"),
+            tokenField(*reply, "idToken"), tokenField(*reply, "refreshToken"), tokenField(*reply, "uid"))
+                                                                          .future();
+        const std::optional<IdentityCredentials> credentials = co_await resolving;
         if (!credentials)
             co_return false;
         stageAuthenticatedIdentity(email, credentials->expiresAt, credentials->idToken, onboarded,
-                                   credentials->refreshToken, credentials->uid);
+            credentials->refreshToken, credentials->uid);
 
         // A user still in onboarding keeps what the wizard will ask for.
         const JsonMap *profile = readObject(*reply, "profile");
@@ -245,8 +257,9 @@ Async<SignInResult> AuthService::verifySignUpOtpImpl(QString email, QString code
         JsonMap body = JsonMap::object();
         body["email"] = toJson(email);
         body["otp"] = toJson(code);
-        const HttpResponse response =
-            co_await postBackend(QStringLiteral("/api/verify-signup-otp"), body, _timeouts.verifySignUpOtp);
+        const QFuture<HttpResponse> pending
+            = postBackend(QStringLiteral("/api/verify-signup-otp"), body, _timeouts.verifySignUpOtp);
+        const HttpResponse response = co_await pending;
         if (!response.replied)
             throw std::runtime_error(response.error.toStdString());
         const std::optional<JsonMap> reply = parseJsonObject(response.body);
@@ -256,13 +269,14 @@ Async<SignInResult> AuthService::verifySignUpOtpImpl(QString email, QString code
             co_return signInFailure(errorText(*reply, QStringLiteral("Invalid verification code")));
 
         const bool onboarded = isTrue(*reply, "onboardingCompleted");
-        const std::optional<IdentityCredentials> credentials = co_await credentialsImpl(
-            tokenField(*reply, "customToken"), tokenField(*reply, "idToken"), tokenField(*reply, "refreshToken"),
-            tokenField(*reply, "uid"));
+        const QFuture<std::optional<IdentityCredentials>> resolving = credentialsImpl(tokenField(*reply, "customToken"),
+            tokenField(*reply, "idToken"), tokenField(*reply, "refreshToken"), tokenField(*reply, "uid"))
+                                                                          .future();
+        const std::optional<IdentityCredentials> credentials = co_await resolving;
         if (!credentials)
             co_return signInFailure(kSecureSessionFailure);
         stageAuthenticatedIdentity(email, credentials->expiresAt, credentials->idToken, onboarded,
-                                   credentials->refreshToken, credentials->uid);
+            credentials->refreshToken, credentials->uid);
 
         PreferenceStore &preferences = platform::preferences();
         const QString name = readString(*reply, "name");
@@ -278,7 +292,7 @@ Async<SignInResult> AuthService::verifySignUpOtpImpl(QString email, QString code
                 }
             }
         }
-        co_return SignInResult{QStringLiteral("Account verified successfully"), onboarded, true};
+        co_return SignInResult { QStringLiteral("Account verified successfully"), onboarded, true };
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -289,7 +303,7 @@ QFuture<PlainResult> AuthService::sendPasswordResetEmail(const QString &email)
 {
     const QString normalised = normalisedEmail(email);
     if (normalised.isEmpty())
-        return QtFuture::makeReadyFuture(PlainResult{QStringLiteral("Please enter your email address"), false});
+        return QtFuture::makeReadyFuture(PlainResult { QStringLiteral("Please enter your email address"), false });
     return passwordResetImpl(normalised);
 }
 
@@ -298,20 +312,22 @@ Async<PlainResult> AuthService::passwordResetImpl(QString email)
     JsonMap body = JsonMap::object();
     body["requestType"] = "PASSWORD_RESET";
     body["email"] = toJson(email);
-    const HttpResponse response = co_await send(jsonPost(
-        identityUrl(auth_keys::identityAuthHost, auth_keys::defaultIdentityAuthHost, QStringLiteral("/v1/accounts:sendOobCode")),
-        body, _timeouts.passwordReset));
+    const HttpRequest request = jsonPost(identityUrl(auth_keys::identityAuthHost, auth_keys::defaultIdentityAuthHost,
+                                             QStringLiteral("/v1/accounts:sendOobCode")),
+        body, _timeouts.passwordReset);
+    const QFuture<HttpResponse> pending = send(request);
+    const HttpResponse response = co_await pending;
     if (!response.replied)
-        co_return PlainResult{QStringLiteral("Could not connect to Firebase: ") + response.error, false};
+        co_return PlainResult { QStringLiteral("Could not connect to Firebase: ") + response.error, false };
     const std::optional<JsonMap> reply = parseJsonObject(response.body);
     if (!reply)
-        co_return PlainResult{QStringLiteral("Could not connect to Firebase: The reply could not be read (status ")
-                                  + QString::number(response.status) + QStringLiteral(")"),
-                              false};
+        co_return PlainResult { QStringLiteral("Could not connect to Firebase: The reply could not be read (status ")
+                + QString::number(response.status) + QStringLiteral(")"),
+            false };
     if (response.status == 200)
-        co_return PlainResult{QStringLiteral("Password reset link sent to ") + email
-                                  + QStringLiteral(". Please check your inbox & spam folder."),
-                              true};
+        co_return PlainResult { QStringLiteral("Password reset link sent to ") + email
+                + QStringLiteral(". Please check your inbox & spam folder."),
+            true };
 
     QString message = QStringLiteral("Failed to send password reset email");
     if (const JsonMap *error = readObject(*reply, "error")) {
@@ -325,7 +341,7 @@ Async<PlainResult> AuthService::passwordResetImpl(QString email)
         message = QStringLiteral("The email address is not valid.");
     else if (message.contains(QLatin1String("TOO_MANY_ATTEMPTS")))
         message = QStringLiteral("Too many attempts. Please try again after a few minutes.");
-    co_return PlainResult{message, false};
+    co_return PlainResult { message, false };
 }
 
 } // namespace tarvello

@@ -82,7 +82,9 @@ QFuture<HttpResponse> sendHttp(QNetworkAccessManager &manager, const HttpRequest
             response.status = status.toInt();
             response.body = reply->readAll();
         } else {
-            response.error = reply->errorString();
+            // Qt may quote the address, and a query can carry an API key: never pass it on.
+            response.error
+                = reply->errorString().replace(reply->url().toString(), reply->url().toString(QUrl::RemoveQuery));
         }
         exchange->settle(std::move(response));
         reply->deleteLater();

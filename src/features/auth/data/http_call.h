@@ -27,11 +27,11 @@ struct HttpRequest
 
 struct HttpResponse
 {
-    bool replied = false;   // an HTTP status came back
-    bool timedOut = false;  // abandoned at the time-out
+    bool replied = false; // an HTTP status came back
+    bool timedOut = false; // abandoned at the time-out
     int status = 0;
     QByteArray body;
-    QString error;          // why no reply came, for messages (never carries request data)
+    QString error; // why no reply came, for messages (never carries request data)
 };
 
 // Sends `request` on `manager`'s thread (the caller's). The future always finishes

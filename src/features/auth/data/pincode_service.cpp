@@ -21,7 +21,7 @@ const QString kBaseUrlKey = QStringLiteral("pincode.base-url");
 const QString kDefaultBaseUrl = QStringLiteral("https://api.postalpincode.in");
 constexpr int kDefaultTimeoutMs = 6000;
 
-std::atomic<int> g_timeoutMs{kDefaultTimeoutMs};
+std::atomic<int> g_timeoutMs { kDefaultTimeoutMs };
 
 QNetworkAccessManager &networkManager()
 {
@@ -34,8 +34,9 @@ QNetworkAccessManager &networkManager()
 
 bool isSixDigits(const QString &code)
 {
-    return code.size() == 6
-        && std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    return code.size() == 6 && std::all_of(code.cbegin(), code.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
 }
 
 Async<std::optional<PincodeInfo>> lookUp(QString code)
@@ -44,7 +45,8 @@ Async<std::optional<PincodeInfo>> lookUp(QString code)
     HttpRequest request;
     request.url = url;
     request.timeoutMs = g_timeoutMs.load();
-    const HttpResponse response = co_await sendHttp(networkManager(), request);
+    const QFuture<HttpResponse> pending = sendHttp(networkManager(), request);
+    const HttpResponse response = co_await pending;
     if (!response.replied || response.status != 200) {
         qCDebug(lcAuth) << "PincodeService::fetchPincodeDetails: no lookup reply:"
                         << (response.replied ? QString::number(response.status) : response.error);
@@ -79,7 +81,8 @@ std::optional<PincodeInfo> PincodeService::parseLookupReply(const QByteArray &bo
     PincodeInfo info;
     info.district = readString(first, "District").trimmed();
     const QString block = readString(first, "Block").trimmed();
-    info.block = (block.isEmpty() || block.compare(QStringLiteral("NA"), Qt::CaseInsensitive) == 0) ? info.district : block;
+    info.block
+        = (block.isEmpty() || block.compare(QStringLiteral("NA"), Qt::CaseInsensitive) == 0) ? info.district : block;
     info.state = readString(first, "State");
     info.country = readOptionalString(first, "Country").value_or(QStringLiteral("India"));
     for (const JsonMap &office : *offices) {

@@ -8,10 +8,10 @@ namespace tarvello {
 
 struct PincodeInfo
 {
-    QString block;          // the first post office's block, else its district
+    QString block; // the first post office's block, else its district
     QString district;
     QString state;
-    QString country;        // "India" when the lookup gives none
+    QString country; // "India" when the lookup gives none
     QStringList postOffices; // distinct names, sorted
 };
 

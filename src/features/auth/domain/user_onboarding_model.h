@@ -20,7 +20,7 @@ struct CreatorDetails
 struct BusinessDetails
 {
     QString name;
-    QString type;     // the business type picked in the wizard
+    QString type; // the business type picked in the wizard
     QString category; // the category picked in the wizard
     std::optional<QString> gstin;
 

@@ -1,0 +1,506 @@
+// Loopback doubles of the maker's backend, the hosted identity service and the postal lookup.
+#include "fake_outside_services.h"
+
+#include "core/config/config_values.h"
+
+#include <httplib.h>
+
+#include <QtCore/QString>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+namespace tarvello::test {
+
+namespace {
+
+using Json = FakeOutsideServices::Json;
+
+Json parseBody(const httplib::Request &request)
+{
+    Json body = Json::parse(request.body, nullptr, false);
+    return body.is_object() ? body : Json::object();
+}
+
+std::string text(const Json &body, const char *key)
+{
+    const auto it = body.find(key);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string lower(std::string value)
+{
+    for (char &c : value)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return value;
+}
+
+Json identityError(const std::string &message)
+{
+    return Json { { "error",
+        { { "code", 400 }, { "message", message }, { "errors", Json::array({ { { "message", message } } }) } } } };
+}
+
+} // namespace
+
+FakeOutsideServices::FakeOutsideServices()
+    : _server(std::make_unique<httplib::Server>())
+{
+    route();
+    // One request per connection: a client that stays alive (a process-wide one, say)
+    // must not hold the server's shutdown for the keep-alive time.
+    _server->set_keep_alive_max_count(1);
+    _port = _server->bind_to_any_port("127.0.0.1");
+    _thread = std::thread([this] { _server->listen_after_bind(); });
+    while (!_server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeOutsideServices::~FakeOutsideServices()
+{
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+    }
+    _wake.notify_all();
+    _server->stop();
+    if (_thread.joinable())
+        _thread.join();
+}
+
+std::string FakeOutsideServices::baseUrl() const
+{
+    return "http://127.0.0.1:" + std::to_string(_port);
+}
+
+void FakeOutsideServices::useForConfiguration() const
+{
+    const QString base = QString::fromStdString(baseUrl());
+    config::setOverride(QStringLiteral("backend.base-url"), base);
+    config::setOverride(QStringLiteral("identity.auth-host"), base);
+    config::setOverride(QStringLiteral("identity.token-host"), base);
+    config::setOverride(QStringLiteral("identity.api-key"), QString::fromLatin1(apiKey));
+    config::setOverride(QStringLiteral("pincode.base-url"), base);
+}
+
+void FakeOutsideServices::script(const std::string &path, Scripted reply)
+{
+    std::lock_guard lock(_mutex);
+    _scripts[path].push_back(std::move(reply));
+}
+
+void FakeOutsideServices::delay(const std::string &path, int delayMs, int times)
+{
+    Scripted reply;
+    reply.delayMs = delayMs;
+    reply.times = times;
+    reply.passThrough = true;
+    script(path, reply);
+}
+
+std::vector<FakeOutsideServices::Request> FakeOutsideServices::requests(const std::string &path) const
+{
+    std::lock_guard lock(_mutex);
+    std::vector<Request> found;
+    for (const Request &request : _requests) {
+        if (path.empty() || request.path == path)
+            found.push_back(request);
+    }
+    return found;
+}
+
+std::string FakeOutsideServices::addAccount(
+    const std::string &email, const std::string &password, const std::string &name, bool onboarded)
+{
+    std::lock_guard lock(_mutex);
+    Account account;
+    account.uid = "uid-" + std::to_string(++_serial);
+    account.email = lower(email);
+    account.password = password;
+    account.name = name;
+    account.verified = true;
+    account.onboarded = onboarded;
+    _accounts[account.email] = account;
+    return account.uid;
+}
+
+void FakeOutsideServices::clearRequests()
+{
+    std::lock_guard lock(_mutex);
+    _requests.clear();
+}
+
+size_t FakeOutsideServices::accountCount() const
+{
+    std::lock_guard lock(_mutex);
+    return _accounts.size();
+}
+
+std::optional<std::string> FakeOutsideServices::codeFor(const std::string &email) const
+{
+    std::lock_guard lock(_mutex);
+    const auto it = _codes.find(lower(email));
+    if (it == _codes.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<Json> FakeOutsideServices::onboardingRecord(const std::string &uid) const
+{
+    std::lock_guard lock(_mutex);
+    const auto it = _onboarding.find(uid);
+    if (it == _onboarding.end())
+        return std::nullopt;
+    return it->second.second;
+}
+
+void FakeOutsideServices::setOnboardingRecord(const std::string &uid, bool completed, const Json &profile)
+{
+    std::lock_guard lock(_mutex);
+    _onboarding[uid] = { completed, profile };
+}
+
+std::pair<std::string, std::string> FakeOutsideServices::issueTokens(const std::string &uid)
+{
+    std::lock_guard lock(_mutex);
+    const std::string serial = std::to_string(++_serial);
+    const std::string idToken = "id-" + uid + "-" + serial;
+    const std::string refreshToken = "refresh-" + uid + "-" + serial;
+    _idTokens[idToken] = uid;
+    _refreshTokens[refreshToken] = uid;
+    return { idToken, refreshToken };
+}
+
+void FakeOutsideServices::setPincodeReply(const std::string &pin, const Json &reply)
+{
+    std::lock_guard lock(_mutex);
+    _pincodes[pin] = reply;
+}
+
+void FakeOutsideServices::record(const httplib::Request &request)
+{
+    Request seen;
+    seen.method = request.method;
+    seen.path = request.path;
+    for (const auto &[name, value] : request.params)
+        seen.query += (seen.query.empty() ? "" : "&") + name + "=" + value;
+    seen.body = request.body;
+    seen.authorization = request.get_header_value("Authorization");
+    seen.contentType = request.get_header_value("Content-Type");
+    std::lock_guard lock(_mutex);
+    _requests.push_back(seen);
+}
+
+void FakeOutsideServices::waitMs(int ms)
+{
+    std::unique_lock lock(_mutex);
+    _wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return _stopping; });
+}
+
+bool FakeOutsideServices::applyScript(const httplib::Request &request, httplib::Response &response)
+{
+    std::optional<Scripted> reply;
+    {
+        std::lock_guard lock(_mutex);
+        auto it = _scripts.find(request.path);
+        if (it != _scripts.end() && !it->second.empty()) {
+            Scripted &next = it->second.front();
+            reply = next;
+            if (next.times > 0 && --next.times == 0)
+                it->second.erase(it->second.begin());
+        }
+    }
+    if (!reply)
+        return false;
+    if (reply->delayMs > 0)
+        waitMs(reply->delayMs);
+    if (reply->passThrough)
+        return false;
+    response.status = reply->status;
+    response.set_content(reply->body, reply->contentType.c_str());
+    return true;
+}
+
+void FakeOutsideServices::sendJson(httplib::Response &response, int status, const Json &body)
+{
+    response.status = status;
+    response.set_content(body.dump(), "application/json");
+}
+
+FakeOutsideServices::Account *FakeOutsideServices::findAccount(const std::string &email)
+{
+    const auto it = _accounts.find(lower(email));
+    return it == _accounts.end() ? nullptr : &it->second;
+}
+
+std::string FakeOutsideServices::newCode(const std::string &email)
+{
+    static std::mt19937 random(std::random_device {}());
+    const std::string code = std::to_string(100000 + random() % 900000);
+    _codes[lower(email)] = code;
+    std::fprintf(stderr, "[fake backend] code for %s: %s\n", email.c_str(), code.c_str());
+    return code;
+}
+
+std::string FakeOutsideServices::newCustomToken(const std::string &uid)
+{
+    const std::string token = "custom-" + uid + "-" + std::to_string(++_serial);
+    _customTokens[token] = uid;
+    return token;
+}
+
+std::optional<std::string> FakeOutsideServices::bearerUid(const httplib::Request &request)
+{
+    const std::string header = request.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    if (header.rfind(prefix, 0) != 0)
+        return std::nullopt;
+    const auto it = _idTokens.find(header.substr(prefix.size()));
+    if (it == _idTokens.end())
+        return std::nullopt;
+    return it->second;
+}
+
+Json FakeOutsideServices::onboardingProfileLocked(const std::string &uid) const
+{
+    const auto it = _onboarding.find(uid);
+    return it == _onboarding.end() ? Json(nullptr) : it->second.second;
+}
+
+void FakeOutsideServices::route()
+{
+    using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
+    auto wrap = [this](Handler handler) {
+        return [this, handler](const httplib::Request &request, httplib::Response &response) {
+            record(request);
+            if (applyScript(request, response))
+                return;
+            handler(request, response);
+        };
+    };
+
+    // ----- The maker's backend -----
+    _server->Get("/api/health", wrap([this](const auto &, auto &response) {
+        sendJson(response, 200, { { "status", "ok" } });
+    }));
+
+    _server->Post("/api/signup", wrap([this](const auto &request, auto &response) {
+        const Json body = parseBody(request);
+        const std::string email = lower(text(body, "email"));
+        if (email.empty() || text(body, "password").empty() || text(body, "name").empty()) {
+            sendJson(response, 400, { { "success", false }, { "error", "Name, email and password are required" } });
+            return;
+        }
+        std::lock_guard lock(_mutex);
+        if (Account *account = findAccount(email)) {
+            if (account->verified) {
+                sendJson(response, 409,
+                    { { "success", false },
+                        { "error", "An account with this email already exists. Please sign in." } });
+                return;
+            }
+            // Still waiting for its code: the same account, the same code mailed again.
+            std::fprintf(stderr, "[fake backend] code for %s: %s\n", email.c_str(), _codes[email].c_str());
+            sendJson(response, 200, { { "success", true }, { "message", "Verification code sent" } });
+            return;
+        }
+        Account account;
+        account.uid = "uid-" + std::to_string(++_serial);
+        account.email = email;
+        account.password = text(body, "password");
+        account.name = text(body, "name");
+        _accounts[email] = account;
+        newCode(email);
+        sendJson(response, 200, { { "success", true }, { "message", "Verification code sent" } });
+    }));
+
+    _server->Post("/api/verify-signup-otp", wrap([this](const auto &request, auto &response) {
+        const Json body = parseBody(request);
+        const std::string email = lower(text(body, "email"));
+        std::lock_guard lock(_mutex);
+        Account *account = findAccount(email);
+        if (!account || account->verified || _codes[email].empty() || _codes[email] != text(body, "otp")) {
+            sendJson(response, 400, { { "success", false }, { "error", "Invalid or expired verification code" } });
+            return;
+        }
+        account->verified = true;
+        _codes.erase(email);
+        sendJson(response, 200,
+            { { "success", true }, { "customToken", newCustomToken(account->uid) }, { "uid", account->uid },
+                { "name", account->name }, { "onboardingCompleted", false } });
+    }));
+
+    _server->Post("/api/signin", wrap([this](const auto &request, auto &response) {
+        const Json body = parseBody(request);
+        std::lock_guard lock(_mutex);
+        Account *account = findAccount(text(body, "email"));
+        if (!account || !account->verified || account->password != text(body, "password")) {
+            sendJson(response, 401, { { "success", false }, { "error", "Invalid email or password" } });
+            return;
+        }
+        Json reply = { { "success", true }, { "customToken", newCustomToken(account->uid) }, { "uid", account->uid },
+            { "name", account->name }, { "onboardingCompleted", account->onboarded } };
+        const Json profile = onboardingProfileLocked(account->uid);
+        if (!profile.is_null())
+            reply["profile"] = profile;
+        sendJson(response, 200, reply);
+    }));
+
+    _server->Post("/api/send-otp", wrap([this](const auto &request, auto &response) {
+        const Json body = parseBody(request);
+        std::lock_guard lock(_mutex);
+        Account *account = findAccount(text(body, "email"));
+        if (!account || !account->verified) {
+            sendJson(response, 404, { { "success", false }, { "error", "No account found with this email" } });
+            return;
+        }
+        newCode(account->email);
+        sendJson(response, 200, { { "success", true }, { "message", "Code sent" } });
+    }));
+
+    _server->Post("/api/verify-otp", wrap([this](const auto &request, auto &response) {
+        const Json body = parseBody(request);
+        const std::string email = lower(text(body, "email"));
+        std::lock_guard lock(_mutex);
+        Account *account = findAccount(email);
+        if (!account || !account->verified || _codes[email].empty() || _codes[email] != text(body, "otp")) {
+            sendJson(response, 400, { { "success", false }, { "error", "Invalid or expired code" } });
+            return;
+        }
+        _codes.erase(email);
+        Json reply = { { "success", true }, { "customToken", newCustomToken(account->uid) }, { "uid", account->uid },
+            { "onboardingCompleted", account->onboarded } };
+        const Json profile = onboardingProfileLocked(account->uid);
+        if (!profile.is_null())
+            reply["profile"] = profile;
+        sendJson(response, 200, reply);
+    }));
+
+    _server->Post("/api/save-onboarding", wrap([this](const auto &request, auto &response) {
+        const Json body = parseBody(request);
+        std::lock_guard lock(_mutex);
+        const std::optional<std::string> caller = bearerUid(request);
+        if (!caller) {
+            sendJson(response, 401, { { "success", false }, { "error", "Sign in again" } });
+            return;
+        }
+        if (text(body, "uid") != *caller) {
+            sendJson(response, 403, { { "success", false }, { "error", "Not your profile" } });
+            return;
+        }
+        // A profile edit carries no location: keep the parts it does not send.
+        Json profile = onboardingProfileLocked(*caller);
+        if (!profile.is_object())
+            profile = Json::object();
+        for (const char *part : { "creator", "business", "location", "online" }) {
+            if (body.contains(part) && body[part].is_object()) {
+                if (!profile.contains(part) || !profile[part].is_object())
+                    profile[part] = Json::object();
+                for (const auto &[key, value] : body[part].items())
+                    profile[part][key] = value;
+            }
+        }
+        _onboarding[*caller] = { true, profile };
+        for (auto &[email, account] : _accounts) {
+            if (account.uid == *caller)
+                account.onboarded = true;
+        }
+        sendJson(response, 200, { { "success", true } });
+    }));
+
+    _server->Get(R"(/api/get-onboarding/(.+))", wrap([this](const auto &request, auto &response) {
+        std::lock_guard lock(_mutex);
+        const std::optional<std::string> caller = bearerUid(request);
+        if (!caller) {
+            sendJson(response, 401, { { "success", false }, { "error", "Sign in again" } });
+            return;
+        }
+        if (request.matches[1].str() != *caller) {
+            sendJson(response, 403, { { "success", false }, { "error", "Not your profile" } });
+            return;
+        }
+        const auto it = _onboarding.find(*caller);
+        if (it == _onboarding.end()) {
+            sendJson(response, 200, { { "completed", false }, { "profile", nullptr } });
+            return;
+        }
+        sendJson(response, 200, { { "completed", it->second.first }, { "profile", it->second.second } });
+    }));
+
+    // ----- The hosted identity service -----
+    auto keyAccepted = [](const httplib::Request &request) { return request.get_param_value("key") == apiKey; };
+
+    _server->Post("/v1/accounts:signInWithCustomToken", wrap([this, keyAccepted](const auto &request, auto &response) {
+        if (!keyAccepted(request)) {
+            sendJson(response, 400, identityError("API key not valid. Please pass a valid API key."));
+            return;
+        }
+        const Json body = parseBody(request);
+        std::string uid;
+        {
+            std::lock_guard lock(_mutex);
+            const auto it = _customTokens.find(text(body, "token"));
+            if (it == _customTokens.end()) {
+                sendJson(response, 400, identityError("INVALID_CUSTOM_TOKEN"));
+                return;
+            }
+            uid = it->second;
+        }
+        const auto [idToken, refreshToken] = issueTokens(uid);
+        sendJson(response, 200,
+            { { "kind", "identitytoolkit#VerifyCustomTokenResponse" }, { "idToken", idToken },
+                { "refreshToken", refreshToken }, { "expiresIn", "3600" }, { "isNewUser", false } });
+    }));
+
+    _server->Post("/v1/token", wrap([this, keyAccepted](const auto &request, auto &response) {
+        if (!keyAccepted(request) || request.get_param_value("grant_type") != "refresh_token") {
+            sendJson(response, 400, identityError("INVALID_GRANT_TYPE"));
+            return;
+        }
+        std::string uid;
+        {
+            std::lock_guard lock(_mutex);
+            const auto it = _refreshTokens.find(request.get_param_value("refresh_token"));
+            if (it == _refreshTokens.end()) {
+                sendJson(response, 400, identityError("INVALID_REFRESH_TOKEN"));
+                return;
+            }
+            uid = it->second;
+        }
+        const auto [idToken, refreshToken] = issueTokens(uid);
+        sendJson(response, 200,
+            { { "expires_in", "3600" }, { "token_type", "Bearer" }, { "refresh_token", refreshToken },
+                { "id_token", idToken }, { "user_id", uid }, { "project_id", "fake-project" } });
+    }));
+
+    _server->Post("/v1/accounts:sendOobCode", wrap([this, keyAccepted](const auto &request, auto &response) {
+        if (!keyAccepted(request)) {
+            sendJson(response, 400, identityError("API key not valid. Please pass a valid API key."));
+            return;
+        }
+        const Json body = parseBody(request);
+        std::lock_guard lock(_mutex);
+        if (text(body, "requestType") != "PASSWORD_RESET" || !findAccount(text(body, "email"))) {
+            sendJson(response, 400, identityError("EMAIL_NOT_FOUND"));
+            return;
+        }
+        sendJson(response, 200,
+            { { "kind", "identitytoolkit#GetOobConfirmationCodeResponse" }, { "email", text(body, "email") } });
+    }));
+
+    // ----- The postal PIN-code lookup -----
+    _server->Get(R"(/pincode/(.*))", wrap([this](const auto &request, auto &response) {
+        std::lock_guard lock(_mutex);
+        const auto it = _pincodes.find(request.matches[1].str());
+        if (it == _pincodes.end()) {
+            sendJson(response, 200,
+                Json::array(
+                    { { { "Message", "No records found" }, { "Status", "Error" }, { "PostOffice", nullptr } } }));
+            return;
+        }
+        sendJson(response, 200, it->second);
+    }));
+}
+
+} // namespace tarvello::test

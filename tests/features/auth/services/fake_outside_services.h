@@ -1,0 +1,122 @@
+// Loopback doubles of the maker's backend, the hosted identity service and the postal
+// PIN-code lookup: one cpp-httplib server on 127.0.0.1 that speaks their reply shapes,
+// keeps accounts in memory and can be told to fail.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace tarvello::test {
+
+class FakeOutsideServices
+{
+public:
+    using Json = nlohmann::ordered_json;
+
+    // What a path answers instead of its normal logic, for the next `times` requests
+    // (-1: every request). With `passThrough` the normal logic answers after the delay.
+    struct Scripted
+    {
+        int status = 200;
+        std::string body;
+        std::string contentType = "application/json";
+        int delayMs = 0;
+        int times = -1;
+        bool passThrough = false;
+    };
+
+    struct Request
+    {
+        std::string method;
+        std::string path;
+        std::string query;
+        std::string body;
+        std::string authorization;
+        std::string contentType;
+    };
+
+    static constexpr const char *apiKey = "test-web-api-key-0123456789abcdefghijkl";
+
+    // Starts listening on a free port of 127.0.0.1.
+    FakeOutsideServices();
+    ~FakeOutsideServices();
+
+    std::string baseUrl() const;
+    // Points the backend, identity and postal configuration values at this server.
+    void useForConfiguration() const;
+
+    void script(const std::string &path, Scripted reply);
+    // A reply after `delayMs`; the normal logic answers.
+    void delay(const std::string &path, int delayMs, int times = -1);
+
+    std::vector<Request> requests(const std::string &path = {}) const;
+    size_t count(const std::string &path) const { return requests(path).size(); }
+    void clearRequests();
+
+    // A verified account; returns its uid.
+    std::string addAccount(
+        const std::string &email, const std::string &password, const std::string &name, bool onboarded = false);
+    size_t accountCount() const;
+    std::optional<std::string> codeFor(const std::string &email) const; // the last code mailed
+    std::optional<Json> onboardingRecord(const std::string &uid) const;
+    void setOnboardingRecord(const std::string &uid, bool completed, const Json &profile);
+    // Issues tokens for `uid` as the identity service would; {idToken, refreshToken}.
+    std::pair<std::string, std::string> issueTokens(const std::string &uid);
+    void setPincodeReply(const std::string &pin, const Json &reply);
+
+private:
+    struct Account
+    {
+        std::string uid;
+        std::string email;
+        std::string password;
+        std::string name;
+        bool verified = false;
+        bool onboarded = false;
+    };
+
+    void route();
+    bool applyScript(const httplib::Request &request, httplib::Response &response);
+    void record(const httplib::Request &request);
+    void waitMs(int ms);
+    void sendJson(httplib::Response &response, int status, const Json &body);
+    Account *findAccount(const std::string &email);
+    std::string newCode(const std::string &email);
+    std::string newCustomToken(const std::string &uid);
+    std::optional<std::string> bearerUid(const httplib::Request &request);
+    Json onboardingProfileLocked(const std::string &uid) const;
+
+    std::unique_ptr<httplib::Server> _server;
+    std::thread _thread;
+    int _port = 0;
+
+    mutable std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _stopping = false;
+    std::map<std::string, std::vector<Scripted>> _scripts;
+    std::vector<Request> _requests;
+    std::map<std::string, Account> _accounts; // by e-mail
+    std::map<std::string, std::string> _codes; // e-mail -> code
+    std::map<std::string, std::string> _customTokens; // token -> uid
+    std::map<std::string, std::string> _idTokens; // token -> uid
+    std::map<std::string, std::string> _refreshTokens; // token -> uid
+    std::map<std::string, std::pair<bool, Json>> _onboarding; // uid -> (completed, profile)
+    std::map<std::string, Json> _pincodes;
+    int _serial = 0;
+};
+
+} // namespace tarvello::test
