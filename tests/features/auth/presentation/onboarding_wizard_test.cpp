@@ -439,5 +439,5 @@ TEST_F(OnboardingWizardTest, AFailedSaveKeepsTheAnswersForAnotherTry)
     failing->failing = false;
     press(wizard.get(), "nextButton");
     QTRY_COMPARE(visited, QStringList{QStringLiteral("/")});
-    EXPECT_EQ(reloads, 1);
+    QTRY_COMPARE(reloads, 1);
 }
