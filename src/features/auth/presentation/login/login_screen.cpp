@@ -484,7 +484,14 @@ QWidget *LoginScreen::buildDesktopLayout()
     shadow->setOffset(0, 8);
     shadow->setColor(QColor(15, 23, 42, 30));
     card->setGraphicsEffect(shadow);
-    outer->addWidget(card, 1, Qt::AlignCenter);
+    // The card grows up to its maximum; the spacers take what is left, so it stays centred.
+    auto *across = new QHBoxLayout;
+    across->addStretch(1);
+    across->addWidget(card, 100);
+    across->addStretch(1);
+    outer->addStretch(1);
+    outer->addLayout(across, 100);
+    outer->addStretch(1);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     auto *halves = new QHBoxLayout(card);
@@ -515,6 +522,8 @@ QWidget *LoginScreen::buildDesktopLayout()
 
     auto *scroll = new QScrollArea(card);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(360);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *formPanel = new QWidget;
