@@ -1,0 +1,69 @@
+// The floating message bar at the bottom of a window: a coloured rounded bar with an
+// optional icon and action, shown over whatever the window holds.
+#pragma once
+
+#include <QtGui/QColor>
+#include <QtWidgets/QFrame>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace tarvello {
+
+namespace message_colours {
+inline const QColor success{0x10, 0xB9, 0x81};
+inline const QColor error{0xEF, 0x44, 0x44};
+inline const QColor accent{0x4F, 0x46, 0xE5};
+inline const QColor deepRed{0xDC, 0x26, 0x26};
+inline const QColor notice{0xF5, 0x9E, 0x0B};
+} // namespace message_colours
+
+struct FloatingMessageSpec
+{
+    static constexpr int kDefaultMs = 4000;
+    static constexpr int kStays = 0;
+
+    QString text;
+    QColor colour;
+    QString icon;                // shown before the text; empty: none
+    int durationMs = kDefaultMs; // kStays: until replaced or its action is pressed
+    QString actionText;          // empty: no action
+    std::function<void()> action;
+};
+
+class FloatingMessage final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FloatingMessage)
+
+public:
+    // Shows `spec` in `anchor`'s window, replacing the message shown there. The bar lives
+    // as long as the window, so a message outlasts the screen that raised it.
+    static FloatingMessage *show(QWidget *anchor, const FloatingMessageSpec &spec);
+    // The bar of `anchor`'s window, or nothing when none was shown.
+    static FloatingMessage *of(QWidget *anchor);
+
+    QString text() const;
+    QColor colour() const { return _colour; }
+    bool isShowing() const { return isVisible(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit FloatingMessage(QWidget *window);
+    void present(const FloatingMessageSpec &spec);
+    void place();
+
+    QColor _colour;
+    QLabel *_icon = nullptr;
+    QLabel *_text = nullptr;
+    QPushButton *_action = nullptr;
+    QTimer *_hide = nullptr;
+    std::function<void()> _onAction;
+};
+
+} // namespace tarvello
