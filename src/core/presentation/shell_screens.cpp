@@ -1,4 +1,4 @@
-// The splash, lock, security and keyboard-shortcut screens wired to the router and the sign-in state.
+// The splash, login, onboarding, lock, security and keyboard-shortcut screens wired to the router and the sign-in state.
 #include "core/presentation/shell_screens.h"
 
 #include "core/presentation/app_lock/app_lock_screen.h"
@@ -7,12 +7,17 @@
 #include "core/services/router_service.h"
 #include "core/services/security/app_lock_service.h"
 #include "features/auth/data/auth_service.h"
+#include "core/presentation/tarvello_app.h"
+#include "features/auth/presentation/login/login_screen.h"
+#include "features/auth/presentation/onboarding/onboarding_wizard_screen.h"
 #include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
+#include "more/presentation/bloc/settings_bloc.h"
 #include "more/presentation/pages/security_settings_screen.h"
 
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 namespace tarvello {
@@ -49,10 +54,43 @@ std::optional<QString> arg(const ScreenSpec &spec, const char *key)
     return spec.args.value(QLatin1String(key)).toString();
 }
 
+void push(const QString &location)
+{
+    QTimer::singleShot(0, [location] {
+        if (RouterService *router = RouterService::router())
+            router->push(location);
+    });
+}
+
+// Asks the root view's settings holder to load again (after onboarding saved the profile).
+void reloadSettings()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *app = top->findChild<TarvelloApp *>()) {
+            app->settingsBloc().add(LoadSettings{});
+            return;
+        }
+    }
+}
+
 } // namespace
 
 void registerShellScreens()
 {
+    RouterService::registerScreen(QStringLiteral("LoginScreen"), [](const ScreenSpec &, const RouteMatch &) {
+        LoginScreen::Deps deps;
+        deps.auth = &AuthService::instance();
+        deps.go = go;
+        deps.push = push;
+        return new LoginScreen(std::move(deps));
+    });
+    RouterService::registerScreen(QStringLiteral("OnboardingWizardScreen"), [](const ScreenSpec &, const RouteMatch &) {
+        OnboardingWizardScreen::Deps deps;
+        deps.auth = &AuthService::instance();
+        deps.go = go;
+        deps.reloadSettings = reloadSettings;
+        return new OnboardingWizardScreen(std::move(deps));
+    });
     RouterService::registerScreen(QStringLiteral("SplashScreen"), [](const ScreenSpec &spec, const RouteMatch &match) {
         SplashScreen::Deps deps;
         deps.go = go;

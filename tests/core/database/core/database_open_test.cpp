@@ -36,6 +36,9 @@ protected:
         db();
         DatabaseHelper::waitForBackgroundWork();
         writeProducts(*db(), n);
+        // A background copy started meanwhile is let finish, then the throttle passed, so
+        // this copy runs and holds every product.
+        DatabaseHelper::waitForBackgroundWork();
         advanceClock(5000);
         DatabaseHelper::syncShadowVault();
         ASSERT_GT(QFileInfo(vaultPath()).size(), 0);

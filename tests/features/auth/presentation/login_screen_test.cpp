@@ -348,6 +348,7 @@ TEST_F(LoginScreenTest, TheLayoutSwitchesAt860AndKeepsTheCodeStep)
     QTRY_VERIFY(screen->isDesktopLayout());
     EXPECT_TRUE(child<QWidget>(screen.get(), "desktopLayoutWidget")->isVisible());
     screen->resize(859, 700);
+    EXPECT_EQ(screen->width(), 859);
     QTRY_VERIFY(!screen->isDesktopLayout());
     EXPECT_TRUE(child<QWidget>(screen.get(), "mobileLayoutWidget")->isVisible());
     screen->resize(420, 760);

@@ -129,6 +129,9 @@ LoginScreen::LoginScreen(Deps deps, QWidget *parent)
     _layouts = new QStackedWidget(this);
     _desktopPage = buildDesktopLayout();
     _mobilePage = buildMobileLayout();
+    // Neither layout's minimum may hold the window wide: below 860 the compact one shows.
+    _desktopPage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _mobilePage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _layouts->addWidget(_desktopPage);
     _layouts->addWidget(_mobilePage);
     auto *root = new QVBoxLayout(this);

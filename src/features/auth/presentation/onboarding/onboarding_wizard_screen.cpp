@@ -339,17 +339,15 @@ Async<void> OnboardingWizardScreen::submitOnboarding()
             leave();
         }
     });
-    QFuture<bool> saved = _deps.auth->saveOnboardingProfile(answers());
     // The settings reload follows the end of the save wherever the user is by then (the
     // fallback may already have removed this screen), so the shell shows the new profile.
-    saved.then(QCoreApplication::instance(), [reload = _deps.reloadSettings](const QFuture<bool> &done) {
-        try {
-            if (done.result() && reload)
-                reload();
-        } catch (...) {
-            // A failed save is reported by the screen when it is still there.
-        }
-    });
+    // It is chained into the future this screen awaits: a QFuture takes one continuation.
+    QFuture<bool> saved = _deps.auth->saveOnboardingProfile(answers())
+                              .then(QCoreApplication::instance(), [reload = _deps.reloadSettings](bool done) {
+                                  if (done && reload)
+                                      reload();
+                                  return done;
+                              });
     bool ok = false;
     QString failure;
     try {
