@@ -14,7 +14,7 @@ class PlaceholderScreen final : public QWidget
     Q_DISABLE_COPY_MOVE(PlaceholderScreen)
 
 public:
-    PlaceholderScreen(const ScreenSpec &spec, const QString &location, QWidget *parent = nullptr);
+    PlaceholderScreen(const ScreenSpec &screenSpec, const QString &location, QWidget *parent = nullptr);
 
     const QString &screenName() const { return _spec.screenName; }
     const QVariantMap &args() const { return _spec.args; }

@@ -47,11 +47,11 @@ void showMessage(QWidget *over, const QString &text, int ms)
     QTimer::singleShot(ms, label, &QObject::deleteLater);
 }
 
-std::optional<QString> arg(const ScreenSpec &spec, const char *key)
+std::optional<QString> arg(const ScreenSpec &screenSpec, const char *key)
 {
-    if (!spec.args.contains(QLatin1String(key)))
+    if (!screenSpec.args.contains(QLatin1String(key)))
         return std::nullopt;
-    return spec.args.value(QLatin1String(key)).toString();
+    return screenSpec.args.value(QLatin1String(key)).toString();
 }
 
 void push(const QString &location)
@@ -91,7 +91,7 @@ void registerShellScreens()
         deps.reloadSettings = reloadSettings;
         return new OnboardingWizardScreen(std::move(deps));
     });
-    RouterService::registerScreen(QStringLiteral("SplashScreen"), [](const ScreenSpec &spec, const RouteMatch &match) {
+    RouterService::registerScreen(QStringLiteral("SplashScreen"), [](const ScreenSpec &screenSpec, const RouteMatch &match) {
         SplashScreen::Deps deps;
         deps.go = go;
         deps.isLoggedIn = [] { return AuthSession::instance().isLoggedIn(); };
@@ -104,9 +104,9 @@ void registerShellScreens()
                 map.insert(it.key(), it.value());
             return map;
         };
-        return new SplashScreen(deps, arg(spec, "targetLocation"));
+        return new SplashScreen(deps, arg(screenSpec, "targetLocation"));
     });
-    RouterService::registerScreen(QStringLiteral("AppLockScreen"), [](const ScreenSpec &spec, const RouteMatch &) {
+    RouterService::registerScreen(QStringLiteral("AppLockScreen"), [](const ScreenSpec &screenSpec, const RouteMatch &) {
         AppLockScreen::Deps deps;
         deps.lock = &AppLockService::instance();
         deps.go = go;
@@ -117,7 +117,7 @@ void registerShellScreens()
         };
         auto self = std::make_shared<QPointer<QWidget>>();
         deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
-        auto *screen = new AppLockScreen(deps, arg(spec, "redirect"));
+        auto *screen = new AppLockScreen(deps, arg(screenSpec, "redirect"));
         *self = screen;
         return screen;
     });

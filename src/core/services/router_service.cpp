@@ -125,11 +125,11 @@ QWidget *RouterService::buildPage(const RouteEntry &entry, const RouteMatch &mat
 {
     return buildScreenGuarded(
         [&entry, &match]() -> QWidget * {
-            const ScreenSpec spec = entry.screen(match);
-            const auto builder = screenRegistry().constFind(spec.screenName);
+            const ScreenSpec screenSpec = entry.screen(match);
+            const auto builder = screenRegistry().constFind(screenSpec.screenName);
             if (builder != screenRegistry().constEnd() && *builder)
-                return (*builder)(spec, match);
-            return new PlaceholderScreen(spec, match.location);
+                return (*builder)(screenSpec, match);
+            return new PlaceholderScreen(screenSpec, match.location);
         },
         entry.pattern);
 }

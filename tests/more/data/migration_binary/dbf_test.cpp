@@ -30,35 +30,35 @@ struct DbfSpec
     bool trailingEof = true;
 };
 
-QByteArray dbfBytes(const DbfSpec &spec)
+QByteArray dbfBytes(const DbfSpec &table)
 {
     int recordLength = 1;
-    for (const auto &field : spec.fields)
+    for (const auto &field : table.fields)
         recordLength += field.length;
-    const int headerLength = 32 + 32 * int(spec.fields.size()) + (spec.terminator ? 1 : 0);
+    const int headerLength = 32 + 32 * int(table.fields.size()) + (table.terminator ? 1 : 0);
     QByteArray header(32, '\0');
     header[0] = 0x03;
-    qToLittleEndian<quint32>(spec.declaredRows.value_or(quint32(spec.rows.size())), header.data() + 4);
+    qToLittleEndian<quint32>(table.declaredRows.value_or(quint32(table.rows.size())), header.data() + 4);
     qToLittleEndian<quint16>(quint16(headerLength), header.data() + 8);
     qToLittleEndian<quint16>(quint16(recordLength), header.data() + 10);
-    for (const auto &field : spec.fields) {
+    for (const auto &field : table.fields) {
         QByteArray descriptor(32, '\0');
         descriptor.replace(0, qMin<qsizetype>(field.name.size(), 11), field.name.left(11));
         descriptor[11] = field.type;
         descriptor[16] = char(field.length);
         header.append(descriptor);
     }
-    if (spec.terminator)
+    if (table.terminator)
         header.append('\x0D');
-    for (std::size_t r = 0; r < spec.rows.size(); ++r) {
-        header.append(r < spec.deleted.size() && spec.deleted[r] ? '*' : ' ');
-        for (std::size_t f = 0; f < spec.fields.size(); ++f) {
-            QByteArray cell = f < spec.rows[r].size() ? spec.rows[r][f] : QByteArray();
-            cell = cell.leftJustified(spec.fields[f].length, ' ', true);
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        header.append(r < table.deleted.size() && table.deleted[r] ? '*' : ' ');
+        for (std::size_t f = 0; f < table.fields.size(); ++f) {
+            QByteArray cell = f < table.rows[r].size() ? table.rows[r][f] : QByteArray();
+            cell = cell.leftJustified(table.fields[f].length, ' ', true);
             header.append(cell);
         }
     }
-    if (spec.trailingEof)
+    if (table.trailingEof)
         header.append('\x1A');
     return header;
 }
@@ -103,11 +103,11 @@ protected:
 
 DbfSpec numbered(int rows)
 {
-    DbfSpec spec;
-    spec.fields = {{"CODE", 'C', 6}, {"QTY", 'N', 8}};
+    DbfSpec table;
+    table.fields = {{"CODE", 'C', 6}, {"QTY", 'N', 8}};
     for (int i = 1; i <= rows; ++i)
-        spec.rows.push_back({QByteArray::number(i), QByteArray::number(i * 2)});
-    return spec;
+        table.rows.push_back({QByteArray::number(i), QByteArray::number(i * 2)});
+    return table;
 }
 
 } // namespace
@@ -143,9 +143,9 @@ TEST_F(DbfTest, handsOverInChunksOf500AndResumes)
 
 TEST_F(DbfTest, shortFileGivesThePartialResult)
 {
-    DbfSpec spec = numbered(60);
-    spec.declaredRows = 100;
-    const auto result = read(write(dbfBytes(spec)));
+    DbfSpec table = numbered(60);
+    table.declaredRows = 100;
+    const auto result = read(write(dbfBytes(table)));
     EXPECT_EQ(result.recordsFound, 60);
     EXPECT_EQ(result.nextRecordOffset, 60);
     EXPECT_TRUE(result.partial);
@@ -164,13 +164,13 @@ TEST_F(DbfTest, shortFileGivesThePartialResult)
 
 TEST_F(DbfTest, decodesFieldsAndKeepsRawBytes)
 {
-    DbfSpec spec;
-    spec.fields = {{"ID", 'N', 4}, {"NAME", 'C', 10}, {"OK", 'L', 1}, {"ON", 'd', 8}, {"NAME", 'C', 4}, {"NAME_5", 'C', 2},
+    DbfSpec table;
+    table.fields = {{"ID", 'N', 4}, {"NAME", 'C', 10}, {"OK", 'L', 1}, {"ON", 'd', 8}, {"NAME", 'C', 4}, {"NAME_5", 'C', 2},
                    {"NOTE", 'M', 10}, {"AMT", 'F', 8}};
-    spec.rows = {{"  12", "Caf\xE9 ", "?", "20240331", "x", "y", "       123", " -1.5e2"},
+    table.rows = {{"  12", "Caf\xE9 ", "?", "20240331", "x", "y", "       123", " -1.5e2"},
                  {"abc", "", "t", "2024", "", "", "", ""}};
-    spec.deleted = {false, true};
-    const auto result = read(write(dbfBytes(spec)));
+    table.deleted = {false, true};
+    const auto result = read(write(dbfBytes(table)));
     ASSERT_EQ(records.size(), 2u);
     const JsonMap &values = records[0]["normalized"]["values"];
     EXPECT_EQ(values["ID"], 12);
@@ -201,9 +201,9 @@ TEST_F(DbfTest, decodesFieldsAndKeepsRawBytes)
 
 TEST_F(DbfTest, headerWithoutTerminatorUsesTheFieldsRead)
 {
-    DbfSpec spec = numbered(2);
-    spec.terminator = false;
-    const auto result = read(write(dbfBytes(spec)));
+    DbfSpec table = numbered(2);
+    table.terminator = false;
+    const auto result = read(write(dbfBytes(table)));
     EXPECT_EQ(result.recordsFound, 2);
     EXPECT_EQ(result.warnings, QStringList{QStringLiteral("DBF field descriptor terminator was missing; schema may be incomplete.")});
 }

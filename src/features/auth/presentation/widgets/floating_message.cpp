@@ -16,14 +16,14 @@ FloatingMessage *FloatingMessage::of(QWidget *anchor)
     return anchor->window()->findChild<FloatingMessage *>(QStringLiteral("floatingMessage"), Qt::FindDirectChildrenOnly);
 }
 
-FloatingMessage *FloatingMessage::show(QWidget *anchor, const FloatingMessageSpec &spec)
+FloatingMessage *FloatingMessage::show(QWidget *anchor, const FloatingMessageSpec &message)
 {
     if (!anchor)
         return nullptr;
     FloatingMessage *bar = of(anchor);
     if (!bar)
         bar = new FloatingMessage(anchor->window());
-    bar->present(spec);
+    bar->present(message);
     return bar;
 }
 
@@ -63,21 +63,21 @@ QString FloatingMessage::text() const
     return isVisible() ? _text->text() : QString();
 }
 
-void FloatingMessage::present(const FloatingMessageSpec &spec)
+void FloatingMessage::present(const FloatingMessageSpec &message)
 {
-    _colour = spec.colour;
+    _colour = message.colour;
     setStyleSheet(QStringLiteral("#floatingMessage { background: %1; border-radius: 12px; }"
                                  "#floatingMessage QLabel { color: white; font-weight: 600; }")
-                      .arg(spec.colour.name()));
-    _icon->setText(spec.icon);
-    _icon->setVisible(!spec.icon.isEmpty());
-    _text->setText(spec.text);
-    _action->setText(spec.actionText);
-    _action->setVisible(!spec.actionText.isEmpty());
-    _onAction = spec.action;
+                      .arg(message.colour.name()));
+    _icon->setText(message.icon);
+    _icon->setVisible(!message.icon.isEmpty());
+    _text->setText(message.text);
+    _action->setText(message.actionText);
+    _action->setVisible(!message.actionText.isEmpty());
+    _onAction = message.action;
     _hide->stop();
-    if (spec.durationMs > 0)
-        _hide->start(spec.durationMs);
+    if (message.durationMs > 0)
+        _hide->start(message.durationMs);
     place();
     QFrame::show();
     raise();

@@ -40,9 +40,9 @@ class FloatingMessage final : public QFrame
     Q_DISABLE_COPY_MOVE(FloatingMessage)
 
 public:
-    // Shows `spec` in `anchor`'s window, replacing the message shown there. The bar lives
+    // Shows `message` in `anchor`'s window, replacing the message shown there. The bar lives
     // as long as the window, so a message outlasts the screen that raised it.
-    static FloatingMessage *show(QWidget *anchor, const FloatingMessageSpec &spec);
+    static FloatingMessage *show(QWidget *anchor, const FloatingMessageSpec &message);
     // The bar of `anchor`'s window, or nothing when none was shown.
     static FloatingMessage *of(QWidget *anchor);
 
@@ -55,7 +55,7 @@ protected:
 
 private:
     explicit FloatingMessage(QWidget *window);
-    void present(const FloatingMessageSpec &spec);
+    void present(const FloatingMessageSpec &message);
     void place();
 
     QColor _colour;
