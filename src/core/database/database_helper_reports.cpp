@@ -98,6 +98,8 @@ const QString kLiveExpense = QStringLiteral("(e.status IS NULL OR LOWER(e.status
 // Sold lines summed per product, line unit and stored cost, before any product is read:
 // every cost rule below is linear in the quantity, so a group costs what its lines cost
 // together, and each product row is read once per group instead of once per line.
+// Groups follow the unit as stored (sorting by its lowered form is much slower); units
+// that differ only in case or spaces make separate groups with the same `lu`, which add up alike.
 // Takes the invoice filter (after WHERE) as %1.
 const QString kLineGroups = QStringLiteral(
     "SELECT ii.product_id AS product_id, LOWER(TRIM(COALESCE(ii.unit, ''))) AS lu, "

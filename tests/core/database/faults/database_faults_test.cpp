@@ -1,6 +1,6 @@
 // The database under faults: a process killed at random points of its postings leaves a
-// database that passes its integrity check and holds only whole postings; a full
-// database refuses a posting with a plain sentence and keeps everything saved before.
+// database that passes its integrity check and holds only whole postings; a full database
+// or a failing disk refuses a posting with a plain sentence and keeps everything saved before.
 #include "database_test_support.h"
 
 #include "core/database/database_rows.h"
@@ -10,12 +10,88 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QThread>
 
+#include <sqlite3.h>
+
+#include <atomic>
+
 #include <cstdio>
 
 namespace tarvello::test {
 namespace {
 
 const double kOpeningStock = 100000;
+
+// A VFS over the default one whose writes fail with a disk error while `failing` is set.
+namespace failing_vfs {
+
+std::atomic<bool> failing{false};
+sqlite3_vfs *real = nullptr;
+sqlite3_vfs vfs;
+sqlite3_io_methods methods;
+
+struct File
+{
+    sqlite3_file base;
+    sqlite3_file *inner() { return reinterpret_cast<sqlite3_file *>(this + 1); }
+};
+
+File *cast(sqlite3_file *file) { return reinterpret_cast<File *>(file); }
+
+int open(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
+{
+    File *f = cast(file);
+    const int rc = real->xOpen(real, name, f->inner(), flags, outFlags);
+    f->base.pMethods = f->inner()->pMethods ? &methods : nullptr;
+    if (f->inner()->pMethods && methods.iVersion == 0) {
+        methods = *f->inner()->pMethods;
+        methods.xClose = [](sqlite3_file *x) { return cast(x)->inner()->pMethods->xClose(cast(x)->inner()); };
+        methods.xRead = [](sqlite3_file *x, void *b, int n, sqlite3_int64 o) { return cast(x)->inner()->pMethods->xRead(cast(x)->inner(), b, n, o); };
+        methods.xWrite = [](sqlite3_file *x, const void *b, int n, sqlite3_int64 o) {
+            return failing ? SQLITE_IOERR_WRITE : cast(x)->inner()->pMethods->xWrite(cast(x)->inner(), b, n, o);
+        };
+        methods.xTruncate = [](sqlite3_file *x, sqlite3_int64 s) { return cast(x)->inner()->pMethods->xTruncate(cast(x)->inner(), s); };
+        methods.xSync = [](sqlite3_file *x, int fl) { return cast(x)->inner()->pMethods->xSync(cast(x)->inner(), fl); };
+        methods.xFileSize = [](sqlite3_file *x, sqlite3_int64 *s) { return cast(x)->inner()->pMethods->xFileSize(cast(x)->inner(), s); };
+        methods.xLock = [](sqlite3_file *x, int l) { return cast(x)->inner()->pMethods->xLock(cast(x)->inner(), l); };
+        methods.xUnlock = [](sqlite3_file *x, int l) { return cast(x)->inner()->pMethods->xUnlock(cast(x)->inner(), l); };
+        methods.xCheckReservedLock = [](sqlite3_file *x, int *r) { return cast(x)->inner()->pMethods->xCheckReservedLock(cast(x)->inner(), r); };
+        methods.xFileControl = [](sqlite3_file *x, int op, void *a) { return cast(x)->inner()->pMethods->xFileControl(cast(x)->inner(), op, a); };
+        methods.xSectorSize = [](sqlite3_file *x) { return cast(x)->inner()->pMethods->xSectorSize(cast(x)->inner()); };
+        methods.xDeviceCharacteristics = [](sqlite3_file *x) { return cast(x)->inner()->pMethods->xDeviceCharacteristics(cast(x)->inner()); };
+        methods.xShmMap = [](sqlite3_file *x, int r, int sz, int e, void volatile **p) { return cast(x)->inner()->pMethods->xShmMap(cast(x)->inner(), r, sz, e, p); };
+        methods.xShmLock = [](sqlite3_file *x, int o, int n, int fl) { return cast(x)->inner()->pMethods->xShmLock(cast(x)->inner(), o, n, fl); };
+        methods.xShmBarrier = [](sqlite3_file *x) { cast(x)->inner()->pMethods->xShmBarrier(cast(x)->inner()); };
+        methods.xShmUnmap = [](sqlite3_file *x, int d) { return cast(x)->inner()->pMethods->xShmUnmap(cast(x)->inner(), d); };
+        methods.xFetch = [](sqlite3_file *x, sqlite3_int64 o, int n, void **p) { return cast(x)->inner()->pMethods->xFetch(cast(x)->inner(), o, n, p); };
+        methods.xUnfetch = [](sqlite3_file *x, sqlite3_int64 o, void *p) { return cast(x)->inner()->pMethods->xUnfetch(cast(x)->inner(), o, p); };
+    }
+    return rc;
+}
+
+// Registers the VFS as the default for connections opened from now on.
+void install()
+{
+    if (real)
+        return;
+    real = sqlite3_vfs_find(nullptr);
+    vfs = *real;
+    vfs.zName = "tarvello_failing";
+    vfs.szOsFile = int(sizeof(File)) + real->szOsFile;
+    vfs.xOpen = open;
+    vfs.pNext = nullptr;
+    sqlite3_vfs_register(&vfs, 1);
+}
+
+void uninstall()
+{
+    if (!real)
+        return;
+    sqlite3_vfs_unregister(&vfs);
+    sqlite3_vfs_register(real, 1);
+    real = nullptr;
+}
+
+} // namespace failing_vfs
 
 class DatabaseFaultsTest : public DatabaseTest
 {
@@ -174,6 +250,51 @@ TEST_F(DatabaseFaultsTest, FullDatabaseRefusesThePostingAndKeepsWhatWasSaved)
     helper().closeAndReset();
     expectOnlyWholePostings();
     EXPECT_EQ(db()->scalar(QStringLiteral("SELECT COUNT(*) FROM invoices")).toInt(), 2);
+}
+
+TEST_F(DatabaseFaultsTest, DiskErrorRefusesThePostingAndKeepsWhatWasSaved)
+{
+    failing_vfs::install();
+    helper().closeAndReset();
+    seed();
+    auto database = db();
+    EXPECT_STREQ(sqlite3_vfs_find(nullptr)->zName, "tarvello_failing");
+    JsonMap line = JsonMap::object();
+    line["product_id"] = "p1";
+    line["quantity"] = 2.0;
+    line["unit"] = "pcs";
+    line["unit_price"] = 100.0;
+    line["total"] = 200.0;
+    JsonMap header = JsonMap::object();
+    header["id"] = "failed";
+    header["invoice_number"] = "INV-failed";
+    header["date"] = "2026-04-01T10:00:00.000";
+    header["customer_name"] = "Walk-in Customer";
+    header["total_amount"] = 200.0;
+    header["paid_amount"] = 200.0;
+    header["status"] = "paid";
+    header["notes"] = "1";
+    header["created_at"] = "2026-04-01T10:00:00.000";
+    const QString before = dumpDatabase(*database);
+
+    failing_vfs::failing = true;
+    try {
+        helper().insertInvoice(header, {line});
+        ADD_FAILURE() << "a sale was reported saved although nothing could be written";
+    } catch (const std::runtime_error &error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  QStringLiteral("The data file could not be read or written because of a disk error. "
+                                 "Nothing of this entry was saved; check the disk and try again."));
+    }
+    failing_vfs::failing = false;
+    EXPECT_EQ(dumpDatabase(*database), before);
+
+    helper().insertInvoice(header, {line});
+    helper().closeAndReset();
+    failing_vfs::uninstall();
+    expectOnlyWholePostings();
+    EXPECT_DOUBLE_EQ(db()->scalar(QStringLiteral("SELECT current_stock FROM products WHERE id = 'p1'")).toDouble(),
+                     kOpeningStock - 2);
 }
 
 } // namespace
