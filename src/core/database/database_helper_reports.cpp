@@ -98,6 +98,8 @@ const QString kLiveExpense = QStringLiteral("(e.status IS NULL OR LOWER(e.status
 // Sold lines summed per product, line unit and stored cost, before any product is read:
 // every cost rule below is linear in the quantity, so a group costs what its lines cost
 // together, and each product row is read once per group instead of once per line.
+// Groups follow the unit as stored (sorting by its lowered form is much slower); units
+// that differ only in case or spaces make separate groups with the same `lu`, which add up alike.
 // Takes the invoice filter (after WHERE) as %1.
 const QString kLineGroups = QStringLiteral(
     "SELECT ii.product_id AS product_id, LOWER(TRIM(COALESCE(ii.unit, ''))) AS lu, "
@@ -105,7 +107,7 @@ const QString kLineGroups = QStringLiteral(
     "SUM(ii.quantity * ii.unit_price - COALESCE(ii.discount_amount, 0)) AS revenue, "
     "SUM(ii.stock_quantity) AS stock_q, SUM(CASE WHEN ii.stock_quantity IS NULL THEN ii.quantity END) AS loose_q "
     "FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE %1 "
-    "GROUP BY ii.product_id, lu, snap");
+    "GROUP BY ii.product_id, ii.unit, snap");
 
 // The cost of a group of sold lines (l) of a product (p), for the statements: sub-unit
 // lines (a tablet of a strip) cost their share of the pack, also when the stored cost is
@@ -595,31 +597,39 @@ RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &f
         "ORDER BY COALESCE(s.revenue, 0) DESC").arg(kSubUnitLine);
     const auto rows = _ctx.database().select(sql, values);
 
-    RowList items;
+    // Each entry is built once with its keys in their final order; the quadrant of an
+    // entry is decided from the plain figures kept beside it, and the quadrant lists take
+    // the one copy each entry needs while the list of all items takes the entry itself.
+    const size_t count = rows.size();
+    std::vector<JsonMap> items;
     std::vector<double> quantities;
     std::vector<double> margins;
-    items.reserve(rows.size());
+    items.reserve(count);
+    quantities.reserve(count);
+    margins.reserve(count);
     for (const auto &row : rows) {
         const double revenue = roundMoney(real(row.value(7)));
         const double cost = roundMoney(real(row.value(8)));
         const double units = real(row.value(6));
         const double profit = roundMoney(revenue - cost);
         const double pct = margin(profit, revenue);
-        RowMap item = RowMap::object();
-        item["productId"] = row.value(0).toString().toStdString();
-        item["productName"] = row.value(1).toString().toStdString();
-        item["category"] = (row.value(2).isNull() ? QStringLiteral("General") : row.value(2).toString()).toStdString();
-        item["purchasePrice"] = real(row.value(3));
-        item["sellingPrice"] = real(row.value(4));
-        item["currentStock"] = real(row.value(5));
-        item["unitsSold"] = units;
-        item["totalRevenue"] = revenue;
-        item["totalCost"] = cost;
-        item["grossProfit"] = profit;
-        item["profitMarginPct"] = pct;
+        JsonMap &item = items.emplace_back(JsonMap::object());
+        auto &fields = item.get_ref<JsonMap::object_t &>();
+        fields.reserve(12);
+        fields.emplace_back("productId", row.value(0).toString().toStdString());
+        fields.emplace_back("productName", row.value(1).toString().toStdString());
+        fields.emplace_back("category",
+                            (row.value(2).isNull() ? QStringLiteral("General") : row.value(2).toString()).toStdString());
+        fields.emplace_back("purchasePrice", real(row.value(3)));
+        fields.emplace_back("sellingPrice", real(row.value(4)));
+        fields.emplace_back("currentStock", real(row.value(5)));
+        fields.emplace_back("unitsSold", units);
+        fields.emplace_back("totalRevenue", revenue);
+        fields.emplace_back("totalCost", cost);
+        fields.emplace_back("grossProfit", profit);
+        fields.emplace_back("profitMarginPct", pct);
         quantities.push_back(units);
         margins.push_back(pct);
-        items.push_back(std::move(item));
     }
     const auto median = [](std::vector<double> v) {
         if (v.empty())
@@ -632,21 +642,37 @@ RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &f
     const double qtyThreshold = medianQty > 0 ? medianQty : 1.0;
     const double marginThreshold = medianMargin > 0 ? medianMargin : 15.0;
 
-    RowMap result = RowMap::object();
-    result["allItems"] = JsonMap::array();
-    JsonMap stars = JsonMap::array(), gems = JsonMap::array(), drivers = JsonMap::array(), traps = JsonMap::array();
-    for (auto &item : items) {
-        const bool many = item["unitsSold"].get<double>() >= qtyThreshold;
-        const bool rich = item["profitMarginPct"].get<double>() >= marginThreshold;
-        const char *quadrant = many && rich ? "Star" : rich ? "Hidden Gem" : many ? "Volume Driver" : "Underperformer";
-        item["quadrant"] = quadrant;
-        (many && rich ? stars : rich ? gems : many ? drivers : traps).push_back(item);
-        result["allItems"].push_back(std::move(item));
+    enum Quadrant { Star, Gem, Driver, Trap };
+    static const char *const kQuadrantNames[] = {"Star", "Hidden Gem", "Volume Driver", "Underperformer"};
+    std::vector<Quadrant> quadrants(count);
+    size_t sizes[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < count; ++i) {
+        const bool many = quantities[i] >= qtyThreshold;
+        const bool rich = margins[i] >= marginThreshold;
+        quadrants[i] = many && rich ? Star : rich ? Gem : many ? Driver : Trap;
+        ++sizes[quadrants[i]];
     }
-    result["stars"] = std::move(stars);
-    result["gems"] = std::move(gems);
-    result["volumeDrivers"] = std::move(drivers);
-    result["traps"] = std::move(traps);
+    JsonMap lists[4] = {JsonMap::array(), JsonMap::array(), JsonMap::array(), JsonMap::array()};
+    for (int q = 0; q < 4; ++q)
+        lists[q].get_ref<JsonMap::array_t &>().reserve(sizes[q]);
+    JsonMap allItems = JsonMap::array();
+    auto &all = allItems.get_ref<JsonMap::array_t &>();
+    all.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        items[i].get_ref<JsonMap::object_t &>().emplace_back("quadrant", kQuadrantNames[quadrants[i]]);
+        lists[quadrants[i]].get_ref<JsonMap::array_t &>().push_back(items[i]);
+        all.push_back(std::move(items[i]));
+    }
+
+    // Room for every key first: a growing object copies its members (their keys are const),
+    // and these members are the long lists.
+    RowMap result = RowMap::object();
+    result.get_ref<RowMap::object_t &>().reserve(7);
+    result["allItems"] = std::move(allItems);
+    result["stars"] = std::move(lists[Star]);
+    result["gems"] = std::move(lists[Gem]);
+    result["volumeDrivers"] = std::move(lists[Driver]);
+    result["traps"] = std::move(lists[Trap]);
     result["medianQty"] = medianQty;
     result["medianMargin"] = medianMargin;
     return result;
@@ -675,6 +701,7 @@ RowMap ReportsBook::getAgingReport()
         buckets[bucket].push_back(std::move(entry));
     }
     RowMap result = RowMap::object();
+    result.get_ref<RowMap::object_t &>().reserve(9); // no copies of the lists while it grows
     result["bucket0To30"] = std::move(buckets[0]);
     result["bucket31To60"] = std::move(buckets[1]);
     result["bucket61To90"] = std::move(buckets[2]);

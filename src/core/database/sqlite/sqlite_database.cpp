@@ -13,6 +13,22 @@ namespace {
 QAtomicInt factoryInstalled;
 QAtomicInt savepointCounter;
 
+// A full disk or a failing one is something the shopkeeper can act on, so those errors
+// carry a sentence for the screen instead of SQLite's own text. Empty for other errors.
+QString storageFailureMessage(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("There is no room left to save this: the disk or the data file is full. "
+                              "Nothing of this entry was saved; free some disk space and try again.");
+    case SQLITE_IOERR:
+        return QStringLiteral("The data file could not be read or written because of a disk error. "
+                              "Nothing of this entry was saved; check the disk and try again.");
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 SqliteError::SqliteError(const QString &message, int code)
@@ -259,7 +275,9 @@ void Database::check(int rc, const QString &what) const
 {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
         return;
-    SqliteError error(what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(_db)), rc & 0xff);
+    const QString storage = storageFailureMessage(rc);
+    SqliteError error(storage.isEmpty() ? what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(_db)) : storage,
+                      rc & 0xff);
     error.setExtendedCode(sqlite3_extended_errcode(_db));
     throw error;
 }
@@ -273,7 +291,8 @@ void Database::exec(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(message);
-        SqliteError error(QStringLiteral("exec: ") + text, rc & 0xff);
+        const QString storage = storageFailureMessage(rc);
+        SqliteError error(storage.isEmpty() ? QStringLiteral("exec: ") + text : storage, rc & 0xff);
         error.setExtendedCode(sqlite3_extended_errcode(_db));
         throw error;
     }
