@@ -171,8 +171,9 @@ class MigrationRecordGroups
 public:
     using Group = std::pair<QString, MigrationRecordList>;
 
-    // Appends `record` to the group `recordType`, creating the group at the end when new.
-    void add(const QString &recordType, MigrationStagedRecord record);
+    // Appends `record` to the group `recordType`, creating the group at the end when new (with
+    // room for `expectedRecords`, which spares a large group its step-wise growth).
+    void add(const QString &recordType, MigrationStagedRecord record, std::size_t expectedRecords = 0);
     // Appends every record of `records` to the group `recordType` (creates it even when empty).
     void addAll(const QString &recordType, MigrationRecordList records);
 
@@ -188,7 +189,7 @@ public:
     JsonMap toMap() const;
 
 private:
-    MigrationRecordList &groupFor(const QString &recordType);
+    MigrationRecordList &groupFor(const QString &recordType, std::size_t expectedRecords = 0);
 
     std::vector<Group> _groups;
 };
