@@ -181,14 +181,28 @@ JsonMap MigrationRecordGroups::toMap() const
     return map;
 }
 
+void MigrationRecordGroups::clear()
+{
+    for (auto &group : _groups) {
+        group.second.clear();
+        _spareLists.push_back(std::move(group.second));
+    }
+    _groups.clear();
+}
+
 MigrationRecordList &MigrationRecordGroups::groupFor(const QString &recordType, std::size_t expectedRecords)
 {
     for (auto &group : _groups) {
         if (group.first == recordType)
             return group.second;
     }
-    _groups.emplace_back(recordType, MigrationRecordList {});
-    _groups.back().second.reserve(expectedRecords);
+    MigrationRecordList list;
+    if (!_spareLists.empty()) {
+        list = std::move(_spareLists.back());
+        _spareLists.pop_back();
+    }
+    list.reserve(expectedRecords);
+    _groups.emplace_back(recordType, std::move(list));
     return _groups.back().second;
 }
 

@@ -183,7 +183,8 @@ public:
     QStringList recordTypes() const;
     qsizetype totalRecords() const;
     bool isEmpty() const { return totalRecords() == 0; }
-    void clear() { _groups.clear(); }
+    // Empties the map; the lists' storage is kept for the groups added next.
+    void clear();
 
     // The map form {type: [records...]}, in group order.
     JsonMap toMap() const;
@@ -192,6 +193,9 @@ private:
     MigrationRecordList &groupFor(const QString &recordType, std::size_t expectedRecords = 0);
 
     std::vector<Group> _groups;
+    // Emptied lists of cleared groups, reused by new groups: a map filled and cleared over and
+    // over (a streaming reader's pending chunk) then allocates its lists once.
+    std::vector<MigrationRecordList> _spareLists;
 };
 
 } // namespace tarvello
