@@ -124,7 +124,17 @@ MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, cons
     _checkChunkSize(int(kDelimitedChunkSize));
     const QChar delim = delimiter.front();
     const QChar quote = QLatin1Char('"');
+    // The fixed keys and texts of every record, made once: copying a string of known length is
+    // cheaper than making it from a literal for each of millions of records.
     const std::string extraColumnsKey = "_extra_columns";
+    const std::string sourcePathKey = "source_path", sourceRowIndexKey = "source_row_index",
+                      physicalLineEndKey = "physical_line_end", columnsKey = "columns";
+    const std::string sourceFormatKey = "source_format", columnNamesKey = "column_names", valuesKey = "values",
+                      mappingConfidenceKey = "mapping_confidence", requiresSchemaReviewKey = "requires_schema_review";
+    const std::string sourceKeyKey = "source_key", sourceLocatorKey = "source_locator", rawKey = "raw",
+                      normalizedKey = "normalized";
+    const JsonMap delimitedText = "delimited-text";
+    const JsonMap unmapped = "unmapped";
 
     Utf8FileReader reader(filePath);
     MigrationChunkBuffer chunk(persistChunk, startRecordOffset);
@@ -220,23 +230,23 @@ MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, cons
         const std::string number = std::to_string(n);
         JsonMap raw = reservedObject(4);
         auto &rawStorage = objectStorage(raw);
-        rawStorage.emplace_back("source_path", sourcePath);
-        rawStorage.emplace_back("source_row_index", n);
-        rawStorage.emplace_back("physical_line_end", lastLine);
-        rawStorage.emplace_back("columns", values);
+        rawStorage.emplace_back(sourcePathKey, sourcePath);
+        rawStorage.emplace_back(sourceRowIndexKey, n);
+        rawStorage.emplace_back(physicalLineEndKey, lastLine);
+        rawStorage.emplace_back(columnsKey, values);
         JsonMap normalized = reservedObject(5);
         auto &normalizedStorage = objectStorage(normalized);
-        normalizedStorage.emplace_back("source_format", "delimited-text");
-        normalizedStorage.emplace_back("column_names", headerList);
-        normalizedStorage.emplace_back("values", std::move(values));
-        normalizedStorage.emplace_back("mapping_confidence", "unmapped");
-        normalizedStorage.emplace_back("requires_schema_review", true);
+        normalizedStorage.emplace_back(sourceFormatKey, delimitedText);
+        normalizedStorage.emplace_back(columnNamesKey, headerList);
+        normalizedStorage.emplace_back(valuesKey, std::move(values));
+        normalizedStorage.emplace_back(mappingConfidenceKey, unmapped);
+        normalizedStorage.emplace_back(requiresSchemaReviewKey, true);
         MigrationStagedRecord record = reservedObject(4);
         auto &recordStorage = objectStorage(record);
-        recordStorage.emplace_back("source_key", "row:" + number);
-        recordStorage.emplace_back("source_locator", "csv-row:" + number);
-        recordStorage.emplace_back("raw", std::move(raw));
-        recordStorage.emplace_back("normalized", std::move(normalized));
+        recordStorage.emplace_back(sourceKeyKey, "row:" + number);
+        recordStorage.emplace_back(sourceLocatorKey, "csv-row:" + number);
+        recordStorage.emplace_back(rawKey, std::move(raw));
+        recordStorage.emplace_back(normalizedKey, std::move(normalized));
         chunk.addRecord(QStringLiteral("delimited_rows"), std::move(record));
         if (chunk.pendingRecords() >= kDelimitedChunkSize)
             chunk.flush();
