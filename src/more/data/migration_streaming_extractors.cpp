@@ -81,6 +81,41 @@ QStringList _uniqueHeaders(const QStringList &cells)
 
 // ---- Delimited text --------------------------------------------------------------------------
 
+namespace {
+
+// The insertion-ordered storage of a JSON object. Appending to it directly skips the ordered
+// map's linear key search; callers only append keys they know to be new.
+JsonMap::object_t::Container &objectStorage(JsonMap &object)
+{
+    return static_cast<JsonMap::object_t::Container &>(object.get_ref<JsonMap::object_t &>());
+}
+
+// An empty JSON object with room for `size` keys. The storage holds pairs with a const key, so
+// growing it would copy every value already held: reserving up front avoids that.
+JsonMap reservedObject(std::size_t size)
+{
+    JsonMap object = JsonMap::object();
+    objectStorage(object).reserve(size);
+    return object;
+}
+
+// The UTF-8 form of `text`, with a fast path for plain ASCII (most cells).
+std::string utf8Cell(const QString &text)
+{
+    const qsizetype size = text.size();
+    const QChar *units = text.constData();
+    std::string out;
+    out.resize(std::size_t(size));
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i].unicode() >= 0x80)
+            return text.toStdString();
+        out[std::size_t(i)] = char(units[i].unicode());
+    }
+    return out;
+}
+
+} // namespace
+
 MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, const MigrationPersistChunk &persistChunk,
     const QString &relativePath, const QString &filePath, qint64 startRecordOffset)
 {
@@ -89,14 +124,31 @@ MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, cons
     _checkChunkSize(int(kDelimitedChunkSize));
     const QChar delim = delimiter.front();
     const QChar quote = QLatin1Char('"');
+    // The fixed keys and texts of every record, made once: copying a string of known length is
+    // cheaper than making it from a literal for each of millions of records.
+    const std::string extraColumnsKey = "_extra_columns";
+    const std::string sourcePathKey = "source_path", sourceRowIndexKey = "source_row_index",
+                      physicalLineEndKey = "physical_line_end", columnsKey = "columns";
+    const std::string sourceFormatKey = "source_format", columnNamesKey = "column_names", valuesKey = "values",
+                      mappingConfidenceKey = "mapping_confidence", requiresSchemaReviewKey = "requires_schema_review";
+    const std::string sourceKeyKey = "source_key", sourceLocatorKey = "source_locator", rawKey = "raw",
+                      normalizedKey = "normalized";
+    const JsonMap delimitedText = "delimited-text";
+    const JsonMap unmapped = "unmapped";
 
     Utf8FileReader reader(filePath);
     MigrationChunkBuffer chunk(persistChunk, startRecordOffset);
     MigrationWarningList warnings;
-    QStringList headers;
+    // The header names in UTF-8, made once per file; the same names as a JSON list.
+    std::vector<std::string> headers;
     JsonMap headerList;
+    // The header that is itself named "_extra_columns", if any: a row's extra fields replace its
+    // value in place rather than adding a second key of that name.
+    std::optional<std::size_t> extraColumnsHeader;
+    // The finished cells of the current row in UTF-8, and whether all of them are blank.
+    std::vector<std::string> cells;
+    bool rowBlank = true;
     QString cell;
-    QStringList cells;
     qint64 rowIndex = 0;
     qint64 physicalLine = 1;
     bool inQuotes = false;
@@ -107,19 +159,31 @@ MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, cons
     QString carried;
     const JsonMap sourcePath = utf8(relativePath);
 
+    // Ends the current cell. The cell text keeps its buffer for the next cell.
+    const auto finishCell = [&]() {
+        rowBlank = rowBlank && isBlank(cell);
+        cells.push_back(utf8Cell(cell));
+        cell.resize(0);
+    };
+
     // `lastLine` is the row's last physical line.
     const auto finishRow = [&](qint64 lastLine) {
-        cells << cell;
-        cell.clear();
-        if (headers.isEmpty()) {
-            bool any = false;
-            for (const QString &c : std::as_const(cells))
-                any = any || !isBlank(c);
-            if (any) {
-                headers = _uniqueHeaders(cells);
+        finishCell();
+        const bool blank = rowBlank;
+        rowBlank = true;
+        if (headers.empty()) {
+            if (!blank) {
+                QStringList names;
+                names.reserve(qsizetype(cells.size()));
+                for (const std::string &c : cells)
+                    names << QString::fromStdString(c);
                 headerList = JsonMap::array();
-                for (const QString &h : std::as_const(headers))
-                    headerList.push_back(utf8(h));
+                for (const QString &h : _uniqueHeaders(names)) {
+                    headers.push_back(utf8(h));
+                    headerList.push_back(headers.back());
+                    if (headers.back() == extraColumnsKey)
+                        extraColumnsHeader = headers.size() - 1;
+                }
             }
             cells.clear();
             return;
@@ -131,47 +195,59 @@ MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, cons
             return;
         }
         chunk.setNextRecordOffset(n);
-        bool allBlank = true;
-        for (const QString &c : std::as_const(cells))
-            allBlank = allBlank && isBlank(c);
-        if (allBlank) {
+        if (blank) {
             chunk.addSkipped();
             cells.clear();
             if (chunk.skippedDelta() >= kDelimitedChunkSize)
                 chunk.flush();
             return;
         }
-        JsonMap values = JsonMap::object();
-        for (qsizetype h = 0; h < headers.size(); ++h)
-            values[utf8(headers.at(h))] = h < cells.size() ? JsonMap(utf8(cells.at(h))) : JsonMap(nullptr);
-        if (cells.size() > headers.size()) {
+
+        // The values in header order (null for a missing field), then the extra fields.
+        const bool hasExtra = cells.size() > headers.size();
+        JsonMap values = reservedObject(headers.size() + (hasExtra ? 1 : 0));
+        auto &valueStorage = objectStorage(values);
+        for (std::size_t h = 0; h < headers.size(); ++h)
+            valueStorage.emplace_back(
+                headers[h], h < cells.size() ? JsonMap(std::move(cells[h])) : JsonMap(nullptr));
+        if (hasExtra) {
             JsonMap extra = JsonMap::array();
-            for (qsizetype c = headers.size(); c < cells.size(); ++c)
-                extra.push_back(utf8(cells.at(c)));
-            values["_extra_columns"] = std::move(extra);
+            auto &extraStorage = extra.get_ref<JsonMap::array_t &>();
+            extraStorage.reserve(cells.size() - headers.size());
+            for (std::size_t c = headers.size(); c < cells.size(); ++c)
+                extraStorage.emplace_back(std::move(cells[c]));
+            if (extraColumnsHeader)
+                valueStorage[*extraColumnsHeader].second = std::move(extra);
+            else
+                valueStorage.emplace_back(extraColumnsKey, std::move(extra));
             warnings.add(QStringLiteral("Some rows have more fields than the header row."));
         } else if (cells.size() < headers.size()) {
             warnings.add(QStringLiteral("Some rows have fewer fields than the header row."));
         }
-        const QString number = QString::number(n);
-        JsonMap raw = JsonMap::object();
-        raw["source_path"] = sourcePath;
-        raw["source_row_index"] = n;
-        raw["physical_line_end"] = lastLine;
-        raw["columns"] = values;
-        JsonMap normalized = JsonMap::object();
-        normalized["source_format"] = "delimited-text";
-        normalized["column_names"] = headerList;
-        normalized["values"] = std::move(values);
-        normalized["mapping_confidence"] = "unmapped";
-        normalized["requires_schema_review"] = true;
-        MigrationStagedRecord record = JsonMap::object();
-        record["source_key"] = utf8(QStringLiteral("row:") + number);
-        record["source_locator"] = utf8(QStringLiteral("csv-row:") + number);
-        record["raw"] = std::move(raw);
-        record["normalized"] = std::move(normalized);
-        chunk.addRecord(QStringLiteral("delimited_rows"), std::move(record));
         cells.clear();
+
+        // Keys in their final order, appended without lookups.
+        const std::string number = std::to_string(n);
+        JsonMap raw = reservedObject(4);
+        auto &rawStorage = objectStorage(raw);
+        rawStorage.emplace_back(sourcePathKey, sourcePath);
+        rawStorage.emplace_back(sourceRowIndexKey, n);
+        rawStorage.emplace_back(physicalLineEndKey, lastLine);
+        rawStorage.emplace_back(columnsKey, values);
+        JsonMap normalized = reservedObject(5);
+        auto &normalizedStorage = objectStorage(normalized);
+        normalizedStorage.emplace_back(sourceFormatKey, delimitedText);
+        normalizedStorage.emplace_back(columnNamesKey, headerList);
+        normalizedStorage.emplace_back(valuesKey, std::move(values));
+        normalizedStorage.emplace_back(mappingConfidenceKey, unmapped);
+        normalizedStorage.emplace_back(requiresSchemaReviewKey, true);
+        MigrationStagedRecord record = reservedObject(4);
+        auto &recordStorage = objectStorage(record);
+        recordStorage.emplace_back(sourceKeyKey, "row:" + number);
+        recordStorage.emplace_back(sourceLocatorKey, "csv-row:" + number);
+        recordStorage.emplace_back(rawKey, std::move(raw));
+        recordStorage.emplace_back(normalizedKey, std::move(normalized));
+        chunk.addRecord(QStringLiteral("delimited_rows"), std::move(record));
         if (chunk.pendingRecords() >= kDelimitedChunkSize)
             chunk.flush();
     };
@@ -220,8 +296,7 @@ MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, cons
                     cell.append(c);
                 }
             } else if (c == delim) {
-                cells << cell;
-                cell.clear();
+                finishCell();
                 afterClosingQuote = false;
                 atCellStart = true;
             } else if (c == quote && atCellStart) {
@@ -243,7 +318,7 @@ MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, cons
         }
     }
     if (!carried.isEmpty() || !inQuotes) {
-        if (!cell.isEmpty() || !cells.isEmpty())
+        if (!cell.isEmpty() || !cells.empty())
             finishRow(physicalLine);
     } else {
         chunk.addSkippedTotalOnly();

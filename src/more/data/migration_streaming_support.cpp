@@ -90,7 +90,8 @@ Utf8FileReader::Utf8FileReader(const QString &filePath, qint64 pieceBytes)
 
 bool Utf8FileReader::next(QString &piece)
 {
-    piece.clear();
+    // Keeps the piece's buffer (clear() would free it) so each piece reuses it.
+    piece.resize(0);
     while (!_done) {
         _buffer.resize(_pieceBytes);
         const qint64 got = _file.read(_buffer.data(), _pieceBytes);
@@ -130,7 +131,11 @@ MigrationChunkBuffer::MigrationChunkBuffer(const MigrationPersistChunk &persistC
 
 void MigrationChunkBuffer::addRecord(const QString &recordType, MigrationStagedRecord record)
 {
-    _pending.add(recordType, std::move(record));
+    // A chunk is usually as large as the one before it; reserving that much at its first record
+    // avoids growing the list step by step (each step a large allocation that makes the
+    // allocator consolidate its free lists).
+    const std::size_t expected = _pendingRecords == 0 ? std::size_t(_lastHandOverRecords) : 0;
+    _pending.add(recordType, std::move(record), expected);
     ++_pendingRecords;
     ++_foundDelta;
     ++_recordsFound;
@@ -141,6 +146,8 @@ void MigrationChunkBuffer::flush()
     if (_pendingRecords == 0 && _foundDelta == 0 && _skippedDelta == 0 && _nextRecordOffset == _lastHandedOverOffset)
         return;
     _persistChunk(_pending, _nextRecordOffset, _foundDelta, _skippedDelta);
+    if (_pendingRecords > 0)
+        _lastHandOverRecords = _pendingRecords;
     _pending.clear();
     _pendingRecords = 0;
     _foundDelta = 0;

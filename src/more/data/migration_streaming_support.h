@@ -89,6 +89,7 @@ private:
     qint64 _recordsSkipped = 0;
     qint64 _nextRecordOffset;
     qint64 _lastHandedOverOffset;
+    qint64 _lastHandOverRecords = 0; // records in the last hand-over: the room a new chunk reserves
 };
 
 // Keeps warnings once each, in first-seen order.

@@ -131,9 +131,9 @@ QString migrationFinancialYear(const QDate &date)
     return QStringLiteral("%1-%2").arg(start, 4, 10, QLatin1Char('0')).arg(endTwoDigits, 2, 10, QLatin1Char('0'));
 }
 
-void MigrationRecordGroups::add(const QString &recordType, MigrationStagedRecord record)
+void MigrationRecordGroups::add(const QString &recordType, MigrationStagedRecord record, std::size_t expectedRecords)
 {
-    groupFor(recordType).push_back(std::move(record));
+    groupFor(recordType, expectedRecords).push_back(std::move(record));
 }
 
 void MigrationRecordGroups::addAll(const QString &recordType, MigrationRecordList records)
@@ -181,13 +181,28 @@ JsonMap MigrationRecordGroups::toMap() const
     return map;
 }
 
-MigrationRecordList &MigrationRecordGroups::groupFor(const QString &recordType)
+void MigrationRecordGroups::clear()
+{
+    for (auto &group : _groups) {
+        group.second.clear();
+        _spareLists.push_back(std::move(group.second));
+    }
+    _groups.clear();
+}
+
+MigrationRecordList &MigrationRecordGroups::groupFor(const QString &recordType, std::size_t expectedRecords)
 {
     for (auto &group : _groups) {
         if (group.first == recordType)
             return group.second;
     }
-    _groups.emplace_back(recordType, MigrationRecordList {});
+    MigrationRecordList list;
+    if (!_spareLists.empty()) {
+        list = std::move(_spareLists.back());
+        _spareLists.pop_back();
+    }
+    list.reserve(expectedRecords);
+    _groups.emplace_back(recordType, std::move(list));
     return _groups.back().second;
 }
 

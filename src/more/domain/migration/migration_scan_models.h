@@ -171,8 +171,9 @@ class MigrationRecordGroups
 public:
     using Group = std::pair<QString, MigrationRecordList>;
 
-    // Appends `record` to the group `recordType`, creating the group at the end when new.
-    void add(const QString &recordType, MigrationStagedRecord record);
+    // Appends `record` to the group `recordType`, creating the group at the end when new (with
+    // room for `expectedRecords`, which spares a large group its step-wise growth).
+    void add(const QString &recordType, MigrationStagedRecord record, std::size_t expectedRecords = 0);
     // Appends every record of `records` to the group `recordType` (creates it even when empty).
     void addAll(const QString &recordType, MigrationRecordList records);
 
@@ -182,15 +183,19 @@ public:
     QStringList recordTypes() const;
     qsizetype totalRecords() const;
     bool isEmpty() const { return totalRecords() == 0; }
-    void clear() { _groups.clear(); }
+    // Empties the map; the lists' storage is kept for the groups added next.
+    void clear();
 
     // The map form {type: [records...]}, in group order.
     JsonMap toMap() const;
 
 private:
-    MigrationRecordList &groupFor(const QString &recordType);
+    MigrationRecordList &groupFor(const QString &recordType, std::size_t expectedRecords = 0);
 
     std::vector<Group> _groups;
+    // Emptied lists of cleared groups, reused by new groups: a map filled and cleared over and
+    // over (a streaming reader's pending chunk) then allocates its lists once.
+    std::vector<MigrationRecordList> _spareLists;
 };
 
 } // namespace tarvello

@@ -118,6 +118,36 @@ TEST_F(DelimitedReaderTest, RecordShapeBlankRowsAndShortRows)
             QStringLiteral("Some rows have more fields than the header row.") }));
 }
 
+// Pins the exact text of every hand-over: key order, values, nulls, extra fields, a header
+// named like the extra-fields key, non-ASCII text and quoted cells.
+TEST_F(DelimitedReaderTest, HandedOverRecordsAreExact)
+{
+    const QByteArray bytes = "\xEF\xBB\xBF"
+                             " Naam ,_extra_columns,,दर\r\n"
+                             "चाय 🍵,\"a,\"\"b\"\"\",,12.50\r\n"
+                             "\r\n"
+                             "x\r\n"
+                             "\"line\r\nnext\",2,3,4,5,\"six\"\r\n";
+    const auto result = readCsv(*this, write(bytes));
+    EXPECT_EQ(result.recordsFound, 3);
+    EXPECT_EQ(result.recordsSkipped, 1);
+    EXPECT_EQ(result.nextRecordOffset, 4);
+    EXPECT_EQ(result.warnings,
+        (QStringList { QStringLiteral("Some rows have fewer fields than the header row."),
+            QStringLiteral("Some rows have more fields than the header row.") }));
+    ASSERT_EQ(handOvers.size(), 1u);
+    EXPECT_EQ(handOvers[0].nextRecordOffset, 4);
+    EXPECT_EQ(handOvers[0].found, 3);
+    EXPECT_EQ(handOvers[0].skipped, 1);
+    EXPECT_EQ(handOvers[0].chunk.dump(),
+        R"({"delimited_rows":[{"source_key":"row:1","source_locator":"csv-row:1","raw":{"source_path":"rel/a.csv","source_row_index":1,"physical_line_end":2,"columns":{"Naam":"चाय 🍵","_extra_columns":"a,\"b\"","column_3":"","दर":"12.50"}},)"
+        R"("normalized":{"source_format":"delimited-text","column_names":["Naam","_extra_columns","column_3","दर"],"values":{"Naam":"चाय 🍵","_extra_columns":"a,\"b\"","column_3":"","दर":"12.50"},"mapping_confidence":"unmapped","requires_schema_review":true}},)"
+        R"({"source_key":"row:3","source_locator":"csv-row:3","raw":{"source_path":"rel/a.csv","source_row_index":3,"physical_line_end":4,"columns":{"Naam":"x","_extra_columns":null,"column_3":null,"दर":null}},)"
+        R"("normalized":{"source_format":"delimited-text","column_names":["Naam","_extra_columns","column_3","दर"],"values":{"Naam":"x","_extra_columns":null,"column_3":null,"दर":null},"mapping_confidence":"unmapped","requires_schema_review":true}},)"
+        R"({"source_key":"row:4","source_locator":"csv-row:4","raw":{"source_path":"rel/a.csv","source_row_index":4,"physical_line_end":6,"columns":{"Naam":"line\rnext","_extra_columns":["5","six"],"column_3":"3","दर":"4"}},)"
+        R"("normalized":{"source_format":"delimited-text","column_names":["Naam","_extra_columns","column_3","दर"],"values":{"Naam":"line\rnext","_extra_columns":["5","six"],"column_3":"3","दर":"4"},"mapping_confidence":"unmapped","requires_schema_review":true}}]})");
+}
+
 TEST_F(DelimitedReaderTest, GeneratedHeaderNamesAreUnique)
 {
     EXPECT_EQ(_uniqueHeaders({ QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A_2") }),
