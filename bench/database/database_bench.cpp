@@ -7,8 +7,8 @@
 #include "core/platform/clock.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -32,7 +32,7 @@ void pointHelperAt(const QString &name)
     DatabaseHelper::instance().closeAndReset();
     DatabaseHelper::waitForBackgroundWork();
     DatabaseHelper::setBaseFolders(workFolder().filePath(name + QStringLiteral("/local")),
-                                   workFolder().filePath(name + QStringLiteral("/roaming")));
+        workFolder().filePath(name + QStringLiteral("/roaming")));
 }
 
 void addProducts(sqlite::Database &db, int count)
@@ -42,7 +42,7 @@ void addProducts(sqlite::Database &db, int count)
         "INSERT INTO products (id, name, current_stock, purchase_price, selling_price, unit, created_at) "
         "VALUES (?, ?, 1000000, 40, 50, 'pcs', '2026-01-01T00:00:00.000')"));
     for (int i = 0; i < count; ++i) {
-        insert.bindAll({QStringLiteral("p%1").arg(i), QStringLiteral("Product %1").arg(i)});
+        insert.bindAll({ QStringLiteral("p%1").arg(i), QStringLiteral("Product %1").arg(i) });
         insert.step();
         insert.reset();
     }
@@ -69,11 +69,12 @@ void buildLargeShop()
     for (int i = 0; i < 100000; ++i) {
         const QString id = QStringLiteral("i%1").arg(i);
         const QString date = QDateTime(QDate(2025, 4, 1).addDays(i % 365), QTime(10, 0)).toString(Qt::ISODate);
-        invoice.bindAll({id, QStringLiteral("INV-%1").arg(i), date, date});
+        invoice.bindAll({ id, QStringLiteral("INV-%1").arg(i), date, date });
         invoice.step();
         invoice.reset();
         for (int j = 0; j < 4; ++j) {
-            line.bindAll({QStringLiteral("l%1_%2").arg(i).arg(j), id, QStringLiteral("p%1").arg((i * 4 + j) % 20000)});
+            line.bindAll(
+                { QStringLiteral("l%1_%2").arg(i).arg(j), id, QStringLiteral("p%1").arg((i * 4 + j) % 20000) });
             line.step();
             line.reset();
         }
@@ -120,7 +121,7 @@ void BM_PlainVacuumIntoLargeDatabase(benchmark::State &state)
     for (auto _ : state) {
         QFile::remove(target);
         auto source = sqlite::DatabaseFactory::open(path, sqlite::OpenMode::ReadWrite);
-        source->execute(QStringLiteral("VACUUM INTO ?"), {target});
+        source->execute(QStringLiteral("VACUUM INTO ?"), { target });
     }
 }
 BENCHMARK(BM_PlainVacuumIntoLargeDatabase)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -174,11 +175,16 @@ void BM_PostSales(benchmark::State &state)
             DatabaseHelper::instance().insertInvoice(saleInvoice(n), saleLines(n));
     }
     platform::resetToDefaults();
-    state.counters["sales_per_second"] = benchmark::Counter(double(sales) * double(state.iterations()),
-                                                            benchmark::Counter::kIsRate);
+    state.counters["sales_per_second"]
+        = benchmark::Counter(double(sales) * double(state.iterations()), benchmark::Counter::kIsRate);
     DatabaseHelper::waitForBackgroundWork();
 }
-BENCHMARK(BM_PostSales)->Args({TARVELLO_BENCH_SALES, 1})->Args({TARVELLO_BENCH_SALES, 0})->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PostSales)
+    ->Args({ TARVELLO_BENCH_SALES, 1 })
+    ->Args({ TARVELLO_BENCH_SALES, 0 })
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // The same rows a posted sale writes, with statements prepared once.
 void BM_RawPreparedSales(benchmark::State &state)
@@ -198,19 +204,20 @@ void BM_RawPreparedSales(benchmark::State &state)
     sqlite::Statement line = db->prepare(QStringLiteral(
         "INSERT INTO invoice_items (id, invoice_id, product_id, item_name_snapshot, quantity, unit, stock_quantity, "
         "unit_price, total, purchase_price_snapshot) VALUES (?, ?, ?, 'Product', 1, 'pcs', 1, 100, 100, 40)"));
-    sqlite::Statement stock = db->prepare(QStringLiteral(
-        "UPDATE products SET current_stock = current_stock - 1, updated_at = ? WHERE id = ?"));
+    sqlite::Statement stock = db->prepare(
+        QStringLiteral("UPDATE products SET current_stock = current_stock - 1, updated_at = ? WHERE id = ?"));
     sqlite::Statement movement = db->prepare(QStringLiteral(
         "INSERT INTO stock_movements (id, user_id, item_id, type, quantity, reference_id, previous_quantity, "
         "new_quantity, created_at, note) VALUES (?, 'local_default_user', ?, 'sale', 1, ?, 0, 0, ?, ?)"));
-    sqlite::Statement ledger = db->prepare(QStringLiteral(
-        "INSERT INTO inventory_transactions (id, product_id, quantity, type, date, reference) VALUES (?, ?, 1, 'Sale', ?, ?)"));
+    sqlite::Statement ledger
+        = db->prepare(QStringLiteral("INSERT INTO inventory_transactions (id, product_id, quantity, type, date, "
+                                     "reference) VALUES (?, ?, 1, 'Sale', ?, ?)"));
     sqlite::Statement record = db->prepare(QStringLiteral(
         "INSERT INTO compliance_invoice_records (user_id, invoice_id, tax_json, captured_at, updated_at) "
         "VALUES ('local_default_user', ?, ?, ?, ?)"));
-    sqlite::Statement audit = db->prepare(QStringLiteral(
-        "INSERT INTO compliance_audit (id, user_id, entity_id, kind, after_json, reason, created_at) "
-        "VALUES (?, 'local_default_user', ?, 'invoice_snapshot', ?, 'Supply posted', ?)"));
+    sqlite::Statement audit = db->prepare(
+        QStringLiteral("INSERT INTO compliance_audit (id, user_id, entity_id, kind, after_json, reason, created_at) "
+                       "VALUES (?, 'local_default_user', ?, 'invoice_snapshot', ?, 'Supply posted', ?)"));
     auto run = [](sqlite::Statement &statement, const QVariantList &values) {
         statement.bindAll(values);
         statement.step();
@@ -224,22 +231,23 @@ void BM_RawPreparedSales(benchmark::State &state)
             const QString number = QStringLiteral("S-%1").arg(n);
             const QString snapshot = QString::fromStdString(saleInvoice(n).dump());
             sqlite::Transaction transaction(*db);
-            run(invoice, {id, number, now, now, now});
-            run(payment, {db::newId(), id, QString(QStringLiteral("Initial payment on Invoice #") + number), now, now});
+            run(invoice, { id, number, now, now, now });
+            run(payment,
+                { db::newId(), id, QString(QStringLiteral("Initial payment on Invoice #") + number), now, now });
             for (int j = 0; j < 5; ++j) {
                 const QString product = QStringLiteral("p%1").arg((n * 5 + j) % 20000);
-                run(line, {QStringLiteral("s%1_%2").arg(n).arg(j), id, product});
-                run(stock, {now, product});
-                run(movement, {db::newId(), product, id, now, QString(QStringLiteral("Sale - Invoice #") + number)});
-                run(ledger, {db::newId(), product, now, number});
+                run(line, { QStringLiteral("s%1_%2").arg(n).arg(j), id, product });
+                run(stock, { now, product });
+                run(movement, { db::newId(), product, id, now, QString(QStringLiteral("Sale - Invoice #") + number) });
+                run(ledger, { db::newId(), product, now, number });
             }
-            run(record, {id, snapshot, now, now});
-            run(audit, {db::newId(), id, snapshot, now});
+            run(record, { id, snapshot, now, now });
+            run(audit, { db::newId(), id, snapshot, now });
             transaction.commit();
         }
     }
-    state.counters["sales_per_second"] = benchmark::Counter(double(sales) * double(state.iterations()),
-                                                            benchmark::Counter::kIsRate);
+    state.counters["sales_per_second"]
+        = benchmark::Counter(double(sales) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RawPreparedSales)->Arg(TARVELLO_BENCH_SALES)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 

@@ -65,8 +65,8 @@ void streamDelimitedFile(benchmark::State &state)
         return;
     }
     qint64 rows = 0;
-    const tarvello::MigrationPersistChunk discard
-        = [](const tarvello::MigrationRecordGroups &chunk, qint64, qint64, qint64) { benchmark::DoNotOptimize(&chunk); };
+    const tarvello::MigrationPersistChunk discard = [](const tarvello::MigrationRecordGroups &chunk, qint64, qint64,
+                                                        qint64) { benchmark::DoNotOptimize(&chunk); };
     for (auto _ : state) {
         const auto result
             = tarvello::extractDelimitedTextFile(QStringLiteral(","), discard, QStringLiteral("bench.csv"), path, 0);

@@ -7,7 +7,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace tarvello;
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    for (const QString &path : {QStringLiteral("sales_register.csv"), QStringLiteral("items.csv"), QStringLiteral("parties.csv")}) {
+    for (const QString &path :
+        { QStringLiteral("sales_register.csv"), QStringLiteral("items.csv"), QStringLiteral("parties.csv") }) {
         const MigrationCsvExtractionResult result = extractMigrationCsv(text, QStringLiteral("Marg ERP"), path);
         if (result.kind == MigrationDataKind::unknown && !result.records.empty())
             std::abort();

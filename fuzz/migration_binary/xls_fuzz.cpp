@@ -16,15 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const DirectoryEntry &entry : ole.directory())
             (void)ole.readEntry(entry);
     } catch (const XlsFormatError &) {
-    } catch (const XlsRangeError &) {
-    }
+    } catch (const XlsRangeError &) { }
     try {
         const XlsReader reader = XlsReader::fromBytes(bytes);
         for (int i = 0; i < reader.sheetCount() && i < 100; ++i)
             (void)reader.sheet(i).toString();
     } catch (const XlsFormatError &) {
-    } catch (const XlsRangeError &) {
-    }
+    } catch (const XlsRangeError &) { }
     const GenericMigrationExtractionResult result = _extractOleOrPreserve(QStringLiteral("/in/book.xls"), bytes);
     if (result.format != QLatin1String("XLS") && !result.records.empty())
         std::abort();

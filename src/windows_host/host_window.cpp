@@ -126,14 +126,13 @@ bool Win32Window::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
-HostWindow::HostWindow(HostProject project, HostPlatform &platform, ViewFactory viewFactory,
-                       PluginRegistrar registrar, QWidget *parent)
+HostWindow::HostWindow(
+    HostProject project, HostPlatform &platform, ViewFactory viewFactory, PluginRegistrar registrar, QWidget *parent)
     : Win32Window(platform, parent)
     , _project(std::move(project))
     , _viewFactory(std::move(viewFactory))
     , _registrar(std::move(registrar))
-{
-}
+{ }
 
 bool HostWindow::OnCreated()
 {

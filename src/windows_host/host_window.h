@@ -54,7 +54,7 @@ public:
 
 protected:
     virtual bool OnCreated() { return true; }
-    virtual void OnDestroyed() {}
+    virtual void OnDestroyed() { }
     bool event(QEvent *event) override;
 
     HostPlatform &platform() { return _platform; }
@@ -82,7 +82,7 @@ class HostWindow final : public Win32Window
 
 public:
     HostWindow(HostProject project, HostPlatform &platform, ViewFactory viewFactory, PluginRegistrar registrar,
-               QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
 
     bool firstFrameDrawn() const { return _firstFrameDrawn; }
     void setExitBound(std::chrono::milliseconds bound) { _exitBound = bound; }
@@ -102,7 +102,7 @@ private:
     ViewFactory _viewFactory;
     PluginRegistrar _registrar;
     bool _firstFrameDrawn = false;
-    std::chrono::milliseconds _exitBound{5000};
+    std::chrono::milliseconds _exitBound { 5000 };
 };
 
 } // namespace tarvello::host

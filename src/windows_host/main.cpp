@@ -23,12 +23,11 @@ int main(int argc, char *argv[])
     tarvello::platform::setPreferences(std::make_shared<tarvello::SettingsPreferenceStore>());
 
     tarvello::host::LinuxHostPlatform platform;
-    return tarvello::host::runRunner(
-        {platform,
-         [](QMainWindow &window, const QStringList &arguments) {
-             tarvello::runAppEntry(window, arguments);
-             return window.centralWidget() != nullptr;
-         },
-         &tarvello::registerDesktopNativeServices},
+    return tarvello::host::runRunner({ platform,
+                                         [](QMainWindow &window, const QStringList &arguments) {
+                                             tarvello::runAppEntry(window, arguments);
+                                             return window.centralWidget() != nullptr;
+                                         },
+                                         &tarvello::registerDesktopNativeServices },
         QApplication::arguments());
 }

@@ -42,10 +42,11 @@ int runRunner(RunnerParts parts, const QStringList &processArguments)
     QStringList readable;
     for (const QByteArray &argument : entryArguments)
         readable.append(QString::fromUtf8(argument));
-    qCDebug(lcRunner).noquote() << QStringLiteral("runRunner: entry arguments [") + readable.join(QLatin1Char('|')) + QLatin1Char(']');
+    qCDebug(lcRunner).noquote() << QStringLiteral("runRunner: entry arguments [") + readable.join(QLatin1Char('|'))
+            + QLatin1Char(']');
     const QString dataFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/data");
     HostWindow window(HostProject::fromDataFolder(dataFolder, entryArguments), parts.platform,
-                      std::move(parts.viewFactory), std::move(parts.registrar));
+        std::move(parts.viewFactory), std::move(parts.registrar));
     if (!window.Create(title, kInitialOrigin, kInitialSize)) {
         qCDebug(lcRunner) << "runRunner: the main window could not be created";
         return 1;

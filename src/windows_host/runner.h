@@ -7,8 +7,8 @@ namespace tarvello::host {
 
 inline constexpr char kInstanceGuardName[] = "Tarvello_Security_Shield_Mutex_V1";
 inline constexpr char kMainWindowTitle[] = "Rurireva VAR";
-inline const QPoint kInitialOrigin{10, 10};
-inline const QSize kInitialSize{1280, 720};
+inline const QPoint kInitialOrigin { 10, 10 };
+inline const QSize kInitialSize { 1280, 720 };
 
 struct RunnerParts
 {

@@ -7,15 +7,15 @@ using namespace tarvello::host;
 
 TEST(CommandLine, DropsTheProgramPathAndKeepsOrder)
 {
-    const QStringList process = {QStringLiteral("/opt/reridar"), QStringLiteral("--a"), QStringLiteral("नमस्ते"),
-                                 QString()};
+    const QStringList process
+        = { QStringLiteral("/opt/reridar"), QStringLiteral("--a"), QStringLiteral("नमस्ते"), QString() };
     const QByteArrayList arguments = readCommandLineArguments(process);
     ASSERT_EQ(arguments.size(), 3);
     EXPECT_EQ(arguments.at(0), QByteArray("--a"));
     EXPECT_EQ(QString::fromUtf8(arguments.at(1)), QStringLiteral("नमस्ते"));
     EXPECT_TRUE(arguments.at(2).isEmpty());
     EXPECT_TRUE(readCommandLineArguments({}).isEmpty());
-    EXPECT_TRUE(readCommandLineArguments({QStringLiteral("/opt/reridar")}).isEmpty());
+    EXPECT_TRUE(readCommandLineArguments({ QStringLiteral("/opt/reridar") }).isEmpty());
 }
 
 TEST(CommandLine, InvalidUtf16BecomesEmptyText)

@@ -38,19 +38,20 @@ protected:
 TEST_F(HostWindowTest, StaysHiddenUntilTheFirstFrameAndRegistersServicesFirst)
 {
     QStringList order;
-    HostWindow window(HostProject::fromDataFolder(QStringLiteral("/tmp/data"), {"x"}), platform,
-                      [&order](QMainWindow &w, const QStringList &arguments) {
-                          order << QStringLiteral("view:") + arguments.join(QLatin1Char(','));
-                          return labelView(w, arguments);
-                      },
-                      [&order] { order << QStringLiteral("services"); });
+    HostWindow window(
+        HostProject::fromDataFolder(QStringLiteral("/tmp/data"), { "x" }), platform,
+        [&order](QMainWindow &w, const QStringList &arguments) {
+            order << QStringLiteral("view:") + arguments.join(QLatin1Char(','));
+            return labelView(w, arguments);
+        },
+        [&order] { order << QStringLiteral("services"); });
     QSignalSpy firstFrame(&window, &HostWindow::firstFrame);
     ASSERT_TRUE(window.Create(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.firstFrameDrawn());
     QTRY_COMPARE(firstFrame.count(), 1);
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(order, (QStringList{QStringLiteral("services"), QStringLiteral("view:x")}));
+    EXPECT_EQ(order, (QStringList { QStringLiteral("services"), QStringLiteral("view:x") }));
     EXPECT_EQ(window.geometry().topLeft(), kInitialOrigin);
     EXPECT_EQ(window.size(), kInitialSize);
     tarvello::test::saveScreenshot(&window, QStringLiteral("host_window"));
@@ -58,7 +59,7 @@ TEST_F(HostWindowTest, StaysHiddenUntilTheFirstFrameAndRegistersServicesFirst)
 
 TEST_F(HostWindowTest, FailedViewMeansNoWindow)
 {
-    HostWindow window(HostProject{}, platform, [](QMainWindow &, const QStringList &) { return false; }, {});
+    HostWindow window(HostProject {}, platform, [](QMainWindow &, const QStringList &) { return false; }, {});
     EXPECT_FALSE(window.Create(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
     QTest::qWait(20);
     EXPECT_FALSE(window.isVisible());
@@ -66,8 +67,8 @@ TEST_F(HostWindowTest, FailedViewMeansNoWindow)
 
 TEST_F(HostWindowTest, RunnerExitsWithOneWhenTheWindowCannotBeCreated)
 {
-    const int code = runRunner({platform, [](QMainWindow &, const QStringList &) { return false; }, {}},
-                               {QStringLiteral("reridar")});
+    const int code = runRunner(
+        { platform, [](QMainWindow &, const QStringList &) { return false; }, {} }, { QStringLiteral("reridar") });
     EXPECT_EQ(code, 1);
 }
 
@@ -75,13 +76,13 @@ TEST_F(HostWindowTest, SecondCopyAsksTheFirstToActivateAndExitsZero)
 {
     platform.guardFree = false;
     bool viewBuilt = false;
-    const int code = runRunner({platform,
-                                [&viewBuilt](QMainWindow &w, const QStringList &a) {
-                                    viewBuilt = true;
-                                    return labelView(w, a);
-                                },
-                                {}},
-                               {QStringLiteral("reridar")});
+    const int code = runRunner({ platform,
+                                   [&viewBuilt](QMainWindow &w, const QStringList &a) {
+                                       viewBuilt = true;
+                                       return labelView(w, a);
+                                   },
+                                   {} },
+        { QStringLiteral("reridar") });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(platform.activationRequests, 1);
     EXPECT_FALSE(viewBuilt);
@@ -90,7 +91,7 @@ TEST_F(HostWindowTest, SecondCopyAsksTheFirstToActivateAndExitsZero)
 TEST_F(HostWindowTest, TitleBarFollowsTheLightOrDarkSetting)
 {
     platform.lightTheme = false;
-    HostWindow window(HostProject{}, platform, labelView, {});
+    HostWindow window(HostProject {}, platform, labelView, {});
     ASSERT_TRUE(window.Create(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
     EXPECT_EQ(window.property("darkTitleBar").toBool(), true);
 
@@ -107,7 +108,7 @@ TEST_F(HostWindowTest, TitleBarFollowsTheLightOrDarkSetting)
 
 TEST_F(HostWindowTest, CloseRunsTheExitWorkAndHonoursARefusal)
 {
-    HostWindow window(HostProject{}, platform, labelView, {});
+    HostWindow window(HostProject {}, platform, labelView, {});
     ASSERT_TRUE(window.Create(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
     QTRY_VERIFY(window.isVisible());
 
@@ -132,7 +133,7 @@ TEST_F(HostWindowTest, CloseRunsTheExitWorkAndHonoursARefusal)
 
 TEST_F(HostWindowTest, AnExitThatNeverAnswersIsBoundedInTime)
 {
-    HostWindow window(HostProject{}, platform, labelView, {});
+    HostWindow window(HostProject {}, platform, labelView, {});
     window.setExitBound(std::chrono::milliseconds(50));
     ASSERT_TRUE(window.Create(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
     QTRY_VERIFY(window.isVisible());

@@ -26,7 +26,7 @@ public:
             environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
         QDir().mkpath(home.filePath(QStringLiteral("runtime")));
         QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(QStringLiteral(RERIDAR_PATH), arguments);
@@ -80,7 +80,7 @@ TEST(RunnerProcess, SecondStartActivatesTheFirstAndExitsZero)
 TEST(RunnerProcess, WindowIsScaledByTheScreenAndArgumentsArriveAsUtf8)
 {
     QTemporaryDir home;
-    RunnerProcess runner(home, {QStringLiteral("नमस्ते"), QStringLiteral("--x")}, QStringLiteral("1.5"));
+    RunnerProcess runner(home, { QStringLiteral("नमस्ते"), QStringLiteral("--x") }, QStringLiteral("1.5"));
     ASSERT_TRUE(runner.waitForLog(QStringLiteral("shown at"))) << runner.log.toStdString();
     EXPECT_TRUE(runner.log.contains(QStringLiteral("entry arguments [नमस्ते|--x]"))) << runner.log.toStdString();
     EXPECT_TRUE(runner.log.contains(QStringLiteral("shown at 10,10 1280x720 scale 1.5"))) << runner.log.toStdString();

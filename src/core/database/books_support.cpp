@@ -6,7 +6,6 @@
 #include "core/models/unit_definition.h"
 #include "core/utils/indian_gst_utils.h"
 
-
 #include <cmath>
 
 namespace tarvello::books {
@@ -19,9 +18,8 @@ BooksContext helperContext(sqlite::Database &db)
     context.db = &db;
     context.currentUserId = [] { return DatabaseHelper::_currentUserId(); };
     context.notifyMutation = [] { DatabaseHelper::notifyMutation(); };
-    context.units.normalizeAndValidate = [](RowMap &product) {
-        DatabaseHelper::_normalizeAndValidateUnitConfiguration(product);
-    };
+    context.units.normalizeAndValidate
+        = [](RowMap &product) { DatabaseHelper::_normalizeAndValidateUnitConfiguration(product); };
     context.units.normalizeUnit = [](const QString &unit) { return UnitCatalog::normalize(unit); };
     context.units.quantityInStockUnit = [](const RowMap &product, const QString &unit, double quantity) {
         return DatabaseHelper::_quantityInStockUnit(product, unit, quantity);
@@ -189,8 +187,8 @@ QStringList tableColumns(sqlite::Database &db, const QString &table)
 namespace {
 
 // Builds and runs the statement for the keys of `map` found in `columns`.
-void writeRow(sqlite::Database &db, const QString &verb, const QString &table, const QStringList &columns,
-              const RowMap &map)
+void writeRow(
+    sqlite::Database &db, const QString &verb, const QString &table, const QStringList &columns, const RowMap &map)
 {
     QStringList names;
     QStringList marks;
@@ -207,14 +205,14 @@ void writeRow(sqlite::Database &db, const QString &verb, const QString &table, c
         values.append(toVariant(it.value()));
     }
     db.execute(verb + QStringLiteral(" INTO ") + table + QStringLiteral(" (") + names.join(u',')
-                   + QStringLiteral(") VALUES (") + marks.join(u',') + u')',
-               values);
+            + QStringLiteral(") VALUES (") + marks.join(u',') + u')',
+        values);
 }
 
 } // namespace
 
-void insertRowWithColumns(sqlite::Database &db, const QString &table, const QStringList &columns,
-                          const RowMap &map, bool replace)
+void insertRowWithColumns(
+    sqlite::Database &db, const QString &table, const QStringList &columns, const RowMap &map, bool replace)
 {
     writeRow(db, replace ? QStringLiteral("INSERT OR REPLACE") : QStringLiteral("INSERT"), table, columns, map);
 }
@@ -240,8 +238,8 @@ int updateRow(sqlite::Database &db, const QString &table, const QString &id, con
         return 0;
     values.append(id);
     return db.execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                          + QStringLiteral(" WHERE id = ?"),
-                      values);
+            + QStringLiteral(" WHERE id = ?"),
+        values);
 }
 
 namespace {
@@ -258,17 +256,17 @@ void insertStockMovement(sqlite::Database &db, const StockMovement &m)
     db.execute(QStringLiteral("INSERT INTO stock_movements (id, user_id, item_id, type, quantity, reference_id, "
                               "previous_quantity, new_quantity, created_at, note, sync_status, sync_version) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'local_only', 1)"),
-               {newId(), m.userId, m.productId, m.type, m.quantity, optionalValue(m.referenceId), m.previousQuantity,
-                m.newQuantity, m.createdAt, optionalValue(m.note)});
+        { newId(), m.userId, m.productId, m.type, m.quantity, optionalValue(m.referenceId), m.previousQuantity,
+            m.newQuantity, m.createdAt, optionalValue(m.note) });
 }
 
 void insertInventoryTransaction(sqlite::Database &db, const InventoryEntry &e)
 {
     db.execute(QStringLiteral("INSERT INTO inventory_transactions (id, product_id, quantity, type, date, reference, "
                               "unit_cost, batch_number, expiry_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {newId(), e.productId, e.quantity, e.type, e.date, optionalValue(e.reference),
-                e.unitCost ? QVariant(*e.unitCost) : QVariant(), optionalValue(e.batchNumber),
-                optionalValue(e.expiryDate)});
+        { newId(), e.productId, e.quantity, e.type, e.date, optionalValue(e.reference),
+            e.unitCost ? QVariant(*e.unitCost) : QVariant(), optionalValue(e.batchNumber),
+            optionalValue(e.expiryDate) });
 }
 
 } // namespace tarvello::books

@@ -87,9 +87,9 @@ JsonMap fromVariant(const QVariant &value);
 // Lenient reads of a row value.
 double number(const RowMap &row, const char *key, double fallback = 0.0);
 std::optional<double> optionalNumber(const RowMap &row, const char *key);
-QString text(const RowMap &row, const char *key);               // null -> ""
+QString text(const RowMap &row, const char *key); // null -> ""
 std::optional<QString> optionalText(const RowMap &row, const char *key);
-bool isBlank(const RowMap &row, const char *key);              // null, missing or only white space
+bool isBlank(const RowMap &row, const char *key); // null, missing or only white space
 
 // The owner for a new row: `candidate` unless it is null, blank or "local_default_user".
 QString ownerFor(const QString &currentUserId, const std::optional<QString> &candidate);
@@ -97,7 +97,7 @@ QString ownerFor(const QString &currentUserId, const std::optional<QString> &can
 // Removes every "returned_to_supplier" piece from comma-separated tags, trimming the
 // rest; nothing left gives an empty optional.
 std::optional<QString> tagsWithoutReturned(const QString &tags);
-bool tagsContainReturned(const QString &tags);   // LIKE-style: ignores ASCII case
+bool tagsContainReturned(const QString &tags); // LIKE-style: ignores ASCII case
 
 // Inserts (or, with `replace`, inserts-or-replaces) the keys of `map` that are columns
 // of `table`; keys that are not columns are left out. `table` must be one of ours.
@@ -108,8 +108,8 @@ int updateRow(sqlite::Database &db, const QString &table, const QString &id, con
 // Column names of one of our tables.
 QStringList tableColumns(sqlite::Database &db, const QString &table);
 // Like insertRow, with the table's columns already known (bulk inserts).
-void insertRowWithColumns(sqlite::Database &db, const QString &table, const QStringList &columns,
-                          const RowMap &map, bool replace);
+void insertRowWithColumns(
+    sqlite::Database &db, const QString &table, const QStringList &columns, const RowMap &map, bool replace);
 
 // The two stock ledger rows every stock change writes.
 struct StockMovement
@@ -147,7 +147,10 @@ namespace tarvello::books {
 class WriteScope
 {
 public:
-    explicit WriteScope(sqlite::Database &db) : _lock(&db.lock()), _transaction(db) {}
+    explicit WriteScope(sqlite::Database &db)
+        : _lock(&db.lock())
+        , _transaction(db)
+    { }
     void commit() { _transaction.commit(); }
 
 private:
@@ -159,7 +162,9 @@ private:
 class BooksError : public DatabaseException
 {
 public:
-    explicit BooksError(const std::string &message) : DatabaseException(QString::fromStdString(message)) {}
+    explicit BooksError(const std::string &message)
+        : DatabaseException(QString::fromStdString(message))
+    { }
 };
 
 // Prefixes the message of a failure inside a bulk operation with the row it came from.

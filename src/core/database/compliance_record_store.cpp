@@ -112,22 +112,22 @@ JsonMap ComplianceRecordStore::decode(const JsonMap &value)
 }
 
 QMap<QString, QStringList> ComplianceRecordStore::rules(sqlite::Database &db, const QString &ownerId,
-                                                        const QStringList &productIds,
-                                                        const std::optional<QString> &invoiceId)
+    const QStringList &productIds, const std::optional<QString> &invoiceId)
 {
     const QSet<QString> wanted(productIds.begin(), productIds.end());
     QMap<QString, QStringList> result;
     for (const QString &productId : wanted) {
         const QVariant schedules = db.scalar(
             QStringLiteral("SELECT schedules_json FROM compliance_product_rules WHERE user_id = ? AND product_id = ?"),
-            {ownerId, productId});
+            { ownerId, productId });
         if (schedules.isValid())
             result.insert(productId, scheduleList(schedules.toString()));
     }
     if (invoiceId) {
-        const auto record = db::selectOne(
-            db, QStringLiteral("SELECT prescription_json FROM compliance_invoice_records WHERE user_id = ? AND invoice_id = ?"),
-            {ownerId, *invoiceId});
+        const auto record = db::selectOne(db,
+            QStringLiteral(
+                "SELECT prescription_json FROM compliance_invoice_records WHERE user_id = ? AND invoice_id = ?"),
+            { ownerId, *invoiceId });
         if (record) {
             const JsonMap prescription = decode(valueOf(*record, "prescription_json"));
             const JsonMap lines = valueOf(prescription, "lines");
@@ -155,14 +155,14 @@ QStringList ComplianceRecordStore::missingPrescription(const JsonMap &details, c
         const char *key;
         const char *label;
     };
-    std::vector<Field> required = {{"patient_name", "Patient name"}, {"prescriber_name", "Prescriber name"}};
+    std::vector<Field> required = { { "patient_name", "Patient name" }, { "prescriber_name", "Prescriber name" } };
     const bool strict = schedules.contains(QStringLiteral("H1")) || schedules.contains(QStringLiteral("X"));
     if (strict)
-        required.push_back({"prescriber_address", "Prescriber address"});
-    required.push_back({"pharmacist_name", "Dispensing pharmacist"});
-    required.push_back({"pharmacist_reg_no", "Pharmacist registration"});
+        required.push_back({ "prescriber_address", "Prescriber address" });
+    required.push_back({ "pharmacist_name", "Dispensing pharmacist" });
+    required.push_back({ "pharmacist_reg_no", "Pharmacist registration" });
     if (schedules.contains(QStringLiteral("X")))
-        required.push_back({"prescription_reference", "Prescription evidence reference"});
+        required.push_back({ "prescription_reference", "Prescription evidence reference" });
 
     QStringList missing;
     for (const Field &field : required)
@@ -175,26 +175,24 @@ QStringList ComplianceRecordStore::missingPrescription(const JsonMap &details, c
 }
 
 void ComplianceRecordStore::audit(sqlite::Database &db, const QString &ownerId, const QString &entityId,
-                                  const QString &kind, const JsonMap &before, const JsonMap &after,
-                                  const QString &reason)
+    const QString &kind, const JsonMap &before, const JsonMap &after, const QString &reason)
 {
     db.execute(QStringLiteral("INSERT INTO compliance_audit (id, user_id, entity_id, kind, before_json, after_json, "
                               "reason, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-               {db::newId(), ownerId, entityId, kind,
-                before.is_null() ? QVariant() : QVariant(QString::fromStdString(before.dump())),
-                QString::fromStdString(after.dump()), reason, db::nowText()});
+        { db::newId(), ownerId, entityId, kind,
+            before.is_null() ? QVariant() : QVariant(QString::fromStdString(before.dump())),
+            QString::fromStdString(after.dump()), reason, db::nowText() });
 }
 
 void ComplianceRecordStore::captureInvoice(sqlite::Database &db, const QString &ownerId, const JsonMap &invoice,
-                                           const std::vector<JsonMap> &lines, const std::optional<JsonMap> &details,
-                                           bool retrospective)
+    const std::vector<JsonMap> &lines, const std::optional<JsonMap> &details, bool retrospective)
 {
     const QString invoiceId = textOf(valueOf(invoice, "id"));
 
-    const auto existing = db::selectOne(
-        db,
-        QStringLiteral("SELECT tax_json, prescription_json FROM compliance_invoice_records WHERE user_id = ? AND invoice_id = ?"),
-        {ownerId, invoiceId});
+    const auto existing = db::selectOne(db,
+        QStringLiteral(
+            "SELECT tax_json, prescription_json FROM compliance_invoice_records WHERE user_id = ? AND invoice_id = ?"),
+        { ownerId, invoiceId });
     const JsonMap oldTax = existing ? decode(valueOf(*existing, "tax_json")) : JsonMap::object();
     const JsonMap oldPrescription = existing ? decode(valueOf(*existing, "prescription_json")) : JsonMap::object();
 
@@ -205,7 +203,7 @@ void ComplianceRecordStore::captureInvoice(sqlite::Database &db, const QString &
 
     const JsonMap contactId = valueOf(invoice, "contact_id");
     const JsonMap party = db::selectOne(db, QStringLiteral("SELECT * FROM contacts WHERE id = ? AND user_id = ?"),
-                                        {contactId.is_null() ? QString() : textOf(contactId), ownerId})
+        { contactId.is_null() ? QString() : textOf(contactId), ownerId })
                               .value_or(JsonMap::object());
     const bool partyFound = !party.empty();
     const bool recipientUnchanged = !oldTax.empty() && valueOf(oldTax, "contact_id") == contactId;
@@ -215,9 +213,10 @@ void ComplianceRecordStore::captureInvoice(sqlite::Database &db, const QString &
     QSet<QString> scheduleSet;
     for (const JsonMap &line : lines) {
         const JsonMap productId = valueOf(line, "product_id");
-        const JsonMap product = db::selectOne(db, QStringLiteral("SELECT name, hsn_code FROM products WHERE id = ? AND user_id = ?"),
-                                              {textOf(productId), ownerId})
-                                    .value_or(JsonMap::object());
+        const JsonMap product
+            = db::selectOne(db, QStringLiteral("SELECT name, hsn_code FROM products WHERE id = ? AND user_id = ?"),
+                { textOf(productId), ownerId })
+                  .value_or(JsonMap::object());
         JsonMap snapshot = line.is_object() ? line : JsonMap::object();
         QString name = textOf(valueOf(line, "item_name_snapshot"));
         if (name.isEmpty())
@@ -274,8 +273,8 @@ void ComplianceRecordStore::captureInvoice(sqlite::Database &db, const QString &
             if (!scheduleSet.isEmpty()) {
                 const QStringList missing = missingPrescription(givenDetails, scheduleSet);
                 if (!missing.isEmpty())
-                    throw DatabaseFormatError(QStringLiteral("Prescription details required: ")
-                                              + missing.join(QStringLiteral(", ")));
+                    throw DatabaseFormatError(
+                        QStringLiteral("Prescription details required: ") + missing.join(QStringLiteral(", ")));
             }
             JsonMap snapshot = JsonMap::object();
             snapshot["invoice_number"] = valueOf(invoice, "invoice_number");
@@ -309,15 +308,16 @@ void ComplianceRecordStore::captureInvoice(sqlite::Database &db, const QString &
     audit(db, ownerId, invoiceId, QStringLiteral("invoice_snapshot"), before, after, reason);
 
     const QVariant taxJson = QString::fromStdString(tax.dump());
-    const QVariant prescriptionJson = prescription ? QVariant(QString::fromStdString(prescription->dump())) : QVariant();
+    const QVariant prescriptionJson
+        = prescription ? QVariant(QString::fromStdString(prescription->dump())) : QVariant();
     if (!existing) {
         db.execute(QStringLiteral("INSERT INTO compliance_invoice_records (user_id, invoice_id, tax_json, "
                                   "prescription_json, updated_at, captured_at) VALUES (?, ?, ?, ?, ?, ?)"),
-                   {ownerId, invoiceId, taxJson, prescriptionJson, now, now});
+            { ownerId, invoiceId, taxJson, prescriptionJson, now, now });
     } else {
         db.execute(QStringLiteral("UPDATE compliance_invoice_records SET tax_json = ?, prescription_json = ?, "
                                   "updated_at = ? WHERE user_id = ? AND invoice_id = ?"),
-                   {taxJson, prescriptionJson, now, ownerId, invoiceId});
+            { taxJson, prescriptionJson, now, ownerId, invoiceId });
     }
 }
 

@@ -32,9 +32,8 @@ public:
     // Product id -> drug schedules ("H", "H1", "X") for the requested products: the
     // owner's stored rules, joined with the schedules frozen on the invoice's captured lines
     // when an invoice id is given. Products without any are absent.
-    static QMap<QString, QStringList> rules(sqlite::Database &db, const QString &ownerId,
-                                            const QStringList &productIds,
-                                            const std::optional<QString> &invoiceId);
+    static QMap<QString, QStringList> rules(sqlite::Database &db, const QString &ownerId, const QStringList &productIds,
+        const std::optional<QString> &invoiceId);
 
     // Labels of the prescription fields still missing for `schedules`, in a fixed order;
     // empty when complete.
@@ -42,14 +41,13 @@ public:
 
     // Inserts one compliance_audit row. `before` may be null; `after` is a map.
     static void audit(sqlite::Database &db, const QString &ownerId, const QString &entityId, const QString &kind,
-                      const JsonMap &before, const JsonMap &after, const QString &reason);
+        const JsonMap &before, const JsonMap &after, const QString &reason);
 
     // Writes or refreshes the compliance record of one invoice and audits it. Throws
     // DatabaseFormatError "Prescription details required: …" when a posted sale of
     // scheduled medicines lacks prescription details (nothing is written then).
     static void captureInvoice(sqlite::Database &db, const QString &ownerId, const JsonMap &invoice,
-                               const std::vector<JsonMap> &lines, const std::optional<JsonMap> &details,
-                               bool retrospective = false);
+        const std::vector<JsonMap> &lines, const std::optional<JsonMap> &details, bool retrospective = false);
 };
 
 } // namespace tarvello

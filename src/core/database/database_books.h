@@ -22,7 +22,9 @@ namespace tarvello::books {
 class CatalogueBook
 {
 public:
-    explicit CatalogueBook(const BooksContext &context) : _ctx(context) {}
+    explicit CatalogueBook(const BooksContext &context)
+        : _ctx(context)
+    { }
 
     // Stores a product with its opening stock (which overrides the map's
     // `current_stock`); an opening stock above 0 writes the two ledger rows.
@@ -58,12 +60,14 @@ private:
 class StockBook
 {
 public:
-    explicit StockBook(const BooksContext &context) : _ctx(context) {}
+    explicit StockBook(const BooksContext &context)
+        : _ctx(context)
+    { }
 
     struct Restock
     {
         QString productId;
-        double quantity = 0.0;                // in the stock unit
+        double quantity = 0.0; // in the stock unit
         QString batchNumber;
         std::optional<QDateTime> expiryDate;
         std::optional<double> mrp;
@@ -87,7 +91,9 @@ private:
 class ReturnsBook
 {
 public:
-    explicit ReturnsBook(const BooksContext &context) : _ctx(context) {}
+    explicit ReturnsBook(const BooksContext &context)
+        : _ctx(context)
+    { }
 
     // Stores a draft (no change signal); a header with status "dispatched" is then
     // dispatched at once. Returns the return's id.
@@ -107,7 +113,9 @@ private:
 class PartiesBook
 {
 public:
-    explicit PartiesBook(const BooksContext &context) : _ctx(context) {}
+    explicit PartiesBook(const BooksContext &context)
+        : _ctx(context)
+    { }
 
     // Every owned party by name with `pending_due`, `total_invoices`,
     // `total_purchases` and `total_paid`. Reading never merges or deletes parties.
@@ -141,7 +149,9 @@ private:
 class ReportsBook
 {
 public:
-    explicit ReportsBook(const BooksContext &context) : _ctx(context) {}
+    explicit ReportsBook(const BooksContext &context)
+        : _ctx(context)
+    { }
 
     RowMap getDayBookReport(const QDateTime &day);
     RowMap getTarvelloSheetReport();

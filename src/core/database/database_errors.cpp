@@ -7,8 +7,7 @@ namespace tarvello {
 
 DatabaseException::DatabaseException(const QString &message)
     : std::runtime_error(message.toStdString())
-{
-}
+{ }
 
 QString DatabaseException::message() const
 {
@@ -37,8 +36,7 @@ QString DatabaseArgumentError::textForm() const
 
 DatabaseTimeoutError::DatabaseTimeoutError()
     : std::runtime_error("Database initialization timed out after 15 seconds.")
-{
-}
+{ }
 
 namespace {
 
@@ -51,13 +49,11 @@ std::string stockText(const QString &name, double available, double requested)
 
 } // namespace
 
-InsufficientStockException::InsufficientStockException(const QString &productName, double available,
-                                                       double requested)
+InsufficientStockException::InsufficientStockException(const QString &productName, double available, double requested)
     : std::runtime_error(stockText(productName, available, requested))
     , _productName(productName)
     , _available(available)
     , _requested(requested)
-{
-}
+{ }
 
 } // namespace tarvello

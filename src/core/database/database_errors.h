@@ -56,8 +56,8 @@ public:
     InsufficientStockException(const QString &productName, double available, double requested);
 
     const QString &productName() const { return _productName; }
-    double available() const { return _available; }     // stock units
-    double requested() const { return _requested; }     // the line's own unit
+    double available() const { return _available; } // stock units
+    double requested() const { return _requested; } // the line's own unit
     QString text() const { return QString::fromUtf8(what()); }
 
 private:

@@ -19,8 +19,8 @@ namespace {
 void renameOver(const QString &from, const QString &to)
 {
     std::error_code error;
-    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
-                            error);
+    std::filesystem::rename(
+        std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()), error);
     if (error)
         throw std::runtime_error("rename " + from.toStdString() + " -> " + to.toStdString() + ": " + error.message());
 }
@@ -81,10 +81,10 @@ QString moveAside(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return {};
-    const QString aside = path + QStringLiteral(".replaced-")
-        + platform::clock().now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    const QString aside
+        = path + QStringLiteral(".replaced-") + platform::clock().now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     renameOver(path, aside);
-    for (const char *suffix : {"-wal", "-shm"}) {
+    for (const char *suffix : { "-wal", "-shm" }) {
         const QString companion = path + QLatin1String(suffix);
         if (QFileInfo::exists(companion))
             renameOver(companion, aside + QLatin1String(suffix));

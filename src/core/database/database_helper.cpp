@@ -43,7 +43,8 @@ QString baseFolder(const char *variable, const char *profileSub, const std::opti
     if (qEnvironmentVariableIsSet(variable))
         return direct;
     if (qEnvironmentVariableIsSet("USERPROFILE"))
-        return QDir(qEnvironmentVariable("USERPROFILE")).filePath(QStringLiteral("AppData/") + QLatin1String(profileSub));
+        return QDir(qEnvironmentVariable("USERPROFILE"))
+            .filePath(QStringLiteral("AppData/") + QLatin1String(profileSub));
     return QStringLiteral(".");
 }
 
@@ -74,7 +75,8 @@ void ensureFolder(const QString &folder)
 
 QString databaseFolder()
 {
-    return join(localBase(), {QStringLiteral("Tarvello"), QStringLiteral("stores"), DatabaseHelper::_scopedUserFolder()});
+    return join(
+        localBase(), { QStringLiteral("Tarvello"), QStringLiteral("stores"), DatabaseHelper::_scopedUserFolder() });
 }
 
 // Heals the live file from the vault when the live file is missing, empty, cannot be
@@ -95,8 +97,10 @@ void healFromVault(const QString &databasePath)
             return;
         }
         if (!liveMissing)
-            qCDebug(lcDatabase).noquote() << "🛡️ [Dual-Vault] Primary database damaged. Auto-healing from Shadow Vault!";
-        qCDebug(lcDatabase).noquote() << QStringLiteral("🛡️ [Dual-Vault] Auto-healing from Local Shadow Vault: ") + vaultPath;
+            qCDebug(lcDatabase).noquote()
+                << "🛡️ [Dual-Vault] Primary database damaged. Auto-healing from Shadow Vault!";
+        qCDebug(lcDatabase).noquote() << QStringLiteral("🛡️ [Dual-Vault] Auto-healing from Local Shadow Vault: ")
+                + vaultPath;
         // Copy first, so a failed copy leaves the live file where it was.
         const QString healed = databasePath + QStringLiteral(".healing");
         db::copyDatabaseFileAtomically(vaultPath, healed);
@@ -107,7 +111,7 @@ void healFromVault(const QString &databasePath)
         QFile::rename(healed, databasePath);
     } catch (const std::exception &error) {
         qCDebug(lcDatabase).noquote() << QStringLiteral("DatabaseHelper: Dual-Vault auto-heal check notice: ")
-                                             + QString::fromUtf8(error.what());
+                + QString::fromUtf8(error.what());
     }
 }
 
@@ -119,12 +123,12 @@ void inheritLegacy(const QString &databasePath)
         PreferenceStore &preferences = platform::preferences();
         if (preferences.contains(kLegacyInheritedKey))
             return;
-        const QString root = join(localBase(), {QStringLiteral("Tarvello")});
+        const QString root = join(localBase(), { QStringLiteral("Tarvello") });
         const QStringList candidates = {
-            join(root, {kDatabaseFileName}),
-            join(root, {kDatabaseFileName + kPreOpenSuffix}),
-            join(root, {kDatabaseFileName + QStringLiteral(".pre_restore.bak")}),
-            join(root, {QStringLiteral("stores"), QStringLiteral("default_store"), kDatabaseFileName}),
+            join(root, { kDatabaseFileName }),
+            join(root, { kDatabaseFileName + kPreOpenSuffix }),
+            join(root, { kDatabaseFileName + QStringLiteral(".pre_restore.bak") }),
+            join(root, { QStringLiteral("stores"), QStringLiteral("default_store"), kDatabaseFileName }),
         };
         QString chosen;
         qint64 chosenLength = 0;
@@ -139,14 +143,16 @@ void inheritLegacy(const QString &databasePath)
         }
         if (chosen.isEmpty())
             return;
-        qCDebug(lcDatabase).noquote() << QStringLiteral("🛡️ [Dual-Vault] Inheriting existing database (%1 bytes) from %2 into %3")
+        qCDebug(lcDatabase).noquote() << QStringLiteral(
+            "🛡️ [Dual-Vault] Inheriting existing database (%1 bytes) from %2 into %3")
                                              .arg(chosenLength)
                                              .arg(chosen, DatabaseHelper::_scopedUserFolder());
         db::copyDatabaseFileAtomically(chosen, databasePath);
         preferences.setValue(kLegacyInheritedKey, chosen);
         preferences.sync();
     } catch (const std::exception &error) {
-        qCDebug(lcDatabase).noquote() << QStringLiteral("DatabaseHelper: Fallback inheritance notice: ") + QString::fromUtf8(error.what());
+        qCDebug(lcDatabase).noquote() << QStringLiteral("DatabaseHelper: Fallback inheritance notice: ")
+                + QString::fromUtf8(error.what());
     }
 }
 
@@ -224,8 +230,8 @@ namespace {
 
 QString vaultPathForFolder(const QString &userFolder)
 {
-    const QString folder = join(roamingBase(), {QStringLiteral("Tarvello"), QStringLiteral("vault"),
-                                                QStringLiteral("stores"), userFolder});
+    const QString folder = join(
+        roamingBase(), { QStringLiteral("Tarvello"), QStringLiteral("vault"), QStringLiteral("stores"), userFolder });
     ensureFolder(folder);
     return QDir(folder).filePath(kVaultFileName);
 }
@@ -269,8 +275,8 @@ std::shared_ptr<sqlite::Database> DatabaseHelper::_initDB()
         try {
             db::copyDatabaseAtomically(*db, path + kPreOpenSuffix);
         } catch (const std::exception &error) {
-            qCDebug(lcDatabase).noquote() << QStringLiteral("DatabaseHelper: Pre-migration snapshot notice: ")
-                                                 + QString::fromUtf8(error.what());
+            qCDebug(lcDatabase).noquote()
+                << QStringLiteral("DatabaseHelper: Pre-migration snapshot notice: ") + QString::fromUtf8(error.what());
         }
     }
 
@@ -367,7 +373,8 @@ void DatabaseHelper::checkpoint()
     try {
         database()->select(QStringLiteral("PRAGMA wal_checkpoint(FULL)"));
     } catch (const std::exception &error) {
-        qCDebug(lcDatabase).noquote() << QStringLiteral("DatabaseHelper.checkpoint error: ") + QString::fromUtf8(error.what());
+        qCDebug(lcDatabase).noquote() << QStringLiteral("DatabaseHelper.checkpoint error: ")
+                + QString::fromUtf8(error.what());
     }
 }
 

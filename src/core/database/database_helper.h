@@ -16,9 +16,9 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
-#include <QtCore/QStringList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QThreadPool>
 
 #include <atomic>
@@ -42,7 +42,7 @@ Q_SIGNALS:
     void valueChanged(qint64 value);
 
 private:
-    std::atomic<qint64> _value{0};
+    std::atomic<qint64> _value { 0 };
 };
 
 class DatabaseHelper final
@@ -132,7 +132,7 @@ public:
     // Sales and invoice reads (database_helper_sales.cpp)
     // ---------------------------------------------------------------------------------
     void insertInvoice(const JsonMap &invoice, const std::vector<JsonMap> &items,
-                       const std::optional<JsonMap> &prescription = std::nullopt);
+        const std::optional<JsonMap> &prescription = std::nullopt);
     std::vector<JsonMap> getInvoices();
     std::vector<JsonMap> getInvoiceItems(const QString &invoiceId);
     bool isImeiAlreadySold(const QString &imei, const QString &excludedInvoiceId = {});
@@ -141,7 +141,7 @@ public:
     // Invoice edit, status change, cancel and delete (database_helper_invoice_changes.cpp)
     // ---------------------------------------------------------------------------------
     void updateInvoice(const JsonMap &invoice, const std::vector<JsonMap> &items,
-                       const std::optional<JsonMap> &prescription = std::nullopt);
+        const std::optional<JsonMap> &prescription = std::nullopt);
     void updateInvoiceStatus(const QString &invoiceId, const QString &status);
     void cancelInvoice(const QString &invoiceId);
     void deleteInvoice(const QString &invoiceId);
@@ -155,27 +155,26 @@ public:
         std::optional<JsonMap> newSupplier;
         std::optional<JsonMap> updatedSupplier;
     };
-    void insertPurchaseWithItems(const JsonMap &purchase, const std::vector<JsonMap> &items,
-                                 const PurchaseExtras &extras = {});
-    std::vector<JsonMap> getPurchases(const std::optional<QDateTime> &from = std::nullopt,
-                                      const std::optional<QDateTime> &to = std::nullopt);
+    void insertPurchaseWithItems(
+        const JsonMap &purchase, const std::vector<JsonMap> &items, const PurchaseExtras &extras = {});
+    std::vector<JsonMap> getPurchases(
+        const std::optional<QDateTime> &from = std::nullopt, const std::optional<QDateTime> &to = std::nullopt);
     std::vector<JsonMap> getPurchaseItems(const QString &purchaseId);
     void linkProductToSupplier(const QDate &billDate, const QString &billNumber, const QString &paymentMethod,
-                               const QString &productId, const std::optional<QString> &supplierGstin,
-                               double amountPaid, double unitCost, double quantity, const QString &supplierName,
-                               const std::optional<QString> &supplierPhone);
+        const QString &productId, const std::optional<QString> &supplierGstin, double amountPaid, double unitCost,
+        double quantity, const QString &supplierName, const std::optional<QString> &supplierPhone);
     std::optional<JsonMap> getSupplierForProduct(const QString &productId);
 
     // ---------------------------------------------------------------------------------
     // Customer and supplier payments (database_helper_payments.cpp)
     // ---------------------------------------------------------------------------------
     // Returns the change to hand back.
-    double recordInvoicePayment(const QString &invoiceId, const std::optional<QString> &note,
-                                const QString &paymentMethod, double amount);
+    double recordInvoicePayment(
+        const QString &invoiceId, const std::optional<QString> &note, const QString &paymentMethod, double amount);
     void recordPurchasePayment(const std::optional<QString> &note, const QString &paymentMethod,
-                               const QString &purchaseId, const std::optional<QString> &reference, double amount);
+        const QString &purchaseId, const std::optional<QString> &reference, double amount);
     void updatePurchasePaymentStatus(const std::optional<QString> &notes, const QString &paymentMethod,
-                                     const QString &purchaseId, double paidAmount);
+        const QString &purchaseId, double paidAmount);
     std::vector<JsonMap> getInvoicePayments(const QString &contactId, const QString &customerName);
     std::vector<JsonMap> getPurchasePayments(const QString &supplierId, const QString &supplierName);
 
@@ -199,12 +198,10 @@ public:
     // Stock inward, restock and adjustments (database_helper_stock.cpp)
     // ---------------------------------------------------------------------------------
     void restockProductBatch(const QString &productId, double quantity, const QString &batchNumber,
-                             const std::optional<QDateTime> &expiryDate = std::nullopt,
-                             const std::optional<double> &mrp = std::nullopt,
-                             const std::optional<double> &purchasePrice = std::nullopt,
-                             const std::optional<double> &sellingPrice = std::nullopt,
-                             const std::optional<QString> &supplierName = std::nullopt,
-                             const std::optional<QString> &note = std::nullopt);
+        const std::optional<QDateTime> &expiryDate = std::nullopt, const std::optional<double> &mrp = std::nullopt,
+        const std::optional<double> &purchasePrice = std::nullopt,
+        const std::optional<double> &sellingPrice = std::nullopt,
+        const std::optional<QString> &supplierName = std::nullopt, const std::optional<QString> &note = std::nullopt);
     void insertStockAdjustment(const QString &productId, const std::optional<QString> &note, double change);
     // One transaction; a bad row rolls back the whole import with a message naming it.
     void executeBatchRestockDirect(const std::vector<JsonMap> &newProducts, const std::vector<JsonMap> &lines);
@@ -233,7 +230,7 @@ public:
     std::vector<JsonMap> getExpenses();
     void insertExpense(const JsonMap &expense);
     void deleteExpense(const QString &expenseId);
-    std::vector<JsonMap> getQuotations();       // rows; Quotation::fromMap reads them
+    std::vector<JsonMap> getQuotations(); // rows; Quotation::fromMap reads them
     qint64 insertQuotation(const JsonMap &quotation);
     int updateQuotation(const JsonMap &quotation);
     int deleteQuotation(const QString &quotationId);
@@ -244,14 +241,14 @@ public:
     // ---------------------------------------------------------------------------------
     JsonMap getDayBookReport(const QDateTime &day);
     JsonMap getTarvelloSheetReport();
-    JsonMap getProfitAndLossReport(const std::optional<QDateTime> &from = std::nullopt,
-                                   const std::optional<QDateTime> &to = std::nullopt);
+    JsonMap getProfitAndLossReport(
+        const std::optional<QDateTime> &from = std::nullopt, const std::optional<QDateTime> &to = std::nullopt);
     JsonMap getFinancePageData();
     JsonMap getComparativeReport();
-    std::vector<JsonMap> getGstRateWiseSummaryReport(const std::optional<QDateTime> &from,
-                                                     const std::optional<QDateTime> &to);
-    JsonMap getItemProfitabilityReport(const std::optional<QDateTime> &from = std::nullopt,
-                                       const std::optional<QDateTime> &to = std::nullopt);
+    std::vector<JsonMap> getGstRateWiseSummaryReport(
+        const std::optional<QDateTime> &from, const std::optional<QDateTime> &to);
+    JsonMap getItemProfitabilityReport(
+        const std::optional<QDateTime> &from = std::nullopt, const std::optional<QDateTime> &to = std::nullopt);
     JsonMap getAgingReport();
 
     // ---------------------------------------------------------------------------------

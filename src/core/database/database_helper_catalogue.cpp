@@ -79,16 +79,17 @@ void fillInsertDefaults(RowMap &map, const QString &now)
 }
 
 void writeOpeningStock(sqlite::Database &db, const QString &owner, const QString &productId, double stock,
-                       const QString &now, const QString &reference, const QString &note)
+    const QString &now, const QString &reference, const QString &note)
 {
-    insertStockMovement(db, {owner, productId, QStringLiteral("opening_stock"), stock, reference, 0.0, stock, now,
-                             note});
-    insertInventoryTransaction(db, {productId, stock, QStringLiteral("Opening"), now, reference, {}, {}, {}});
+    insertStockMovement(
+        db, { owner, productId, QStringLiteral("opening_stock"), stock, reference, 0.0, stock, now, note });
+    insertInventoryTransaction(db, { productId, stock, QStringLiteral("Opening"), now, reference, {}, {}, {} });
 }
 
 RowError rowError(const QString &what, int position, const std::exception &error)
 {
-    return RowError(QString(what + QStringLiteral(" %1: ").arg(position) + QString::fromUtf8(error.what())).toStdString());
+    return RowError(
+        QString(what + QStringLiteral(" %1: ").arg(position) + QString::fromUtf8(error.what())).toStdString());
 }
 
 } // namespace
@@ -109,7 +110,7 @@ void CatalogueBook::insertProduct(const RowMap &product, double initialStock)
         insertRow(db, kProducts, map, true);
         if (initialStock > 0)
             writeOpeningStock(db, owner, text(map, "id"), initialStock, now, QStringLiteral("Initial Stock"),
-                              QStringLiteral("Opening Stock"));
+                QStringLiteral("Opening Stock"));
         scope.commit();
     }
     _ctx.notify();
@@ -136,7 +137,7 @@ void CatalogueBook::insertProductsBatch(const std::vector<RowMap> &products, con
                 if (stock > 0) {
                     const QString reference = QStringLiteral("Smart Import Initial Stock");
                     writeOpeningStock(db, owner, text(map, "id"), stock, now, reference,
-                                      QStringLiteral("Smart Import Opening Stock"));
+                        QStringLiteral("Smart Import Opening Stock"));
                 }
             } catch (const std::exception &error) {
                 throw rowError(QStringLiteral("Row"), int(i) + 1, error);
@@ -157,11 +158,11 @@ void CatalogueBook::updateProduct(const RowMap &product)
     auto &db = _ctx.database();
     {
         WriteScope scope(db);
-        const auto stored = db.select(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"), {id});
+        const auto stored = db.select(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"), { id });
         if (stored.empty())
             throw DatabaseStateError(QString(QStringLiteral("Product ") + id + QStringLiteral(" was not found.")));
         const RowMap old = rowToMap(stored.front());
-        for (const char *key : {"unit", "secondary_unit", "conversion_rate"}) {
+        for (const char *key : { "unit", "secondary_unit", "conversion_rate" }) {
             if (!map.contains(key))
                 map[key] = old.contains(key) ? old[key] : JsonMap(nullptr);
         }
@@ -169,12 +170,14 @@ void CatalogueBook::updateProduct(const RowMap &product)
         const UnitConfiguration before = configurationOf(_ctx, old);
         const UnitConfiguration after = configurationOf(_ctx, map);
         if (!sameConfiguration(before, after)) {
-            const bool hasHistory = db.scalar(QStringLiteral(
-                "SELECT 1 WHERE EXISTS (SELECT 1 FROM invoice_items WHERE product_id = ?1) "
-                "OR EXISTS (SELECT 1 FROM purchase_items WHERE product_id = ?1) "
-                "OR EXISTS (SELECT 1 FROM inventory_transactions WHERE product_id = ?1) "
-                "OR EXISTS (SELECT 1 FROM stock_movements WHERE item_id = ?1) "
-                "OR EXISTS (SELECT 1 FROM product_batches WHERE product_id = ?1)"), {id}).isValid();
+            const bool hasHistory
+                = db.scalar(QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM invoice_items WHERE product_id = ?1) "
+                                           "OR EXISTS (SELECT 1 FROM purchase_items WHERE product_id = ?1) "
+                                           "OR EXISTS (SELECT 1 FROM inventory_transactions WHERE product_id = ?1) "
+                                           "OR EXISTS (SELECT 1 FROM stock_movements WHERE item_id = ?1) "
+                                           "OR EXISTS (SELECT 1 FROM product_batches WHERE product_id = ?1)"),
+                        { id })
+                      .isValid();
             if (number(old, "current_stock") != 0.0 || hasHistory)
                 throw DatabaseStateError(QStringLiteral(
                     "Stock unit and pack conversion cannot be changed after stock or transaction history "
@@ -193,10 +196,10 @@ void CatalogueBook::updateProduct(const RowMap &product)
             const QVariant batchId = db.scalar(
                 QStringLiteral("SELECT id FROM product_batches WHERE product_id = ? AND UPPER(TRIM(batch_number)) = ? "
                                "LIMIT 1"),
-                {id, batch.toUpper()});
+                { id, batch.toUpper() });
             if (batchId.isValid()) {
                 RowMap prices = RowMap::object();
-                for (const char *key : {"mrp", "selling_price", "purchase_price"}) {
+                for (const char *key : { "mrp", "selling_price", "purchase_price" }) {
                     if (const auto value = optionalNumber(map, key))
                         prices[key] = *value;
                 }
@@ -216,10 +219,10 @@ void CatalogueBook::deleteProduct(const QString &productId)
     auto &db = _ctx.database();
     {
         WriteScope scope(db);
-        db.execute(QStringLiteral("DELETE FROM product_batches WHERE product_id = ?"), {productId});
-        db.execute(QStringLiteral("DELETE FROM stock_movements WHERE item_id = ?"), {productId});
-        db.execute(QStringLiteral("DELETE FROM inventory_transactions WHERE product_id = ?"), {productId});
-        db.execute(QStringLiteral("DELETE FROM products WHERE id = ?"), {productId});
+        db.execute(QStringLiteral("DELETE FROM product_batches WHERE product_id = ?"), { productId });
+        db.execute(QStringLiteral("DELETE FROM stock_movements WHERE item_id = ?"), { productId });
+        db.execute(QStringLiteral("DELETE FROM inventory_transactions WHERE product_id = ?"), { productId });
+        db.execute(QStringLiteral("DELETE FROM products WHERE id = ?"), { productId });
         scope.commit();
     }
     _ctx.notify();
@@ -236,18 +239,18 @@ RowList CatalogueBook::getProducts()
     } catch (const std::exception &error) {
         qCDebug(lcBooks) << "DatabaseHelper::getProducts: tag clean-up skipped:" << error.what();
     }
-    return rowsToMaps(db.select(
-        QStringLiteral("SELECT *, current_stock AS calculated_stock FROM products WHERE ") + ownerFilter()
-            + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL) ORDER BY "
-                             "CASE WHEN expiry_date IS NOT NULL AND TRIM(expiry_date) != '' THEN 0 ELSE 1 END, "
-                             "expiry_date ASC, name ASC"),
-        {_ctx.userId()}));
+    return rowsToMaps(
+        db.select(QStringLiteral("SELECT *, current_stock AS calculated_stock FROM products WHERE ") + ownerFilter()
+                + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL) ORDER BY "
+                                 "CASE WHEN expiry_date IS NOT NULL AND TRIM(expiry_date) != '' THEN 0 ELSE 1 END, "
+                                 "expiry_date ASC, name ASC"),
+            { _ctx.userId() }));
 }
 
 std::optional<RowMap> CatalogueBook::getProductById(const QString &productId)
 {
-    const auto rows = _ctx.database().select(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"),
-                                             {productId});
+    const auto rows
+        = _ctx.database().select(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"), { productId });
     if (rows.empty())
         return std::nullopt;
     return rowToMap(rows.front());
@@ -274,7 +277,7 @@ RowList CatalogueBook::getProductBatches(const QString &productId)
 {
     auto &db = _ctx.database();
     RowList batches = rowsToMaps(db.select(
-        QStringLiteral("SELECT * FROM product_batches WHERE product_id = ? ORDER BY created_at DESC"), {productId}));
+        QStringLiteral("SELECT * FROM product_batches WHERE product_id = ? ORDER BY created_at DESC"), { productId }));
     if (!batches.empty())
         return batches;
     const auto product = getProductById(productId);
@@ -283,7 +286,7 @@ RowList CatalogueBook::getProductBatches(const QString &productId)
     RowMap batch = materialisedBatch(*product, nowText());
     insertRow(db, QStringLiteral("product_batches"), batch, true);
     batch.erase("user_id");
-    return {batch};
+    return { batch };
 }
 
 RowList CatalogueBook::getProductBatchesForProducts(const QStringList &productIds)
@@ -301,8 +304,8 @@ RowList CatalogueBook::getProductBatchesForProducts(const QStringList &productId
             values.append(id);
         const QString marks = QStringList(QList<QString>(chunk.size(), QStringLiteral("?"))).join(u',');
         const auto rows = db.select(QStringLiteral("SELECT * FROM product_batches WHERE product_id IN (") + marks
-                                        + QStringLiteral(") ORDER BY created_at DESC"),
-                                    values);
+                + QStringLiteral(") ORDER BY created_at DESC"),
+            values);
         QSet<QString> withBatches;
         for (const auto &row : rows) {
             RowMap batch = rowToMap(row);
@@ -323,8 +326,8 @@ RowList CatalogueBook::getProductBatchesForProducts(const QStringList &productId
             continue;
         const QString missingMarks = QStringList(QList<QString>(missing.size(), QStringLiteral("?"))).join(u',');
         const auto products = db.select(QStringLiteral("SELECT * FROM products WHERE id IN (") + missingMarks
-                                            + QStringLiteral(") AND batch_number IS NOT NULL AND TRIM(batch_number) != ''"),
-                                        missing);
+                + QStringLiteral(") AND batch_number IS NOT NULL AND TRIM(batch_number) != ''"),
+            missing);
         if (products.empty())
             continue;
         // One transaction for the chunk's tidying inserts; a failed insert only skips its batch.
@@ -347,7 +350,7 @@ RowList CatalogueBook::getProductBatchesForProducts(const QStringList &productId
 RowList CatalogueBook::getStockMovements(const QString &productId)
 {
     return rowsToMaps(_ctx.database().select(
-        QStringLiteral("SELECT * FROM stock_movements WHERE item_id = ? ORDER BY created_at DESC"), {productId}));
+        QStringLiteral("SELECT * FROM stock_movements WHERE item_id = ? ORDER BY created_at DESC"), { productId }));
 }
 
 } // namespace tarvello::books

@@ -22,8 +22,8 @@ QString statusOf(const JsonMap &row)
 
 std::vector<JsonMap> storedLines(sqlite::Database &db, const QString &invoiceId)
 {
-    return db::selectMaps(db, QStringLiteral("SELECT * FROM invoice_items WHERE invoice_id = ? ORDER BY rowid"),
-                          {invoiceId});
+    return db::selectMaps(
+        db, QStringLiteral("SELECT * FROM invoice_items WHERE invoice_id = ? ORDER BY rowid"), { invoiceId });
 }
 
 } // namespace
@@ -31,13 +31,13 @@ std::vector<JsonMap> storedLines(sqlite::Database &db, const QString &invoiceId)
 namespace db {
 
 void updateInvoiceIn(sqlite::Database &database, const JsonMap &invoice, const std::vector<JsonMap> &items,
-                     const std::optional<JsonMap> &prescription)
+    const std::optional<JsonMap> &prescription)
 {
     const QString invoiceId = optText(invoice, "id").value_or(QString());
     const QString owner = optText(invoice, "user_id").value_or(DatabaseHelper::_currentUserId());
     const QString now = nowText();
 
-    const auto stored = selectOne(database, QStringLiteral("SELECT * FROM invoices WHERE id = ?"), {invoiceId});
+    const auto stored = selectOne(database, QStringLiteral("SELECT * FROM invoices WHERE id = ?"), { invoiceId });
     if (!stored)
         throw DatabaseException(QStringLiteral("Invoice ") + invoiceId + QStringLiteral(" not found"));
     const std::optional<QString> storedOwner = optText(*stored, "user_id");
@@ -57,16 +57,16 @@ void updateInvoiceIn(sqlite::Database &database, const JsonMap &invoice, const s
         const double cost = num(line, "purchase_price_snapshot");
         if (cost > 0)
             costs.insert(optText(line, "product_id").value_or(QString()) + QLatin1Char('|')
-                             + optText(line, "unit").value_or(QStringLiteral("pcs")).toLower(),
-                         cost);
+                    + optText(line, "unit").value_or(QStringLiteral("pcs")).toLower(),
+                cost);
     }
 
     // Put the old lines back, with their reversing ledger rows and batch returns.
     if (oldPosted) {
         for (const JsonMap &line : oldLines)
             reverseSaleLine(database, line, owner, invoiceId,
-                            QStringLiteral("Sale Reversal - Invoice #") + storedNumber + QStringLiteral(" edited"),
-                            QStringLiteral("Edited #") + storedNumber, now);
+                QStringLiteral("Sale Reversal - Invoice #") + storedNumber + QStringLiteral(" edited"),
+                QStringLiteral("Edited #") + storedNumber, now);
     }
     if (newPosted)
         checkStockForLines(database, items);
@@ -97,10 +97,10 @@ void updateInvoiceIn(sqlite::Database &database, const JsonMap &invoice, const s
         database.execute(
             QStringLiteral("INSERT INTO invoice_payments (id, user_id, invoice_id, contact_id, customer_name, amount, "
                            "payment_method, note, date, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {newId(), owner, invoiceId, pick("contact_id"), customer, -excess, method,
-             QString(QStringLiteral("Refund of ₹") + moneyText(excess)
-                     + QStringLiteral(" issued due to items returned/edited on Invoice #") + newNumber),
-             now, now});
+            { newId(), owner, invoiceId, pick("contact_id"), customer, -excess, method,
+                QString(QStringLiteral("Refund of ₹") + moneyText(excess)
+                    + QStringLiteral(" issued due to items returned/edited on Invoice #") + newNumber),
+                now, now });
     } else if (paid <= total) {
         const double remaining = clampAmount(total - paid, 0, total);
         row["paid_amount"] = paid;
@@ -112,7 +112,7 @@ void updateInvoiceIn(sqlite::Database &database, const JsonMap &invoice, const s
         }
     }
     updateRow(database, QStringLiteral("invoices"), row, QStringLiteral("id"), invoiceId);
-    database.execute(QStringLiteral("DELETE FROM invoice_items WHERE invoice_id = ?"), {invoiceId});
+    database.execute(QStringLiteral("DELETE FROM invoice_items WHERE invoice_id = ?"), { invoiceId });
 
     for (const JsonMap &item : items) {
         const QString productId = lineProductId(item);
@@ -133,7 +133,8 @@ void updateInvoiceIn(sqlite::Database &database, const JsonMap &invoice, const s
                 ? costs.value(key)
                 : DatabaseHelper::_unitCostInTransactionUnit(*product, unit, num(*product, "purchase_price"));
         }
-        const double stockQuantity = product ? DatabaseHelper::_quantityInStockUnit(*product, unit, quantity) : quantity;
+        const double stockQuantity
+            = product ? DatabaseHelper::_quantityInStockUnit(*product, unit, quantity) : quantity;
 
         JsonMap line = item;
         line.erase("secondary_unit");
@@ -154,19 +155,20 @@ void updateInvoiceIn(sqlite::Database &database, const JsonMap &invoice, const s
         const double stockAfter = stockBefore - stockQuantity;
         if (product) {
             database.execute(QStringLiteral("UPDATE products SET current_stock = ?, updated_at = ? WHERE id = ?"),
-                             {stockAfter, now, productId});
+                { stockAfter, now, productId });
             const QString given = optText(item, "batch_number").value_or(QString());
-            deductFromBatches(database, productId, given.isEmpty() ? batchFromName(name) : std::optional<QString>(given),
-                              stockQuantity, now);
+            deductFromBatches(database, productId,
+                given.isEmpty() ? batchFromName(name) : std::optional<QString>(given), stockQuantity, now);
         }
-        database.execute(QStringLiteral("INSERT INTO stock_movements (id, user_id, item_id, type, quantity, reference_id, "
-                                        "previous_quantity, new_quantity, created_at, note, sync_status, sync_version) "
-                                        "VALUES (?, ?, ?, 'sale', ?, ?, ?, ?, ?, ?, 'local_only', 1)"),
-                         {newId(), owner, productId, stockQuantity, invoiceId, stockBefore, stockAfter, now,
-                          QString(QStringLiteral("Invoice #") + newNumber + QStringLiteral(" updated"))});
+        database.execute(
+            QStringLiteral("INSERT INTO stock_movements (id, user_id, item_id, type, quantity, reference_id, "
+                           "previous_quantity, new_quantity, created_at, note, sync_status, sync_version) "
+                           "VALUES (?, ?, ?, 'sale', ?, ?, ?, ?, ?, ?, 'local_only', 1)"),
+            { newId(), owner, productId, stockQuantity, invoiceId, stockBefore, stockAfter, now,
+                QString(QStringLiteral("Invoice #") + newNumber + QStringLiteral(" updated")) });
         database.execute(QStringLiteral("INSERT INTO inventory_transactions (id, product_id, quantity, type, date, "
                                         "reference) VALUES (?, ?, ?, 'Sale', ?, ?)"),
-                         {newId(), productId, stockQuantity, now, newNumber});
+            { newId(), productId, stockQuantity, now, newNumber });
     }
 
     ComplianceRecordStore::captureInvoice(database, owner, invoice, items, prescription);
@@ -174,8 +176,8 @@ void updateInvoiceIn(sqlite::Database &database, const JsonMap &invoice, const s
 
 } // namespace db
 
-void DatabaseHelper::updateInvoice(const JsonMap &invoice, const std::vector<JsonMap> &items,
-                                   const std::optional<JsonMap> &prescription)
+void DatabaseHelper::updateInvoice(
+    const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription)
 {
     if (!db::has(invoice, "id"))
         throw DatabaseArgumentError(QStringLiteral("An invoice to update needs its id."));
@@ -202,7 +204,7 @@ void DatabaseHelper::updateInvoiceStatus(const QString &invoiceId, const QString
         std::optional<JsonMap> stored;
         if (requested != QLatin1String("draft")) {
             stored = db::selectOne(*db, QStringLiteral("SELECT * FROM invoices WHERE id = ? AND user_id = ?"),
-                                   {invoiceId, _currentUserId()});
+                { invoiceId, _currentUserId() });
             if (!stored)
                 throw DatabaseStateError(QStringLiteral("Invoice not found in this shop."));
             if (statusOf(*stored).trimmed() == QLatin1String("draft")) {
@@ -227,22 +229,22 @@ void DatabaseHelper::updateInvoiceStatus(const QString &invoiceId, const QString
                 JsonMap row = *stored;
                 row["status"] = "paid";
                 db::updateInvoiceIn(*db, row, storedLines(*db, invoiceId), std::nullopt);
-                stored = db::selectOne(*db, QStringLiteral("SELECT * FROM invoices WHERE id = ?"), {invoiceId});
+                stored = db::selectOne(*db, QStringLiteral("SELECT * FROM invoices WHERE id = ?"), { invoiceId });
             }
             const double total = db::num(*stored, "total_amount");
             const double due = db::clampAmount(total - db::num(*stored, "paid_amount"), 0, total);
             if (due > 0) {
                 db::recordInvoicePaymentIn(*db, invoiceId, QStringLiteral("Full reridar settled"),
-                                           db::optText(*stored, "payment_method").value_or(QStringLiteral("Cash")), due);
+                    db::optText(*stored, "payment_method").value_or(QStringLiteral("Cash")), due);
             } else {
                 db->execute(QStringLiteral("UPDATE invoices SET status = 'paid', payment_status = 'paid', "
                                            "remaining_amount = 0.0, updated_at = ? WHERE id = ?"),
-                            {now, invoiceId});
+                    { now, invoiceId });
             }
         } else {
             db->execute(QStringLiteral("UPDATE invoices SET status = ?, payment_status = 'unpaid', updated_at = ? "
                                        "WHERE id = ?"),
-                        {status, now, invoiceId});
+                { status, now, invoiceId });
         }
         transaction.commit();
     }
@@ -255,19 +257,19 @@ void DatabaseHelper::cancelInvoice(const QString &invoiceId)
     const QString now = db::nowText();
     {
         sqlite::Transaction transaction(*db);
-        const auto stored = db::selectOne(*db, QStringLiteral("SELECT * FROM invoices WHERE id = ?"), {invoiceId});
+        const auto stored = db::selectOne(*db, QStringLiteral("SELECT * FROM invoices WHERE id = ?"), { invoiceId });
         if (stored && statusOf(*stored) != QLatin1String("cancelled")) {
             const QString owner = db::optText(*stored, "user_id").value_or(_currentUserId());
             const QString number = db::optText(*stored, "invoice_number").value_or(QString());
             if (statusOf(*stored) != QLatin1String("draft")) {
                 for (const JsonMap &line : storedLines(*db, invoiceId))
                     db::reverseSaleLine(*db, line, owner, invoiceId,
-                                        QStringLiteral("Sale Reversal - Invoice #") + number + QStringLiteral(" cancelled"),
-                                        QStringLiteral("Cancelled #") + number, now);
+                        QStringLiteral("Sale Reversal - Invoice #") + number + QStringLiteral(" cancelled"),
+                        QStringLiteral("Cancelled #") + number, now);
             }
             db->execute(QStringLiteral("UPDATE invoices SET status = 'cancelled', payment_status = 'cancelled', "
                                        "remaining_amount = 0.0, updated_at = ? WHERE id = ?"),
-                        {now, invoiceId});
+                { now, invoiceId });
         }
         transaction.commit();
     }
@@ -280,7 +282,7 @@ void DatabaseHelper::deleteInvoice(const QString &invoiceId)
     const QString now = db::nowText();
     {
         sqlite::Transaction transaction(*db);
-        const auto stored = db::selectOne(*db, QStringLiteral("SELECT * FROM invoices WHERE id = ?"), {invoiceId});
+        const auto stored = db::selectOne(*db, QStringLiteral("SELECT * FROM invoices WHERE id = ?"), { invoiceId });
         if (stored) {
             const QString owner = db::optText(*stored, "user_id").value_or(_currentUserId());
             const QString number = db::optText(*stored, "invoice_number").value_or(QString());
@@ -290,27 +292,27 @@ void DatabaseHelper::deleteInvoice(const QString &invoiceId)
             if (db::isPostedStatus(statusOf(*stored))) {
                 for (const JsonMap &line : storedLines(*db, invoiceId))
                     db::reverseSaleLine(*db, line, owner, invoiceId,
-                                        QStringLiteral("Sale Reversal - Invoice #") + number + QStringLiteral(" deleted"),
-                                        QStringLiteral("Deleted #") + number, now);
+                        QStringLiteral("Sale Reversal - Invoice #") + number + QStringLiteral(" deleted"),
+                        QStringLiteral("Deleted #") + number, now);
             }
-            db->execute(QStringLiteral("DELETE FROM invoice_payments WHERE invoice_id = ?"), {invoiceId});
+            db->execute(QStringLiteral("DELETE FROM invoice_payments WHERE invoice_id = ?"), { invoiceId });
             const auto records = db::selectMaps(
-                *db, QStringLiteral("SELECT * FROM compliance_invoice_records WHERE invoice_id = ?"), {invoiceId});
+                *db, QStringLiteral("SELECT * FROM compliance_invoice_records WHERE invoice_id = ?"), { invoiceId });
             for (const JsonMap &record : records) {
                 JsonMap before = JsonMap::object();
                 before["tax"] = ComplianceRecordStore::decode(record.value("tax_json", JsonMap(nullptr)));
-                before["prescription"] = ComplianceRecordStore::decode(record.value("prescription_json", JsonMap(nullptr)));
+                before["prescription"]
+                    = ComplianceRecordStore::decode(record.value("prescription_json", JsonMap(nullptr)));
                 JsonMap after = JsonMap::object();
                 after["tax"] = nullptr;
                 after["prescription"] = nullptr;
                 ComplianceRecordStore::audit(*db, db::optText(record, "user_id").value_or(owner), invoiceId,
-                                             QStringLiteral("invoice_snapshot"), before, after,
-                                             QStringLiteral("Invoice deleted"));
+                    QStringLiteral("invoice_snapshot"), before, after, QStringLiteral("Invoice deleted"));
             }
-            db->execute(QStringLiteral("DELETE FROM compliance_invoice_records WHERE invoice_id = ?"), {invoiceId});
+            db->execute(QStringLiteral("DELETE FROM compliance_invoice_records WHERE invoice_id = ?"), { invoiceId });
         }
-        db->execute(QStringLiteral("DELETE FROM invoice_items WHERE invoice_id = ?"), {invoiceId});
-        db->execute(QStringLiteral("DELETE FROM invoices WHERE id = ?"), {invoiceId});
+        db->execute(QStringLiteral("DELETE FROM invoice_items WHERE invoice_id = ?"), { invoiceId });
+        db->execute(QStringLiteral("DELETE FROM invoices WHERE id = ?"), { invoiceId });
         transaction.commit();
     }
     notifyMutation();

@@ -31,7 +31,7 @@ void addBill(QHash<QString, Figures> &byId, QHash<QString, Figures> &byName, con
     if (status == QLatin1String("cancelled") || status == QLatin1String("draft"))
         return;
     const bool open = status == QLatin1String("pending") || status == QLatin1String("unpaid")
-                      || status == QLatin1String("partially_paid") || (purchase && remaining > 0);
+        || status == QLatin1String("partially_paid") || (purchase && remaining > 0);
     double due = 0.0;
     if (open)
         due = remaining > 0 ? remaining : std::clamp(total - paid, 0.0, std::max(0.0, total));
@@ -56,16 +56,16 @@ RowList PartiesBook::getContacts()
     const QString userId = _ctx.userId();
     // Parties are listed as stored: two parties that share a name and phone are two
     // people as far as the books know, and reading them never merges or deletes one.
-    const auto parties = db.select(QStringLiteral("SELECT * FROM contacts WHERE ") + ownerFilter()
-                                       + QStringLiteral(" ORDER BY name ASC"),
-                                   {userId});
+    const auto parties = db.select(
+        QStringLiteral("SELECT * FROM contacts WHERE ") + ownerFilter() + QStringLiteral(" ORDER BY name ASC"),
+        { userId });
     if (parties.empty())
         return {};
     const auto invoices = db.select(
         QStringLiteral("SELECT contact_id, LOWER(customer_name), total_amount, paid_amount, remaining_amount, status "
                        "FROM invoices WHERE ")
             + ownerFilter(),
-        {userId});
+        { userId });
     try {
         db.execute(QStringLiteral(
             "UPDATE purchases SET supplier_name = (SELECT c.name FROM contacts c WHERE c.id = purchases.supplier_id) "
@@ -78,7 +78,7 @@ RowList PartiesBook::getContacts()
         QStringLiteral("SELECT supplier_id, LOWER(supplier_name), total_amount, paid_amount, remaining_amount, status "
                        "FROM purchases WHERE user_id = ? OR user_id IS NULL OR user_id = 'local_default_user' "
                        "OR user_id = ''"),
-        {userId});
+        { userId });
 
     QHash<QString, Figures> byId;
     QHash<QString, Figures> byName;
@@ -137,11 +137,10 @@ void PartiesBook::updateContact(const RowMap &contact)
 
 RowList PartiesBook::getDoctors()
 {
-    return rowsToMaps(_ctx.database().select(
-        QStringLiteral("SELECT * FROM doctors WHERE ") + ownerFilter()
+    return rowsToMaps(_ctx.database().select(QStringLiteral("SELECT * FROM doctors WHERE ") + ownerFilter()
             + QStringLiteral(" ORDER BY CASE WHEN shortcut_key IS NOT NULL AND shortcut_key != '' THEN 0 ELSE 1 END, "
                              "CAST(shortcut_key AS INTEGER), name ASC"),
-        {_ctx.userId()}));
+        { _ctx.userId() }));
 }
 
 void PartiesBook::insertDoctor(const RowMap &doctor)
@@ -161,7 +160,7 @@ void PartiesBook::updateDoctor(const RowMap &doctor)
 
 void PartiesBook::deleteDoctor(const QString &doctorId)
 {
-    _ctx.database().execute(QStringLiteral("DELETE FROM doctors WHERE id = ?"), {doctorId});
+    _ctx.database().execute(QStringLiteral("DELETE FROM doctors WHERE id = ?"), { doctorId });
     _ctx.notify();
 }
 
@@ -178,7 +177,7 @@ void PartiesBook::insertExpense(const RowMap &expense)
 
 void PartiesBook::deleteExpense(const QString &expenseId)
 {
-    _ctx.database().execute(QStringLiteral("DELETE FROM expenses WHERE id = ?"), {expenseId});
+    _ctx.database().execute(QStringLiteral("DELETE FROM expenses WHERE id = ?"), { expenseId });
     _ctx.notify();
 }
 
@@ -186,8 +185,8 @@ RowList PartiesBook::getQuotations()
 {
     try {
         return rowsToMaps(_ctx.database().select(QStringLiteral("SELECT * FROM quotations WHERE ") + ownerFilter()
-                                                     + QStringLiteral(" ORDER BY date DESC, created_at DESC"),
-                                                 {_ctx.userId()}));
+                + QStringLiteral(" ORDER BY date DESC, created_at DESC"),
+            { _ctx.userId() }));
     } catch (const std::exception &error) {
         qCDebug(lcBooks) << "getQuotations error:" << error.what();
         return {};
@@ -216,7 +215,7 @@ int PartiesBook::updateQuotation(const RowMap &quotation)
 
 int PartiesBook::deleteQuotation(const QString &quotationId)
 {
-    const int deleted = _ctx.database().execute(QStringLiteral("DELETE FROM quotations WHERE id = ?"), {quotationId});
+    const int deleted = _ctx.database().execute(QStringLiteral("DELETE FROM quotations WHERE id = ?"), { quotationId });
     _ctx.notify();
     return deleted;
 }
@@ -237,7 +236,8 @@ QString PartiesBook::getNextQuotationNumber()
         }
         const QString year = QString::number(now.date().year()).mid(2);
         const QString month = QStringLiteral("%1").arg(now.date().month(), 2, 10, QLatin1Char('0'));
-        return QStringLiteral("QUO-") + year + month + u'-' + QStringLiteral("%1").arg(highest + 1, 3, 10, QLatin1Char('0'));
+        return QStringLiteral("QUO-") + year + month + u'-'
+            + QStringLiteral("%1").arg(highest + 1, 3, 10, QLatin1Char('0'));
     } catch (const std::exception &error) {
         qCDebug(lcBooks) << "DatabaseHelper::getNextQuotationNumber:" << error.what();
         return QStringLiteral("QUO-") + QString::number(now.toMSecsSinceEpoch()).mid(7);

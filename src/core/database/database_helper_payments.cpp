@@ -24,9 +24,9 @@ const char *const kCreatePurchasePayments = R"(CREATE TABLE IF NOT EXISTS purcha
 namespace db {
 
 double recordInvoicePaymentIn(sqlite::Database &database, const QString &invoiceId, const std::optional<QString> &note,
-                              const QString &paymentMethod, double amount)
+    const QString &paymentMethod, double amount)
 {
-    const auto invoice = selectOne(database, QStringLiteral("SELECT * FROM invoices WHERE id = ?"), {invoiceId});
+    const auto invoice = selectOne(database, QStringLiteral("SELECT * FROM invoices WHERE id = ?"), { invoiceId });
     if (!invoice)
         return 0;
     if (optText(*invoice, "status").value_or(QString()).toLower() == QLatin1String("cancelled"))
@@ -45,25 +45,26 @@ double recordInvoicePaymentIn(sqlite::Database &database, const QString &invoice
 
     database.execute(QStringLiteral("UPDATE invoices SET paid_amount = ?, remaining_amount = ?, status = ?, "
                                     "payment_status = ?, payment_method = ?, updated_at = ? WHERE id = ?"),
-                     {newPaid, newRemaining, status, status, paymentMethod, now, invoiceId});
+        { newPaid, newRemaining, status, status, paymentMethod, now, invoiceId });
 
-    QString text = note.value_or(QStringLiteral("Payment received for Invoice #")
-                                 + optText(*invoice, "invoice_number").value_or(QString()));
+    QString text = note.value_or(
+        QStringLiteral("Payment received for Invoice #") + optText(*invoice, "invoice_number").value_or(QString()));
     if (change > 0.01)
         text += QStringLiteral(" (Tendered: ₹") + moneyText(amount) + QStringLiteral(", Change: ₹") + moneyText(change)
             + QLatin1Char(')');
-    database.execute(QStringLiteral("INSERT INTO invoice_payments (id, user_id, invoice_id, contact_id, customer_name, "
-                                    "amount, payment_method, note, date, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {newId(), owner, invoiceId, bindValue(invoice->value("contact_id", JsonMap(nullptr))),
-                      optText(*invoice, "customer_name").value_or(QStringLiteral("Walk-in Customer")), applied,
-                      paymentMethod, text, now, now});
+    database.execute(
+        QStringLiteral("INSERT INTO invoice_payments (id, user_id, invoice_id, contact_id, customer_name, "
+                       "amount, payment_method, note, date, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        { newId(), owner, invoiceId, bindValue(invoice->value("contact_id", JsonMap(nullptr))),
+            optText(*invoice, "customer_name").value_or(QStringLiteral("Walk-in Customer")), applied, paymentMethod,
+            text, now, now });
     return change;
 }
 
 } // namespace db
 
-double DatabaseHelper::recordInvoicePayment(const QString &invoiceId, const std::optional<QString> &note,
-                                            const QString &paymentMethod, double amount)
+double DatabaseHelper::recordInvoicePayment(
+    const QString &invoiceId, const std::optional<QString> &note, const QString &paymentMethod, double amount)
 {
     if (!(amount > 0))
         return 0;
@@ -79,8 +80,7 @@ double DatabaseHelper::recordInvoicePayment(const QString &invoiceId, const std:
 }
 
 void DatabaseHelper::recordPurchasePayment(const std::optional<QString> &note, const QString &paymentMethod,
-                                           const QString &purchaseId, const std::optional<QString> &reference,
-                                           double amount)
+    const QString &purchaseId, const std::optional<QString> &reference, double amount)
 {
     if (!(amount > 0))
         return;
@@ -88,7 +88,8 @@ void DatabaseHelper::recordPurchasePayment(const std::optional<QString> &note, c
     const QString now = db::nowText();
     {
         sqlite::Transaction transaction(*db);
-        const auto purchase = db::selectOne(*db, QStringLiteral("SELECT * FROM purchases WHERE id = ?"), {purchaseId});
+        const auto purchase
+            = db::selectOne(*db, QStringLiteral("SELECT * FROM purchases WHERE id = ?"), { purchaseId });
         if (purchase) {
             const double total = db::num(*purchase, "total_amount");
             const double paid = db::num(*purchase, "paid_amount");
@@ -107,22 +108,23 @@ void DatabaseHelper::recordPurchasePayment(const std::optional<QString> &note, c
                 QString notes = db::optText(*purchase, "notes").value_or(QString());
                 if (!detail.isEmpty()) {
                     const QString line = QStringLiteral("Payment of ₹") + moneyText(applied) + QStringLiteral(" via ")
-                        + paymentMethod + QStringLiteral(" (") + detail.join(QStringLiteral(" • ")) + QStringLiteral(") on ")
+                        + paymentMethod + QStringLiteral(" (") + detail.join(QStringLiteral(" • "))
+                        + QStringLiteral(") on ")
                         + platform::clock().now().date().toString(QStringLiteral("dd/MM/yyyy"));
                     notes = notes.isEmpty() ? line : notes + QStringLiteral("\r\n") + line;
                 }
                 db->execute(QStringLiteral("UPDATE purchases SET paid_amount = ?, remaining_amount = ?, status = ?, "
                                            "payment_method = ?, notes = ? WHERE id = ?"),
-                            {newPaid, remaining, status, paymentMethod, notes, purchaseId});
+                    { newPaid, remaining, status, paymentMethod, notes, purchaseId });
                 // Part of the same whole: a payment row that cannot be written fails the payment.
                 db->execute(QStringLiteral("INSERT INTO purchase_payments (id, user_id, purchase_id, supplier_id, "
                                            "supplier_name, amount, payment_method, reference_number, note, date, "
                                            "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                            {db::newId(), db::optText(*purchase, "user_id").value_or(QString::fromLatin1(kLocalDefaultUser)),
-                             purchaseId, db::bindValue(purchase->value("supplier_id", JsonMap(nullptr))),
-                             db::bindValue(purchase->value("supplier_name", JsonMap(nullptr))), applied, paymentMethod,
-                             reference ? QVariant(trimmedReference) : QVariant(),
-                             note ? QVariant(trimmedNote) : QVariant(), now, now});
+                    { db::newId(), db::optText(*purchase, "user_id").value_or(QString::fromLatin1(kLocalDefaultUser)),
+                        purchaseId, db::bindValue(purchase->value("supplier_id", JsonMap(nullptr))),
+                        db::bindValue(purchase->value("supplier_name", JsonMap(nullptr))), applied, paymentMethod,
+                        reference ? QVariant(trimmedReference) : QVariant(), note ? QVariant(trimmedNote) : QVariant(),
+                        now, now });
             }
         }
         transaction.commit();
@@ -130,13 +132,14 @@ void DatabaseHelper::recordPurchasePayment(const std::optional<QString> &note, c
     notifyMutation();
 }
 
-void DatabaseHelper::updatePurchasePaymentStatus(const std::optional<QString> &notes, const QString &paymentMethod,
-                                                 const QString &purchaseId, double paidAmount)
+void DatabaseHelper::updatePurchasePaymentStatus(
+    const std::optional<QString> &notes, const QString &paymentMethod, const QString &purchaseId, double paidAmount)
 {
     std::shared_ptr<sqlite::Database> db = database();
     {
         sqlite::Transaction transaction(*db);
-        const auto purchase = db::selectOne(*db, QStringLiteral("SELECT * FROM purchases WHERE id = ?"), {purchaseId});
+        const auto purchase
+            = db::selectOne(*db, QStringLiteral("SELECT * FROM purchases WHERE id = ?"), { purchaseId });
         if (purchase) {
             const double total = db::num(*purchase, "total_amount");
             const double paid = db::clampAmount(paidAmount, 0, total);
@@ -147,11 +150,11 @@ void DatabaseHelper::updatePurchasePaymentStatus(const std::optional<QString> &n
             if (notes)
                 db->execute(QStringLiteral("UPDATE purchases SET paid_amount = ?, remaining_amount = ?, status = ?, "
                                            "payment_method = ?, notes = ? WHERE id = ?"),
-                            {paid, remaining, status, paymentMethod, *notes, purchaseId});
+                    { paid, remaining, status, paymentMethod, *notes, purchaseId });
             else
                 db->execute(QStringLiteral("UPDATE purchases SET paid_amount = ?, remaining_amount = ?, status = ?, "
                                            "payment_method = ? WHERE id = ?"),
-                            {paid, remaining, status, paymentMethod, purchaseId});
+                    { paid, remaining, status, paymentMethod, purchaseId });
         }
         transaction.commit();
     }
@@ -164,12 +167,12 @@ std::vector<JsonMap> DatabaseHelper::getInvoicePayments(const QString &contactId
     if (contactId.isEmpty())
         return db::selectMaps(*db, QStringLiteral("SELECT * FROM invoice_payments ORDER BY date DESC"));
     if (customerName.isEmpty())
-        return db::selectMaps(*db, QStringLiteral("SELECT * FROM invoice_payments WHERE contact_id = ? ORDER BY date DESC"),
-                              {contactId});
+        return db::selectMaps(*db,
+            QStringLiteral("SELECT * FROM invoice_payments WHERE contact_id = ? ORDER BY date DESC"), { contactId });
     return db::selectMaps(*db,
-                          QStringLiteral("SELECT * FROM invoice_payments WHERE contact_id = ? OR LOWER(customer_name) = "
-                                         "LOWER(?) ORDER BY date DESC"),
-                          {contactId, customerName});
+        QStringLiteral("SELECT * FROM invoice_payments WHERE contact_id = ? OR LOWER(customer_name) = "
+                       "LOWER(?) ORDER BY date DESC"),
+        { contactId, customerName });
 }
 
 std::vector<JsonMap> DatabaseHelper::getPurchasePayments(const QString &supplierId, const QString &supplierName)
@@ -177,15 +180,14 @@ std::vector<JsonMap> DatabaseHelper::getPurchasePayments(const QString &supplier
     std::shared_ptr<sqlite::Database> db = database();
     try {
         db->exec(QString::fromLatin1(kCreatePurchasePayments));
-    } catch (const sqlite::SqliteError &) {
-    }
+    } catch (const sqlite::SqliteError &) { }
     if (!supplierId.isEmpty())
-        return db::selectMaps(*db, QStringLiteral("SELECT * FROM purchase_payments WHERE supplier_id = ? ORDER BY date DESC"),
-                              {supplierId});
+        return db::selectMaps(*db,
+            QStringLiteral("SELECT * FROM purchase_payments WHERE supplier_id = ? ORDER BY date DESC"), { supplierId });
     if (!supplierName.isEmpty())
         return db::selectMaps(*db,
-                              QStringLiteral("SELECT * FROM purchase_payments WHERE LOWER(supplier_name) = ? ORDER BY date DESC"),
-                              {supplierName.trimmed().toLower()});
+            QStringLiteral("SELECT * FROM purchase_payments WHERE LOWER(supplier_name) = ? ORDER BY date DESC"),
+            { supplierName.trimmed().toLower() });
     return db::selectMaps(*db, QStringLiteral("SELECT * FROM purchase_payments ORDER BY date DESC"));
 }
 

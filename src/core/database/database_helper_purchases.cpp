@@ -60,29 +60,29 @@ struct PurchaseLine
 };
 
 void receiveBatch(sqlite::Database &db, const JsonMap &product, const PurchaseLine &line, double stockQuantity,
-                  double stockCost, double previousStock, const QString &owner, const JsonMap &purchase,
-                  const QString &now)
+    double stockCost, double previousStock, const QString &owner, const JsonMap &purchase, const QString &now)
 {
     const QString key = line.batch.toUpper();
     const QString ownBatch = trimmedText(product, "batch_number");
     if (!ownBatch.isEmpty() && ownBatch.toUpper() != key
         && !db.scalar(QStringLiteral("SELECT 1 FROM product_batches WHERE product_id = ? AND UPPER(batch_number) = ?"),
-                      {line.productId, ownBatch.toUpper()})
+                  { line.productId, ownBatch.toUpper() })
                 .isValid()) {
         // The stock held before this bill stays with the product's own batch.
-        db.execute(QStringLiteral("INSERT INTO product_batches (id, user_id, product_id, batch_number, quantity, "
-                                  "initial_quantity, purchase_price, mrp, selling_price, expiry_date, status, created_at, "
-                                  "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {db::newId(), owner, line.productId, ownBatch, previousStock, previousStock,
-                    db::num(product, "purchase_price"), db::num(product, "mrp"), db::num(product, "selling_price"),
-                    db::bindValue(product.value("expiry_date", JsonMap(nullptr))),
-                    previousStock > 0 ? QStringLiteral("active") : QStringLiteral("depleted"),
-                    db::optText(product, "created_at").value_or(now), now});
+        db.execute(
+            QStringLiteral("INSERT INTO product_batches (id, user_id, product_id, batch_number, quantity, "
+                           "initial_quantity, purchase_price, mrp, selling_price, expiry_date, status, created_at, "
+                           "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            { db::newId(), owner, line.productId, ownBatch, previousStock, previousStock,
+                db::num(product, "purchase_price"), db::num(product, "mrp"), db::num(product, "selling_price"),
+                db::bindValue(product.value("expiry_date", JsonMap(nullptr))),
+                previousStock > 0 ? QStringLiteral("active") : QStringLiteral("depleted"),
+                db::optText(product, "created_at").value_or(now), now });
     }
 
-    const auto candidates = db::selectMaps(
-        db, QStringLiteral("SELECT * FROM product_batches WHERE product_id = ? AND UPPER(batch_number) = ? ORDER BY rowid"),
-        {line.productId, key});
+    const auto candidates = db::selectMaps(db,
+        QStringLiteral("SELECT * FROM product_batches WHERE product_id = ? AND UPPER(batch_number) = ? ORDER BY rowid"),
+        { line.productId, key });
     const std::optional<QString> lineExpiry = normalizedExpiry(line.expiry);
     std::vector<JsonMap> matches;
     for (const JsonMap &candidate : candidates) {
@@ -93,11 +93,10 @@ void receiveBatch(sqlite::Database &db, const JsonMap &product, const PurchaseLi
     const QString quotedName = QLatin1Char('"') + line.name + QLatin1Char('"');
     if (matches.empty() && !candidates.empty())
         throw DatabaseStateError(QStringLiteral("Batch ") + line.batch + QStringLiteral(" for ") + quotedName
-                                 + QStringLiteral(" already exists with a different expiry date. Check the bill before saving."));
+            + QStringLiteral(" already exists with a different expiry date. Check the bill before saving."));
     if (matches.size() > 1)
         throw DatabaseStateError(QStringLiteral("More than one saved record exists for batch ") + line.batch
-                                 + QStringLiteral(" of ") + quotedName
-                                 + QStringLiteral(". Review the batch before receiving stock."));
+            + QStringLiteral(" of ") + quotedName + QStringLiteral(". Review the batch before receiving stock."));
 
     const QVariant supplierId = db::bindValue(purchase.value("supplier_id", JsonMap(nullptr)));
     const QVariant supplierName = db::bindValue(purchase.value("supplier_name", JsonMap(nullptr)));
@@ -106,11 +105,12 @@ void receiveBatch(sqlite::Database &db, const JsonMap &product, const PurchaseLi
                                   "batch_number, quantity, initial_quantity, purchase_price, mrp, selling_price, "
                                   "expiry_date, status, created_at, updated_at) "
                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'active', ?, ?)"),
-                   {db::newId(), owner, line.productId, supplierId, supplierName, line.batch, stockQuantity, stockQuantity,
-                    line.unitCost > 0 ? stockCost : db::num(product, "purchase_price"),
-                    line.mrp > 0 ? line.mrp : db::num(product, "mrp"), db::num(product, "selling_price"),
-                    !line.expiry.isEmpty() ? QVariant(line.expiry) : db::bindValue(product.value("expiry_date", JsonMap(nullptr))),
-                    now, now});
+            { db::newId(), owner, line.productId, supplierId, supplierName, line.batch, stockQuantity, stockQuantity,
+                line.unitCost > 0 ? stockCost : db::num(product, "purchase_price"),
+                line.mrp > 0 ? line.mrp : db::num(product, "mrp"), db::num(product, "selling_price"),
+                !line.expiry.isEmpty() ? QVariant(line.expiry)
+                                       : db::bindValue(product.value("expiry_date", JsonMap(nullptr))),
+                now, now });
         return;
     }
 
@@ -118,7 +118,7 @@ void receiveBatch(sqlite::Database &db, const JsonMap &product, const PurchaseLi
     const double batchMrp = db::num(batch, "mrp");
     if (line.mrp > 0 && batchMrp > 0 && std::abs(line.mrp - batchMrp) > 0.01)
         throw DatabaseStateError(QStringLiteral("Batch ") + line.batch + QStringLiteral(" for ") + quotedName
-                                 + QStringLiteral(" already has a different MRP. Check the batch details before saving."));
+            + QStringLiteral(" already has a different MRP. Check the batch details before saving."));
     JsonMap update = JsonMap::object();
     const double quantity = db::num(batch, "quantity");
     update["quantity"] = quantity + stockQuantity;
@@ -140,8 +140,8 @@ void receiveBatch(sqlite::Database &db, const JsonMap &product, const PurchaseLi
 
 } // namespace
 
-void DatabaseHelper::insertPurchaseWithItems(const JsonMap &purchaseMap, const std::vector<JsonMap> &items,
-                                             const PurchaseExtras &extras)
+void DatabaseHelper::insertPurchaseWithItems(
+    const JsonMap &purchaseMap, const std::vector<JsonMap> &items, const PurchaseExtras &extras)
 {
     std::shared_ptr<sqlite::Database> db = database();
     const QString owner = newRecordOwner(_currentUserId(), db::optText(purchaseMap, "user_id"));
@@ -164,8 +164,8 @@ void DatabaseHelper::insertPurchaseWithItems(const JsonMap &purchaseMap, const s
     const double paid = db::has(purchase, "paid_amount")
         ? db::num(purchase, "paid_amount")
         : (!status || status->toLower() == QLatin1String("paid") ? total : 0.0);
-    const double remaining = db::has(purchase, "remaining_amount") ? db::num(purchase, "remaining_amount")
-                                                                   : std::max(0.0, total - paid);
+    const double remaining
+        = db::has(purchase, "remaining_amount") ? db::num(purchase, "remaining_amount") : std::max(0.0, total - paid);
     purchase["paid_amount"] = paid;
     purchase["remaining_amount"] = remaining;
     const QString purchaseDate = db::optText(purchase, "date").value_or(now);
@@ -174,8 +174,9 @@ void DatabaseHelper::insertPurchaseWithItems(const JsonMap &purchaseMap, const s
     {
         sqlite::Transaction transaction(*db);
         // Saving the same bill twice must not bring its stock in twice.
-        if (db->scalar(QStringLiteral("SELECT 1 FROM purchases WHERE id = ?"), {purchaseId}).isValid())
-            throw DatabaseStateError(QStringLiteral("Purchase bill %1 is already saved. Open it to make changes.").arg(reference));
+        if (db->scalar(QStringLiteral("SELECT 1 FROM purchases WHERE id = ?"), { purchaseId }).isValid())
+            throw DatabaseStateError(
+                QStringLiteral("Purchase bill %1 is already saved. Open it to make changes.").arg(reference));
 
         if (extras.newSupplier) {
             JsonMap supplier = *extras.newSupplier;
@@ -188,7 +189,7 @@ void DatabaseHelper::insertPurchaseWithItems(const JsonMap &purchaseMap, const s
             JsonMap supplier = *extras.updatedSupplier;
             supplier["updated_at"] = now.toStdString();
             db::updateRow(*db, QStringLiteral("contacts"), supplier, QStringLiteral("id"),
-                          db::bindValue(supplier.value("id", JsonMap(nullptr))));
+                db::bindValue(supplier.value("id", JsonMap(nullptr))));
         }
 
         for (const JsonMap &newProduct : extras.newProducts) {
@@ -206,29 +207,31 @@ void DatabaseHelper::insertPurchaseWithItems(const JsonMap &purchaseMap, const s
             if (!batch.isEmpty()) {
                 const double stock = db::num(product, "current_stock");
                 const QString expiry = trimmedText(product, "expiry_date");
-                db->execute(QStringLiteral("INSERT OR REPLACE INTO product_batches (id, user_id, product_id, supplier_id, "
-                                           "supplier_name, batch_number, quantity, initial_quantity, purchase_price, mrp, "
-                                           "selling_price, expiry_date, status, created_at, updated_at) "
-                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                            {db::newId(), owner, db::bindValue(product.value("id", JsonMap(nullptr))),
-                             db::bindValue(purchase.value("supplier_id", JsonMap(nullptr))),
-                             db::bindValue(purchase.value("supplier_name", JsonMap(nullptr))), batch, stock, stock,
-                             db::num(product, "purchase_price"), db::num(product, "mrp"),
-                             db::num(product, "selling_price"), nullIfEmpty(expiry),
-                             stock > 0 ? QStringLiteral("active") : QStringLiteral("depleted"), now, now});
+                db->execute(
+                    QStringLiteral("INSERT OR REPLACE INTO product_batches (id, user_id, product_id, supplier_id, "
+                                   "supplier_name, batch_number, quantity, initial_quantity, purchase_price, mrp, "
+                                   "selling_price, expiry_date, status, created_at, updated_at) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    { db::newId(), owner, db::bindValue(product.value("id", JsonMap(nullptr))),
+                        db::bindValue(purchase.value("supplier_id", JsonMap(nullptr))),
+                        db::bindValue(purchase.value("supplier_name", JsonMap(nullptr))), batch, stock, stock,
+                        db::num(product, "purchase_price"), db::num(product, "mrp"), db::num(product, "selling_price"),
+                        nullIfEmpty(expiry), stock > 0 ? QStringLiteral("active") : QStringLiteral("depleted"), now,
+                        now });
             }
         }
 
         db::insertRow(*db, QStringLiteral("purchases"), purchase);
 
         if (paid > 0) {
-            db->execute(QStringLiteral("INSERT INTO purchase_payments (id, user_id, purchase_id, supplier_id, supplier_name, "
-                                       "amount, payment_method, reference_number, note, date, created_at) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {db::newId(), owner, purchaseId, db::bindValue(purchase.value("supplier_id", JsonMap(nullptr))),
-                         db::bindValue(purchase.value("supplier_name", JsonMap(nullptr))), paid,
-                         db::optText(purchase, "payment_method").value_or(QStringLiteral("Cash")),
-                         nullIfEmpty(paymentReference), nullIfEmpty(paymentNote), purchaseDate, now});
+            db->execute(
+                QStringLiteral("INSERT INTO purchase_payments (id, user_id, purchase_id, supplier_id, supplier_name, "
+                               "amount, payment_method, reference_number, note, date, created_at) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                { db::newId(), owner, purchaseId, db::bindValue(purchase.value("supplier_id", JsonMap(nullptr))),
+                    db::bindValue(purchase.value("supplier_name", JsonMap(nullptr))), paid,
+                    db::optText(purchase, "payment_method").value_or(QStringLiteral("Cash")),
+                    nullIfEmpty(paymentReference), nullIfEmpty(paymentNote), purchaseDate, now });
         }
 
         for (const JsonMap &item : items) {
@@ -249,16 +252,19 @@ void DatabaseHelper::insertPurchaseWithItems(const JsonMap &purchaseMap, const s
             if (line.name.isEmpty() && product)
                 line.name = db::optText(*product, "name").value_or(QStringLiteral("Item"));
             const double previousStock = product ? db::num(*product, "current_stock") : 0.0;
-            const double stockQuantity = product ? _quantityInStockUnit(*product, line.unit, line.quantity) : line.quantity;
-            const double stockCost = product && line.unitCost > 0 ? _unitCostInStockUnit(*product, line.unit, line.unitCost)
-                                                                 : line.unitCost;
+            const double stockQuantity
+                = product ? _quantityInStockUnit(*product, line.unit, line.quantity) : line.quantity;
+            const double stockCost = product && line.unitCost > 0
+                ? _unitCostInStockUnit(*product, line.unit, line.unitCost)
+                : line.unitCost;
 
-            db->execute(QStringLiteral("INSERT OR REPLACE INTO purchase_items (id, purchase_id, product_id, "
-                                       "item_name_snapshot, quantity, unit, stock_quantity, unit_cost, tax_rate, total, "
-                                       "batch_number, expiry_date, mrp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {line.id, purchaseId, line.productId, line.name, line.quantity, line.unit, stockQuantity,
-                         line.unitCost, line.taxRate, line.total, nullIfEmpty(line.batch), nullIfEmpty(line.expiry),
-                         line.mrp});
+            db->execute(
+                QStringLiteral("INSERT OR REPLACE INTO purchase_items (id, purchase_id, product_id, "
+                               "item_name_snapshot, quantity, unit, stock_quantity, unit_cost, tax_rate, total, "
+                               "batch_number, expiry_date, mrp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                { line.id, purchaseId, line.productId, line.name, line.quantity, line.unit, stockQuantity,
+                    line.unitCost, line.taxRate, line.total, nullIfEmpty(line.batch), nullIfEmpty(line.expiry),
+                    line.mrp });
 
             if (!product || !(line.quantity > 0))
                 continue;
@@ -266,24 +272,25 @@ void DatabaseHelper::insertPurchaseWithItems(const JsonMap &purchaseMap, const s
             if (line.unitCost > 0)
                 db->execute(QStringLiteral("UPDATE products SET current_stock = ?, updated_at = ?, purchase_price = ? "
                                            "WHERE id = ?"),
-                            {newStock, now, stockCost, line.productId});
+                    { newStock, now, stockCost, line.productId });
             else
                 db->execute(QStringLiteral("UPDATE products SET current_stock = ?, updated_at = ? WHERE id = ?"),
-                            {newStock, now, line.productId});
+                    { newStock, now, line.productId });
             QString note = QStringLiteral("Purchase Bill #") + reference;
             if (!line.batch.isEmpty())
                 note += QStringLiteral(" [Batch: ") + line.batch + QLatin1Char(']');
-            db->execute(QStringLiteral("INSERT INTO stock_movements (id, user_id, item_id, type, quantity, reference_id, "
-                                       "previous_quantity, new_quantity, created_at, note, sync_status, sync_version) "
-                                       "VALUES (?, ?, ?, 'purchase', ?, ?, ?, ?, ?, ?, 'local_only', 1)"),
-                        {db::newId(), owner, line.productId, stockQuantity, purchaseId, previousStock, newStock,
-                         purchaseDate, note});
+            db->execute(
+                QStringLiteral("INSERT INTO stock_movements (id, user_id, item_id, type, quantity, reference_id, "
+                               "previous_quantity, new_quantity, created_at, note, sync_status, sync_version) "
+                               "VALUES (?, ?, ?, 'purchase', ?, ?, ?, ?, ?, ?, 'local_only', 1)"),
+                { db::newId(), owner, line.productId, stockQuantity, purchaseId, previousStock, newStock, purchaseDate,
+                    note });
             db->execute(QStringLiteral("INSERT INTO inventory_transactions (id, product_id, quantity, type, date, "
                                        "reference, unit_cost, batch_number, expiry_date) "
                                        "VALUES (?, ?, ?, 'Purchase', ?, ?, ?, ?, ?)"),
-                        {db::newId(), line.productId, stockQuantity, purchaseDate, reference, stockCost,
-                         db::has(item, "batch_number") ? QVariant(line.batch) : QVariant(),
-                         db::has(item, "expiry_date") ? QVariant(line.expiry) : QVariant()});
+                { db::newId(), line.productId, stockQuantity, purchaseDate, reference, stockCost,
+                    db::has(item, "batch_number") ? QVariant(line.batch) : QVariant(),
+                    db::has(item, "expiry_date") ? QVariant(line.expiry) : QVariant() });
             if (!line.batch.isEmpty())
                 receiveBatch(*db, *product, line, stockQuantity, stockCost, previousStock, owner, purchase, now);
         }
@@ -292,7 +299,8 @@ void DatabaseHelper::insertPurchaseWithItems(const JsonMap &purchaseMap, const s
     notifyMutation();
 }
 
-std::vector<JsonMap> DatabaseHelper::getPurchases(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+std::vector<JsonMap> DatabaseHelper::getPurchases(
+    const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
 {
     std::shared_ptr<sqlite::Database> db = database();
     // Housekeeping of older files; writes no change signal, and a failure skips it only.
@@ -301,17 +309,17 @@ std::vector<JsonMap> DatabaseHelper::getPurchases(const std::optional<QDateTime>
         db->exec(QStringLiteral("UPDATE purchases SET supplier_name = (SELECT c.name FROM contacts c WHERE c.id = "
                                 "purchases.supplier_id) WHERE (supplier_name IS NULL OR supplier_name = '') AND EXISTS "
                                 "(SELECT 1 FROM contacts c WHERE c.id = purchases.supplier_id)"));
-    } catch (const sqlite::SqliteError &) {
-    }
+    } catch (const sqlite::SqliteError &) { }
     QString sql = QStringLiteral(
-        "SELECT p.*, COALESCE(c.name, p.supplier_name, 'Supplier') AS resolved_supplier_name, c.phone AS supplier_phone, "
+        "SELECT p.*, COALESCE(c.name, p.supplier_name, 'Supplier') AS resolved_supplier_name, c.phone AS "
+        "supplier_phone, "
         "c.gstin AS supplier_gstin, (SELECT pp.reference_number FROM purchase_payments pp WHERE pp.purchase_id = p.id "
         "AND TRIM(COALESCE(pp.reference_number, '')) <> '' ORDER BY pp.date LIMIT 1) AS payment_reference "
         "FROM purchases p LEFT JOIN contacts c ON c.id = p.supplier_id");
     QVariantList values;
     if (from && to) {
         sql += QStringLiteral(" WHERE p.date BETWEEN ? AND ?");
-        values = {isoDateTimeText(*from), isoDateTimeText(*to)};
+        values = { isoDateTimeText(*from), isoDateTimeText(*to) };
     }
     std::vector<JsonMap> rows = db::selectMaps(*db, sql + QStringLiteral(" ORDER BY p.date DESC"), values);
     for (JsonMap &row : rows) {
@@ -324,14 +332,14 @@ std::vector<JsonMap> DatabaseHelper::getPurchases(const std::optional<QDateTime>
 std::vector<JsonMap> DatabaseHelper::getPurchaseItems(const QString &purchaseId)
 {
     std::shared_ptr<sqlite::Database> db = database();
-    return db::selectMaps(*db, QStringLiteral("SELECT * FROM purchase_items WHERE purchase_id = ? ORDER BY rowid"),
-                          {purchaseId});
+    return db::selectMaps(
+        *db, QStringLiteral("SELECT * FROM purchase_items WHERE purchase_id = ? ORDER BY rowid"), { purchaseId });
 }
 
-void DatabaseHelper::linkProductToSupplier(const QDate &billDate, const QString &billNumber, const QString &paymentMethod,
-                                           const QString &productId, const std::optional<QString> &supplierGstin,
-                                           double amountPaid, double unitCost, double quantity,
-                                           const QString &supplierName, const std::optional<QString> &supplierPhone)
+void DatabaseHelper::linkProductToSupplier(const QDate &billDate, const QString &billNumber,
+    const QString &paymentMethod, const QString &productId, const std::optional<QString> &supplierGstin,
+    double amountPaid, double unitCost, double quantity, const QString &supplierName,
+    const std::optional<QString> &supplierPhone)
 {
     std::shared_ptr<sqlite::Database> db = database();
     const QString owner = _currentUserId();
@@ -342,15 +350,17 @@ void DatabaseHelper::linkProductToSupplier(const QDate &billDate, const QString 
         sqlite::Transaction transaction(*db);
         QString supplierId;
         const auto found = db::selectOne(*db,
-                                         QStringLiteral("SELECT * FROM contacts WHERE LOWER(TRIM(name)) = LOWER(?) AND "
-                                                        "(user_id = ? OR user_id = 'local_default_user') LIMIT 1"),
-                                         {name, owner});
+            QStringLiteral("SELECT * FROM contacts WHERE LOWER(TRIM(name)) = LOWER(?) AND "
+                           "(user_id = ? OR user_id = 'local_default_user') LIMIT 1"),
+            { name, owner });
         if (found) {
             supplierId = db::optText(*found, "id").value_or(QString());
             JsonMap fill = JsonMap::object();
-            if (supplierPhone && !supplierPhone->isEmpty() && db::optText(*found, "phone").value_or(QString()).isEmpty())
+            if (supplierPhone && !supplierPhone->isEmpty()
+                && db::optText(*found, "phone").value_or(QString()).isEmpty())
                 fill["phone"] = supplierPhone->toStdString();
-            if (supplierGstin && !supplierGstin->isEmpty() && db::optText(*found, "gstin").value_or(QString()).isEmpty())
+            if (supplierGstin && !supplierGstin->isEmpty()
+                && db::optText(*found, "gstin").value_or(QString()).isEmpty())
                 fill["gstin"] = supplierGstin->toStdString();
             if (!fill.empty()) {
                 fill["updated_at"] = now.toStdString();
@@ -358,10 +368,11 @@ void DatabaseHelper::linkProductToSupplier(const QDate &billDate, const QString 
             }
         } else {
             supplierId = db::newId();
-            db->execute(QStringLiteral("INSERT INTO contacts (id, user_id, name, phone, gstin, type, created_at, updated_at) "
-                                       "VALUES (?, ?, ?, ?, ?, 'vendor', ?, ?)"),
-                        {supplierId, owner, name, supplierPhone ? QVariant(*supplierPhone) : QVariant(),
-                         supplierGstin ? QVariant(*supplierGstin) : QVariant(), now, now});
+            db->execute(
+                QStringLiteral("INSERT INTO contacts (id, user_id, name, phone, gstin, type, created_at, updated_at) "
+                               "VALUES (?, ?, ?, ?, ?, 'vendor', ?, ?)"),
+                { supplierId, owner, name, supplierPhone ? QVariant(*supplierPhone) : QVariant(),
+                    supplierGstin ? QVariant(*supplierGstin) : QVariant(), now, now });
         }
 
         const double units = quantity > 0 ? quantity : 1.0;
@@ -375,13 +386,12 @@ void DatabaseHelper::linkProductToSupplier(const QDate &billDate, const QString 
 
         // Only a record this link made earlier is rewritten; a real purchase bill of the
         // shop is never touched by the item editor.
-        const auto linked = db::selectOne(
-            *db,
+        const auto linked = db::selectOne(*db,
             QStringLiteral("SELECT pi.id AS item_id, p.id AS purchase_id FROM purchase_items pi JOIN purchases p ON "
                            "p.id = pi.purchase_id WHERE pi.product_id = ? AND p.notes = ? AND "
                            "(SELECT COUNT(*) FROM purchase_items other WHERE other.purchase_id = p.id) = 1 "
                            "ORDER BY p.date DESC LIMIT 1"),
-            {productId, kSupplierLinkNote});
+            { productId, kSupplierLinkNote });
         if (linked) {
             const QString purchaseId = db::optText(*linked, "purchase_id").value_or(QString());
             JsonMap update = JsonMap::object();
@@ -398,7 +408,7 @@ void DatabaseHelper::linkProductToSupplier(const QDate &billDate, const QString 
             update["payment_method"] = method.toStdString();
             db::updateRow(*db, QStringLiteral("purchases"), update, QStringLiteral("id"), purchaseId);
             db->execute(QStringLiteral("UPDATE purchase_items SET unit_cost = ?, quantity = ?, total = ? WHERE id = ?"),
-                        {unitCost, units, total, db::optText(*linked, "item_id").value_or(QString())});
+                { unitCost, units, total, db::optText(*linked, "item_id").value_or(QString()) });
         } else {
             const QString purchaseId = db::newId();
             const QString reference = billNumber.isEmpty()
@@ -408,11 +418,11 @@ void DatabaseHelper::linkProductToSupplier(const QDate &billDate, const QString 
                                        "reference_number, status, subtotal, tax_amount, total_amount, paid_amount, "
                                        "remaining_amount, payment_method, notes, created_at) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)"),
-                        {purchaseId, owner, supplierId, name, date, reference, status, total, total, amountPaid,
-                         remaining, method, kSupplierLinkNote, now});
+                { purchaseId, owner, supplierId, name, date, reference, status, total, total, amountPaid, remaining,
+                    method, kSupplierLinkNote, now });
             db->execute(QStringLiteral("INSERT INTO purchase_items (id, purchase_id, product_id, quantity, unit_cost, "
                                        "total, tax_rate) VALUES (?, ?, ?, ?, ?, ?, 0)"),
-                        {db::newId(), purchaseId, productId, units, unitCost, total});
+                { db::newId(), purchaseId, productId, units, unitCost, total });
         }
         transaction.commit();
     }
@@ -422,15 +432,14 @@ void DatabaseHelper::linkProductToSupplier(const QDate &billDate, const QString 
 std::optional<JsonMap> DatabaseHelper::getSupplierForProduct(const QString &productId)
 {
     std::shared_ptr<sqlite::Database> db = database();
-    return db::selectOne(
-        *db,
+    return db::selectOne(*db,
         QStringLiteral("SELECT p.supplier_id, p.supplier_name, c.phone AS supplier_phone, c.gstin AS supplier_gstin, "
                        "p.reference_number AS bill_number, p.date AS bill_date, p.payment_method, p.paid_amount, "
                        "p.total_amount FROM purchase_items pi JOIN purchases p ON p.id = pi.purchase_id "
                        "LEFT JOIN contacts c ON c.id = p.supplier_id "
                        "WHERE pi.product_id = ? AND COALESCE(p.user_id, 'local_default_user') = ? "
                        "ORDER BY p.date DESC LIMIT 1"),
-        {productId, _currentUserId()});
+        { productId, _currentUserId() });
 }
 
 } // namespace tarvello

@@ -41,9 +41,9 @@ double real(const QVariant &value)
 // bounds its own side only.
 struct DateRange
 {
-    std::optional<QString> from;          // date >= from
-    std::optional<QString> before;        // date < before
-    std::optional<QString> through;       // date <= through
+    std::optional<QString> from; // date >= from
+    std::optional<QString> before; // date < before
+    std::optional<QString> through; // date <= through
 
     static DateRange of(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
     {
@@ -133,10 +133,10 @@ CASE
 END)");
 
 // The narrower cost rule of the item matrix: only a declared pack makes a sub-unit line.
-const QString kSubUnitLine = QStringLiteral(
-    "(TRIM(COALESCE(p.secondary_unit, '')) != '' AND COALESCE(p.conversion_rate, 1.0) > 1.0 "
-    "AND (l.lu = LOWER(TRIM(p.secondary_unit)) OR instr(l.lu, LOWER(TRIM(p.secondary_unit))) > 0 "
-    "OR instr(LOWER(TRIM(p.secondary_unit)), l.lu) > 0))");
+const QString kSubUnitLine
+    = QStringLiteral("(TRIM(COALESCE(p.secondary_unit, '')) != '' AND COALESCE(p.conversion_rate, 1.0) > 1.0 "
+                     "AND (l.lu = LOWER(TRIM(p.secondary_unit)) OR instr(l.lu, LOWER(TRIM(p.secondary_unit))) > 0 "
+                     "OR instr(LOWER(TRIM(p.secondary_unit)), l.lu) > 0))");
 
 double growth(double current, double previous)
 {
@@ -156,33 +156,31 @@ RowMap ReportsBook::getDayBookReport(const QDateTime &day)
     const QString userId = _ctx.userId();
     const DateRange range = DateRange::day(day.date());
 
-    QVariantList values{userId};
+    QVariantList values { userId };
     const QString invoiceDates = range.sql(QStringLiteral("i.date"), values);
-    RowList invoices = rowsToMaps(db.select(
-        QStringLiteral("SELECT i.id, i.invoice_number, i.customer_name, i.total_amount, i.paid_amount, "
-                       "i.payment_method, i.date, i.status FROM invoices i WHERE ")
-            + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND LOWER(i.status) != 'cancelled'") + invoiceDates
-            + QStringLiteral(" ORDER BY i.date ASC"),
-        values));
+    RowList invoices = rowsToMaps(
+        db.select(QStringLiteral("SELECT i.id, i.invoice_number, i.customer_name, i.total_amount, i.paid_amount, "
+                                 "i.payment_method, i.date, i.status FROM invoices i WHERE ")
+                + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND LOWER(i.status) != 'cancelled'")
+                + invoiceDates + QStringLiteral(" ORDER BY i.date ASC"),
+            values));
 
     QVariantList expenseValues;
     const QString expenseDates = range.sql(QStringLiteral("e.date"), expenseValues);
-    RowList expenses = rowsToMaps(db.select(
-        QStringLiteral("SELECT e.id, e.description, e.amount, e.payment_method, e.date, "
-                       "COALESCE(c.name, 'Expense') AS category FROM expenses e "
-                       "LEFT JOIN expense_categories c ON c.id = e.category_id WHERE ")
-            + kLiveExpense + expenseDates + QStringLiteral(" ORDER BY e.date ASC"),
-        expenseValues));
+    RowList expenses
+        = rowsToMaps(db.select(QStringLiteral("SELECT e.id, e.description, e.amount, e.payment_method, e.date, "
+                                              "COALESCE(c.name, 'Expense') AS category FROM expenses e "
+                                              "LEFT JOIN expense_categories c ON c.id = e.category_id WHERE ")
+                + kLiveExpense + expenseDates + QStringLiteral(" ORDER BY e.date ASC"),
+            expenseValues));
     QVariantList outValues;
     const QVariant outflow = db.scalar(QStringLiteral("SELECT ") + paise(QStringLiteral("e.amount"))
-                                           + QStringLiteral(" FROM expenses e WHERE ") + kLiveExpense
-                                           + range.sql(QStringLiteral("e.date"), outValues),
-                                       outValues);
+            + QStringLiteral(" FROM expenses e WHERE ") + kLiveExpense + range.sql(QStringLiteral("e.date"), outValues),
+        outValues);
 
     // Money in is what was received that day, whichever day the bill is dated.
-    QVariantList inValues{userId};
-    const QVariant inflow = db.scalar(
-        QStringLiteral("SELECT ") + paise(QStringLiteral("pay.amount"))
+    QVariantList inValues { userId };
+    const QVariant inflow = db.scalar(QStringLiteral("SELECT ") + paise(QStringLiteral("pay.amount"))
             + QStringLiteral(" FROM invoice_payments pay LEFT JOIN invoices i ON i.id = pay.invoice_id WHERE ")
             + ownerFilter(QStringLiteral("pay.")) + QStringLiteral(" AND COALESCE(LOWER(i.status), '') != 'cancelled'")
             + range.sql(QStringLiteral("pay.date"), inValues),
@@ -209,46 +207,45 @@ RowMap ReportsBook::getTarvelloSheetReport()
     auto &db = _ctx.database();
     const QString userId = _ctx.userId();
 
-    const auto sales = db.select(
-        QStringLiteral("SELECT ") + paise(QStringLiteral("i.paid_amount")) + QStringLiteral(", ")
+    const auto sales = db.select(QStringLiteral("SELECT ") + paise(QStringLiteral("i.paid_amount"))
+            + QStringLiteral(", ")
             + paise(QStringLiteral("CASE WHEN LOWER(i.status) != 'paid' THEN i.remaining_amount END"))
             + QStringLiteral(", ") + paise(QStringLiteral("i.tax_amount")) + QStringLiteral(" FROM invoices i WHERE ")
             + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted,
-        {userId});
+        { userId });
     const double paidIn = rupees(sales.front().value(0));
     const double pendingDues = rupees(sales.front().value(1));
     const double gstPayable = rupees(sales.front().value(2));
 
     // Bills from suppliers: what was paid left the till; what remains is owed.
-    const auto bills = db.select(
-        QStringLiteral("SELECT ") + paise(QStringLiteral("b.paid_amount")) + QStringLiteral(", ")
-            + paise(QStringLiteral("CASE WHEN b.remaining_amount > 0 THEN b.remaining_amount END"))
-            + QStringLiteral(" FROM purchases b WHERE ") + ownerFilter(QStringLiteral("b."))
-            + QStringLiteral(" AND COALESCE(LOWER(b.status), '') NOT IN ('cancelled', 'draft')"),
-        {userId});
+    const auto bills
+        = db.select(QStringLiteral("SELECT ") + paise(QStringLiteral("b.paid_amount")) + QStringLiteral(", ")
+                + paise(QStringLiteral("CASE WHEN b.remaining_amount > 0 THEN b.remaining_amount END"))
+                + QStringLiteral(" FROM purchases b WHERE ") + ownerFilter(QStringLiteral("b."))
+                + QStringLiteral(" AND COALESCE(LOWER(b.status), '') NOT IN ('cancelled', 'draft')"),
+            { userId });
     const double paidOut = rupees(bills.front().value(0));
     const double supplierDues = rupees(bills.front().value(1));
 
     const double expenses = rupees(db.scalar(QStringLiteral("SELECT ") + paise(QStringLiteral("e.amount"))
-                                             + QStringLiteral(" FROM expenses e WHERE ") + kLiveExpense));
+        + QStringLiteral(" FROM expenses e WHERE ") + kLiveExpense));
     const double cash = std::max(0.0, roundMoney(paidIn - paidOut - expenses));
 
-    const auto openings = db.select(
-        QStringLiteral("SELECT ")
+    const auto openings = db.select(QStringLiteral("SELECT ")
             + paise(QStringLiteral("CASE WHEN LOWER(type) = 'customer' AND (opening_reridar_type IS NULL "
                                    "OR LOWER(opening_reridar_type) = 'dr') THEN opening_reridar END"))
             + QStringLiteral(", ")
             + paise(QStringLiteral("CASE WHEN LOWER(type) = 'vendor' OR LOWER(opening_reridar_type) = 'cr' "
                                    "THEN opening_reridar END"))
             + QStringLiteral(" FROM contacts WHERE ") + ownerFilter(),
-        {userId});
+        { userId });
     const double receivable = roundMoney(pendingDues + rupees(openings.front().value(0)));
     const double payable = roundMoney(supplierDues + rupees(openings.front().value(1)));
 
-    const double inventory = roundMoney(real(db.scalar(
-        QStringLiteral("SELECT SUM(current_stock * purchase_price) FROM products WHERE ") + ownerFilter()
-            + QStringLiteral(" AND current_stock > 0 AND purchase_price > 0"),
-        {userId})));
+    const double inventory
+        = roundMoney(real(db.scalar(QStringLiteral("SELECT SUM(current_stock * purchase_price) FROM products WHERE ")
+                + ownerFilter() + QStringLiteral(" AND current_stock > 0 AND purchase_price > 0"),
+            { userId })));
 
     const double totalAssets = roundMoney(cash + receivable + inventory);
     const double totalLiabilities = roundMoney(payable + gstPayable);
@@ -277,16 +274,16 @@ RowMap ReportsBook::getProfitAndLossReport(const std::optional<QDateTime> &from,
     const QString userId = _ctx.userId();
     const DateRange range = DateRange::of(from, to);
 
-    QVariantList values{userId};
+    QVariantList values { userId };
     const QString where = QStringLiteral(" WHERE ") + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ")
-                          + kPosted + range.sql(QStringLiteral("i.date"), values);
-    const auto totals = db.select(
-        QStringLiteral("SELECT ") + paise(QStringLiteral("i.total_amount")) + QStringLiteral(", ")
-            + paise(QStringLiteral("CASE WHEN COALESCE(i.subtotal_basis_version, 1) >= 2 THEN i.subtotal "
-                                   "ELSE COALESCE(i.subtotal, 0) - COALESCE(i.discount_amount, 0) END"))
-            + QStringLiteral(", ") + paise(QStringLiteral("i.discount_amount")) + QStringLiteral(", ")
-            + paise(QStringLiteral("i.tax_amount")) + QStringLiteral(", COUNT(*) FROM invoices i") + where,
-        values);
+        + kPosted + range.sql(QStringLiteral("i.date"), values);
+    const auto totals
+        = db.select(QStringLiteral("SELECT ") + paise(QStringLiteral("i.total_amount")) + QStringLiteral(", ")
+                + paise(QStringLiteral("CASE WHEN COALESCE(i.subtotal_basis_version, 1) >= 2 THEN i.subtotal "
+                                       "ELSE COALESCE(i.subtotal, 0) - COALESCE(i.discount_amount, 0) END"))
+                + QStringLiteral(", ") + paise(QStringLiteral("i.discount_amount")) + QStringLiteral(", ")
+                + paise(QStringLiteral("i.tax_amount")) + QStringLiteral(", COUNT(*) FROM invoices i") + where,
+            values);
     const double turnover = rupees(totals.front().value(0));
     const double taxable = rupees(totals.front().value(1));
     const double discounts = rupees(totals.front().value(2));
@@ -294,18 +291,18 @@ RowMap ReportsBook::getProfitAndLossReport(const std::optional<QDateTime> &from,
     const qint64 count = totals.front().value(4).toLongLong();
     const double grossSales = taxable > 0 ? taxable : roundMoney(turnover - taxes);
 
-    QVariantList lineValues{userId};
+    QVariantList lineValues { userId };
     const QString lineFilter = ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
-                               + range.sql(QStringLiteral("i.date"), lineValues);
-    const double cogs = roundMoney(real(db.scalar(
-        QStringLiteral("WITH l AS MATERIALIZED (") + kLineGroups.arg(lineFilter) + QStringLiteral(") SELECT SUM(")
-            + kLineCost + QStringLiteral(") FROM l LEFT JOIN products p ON p.id = l.product_id"),
+        + range.sql(QStringLiteral("i.date"), lineValues);
+    const double cogs = roundMoney(real(db.scalar(QStringLiteral("WITH l AS MATERIALIZED (")
+            + kLineGroups.arg(lineFilter) + QStringLiteral(") SELECT SUM(") + kLineCost
+            + QStringLiteral(") FROM l LEFT JOIN products p ON p.id = l.product_id"),
         lineValues)));
     const double grossProfit = roundMoney(grossSales - cogs);
 
     QVariantList expenseValues;
-    const auto groups = db.select(
-        QStringLiteral("SELECT COALESCE(c.name, 'General Expenses') AS name, ") + paise(QStringLiteral("e.amount"))
+    const auto groups = db.select(QStringLiteral("SELECT COALESCE(c.name, 'General Expenses') AS name, ")
+            + paise(QStringLiteral("e.amount"))
             + QStringLiteral(" AS total FROM expenses e LEFT JOIN expense_categories c ON c.id = e.category_id WHERE ")
             + kLiveExpense + range.sql(QStringLiteral("e.date"), expenseValues)
             + QStringLiteral(" GROUP BY c.id ORDER BY total DESC"),
@@ -344,36 +341,34 @@ RowMap ReportsBook::getFinancePageData()
     const QDateTime now = platform::clock().now();
 
     // Per product first (quantity, quantity at price, line totals), then each product once.
-    const auto lines = db.select(
-        QStringLiteral("WITH l AS MATERIALIZED (SELECT ii.product_id AS product_id, SUM(ii.quantity) AS q, "
-                       "SUM(ii.quantity * ii.unit_price) AS sold, ")
-            + paise(QStringLiteral("ii.total"))
-            + QStringLiteral(" AS total FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE ")
-            + ownerFilter(QStringLiteral("i."))
-            + QStringLiteral(" AND LOWER(i.status) = 'paid' GROUP BY ii.product_id) "
-                             "SELECT SUM(CASE WHEN p.purchase_price > 0 THEN l.sold - l.q * p.purchase_price END), "
-                             "SUM(CASE WHEN p.purchase_price > 0 THEN l.total END), "
-                             "SUM(CASE WHEN COALESCE(p.purchase_price, 0) <= 0 THEN l.total END) "
-                             "FROM l JOIN products p ON p.id = l.product_id"),
-        {userId});
+    const auto lines
+        = db.select(QStringLiteral("WITH l AS MATERIALIZED (SELECT ii.product_id AS product_id, SUM(ii.quantity) AS q, "
+                                   "SUM(ii.quantity * ii.unit_price) AS sold, ")
+                + paise(QStringLiteral("ii.total"))
+                + QStringLiteral(" AS total FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE ")
+                + ownerFilter(QStringLiteral("i."))
+                + QStringLiteral(" AND LOWER(i.status) = 'paid' GROUP BY ii.product_id) "
+                                 "SELECT SUM(CASE WHEN p.purchase_price > 0 THEN l.sold - l.q * p.purchase_price END), "
+                                 "SUM(CASE WHEN p.purchase_price > 0 THEN l.total END), "
+                                 "SUM(CASE WHEN COALESCE(p.purchase_price, 0) <= 0 THEN l.total END) "
+                                 "FROM l JOIN products p ON p.id = l.product_id"),
+            { userId });
 
     // What is still to come in: the remaining amounts, not the whole bills.
-    const double pending = rupees(db.scalar(
-        QStringLiteral("SELECT ") + paise(QStringLiteral("i.remaining_amount")) + QStringLiteral(" FROM invoices i WHERE ")
-            + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND LOWER(i.status) IN ('pending', 'unpaid', 'partially_paid')"),
-        {userId}));
+    const double pending = rupees(db.scalar(QStringLiteral("SELECT ") + paise(QStringLiteral("i.remaining_amount"))
+            + QStringLiteral(" FROM invoices i WHERE ") + ownerFilter(QStringLiteral("i."))
+            + QStringLiteral(" AND LOWER(i.status) IN ('pending', 'unpaid', 'partially_paid')"),
+        { userId }));
 
     const QString monthStart = isoDateText(QDate(now.date().year(), now.date().month(), 1));
     const double monthly = rupees(db.scalar(QStringLiteral("SELECT ") + paise(QStringLiteral("e.amount"))
-                                                + QStringLiteral(" FROM expenses e WHERE ") + kLiveExpense
-                                                + QStringLiteral(" AND e.date >= ?"),
-                                            {monthStart}));
+            + QStringLiteral(" FROM expenses e WHERE ") + kLiveExpense + QStringLiteral(" AND e.date >= ?"),
+        { monthStart }));
     const auto top = db.select(QStringLiteral("SELECT c.id, c.name, ") + paise(QStringLiteral("e.amount"))
-                                   + QStringLiteral(" AS total FROM expenses e LEFT JOIN expense_categories c "
-                                                    "ON c.id = e.category_id WHERE ")
-                                   + kLiveExpense
-                                   + QStringLiteral(" AND e.date >= ? GROUP BY c.id ORDER BY total DESC LIMIT 1"),
-                               {monthStart});
+            + QStringLiteral(" AS total FROM expenses e LEFT JOIN expense_categories c "
+                             "ON c.id = e.category_id WHERE ")
+            + kLiveExpense + QStringLiteral(" AND e.date >= ? GROUP BY c.id ORDER BY total DESC LIMIT 1"),
+        { monthStart });
     JsonMap topCategory = nullptr;
     if (!top.empty() && !top.front().value(0).isNull())
         topCategory = top.front().value(1).toString().toStdString();
@@ -387,25 +382,26 @@ RowMap ReportsBook::getFinancePageData()
     const auto dateOf = [&now](const QVariant &value) { return parseIsoDateTime(value.toString()).value_or(now); };
     for (const auto &row : db.select(QStringLiteral("SELECT i.id, i.customer_name, i.status, i.total_amount, i.date "
                                                     "FROM invoices i WHERE ")
-                                         + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" ORDER BY i.date DESC LIMIT 20"),
-                                     {userId})) {
+                 + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" ORDER BY i.date DESC LIMIT 20"),
+             { userId })) {
         const QString status = row.value(2).toString().toUpper();
         const QString name = row.value(1).toString();
         const QDateTime when = dateOf(row.value(4));
         RowMap entry = RowMap::object();
         entry["id"] = row.value(0).toString().toStdString();
         entry["title"] = (name.isEmpty() ? QStringLiteral("Walk-in Customer") : name).toStdString();
-        entry["subtitle"] = status == QLatin1String("PAID")        ? "Paid"
-                            : status == QLatin1String("CANCELLED") ? "Cancelled"
-                                                                   : "Pending";
+        entry["subtitle"] = status == QLatin1String("PAID") ? "Paid"
+            : status == QLatin1String("CANCELLED")          ? "Cancelled"
+                                                            : "Pending";
         entry["amount"] = real(row.value(3));
         entry["date"] = isoDateTimeText(when).toStdString();
         entry["type"] = "invoice";
-        entries.push_back({when, std::move(entry)});
+        entries.push_back({ when, std::move(entry) });
     }
-    for (const auto &row : db.select(QStringLiteral("SELECT e.id, c.name, e.description, e.amount, e.date FROM expenses e "
-                                                    "LEFT JOIN expense_categories c ON c.id = e.category_id WHERE ")
-                                     + kLiveExpense + QStringLiteral(" ORDER BY e.date DESC LIMIT 20"))) {
+    for (const auto &row :
+        db.select(QStringLiteral("SELECT e.id, c.name, e.description, e.amount, e.date FROM expenses e "
+                                 "LEFT JOIN expense_categories c ON c.id = e.category_id WHERE ")
+            + kLiveExpense + QStringLiteral(" ORDER BY e.date DESC LIMIT 20"))) {
         const QString category = row.value(1).toString();
         const QString description = row.value(2).toString();
         const QDateTime when = dateOf(row.value(4));
@@ -416,7 +412,7 @@ RowMap ReportsBook::getFinancePageData()
         entry["amount"] = real(row.value(3));
         entry["date"] = isoDateTimeText(when).toStdString();
         entry["type"] = "expense";
-        entries.push_back({when, std::move(entry)});
+        entries.push_back({ when, std::move(entry) });
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.when > b.when; });
     JsonMap recent = JsonMap::array();
@@ -440,8 +436,8 @@ RowMap ReportsBook::getComparativeReport()
     const QDate monthStart(now.date().year(), now.date().month(), 1);
     const QDate previousStart = monthStart.addMonths(-1);
     RowMap current = getProfitAndLossReport(QDateTime(monthStart, QTime(0, 0)), now);
-    RowMap previous = getProfitAndLossReport(QDateTime(previousStart, QTime(0, 0)),
-                                             QDateTime(monthStart.addDays(-1), QTime(23, 59, 59)));
+    RowMap previous = getProfitAndLossReport(
+        QDateTime(previousStart, QTime(0, 0)), QDateTime(monthStart.addDays(-1), QTime(23, 59, 59)));
     const auto figure = [](const RowMap &map, const char *key) { return map[key].get<double>(); };
     RowMap result = RowMap::object();
     result["salesGrowthPct"] = growth(figure(current, "grossSales"), figure(previous, "grossSales"));
@@ -459,7 +455,10 @@ RowMap ReportsBook::getComparativeReport()
 QString ReportsBook::homeStateCode()
 {
     const auto setting = [this](const QString &key) {
-        return _ctx.database().scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key}).toString().trimmed();
+        return _ctx.database()
+            .scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), { key })
+            .toString()
+            .trimmed();
     };
     const QString gstin = setting(QStringLiteral("businessGstin"));
     if (!gstin.isEmpty() && _ctx.stateCodeFromGstin) {
@@ -474,11 +473,12 @@ QString ReportsBook::homeStateCode()
     return QStringLiteral("21");
 }
 
-RowList ReportsBook::getGstRateWiseSummaryReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+RowList ReportsBook::getGstRateWiseSummaryReport(
+    const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
 {
     const QString home = homeStateCode();
     auto &db = _ctx.database();
-    QVariantList values{_ctx.userId()};
+    QVariantList values { _ctx.userId() };
     const QString dates = DateRange::of(from, to).sql(QStringLiteral("i.date"), values);
     // One pass over the lines, invoice by invoice (CROSS JOIN keeps that order), summed
     // per slab here: counting distinct invoices in SQL would sort every line.
@@ -512,8 +512,8 @@ RowList ReportsBook::getGstRateWiseSummaryReport(const std::optional<QDateTime> 
         const double lineRate = statement.column(2).toDouble();
         const QVariant storedTaxable = statement.column(3);
         const double taxAmount = statement.column(4).toDouble();
-        const double gross = statement.column(6).toDouble() * statement.column(7).toDouble()
-                             - statement.column(8).toDouble();
+        const double gross
+            = statement.column(6).toDouble() * statement.column(7).toDouble() - statement.column(8).toDouble();
         if (!storedTaxable.isNull())
             slab.taxable += storedTaxable.toDouble();
         else if (rate > 0 && taxAmount > 0)
@@ -571,30 +571,34 @@ RowList ReportsBook::getGstRateWiseSummaryReport(const std::optional<QDateTime> 
 RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
 {
     const QString userId = _ctx.userId();
-    QVariantList values{userId};
+    QVariantList values { userId };
     const QString dates = DateRange::of(from, to).sql(QStringLiteral("i.date"), values);
     values.append(userId);
-    const QString lineFilter = QStringLiteral("(i.user_id = ? OR i.user_id IS NULL OR i.user_id = 'local_default_user') AND ")
-                               + kPosted + dates;
+    const QString lineFilter
+        = QStringLiteral("(i.user_id = ? OR i.user_id IS NULL OR i.user_id = 'local_default_user') AND ") + kPosted
+        + dates;
     // Units are counted in the product's stock unit, so strips and loose tablets add up.
-    const QString sql = QStringLiteral("WITH l AS MATERIALIZED (") + kLineGroups.arg(lineFilter) + QStringLiteral(
-        "), s AS (SELECT l.product_id, "
-        "  SUM(COALESCE(l.stock_q, 0) + CASE WHEN l.loose_q IS NULL THEN 0 WHEN %1 THEN l.loose_q / p.conversion_rate "
-        "      ELSE l.loose_q END) AS units, "
-        "  SUM(l.revenue) AS revenue, "
-        "  SUM(CASE WHEN %1 THEN "
-        "        CASE WHEN l.snap > 0 THEN "
-        "          CASE WHEN l.snap > 1.5 * (CASE WHEN COALESCE(p.purchase_price, 0) > 0 "
-        "               THEN p.purchase_price ELSE l.snap END) / p.conversion_rate "
-        "               THEN l.q / p.conversion_rate * l.snap ELSE l.q * l.snap END "
-        "        ELSE l.q / p.conversion_rate * COALESCE(p.purchase_price, 0) END "
-        "      WHEN l.snap > 0 THEN l.q * l.snap ELSE l.q * COALESCE(p.purchase_price, 0) END) AS cost "
-        "  FROM l JOIN products p ON p.id = l.product_id GROUP BY l.product_id) "
-        "SELECT p.id, p.name, p.category, p.purchase_price, p.selling_price, p.current_stock, "
-        "COALESCE(s.units, 0), COALESCE(s.revenue, 0), COALESCE(s.cost, 0) FROM products p "
-        "LEFT JOIN s ON s.product_id = p.id "
-        "WHERE (p.user_id = ? OR p.user_id IS NULL OR p.user_id = 'local_default_user') "
-        "ORDER BY COALESCE(s.revenue, 0) DESC").arg(kSubUnitLine);
+    const QString sql = QStringLiteral("WITH l AS MATERIALIZED (") + kLineGroups.arg(lineFilter)
+        + QStringLiteral(
+            "), s AS (SELECT l.product_id, "
+            "  SUM(COALESCE(l.stock_q, 0) + CASE WHEN l.loose_q IS NULL THEN 0 WHEN %1 THEN l.loose_q / "
+            "p.conversion_rate "
+            "      ELSE l.loose_q END) AS units, "
+            "  SUM(l.revenue) AS revenue, "
+            "  SUM(CASE WHEN %1 THEN "
+            "        CASE WHEN l.snap > 0 THEN "
+            "          CASE WHEN l.snap > 1.5 * (CASE WHEN COALESCE(p.purchase_price, 0) > 0 "
+            "               THEN p.purchase_price ELSE l.snap END) / p.conversion_rate "
+            "               THEN l.q / p.conversion_rate * l.snap ELSE l.q * l.snap END "
+            "        ELSE l.q / p.conversion_rate * COALESCE(p.purchase_price, 0) END "
+            "      WHEN l.snap > 0 THEN l.q * l.snap ELSE l.q * COALESCE(p.purchase_price, 0) END) AS cost "
+            "  FROM l JOIN products p ON p.id = l.product_id GROUP BY l.product_id) "
+            "SELECT p.id, p.name, p.category, p.purchase_price, p.selling_price, p.current_stock, "
+            "COALESCE(s.units, 0), COALESCE(s.revenue, 0), COALESCE(s.cost, 0) FROM products p "
+            "LEFT JOIN s ON s.product_id = p.id "
+            "WHERE (p.user_id = ? OR p.user_id IS NULL OR p.user_id = 'local_default_user') "
+            "ORDER BY COALESCE(s.revenue, 0) DESC")
+              .arg(kSubUnitLine);
     const auto rows = _ctx.database().select(sql, values);
 
     // Each entry is built once with its keys in their final order; the quadrant of an
@@ -618,8 +622,8 @@ RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &f
         fields.reserve(12);
         fields.emplace_back("productId", row.value(0).toString().toStdString());
         fields.emplace_back("productName", row.value(1).toString().toStdString());
-        fields.emplace_back("category",
-                            (row.value(2).isNull() ? QStringLiteral("General") : row.value(2).toString()).toStdString());
+        fields.emplace_back(
+            "category", (row.value(2).isNull() ? QStringLiteral("General") : row.value(2).toString()).toStdString());
         fields.emplace_back("purchasePrice", real(row.value(3)));
         fields.emplace_back("sellingPrice", real(row.value(4)));
         fields.emplace_back("currentStock", real(row.value(5)));
@@ -643,16 +647,16 @@ RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &f
     const double marginThreshold = medianMargin > 0 ? medianMargin : 15.0;
 
     enum Quadrant { Star, Gem, Driver, Trap };
-    static const char *const kQuadrantNames[] = {"Star", "Hidden Gem", "Volume Driver", "Underperformer"};
+    static const char *const kQuadrantNames[] = { "Star", "Hidden Gem", "Volume Driver", "Underperformer" };
     std::vector<Quadrant> quadrants(count);
-    size_t sizes[4] = {0, 0, 0, 0};
+    size_t sizes[4] = { 0, 0, 0, 0 };
     for (size_t i = 0; i < count; ++i) {
         const bool many = quantities[i] >= qtyThreshold;
         const bool rich = margins[i] >= marginThreshold;
         quadrants[i] = many && rich ? Star : rich ? Gem : many ? Driver : Trap;
         ++sizes[quadrants[i]];
     }
-    JsonMap lists[4] = {JsonMap::array(), JsonMap::array(), JsonMap::array(), JsonMap::array()};
+    JsonMap lists[4] = { JsonMap::array(), JsonMap::array(), JsonMap::array(), JsonMap::array() };
     for (int q = 0; q < 4; ++q)
         lists[q].get_ref<JsonMap::array_t &>().reserve(sizes[q]);
     JsonMap allItems = JsonMap::array();
@@ -686,10 +690,10 @@ RowMap ReportsBook::getAgingReport()
                        "AS customer_name, c.phone FROM invoices i LEFT JOIN contacts c ON c.id = i.contact_id WHERE ")
             + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
             + QStringLiteral(" AND LOWER(i.status) != 'paid' AND i.remaining_amount > 0 ORDER BY i.date ASC"),
-        {_ctx.userId()});
+        { _ctx.userId() });
     const QDateTime now = platform::clock().now();
-    JsonMap buckets[4] = {JsonMap::array(), JsonMap::array(), JsonMap::array(), JsonMap::array()};
-    qint64 totals[4] = {0, 0, 0, 0};
+    JsonMap buckets[4] = { JsonMap::array(), JsonMap::array(), JsonMap::array(), JsonMap::array() };
+    qint64 totals[4] = { 0, 0, 0, 0 };
     for (const auto &row : rows) {
         RowMap entry = rowToMap(row);
         qint64 age = 0;
@@ -743,12 +747,14 @@ JsonMap DatabaseHelper::getComparativeReport()
     const auto db = database();
     return books::ReportsBook(books::helperContext(*db)).getComparativeReport();
 }
-std::vector<JsonMap> DatabaseHelper::getGstRateWiseSummaryReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+std::vector<JsonMap> DatabaseHelper::getGstRateWiseSummaryReport(
+    const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
 {
     const auto db = database();
     return books::ReportsBook(books::helperContext(*db)).getGstRateWiseSummaryReport(from, to);
 }
-JsonMap DatabaseHelper::getItemProfitabilityReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+JsonMap DatabaseHelper::getItemProfitabilityReport(
+    const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
 {
     const auto db = database();
     return books::ReportsBook(books::helperContext(*db)).getItemProfitabilityReport(from, to);

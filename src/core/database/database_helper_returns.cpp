@@ -23,12 +23,11 @@ QVariant fromHeader(const RowMap &map, const char *key)
 // bill taking at most what it still owes. Each applied amount is recorded as a debit
 // note payment on its bill. Returns the amount applied.
 double offsetSupplierDues(sqlite::Database &db, const QString &userId, const QString &supplierId,
-                          const QString &supplierName, const QString &reference, double total, const QString &now)
+    const QString &supplierName, const QString &reference, double total, const QString &now)
 {
-    const auto bills = db.select(
-        QStringLiteral("SELECT id, total_amount, paid_amount, remaining_amount FROM purchases "
-                       "WHERE supplier_id = ? AND remaining_amount > 0.01 ORDER BY date DESC"),
-        {supplierId});
+    const auto bills = db.select(QStringLiteral("SELECT id, total_amount, paid_amount, remaining_amount FROM purchases "
+                                                "WHERE supplier_id = ? AND remaining_amount > 0.01 ORDER BY date DESC"),
+        { supplierId });
     double left = total;
     double applied = 0.0;
     for (const auto &bill : bills) {
@@ -42,14 +41,16 @@ double offsetSupplierDues(sqlite::Database &db, const QString &userId, const QSt
             continue;
         const double newPaid = std::clamp(paid + amount, 0.0, std::max(0.0, billTotal));
         const double remaining = std::clamp(billTotal - newPaid, 0.0, std::max(0.0, billTotal));
-        db.execute(QStringLiteral("UPDATE purchases SET paid_amount = ?, remaining_amount = ?, status = ? WHERE id = ?"),
-                   {newPaid, remaining, remaining > kSettled ? QStringLiteral("partially_paid") : QStringLiteral("paid"),
-                    bill.value(0)});
-        db.execute(QStringLiteral("INSERT INTO purchase_payments (id, user_id, purchase_id, supplier_id, supplier_name, "
-                                  "amount, payment_method, reference_number, note, date, created_at) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, 'Debit Note', ?, ?, ?, ?)"),
-                   {newId(), userId, bill.value(0), supplierId, supplierName, amount, reference,
-                    QString(QStringLiteral("Debit Note / Return deduction for ") + reference), now, now});
+        db.execute(
+            QStringLiteral("UPDATE purchases SET paid_amount = ?, remaining_amount = ?, status = ? WHERE id = ?"),
+            { newPaid, remaining, remaining > kSettled ? QStringLiteral("partially_paid") : QStringLiteral("paid"),
+                bill.value(0) });
+        db.execute(
+            QStringLiteral("INSERT INTO purchase_payments (id, user_id, purchase_id, supplier_id, supplier_name, "
+                           "amount, payment_method, reference_number, note, date, created_at) "
+                           "VALUES (?, ?, ?, ?, ?, ?, 'Debit Note', ?, ?, ?, ?)"),
+            { newId(), userId, bill.value(0), supplierId, supplierName, amount, reference,
+                QString(QStringLiteral("Debit Note / Return deduction for ") + reference), now, now });
         left -= amount;
         applied += amount;
     }
@@ -71,23 +72,24 @@ QString ReturnsBook::createPurchaseReturn(const std::vector<RowMap> &items, cons
                            "supplier_phone, supplier_gstin, date, status, total_amount, tax_amount, notes, "
                            "settlement_type, created_at, updated_at, dispatched_at) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'draft', ?, ?, ?, ?, ?, ?, NULL)"),
-            {id, optionalText(header, "user_id").value_or(_ctx.userId()),
-             number.value_or(QString(QStringLiteral("DN-") + QString::number(platform::clock().now().toMSecsSinceEpoch()))),
-             fromHeader(header, "supplier_id"), fromHeader(header, "supplier_name"),
-             fromHeader(header, "supplier_phone"), fromHeader(header, "supplier_gstin"),
-             optionalText(header, "date").value_or(now), books::number(header, "total_amount"),
-             books::number(header, "tax_amount"), fromHeader(header, "notes"),
-             optionalText(header, "settlement_type").value_or(QStringLiteral("credit_note")), now, now});
+            { id, optionalText(header, "user_id").value_or(_ctx.userId()),
+                number.value_or(
+                    QString(QStringLiteral("DN-") + QString::number(platform::clock().now().toMSecsSinceEpoch()))),
+                fromHeader(header, "supplier_id"), fromHeader(header, "supplier_name"),
+                fromHeader(header, "supplier_phone"), fromHeader(header, "supplier_gstin"),
+                optionalText(header, "date").value_or(now), books::number(header, "total_amount"),
+                books::number(header, "tax_amount"), fromHeader(header, "notes"),
+                optionalText(header, "settlement_type").value_or(QStringLiteral("credit_note")), now, now });
         for (const RowMap &item : items) {
             db.execute(QStringLiteral("INSERT INTO purchase_return_items (id, return_id, product_id, product_name, "
                                       "purchase_id, purchase_item_id, batch_number, expiry_date, quantity, unit_cost, "
                                       "tax_rate, total, reason) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {isBlank(item, "id") ? newId() : text(item, "id"), id, fromHeader(item, "product_id"),
-                        fromHeader(item, "product_name"), fromHeader(item, "purchase_id"),
-                        fromHeader(item, "purchase_item_id"), fromHeader(item, "batch_number"),
-                        fromHeader(item, "expiry_date"), books::number(item, "quantity"), books::number(item, "unit_cost"),
-                        books::number(item, "tax_rate"), books::number(item, "total"),
-                        optionalText(item, "reason").value_or(QStringLiteral("expired"))});
+                { isBlank(item, "id") ? newId() : text(item, "id"), id, fromHeader(item, "product_id"),
+                    fromHeader(item, "product_name"), fromHeader(item, "purchase_id"),
+                    fromHeader(item, "purchase_item_id"), fromHeader(item, "batch_number"),
+                    fromHeader(item, "expiry_date"), books::number(item, "quantity"), books::number(item, "unit_cost"),
+                    books::number(item, "tax_rate"), books::number(item, "total"),
+                    optionalText(item, "reason").value_or(QStringLiteral("expired")) });
         }
         scope.commit();
     }
@@ -103,7 +105,8 @@ void ReturnsBook::dispatchPurchaseReturn(const QString &returnId)
     auto &db = _ctx.database();
     {
         WriteScope scope(db);
-        const auto found = db.select(QStringLiteral("SELECT * FROM purchase_returns WHERE id = ? LIMIT 1"), {returnId});
+        const auto found
+            = db.select(QStringLiteral("SELECT * FROM purchase_returns WHERE id = ? LIMIT 1"), { returnId });
         if (!found.empty() && found.front().value(QStringLiteral("status")).toString() != QLatin1String("dispatched")) {
             const RowMap ret = rowToMap(found.front());
             const QString reference = optionalText(ret, "return_number").value_or(returnId);
@@ -112,7 +115,7 @@ void ReturnsBook::dispatchPurchaseReturn(const QString &returnId)
             const QString supplierName = optionalText(ret, "supplier_name").value_or(QStringLiteral("Supplier"));
 
             const auto items = db.select(
-                QStringLiteral("SELECT * FROM purchase_return_items WHERE return_id = ? ORDER BY rowid"), {returnId});
+                QStringLiteral("SELECT * FROM purchase_return_items WHERE return_id = ? ORDER BY rowid"), { returnId });
             for (const auto &row : items) {
                 const RowMap item = rowToMap(row);
                 const QString productId = text(item, "product_id");
@@ -120,7 +123,7 @@ void ReturnsBook::dispatchPurchaseReturn(const QString &returnId)
                 if (productId.isEmpty() || !(quantity > 0))
                     continue;
                 const auto products = db.select(
-                    QStringLiteral("SELECT current_stock, tags FROM products WHERE id = ? LIMIT 1"), {productId});
+                    QStringLiteral("SELECT current_stock, tags FROM products WHERE id = ? LIMIT 1"), { productId });
                 if (!products.empty()) {
                     const double previous = products.front().value(0).toDouble();
                     const double next = std::max(0.0, previous - quantity);
@@ -136,27 +139,31 @@ void ReturnsBook::dispatchPurchaseReturn(const QString &returnId)
                         else if (!tagText.contains(QLatin1String(kReturnedTag)))
                             tags = QString(tagText + u',' + QLatin1String(kReturnedTag));
                     }
-                    db.execute(QStringLiteral("UPDATE products SET current_stock = ?, tags = ?, updated_at = ? WHERE id = ?"),
-                               {next, tags, now, productId});
-                    insertStockMovement(db, {userId, productId, QStringLiteral("return_to_supplier"), -quantity,
-                                             reference, previous, next, now,
-                                             QStringLiteral("Supplier return: ") + reference + QStringLiteral(" (")
-                                                 + optionalText(item, "reason").value_or(QStringLiteral("return")) + u')'});
+                    db.execute(
+                        QStringLiteral("UPDATE products SET current_stock = ?, tags = ?, updated_at = ? WHERE id = ?"),
+                        { next, tags, now, productId });
+                    insertStockMovement(db,
+                        { userId, productId, QStringLiteral("return_to_supplier"), -quantity, reference, previous, next,
+                            now,
+                            QStringLiteral("Supplier return: ") + reference + QStringLiteral(" (")
+                                + optionalText(item, "reason").value_or(QStringLiteral("return")) + u')' });
                     // The ledger takes what actually left the shelf, so that it adds up to the stock.
-                    insertInventoryTransaction(db, {productId, previous - next, QStringLiteral("Return Out"), now,
-                                                    reference, optionalNumber(item, "unit_cost"),
-                                                    optionalText(item, "batch_number"), optionalText(item, "expiry_date")});
+                    insertInventoryTransaction(db,
+                        { productId, previous - next, QStringLiteral("Return Out"), now, reference,
+                            optionalNumber(item, "unit_cost"), optionalText(item, "batch_number"),
+                            optionalText(item, "expiry_date") });
                 }
                 const QString batch = text(item, "batch_number").trimmed();
                 if (!batch.isEmpty()) {
-                    const auto batches = db.select(
-                        QStringLiteral("SELECT id, quantity FROM product_batches WHERE product_id = ? "
-                                       "AND UPPER(TRIM(batch_number)) = ? LIMIT 1"),
-                        {productId, batch.toUpper()});
+                    const auto batches
+                        = db.select(QStringLiteral("SELECT id, quantity FROM product_batches WHERE product_id = ? "
+                                                   "AND UPPER(TRIM(batch_number)) = ? LIMIT 1"),
+                            { productId, batch.toUpper() });
                     if (!batches.empty())
-                        db.execute(QStringLiteral("UPDATE product_batches SET quantity = ?, updated_at = ? WHERE id = ?"),
-                                   {std::max(0.0, batches.front().value(1).toDouble() - quantity), now,
-                                    batches.front().value(0)});
+                        db.execute(
+                            QStringLiteral("UPDATE product_batches SET quantity = ?, updated_at = ? WHERE id = ?"),
+                            { std::max(0.0, batches.front().value(1).toDouble() - quantity), now,
+                                batches.front().value(0) });
                 }
             }
 
@@ -172,7 +179,7 @@ void ReturnsBook::dispatchPurchaseReturn(const QString &returnId)
             }
             db.execute(QStringLiteral("UPDATE purchase_returns SET status = 'dispatched', dispatched_at = ?, "
                                       "updated_at = ? WHERE id = ?"),
-                       {now, now, returnId});
+                { now, now, returnId });
         }
         scope.commit();
     }
@@ -184,13 +191,13 @@ RowList ReturnsBook::getPurchaseReturns()
     return rowsToMaps(_ctx.database().select(
         QStringLiteral("SELECT * FROM purchase_returns WHERE user_id = ? OR user_id = 'local_default_user' "
                        "ORDER BY created_at DESC"),
-        {_ctx.userId()}));
+        { _ctx.userId() }));
 }
 
 RowList ReturnsBook::getPurchaseReturnItems(const QString &returnId)
 {
     return rowsToMaps(_ctx.database().select(
-        QStringLiteral("SELECT * FROM purchase_return_items WHERE return_id = ? ORDER BY rowid"), {returnId}));
+        QStringLiteral("SELECT * FROM purchase_return_items WHERE return_id = ? ORDER BY rowid"), { returnId }));
 }
 
 RowList ReturnsBook::getSupplierReturnSourceRows()
@@ -214,7 +221,7 @@ RowList ReturnsBook::getSupplierReturnSourceRows()
             "LEFT JOIN contacts c ON c.id = p.supplier_id LEFT JOIN products pr ON pr.id = pi.product_id "
             "WHERE COALESCE(p.user_id, 'local_default_user') = ? "
             "ORDER BY p.date DESC, LOWER(supplier_name), LOWER(pr.name)"),
-        {_ctx.userId()}));
+        { _ctx.userId() }));
 }
 
 RowList ReturnsBook::getProductReturnsForProducts(const QStringList &productIds)
@@ -234,7 +241,8 @@ RowList ReturnsBook::getProductReturnsForProducts(const QStringList &productIds)
                 QStringLiteral("SELECT i.product_id, i.batch_number, SUM(i.quantity) AS returned_qty, i.reason, "
                                "r.return_number, r.status FROM purchase_return_items i "
                                "JOIN purchase_returns r ON r.id = i.return_id WHERE i.product_id IN (")
-                    + marks + QStringLiteral(") GROUP BY i.product_id, i.batch_number, i.reason, r.return_number, r.status"),
+                    + marks
+                    + QStringLiteral(") GROUP BY i.product_id, i.batch_number, i.reason, r.return_number, r.status"),
                 values);
             for (const auto &row : rows)
                 result.push_back(rowToMap(row));
@@ -254,7 +262,7 @@ RowList ReturnsBook::getBatchReturnHistory(const QString &productId)
                            "i.reason, r.return_number, r.date, r.supplier_name FROM purchase_return_items i "
                            "JOIN purchase_returns r ON r.id = i.return_id WHERE i.product_id = ? "
                            "GROUP BY i.batch_number, i.reason, r.return_number, r.date, r.supplier_name"),
-            {productId}));
+            { productId }));
     } catch (const std::exception &error) {
         qCDebug(lcBooks) << "getBatchReturnHistory error:" << error.what();
         return {};

@@ -21,8 +21,8 @@ void resolveParty(sqlite::Database &db, JsonMap &row, const QString &owner, cons
     if (!contactId.isEmpty() || name.isEmpty() || name == QLatin1String("Walk-in Customer")
         || name == QLatin1String("Cash Sale"))
         return;
-    const QVariant found = db.scalar(QStringLiteral("SELECT id FROM contacts WHERE LOWER(TRIM(name)) = LOWER(?) LIMIT 1"),
-                                     {name});
+    const QVariant found
+        = db.scalar(QStringLiteral("SELECT id FROM contacts WHERE LOWER(TRIM(name)) = LOWER(?) LIMIT 1"), { name });
     QString id;
     if (found.isValid() && !found.isNull()) {
         id = found.toString();
@@ -31,15 +31,15 @@ void resolveParty(sqlite::Database &db, JsonMap &row, const QString &owner, cons
         db.execute(QStringLiteral("INSERT INTO contacts (id, user_id, name, type, opening_reridar, credit_limit, "
                                   "created_at, updated_at, sync_status, sync_version) "
                                   "VALUES (?, ?, ?, 'customer', 0.0, 0.0, ?, ?, 'local_only', 1)"),
-                   {id, owner, name, now, now});
+            { id, owner, name, now, now });
     }
     row["contact_id"] = id.toStdString();
 }
 
 } // namespace
 
-void DatabaseHelper::insertInvoice(const JsonMap &invoice, const std::vector<JsonMap> &items,
-                                   const std::optional<JsonMap> &prescription)
+void DatabaseHelper::insertInvoice(
+    const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription)
 {
     std::shared_ptr<sqlite::Database> db = database();
     const QString now = db::nowText();
@@ -59,7 +59,7 @@ void DatabaseHelper::insertInvoice(const JsonMap &invoice, const std::vector<Jso
     {
         sqlite::Transaction transaction(*db);
         // Posting the same sale twice must not take its stock and payment twice.
-        if (db->scalar(QStringLiteral("SELECT 1 FROM invoices WHERE id = ?"), {invoiceId}).isValid())
+        if (db->scalar(QStringLiteral("SELECT 1 FROM invoices WHERE id = ?"), { invoiceId }).isValid())
             throw DatabaseStateError(QStringLiteral("Invoice %1 is already saved. Open it to make changes.")
                                          .arg(invoiceNumber.isEmpty() ? invoiceId : invoiceNumber));
         if (movesStock)
@@ -70,12 +70,14 @@ void DatabaseHelper::insertInvoice(const JsonMap &invoice, const std::vector<Jso
 
         const double paid = db::num(row, "paid_amount");
         if (movesStock && paid > 0) {
-            const QString name = db::optText(row, "customer_name").value_or(QStringLiteral("Walk-in Customer")).trimmed();
-            db->execute(QStringLiteral("INSERT INTO invoice_payments (id, user_id, invoice_id, contact_id, customer_name, "
-                                       "amount, payment_method, note, date, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {db::newId(), owner, invoiceId, db::bindValue(row.value("contact_id", JsonMap(nullptr))), name,
-                         paid, db::optText(row, "payment_method").value_or(QStringLiteral("Cash")),
-                         QString(QStringLiteral("Initial payment on Invoice #") + invoiceNumber), postedAt, now});
+            const QString name
+                = db::optText(row, "customer_name").value_or(QStringLiteral("Walk-in Customer")).trimmed();
+            db->execute(
+                QStringLiteral("INSERT INTO invoice_payments (id, user_id, invoice_id, contact_id, customer_name, "
+                               "amount, payment_method, note, date, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                { db::newId(), owner, invoiceId, db::bindValue(row.value("contact_id", JsonMap(nullptr))), name, paid,
+                    db::optText(row, "payment_method").value_or(QStringLiteral("Cash")),
+                    QString(QStringLiteral("Initial payment on Invoice #") + invoiceNumber), postedAt, now });
         }
 
         for (const JsonMap &item : items) {
@@ -102,7 +104,7 @@ void DatabaseHelper::insertInvoice(const JsonMap &invoice, const std::vector<Jso
                     const QVariant batchCost = db->scalar(
                         QStringLiteral("SELECT purchase_price FROM product_batches WHERE product_id = ? AND "
                                        "UPPER(batch_number) = UPPER(?) ORDER BY rowid LIMIT 1"),
-                        {productId, *batchNumber});
+                        { productId, *batchNumber });
                     if (batchCost.isValid() && batchCost.toDouble() > 0)
                         stockCost = batchCost.toDouble();
                 }
@@ -129,17 +131,19 @@ void DatabaseHelper::insertInvoice(const JsonMap &invoice, const std::vector<Jso
             const double stockAfter = stockBefore - stockQuantity;
             if (product) {
                 db->execute(QStringLiteral("UPDATE products SET current_stock = ?, updated_at = ? WHERE id = ?"),
-                            {stockAfter, now, productId});
+                    { stockAfter, now, productId });
                 db::deductFromBatches(*db, productId, batchNumber, stockQuantity, now);
             }
-            db->execute(QStringLiteral("INSERT INTO stock_movements (id, user_id, item_id, type, quantity, reference_id, "
-                                       "previous_quantity, new_quantity, created_at, note, sync_status, sync_version) "
-                                       "VALUES (?, ?, ?, 'sale', ?, ?, ?, ?, ?, ?, 'local_only', 1)"),
-                        {db::newId(), owner, productId, stockQuantity, invoiceId, stockBefore, stockAfter, postedAt,
-                         QString(QStringLiteral("Sale - Invoice #") + invoiceNumber)});
-            db->execute(QStringLiteral("INSERT INTO inventory_transactions (id, product_id, quantity, type, date, reference) "
-                                       "VALUES (?, ?, ?, 'Sale', ?, ?)"),
-                        {db::newId(), productId, stockQuantity, postedAt, invoiceNumber});
+            db->execute(
+                QStringLiteral("INSERT INTO stock_movements (id, user_id, item_id, type, quantity, reference_id, "
+                               "previous_quantity, new_quantity, created_at, note, sync_status, sync_version) "
+                               "VALUES (?, ?, ?, 'sale', ?, ?, ?, ?, ?, ?, 'local_only', 1)"),
+                { db::newId(), owner, productId, stockQuantity, invoiceId, stockBefore, stockAfter, postedAt,
+                    QString(QStringLiteral("Sale - Invoice #") + invoiceNumber) });
+            db->execute(
+                QStringLiteral("INSERT INTO inventory_transactions (id, product_id, quantity, type, date, reference) "
+                               "VALUES (?, ?, ?, 'Sale', ?, ?)"),
+                { db::newId(), productId, stockQuantity, postedAt, invoiceNumber });
         }
 
         ComplianceRecordStore::captureInvoice(*db, owner, row, items, prescription);
@@ -151,16 +155,16 @@ void DatabaseHelper::insertInvoice(const JsonMap &invoice, const std::vector<Jso
 std::vector<JsonMap> DatabaseHelper::getInvoices()
 {
     std::shared_ptr<sqlite::Database> db = database();
-    return db::selectMaps(*db, QStringLiteral("SELECT * FROM invoices WHERE ") + ownerFilter()
-                                   + QStringLiteral(" ORDER BY date DESC"),
-                          {_currentUserId()});
+    return db::selectMaps(*db,
+        QStringLiteral("SELECT * FROM invoices WHERE ") + ownerFilter() + QStringLiteral(" ORDER BY date DESC"),
+        { _currentUserId() });
 }
 
 std::vector<JsonMap> DatabaseHelper::getInvoiceItems(const QString &invoiceId)
 {
     std::shared_ptr<sqlite::Database> db = database();
-    return db::selectMaps(*db, QStringLiteral("SELECT * FROM invoice_items WHERE invoice_id = ? ORDER BY rowid"),
-                          {invoiceId});
+    return db::selectMaps(
+        *db, QStringLiteral("SELECT * FROM invoice_items WHERE invoice_id = ? ORDER BY rowid"), { invoiceId });
 }
 
 bool DatabaseHelper::isImeiAlreadySold(const QString &imei, const QString &excludedInvoiceId)
@@ -176,10 +180,11 @@ bool DatabaseHelper::isImeiAlreadySold(const QString &imei, const QString &exclu
     const QString spaced = QStringLiteral("%IMEI: ") + escaped + QLatin1Char('%');
     const QString tight = QStringLiteral("%IMEI:") + escaped + QLatin1Char('%');
     std::shared_ptr<sqlite::Database> db = database();
-    QString sql = QStringLiteral("SELECT 1 FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id "
-                                 "WHERE i.status <> 'cancelled' "
-                                 "AND (ii.item_name_snapshot LIKE ? ESCAPE '\\' OR ii.item_name_snapshot LIKE ? ESCAPE '\\')");
-    QVariantList values = {spaced, tight};
+    QString sql
+        = QStringLiteral("SELECT 1 FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id "
+                         "WHERE i.status <> 'cancelled' "
+                         "AND (ii.item_name_snapshot LIKE ? ESCAPE '\\' OR ii.item_name_snapshot LIKE ? ESCAPE '\\')");
+    QVariantList values = { spaced, tight };
     if (!excludedInvoiceId.isEmpty()) {
         sql += QStringLiteral(" AND i.id <> ?");
         values.append(excludedInvoiceId);

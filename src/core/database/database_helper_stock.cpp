@@ -2,10 +2,10 @@
 #include "core/database/database_books.h"
 #include "core/database/database_helper.h"
 
-#include "core/utils/date_text.h"
-#include "core/utils/number_text.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
+#include "core/utils/date_text.h"
+#include "core/utils/number_text.h"
 
 namespace tarvello::books {
 
@@ -13,7 +13,7 @@ namespace {
 
 std::optional<RowMap> productRow(sqlite::Database &db, const QString &productId)
 {
-    const auto rows = db.select(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"), {productId});
+    const auto rows = db.select(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"), { productId });
     if (rows.empty())
         return std::nullopt;
     return rowToMap(rows.front());
@@ -24,7 +24,7 @@ std::optional<RowMap> batchByKey(sqlite::Database &db, const QString &productId,
 {
     const auto rows = db.select(
         QStringLiteral("SELECT * FROM product_batches WHERE product_id = ? AND UPPER(batch_number) = ? LIMIT 1"),
-        {productId, upperNumber});
+        { productId, upperNumber });
     if (rows.empty())
         return std::nullopt;
     return rowToMap(rows.front());
@@ -37,15 +37,15 @@ QVariant storedOrNull(const RowMap &row, const char *key)
 
 // The product's own batch as a batch row, as it stood before this inward.
 void insertOwnBatch(sqlite::Database &db, const QString &owner, const RowMap &product, const QString &ownNumber,
-                    double stock, const QString &now)
+    double stock, const QString &now)
 {
     const QString created = isBlank(product, "created_at") ? now : text(product, "created_at");
     db.execute(QStringLiteral("INSERT INTO product_batches (id, user_id, product_id, batch_number, quantity, "
                               "initial_quantity, purchase_price, mrp, selling_price, expiry_date, status, created_at, "
                               "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {newId(), owner, text(product, "id"), ownNumber, stock, stock, number(product, "purchase_price"),
-                number(product, "mrp"), number(product, "selling_price"), storedOrNull(product, "expiry_date"),
-                stock > 0 ? QStringLiteral("active") : QStringLiteral("depleted"), created, now});
+        { newId(), owner, text(product, "id"), ownNumber, stock, stock, number(product, "purchase_price"),
+            number(product, "mrp"), number(product, "selling_price"), storedOrNull(product, "expiry_date"),
+            stock > 0 ? QStringLiteral("active") : QStringLiteral("depleted"), created, now });
 }
 
 std::optional<QString> expiryText(const RowMap &line)
@@ -78,17 +78,17 @@ void StockBook::restockProductBatch(const Restock &r)
 
             std::optional<QString> supplierId;
             if (!supplierName.isEmpty()) {
-                const QVariant existing = db.scalar(
-                    QStringLiteral("SELECT id FROM contacts WHERE LOWER(TRIM(name)) = ? "
-                                   "AND (user_id = ? OR user_id = 'local_default_user') LIMIT 1"),
-                    {supplierName.toLower(), owner});
+                const QVariant existing
+                    = db.scalar(QStringLiteral("SELECT id FROM contacts WHERE LOWER(TRIM(name)) = ? "
+                                               "AND (user_id = ? OR user_id = 'local_default_user') LIMIT 1"),
+                        { supplierName.toLower(), owner });
                 if (existing.isValid()) {
                     supplierId = existing.toString();
                 } else {
                     supplierId = newId();
                     db.execute(QStringLiteral("INSERT INTO contacts (id, user_id, name, type, created_at, updated_at) "
                                               "VALUES (?, ?, ?, 'supplier', ?, ?)"),
-                               {*supplierId, owner, supplierName, now, now});
+                        { *supplierId, owner, supplierName, now, now });
                 }
             }
 
@@ -117,17 +117,17 @@ void StockBook::restockProductBatch(const Restock &r)
                 updateRow(db, QStringLiteral("product_batches"), text(*target, "id"), update);
             } else {
                 const double selling = positive(r.sellingPrice) ? *r.sellingPrice
-                                       : positive(r.mrp)        ? *r.mrp
+                    : positive(r.mrp)                           ? *r.mrp
                                                                 : number(product, "selling_price");
                 db.execute(QStringLiteral("INSERT INTO product_batches (id, user_id, product_id, supplier_id, "
                                           "supplier_name, batch_number, quantity, initial_quantity, purchase_price, "
                                           "mrp, selling_price, expiry_date, status, created_at, updated_at) "
                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'active', ?, ?)"),
-                           {newId(), owner, r.productId, supplierId ? QVariant(*supplierId) : QVariant(),
-                            supplierName.isEmpty() ? QVariant() : QVariant(supplierName), batchKey, quantity, quantity,
-                            positive(r.purchasePrice) ? *r.purchasePrice : number(product, "purchase_price"),
-                            positive(r.mrp) ? *r.mrp : number(product, "mrp"), selling,
-                            r.expiryDate ? givenExpiry : storedOrNull(product, "expiry_date"), now, now});
+                    { newId(), owner, r.productId, supplierId ? QVariant(*supplierId) : QVariant(),
+                        supplierName.isEmpty() ? QVariant() : QVariant(supplierName), batchKey, quantity, quantity,
+                        positive(r.purchasePrice) ? *r.purchasePrice : number(product, "purchase_price"),
+                        positive(r.mrp) ? *r.mrp : number(product, "mrp"), selling,
+                        r.expiryDate ? givenExpiry : storedOrNull(product, "expiry_date"), now, now });
             }
 
             if (!supplierName.isEmpty()) {
@@ -139,16 +139,18 @@ void StockBook::restockProductBatch(const Restock &r)
                                           "reference_number, date, subtotal, tax_amount, total_amount, paid_amount, "
                                           "remaining_amount, status, created_at, notes) "
                                           "VALUES (?, ?, ?, ?, ?, ?, ?, 0.0, ?, ?, 0.0, 'paid', ?, ?)"),
-                           {purchaseId, owner, *supplierId, supplierName,
-                            QString(QStringLiteral("INW-") + batchKey + u'-' + QString::number(millis % 100000)), now, subtotal,
-                            subtotal, subtotal, now, QString(QStringLiteral("Inward stock for batch #") + batchKey)});
+                    { purchaseId, owner, *supplierId, supplierName,
+                        QString(QStringLiteral("INW-") + batchKey + u'-' + QString::number(millis % 100000)), now,
+                        subtotal, subtotal, subtotal, now,
+                        QString(QStringLiteral("Inward stock for batch #") + batchKey) });
                 const QString name = optionalText(product, "name").value_or(QStringLiteral("Item"));
-                db.execute(QStringLiteral("INSERT INTO purchase_items (id, purchase_id, product_id, "
-                                          "item_name_snapshot, quantity, stock_quantity, unit, unit_cost, total, "
-                                          "batch_number, expiry_date, mrp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                           {newId(), purchaseId, r.productId, name, quantity, quantity,
-                            optionalText(product, "unit").value_or(QStringLiteral("pcs")), cost, subtotal, batchKey,
-                            givenExpiry, r.mrp ? *r.mrp : number(product, "mrp")});
+                db.execute(
+                    QStringLiteral("INSERT INTO purchase_items (id, purchase_id, product_id, "
+                                   "item_name_snapshot, quantity, stock_quantity, unit, unit_cost, total, "
+                                   "batch_number, expiry_date, mrp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    { newId(), purchaseId, r.productId, name, quantity, quantity,
+                        optionalText(product, "unit").value_or(QStringLiteral("pcs")), cost, subtotal, batchKey,
+                        givenExpiry, r.mrp ? *r.mrp : number(product, "mrp") });
             }
 
             RowMap update = RowMap::object();
@@ -173,14 +175,15 @@ void StockBook::restockProductBatch(const Restock &r)
             const QString reference = QStringLiteral("BATCH-") + batchKey;
             const QString note = r.note ? *r.note
                                         : QStringLiteral("Restocked +") + numberText(quantity)
-                                              + QStringLiteral(" pcs under Batch #") + batchKey;
-            insertStockMovement(db, {owner, r.productId, QStringLiteral("purchase"), quantity, reference, stock,
-                                     stock + quantity, now, note});
-            insertInventoryTransaction(
-                db, {r.productId, quantity, QStringLiteral("Restock / Inward"), now, reference,
-                     r.purchasePrice ? r.purchasePrice : optionalNumber(product, "purchase_price"), batchKey,
-                     r.expiryDate ? std::optional<QString>(isoDateTimeText(*r.expiryDate))
-                                  : optionalText(product, "expiry_date")});
+                    + QStringLiteral(" pcs under Batch #") + batchKey;
+            insertStockMovement(db,
+                { owner, r.productId, QStringLiteral("purchase"), quantity, reference, stock, stock + quantity, now,
+                    note });
+            insertInventoryTransaction(db,
+                { r.productId, quantity, QStringLiteral("Restock / Inward"), now, reference,
+                    r.purchasePrice ? r.purchasePrice : optionalNumber(product, "purchase_price"), batchKey,
+                    r.expiryDate ? std::optional<QString>(isoDateTimeText(*r.expiryDate))
+                                 : optionalText(product, "expiry_date") });
         }
         scope.commit();
     }
@@ -196,10 +199,11 @@ void StockBook::insertStockAdjustment(const QString &productId, const std::optio
         const auto product = productRow(db, productId);
         const double stock = product ? number(*product, "current_stock") : 0.0;
         db.execute(QStringLiteral("UPDATE products SET current_stock = ?, updated_at = ? WHERE id = ?"),
-                   {stock + change, now, productId});
-        insertStockMovement(db, {_ctx.userId(), productId, QStringLiteral("manual_adjustment"), change, note, stock,
-                                 stock + change, now, note});
-        insertInventoryTransaction(db, {productId, change, QStringLiteral("Adjustment"), now, note, {}, {}, {}});
+            { stock + change, now, productId });
+        insertStockMovement(db,
+            { _ctx.userId(), productId, QStringLiteral("manual_adjustment"), change, note, stock, stock + change, now,
+                note });
+        insertInventoryTransaction(db, { productId, change, QStringLiteral("Adjustment"), now, note, {}, {}, {} });
         scope.commit();
     }
     _ctx.notify();
@@ -218,7 +222,7 @@ void StockBook::executeBatchRestockDirect(const std::vector<RowMap> &newProducts
                 RowMap map = newProducts[i];
                 _ctx.units.normalizeAndValidate(map);
                 map["user_id"] = owner.toStdString();
-                for (const char *key : {"created_at", "updated_at"}) {
+                for (const char *key : { "created_at", "updated_at" }) {
                     if (!map.contains(key) || map[key].is_null())
                         map[key] = now.toStdString();
                 }
@@ -228,12 +232,14 @@ void StockBook::executeBatchRestockDirect(const std::vector<RowMap> &newProducts
                 const double opening = number(map, "current_stock");
                 if (opening > 0) {
                     const QString id = text(map, "id");
-                    insertStockMovement(db, {owner, id, QStringLiteral("opening_stock"), opening,
-                                             QStringLiteral("Smart Import Initial Stock"), 0.0, opening, now,
-                                             QStringLiteral("Initial stock from Smart Import")});
-                    insertInventoryTransaction(db, {id, opening, QStringLiteral("Stock In"), now,
-                                                    QStringLiteral("Smart Import"), number(map, "purchase_price"),
-                                                    optionalText(map, "batch_number"), optionalText(map, "expiry_date")});
+                    insertStockMovement(db,
+                        { owner, id, QStringLiteral("opening_stock"), opening,
+                            QStringLiteral("Smart Import Initial Stock"), 0.0, opening, now,
+                            QStringLiteral("Initial stock from Smart Import") });
+                    insertInventoryTransaction(db,
+                        { id, opening, QStringLiteral("Stock In"), now, QStringLiteral("Smart Import"),
+                            number(map, "purchase_price"), optionalText(map, "batch_number"),
+                            optionalText(map, "expiry_date") });
                     const QString batch = text(map, "batch_number").trimmed();
                     if (!batch.isEmpty()) {
                         const auto expiry = expiryText(map);
@@ -241,14 +247,15 @@ void StockBook::executeBatchRestockDirect(const std::vector<RowMap> &newProducts
                                                   "batch_number, quantity, initial_quantity, purchase_price, mrp, "
                                                   "selling_price, expiry_date, status, created_at, updated_at) "
                                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'active', ?, ?)"),
-                                   {newId(), owner, id, batch, opening, opening, number(map, "purchase_price"),
-                                    number(map, "mrp"), number(map, "selling_price"),
-                                    expiry ? QVariant(*expiry) : QVariant(), now, now});
+                            { newId(), owner, id, batch, opening, opening, number(map, "purchase_price"),
+                                number(map, "mrp"), number(map, "selling_price"),
+                                expiry ? QVariant(*expiry) : QVariant(), now, now });
                     }
                 }
             } catch (const std::exception &error) {
                 throw RowError(QString(QStringLiteral("New product ") + QString::number(i + 1) + QStringLiteral(": ")
-                                       + QString::fromUtf8(error.what())).toStdString());
+                    + QString::fromUtf8(error.what()))
+                                   .toStdString());
             }
         }
 
@@ -283,15 +290,17 @@ void StockBook::executeBatchRestockDirect(const std::vector<RowMap> &newProducts
                     update["expiry_date"] = expiry->toStdString();
                 updateRow(db, QStringLiteral("products"), productId, update);
 
-                QString note = QStringLiteral("Restocked from Smart Import (") + numberText(quantity) + u' ' + unit
-                               + u')';
+                QString note
+                    = QStringLiteral("Restocked from Smart Import (") + numberText(quantity) + u' ' + unit + u')';
                 if (!batch.isEmpty())
                     note += QStringLiteral(" [Batch: ") + batch + u']';
                 const QString reference = QStringLiteral("DOCX Bulk Restock");
-                insertStockMovement(db, {owner, productId, QStringLiteral("manual_adjustment"), added, reference, stock,
-                                         stock + added, now, note});
-                insertInventoryTransaction(db, {productId, added, QStringLiteral("Stock In"), now, reference, cost,
-                                                batch.isEmpty() ? std::nullopt : std::optional<QString>(batch), expiry});
+                insertStockMovement(db,
+                    { owner, productId, QStringLiteral("manual_adjustment"), added, reference, stock, stock + added,
+                        now, note });
+                insertInventoryTransaction(db,
+                    { productId, added, QStringLiteral("Stock In"), now, reference, cost,
+                        batch.isEmpty() ? std::nullopt : std::optional<QString>(batch), expiry });
 
                 if (!batch.isEmpty()) {
                     const QString own = text(product, "batch_number").trimmed();
@@ -312,15 +321,16 @@ void StockBook::executeBatchRestockDirect(const std::vector<RowMap> &newProducts
                                                   "quantity, initial_quantity, purchase_price, mrp, selling_price, "
                                                   "expiry_date, status, created_at, updated_at) "
                                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'active', ?, ?)"),
-                                   {newId(), owner, productId, batch, added, added,
-                                    givenCost > 0 ? cost : number(product, "purchase_price"), number(product, "mrp"),
-                                    number(product, "selling_price"),
-                                    expiry ? QVariant(*expiry) : storedOrNull(product, "expiry_date"), now, now});
+                            { newId(), owner, productId, batch, added, added,
+                                givenCost > 0 ? cost : number(product, "purchase_price"), number(product, "mrp"),
+                                number(product, "selling_price"),
+                                expiry ? QVariant(*expiry) : storedOrNull(product, "expiry_date"), now, now });
                     }
                 }
             } catch (const std::exception &error) {
                 throw RowError(QString(QStringLiteral("Line ") + QString::number(i + 1) + QStringLiteral(": ")
-                                       + QString::fromUtf8(error.what())).toStdString());
+                    + QString::fromUtf8(error.what()))
+                                   .toStdString());
             }
         }
         scope.commit();
@@ -333,22 +343,22 @@ void StockBook::executeBatchRestockDirect(const std::vector<RowMap> &newProducts
 namespace tarvello {
 
 void DatabaseHelper::restockProductBatch(const QString &productId, double quantity, const QString &batchNumber,
-                                         const std::optional<QDateTime> &expiryDate, const std::optional<double> &mrp,
-                                         const std::optional<double> &purchasePrice,
-                                         const std::optional<double> &sellingPrice,
-                                         const std::optional<QString> &supplierName, const std::optional<QString> &note)
+    const std::optional<QDateTime> &expiryDate, const std::optional<double> &mrp,
+    const std::optional<double> &purchasePrice, const std::optional<double> &sellingPrice,
+    const std::optional<QString> &supplierName, const std::optional<QString> &note)
 {
     const auto db = database();
     books::StockBook(books::helperContext(*db))
-        .restockProductBatch({productId, quantity, batchNumber, expiryDate, mrp, purchasePrice, sellingPrice,
-                              supplierName, note});
+        .restockProductBatch(
+            { productId, quantity, batchNumber, expiryDate, mrp, purchasePrice, sellingPrice, supplierName, note });
 }
 void DatabaseHelper::insertStockAdjustment(const QString &productId, const std::optional<QString> &note, double change)
 {
     const auto db = database();
     books::StockBook(books::helperContext(*db)).insertStockAdjustment(productId, note, change);
 }
-void DatabaseHelper::executeBatchRestockDirect(const std::vector<JsonMap> &newProducts, const std::vector<JsonMap> &lines)
+void DatabaseHelper::executeBatchRestockDirect(
+    const std::vector<JsonMap> &newProducts, const std::vector<JsonMap> &lines)
 {
     const auto db = database();
     books::StockBook(books::helperContext(*db)).executeBatchRestockDirect(newProducts, lines);

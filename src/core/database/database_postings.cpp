@@ -22,10 +22,10 @@ std::optional<JsonMap> productRow(sqlite::Database &db, const QString &productId
 {
     // The columns the postings read (a whole product row costs three times as much).
     return selectOne(db,
-                     QStringLiteral("SELECT id, user_id, name, unit, secondary_unit, conversion_rate, current_stock, "
-                                    "track_stock, purchase_price, selling_price, mrp, batch_number, expiry_date, "
-                                    "created_at FROM products WHERE id = ?"),
-                     {productId});
+        QStringLiteral("SELECT id, user_id, name, unit, secondary_unit, conversion_rate, current_stock, "
+                       "track_stock, purchase_price, selling_price, mrp, batch_number, expiry_date, "
+                       "created_at FROM products WHERE id = ?"),
+        { productId });
 }
 
 QString lineProductId(const JsonMap &line)
@@ -39,8 +39,8 @@ QString lineProductId(const JsonMap &line)
 
 std::optional<QString> batchFromName(const QString &itemName)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\[.*?Batch:\\s*([^,\\s\\]]+)"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pattern(
+        QStringLiteral("\\[.*?Batch:\\s*([^,\\s\\]]+)"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(itemName);
     if (!match.hasMatch())
         return std::nullopt;
@@ -69,7 +69,7 @@ void checkStockForLines(sqlite::Database &db, const std::vector<JsonMap> &lines)
         const double quantity = num(line, "quantity");
         auto it = demands.find(productId);
         if (it == demands.end()) {
-            it = demands.insert(productId, Demand{*product, 0, 0, UnitCatalog::normalize(unit), true});
+            it = demands.insert(productId, Demand { *product, 0, 0, UnitCatalog::normalize(unit), true });
             order.append(productId);
         }
         it->stockQuantity += DatabaseHelper::_quantityInStockUnit(*product, unit, quantity);
@@ -84,8 +84,8 @@ void checkStockForLines(sqlite::Database &db, const std::vector<JsonMap> &lines)
         const double available = num(demand.product, "current_stock");
         // A hair of tolerance only for the binary sums of several lines (0.1 + 0.2).
         if (available < demand.stockQuantity - 1e-9)
-            throw InsufficientStockException(optText(demand.product, "name").value_or(QStringLiteral("Item")), available,
-                                             demand.oneUnit ? demand.enteredQuantity : demand.stockQuantity);
+            throw InsufficientStockException(optText(demand.product, "name").value_or(QStringLiteral("Item")),
+                available, demand.oneUnit ? demand.enteredQuantity : demand.stockQuantity);
     }
 }
 
@@ -103,22 +103,22 @@ void writeBatchQuantity(sqlite::Database &db, const JsonMap &batch, double quant
 {
     const double remaining = std::max(0.0, quantity);
     db.execute(QStringLiteral("UPDATE product_batches SET quantity = ?, status = ?, updated_at = ? WHERE id = ?"),
-               {remaining, remaining > 0 ? QStringLiteral("active") : QStringLiteral("depleted"), now,
-                bindValue(batch.at("id"))});
+        { remaining, remaining > 0 ? QStringLiteral("active") : QStringLiteral("depleted"), now,
+            bindValue(batch.at("id")) });
 }
 
 std::optional<JsonMap> namedBatch(sqlite::Database &db, const QString &productId, const QString &batchNumber)
 {
     return selectOne(db,
-                     QStringLiteral("SELECT * FROM product_batches WHERE product_id = ? AND UPPER(batch_number) = UPPER(?) "
-                                    "ORDER BY rowid LIMIT 1"),
-                     {productId, batchNumber});
+        QStringLiteral("SELECT * FROM product_batches WHERE product_id = ? AND UPPER(batch_number) = UPPER(?) "
+                       "ORDER BY rowid LIMIT 1"),
+        { productId, batchNumber });
 }
 
 } // namespace
 
 void deductFromBatches(sqlite::Database &db, const QString &productId, const std::optional<QString> &batchNumber,
-                       double stockQuantity, const QString &now)
+    double stockQuantity, const QString &now)
 {
     if (!batchNumber)
         return;
@@ -132,12 +132,11 @@ void deductFromBatches(sqlite::Database &db, const QString &productId, const std
     remaining -= taken;
     if (remaining <= 0)
         return;
-    const auto others = selectMaps(
-        db,
+    const auto others = selectMaps(db,
         QStringLiteral("SELECT * FROM product_batches WHERE product_id = ? AND id <> ? AND quantity > 0 "
                        "AND (expiry_date IS NULL OR expiry_date >= date('now')) AND COALESCE(status, '') <> 'expired' "
                        "ORDER BY (expiry_date IS NULL), expiry_date, created_at"),
-        {productId, bindValue(named->at("id"))});
+        { productId, bindValue(named->at("id")) });
     for (const JsonMap &batch : others) {
         if (remaining <= 0)
             break;
@@ -150,7 +149,7 @@ void deductFromBatches(sqlite::Database &db, const QString &productId, const std
 }
 
 void returnToNamedBatch(sqlite::Database &db, const QString &productId, const std::optional<QString> &batchNumber,
-                        double stockQuantity, const QString &now)
+    double stockQuantity, const QString &now)
 {
     if (!batchNumber)
         return;
@@ -159,11 +158,11 @@ void returnToNamedBatch(sqlite::Database &db, const QString &productId, const st
         return;
     db.execute(QStringLiteral("UPDATE product_batches SET quantity = COALESCE(quantity, 0) + ?, status = 'active', "
                               "updated_at = ? WHERE id = ?"),
-               {stockQuantity, now, bindValue(named->at("id"))});
+        { stockQuantity, now, bindValue(named->at("id")) });
 }
 
 void reverseSaleLine(sqlite::Database &db, const JsonMap &storedLine, const QString &owner, const QString &invoiceId,
-                     const QString &movementNote, const QString &inventoryReference, const QString &now)
+    const QString &movementNote, const QString &inventoryReference, const QString &now)
 {
     const QString productId = optText(storedLine, "product_id").value_or(QString());
     const auto product = productRow(db, productId);
@@ -172,16 +171,16 @@ void reverseSaleLine(sqlite::Database &db, const JsonMap &storedLine, const QStr
     const double stockQuantity = storedLineStockQuantity(storedLine, *product);
     const double before = num(*product, "current_stock");
     db.execute(QStringLiteral("UPDATE products SET current_stock = ?, updated_at = ? WHERE id = ?"),
-               {before + stockQuantity, now, productId});
+        { before + stockQuantity, now, productId });
     returnToNamedBatch(db, productId, batchFromName(optText(storedLine, "item_name_snapshot").value_or(QString())),
-                       stockQuantity, now);
+        stockQuantity, now);
     db.execute(QStringLiteral("INSERT INTO stock_movements (id, user_id, item_id, type, quantity, reference_id, "
                               "previous_quantity, new_quantity, created_at, note, sync_status, sync_version) "
                               "VALUES (?, ?, ?, 'sale_reversal', ?, ?, ?, ?, ?, ?, 'local_only', 1)"),
-               {newId(), owner, productId, stockQuantity, invoiceId, before, before + stockQuantity, now, movementNote});
+        { newId(), owner, productId, stockQuantity, invoiceId, before, before + stockQuantity, now, movementNote });
     db.execute(QStringLiteral("INSERT INTO inventory_transactions (id, product_id, quantity, type, date, reference) "
                               "VALUES (?, ?, ?, 'Return In', ?, ?)"),
-               {newId(), productId, stockQuantity, now, inventoryReference});
+        { newId(), productId, stockQuantity, now, inventoryReference });
 }
 
 double clampAmount(double value, double low, double high)

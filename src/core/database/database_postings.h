@@ -34,24 +34,24 @@ double storedLineStockQuantity(const JsonMap &line, const JsonMap &product);
 // Takes a sale line's stock quantity out of the batches: the named batch first, then the
 // product's other usable batches, earliest expiry first.
 void deductFromBatches(sqlite::Database &db, const QString &productId, const std::optional<QString> &batchNumber,
-                       double stockQuantity, const QString &now);
+    double stockQuantity, const QString &now);
 
 // Gives a line's stock back to its named batch (the whole quantity), marking it active.
 void returnToNamedBatch(sqlite::Database &db, const QString &productId, const std::optional<QString> &batchNumber,
-                        double stockQuantity, const QString &now);
+    double stockQuantity, const QString &now);
 
 // Puts a stored sale line's stock back with its reversal movement, "Return In" ledger row
 // and named-batch return. Does nothing for a line whose product is gone.
 void reverseSaleLine(sqlite::Database &db, const JsonMap &storedLine, const QString &owner, const QString &invoiceId,
-                     const QString &movementNote, const QString &inventoryReference, const QString &now);
+    const QString &movementNote, const QString &inventoryReference, const QString &now);
 
 // Records a payment against an invoice (see recordInvoicePayment); returns the change.
 double recordInvoicePaymentIn(sqlite::Database &db, const QString &invoiceId, const std::optional<QString> &note,
-                              const QString &paymentMethod, double amount);
+    const QString &paymentMethod, double amount);
 
 // The edit of an invoice and its lines (see updateInvoice).
 void updateInvoiceIn(sqlite::Database &db, const JsonMap &invoice, const std::vector<JsonMap> &items,
-                     const std::optional<JsonMap> &prescription);
+    const std::optional<JsonMap> &prescription);
 
 double clampAmount(double value, double low, double high); // throws when low > high
 

@@ -143,15 +143,15 @@ void insertRow(sqlite::Database &db, const QString &table, const JsonMap &row, C
         marks.append(QStringLiteral("?"));
         values.append(bindValue(row.at(column.toStdString())));
     }
-    const QString verb = conflict == Conflict::Replace ? QStringLiteral("INSERT OR REPLACE INTO ")
-                                                       : QStringLiteral("INSERT INTO ");
+    const QString verb
+        = conflict == Conflict::Replace ? QStringLiteral("INSERT OR REPLACE INTO ") : QStringLiteral("INSERT INTO ");
     db.execute(verb + quoted(table) + QStringLiteral(" (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
-                   + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-               values);
+            + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+        values);
 }
 
 int updateRow(sqlite::Database &db, const QString &table, const JsonMap &values, const QString &keyColumn,
-              const QVariant &keyValue)
+    const QVariant &keyValue)
 {
     const QStringList columns = checkedColumns(db, table, values);
     if (!tableColumns(db, table).contains(keyColumn))
@@ -166,8 +166,8 @@ int updateRow(sqlite::Database &db, const QString &table, const JsonMap &values,
     }
     bound.append(keyValue);
     return db.execute(QStringLiteral("UPDATE ") + quoted(table) + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
-                          + QStringLiteral(" WHERE ") + quoted(keyColumn) + QStringLiteral(" = ?"),
-                      bound);
+            + QStringLiteral(" WHERE ") + quoted(keyColumn) + QStringLiteral(" = ?"),
+        bound);
 }
 
 QString newId()

@@ -41,12 +41,12 @@ enum class Conflict { Abort, Replace };
 void insertRow(sqlite::Database &db, const QString &table, const JsonMap &row, Conflict conflict = Conflict::Abort);
 // UPDATE `table` SET every key of `values` WHERE `keyColumn` = keyValue; returns changed rows.
 int updateRow(sqlite::Database &db, const QString &table, const JsonMap &values, const QString &keyColumn,
-              const QVariant &keyValue);
+    const QVariant &keyValue);
 
 // The columns of a table (cached on the connection until its next schema step).
 QStringList tableColumns(sqlite::Database &db, const QString &table);
 
-QString newId();                 // random version-4 UUID text
-QString nowText();               // the clock's local time as ISO-8601 text
+QString newId(); // random version-4 UUID text
+QString nowText(); // the clock's local time as ISO-8601 text
 
 } // namespace tarvello::db

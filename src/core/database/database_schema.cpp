@@ -28,9 +28,10 @@ void guarded(sqlite::Database &db, const QString &sql)
 void addColumns(sqlite::Database &db, std::initializer_list<Addition> additions)
 {
     for (const Addition &addition : additions)
-        guarded(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                        .arg(QLatin1String(addition.table), QLatin1String(addition.column),
-                             QLatin1String(addition.declaration)));
+        guarded(db,
+            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                .arg(QLatin1String(addition.table), QLatin1String(addition.column),
+                    QLatin1String(addition.declaration)));
 }
 
 const char *const kCreateContacts = R"(CREATE TABLE IF NOT EXISTS contacts (
@@ -238,78 +239,77 @@ void DatabaseHelper::_ensureTablesExist(sqlite::Database &db)
 {
     ComplianceRecordStore::ensureSchema(db);
 
-    for (const char *sql : {kCreateContacts, kCreateExpenseCategories, kCreateProducts, kCreateInvoices,
-                            kCreateInvoiceItems, kCreateInvoicePayments, kCreateStockMovements,
-                            kCreateInventoryTransactions, kCreateExpenses, kCreateStockTransactions,
-                            kCreatePurchasePayments})
+    for (const char *sql : { kCreateContacts, kCreateExpenseCategories, kCreateProducts, kCreateInvoices,
+             kCreateInvoiceItems, kCreateInvoicePayments, kCreateStockMovements, kCreateInventoryTransactions,
+             kCreateExpenses, kCreateStockTransactions, kCreatePurchasePayments })
         db.exec(QString::fromLatin1(sql));
-    addColumns(db, {{"purchase_payments", "reference_number", "TEXT"}});
-    for (const char *sql : {kCreatePurchases, kCreatePurchaseItems, kCreateDoctors, kCreateSettings,
-                            kCreateProductBatches, kCreateQuotations, kCreatePurchaseReturns,
-                            kCreatePurchaseReturnItems})
+    addColumns(db, { { "purchase_payments", "reference_number", "TEXT" } });
+    for (const char *sql : { kCreatePurchases, kCreatePurchaseItems, kCreateDoctors, kCreateSettings,
+             kCreateProductBatches, kCreateQuotations, kCreatePurchaseReturns, kCreatePurchaseReturnItems })
         db.exec(QString::fromLatin1(sql));
 
     guarded(db, QString::fromLatin1(kRepairPlaceholderProducts));
 
     guarded(db, QString::fromLatin1(kCreateProductBatches));
-    addColumns(db, {{"product_batches", "supplier_id", "TEXT"}, {"product_batches", "supplier_name", "TEXT"}});
+    addColumns(db, { { "product_batches", "supplier_id", "TEXT" }, { "product_batches", "supplier_name", "TEXT" } });
     guarded(db, QString::fromLatin1(kCreateQuotations));
 
-    addColumns(db, {
-        {"products", "barcode", "TEXT"},
-        {"products", "purchase_price", "REAL DEFAULT 0.0"},
-        {"products", "selling_price", "REAL DEFAULT 0.0"},
-        {"products", "tax_rate", "REAL DEFAULT 0.0"},
-        {"products", "expiry_date", "TEXT"},
-        {"products", "wholesale_price", "REAL DEFAULT 0.0"},
-        {"products", "min_wholesale_qty", "REAL DEFAULT 0.0"},
-        {"products", "secondary_unit", "TEXT"},
-        {"products", "conversion_rate", "REAL DEFAULT 1.0"},
-        {"products", "batch_number", "TEXT"},
-        {"invoice_items", "stock_quantity", "REAL"},
-        {"purchase_items", "stock_quantity", "REAL"},
-        {"contacts", "opening_reridar_type", "TEXT DEFAULT 'dr'"},
-        {"contacts", "opening_reridar_date", "TEXT"},
-        {"contacts", "shipping_address", "TEXT"},
-        {"invoices", "doctor_name", "TEXT"},
-        {"invoices", "doctor_reg_no", "TEXT"},
-        {"invoices", "doctor_id", "TEXT"},
-        {"invoices", "custom_field_label", "TEXT"},
-        {"invoices", "custom_field_value", "TEXT"},
-        {"invoices", "sold_by", "TEXT"},
-        {"invoices", "salesperson_id", "TEXT"},
-        {"invoices", "additional_charges", "REAL DEFAULT 0.0"},
-        {"invoices", "round_off", "REAL DEFAULT 0.0"},
-        {"invoices", "place_of_supply", "TEXT"},
-        {"invoices", "place_of_supply_state_code", "TEXT"},
-        {"invoices", "is_reverse_charge", "INTEGER DEFAULT 0"},
-        {"invoice_items", "is_tax_inclusive", "INTEGER DEFAULT 0"},
-    });
+    addColumns(db,
+        {
+            { "products", "barcode", "TEXT" },
+            { "products", "purchase_price", "REAL DEFAULT 0.0" },
+            { "products", "selling_price", "REAL DEFAULT 0.0" },
+            { "products", "tax_rate", "REAL DEFAULT 0.0" },
+            { "products", "expiry_date", "TEXT" },
+            { "products", "wholesale_price", "REAL DEFAULT 0.0" },
+            { "products", "min_wholesale_qty", "REAL DEFAULT 0.0" },
+            { "products", "secondary_unit", "TEXT" },
+            { "products", "conversion_rate", "REAL DEFAULT 1.0" },
+            { "products", "batch_number", "TEXT" },
+            { "invoice_items", "stock_quantity", "REAL" },
+            { "purchase_items", "stock_quantity", "REAL" },
+            { "contacts", "opening_reridar_type", "TEXT DEFAULT 'dr'" },
+            { "contacts", "opening_reridar_date", "TEXT" },
+            { "contacts", "shipping_address", "TEXT" },
+            { "invoices", "doctor_name", "TEXT" },
+            { "invoices", "doctor_reg_no", "TEXT" },
+            { "invoices", "doctor_id", "TEXT" },
+            { "invoices", "custom_field_label", "TEXT" },
+            { "invoices", "custom_field_value", "TEXT" },
+            { "invoices", "sold_by", "TEXT" },
+            { "invoices", "salesperson_id", "TEXT" },
+            { "invoices", "additional_charges", "REAL DEFAULT 0.0" },
+            { "invoices", "round_off", "REAL DEFAULT 0.0" },
+            { "invoices", "place_of_supply", "TEXT" },
+            { "invoices", "place_of_supply_state_code", "TEXT" },
+            { "invoices", "is_reverse_charge", "INTEGER DEFAULT 0" },
+            { "invoice_items", "is_tax_inclusive", "INTEGER DEFAULT 0" },
+        });
 
-    addColumns(db, {
-        {"invoices", "supplier_state_code", "TEXT"},
-        {"invoices", "supplier_state_name", "TEXT"},
-        {"invoices", "place_of_supply_state_name", "TEXT"},
-        {"invoices", "reverse_charge", "INTEGER"},
-        {"invoices", "reverse_charge_tax_amount", "REAL DEFAULT 0.0"},
-        {"invoices", "discount_type", "TEXT"},
-        {"invoices", "discount_percent", "REAL"},
-        {"invoice_items", "invoice_discount_allocation", "REAL DEFAULT 0.0"},
-        {"invoice_items", "taxable_amount", "REAL"},
-        {"invoice_items", "cgst_amount", "REAL DEFAULT 0.0"},
-        {"invoice_items", "sgst_amount", "REAL DEFAULT 0.0"},
-        {"invoice_items", "utgst_amount", "REAL DEFAULT 0.0"},
-        {"invoice_items", "igst_amount", "REAL DEFAULT 0.0"},
-        {"invoice_items", "reverse_charge_tax_amount", "REAL DEFAULT 0.0"},
-    });
+    addColumns(db,
+        {
+            { "invoices", "supplier_state_code", "TEXT" },
+            { "invoices", "supplier_state_name", "TEXT" },
+            { "invoices", "place_of_supply_state_name", "TEXT" },
+            { "invoices", "reverse_charge", "INTEGER" },
+            { "invoices", "reverse_charge_tax_amount", "REAL DEFAULT 0.0" },
+            { "invoices", "discount_type", "TEXT" },
+            { "invoices", "discount_percent", "REAL" },
+            { "invoice_items", "invoice_discount_allocation", "REAL DEFAULT 0.0" },
+            { "invoice_items", "taxable_amount", "REAL" },
+            { "invoice_items", "cgst_amount", "REAL DEFAULT 0.0" },
+            { "invoice_items", "sgst_amount", "REAL DEFAULT 0.0" },
+            { "invoice_items", "utgst_amount", "REAL DEFAULT 0.0" },
+            { "invoice_items", "igst_amount", "REAL DEFAULT 0.0" },
+            { "invoice_items", "reverse_charge_tax_amount", "REAL DEFAULT 0.0" },
+        });
 
     // One block: the first failure (an index over a column an old file still lacks)
     // leaves the rest for the next open, once the open list has added the column.
     try {
         for (const char *sql : kIndexBlock)
             db.exec(QString::fromLatin1(sql));
-    } catch (const sqlite::SqliteError &) {
-    }
+    } catch (const sqlite::SqliteError &) { }
     for (const char *sql : kLookupIndexes)
         guarded(db, QString::fromLatin1(sql));
 }
@@ -319,79 +319,81 @@ void DatabaseHelper::_runOpenSteps(sqlite::Database &db)
     guarded(db, QStringLiteral("PRAGMA journal_mode=WAL;"));
     _ensureTablesExist(db);
 
-    addColumns(db, {
-        {"invoices", "customer_name", "TEXT"},
-        {"invoices", "subtotal", "REAL DEFAULT 0.0"},
-        {"invoices", "subtotal_basis_version", "INTEGER DEFAULT 1"},
-        {"invoices", "tax_amount", "REAL DEFAULT 0.0"},
-        {"invoices", "discount_amount", "REAL DEFAULT 0.0"},
-        {"invoices", "total_amount", "REAL DEFAULT 0.0"},
-        {"invoices", "user_id", "TEXT DEFAULT 'local_default_user'"},
-        {"invoices", "due_date", "TEXT"},
-        {"invoices", "paid_amount", "REAL DEFAULT 0.0"},
-        {"invoices", "remaining_amount", "REAL DEFAULT 0.0"},
-        {"invoices", "payment_status", "TEXT"},
-        {"invoices", "updated_at", "TEXT"},
-        {"invoices", "sync_status", "TEXT DEFAULT 'local_only'"},
-        {"invoices", "sync_version", "INTEGER DEFAULT 1"},
-        {"invoices", "last_synced_at", "TEXT"},
-        {"invoices", "server_updated_at", "TEXT"},
-        {"invoices", "deleted_at", "TEXT"},
-        {"invoices", "doctor_name", "TEXT"},
-        {"invoices", "doctor_reg_no", "TEXT"},
-        {"invoices", "doctor_id", "TEXT"},
-        {"invoices", "custom_field_label", "TEXT"},
-        {"invoices", "custom_field_value", "TEXT"},
-        {"products", "user_id", "TEXT DEFAULT 'local_default_user'"},
-        {"products", "unit", "TEXT DEFAULT 'pcs'"},
-        {"products", "brand", "TEXT"},
-        {"products", "description", "TEXT"},
-        {"products", "current_stock", "REAL DEFAULT 0.0"},
-        {"products", "purchase_price", "REAL DEFAULT 0.0"},
-        {"products", "selling_price", "REAL DEFAULT 0.0"},
-        {"products", "mrp", "REAL DEFAULT 0.0"},
-        {"products", "tax_rate", "REAL DEFAULT 0.0"},
-        {"products", "hsn_code", "TEXT"},
-        {"products", "expiry_date", "TEXT"},
-        {"products", "updated_at", "TEXT"},
-        {"products", "is_active", "INTEGER DEFAULT 1"},
-        {"products", "sync_status", "TEXT DEFAULT 'local_only'"},
-        {"products", "sync_version", "INTEGER DEFAULT 1"},
-        {"products", "last_synced_at", "TEXT"},
-        {"products", "server_updated_at", "TEXT"},
-        {"products", "deleted_at", "TEXT"},
-        {"invoice_items", "item_name_snapshot", "TEXT"},
-        {"invoice_items", "unit", "TEXT DEFAULT 'pcs'"},
-        {"invoice_items", "tax_amount", "REAL DEFAULT 0.0"},
-        {"invoice_items", "purchase_price_snapshot", "REAL DEFAULT 0.0"},
-        {"invoice_items", "is_tax_inclusive", "INTEGER DEFAULT 0"},
-        {"purchases", "user_id", "TEXT DEFAULT 'local_default_user'"},
-        {"purchases", "supplier_name", "TEXT"},
-        {"purchases", "cgst_amount", "REAL DEFAULT 0.0"},
-        {"purchases", "sgst_amount", "REAL DEFAULT 0.0"},
-        {"purchases", "paid_amount", "REAL DEFAULT 0.0"},
-        {"purchases", "remaining_amount", "REAL DEFAULT 0.0"},
-        {"purchases", "payment_method", "TEXT DEFAULT 'Cash'"},
-        {"purchases", "notes", "TEXT"},
-        {"purchase_items", "batch_number", "TEXT"},
-        {"purchase_items", "expiry_date", "TEXT"},
-        {"purchase_items", "mrp", "REAL DEFAULT 0.0"},
-        {"contacts", "user_id", "TEXT DEFAULT 'local_default_user'"},
-        {"contacts", "shipping_address", "TEXT"},
-        {"contacts", "opening_reridar_type", "TEXT DEFAULT 'dr'"},
-        {"contacts", "opening_reridar_date", "TEXT"},
-        {"contacts", "updated_at", "TEXT"},
-        {"contacts", "sync_status", "TEXT DEFAULT 'local_only'"},
-        {"contacts", "sync_version", "INTEGER DEFAULT 1"},
-        {"contacts", "last_synced_at", "TEXT"},
-        {"contacts", "server_updated_at", "TEXT"},
-        {"contacts", "deleted_at", "TEXT"},
-    });
+    addColumns(db,
+        {
+            { "invoices", "customer_name", "TEXT" },
+            { "invoices", "subtotal", "REAL DEFAULT 0.0" },
+            { "invoices", "subtotal_basis_version", "INTEGER DEFAULT 1" },
+            { "invoices", "tax_amount", "REAL DEFAULT 0.0" },
+            { "invoices", "discount_amount", "REAL DEFAULT 0.0" },
+            { "invoices", "total_amount", "REAL DEFAULT 0.0" },
+            { "invoices", "user_id", "TEXT DEFAULT 'local_default_user'" },
+            { "invoices", "due_date", "TEXT" },
+            { "invoices", "paid_amount", "REAL DEFAULT 0.0" },
+            { "invoices", "remaining_amount", "REAL DEFAULT 0.0" },
+            { "invoices", "payment_status", "TEXT" },
+            { "invoices", "updated_at", "TEXT" },
+            { "invoices", "sync_status", "TEXT DEFAULT 'local_only'" },
+            { "invoices", "sync_version", "INTEGER DEFAULT 1" },
+            { "invoices", "last_synced_at", "TEXT" },
+            { "invoices", "server_updated_at", "TEXT" },
+            { "invoices", "deleted_at", "TEXT" },
+            { "invoices", "doctor_name", "TEXT" },
+            { "invoices", "doctor_reg_no", "TEXT" },
+            { "invoices", "doctor_id", "TEXT" },
+            { "invoices", "custom_field_label", "TEXT" },
+            { "invoices", "custom_field_value", "TEXT" },
+            { "products", "user_id", "TEXT DEFAULT 'local_default_user'" },
+            { "products", "unit", "TEXT DEFAULT 'pcs'" },
+            { "products", "brand", "TEXT" },
+            { "products", "description", "TEXT" },
+            { "products", "current_stock", "REAL DEFAULT 0.0" },
+            { "products", "purchase_price", "REAL DEFAULT 0.0" },
+            { "products", "selling_price", "REAL DEFAULT 0.0" },
+            { "products", "mrp", "REAL DEFAULT 0.0" },
+            { "products", "tax_rate", "REAL DEFAULT 0.0" },
+            { "products", "hsn_code", "TEXT" },
+            { "products", "expiry_date", "TEXT" },
+            { "products", "updated_at", "TEXT" },
+            { "products", "is_active", "INTEGER DEFAULT 1" },
+            { "products", "sync_status", "TEXT DEFAULT 'local_only'" },
+            { "products", "sync_version", "INTEGER DEFAULT 1" },
+            { "products", "last_synced_at", "TEXT" },
+            { "products", "server_updated_at", "TEXT" },
+            { "products", "deleted_at", "TEXT" },
+            { "invoice_items", "item_name_snapshot", "TEXT" },
+            { "invoice_items", "unit", "TEXT DEFAULT 'pcs'" },
+            { "invoice_items", "tax_amount", "REAL DEFAULT 0.0" },
+            { "invoice_items", "purchase_price_snapshot", "REAL DEFAULT 0.0" },
+            { "invoice_items", "is_tax_inclusive", "INTEGER DEFAULT 0" },
+            { "purchases", "user_id", "TEXT DEFAULT 'local_default_user'" },
+            { "purchases", "supplier_name", "TEXT" },
+            { "purchases", "cgst_amount", "REAL DEFAULT 0.0" },
+            { "purchases", "sgst_amount", "REAL DEFAULT 0.0" },
+            { "purchases", "paid_amount", "REAL DEFAULT 0.0" },
+            { "purchases", "remaining_amount", "REAL DEFAULT 0.0" },
+            { "purchases", "payment_method", "TEXT DEFAULT 'Cash'" },
+            { "purchases", "notes", "TEXT" },
+            { "purchase_items", "batch_number", "TEXT" },
+            { "purchase_items", "expiry_date", "TEXT" },
+            { "purchase_items", "mrp", "REAL DEFAULT 0.0" },
+            { "contacts", "user_id", "TEXT DEFAULT 'local_default_user'" },
+            { "contacts", "shipping_address", "TEXT" },
+            { "contacts", "opening_reridar_type", "TEXT DEFAULT 'dr'" },
+            { "contacts", "opening_reridar_date", "TEXT" },
+            { "contacts", "updated_at", "TEXT" },
+            { "contacts", "sync_status", "TEXT DEFAULT 'local_only'" },
+            { "contacts", "sync_version", "INTEGER DEFAULT 1" },
+            { "contacts", "last_synced_at", "TEXT" },
+            { "contacts", "server_updated_at", "TEXT" },
+            { "contacts", "deleted_at", "TEXT" },
+        });
 
     try {
         db.exec(QString::fromLatin1(kRepairSubtotalBasis));
     } catch (const sqlite::SqliteError &error) {
-        qCDebug(lcDatabase).noquote() << QStringLiteral("Invoice subtotal-basis migration deferred: ") + QString::fromUtf8(error.what());
+        qCDebug(lcDatabase).noquote() << QStringLiteral("Invoice subtotal-basis migration deferred: ")
+                + QString::fromUtf8(error.what());
     }
     guarded(db, QString::fromLatin1(kRepairStockBackfill));
     guarded(db, QString::fromLatin1(kRepairPurchaseDues));
@@ -399,8 +401,7 @@ void DatabaseHelper::_runOpenSteps(sqlite::Database &db)
     try {
         db.exec(QString::fromLatin1(kRepairReturnTagsSet));
         db.exec(QString::fromLatin1(kRepairReturnTagsClear));
-    } catch (const sqlite::SqliteError &) {
-    }
+    } catch (const sqlite::SqliteError &) { }
 }
 
 } // namespace tarvello

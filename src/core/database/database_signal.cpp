@@ -21,12 +21,26 @@ const char *const kRecordTotal = "SELECT (SELECT COUNT(*) FROM products) + (SELE
 // The tables clearAllData empties, in order. Settings and the compliance set-up
 // (profiles, suppliers, product rules, audit, statement imports) stay.
 const char *const kBusinessTables[] = {
-    "invoices", "invoice_items", "invoice_payments", "products", "product_batches", "stock_movements",
-    "inventory_transactions", "expenses", "contacts", "expense_categories", "stock_transactions", "purchases",
-    "purchase_items", "purchase_payments", "doctors", "quotations", "purchase_returns", "purchase_return_items",
+    "invoices",
+    "invoice_items",
+    "invoice_payments",
+    "products",
+    "product_batches",
+    "stock_movements",
+    "inventory_transactions",
+    "expenses",
+    "contacts",
+    "expense_categories",
+    "stock_transactions",
+    "purchases",
+    "purchase_items",
+    "purchase_payments",
+    "doctors",
+    "quotations",
+    "purchase_returns",
+    "purchase_return_items",
     "compliance_invoice_records",
 };
-
 
 } // namespace
 
@@ -66,7 +80,8 @@ void DatabaseHelper::notifyMutation()
             hook();
         helper._startShadowVaultSync();
     } catch (const std::exception &error) {
-        qCDebug(lcDatabase).noquote() << QStringLiteral("DatabaseHelper.notifyMutation error: ") + QString::fromUtf8(error.what());
+        qCDebug(lcDatabase).noquote() << QStringLiteral("DatabaseHelper.notifyMutation error: ")
+                + QString::fromUtf8(error.what());
     }
 }
 
@@ -134,8 +149,7 @@ void DatabaseHelper::syncShadowVault()
             if (!refused) {
                 try {
                     db->select(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"));
-                } catch (const std::exception &) {
-                }
+                } catch (const std::exception &) { }
                 const QString databasePath = db->path();
                 if (db::fileLength(databasePath) > 0) {
                     // A separate connection reads one consistent snapshot through the
@@ -152,7 +166,8 @@ void DatabaseHelper::syncShadowVault()
             }
         }
     } catch (const std::exception &error) {
-        qCDebug(lcDatabase).noquote() << QStringLiteral("DatabaseHelper.syncShadowVault notice: ") + QString::fromUtf8(error.what());
+        qCDebug(lcDatabase).noquote() << QStringLiteral("DatabaseHelper.syncShadowVault notice: ")
+                + QString::fromUtf8(error.what());
     }
     QMutexLocker guard(&helper._vaultMutex);
     helper._vaultBusy = false;
@@ -165,9 +180,9 @@ bool DatabaseHelper::isDatabaseEmpty()
         const QString user = _currentUserId();
         const QVariant counts[] = {
             db->scalar(QStringLiteral("SELECT COUNT(*) FROM products WHERE ") + ownerFilter()
-                           + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL)"),
-                       {user}),
-            db->scalar(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE ") + ownerFilter(), {user}),
+                    + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL)"),
+                { user }),
+            db->scalar(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE ") + ownerFilter(), { user }),
             db->scalar(QStringLiteral("SELECT COUNT(*) FROM product_batches")),
             db->scalar(QStringLiteral("SELECT COUNT(*) FROM compliance_invoice_records")),
             db->scalar(QStringLiteral("SELECT COUNT(*) FROM purchases")),
@@ -180,7 +195,8 @@ bool DatabaseHelper::isDatabaseEmpty()
                 return false;
         return true;
     } catch (const std::exception &error) {
-        qCDebug(lcDatabase).noquote() << QStringLiteral("DatabaseHelper.isDatabaseEmpty error: ") + QString::fromUtf8(error.what());
+        qCDebug(lcDatabase).noquote() << QStringLiteral("DatabaseHelper.isDatabaseEmpty error: ")
+                + QString::fromUtf8(error.what());
         return false;
     }
 }
@@ -202,7 +218,8 @@ void DatabaseHelper::clearAllData()
             qCDebug(lcDatabase).noquote() << "🛡️ [Vault] Shadow vault wiped due to explicit Clear All Data.";
         }
     } catch (const std::exception &error) {
-        qCDebug(lcDatabase).noquote() << QStringLiteral("Error invalidating shadow vault: ") + QString::fromUtf8(error.what());
+        qCDebug(lcDatabase).noquote() << QStringLiteral("Error invalidating shadow vault: ")
+                + QString::fromUtf8(error.what());
     }
     notifyMutation();
 }
@@ -212,13 +229,13 @@ void DatabaseHelper::saveSetting(const QString &key, const QString &value)
     std::shared_ptr<sqlite::Database> db = database();
     {
         QMutexLocker guard(&db->lock());
-        const auto rows = db->select(QStringLiteral("SELECT value FROM settings WHERE key = ? LIMIT 1"), {key});
+        const auto rows = db->select(QStringLiteral("SELECT value FROM settings WHERE key = ? LIMIT 1"), { key });
         if (!rows.empty()) {
             const QVariant stored = rows.front().value(0);
             if (!stored.isNull() && stored.toString() == value)
                 return;
         }
-        db->execute(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"), {key, value});
+        db->execute(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"), { key, value });
     }
     notifyMutation();
 }
@@ -226,7 +243,7 @@ void DatabaseHelper::saveSetting(const QString &key, const QString &value)
 std::optional<QString> DatabaseHelper::getSetting(const QString &key)
 {
     std::shared_ptr<sqlite::Database> db = database();
-    const auto rows = db->select(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key});
+    const auto rows = db->select(QStringLiteral("SELECT value FROM settings WHERE key = ?"), { key });
     if (rows.empty() || rows.front().value(0).isNull())
         return std::nullopt;
     return rows.front().value(0).toString();

@@ -61,9 +61,9 @@ double DatabaseHelper::_quantityInStockUnit(const JsonMap &product, const QStrin
     if (const auto rate = packRate(product, unit))
         return quantity / *rate;
     throw DatabaseFormatError(QStringLiteral("Cannot convert ") + quoted(unit) + QStringLiteral(" to the stock unit ")
-                              + quoted(stockUnit) + QStringLiteral(" for ") + quoted(nameOf(product))
-                              + QStringLiteral(". Use a matching unit or configure the correct product-specific pack "
-                                               "conversion."));
+        + quoted(stockUnit) + QStringLiteral(" for ") + quoted(nameOf(product))
+        + QStringLiteral(". Use a matching unit or configure the correct product-specific pack "
+                         "conversion."));
 }
 
 double DatabaseHelper::_unitCostInStockUnit(const JsonMap &product, const QString &unit, double cost)
@@ -75,9 +75,9 @@ double DatabaseHelper::_unitCostInStockUnit(const JsonMap &product, const QStrin
         return cost * *perStockUnit;
     if (const auto rate = packRate(product, unit))
         return cost * *rate;
-    throw DatabaseFormatError(QStringLiteral("Cannot price ") + quoted(unit) + QStringLiteral(" against the stock unit ")
-                              + quoted(stockUnit) + QStringLiteral(" for ") + quoted(nameOf(product))
-                              + QLatin1Char('.'));
+    throw DatabaseFormatError(QStringLiteral("Cannot price ") + quoted(unit)
+        + QStringLiteral(" against the stock unit ") + quoted(stockUnit) + QStringLiteral(" for ")
+        + quoted(nameOf(product)) + QLatin1Char('.'));
 }
 
 double DatabaseHelper::_unitCostInTransactionUnit(const JsonMap &product, const QString &unit, double cost)
@@ -90,8 +90,7 @@ double DatabaseHelper::_unitCostInTransactionUnit(const JsonMap &product, const 
     if (const auto rate = packRate(product, unit))
         return cost / *rate;
     throw DatabaseFormatError(QStringLiteral("Cannot price ") + quoted(unit) + QStringLiteral(" from the stock unit ")
-                              + quoted(stockUnit) + QStringLiteral(" for ") + quoted(nameOf(product))
-                              + QLatin1Char('.'));
+        + quoted(stockUnit) + QStringLiteral(" for ") + quoted(nameOf(product)) + QLatin1Char('.'));
 }
 
 void DatabaseHelper::_normalizeAndValidateUnitConfiguration(JsonMap &product)

@@ -23,7 +23,9 @@ public:
 class ManualClock final : public Clock
 {
 public:
-    explicit ManualClock(const QDateTime &start) : _now(start) {}
+    explicit ManualClock(const QDateTime &start)
+        : _now(start)
+    { }
     QDateTime now() const override
     {
         QMutexLocker lock(&_mutex);

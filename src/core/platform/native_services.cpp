@@ -9,8 +9,8 @@ bool UrlLauncher::isAllowed(const QUrl &url)
 {
     if (!url.isValid())
         return false;
-    static const QStringList schemes = {QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("mailto"),
-                                        QStringLiteral("tel"), QStringLiteral("upi"), QStringLiteral("whatsapp")};
+    static const QStringList schemes = { QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("mailto"),
+        QStringLiteral("tel"), QStringLiteral("upi"), QStringLiteral("whatsapp") };
     return schemes.contains(url.scheme().toLower());
 }
 
@@ -41,14 +41,14 @@ std::optional<QString> FakeFileSelector::selectFolder(const QString &title)
 bool FakePrintingService::printPdf(const QByteArray &pdf, const QString &jobName)
 {
     QMutexLocker lock(&_mutex);
-    _jobs.append({pdf, jobName, false});
+    _jobs.append({ pdf, jobName, false });
     return _answer;
 }
 
 bool FakePrintingService::previewPdf(const QByteArray &pdf, const QString &title)
 {
     QMutexLocker lock(&_mutex);
-    _jobs.append({pdf, title, true});
+    _jobs.append({ pdf, title, true });
     return _answer;
 }
 

@@ -24,8 +24,9 @@ public:
     // `filters` like "Spreadsheets (*.xlsx *.xls)". Nothing when the user cancels.
     virtual std::optional<QString> openFile(const QString &title, const QStringList &filters) = 0;
     virtual std::optional<QStringList> openFiles(const QString &title, const QStringList &filters) = 0;
-    virtual std::optional<QString> saveFile(const QString &title, const QString &suggestedName,
-                                            const QStringList &filters) = 0;
+    virtual std::optional<QString> saveFile(
+        const QString &title, const QString &suggestedName, const QStringList &filters)
+        = 0;
     virtual std::optional<QString> selectFolder(const QString &title) = 0;
 };
 
@@ -81,7 +82,12 @@ private:
 class FakePrintingService final : public PrintingService
 {
 public:
-    struct Job { QByteArray pdf; QString name; bool preview; };
+    struct Job
+    {
+        QByteArray pdf;
+        QString name;
+        bool preview;
+    };
     bool printPdf(const QByteArray &pdf, const QString &jobName) override;
     bool previewPdf(const QByteArray &pdf, const QString &title) override;
     QList<Job> jobs() const;

@@ -29,13 +29,34 @@ Registry &registry()
 
 } // namespace
 
-PreferenceStore &preferences() { return *registry().preferences; }
-SecureStore &secureStore() { return *registry().secureStore; }
-Clock &clock() { return *registry().clock; }
-FileSelector &fileSelector() { return *registry().fileSelector; }
-PrintingService &printing() { return *registry().printing; }
-SharingService &sharing() { return *registry().sharing; }
-UrlLauncher &urlLauncher() { return *registry().urlLauncher; }
+PreferenceStore &preferences()
+{
+    return *registry().preferences;
+}
+SecureStore &secureStore()
+{
+    return *registry().secureStore;
+}
+Clock &clock()
+{
+    return *registry().clock;
+}
+FileSelector &fileSelector()
+{
+    return *registry().fileSelector;
+}
+PrintingService &printing()
+{
+    return *registry().printing;
+}
+SharingService &sharing()
+{
+    return *registry().sharing;
+}
+UrlLauncher &urlLauncher()
+{
+    return *registry().urlLauncher;
+}
 
 void setPreferences(std::shared_ptr<PreferenceStore> store)
 {
@@ -81,7 +102,7 @@ void setUrlLauncher(std::shared_ptr<UrlLauncher> launcher)
 
 void resetToDefaults()
 {
-    registry() = Registry{};
+    registry() = Registry {};
 }
 
 } // namespace tarvello::platform

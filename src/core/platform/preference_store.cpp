@@ -67,7 +67,7 @@ std::optional<double> PreferenceStore::getDouble(const QString &key) const
 QStringList PreferenceStore::getStringList(const QString &key) const
 {
     const auto v = value(key);
-    return v ? v->toStringList() : QStringList{};
+    return v ? v->toStringList() : QStringList {};
 }
 
 SettingsPreferenceStore::SettingsPreferenceStore(const QString &filePath)

@@ -25,7 +25,7 @@ public:
     virtual void remove(const QString &key) = 0;
     virtual QStringList keys() const = 0;
     // Writes pending changes to disk where the store has a disk.
-    virtual void sync() {}
+    virtual void sync() { }
 
     bool contains(const QString &key) const { return value(key).has_value(); }
     std::optional<QString> getString(const QString &key) const;

@@ -33,8 +33,7 @@ bool runJob(QKeychain::Job &job)
 
 KeychainSecureStore::KeychainSecureStore(const QString &service)
     : _service(service)
-{
-}
+{ }
 
 bool KeychainSecureStore::isAvailable(const QString &service)
 {
@@ -78,8 +77,7 @@ bool KeychainSecureStore::remove(const QString &key)
 
 FileSecureStore::FileSecureStore(const QString &filePath)
     : _filePath(filePath)
-{
-}
+{ }
 
 QHash<QString, QString> FileSecureStore::load() const
 {

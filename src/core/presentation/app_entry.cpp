@@ -88,10 +88,8 @@ StartupSteps productionStartupSteps()
         // Signing in or out closes the business database so that its next use opens the
         // account's own folder; the wizard's answers land in that account's settings.
         AuthService &auth = AuthService::instance();
-        auth.setBusinessDatabase({[] { DatabaseHelper::instance().closeAndReset(); },
-                                  [](const QString &key, const QString &value) {
-                                      DatabaseHelper::instance().saveSetting(key, value);
-                                  }});
+        auth.setBusinessDatabase({ [] { DatabaseHelper::instance().closeAndReset(); },
+            [](const QString &key, const QString &value) { DatabaseHelper::instance().saveSetting(key, value); } });
         AuthSession::setInstance(std::make_shared<ServiceAuthSession>(auth));
         AuthSession::instance().init();
     };

@@ -1,13 +1,14 @@
-// The splash, login, onboarding, lock, security and keyboard-shortcut screens wired to the router and the sign-in state.
+// The splash, login, onboarding, lock, security and keyboard-shortcut screens wired to the router and the sign-in
+// state.
 #include "core/presentation/shell_screens.h"
 
 #include "core/presentation/app_lock/app_lock_screen.h"
 #include "core/presentation/splash/splash_screen.h"
+#include "core/presentation/tarvello_app.h"
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
 #include "core/services/security/app_lock_service.h"
 #include "features/auth/data/auth_service.h"
-#include "core/presentation/tarvello_app.h"
 #include "features/auth/presentation/login/login_screen.h"
 #include "features/auth/presentation/onboarding/onboarding_wizard_screen.h"
 #include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
@@ -67,7 +68,7 @@ void reloadSettings()
 {
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (auto *app = top->findChild<TarvelloApp *>()) {
-            app->settingsBloc().add(LoadSettings{});
+            app->settingsBloc().add(LoadSettings {});
             return;
         }
     }
@@ -91,36 +92,38 @@ void registerShellScreens()
         deps.reloadSettings = reloadSettings;
         return new OnboardingWizardScreen(std::move(deps));
     });
-    RouterService::registerScreen(QStringLiteral("SplashScreen"), [](const ScreenSpec &screenSpec, const RouteMatch &match) {
-        SplashScreen::Deps deps;
-        deps.go = go;
-        deps.isLoggedIn = [] { return AuthSession::instance().isLoggedIn(); };
-        deps.onboardingCompleted = [] { return AuthSession::instance().onboardingCompleted(); };
-        deps.lock = &AppLockService::instance();
-        const QHash<QString, QString> query = match.query;
-        deps.currentQueryParameters = [query] {
-            QMap<QString, QString> map;
-            for (auto it = query.begin(); it != query.end(); ++it)
-                map.insert(it.key(), it.value());
-            return map;
-        };
-        return new SplashScreen(deps, arg(screenSpec, "targetLocation"));
-    });
-    RouterService::registerScreen(QStringLiteral("AppLockScreen"), [](const ScreenSpec &screenSpec, const RouteMatch &) {
-        AppLockScreen::Deps deps;
-        deps.lock = &AppLockService::instance();
-        deps.go = go;
-        deps.userEmail = [] { return AuthSession::instance().userEmail(); };
-        deps.requestOtp = [](const QString &email) { return AuthService::instance().requestOtp(email); };
-        deps.verifyOtp = [](const QString &email, const QString &code) {
-            return AuthService::instance().verifyOtp(email, code);
-        };
-        auto self = std::make_shared<QPointer<QWidget>>();
-        deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
-        auto *screen = new AppLockScreen(deps, arg(screenSpec, "redirect"));
-        *self = screen;
-        return screen;
-    });
+    RouterService::registerScreen(
+        QStringLiteral("SplashScreen"), [](const ScreenSpec &screenSpec, const RouteMatch &match) {
+            SplashScreen::Deps deps;
+            deps.go = go;
+            deps.isLoggedIn = [] { return AuthSession::instance().isLoggedIn(); };
+            deps.onboardingCompleted = [] { return AuthSession::instance().onboardingCompleted(); };
+            deps.lock = &AppLockService::instance();
+            const QHash<QString, QString> query = match.query;
+            deps.currentQueryParameters = [query] {
+                QMap<QString, QString> map;
+                for (auto it = query.begin(); it != query.end(); ++it)
+                    map.insert(it.key(), it.value());
+                return map;
+            };
+            return new SplashScreen(deps, arg(screenSpec, "targetLocation"));
+        });
+    RouterService::registerScreen(
+        QStringLiteral("AppLockScreen"), [](const ScreenSpec &screenSpec, const RouteMatch &) {
+            AppLockScreen::Deps deps;
+            deps.lock = &AppLockService::instance();
+            deps.go = go;
+            deps.userEmail = [] { return AuthSession::instance().userEmail(); };
+            deps.requestOtp = [](const QString &email) { return AuthService::instance().requestOtp(email); };
+            deps.verifyOtp = [](const QString &email, const QString &code) {
+                return AuthService::instance().verifyOtp(email, code);
+            };
+            auto self = std::make_shared<QPointer<QWidget>>();
+            deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
+            auto *screen = new AppLockScreen(deps, arg(screenSpec, "redirect"));
+            *self = screen;
+            return screen;
+        });
     RouterService::registerScreen(QStringLiteral("SecuritySettingsScreen"), [](const ScreenSpec &, const RouteMatch &) {
         SecuritySettingsScreen::Deps deps;
         deps.lock = &AppLockService::instance();
@@ -131,14 +134,15 @@ void registerShellScreens()
         *self = screen;
         return screen;
     });
-    RouterService::registerScreen(QStringLiteral("KeyboardShortcutsScreen"), [](const ScreenSpec &, const RouteMatch &) {
-        KeyboardShortcutsScreen::Deps deps;
-        auto self = std::make_shared<QPointer<QWidget>>();
-        deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
-        auto *screen = new KeyboardShortcutsScreen(deps);
-        *self = screen;
-        return screen;
-    });
+    RouterService::registerScreen(
+        QStringLiteral("KeyboardShortcutsScreen"), [](const ScreenSpec &, const RouteMatch &) {
+            KeyboardShortcutsScreen::Deps deps;
+            auto self = std::make_shared<QPointer<QWidget>>();
+            deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
+            auto *screen = new KeyboardShortcutsScreen(deps);
+            *self = screen;
+            return screen;
+        });
 }
 
 } // namespace tarvello

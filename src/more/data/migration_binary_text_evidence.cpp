@@ -24,11 +24,13 @@ struct Run
 } // namespace
 
 bool extractOpaqueTextEvidence(const QString &expectedDigest, const MigrationEvidenceBatchReceiver &receiver,
-                               const QString &relativePath, const QString &filePath)
+    const QString &relativePath, const QString &filePath)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QString(QStringLiteral("Cannot open ") + filePath + QStringLiteral(": ") + file.errorString()).toStdString());
+        throw std::runtime_error(
+            QString(QStringLiteral("Cannot open ") + filePath + QStringLiteral(": ") + file.errorString())
+                .toStdString());
     QCryptographicHash digest(QCryptographicHash::Sha256);
     MigrationRecordList fragments;
     Run run;
@@ -48,7 +50,7 @@ bool extractOpaqueTextEvidence(const QString &expectedDigest, const MigrationEvi
             normalized["mapping_confidence"] = "none";
             normalized["requires_format_adapter"] = true;
             fragments.push_back(makeStagedRecord(toJson(QString(QStringLiteral("byte-text:") + start)),
-                                                 QStringLiteral("byte-offset:") + start, std::move(raw), std::move(normalized)));
+                QStringLiteral("byte-offset:") + start, std::move(raw), std::move(normalized)));
         }
         run = Run();
     };
@@ -57,12 +59,14 @@ bool extractOpaqueTextEvidence(const QString &expectedDigest, const MigrationEvi
         const QByteArray piece = file.read(pieceBytes);
         if (piece.isEmpty()) {
             if (file.error() != QFileDevice::NoError)
-                throw std::runtime_error(QString(QStringLiteral("Cannot read ") + filePath + QStringLiteral(": ") + file.errorString()).toStdString());
+                throw std::runtime_error(
+                    QString(QStringLiteral("Cannot read ") + filePath + QStringLiteral(": ") + file.errorString())
+                        .toStdString());
             break;
         }
         digest.addData(piece);
         if (qsizetype(fragments.size()) >= maxFragments) {
-            offset += piece.size();   // past the fragment limit the bytes are only digested
+            offset += piece.size(); // past the fragment limit the bytes are only digested
             continue;
         }
         for (const char byte : piece) {

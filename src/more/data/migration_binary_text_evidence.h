@@ -17,6 +17,6 @@ using MigrationEvidenceBatchReceiver = std::function<void(const MigrationRecordL
 // `expectedDigest`, hands the fragments to `receiver` in batches of 250 and returns true;
 // otherwise hands nothing over and returns false. Read errors and receiver failures are passed on.
 bool extractOpaqueTextEvidence(const QString &expectedDigest, const MigrationEvidenceBatchReceiver &receiver,
-                               const QString &relativePath, const QString &filePath);
+    const QString &relativePath, const QString &filePath);
 
 } // namespace tarvello

@@ -35,65 +35,69 @@ struct Field
 
 const Aliases &invoiceAliases()
 {
-    static const Aliases a = {QStringLiteral("invoiceno"), QStringLiteral("invoicenumber"), QStringLiteral("billno"),
-                              QStringLiteral("billnumber"), QStringLiteral("voucherno"), QStringLiteral("vouchernumber"),
-                              QStringLiteral("refno")};
+    static const Aliases a = { QStringLiteral("invoiceno"), QStringLiteral("invoicenumber"), QStringLiteral("billno"),
+        QStringLiteral("billnumber"), QStringLiteral("voucherno"), QStringLiteral("vouchernumber"),
+        QStringLiteral("refno") };
     return a;
 }
 const Aliases &dateAliases()
 {
-    static const Aliases a = {QStringLiteral("date"), QStringLiteral("invoicedate"), QStringLiteral("billdate"),
-                              QStringLiteral("voucherdate"), QStringLiteral("transactiondate")};
+    static const Aliases a = { QStringLiteral("date"), QStringLiteral("invoicedate"), QStringLiteral("billdate"),
+        QStringLiteral("voucherdate"), QStringLiteral("transactiondate") };
     return a;
 }
 const Aliases &partyNameAliases()
 {
-    static const Aliases a = {QStringLiteral("partyname"), QStringLiteral("ledgername"), QStringLiteral("accountname"),
-                              QStringLiteral("customername"), QStringLiteral("suppliername"), QStringLiteral("vendorname")};
+    static const Aliases a = { QStringLiteral("partyname"), QStringLiteral("ledgername"), QStringLiteral("accountname"),
+        QStringLiteral("customername"), QStringLiteral("suppliername"), QStringLiteral("vendorname") };
     return a;
 }
 const Aliases &itemNameAliases()
 {
-    static const Aliases a = {QStringLiteral("itemname"), QStringLiteral("productname"), QStringLiteral("item"),
-                              QStringLiteral("product"), QStringLiteral("particulars"), QStringLiteral("description")};
+    static const Aliases a = { QStringLiteral("itemname"), QStringLiteral("productname"), QStringLiteral("item"),
+        QStringLiteral("product"), QStringLiteral("particulars"), QStringLiteral("description") };
     return a;
 }
 const Aliases &itemCodeAliases()
 {
-    static const Aliases a = {QStringLiteral("itemcode"), QStringLiteral("productcode"), QStringLiteral("itemid"),
-                              QStringLiteral("productid"), QStringLiteral("sku"), QStringLiteral("barcode")};
+    static const Aliases a = { QStringLiteral("itemcode"), QStringLiteral("productcode"), QStringLiteral("itemid"),
+        QStringLiteral("productid"), QStringLiteral("sku"), QStringLiteral("barcode") };
     return a;
 }
 const Aliases &partyCodeAliases()
 {
-    static const Aliases a = {QStringLiteral("partycode"), QStringLiteral("partyid"), QStringLiteral("ledgercode"),
-                              QStringLiteral("ledgerid"), QStringLiteral("accountcode")};
+    static const Aliases a = { QStringLiteral("partycode"), QStringLiteral("partyid"), QStringLiteral("ledgercode"),
+        QStringLiteral("ledgerid"), QStringLiteral("accountcode") };
     return a;
 }
 const Aliases &unitAliases()
 {
-    static const Aliases a = {QStringLiteral("unit"), QStringLiteral("baseunit"), QStringLiteral("uom"), QStringLiteral("measureunit")};
+    static const Aliases a
+        = { QStringLiteral("unit"), QStringLiteral("baseunit"), QStringLiteral("uom"), QStringLiteral("measureunit") };
     return a;
 }
 const Aliases &quantityAliases()
 {
-    static const Aliases a = {QStringLiteral("quantity"), QStringLiteral("qty"), QStringLiteral("billedqty"), QStringLiteral("stockqty")};
+    static const Aliases a = { QStringLiteral("quantity"), QStringLiteral("qty"), QStringLiteral("billedqty"),
+        QStringLiteral("stockqty") };
     return a;
 }
 const Aliases &rateAliases()
 {
-    static const Aliases a = {QStringLiteral("rate"), QStringLiteral("unitrate"), QStringLiteral("price"), QStringLiteral("itemrate")};
+    static const Aliases a
+        = { QStringLiteral("rate"), QStringLiteral("unitrate"), QStringLiteral("price"), QStringLiteral("itemrate") };
     return a;
 }
 const Aliases &taxableAliases()
 {
-    static const Aliases a = {QStringLiteral("taxablevalue"), QStringLiteral("taxableamount"), QStringLiteral("assessablevalue"),
-                              QStringLiteral("taxable")};
+    static const Aliases a = { QStringLiteral("taxablevalue"), QStringLiteral("taxableamount"),
+        QStringLiteral("assessablevalue"), QStringLiteral("taxable") };
     return a;
 }
 const Aliases &movementAliases()
 {
-    static const Aliases a = {QStringLiteral("movementtype"), QStringLiteral("transactiontype"), QStringLiteral("stocktype")};
+    static const Aliases a
+        = { QStringLiteral("movementtype"), QStringLiteral("transactiontype"), QStringLiteral("stocktype") };
     return a;
 }
 
@@ -106,36 +110,73 @@ Aliases joined(const Aliases &a, const Aliases &b)
 const std::vector<Field> &fields()
 {
     static const std::vector<Field> table = {
-        {"record_type", {}, Field::derived},
-        {"source_key", {}, Field::derived},
-        {"source_invoice_number", invoiceAliases(), Field::text},
-        {"transaction_date", dateAliases(), Field::date},
-        {"party_source_key", {}, Field::derived},
-        {"party_name", partyNameAliases(), Field::text},
-        {"item_source_key", {}, Field::derived},
-        {"item_name", itemNameAliases(), Field::text},
-        {"unit", unitAliases(), Field::text},
-        {"quantity", quantityAliases(), Field::number},
-        {"rate", rateAliases(), Field::number},
-        {"discount_rate", {QStringLiteral("discountpercent"), QStringLiteral("discountpercentage"), QStringLiteral("discpercent"), QStringLiteral("discountpct")}, Field::number},
-        {"discount_amount", {QStringLiteral("discountamount"), QStringLiteral("discamount"), QStringLiteral("discountvalue")}, Field::number},
-        {"tax_rate", {QStringLiteral("taxrate"), QStringLiteral("gstrate"), QStringLiteral("gstpercent"), QStringLiteral("taxpercent"), QStringLiteral("gst")}, Field::number},
-        {"tax_amount", {QStringLiteral("totaltax"), QStringLiteral("taxamount"), QStringLiteral("gstamount"), QStringLiteral("totaltaxamount")}, Field::number},
-        {"taxable_amount", taxableAliases(), Field::number},
-        {"net_amount", {QStringLiteral("netamount"), QStringLiteral("lineamount"), QStringLiteral("amountafterdiscount"), QStringLiteral("itemnetamount")}, Field::number},
-        {"grand_total", {QStringLiteral("grandtotal"), QStringLiteral("grandamount"), QStringLiteral("netpayable"), QStringLiteral("amountpayable")}, Field::number},
-        {"invoice_total", {QStringLiteral("invoicetotal"), QStringLiteral("billtotal"), QStringLiteral("totalinvoiceamount")}, Field::number},
-        {"source_total", {QStringLiteral("totalamount"), QStringLiteral("totalbillamount"), QStringLiteral("sourceamount")}, Field::number},
-        {"mrp", {QStringLiteral("mrp"), QStringLiteral("maximumretailprice")}, Field::number},
-        {"purchase_rate", {QStringLiteral("purchaserate"), QStringLiteral("purchaseprice"), QStringLiteral("cost"), QStringLiteral("costprice")}, Field::number},
-        {"sale_rate", {QStringLiteral("salerate"), QStringLiteral("saleprice"), QStringLiteral("sellingprice")}, Field::number},
-        {"opening_stock", {QStringLiteral("openingstock"), QStringLiteral("openingquantity"), QStringLiteral("opstock")}, Field::number},
-        {"gstin", {QStringLiteral("gstin"), QStringLiteral("gstnumber"), QStringLiteral("gstno")}, Field::text},
-        {"phone", {QStringLiteral("mobile"), QStringLiteral("mobileno"), QStringLiteral("phone"), QStringLiteral("phonenumber"), QStringLiteral("contactnumber")}, Field::text},
-        {"party_type", {QStringLiteral("partytype"), QStringLiteral("role"), QStringLiteral("group"), QStringLiteral("accountgroup"), QStringLiteral("type")}, Field::text},
-        {"movement_type", movementAliases(), Field::text},
-        {"batch_number", {QStringLiteral("batch"), QStringLiteral("batchno"), QStringLiteral("batchnumber"), QStringLiteral("lotnumber")}, Field::text},
-        {"expiry_date", {QStringLiteral("expiry"), QStringLiteral("expirydate"), QStringLiteral("expdate")}, Field::date},
+        { "record_type", {}, Field::derived },
+        { "source_key", {}, Field::derived },
+        { "source_invoice_number", invoiceAliases(), Field::text },
+        { "transaction_date", dateAliases(), Field::date },
+        { "party_source_key", {}, Field::derived },
+        { "party_name", partyNameAliases(), Field::text },
+        { "item_source_key", {}, Field::derived },
+        { "item_name", itemNameAliases(), Field::text },
+        { "unit", unitAliases(), Field::text },
+        { "quantity", quantityAliases(), Field::number },
+        { "rate", rateAliases(), Field::number },
+        { "discount_rate",
+            { QStringLiteral("discountpercent"), QStringLiteral("discountpercentage"), QStringLiteral("discpercent"),
+                QStringLiteral("discountpct") },
+            Field::number },
+        { "discount_amount",
+            { QStringLiteral("discountamount"), QStringLiteral("discamount"), QStringLiteral("discountvalue") },
+            Field::number },
+        { "tax_rate",
+            { QStringLiteral("taxrate"), QStringLiteral("gstrate"), QStringLiteral("gstpercent"),
+                QStringLiteral("taxpercent"), QStringLiteral("gst") },
+            Field::number },
+        { "tax_amount",
+            { QStringLiteral("totaltax"), QStringLiteral("taxamount"), QStringLiteral("gstamount"),
+                QStringLiteral("totaltaxamount") },
+            Field::number },
+        { "taxable_amount", taxableAliases(), Field::number },
+        { "net_amount",
+            { QStringLiteral("netamount"), QStringLiteral("lineamount"), QStringLiteral("amountafterdiscount"),
+                QStringLiteral("itemnetamount") },
+            Field::number },
+        { "grand_total",
+            { QStringLiteral("grandtotal"), QStringLiteral("grandamount"), QStringLiteral("netpayable"),
+                QStringLiteral("amountpayable") },
+            Field::number },
+        { "invoice_total",
+            { QStringLiteral("invoicetotal"), QStringLiteral("billtotal"), QStringLiteral("totalinvoiceamount") },
+            Field::number },
+        { "source_total",
+            { QStringLiteral("totalamount"), QStringLiteral("totalbillamount"), QStringLiteral("sourceamount") },
+            Field::number },
+        { "mrp", { QStringLiteral("mrp"), QStringLiteral("maximumretailprice") }, Field::number },
+        { "purchase_rate",
+            { QStringLiteral("purchaserate"), QStringLiteral("purchaseprice"), QStringLiteral("cost"),
+                QStringLiteral("costprice") },
+            Field::number },
+        { "sale_rate", { QStringLiteral("salerate"), QStringLiteral("saleprice"), QStringLiteral("sellingprice") },
+            Field::number },
+        { "opening_stock",
+            { QStringLiteral("openingstock"), QStringLiteral("openingquantity"), QStringLiteral("opstock") },
+            Field::number },
+        { "gstin", { QStringLiteral("gstin"), QStringLiteral("gstnumber"), QStringLiteral("gstno") }, Field::text },
+        { "phone",
+            { QStringLiteral("mobile"), QStringLiteral("mobileno"), QStringLiteral("phone"),
+                QStringLiteral("phonenumber"), QStringLiteral("contactnumber") },
+            Field::text },
+        { "party_type",
+            { QStringLiteral("partytype"), QStringLiteral("role"), QStringLiteral("group"),
+                QStringLiteral("accountgroup"), QStringLiteral("type") },
+            Field::text },
+        { "movement_type", movementAliases(), Field::text },
+        { "batch_number",
+            { QStringLiteral("batch"), QStringLiteral("batchno"), QStringLiteral("batchnumber"),
+                QStringLiteral("lotnumber") },
+            Field::text },
+        { "expiry_date", { QStringLiteral("expiry"), QStringLiteral("expirydate"), QStringLiteral("expdate") },
+            Field::date },
     };
     return table;
 }
@@ -161,16 +202,25 @@ struct TotalKind
 const std::vector<TotalKind> &totalKinds()
 {
     static const std::vector<TotalKind> kinds = {
-        {"grand_total", {QStringLiteral("grandtotal"), QStringLiteral("grandamount"), QStringLiteral("netpayable"), QStringLiteral("amountpayable")}},
-        {"invoice_total", {QStringLiteral("invoicetotal"), QStringLiteral("billtotal"), QStringLiteral("totalinvoiceamount")}},
-        {"source_total", {QStringLiteral("totalamount"), QStringLiteral("totalbillamount"), QStringLiteral("sourceamount")}},
-        {"gross_total", {QStringLiteral("grosstotal"), QStringLiteral("grossamount"), QStringLiteral("grossitemtotal")}},
-        {"discount_total", {QStringLiteral("totaldiscount"), QStringLiteral("billdiscount"), QStringLiteral("discounttotal")}},
-        {"tax_total", {QStringLiteral("totaltax"), QStringLiteral("taxamount"), QStringLiteral("gstamount"), QStringLiteral("totaltaxamount")}},
-        {"paid_total", {QStringLiteral("amountpaid"), QStringLiteral("paidamount"), QStringLiteral("totalpaid")}},
-        {"due_total", {QStringLiteral("reridardue"), QStringLiteral("balancedue"), QStringLiteral("amountdue"), QStringLiteral("dueamount"),
-                       QStringLiteral("remainingdue"), QStringLiteral("closingbalance")}},
-        {"opening_balance", {QStringLiteral("openingbalance"), QStringLiteral("opbalance")}},
+        { "grand_total",
+            { QStringLiteral("grandtotal"), QStringLiteral("grandamount"), QStringLiteral("netpayable"),
+                QStringLiteral("amountpayable") } },
+        { "invoice_total",
+            { QStringLiteral("invoicetotal"), QStringLiteral("billtotal"), QStringLiteral("totalinvoiceamount") } },
+        { "source_total",
+            { QStringLiteral("totalamount"), QStringLiteral("totalbillamount"), QStringLiteral("sourceamount") } },
+        { "gross_total",
+            { QStringLiteral("grosstotal"), QStringLiteral("grossamount"), QStringLiteral("grossitemtotal") } },
+        { "discount_total",
+            { QStringLiteral("totaldiscount"), QStringLiteral("billdiscount"), QStringLiteral("discounttotal") } },
+        { "tax_total",
+            { QStringLiteral("totaltax"), QStringLiteral("taxamount"), QStringLiteral("gstamount"),
+                QStringLiteral("totaltaxamount") } },
+        { "paid_total", { QStringLiteral("amountpaid"), QStringLiteral("paidamount"), QStringLiteral("totalpaid") } },
+        { "due_total",
+            { QStringLiteral("reridardue"), QStringLiteral("balancedue"), QStringLiteral("amountdue"),
+                QStringLiteral("dueamount"), QStringLiteral("remainingdue"), QStringLiteral("closingbalance") } },
+        { "opening_balance", { QStringLiteral("openingbalance"), QStringLiteral("opbalance") } },
     };
     return kinds;
 }
@@ -234,7 +284,7 @@ QChar detectDelimiter(const QString &text)
     const QString firstLine = lineEnd < 0 ? text : text.left(lineEnd);
     QChar best = QLatin1Char(',');
     int bestCount = 0;
-    for (const QChar candidate : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')}) {
+    for (const QChar candidate : { QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t') }) {
         const int count = countOutsideQuotes(firstLine, candidate);
         if (count > bestCount) {
             best = candidate;
@@ -256,7 +306,7 @@ DelimitedParseResult parseDelimited(const QString &text, QChar delimiter)
     Row row;
     QString cell;
     bool quoted = false;
-    bool pending = false;   // something was read since the last row end
+    bool pending = false; // something was read since the last row end
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
@@ -366,7 +416,8 @@ QString summaryRecordType(MigrationDataKind kind, const QString &relativePath)
     case MigrationDataKind::sales:
         return QStringLiteral("sales_line");
     case MigrationDataKind::stockMovements:
-        return path.contains(QLatin1String("opening")) ? QStringLiteral("opening_stock") : QStringLiteral("stock_movement");
+        return path.contains(QLatin1String("opening")) ? QStringLiteral("opening_stock")
+                                                       : QStringLiteral("stock_movement");
     case MigrationDataKind::taxRecords:
         return QStringLiteral("tax_record");
     case MigrationDataKind::unknown:
@@ -396,14 +447,18 @@ MigrationDataKind identifyKind(const QString &relativePath, const QString &sourc
             return MigrationDataKind::sales;
         return MigrationDataKind::unknown;
     }
-    if ((name.contains(QLatin1String("openingstock")) || name.contains(QLatin1String("opening stock"))) && hasItem && hasQuantity)
+    if ((name.contains(QLatin1String("openingstock")) || name.contains(QLatin1String("opening stock"))) && hasItem
+        && hasQuantity)
         return MigrationDataKind::stockMovements;
-    if (hasItem && hasAny(headers, {QStringLiteral("unit"), QStringLiteral("baseunit"), QStringLiteral("hsn"), QStringLiteral("hsncode")})
+    if (hasItem
+        && hasAny(headers,
+            { QStringLiteral("unit"), QStringLiteral("baseunit"), QStringLiteral("hsn"), QStringLiteral("hsncode") })
         && !hasInvoice)
         return MigrationDataKind::items;
     if (hasAny(headers, partyNameAliases())
-        && hasAny(headers, {QStringLiteral("partytype"), QStringLiteral("role"), QStringLiteral("group"), QStringLiteral("gstin"),
-                            QStringLiteral("mobile"), QStringLiteral("phone")}))
+        && hasAny(headers,
+            { QStringLiteral("partytype"), QStringLiteral("role"), QStringLiteral("group"), QStringLiteral("gstin"),
+                QStringLiteral("mobile"), QStringLiteral("phone") }))
         return MigrationDataKind::parties;
     if (hasInvoice && hasTaxable)
         return MigrationDataKind::taxRecords;
@@ -414,19 +469,19 @@ std::vector<Aliases> requiredHeaders(MigrationDataKind kind)
 {
     switch (kind) {
     case MigrationDataKind::items:
-        return {itemNameAliases(), {QStringLiteral("unit"), QStringLiteral("baseunit")}};
+        return { itemNameAliases(), { QStringLiteral("unit"), QStringLiteral("baseunit") } };
     case MigrationDataKind::parties:
-        return {partyNameAliases(),
-                {QStringLiteral("partytype"), QStringLiteral("role"), QStringLiteral("group"), QStringLiteral("gstin"),
-                 QStringLiteral("mobile"), QStringLiteral("phone")}};
+        return { partyNameAliases(),
+            { QStringLiteral("partytype"), QStringLiteral("role"), QStringLiteral("group"), QStringLiteral("gstin"),
+                QStringLiteral("mobile"), QStringLiteral("phone") } };
     case MigrationDataKind::purchases:
     case MigrationDataKind::sales:
-        return {invoiceAliases(), joined(partyCodeAliases(), partyNameAliases()), joined(itemCodeAliases(), itemNameAliases()),
-                quantityAliases(), rateAliases()};
+        return { invoiceAliases(), joined(partyCodeAliases(), partyNameAliases()),
+            joined(itemCodeAliases(), itemNameAliases()), quantityAliases(), rateAliases() };
     case MigrationDataKind::stockMovements:
-        return {joined(itemCodeAliases(), itemNameAliases()), quantityAliases()};
+        return { joined(itemCodeAliases(), itemNameAliases()), quantityAliases() };
     case MigrationDataKind::taxRecords:
-        return {invoiceAliases(), taxableAliases()};
+        return { invoiceAliases(), taxableAliases() };
     case MigrationDataKind::unknown:
         break;
     }
@@ -438,21 +493,21 @@ QStringList requiredValues(MigrationDataKind kind, const JsonMap &normalized)
     QStringList names;
     switch (kind) {
     case MigrationDataKind::items:
-        names = {QStringLiteral("item_name"), QStringLiteral("unit")};
+        names = { QStringLiteral("item_name"), QStringLiteral("unit") };
         break;
     case MigrationDataKind::parties:
-        names = {QStringLiteral("party_name")};
+        names = { QStringLiteral("party_name") };
         break;
     case MigrationDataKind::purchases:
     case MigrationDataKind::sales:
-        names = {QStringLiteral("source_invoice_number"), QStringLiteral("party_name"), QStringLiteral("item_name"),
-                 QStringLiteral("quantity"), QStringLiteral("rate")};
+        names = { QStringLiteral("source_invoice_number"), QStringLiteral("party_name"), QStringLiteral("item_name"),
+            QStringLiteral("quantity"), QStringLiteral("rate") };
         break;
     case MigrationDataKind::stockMovements:
-        names = {QStringLiteral("item_source_key"), QStringLiteral("quantity")};
+        names = { QStringLiteral("item_source_key"), QStringLiteral("quantity") };
         break;
     case MigrationDataKind::taxRecords:
-        names = {QStringLiteral("source_invoice_number"), QStringLiteral("taxable_amount")};
+        names = { QStringLiteral("source_invoice_number"), QStringLiteral("taxable_amount") };
         break;
     case MigrationDataKind::unknown:
         break;
@@ -485,10 +540,14 @@ std::optional<QString> textValue(const HeaderIndex &index, const Row &row, const
 QStringList invalidNumericFields(const HeaderIndex &index, const Row &row)
 {
     static const std::vector<std::pair<QString, const char *>> checks = {
-        {QStringLiteral("quantity"), "quantity"},     {QStringLiteral("rate"), "rate"},
-        {QStringLiteral("tax rate"), "tax_rate"},     {QStringLiteral("tax amount"), "tax_amount"},
-        {QStringLiteral("net amount"), "net_amount"}, {QStringLiteral("MRP"), "mrp"},
-        {QStringLiteral("purchase rate"), "purchase_rate"}, {QStringLiteral("sale rate"), "sale_rate"},
+        { QStringLiteral("quantity"), "quantity" },
+        { QStringLiteral("rate"), "rate" },
+        { QStringLiteral("tax rate"), "tax_rate" },
+        { QStringLiteral("tax amount"), "tax_amount" },
+        { QStringLiteral("net amount"), "net_amount" },
+        { QStringLiteral("MRP"), "mrp" },
+        { QStringLiteral("purchase rate"), "purchase_rate" },
+        { QStringLiteral("sale rate"), "sale_rate" },
     };
     QStringList labels;
     for (const auto &[label, field] : checks) {
@@ -525,13 +584,13 @@ JsonMap normalizeRecord(MigrationDataKind kind, const HeaderIndex &index, const 
         if (key == "record_type") {
             out[key] = toJson(summaryRecordType(kind, relativePath));
         } else if (key == "source_key") {
-            const QString value = firstOf({&invoice, &itemCode, &itemName, &partyCode, &partyName});
+            const QString value = firstOf({ &invoice, &itemCode, &itemName, &partyCode, &partyName });
             out[key] = value.isNull() ? JsonMap() : toJson(value);
         } else if (key == "party_source_key") {
-            const QString value = firstOf({&partyCode, &partyName});
+            const QString value = firstOf({ &partyCode, &partyName });
             out[key] = value.isNull() ? JsonMap() : toJson(value);
         } else if (key == "item_source_key") {
-            const QString value = firstOf({&itemCode, &itemName});
+            const QString value = firstOf({ &itemCode, &itemName });
             out[key] = value.isNull() ? JsonMap() : toJson(value);
         } else {
             const auto text = textValue(index, row, field.aliases);
@@ -551,7 +610,8 @@ JsonMap normalizeRecord(MigrationDataKind kind, const HeaderIndex &index, const 
 bool isSummaryLabel(const QString &cell)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("\\b(grand\\s*total|invoice\\s*total|bill\\s*total|net\\s*payable|amount\\s*payable|total\\s*amount)\\b"),
+        QStringLiteral(
+            "\\b(grand\\s*total|invoice\\s*total|bill\\s*total|net\\s*payable|amount\\s*payable|total\\s*amount)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern.match(cell).hasMatch();
 }
@@ -584,7 +644,8 @@ std::optional<double> parseNumber(const QString &text)
     QString value = text.trimmed();
     if (value.isEmpty())
         return std::nullopt;
-    static const QRegularExpression noise(QStringLiteral("₹|rs\\.?|inr|%|\\s"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression noise(
+        QStringLiteral("₹|rs\\.?|inr|%|\\s"), QRegularExpression::CaseInsensitiveOption);
     value.remove(QLatin1Char(','));
     value.remove(noise);
     bool negate = false;
@@ -619,7 +680,8 @@ std::optional<QString> normalizeDate(const QString &text)
             dateTime = QDateTime::fromString(iso, Qt::ISODate);
         if (!dateTime.isValid())
             return std::nullopt;
-        const bool hasZone = iso.endsWith(QLatin1Char('Z')) || QRegularExpression(QStringLiteral("[+-]\\d{2}:?\\d{2}$")).match(iso.mid(16)).hasMatch();
+        const bool hasZone = iso.endsWith(QLatin1Char('Z'))
+            || QRegularExpression(QStringLiteral("[+-]\\d{2}:?\\d{2}$")).match(iso.mid(16)).hasMatch();
         const QDate date = hasZone ? dateTime.toUTC().date() : dateTime.date();
         return dateOnly(date.year(), date.month(), date.day());
     }
@@ -628,14 +690,15 @@ std::optional<QString> normalizeDate(const QString &text)
         const int a = m.captured(1).toInt();
         const int b = m.captured(2).toInt();
         if (a <= 12 && b <= 12)
-            return std::nullopt;   // 04/05 could be either order
+            return std::nullopt; // 04/05 could be either order
         return dateOnly(fullYear(m.captured(3)), b, a);
     }
     static const QRegularExpression named(QStringLiteral("^(\\d{1,2})[-/ ]([A-Za-z]{3,})[-/ ](\\d{2,4})$"));
     if (const auto m = named.match(value); m.hasMatch()) {
-        static const QStringList months = {QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"), QStringLiteral("apr"),
-                                           QStringLiteral("may"), QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("aug"),
-                                           QStringLiteral("sep"), QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
+        static const QStringList months
+            = { QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"), QStringLiteral("apr"),
+                  QStringLiteral("may"), QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("aug"),
+                  QStringLiteral("sep"), QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec") };
         const int month = int(months.indexOf(m.captured(2).left(3).toLower())) + 1;
         if (month == 0)
             return std::nullopt;
@@ -654,24 +717,28 @@ std::optional<QString> financialYear(const QString &isoDate)
 
 } // namespace csv_register
 
-MigrationCsvExtractionResult extractMigrationCsv(const QString &input, const QString &sourceName, const QString &relativePath)
+MigrationCsvExtractionResult extractMigrationCsv(
+    const QString &input, const QString &sourceName, const QString &relativePath)
 {
     QString text = input;
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     if (text.trimmed().isEmpty())
-        return unknownResult({QStringLiteral("CSV is empty.")});
+        return unknownResult({ QStringLiteral("CSV is empty.") });
     if (text.size() > maxTextCharacters)
-        return unknownResult({QStringLiteral("Delimited file exceeds the 67108864-character in-memory parser limit; original source "
-                                             "evidence must be retained for a resumable pass.")});
+        return unknownResult(
+            { QStringLiteral("Delimited file exceeds the 67108864-character in-memory parser limit; original source "
+                             "evidence must be retained for a resumable pass.") });
 
     QStringList warnings;
     const DelimitedParseResult parsed = parseDelimited(text, detectDelimiter(text));
     if (parsed.truncated)
-        warnings << QStringLiteral("Delimited parser stopped at a safety limit (250,000 rows, 512 columns, or 65,536 characters per "
-                                   "cell); remaining source data was not staged.");
+        warnings << QStringLiteral(
+            "Delimited parser stopped at a safety limit (250,000 rows, 512 columns, or 65,536 characters per "
+            "cell); remaining source data was not staged.");
     if (parsed.rows.empty())
-        return unknownResult({QStringLiteral("CSV has no readable header row or contains an unclosed quoted field.")});
+        return unknownResult(
+            { QStringLiteral("CSV has no readable header row or contains an unclosed quoted field.") });
 
     const Row &headerRow = parsed.rows.front();
     QStringList headerTexts;
@@ -692,8 +759,8 @@ MigrationCsvExtractionResult extractMigrationCsv(const QString &input, const QSt
         }
     }
     if (!repeated.isEmpty())
-        return unknownResult({QStringLiteral("Duplicate normalized column names make this export ambiguous: ")
-                              + repeated.join(QStringLiteral(", ")) + QLatin1Char('.')});
+        return unknownResult({ QStringLiteral("Duplicate normalized column names make this export ambiguous: ")
+            + repeated.join(QStringLiteral(", ")) + QLatin1Char('.') });
 
     const qint64 dataRows = qint64(parsed.rows.size()) - 1;
     const MigrationDataKind kind = identifyKind(relativePath, sourceName, normalizedHeaders);
@@ -714,8 +781,8 @@ MigrationCsvExtractionResult extractMigrationCsv(const QString &input, const QSt
     }
     if (!missingGroups.isEmpty()) {
         warnings << QStringLiteral("Register appears to be ") + migrationDataKindName(kind)
-                        + QStringLiteral(", but required columns are missing: ") + missingGroups.join(QStringLiteral(", "))
-                        + QLatin1Char('.');
+                + QStringLiteral(", but required columns are missing: ") + missingGroups.join(QStringLiteral(", "))
+                + QLatin1Char('.');
         return unknownResult(warnings, dataRows);
     }
 
@@ -750,7 +817,7 @@ MigrationCsvExtractionResult extractMigrationCsv(const QString &input, const QSt
             continue;
         if (row.size() != headerRow.size()) {
             warnings << QStringLiteral("Row ") + rowNumber + QStringLiteral(" has ") + QString::number(row.size())
-                            + QStringLiteral(" cells; expected ") + QString::number(headerRow.size()) + QLatin1Char('.');
+                    + QStringLiteral(" cells; expected ") + QString::number(headerRow.size()) + QLatin1Char('.');
             ++notStaged;
             continue;
         }
@@ -765,7 +832,8 @@ MigrationCsvExtractionResult extractMigrationCsv(const QString &input, const QSt
             if (value.isEmpty() || !csv_register::parseNumber(value))
                 continue;
             totalValues[t].insert(value);
-            result.sourceTotals.push_back({QStringLiteral("row:") + QString::number(k), headerTexts.at(*position), value, invoice});
+            result.sourceTotals.push_back(
+                { QStringLiteral("row:") + QString::number(k), headerTexts.at(*position), value, invoice });
             rowHasTotal = true;
             anyTotal = true;
         }
@@ -785,20 +853,22 @@ MigrationCsvExtractionResult extractMigrationCsv(const QString &input, const QSt
 
         const JsonMap normalized = normalizeRecord(kind, index, row, relativePath);
         if (dateColumn && !cellAt(row, *dateColumn).trimmed().isEmpty() && normalized["transaction_date"].is_null())
-            warnings << QStringLiteral("Row ") + rowNumber + QStringLiteral(": date \"") + cellAt(row, *dateColumn).trimmed()
-                            + QStringLiteral("\" was preserved as raw text but not normalized because its format is ambiguous or "
-                                             "unsupported.");
+            warnings << QStringLiteral("Row ") + rowNumber + QStringLiteral(": date \"")
+                    + cellAt(row, *dateColumn).trimmed()
+                    + QStringLiteral(
+                        "\" was preserved as raw text but not normalized because its format is ambiguous or "
+                        "unsupported.");
         const QStringList missing = requiredValues(kind, normalized);
         if (!missing.isEmpty()) {
-            warnings << QStringLiteral("Row ") + rowNumber + QStringLiteral(" skipped: missing ") + missing.join(QStringLiteral(", "))
-                            + QLatin1Char('.');
+            warnings << QStringLiteral("Row ") + rowNumber + QStringLiteral(" skipped: missing ")
+                    + missing.join(QStringLiteral(", ")) + QLatin1Char('.');
             ++notStaged;
             continue;
         }
         const QStringList invalid = invalidNumericFields(index, row);
         if (!invalid.isEmpty()) {
             warnings << QStringLiteral("Row ") + rowNumber + QStringLiteral(" skipped: invalid numeric value in ")
-                            + invalid.join(QStringLiteral(", ")) + QLatin1Char('.');
+                    + invalid.join(QStringLiteral(", ")) + QLatin1Char('.');
             ++notStaged;
             continue;
         }
@@ -840,7 +910,7 @@ MigrationCsvExtractionResult extractMigrationCsv(const QString &input, const QSt
     for (std::size_t t = 0; t < totalKinds().size(); ++t) {
         if (totalValues[t].size() > 1)
             warnings << QStringLiteral("Source total column ") + QLatin1String(totalKinds()[t].name)
-                            + QStringLiteral(" varies by row; values are preserved per row and not aggregated.");
+                    + QStringLiteral(" varies by row; values are preserved per row and not aggregated.");
     }
     result.rowsSkipped = notStaged + (parsed.truncated ? 1 : 0);
     result.warnings = distinct(warnings);
@@ -850,7 +920,7 @@ MigrationCsvExtractionResult extractMigrationCsv(const QString &input, const QSt
 void installMigrationCsvRegisterReader()
 {
     setMigrationCsvRegisterReader([](const QString &text, const QString &sourceName,
-                                     const QString &sourcePath) -> std::optional<GenericMigrationExtractionResult> {
+                                      const QString &sourcePath) -> std::optional<GenericMigrationExtractionResult> {
         MigrationCsvExtractionResult csv = extractMigrationCsv(text, sourceName, sourcePath);
         if (csv.kind == MigrationDataKind::unknown || csv.records.empty())
             return std::nullopt;

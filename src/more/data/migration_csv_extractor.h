@@ -15,9 +15,9 @@ namespace tarvello {
 // One explicit total printed in a source row, kept as evidence instead of being recomputed.
 struct MigrationCsvSourceTotalEvidence
 {
-    QString locator;                          // "row:<k>"
-    QString label;                            // trimmed header text of the total column
-    QString valueText;                        // trimmed cell text as printed
+    QString locator; // "row:<k>"
+    QString label; // trimmed header text of the total column
+    QString valueText; // trimmed cell text as printed
     std::optional<QString> sourceDocumentKey; // the row's invoice number
 };
 
@@ -35,8 +35,8 @@ struct MigrationCsvExtractionResult
 // Reads `text` (already decoded) as a register export of `sourceName` found at `relativePath`.
 // Never throws: a file that is not one clear register gives kind unknown with a warning.
 // Bounded at 67,108,864 characters, 250,000 rows, 512 cells a row and 65,536 characters a cell.
-MigrationCsvExtractionResult extractMigrationCsv(const QString &text, const QString &sourceName,
-                                                 const QString &relativePath);
+MigrationCsvExtractionResult extractMigrationCsv(
+    const QString &text, const QString &sourceName, const QString &relativePath);
 
 // Plugs the extractor into the generic readers, which then read a delimited archive member as a
 // register when it is one. The composition root (and tests of the dispatch) call it once.

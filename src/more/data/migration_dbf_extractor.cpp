@@ -30,7 +30,8 @@ QString latin1(QByteArrayView bytes)
 
 bool isMemoLike(const QString &type)
 {
-    return type == QLatin1String("M") || type == QLatin1String("G") || type == QLatin1String("P") || type == QLatin1String("W");
+    return type == QLatin1String("M") || type == QLatin1String("G") || type == QLatin1String("P")
+        || type == QLatin1String("W");
 }
 
 // A name already taken (by a real field or by an earlier generated one) gets the field's
@@ -95,14 +96,15 @@ JsonMap _dbfDecodeValue(const QString &text, const QString &type)
     if (type == QLatin1String("D")) {
         static const QRegularExpression eightDigits(QStringLiteral("^\\d{8}$"));
         if (eightDigits.match(text).hasMatch())
-            return toJson(QString(text.left(4) + QLatin1Char('-') + text.mid(4, 2) + QLatin1Char('-') + text.mid(6, 2)));
+            return toJson(
+                QString(text.left(4) + QLatin1Char('-') + text.mid(4, 2) + QLatin1Char('-') + text.mid(6, 2)));
         return toJson(text);
     }
     return toJson(text);
 }
 
 MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &persistChunk, const QString &relativePath,
-                                                 const QString &filePath, qint64 startRecordOffset)
+    const QString &filePath, qint64 startRecordOffset)
 {
     _checkChunkSize(chunkSize);
     QFile file(filePath);
@@ -110,7 +112,9 @@ MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &pe
     if (fileLength < 33)
         throw MigrationFormatError(QStringLiteral("DBF header is incomplete."));
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QString(QStringLiteral("Cannot open ") + filePath + QStringLiteral(": ") + file.errorString()).toStdString());
+        throw std::runtime_error(
+            QString(QStringLiteral("Cannot open ") + filePath + QStringLiteral(": ") + file.errorString())
+                .toStdString());
     // QFile closes itself when it goes out of scope, so every throw below leaves the file closed.
 
     const QByteArray header = file.read(32);
@@ -151,20 +155,22 @@ MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &pe
         const int length = quint8(descriptor.at(16));
         if (name.isEmpty() || length == 0)
             throw MigrationFormatError(QStringLiteral("DBF field descriptor is invalid."));
-        fields.push_back(DbfField{uniqueFieldName(name, int(fields.size()) + 1, usedNames), type, length});
+        fields.push_back(DbfField { uniqueFieldName(name, int(fields.size()) + 1, usedNames), type, length });
         fieldBytes += length;
     }
     if (fields.empty() || recordLength < fieldBytes + 1)
         throw MigrationFormatError(QStringLiteral("DBF has no usable fields or invalid row length."));
     for (const DbfField &field : fields) {
         if (isMemoLike(field.type)) {
-            warnings.add(QStringLiteral("DBT/FPT memo sidecar values are not decoded; memo fields retain only their DBF pointer text."));
+            warnings.add(QStringLiteral(
+                "DBT/FPT memo sidecar values are not decoded; memo fields retain only their DBF pointer text."));
             break;
         }
     }
     const qint64 bodyBytes = fileLength - headerLength;
     if (bodyBytes < declaredRows * recordLength)
-        warnings.add(QStringLiteral("DBF file is shorter than its declared row count; available complete rows only will be read."));
+        warnings.add(QStringLiteral(
+            "DBF file is shorter than its declared row count; available complete rows only will be read."));
     const qint64 available = qMin(declaredRows, bodyBytes > 0 ? bodyBytes / recordLength : 0);
     const qint64 startRow = qBound<qint64>(0, startRecordOffset, available);
 
@@ -226,8 +232,9 @@ MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &pe
         normalized["mapping_confidence"] = "unmapped";
         normalized["requires_schema_review"] = true;
         const QString number = QString::number(n);
-        buffer.addRecord(recordType, makeStagedRecord(toJson(QString(QStringLiteral("record:") + number)),
-                                                      QStringLiteral("dbf-record:") + number, std::move(raw), std::move(normalized)));
+        buffer.addRecord(recordType,
+            makeStagedRecord(toJson(QString(QStringLiteral("record:") + number)),
+                QStringLiteral("dbf-record:") + number, std::move(raw), std::move(normalized)));
         offset = n;
         buffer.setNextRecordOffset(offset);
         if (buffer.pendingRecords() >= chunkSize)
@@ -239,7 +246,7 @@ MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &pe
     const bool partial = truncated || available < declaredRows;
     if (partial)
         warnings.add(QStringLiteral("DBF extraction is partial: ") + QString::number(offset) + QStringLiteral(" of ")
-                     + QString::number(declaredRows) + QStringLiteral(" declared rows were available/read."));
+            + QString::number(declaredRows) + QStringLiteral(" declared rows were available/read."));
     file.close();
 
     MigrationStreamingResult result;

@@ -15,7 +15,7 @@ namespace tarvello {
 // "DBF field descriptor is invalid.", "DBF has no usable fields or invalid row length.") and
 // passes on file errors and failures of `persistChunk`; the file is closed on every path.
 MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &persistChunk, const QString &relativePath,
-                                                 const QString &filePath, qint64 startRecordOffset);
+    const QString &filePath, qint64 startRecordOffset);
 
 // The typed value of one field's trimmed text: null when empty; numbers for N and F; true or
 // false for L; YYYY-MM-DD for an eight-digit D; the text otherwise.

@@ -23,7 +23,7 @@ constexpr qsizetype maxTextBytes = 131072;
 constexpr qsizetype maxBlobBytes = 131072;
 constexpr qsizetype blobPrefixBytes = 256;
 constexpr int progressInterval = 10000;
-constexpr int sqliteInterrupt = 9;   // SQLITE_INTERRUPT
+constexpr int sqliteInterrupt = 9; // SQLITE_INTERRUPT
 
 const QByteArray sqliteHeader("SQLite format 3\0", 16);
 
@@ -86,14 +86,18 @@ JsonMap _sqliteSafeValue(const QVariant &value, QStringList &warnings, const QSt
         } else {
             out["base64_prefix"] = blob.left(blobPrefixBytes).toBase64().toStdString();
             out["truncated"] = true;
-            addWarning(warnings, table + QLatin1Char('.') + column + QStringLiteral(" has an oversized binary value; only a prefix was retained."));
+            addWarning(warnings,
+                table + QLatin1Char('.') + column
+                    + QStringLiteral(" has an oversized binary value; only a prefix was retained."));
         }
         return out;
     }
     default: {
         QString text = value.toString();
         if (text.toUtf8().size() > maxTextBytes) {
-            addWarning(warnings, table + QLatin1Char('.') + column + QStringLiteral(" has an oversized text value; staged preview was truncated."));
+            addWarning(warnings,
+                table + QLatin1Char('.') + column
+                    + QStringLiteral(" has an oversized text value; staged preview was truncated."));
             if (text.size() > maxTextBytes) {
                 text.truncate(maxTextBytes);
                 // A cut between the halves of a surrogate pair would leave half a character.
@@ -106,9 +110,8 @@ JsonMap _sqliteSafeValue(const QVariant &value, QStringList &warnings, const QSt
     }
 }
 
-MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk &persistChunk, const QString &relativePath,
-                                                    const QString &filePath, qint64 startRecordOffset,
-                                                    const MigrationSqliteLimits &limits)
+MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk &persistChunk,
+    const QString &relativePath, const QString &filePath, qint64 startRecordOffset, const MigrationSqliteLimits &limits)
 {
     _checkChunkSize(chunkSize);
     {
@@ -130,7 +133,8 @@ MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk 
     if (QFileInfo(walPath).size() > 0) {
         copyDir.emplace();
         if (!copyDir->isValid())
-            throw std::runtime_error("Cannot create a private folder to read the SQLite file with its write-ahead log.");
+            throw std::runtime_error(
+                "Cannot create a private folder to read the SQLite file with its write-ahead log.");
         const QString copy = copyDir->filePath(QStringLiteral("source.sqlite"));
         if (!QFile::copy(filePath, copy) || !QFile::copy(walPath, copy + QStringLiteral("-wal")))
             throw std::runtime_error("Cannot copy the SQLite file with its write-ahead log.");
@@ -145,13 +149,14 @@ MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk 
 
     QStringList warnings;
     bool partial = false;
-    const std::vector<sqlite::Row> catalogue = database->select(
-        QStringLiteral("SELECT name, type FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite_%' "
-                       "ORDER BY type,name"));
+    const std::vector<sqlite::Row> catalogue = database->select(QStringLiteral(
+        "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite_%' "
+        "ORDER BY type,name"));
     const qsizetype objectCount = qsizetype(catalogue.size());
     if (objectCount > kMigrationSqliteObjectLimit) {
-        addWarning(warnings, QStringLiteral("Only the first ") + QString::number(kMigrationSqliteObjectLimit) + QStringLiteral(" of ")
-                                 + QString::number(objectCount) + QStringLiteral(" SQLite tables/views were inspected."));
+        addWarning(warnings,
+            QStringLiteral("Only the first ") + QString::number(kMigrationSqliteObjectLimit) + QStringLiteral(" of ")
+                + QString::number(objectCount) + QStringLiteral(" SQLite tables/views were inspected."));
         partial = true;
     }
 
@@ -165,7 +170,8 @@ MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk 
             continue;
         stepsLeft = limits.stepsPerObject;
         QStringList columns;
-        for (const sqlite::Row &info : database->select(QStringLiteral("PRAGMA table_info(") + quoted(name) + QLatin1Char(')'))) {
+        for (const sqlite::Row &info :
+            database->select(QStringLiteral("PRAGMA table_info(") + quoted(name) + QLatin1Char(')'))) {
             const QString column = info.value(QStringLiteral("name")).toString();
             if (!column.isEmpty())
                 columns << column;
@@ -180,8 +186,8 @@ MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk 
         // One statement stepped row by row reads the same rows in the same order as pages of
         // LIMIT/OFFSET, without re-running a view or re-skipping rows for every page.
         const qint64 objectCap = qMin(limits.rowsPerObject, limits.rowsTotal - units);
-        sqlite::Statement statement = database->prepare(QStringLiteral("SELECT * FROM ") + quoted(name) + QStringLiteral(" LIMIT ")
-                                                        + QString::number(objectCap + 1));
+        sqlite::Statement statement = database->prepare(QStringLiteral("SELECT * FROM ") + quoted(name)
+            + QStringLiteral(" LIMIT ") + QString::number(objectCap + 1));
         qint64 i = 0;
         try {
             while (statement.step()) {
@@ -189,13 +195,15 @@ MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk 
                     partial = true;
                     if (units >= limits.rowsTotal) {
                         totalCapReached = true;
-                        addWarning(warnings, QStringLiteral("SQLite reading stopped at the safety limit of ")
-                                                 + QString::number(limits.rowsTotal)
-                                                 + QStringLiteral(" rows; the remaining tables and rows were not staged."));
+                        addWarning(warnings,
+                            QStringLiteral("SQLite reading stopped at the safety limit of ")
+                                + QString::number(limits.rowsTotal)
+                                + QStringLiteral(" rows; the remaining tables and rows were not staged."));
                     } else {
-                        addWarning(warnings, name + QStringLiteral(" has more rows than the safety limit of ")
-                                                 + QString::number(limits.rowsPerObject)
-                                                 + QStringLiteral("; the remaining rows were not staged."));
+                        addWarning(warnings,
+                            name + QStringLiteral(" has more rows than the safety limit of ")
+                                + QString::number(limits.rowsPerObject)
+                                + QStringLiteral("; the remaining rows were not staged."));
                     }
                     break;
                 }
@@ -226,9 +234,9 @@ MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk 
                 normalized["requires_schema_review"] = true;
                 const QString index = QString::number(position);
                 buffer.addRecord(recordType,
-                                 makeStagedRecord(toJson(QString(name + QLatin1Char(':') + index)),
-                                                  QStringLiteral("sqlite-table:") + name + QStringLiteral(":row:") + index,
-                                                  std::move(raw), std::move(normalized)));
+                    makeStagedRecord(toJson(QString(name + QLatin1Char(':') + index)),
+                        QStringLiteral("sqlite-table:") + name + QStringLiteral(":row:") + index, std::move(raw),
+                        std::move(normalized)));
                 buffer.setNextRecordOffset(units);
                 if (buffer.pendingRecords() >= chunkSize)
                     buffer.flush();

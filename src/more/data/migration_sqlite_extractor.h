@@ -29,9 +29,9 @@ struct MigrationSqliteLimits
 // ends with a warning instead of running for ever. Throws MigrationFormatError "SQLite file
 // signature was not found." for a file without the SQLite header, and passes on open, statement
 // and `persistChunk` failures; the database is closed on every path.
-MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk &persistChunk, const QString &relativePath,
-                                                    const QString &filePath, qint64 startRecordOffset,
-                                                    const MigrationSqliteLimits &limits = {});
+MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk &persistChunk,
+    const QString &relativePath, const QString &filePath, qint64 startRecordOffset,
+    const MigrationSqliteLimits &limits = {});
 
 // A value as staged: null, numbers and short text unchanged; long text cut to 131,072 UTF-16
 // units; blobs as Base64 maps (a 256-byte prefix past 131,072 bytes). Adds the warning to

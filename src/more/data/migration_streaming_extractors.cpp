@@ -208,8 +208,7 @@ MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, cons
         JsonMap values = reservedObject(headers.size() + (hasExtra ? 1 : 0));
         auto &valueStorage = objectStorage(values);
         for (std::size_t h = 0; h < headers.size(); ++h)
-            valueStorage.emplace_back(
-                headers[h], h < cells.size() ? JsonMap(std::move(cells[h])) : JsonMap(nullptr));
+            valueStorage.emplace_back(headers[h], h < cells.size() ? JsonMap(std::move(cells[h])) : JsonMap(nullptr));
         if (hasExtra) {
             JsonMap extra = JsonMap::array();
             auto &extraStorage = extra.get_ref<JsonMap::array_t &>();

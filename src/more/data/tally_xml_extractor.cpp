@@ -145,8 +145,8 @@ struct BaseKeys
     std::optional<QString> transactionDate;
 };
 
-JsonMap baseRecord(const QString &sourceFileName, const QString &locator, const QString &key, JsonMap normalized, JsonMap raw,
-                   const BaseKeys &keys = {})
+JsonMap baseRecord(const QString &sourceFileName, const QString &locator, const QString &key, JsonMap normalized,
+    JsonMap raw, const BaseKeys &keys = {})
 {
     JsonMap record = JsonMap::object();
     record["source_locator"] = toJson(locator);
@@ -176,14 +176,14 @@ Quantity quantityOf(const std::optional<QString> &text)
     if (!text)
         return {};
     static const QRegularExpression pattern(QStringLiteral("^\\s*([+-]?[\\d,]+(?:\\.\\d+)?)\\s*(.*?)\\s*$"),
-                                            QRegularExpression::DotMatchesEverythingOption);
+        QRegularExpression::DotMatchesEverythingOption);
     const auto match = pattern.match(*text);
     if (!match.hasMatch())
         return {};
     const auto value = tally_xml::number(match.captured(1));
     if (!value)
         return {};
-    return {value, clean(match.captured(2))};
+    return { value, clean(match.captured(2)) };
 }
 
 std::optional<QString> ledgerRole(const std::optional<QString> &parent)
@@ -228,7 +228,8 @@ void parseLedger(const Node &ledger, int n, const QString &file, MigrationRecord
     normalized["opening_reridar_raw"] = json(openingText);
     normalized["tally_master_type"] = "LEDGER";
     normalized["proposed_party_role"] = json(role);
-    JsonMap record = baseRecord(file, QStringLiteral("LEDGER[%1]").arg(n), tally_xml::stableKey(*name), std::move(normalized), xmlText(ledger));
+    JsonMap record = baseRecord(
+        file, QStringLiteral("LEDGER[%1]").arg(n), tally_xml::stableKey(*name), std::move(normalized), xmlText(ledger));
     record["opening_reridar"] = json(opening);
     groups.add(role ? QStringLiteral("parties") : QStringLiteral("ledgers"), std::move(record));
 }
@@ -239,7 +240,8 @@ void parseStockItem(const Node &item, int n, const QString &file, MigrationRecor
     if (!name)
         name = childText(item, QStringLiteral("NAME"));
     if (!name) {
-        warnings << QStringLiteral("Stock item #") + QString::number(n) + QStringLiteral(" has no name and was skipped.");
+        warnings << QStringLiteral("Stock item #") + QString::number(n)
+                + QStringLiteral(" has no name and was skipped.");
         return;
     }
     const auto unit = childText(item, QStringLiteral("BASEUNITS"));
@@ -259,7 +261,8 @@ void parseStockItem(const Node &item, int n, const QString &file, MigrationRecor
     normalized["requires_live_item_match"] = true;
     BaseKeys keys;
     keys.quantity = opening.value;
-    JsonMap record = baseRecord(file, QStringLiteral("STOCKITEM[%1]").arg(n), key, std::move(normalized), xmlText(item), keys);
+    JsonMap record
+        = baseRecord(file, QStringLiteral("STOCKITEM[%1]").arg(n), key, std::move(normalized), xmlText(item), keys);
     record["unit"] = json(unit);
     groups.add(QStringLiteral("items"), std::move(record));
 
@@ -279,15 +282,17 @@ void parseStockItem(const Node &item, int n, const QString &file, MigrationRecor
         stockKeys.quantity = opening.value;
         stockKeys.netAmount = value;
         groups.add(QStringLiteral("stockMovements"),
-                   baseRecord(file, QStringLiteral("STOCKITEM[%1]/").arg(n) + openingTag, key + QStringLiteral("_opening"),
-                              std::move(stock), std::move(raw), stockKeys));
+            baseRecord(file, QStringLiteral("STOCKITEM[%1]/").arg(n) + openingTag, key + QStringLiteral("_opening"),
+                std::move(stock), std::move(raw), stockKeys));
         warnings << QStringLiteral("Stock item \"") + *name
-                        + QStringLiteral("\" has an opening reridar without a reliable as-of date; it is staged as a review candidate only.");
+                + QStringLiteral("\" has an opening reridar without a reliable as-of date; it is staged as a review "
+                                 "candidate only.");
     }
 }
 
 // Nothing for a voucher that is neither a sale nor a purchase.
-std::optional<MigrationRecordGroups> parseVoucher(const Node &voucher, int n, const QString &file, QStringList &warnings)
+std::optional<MigrationRecordGroups> parseVoucher(
+    const Node &voucher, int n, const QString &file, QStringList &warnings)
 {
     const auto dateText = childText(voucher, QStringLiteral("DATE"));
     const auto date = dateText ? tally_xml::tallyDate(*dateText) : std::nullopt;
@@ -303,8 +308,9 @@ std::optional<MigrationRecordGroups> parseVoucher(const Node &voucher, int n, co
     else if (lowerType.contains(QLatin1String("purchase")))
         group = QStringLiteral("purchases");
     else {
-        warnings << QStringLiteral("Voucher #") + QString::number(n) + QStringLiteral(" has unsupported/missing type \"")
-                        + type.value_or(QStringLiteral("unknown")) + QStringLiteral("\"; it was not classified as a sale or purchase.");
+        warnings << QStringLiteral("Voucher #") + QString::number(n)
+                + QStringLiteral(" has unsupported/missing type \"") + type.value_or(QStringLiteral("unknown"))
+                + QStringLiteral("\"; it was not classified as a sale or purchase.");
         return std::nullopt;
     }
 
@@ -320,8 +326,8 @@ std::optional<MigrationRecordGroups> parseVoucher(const Node &voucher, int n, co
     if (!party)
         warnings << QStringLiteral("Voucher ") + label + QStringLiteral(" has no party ledger.");
     if (!date)
-        warnings << QStringLiteral("Voucher ") + label + QStringLiteral(" has missing/invalid Tally date \"") + dateText.value_or(QString())
-                        + QStringLiteral("\"; date and financial year were left blank.");
+        warnings << QStringLiteral("Voucher ") + label + QStringLiteral(" has missing/invalid Tally date \"")
+                + dateText.value_or(QString()) + QStringLiteral("\"; date and financial year were left blank.");
     const JsonMap voucherXml = xmlText(voucher);
 
     BaseKeys common;
@@ -331,14 +337,15 @@ std::optional<MigrationRecordGroups> parseVoucher(const Node &voucher, int n, co
 
     MigrationRecordList lines;
     int lineNumber = 0;
-    for (const Node *entry : children(voucher, {"ALLINVENTORYENTRIES.LIST", "INVENTORYENTRIES.LIST"})) {
+    for (const Node *entry : children(voucher, { "ALLINVENTORYENTRIES.LIST", "INVENTORYENTRIES.LIST" })) {
         std::optional<QString> item = childText(*entry, QStringLiteral("STOCKITEMNAME"));
         if (!item)
             item = childText(*entry, QStringLiteral("ITEMNAME"));
         if (!item)
             item = childText(*entry, QStringLiteral("STOCKITEM"));
         if (!item) {
-            warnings << QStringLiteral("Voucher ") + label + QStringLiteral(" inventory line has no item name and was skipped.");
+            warnings << QStringLiteral("Voucher ") + label
+                    + QStringLiteral(" inventory line has no item name and was skipped.");
             continue;
         }
         std::optional<QString> quantityText = childText(*entry, QStringLiteral("BILLEDQTY"));
@@ -368,20 +375,20 @@ std::optional<MigrationRecordGroups> parseVoucher(const Node &voucher, int n, co
         keys.quantity = quantity.value;
         keys.netAmount = amount;
         JsonMap record = baseRecord(file, QStringLiteral("VOUCHER[%1]/INVENTORY[%2]").arg(n).arg(lineNumber),
-                                    voucherKey + QStringLiteral("_line_") + QString::number(lineNumber), std::move(normalized),
-                                    std::move(raw), keys);
+            voucherKey + QStringLiteral("_line_") + QString::number(lineNumber), std::move(normalized), std::move(raw),
+            keys);
         record["unit"] = json(quantity.unit);
         lines.push_back(std::move(record));
     }
     if (lines.empty())
         warnings << QStringLiteral("Voucher ") + label
-                        + QStringLiteral(" contains no supported inventory lines; only its voucher-level metadata is staged.");
+                + QStringLiteral(" contains no supported inventory lines; only its voucher-level metadata is staged.");
 
     JsonMap ledgerAmounts = JsonMap::array();
     JsonMap taxLedgerAmounts = JsonMap::array();
     bool hasTax = false;
     double taxTotal = 0;
-    for (const Node *entry : children(voucher, {"LEDGERENTRIES.LIST", "ALLLEDGERENTRIES.LIST"})) {
+    for (const Node *entry : children(voucher, { "LEDGERENTRIES.LIST", "ALLLEDGERENTRIES.LIST" })) {
         const auto ledger = childText(*entry, QStringLiteral("LEDGERNAME"));
         const auto amountText = childText(*entry, QStringLiteral("AMOUNT"));
         const auto amount = amountText ? tally_xml::number(*amountText) : std::nullopt;
@@ -411,7 +418,8 @@ std::optional<MigrationRecordGroups> parseVoucher(const Node &voucher, int n, co
     BaseKeys voucherKeys = common;
     if (hasTax)
         voucherKeys.taxAmount = taxTotal;
-    JsonMap record = baseRecord(file, QStringLiteral("VOUCHER[%1]").arg(n), voucherKey, std::move(normalized), voucherXml, voucherKeys);
+    JsonMap record = baseRecord(
+        file, QStringLiteral("VOUCHER[%1]").arg(n), voucherKey, std::move(normalized), voucherXml, voucherKeys);
     record["source_grand_total"] = JsonMap();
 
     MigrationRecordGroups result;
@@ -427,10 +435,12 @@ std::optional<MigrationRecordGroups> parseVoucher(const Node &voucher, int n, co
         raw["ledger_amounts"] = std::move(ledgerAmounts);
         BaseKeys taxKeys = common;
         taxKeys.taxAmount = taxTotal;
-        result.add(QStringLiteral("taxRecords"), baseRecord(file, QStringLiteral("VOUCHER[%1]/TAX_LEDGER_TOTAL").arg(n),
-                                                            voucherKey + QStringLiteral("_tax"), std::move(tax), std::move(raw), taxKeys));
+        result.add(QStringLiteral("taxRecords"),
+            baseRecord(file, QStringLiteral("VOUCHER[%1]/TAX_LEDGER_TOTAL").arg(n), voucherKey + QStringLiteral("_tax"),
+                std::move(tax), std::move(raw), taxKeys));
     } else {
-        warnings << QStringLiteral("Voucher ") + label + QStringLiteral(" has no recognizable GST/tax ledger; tax amount was left blank.");
+        warnings << QStringLiteral("Voucher ") + label
+                + QStringLiteral(" has no recognizable GST/tax ledger; tax amount was left blank.");
     }
     return result;
 }
@@ -484,8 +494,8 @@ std::optional<QString> tallyDate(const QString &text)
 
 bool looksLikeTaxLedger(const QString &ledgerName)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\b(cgst|sgst|igst|utgst|gst|cess|tax)\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pattern(
+        QStringLiteral("\\b(cgst|sgst|igst|utgst|gst|cess|tax)\\b"), QRegularExpression::CaseInsensitiveOption);
     return pattern.match(ledgerName).hasMatch();
 }
 
@@ -511,7 +521,8 @@ TallyXmlExtractionResult extractTallyXml(const QString &text, const QString &sou
         return single(QStringLiteral("Could not parse XML: ") + QString::fromUtf8(error.what()));
     }
     if (upperLocal(*root) != QLatin1String("ENVELOPE"))
-        return single(QStringLiteral("Unsupported XML root <") + upperLocal(*root) + QStringLiteral(">; expected Tally <ENVELOPE>."));
+        return single(QStringLiteral("Unsupported XML root <") + upperLocal(*root)
+            + QStringLiteral(">; expected Tally <ENVELOPE>."));
 
     TallyXmlExtractionResult result;
     std::vector<const Node *> messages;

@@ -14,8 +14,8 @@ struct TallyXmlExtractionResult
     // "ledgers", "parties", "items", "stockMovements", "sales", "purchases", "salesItems",
     // "purchasesItems", "taxRecords"; groups in the order of their first record.
     MigrationRecordGroups recordGroups;
-    QStringList warnings;   // in the order they arose, repeats included
-    qint64 skipped = 0;     // vouchers neither sale nor purchase
+    QStringList warnings; // in the order they arose, repeats included
+    qint64 skipped = 0; // vouchers neither sale nor purchase
 
     qint64 recordCount() const { return recordGroups.totalRecords(); }
 };
@@ -26,8 +26,8 @@ TallyXmlExtractionResult extractTallyXml(const QString &text, const QString &sou
 
 namespace tally_xml {
 // Exposed for tests.
-std::optional<double> number(const QString &text);        // "1,000.00 Dr" -> 1000, "(500)" -> -500
-std::optional<QString> tallyDate(const QString &text);    // "20240401" -> "2024-04-01"
+std::optional<double> number(const QString &text); // "1,000.00 Dr" -> 1000, "(500)" -> -500
+std::optional<QString> tallyDate(const QString &text); // "20240401" -> "2024-04-01"
 bool looksLikeTaxLedger(const QString &ledgerName);
 QString stableKey(const QString &name);
 } // namespace tally_xml

@@ -8,10 +8,21 @@ using namespace tarvello;
 
 TEST(NativeServices, UrlLauncherOpensOnlyKnownSchemes)
 {
-    const struct { const char *url; bool allowed; } cases[] = {
-        {"https://wa.me/919876543210?text=Hi", true}, {"http://example.in", true}, {"mailto:a@b.in", true},
-        {"tel:+919876543210", true}, {"upi://pay?pa=shop@upi&am=10.00", true}, {"whatsapp://send?phone=91", true},
-        {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {"smb://host/share", false}, {"", false},
+    const struct
+    {
+        const char *url;
+        bool allowed;
+    } cases[] = {
+        { "https://wa.me/919876543210?text=Hi", true },
+        { "http://example.in", true },
+        { "mailto:a@b.in", true },
+        { "tel:+919876543210", true },
+        { "upi://pay?pa=shop@upi&am=10.00", true },
+        { "whatsapp://send?phone=91", true },
+        { "file:///etc/passwd", false },
+        { "javascript:alert(1)", false },
+        { "smb://host/share", false },
+        { "", false },
     };
     for (const auto &c : cases)
         EXPECT_EQ(UrlLauncher::isAllowed(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;

@@ -5,7 +5,9 @@
 
 using namespace tarvello;
 
-class PreferenceStoreTest : public test::PlatformTest {};
+class PreferenceStoreTest : public test::PlatformTest
+{
+};
 
 TEST_F(PreferenceStoreTest, SettingsStoreKeepsValuesAcrossReopen)
 {

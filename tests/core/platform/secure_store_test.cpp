@@ -8,7 +8,9 @@
 
 using namespace tarvello;
 
-class SecureStoreTest : public test::PlatformTest {};
+class SecureStoreTest : public test::PlatformTest
+{
+};
 
 TEST_F(SecureStoreTest, FileStoreRoundTripsAndIsOwnerOnly)
 {

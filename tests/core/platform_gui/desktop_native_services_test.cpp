@@ -10,7 +10,9 @@
 
 using namespace tarvello;
 
-class DesktopNativeServicesTest : public test::PlatformTest {};
+class DesktopNativeServicesTest : public test::PlatformTest
+{
+};
 
 TEST_F(DesktopNativeServicesTest, RegistersAllFiveDesktopServices)
 {

@@ -14,16 +14,22 @@ TEST(DateText, WritesLocalIsoWithMilliseconds)
 
 TEST(DateText, ReadsTheFormsStoredTextTakes)
 {
-    const struct { const char *text; bool valid; int day; int hour; } cases[] = {
-        {"2026-04-01", true, 1, 0},
-        {"2026-04-01T23:59:59.5", true, 1, 23},
-        {"2026-04-01 10:30", true, 1, 10},
-        {"2026-04-01T10:30:00.123456", true, 1, 10},
-        {"2026-02-30", false, 0, 0},
-        {"2026-13-01", false, 0, 0},
-        {"2026-04-01T25:00", false, 0, 0},
-        {"", false, 0, 0},
-        {"01/04/2026", false, 0, 0},
+    const struct
+    {
+        const char *text;
+        bool valid;
+        int day;
+        int hour;
+    } cases[] = {
+        { "2026-04-01", true, 1, 0 },
+        { "2026-04-01T23:59:59.5", true, 1, 23 },
+        { "2026-04-01 10:30", true, 1, 10 },
+        { "2026-04-01T10:30:00.123456", true, 1, 10 },
+        { "2026-02-30", false, 0, 0 },
+        { "2026-13-01", false, 0, 0 },
+        { "2026-04-01T25:00", false, 0, 0 },
+        { "", false, 0, 0 },
+        { "01/04/2026", false, 0, 0 },
     };
     for (const auto &c : cases) {
         const auto parsed = parseIsoDateTime(QString::fromLatin1(c.text));

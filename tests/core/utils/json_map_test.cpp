@@ -21,7 +21,7 @@ TEST(JsonMap, ReadsLenientlyWithFallbacks)
     EXPECT_TRUE(readBool(map, "b"));
     EXPECT_TRUE(readBool(map, "bs"));
     EXPECT_FALSE(readOptionalString(map, "nul").has_value());
-    EXPECT_EQ(readStringList(map, "arr"), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(readStringList(map, "arr"), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_NE(readObject(map, "obj"), nullptr);
     EXPECT_EQ(readObject(map, "arr"), nullptr);
 }

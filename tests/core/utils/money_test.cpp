@@ -10,8 +10,17 @@ using namespace tarvello;
 
 TEST(Money, RoundsHalvesAwayFromZero)
 {
-    const struct { double in; double out; } cases[] = {
-        {2.5, 3}, {-2.5, -3}, {2.4999, 2}, {0.5, 1}, {-0.5, -1}, {0, 0},
+    const struct
+    {
+        double in;
+        double out;
+    } cases[] = {
+        { 2.5, 3 },
+        { -2.5, -3 },
+        { 2.4999, 2 },
+        { 0.5, 1 },
+        { -0.5, -1 },
+        { 0, 0 },
     };
     for (const auto &c : cases)
         EXPECT_EQ(roundHalfAwayFromZero(c.in), c.out) << c.in;
@@ -19,8 +28,17 @@ TEST(Money, RoundsHalvesAwayFromZero)
 
 TEST(Money, RupeesToPaiseSurvivesBinaryFractions)
 {
-    const struct { double rupees; qint64 paise; } cases[] = {
-        {1.005, 101}, {0.285, 29}, {-1.005, -101}, {19.99, 1999}, {0.1 + 0.2, 30}, {1234567.895, 123456790},
+    const struct
+    {
+        double rupees;
+        qint64 paise;
+    } cases[] = {
+        { 1.005, 101 },
+        { 0.285, 29 },
+        { -1.005, -101 },
+        { 19.99, 1999 },
+        { 0.1 + 0.2, 30 },
+        { 1234567.895, 123456790 },
     };
     for (const auto &c : cases)
         EXPECT_EQ(rupeesToPaise(c.rupees), c.paise) << c.rupees;
@@ -37,8 +55,18 @@ TEST(Money, NonFiniteAndHugeValuesAreContained)
 
 TEST(Money, IntegerDivisionRoundsHalfAwayFromZero)
 {
-    const struct { qint64 n, d, q; } cases[] = {
-        {5, 2, 3}, {-5, 2, -3}, {5, -2, -3}, {4, 3, 1}, {-4, 3, -1}, {7, 7, 1}, {1, 3, 0}, {3, 0, 0},
+    const struct
+    {
+        qint64 n, d, q;
+    } cases[] = {
+        { 5, 2, 3 },
+        { -5, 2, -3 },
+        { 5, -2, -3 },
+        { 4, 3, 1 },
+        { -4, 3, -1 },
+        { 7, 7, 1 },
+        { 1, 3, 0 },
+        { 3, 0, 0 },
     };
     for (const auto &c : cases)
         EXPECT_EQ(divideRoundHalfAwayFromZero(c.n, c.d), c.q) << c.n << "/" << c.d;

@@ -47,7 +47,7 @@ std::string openError(const QByteArray &bytes)
 
 TEST(Ole2Reader, refusesBadHeaders)
 {
-    const QByteArray good = buildCompoundFile({{QStringLiteral("Workbook"), pattern(100, 'a')}}).bytes;
+    const QByteArray good = buildCompoundFile({ { QStringLiteral("Workbook"), pattern(100, 'a') } }).bytes;
     struct Case
     {
         const char *name;
@@ -55,13 +55,15 @@ TEST(Ole2Reader, refusesBadHeaders)
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"first byte", [](QByteArray &b) { b[0] = 0x00; }, "format: Not a valid OLE2 compound document"},
-        {"swapped byte order", [](QByteArray &b) { put16(b, 28, 0xFEFF); }, "format: Unsupported byte order: 65279"},
-        {"sector shift 40", [](QByteArray &b) { put16(b, 30, 40); }, "format: Unsupported sector shift: 40"},
-        {"sector shift 7", [](QByteArray &b) { put16(b, 30, 7); }, "format: Unsupported sector shift: 7"},
-        {"mini shift 12", [](QByteArray &b) { put16(b, 32, 12); }, "format: Unsupported mini sector shift: 12"},
-        {"short header", [](QByteArray &b) { b.truncate(40); }, "range: Compound file too short for first directory sector at offset 48"},
-        {"too short for signature", [](QByteArray &b) { b.truncate(5); }, "format: Not a valid OLE2 compound document"},
+        { "first byte", [](QByteArray &b) { b[0] = 0x00; }, "format: Not a valid OLE2 compound document" },
+        { "swapped byte order", [](QByteArray &b) { put16(b, 28, 0xFEFF); }, "format: Unsupported byte order: 65279" },
+        { "sector shift 40", [](QByteArray &b) { put16(b, 30, 40); }, "format: Unsupported sector shift: 40" },
+        { "sector shift 7", [](QByteArray &b) { put16(b, 30, 7); }, "format: Unsupported sector shift: 7" },
+        { "mini shift 12", [](QByteArray &b) { put16(b, 32, 12); }, "format: Unsupported mini sector shift: 12" },
+        { "short header", [](QByteArray &b) { b.truncate(40); },
+            "range: Compound file too short for first directory sector at offset 48" },
+        { "too short for signature", [](QByteArray &b) { b.truncate(5); },
+            "format: Not a valid OLE2 compound document" },
     };
     for (const Case &c : cases) {
         QByteArray bytes = good;
@@ -75,9 +77,10 @@ TEST(Ole2Reader, miniStreamCutoffDecidesWhereAStreamLives)
 {
     const QByteArray small = pattern(4095, 'x');
     const QByteArray exact = pattern(4096, 'y');
-    const CompoundFile file = buildCompoundFile({{QStringLiteral("Small"), small}, {QStringLiteral("Exact"), exact}});
-    EXPECT_EQ(file.startSectors.count(QStringLiteral("Small")), 0u);   // written to the mini stream
-    EXPECT_EQ(file.startSectors.count(QStringLiteral("Exact")), 1u);   // written to regular sectors
+    const CompoundFile file
+        = buildCompoundFile({ { QStringLiteral("Small"), small }, { QStringLiteral("Exact"), exact } });
+    EXPECT_EQ(file.startSectors.count(QStringLiteral("Small")), 0u); // written to the mini stream
+    EXPECT_EQ(file.startSectors.count(QStringLiteral("Exact")), 1u); // written to regular sectors
     Ole2Reader reader;
     reader.openBytes(file.bytes);
     EXPECT_EQ(reader.miniStreamCutoffSize(), 4096u);
@@ -90,7 +93,7 @@ TEST(Ole2Reader, readsFourKilobyteSectors)
     const QByteArray bytes = pattern(9000, 'q');
     CompoundOptions options;
     options.sectorShift = 12;
-    const CompoundFile file = buildCompoundFile({{QStringLiteral("Workbook"), bytes}}, options);
+    const CompoundFile file = buildCompoundFile({ { QStringLiteral("Workbook"), bytes } }, options);
     Ole2Reader reader;
     reader.openBytes(file.bytes);
     EXPECT_EQ(reader.sectorSize(), 4096);
@@ -102,7 +105,7 @@ TEST(Ole2Reader, readsFourKilobyteSectors)
 TEST(Ole2Reader, skipsFreeHeaderDifatEntries)
 {
     const QByteArray bytes = pattern(5000, 'k');
-    CompoundFile file = buildCompoundFile({{QStringLiteral("Workbook"), bytes}});
+    CompoundFile file = buildCompoundFile({ { QStringLiteral("Workbook"), bytes } });
     QByteArray data = file.bytes;
     const quint32 fatSector = qFromLittleEndian<quint32>(data.constData() + 76);
     put32(data, 76, 0xFFFFFFFFu);
@@ -114,49 +117,52 @@ TEST(Ole2Reader, skipsFreeHeaderDifatEntries)
 
 TEST(Ole2Reader, findEntryTakesTheFirstOfNamesDifferingInCase)
 {
-    const CompoundFile file = buildCompoundFile({{QStringLiteral("Data"), QByteArray("first")}, {QStringLiteral("DATA"), QByteArray("second")}});
+    const CompoundFile file = buildCompoundFile(
+        { { QStringLiteral("Data"), QByteArray("first") }, { QStringLiteral("DATA"), QByteArray("second") } });
     Ole2Reader reader;
     reader.openBytes(file.bytes);
     const auto entry = reader.findEntry(QStringLiteral("data"));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->name, QStringLiteral("Data"));
-    EXPECT_EQ(entry->toString(), QStringLiteral("DirectoryEntry(name: Data, type: DirectoryEntryType.stream, size: 5)"));
+    EXPECT_EQ(
+        entry->toString(), QStringLiteral("DirectoryEntry(name: Data, type: DirectoryEntryType.stream, size: 5)"));
     EXPECT_FALSE(reader.findEntry(QStringLiteral("missing")));
 }
 
 TEST(Ole2Reader, sizeBeyondTheChainGivesWhatTheChainHolds)
 {
     const QByteArray bytes = pattern(5000, 'm');
-    CompoundFile file = buildCompoundFile({{QStringLiteral("Workbook"), bytes}});
+    CompoundFile file = buildCompoundFile({ { QStringLiteral("Workbook"), bytes } });
     Ole2Reader reader;
     reader.openBytes(file.bytes);
     DirectoryEntry entry = *reader.findEntry(QStringLiteral("Workbook"));
     entry.size = 100000;
     const QByteArray read = reader.readEntry(entry);
-    EXPECT_EQ(read.size(), 10 * 512);   // ten whole sectors, the last one padded
+    EXPECT_EQ(read.size(), 10 * 512); // ten whole sectors, the last one padded
     EXPECT_EQ(read.left(5000), bytes);
 }
 
 TEST(Ole2Reader, loopingChainsAreFormatErrors)
 {
     const QByteArray bytes = pattern(5000, 'c');
-    const CompoundFile file = buildCompoundFile({{QStringLiteral("Workbook"), bytes}, {QStringLiteral("Tiny"), QByteArray(200, 't')}});
+    const CompoundFile file = buildCompoundFile(
+        { { QStringLiteral("Workbook"), bytes }, { QStringLiteral("Tiny"), QByteArray(200, 't') } });
     const quint32 start = file.startSectors.at(QStringLiteral("Workbook"));
 
-    {   // the stream's third sector points back at its first
+    { // the stream's third sector points back at its first
         QByteArray data = file.bytes;
         put32(data, file.fatEntryOffset(start + 2), start);
         Ole2Reader reader;
         reader.openBytes(data);
         EXPECT_THROW(reader.readEntry(*reader.findEntry(QStringLiteral("Workbook"))), XlsFormatError);
     }
-    {   // the directory's only sector points at itself
+    { // the directory's only sector points at itself
         QByteArray data = file.bytes;
         const quint32 directory = qFromLittleEndian<quint32>(data.constData() + 48);
         put32(data, file.fatEntryOffset(directory), directory);
         EXPECT_EQ(openError(data).rfind("format: Damaged compound file", 0), 0u);
     }
-    {   // a DIFAT chain that names itself as its next sector, with a huge declared count
+    { // a DIFAT chain that names itself as its next sector, with a huge declared count
         QByteArray data = file.bytes;
         put32(data, 68, 0);
         put32(data, 72, 0x7FFFFFFF);
@@ -172,7 +178,7 @@ TEST(Ole2Reader, hostileDifatCannotGrowTheFatBeyondTheFile)
 {
     // 109 header entries all naming a sector far past the end: each reads as zeros, but the
     // FAT stays bounded by the file's own sector count.
-    QByteArray data = buildCompoundFile({{QStringLiteral("Workbook"), pattern(600, 'z')}}).bytes;
+    QByteArray data = buildCompoundFile({ { QStringLiteral("Workbook"), pattern(600, 'z') } }).bytes;
     for (int i = 0; i < 109; ++i)
         put32(data, 76 + 4 * i, 0x00FFFFF0u + quint32(i));
     // The zero-filled FAT then sends the directory chain from sector 0 back to sector 0.

@@ -23,7 +23,7 @@ TestSheet sheetWith(QByteArray records, quint32 rows = 4, quint32 columns = 4)
 {
     TestSheet sheet;
     sheet.name = QStringLiteral("S");
-    sheet.dimensions = std::array<quint32, 4>{0, rows, 0, columns};
+    sheet.dimensions = std::array<quint32, 4> { 0, rows, 0, columns };
     sheet.extraRecords = std::move(records);
     return sheet;
 }
@@ -37,9 +37,9 @@ QByteArray cellHeader(int row, int column)
 
 TEST(XlsReader, readsStreamNamedBookInAnyCase)
 {
-    TestSheet sheet{QStringLiteral("Stock"), {{QStringLiteral("Item"), 2.5, true}}};
-    for (const QString &name : {QStringLiteral("Workbook"), QStringLiteral("Book"), QStringLiteral("BOOK")}) {
-        const XlsReader reader = XlsReader::fromBytes(xlsFile({sheet}, name));
+    TestSheet sheet { QStringLiteral("Stock"), { { QStringLiteral("Item"), 2.5, true } } };
+    for (const QString &name : { QStringLiteral("Workbook"), QStringLiteral("Book"), QStringLiteral("BOOK") }) {
+        const XlsReader reader = XlsReader::fromBytes(xlsFile({ sheet }, name));
         ASSERT_EQ(reader.sheetCount(), 1) << name.toStdString();
         const XlsSheet read = reader.sheet(0);
         EXPECT_EQ(read.name, QStringLiteral("Stock"));
@@ -52,14 +52,14 @@ TEST(XlsReader, readsStreamNamedBookInAnyCase)
 
 TEST(XlsReader, refusesCompoundFileWithoutWorkbook)
 {
-    const QByteArray doc = buildCompoundFile({{QStringLiteral("WordDocument"), QByteArray(300, 'w')}}).bytes;
+    const QByteArray doc = buildCompoundFile({ { QStringLiteral("WordDocument"), QByteArray(300, 'w') } }).bytes;
     try {
         XlsReader::fromBytes(doc);
         FAIL() << "opened a Word document";
     } catch (const XlsFormatError &error) {
         EXPECT_STREQ(error.what(), "No Workbook stream found in the file");
     }
-    const XlsReader reader = XlsReader::fromBytes(xlsFile({TestSheet{QStringLiteral("A"), {}}}));
+    const XlsReader reader = XlsReader::fromBytes(xlsFile({ TestSheet { QStringLiteral("A"), {} } }));
     EXPECT_THROW(reader.sheet(1), XlsRangeError);
     try {
         reader.sheet(-1);
@@ -80,11 +80,11 @@ TEST(XlsReader, decodesRkValues)
     std::memcpy(&oneBits, &one, sizeof one);
     const quint32 oneUpper = quint32(oneBits >> 32);
     const std::vector<Case> cases = {
-        {(quint32(12345) << 2) | 0x3, 123.45},
-        {(quint32(12345) << 2) | 0x2, 12345.0},
-        {oneUpper, 1.0},
-        {oneUpper | 0x1, 0.01},
-        {(quint32(-7) << 2) | 0x2, -7.0},
+        { (quint32(12345) << 2) | 0x3, 123.45 },
+        { (quint32(12345) << 2) | 0x2, 12345.0 },
+        { oneUpper, 1.0 },
+        { oneUpper | 0x1, 0.01 },
+        { (quint32(-7) << 2) | 0x2, -7.0 },
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(decodeRk(c.rk), c.expected) << std::hex << c.rk;
@@ -92,8 +92,8 @@ TEST(XlsReader, decodesRkValues)
     QByteArray records = biffRecord(0x027E, cellHeader(0, 0) + u32((quint32(12345) << 2) | 0x3));
     // MULRK: row 1, columns 1 and 2, then the (unused) last column field.
     records += biffRecord(0x00BD, u16(1) + u16(1) + u16(0) + u32((5u << 2) | 2) + u16(0) + u32(oneUpper) + u16(2));
-    records += biffRecord(0x00BE, u16(2) + u16(0) + u16(0) + u16(0) + u16(0) + u16(2));   // MULBLANK 0..2
-    const XlsSheet sheet = XlsReader::fromBytes(xlsFile({sheetWith(records)})).sheet(0);
+    records += biffRecord(0x00BE, u16(2) + u16(0) + u16(0) + u16(0) + u16(0) + u16(2)); // MULBLANK 0..2
+    const XlsSheet sheet = XlsReader::fromBytes(xlsFile({ sheetWith(records) })).sheet(0);
     EXPECT_EQ(text(sheet, 0, 0), QStringLiteral("123.45"));
     EXPECT_EQ(text(sheet, 1, 1), QStringLiteral("5.0"));
     EXPECT_EQ(text(sheet, 1, 2), QStringLiteral("1.0"));
@@ -105,10 +105,10 @@ TEST(XlsReader, decodesRkValues)
 TEST(XlsReader, readsBoolErrAndFormulaResults)
 {
     QByteArray records;
-    records += biffRecord(0x0205, cellHeader(0, 0) + QByteArray("\x07\x01", 2));   // #DIV/0!
-    records += biffRecord(0x0205, cellHeader(0, 1) + QByteArray("\x63\x01", 2));   // unknown code
-    records += biffRecord(0x0205, cellHeader(0, 2) + QByteArray("\x01\x00", 2));   // true
-    records += biffRecord(0x0205, cellHeader(0, 3) + QByteArray("\x00\x00", 2));   // false
+    records += biffRecord(0x0205, cellHeader(0, 0) + QByteArray("\x07\x01", 2)); // #DIV/0!
+    records += biffRecord(0x0205, cellHeader(0, 1) + QByteArray("\x63\x01", 2)); // unknown code
+    records += biffRecord(0x0205, cellHeader(0, 2) + QByteArray("\x01\x00", 2)); // true
+    records += biffRecord(0x0205, cellHeader(0, 3) + QByteArray("\x00\x00", 2)); // false
     auto formula = [](int column, QByteArray result) {
         return biffRecord(0x0006, cellHeader(1, column) + result + u16(0) + u32(0) + u16(0));
     };
@@ -118,17 +118,25 @@ TEST(XlsReader, readsBoolErrAndFormulaResults)
     records += formula(1, f64(42.5));
     records += formula(2, QByteArray("\x01\x00\x01\x00\x00\x00\xFF\xFF", 8));
     records += formula(3, QByteArray("\x02\x00\x2A\x00\x00\x00\xFF\xFF", 8));
-    records += formula(4, textResult);   // no STRING before the next formula
+    records += formula(4, textResult); // no STRING before the next formula
     records += formula(5, QByteArray("\x03\x00\x00\x00\x00\x00\xFF\xFF", 8));
-    records += biffRecord(0x0207, shortString(QStringLiteral("stray")));   // belongs to no text formula
+    records += biffRecord(0x0207, shortString(QStringLiteral("stray"))); // belongs to no text formula
     records += biffRecord(0x0204, cellHeader(2, 0) + shortString(QStringLiteral("label")));
-    records += biffRecord(0x0203, cellHeader(2, 1) + QByteArray(4, '\0'));   // short NUMBER: no cell
-    const XlsSheet sheet = XlsReader::fromBytes(xlsFile({sheetWith(records, 3, 6)})).sheet(0);
+    records += biffRecord(0x0203, cellHeader(2, 1) + QByteArray(4, '\0')); // short NUMBER: no cell
+    const XlsSheet sheet = XlsReader::fromBytes(xlsFile({ sheetWith(records, 3, 6) })).sheet(0);
     const std::vector<std::tuple<int, int, QString>> expected = {
-        {0, 0, QStringLiteral("#DIV/0!")}, {0, 1, QStringLiteral("#ERROR")}, {0, 2, QStringLiteral("true")},
-        {0, 3, QStringLiteral("false")},   {1, 0, QStringLiteral("Total ₹")}, {1, 1, QStringLiteral("42.5")},
-        {1, 2, QStringLiteral("true")},    {1, 3, QStringLiteral("#N/A")},   {1, 4, QString()},
-        {1, 5, QString()},                 {2, 0, QStringLiteral("label")},  {2, 1, QStringLiteral("<missing>")},
+        { 0, 0, QStringLiteral("#DIV/0!") },
+        { 0, 1, QStringLiteral("#ERROR") },
+        { 0, 2, QStringLiteral("true") },
+        { 0, 3, QStringLiteral("false") },
+        { 1, 0, QStringLiteral("Total ₹") },
+        { 1, 1, QStringLiteral("42.5") },
+        { 1, 2, QStringLiteral("true") },
+        { 1, 3, QStringLiteral("#N/A") },
+        { 1, 4, QString() },
+        { 1, 5, QString() },
+        { 2, 0, QStringLiteral("label") },
+        { 2, 1, QStringLiteral("<missing>") },
     };
     for (const auto &[row, column, value] : expected)
         EXPECT_EQ(text(sheet, row, column), value) << row << "," << column;
@@ -141,7 +149,7 @@ TEST(XlsReader, sharedStringsSurviveContinueRecords)
     // continues as UTF-16, and a UTF-16 start whose ASCII rest continues compressed.
     const QString mixed = QStringLiteral("Opening stock of ") + QStringLiteral("हिन्दी किराना");
     const QString wideFirst = QStringLiteral("दाल") + QString(40, QLatin1Char('x'));
-    std::vector<QString> strings = {QStringLiteral("Item"), mixed, wideFirst, QStringLiteral("after")};
+    std::vector<QString> strings = { QStringLiteral("Item"), mixed, wideFirst, QStringLiteral("after") };
     for (int i = 0; i < 30; ++i)
         strings.push_back(QStringLiteral("name-%1").arg(i));
     const QByteArray records = sstRecords(strings, 24);
@@ -154,10 +162,10 @@ TEST(XlsReader, sharedStringsSurviveContinueRecords)
     ASSERT_EQ(sst.size(), int(strings.size()));
     for (std::size_t i = 0; i < strings.size(); ++i)
         EXPECT_EQ(sst.at(qint64(i)), strings[i]) << i;
-    EXPECT_EQ(sst.at(qint64(strings.size())), QString());   // one past the end reads empty
+    EXPECT_EQ(sst.at(qint64(strings.size())), QString()); // one past the end reads empty
 
-    TestSheet sheet{QStringLiteral("Hindi"), {{mixed, wideFirst}}};
-    const QByteArray file = buildCompoundFile({{QStringLiteral("Workbook"), workbookStream({sheet}, 20)}}).bytes;
+    TestSheet sheet { QStringLiteral("Hindi"), { { mixed, wideFirst } } };
+    const QByteArray file = buildCompoundFile({ { QStringLiteral("Workbook"), workbookStream({ sheet }, 20) } }).bytes;
     const XlsSheet read = XlsReader::fromBytes(file).sheet(0);
     EXPECT_EQ(text(read, 0, 0), mixed);
     EXPECT_EQ(text(read, 0, 1), wideFirst);
@@ -165,10 +173,11 @@ TEST(XlsReader, sharedStringsSurviveContinueRecords)
 
 TEST(XlsReader, labelSstOutsideTheTableReadsEmpty)
 {
-    TestSheet sheet{QStringLiteral("S"), {{QStringLiteral("only")}}};
-    sheet.extraRecords = biffRecord(0x00FD, cellHeader(1, 0) + u32(1)) + biffRecord(0x00FD, cellHeader(1, 1) + u32(0xFFFFFFFF));
-    sheet.dimensions = std::array<quint32, 4>{0, 2, 0, 2};
-    const XlsSheet read = XlsReader::fromBytes(xlsFile({sheet})).sheet(0);
+    TestSheet sheet { QStringLiteral("S"), { { QStringLiteral("only") } } };
+    sheet.extraRecords
+        = biffRecord(0x00FD, cellHeader(1, 0) + u32(1)) + biffRecord(0x00FD, cellHeader(1, 1) + u32(0xFFFFFFFF));
+    sheet.dimensions = std::array<quint32, 4> { 0, 2, 0, 2 };
+    const XlsSheet read = XlsReader::fromBytes(xlsFile({ sheet })).sheet(0);
     EXPECT_EQ(text(read, 0, 0), QStringLiteral("only"));
     EXPECT_EQ(text(read, 1, 0), QString());
     EXPECT_EQ(text(read, 1, 1), QString());
@@ -177,8 +186,11 @@ TEST(XlsReader, labelSstOutsideTheTableReadsEmpty)
 TEST(XlsReader, numberTextIsShortestWithWholeNumbersMarked)
 {
     const std::vector<std::pair<double, QString>> cases = {
-        {2023.0, QStringLiteral("2023.0")}, {0.1, QStringLiteral("0.1")}, {-1250.5, QStringLiteral("-1250.5")},
-        {1e21, QStringLiteral("1e+21")},    {123.45, QStringLiteral("123.45")},
+        { 2023.0, QStringLiteral("2023.0") },
+        { 0.1, QStringLiteral("0.1") },
+        { -1250.5, QStringLiteral("-1250.5") },
+        { 1e21, QStringLiteral("1e+21") },
+        { 123.45, QStringLiteral("123.45") },
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(xlsValueText(value), expected) << value;
@@ -186,10 +198,10 @@ TEST(XlsReader, numberTextIsShortestWithWholeNumbersMarked)
 
 TEST(XlsReader, truncatedStreamsEndTheSheetQuietly)
 {
-    TestSheet sheet{QStringLiteral("S"), {{QStringLiteral("a"), 1.0}, {QStringLiteral("b"), 2.0}}};
-    QByteArray stream = workbookStream({sheet});
-    stream.chop(10);   // the last records no longer fit
-    const QByteArray file = buildCompoundFile({{QStringLiteral("Workbook"), stream}}).bytes;
+    TestSheet sheet { QStringLiteral("S"), { { QStringLiteral("a"), 1.0 }, { QStringLiteral("b"), 2.0 } } };
+    QByteArray stream = workbookStream({ sheet });
+    stream.chop(10); // the last records no longer fit
+    const QByteArray file = buildCompoundFile({ { QStringLiteral("Workbook"), stream } }).bytes;
     const XlsSheet read = XlsReader::fromBytes(file).sheet(0);
     EXPECT_EQ(text(read, 0, 0), QStringLiteral("a"));
 }

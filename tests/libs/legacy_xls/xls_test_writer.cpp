@@ -119,8 +119,9 @@ CompoundFile buildCompoundFile(const std::vector<CompoundStream> &streams, const
         fat.push_back(freeSect);
 
     QByteArray directory;
-    directory.append(directoryEntry(QStringLiteral("Root Entry"), 5, miniStream.isEmpty() ? endOfChain : miniStreamStart,
-                                    quint32(miniStream.size()), noStream, streams.empty() ? noStream : 1));
+    directory.append(
+        directoryEntry(QStringLiteral("Root Entry"), 5, miniStream.isEmpty() ? endOfChain : miniStreamStart,
+            quint32(miniStream.size()), noStream, streams.empty() ? noStream : 1));
     for (std::size_t i = 0; i < streams.size(); ++i) {
         const quint32 start = miniStarts[i] != endOfChain ? miniStarts[i] : bigStarts[i];
         const quint32 right = i + 1 < streams.size() ? quint32(i + 2) : noStream;
@@ -128,7 +129,7 @@ CompoundFile buildCompoundFile(const std::vector<CompoundStream> &streams, const
     }
 
     QByteArray header(sectorSize, '\0');
-    const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    const unsigned char signature[8] = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
     std::memcpy(header.data(), signature, 8);
     put16(header, 24, 0x003E);
     put16(header, 26, options.sectorShift == 12 ? 4 : 3);
@@ -277,8 +278,9 @@ QByteArray workbookStream(const std::vector<TestSheet> &sheets, int sstMaxPayloa
     for (const TestSheet &sheet : sheets) {
         positionFields.push_back(globals.size() + 4);
         const bool compressed = fitsByte(sheet.name);
-        globals.append(biffRecord(0x0085, u32(0) + QByteArray(2, '\0') + QByteArray(1, char(sheet.name.size()))
-                                              + QByteArray(1, compressed ? '\0' : '\1') + characters(sheet.name, compressed)));
+        globals.append(biffRecord(0x0085,
+            u32(0) + QByteArray(2, '\0') + QByteArray(1, char(sheet.name.size()))
+                + QByteArray(1, compressed ? '\0' : '\1') + characters(sheet.name, compressed)));
     }
     globals.append(sstRecords(strings, sstMaxPayload));
     globals.append(biffRecord(0x000A, QByteArray()));
@@ -296,7 +298,8 @@ QByteArray workbookStream(const std::vector<TestSheet> &sheets, int sstMaxPayloa
             const auto &d = *sheet.dimensions;
             stream.append(biffRecord(0x0200, u32(d[0]) + u32(d[1]) + u16(quint16(d[2])) + u16(quint16(d[3])) + u16(0)));
         } else if (sheet.writeDimensions) {
-            stream.append(biffRecord(0x0200, u32(0) + u32(quint32(sheet.rows.size())) + u16(0) + u16(quint16(columns)) + u16(0)));
+            stream.append(
+                biffRecord(0x0200, u32(0) + u32(quint32(sheet.rows.size())) + u16(0) + u16(quint16(columns)) + u16(0)));
         }
         for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
             for (std::size_t c = 0; c < sheet.rows[r].size(); ++c) {
@@ -320,7 +323,7 @@ QByteArray workbookStream(const std::vector<TestSheet> &sheets, int sstMaxPayloa
 
 QByteArray xlsFile(const std::vector<TestSheet> &sheets, const QString &streamName)
 {
-    return buildCompoundFile({CompoundStream{streamName, workbookStream(sheets)}}).bytes;
+    return buildCompoundFile({ CompoundStream { streamName, workbookStream(sheets) } }).bytes;
 }
 
 } // namespace tarvello::legacy_xls::test

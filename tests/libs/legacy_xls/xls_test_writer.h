@@ -28,7 +28,7 @@ struct CompoundFile
 {
     QByteArray bytes;
     int sectorSize = 512;
-    std::map<QString, quint32> startSectors;   // regular-sector streams only
+    std::map<QString, quint32> startSectors; // regular-sector streams only
     quint32 firstFatSector = 0;
 
     // Byte offset of the FAT entry of sector n (for damaging files in tests).
@@ -56,9 +56,9 @@ using TestValue = std::variant<std::monostate, QString, double, bool>;
 struct TestSheet
 {
     QString name;
-    std::vector<std::vector<TestValue>> rows;   // written from row 0, column 0
+    std::vector<std::vector<TestValue>> rows; // written from row 0, column 0
     bool writeDimensions = true;
-    QByteArray extraRecords;                    // appended after the cells, before EOF
+    QByteArray extraRecords; // appended after the cells, before EOF
     // When set, replaces DIMENSIONS: first row, last row + 1, first column, last column + 1.
     std::optional<std::array<quint32, 4>> dimensions;
 };

@@ -34,8 +34,7 @@ QString storageFailureMessage(int rc)
 SqliteError::SqliteError(const QString &message, int code)
     : std::runtime_error(message.toStdString())
     , _code(code)
-{
-}
+{ }
 
 bool SqliteError::isCorruption() const
 {
@@ -63,8 +62,7 @@ Statement::Statement(Database *database, sqlite3_stmt *statement, bool cached)
     : _database(database)
     , _statement(statement)
     , _cached(cached)
-{
-}
+{ }
 
 Statement::Statement(Statement &&other) noexcept
     : _database(other._database)
@@ -113,8 +111,8 @@ void Statement::bindAll(const QVariantList &values)
 {
     const int expected = sqlite3_bind_parameter_count(_statement);
     if (values.size() != expected)
-        throw SqliteError(QStringLiteral("Expected %1 bound values, got %2").arg(expected).arg(values.size()),
-                          SQLITE_RANGE);
+        throw SqliteError(
+            QStringLiteral("Expected %1 bound values, got %2").arg(expected).arg(values.size()), SQLITE_RANGE);
     for (int i = 0; i < values.size(); ++i)
         bind(i + 1, values.at(i));
 }
@@ -145,14 +143,14 @@ void Statement::bind(int position, const QVariant &value)
             break;
         case QMetaType::QByteArray: {
             const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob64(_statement, position, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                     SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob64(
+                _statement, position, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
             break;
         }
         default: {
             const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(_statement, position, text.constData(), sqlite3_uint64(text.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = sqlite3_bind_text64(
+                _statement, position, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         }
         }
@@ -226,8 +224,7 @@ Row Statement::row() const
 Database::Database(sqlite3 *db, const QString &path)
     : _db(db)
     , _path(path)
-{
-}
+{ }
 
 Database::~Database()
 {
@@ -251,7 +248,7 @@ Statement Database::cached(const QString &sql)
     sqlite3_stmt *statement = nullptr;
     const QByteArray text = sql.toUtf8();
     check(sqlite3_prepare_v3(_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr),
-          QStringLiteral("prepare"));
+        QStringLiteral("prepare"));
     if (!statement)
         throw SqliteError(QStringLiteral("prepare: empty statement"), SQLITE_MISUSE);
     _statementCache.insert(sql, statement);
@@ -267,8 +264,7 @@ void Database::setProgressHandler(int instructions, std::function<bool()> interr
         return;
     }
     sqlite3_progress_handler(
-        _db, instructions,
-        [](void *self) -> int { return static_cast<Database *>(self)->_interrupt() ? 1 : 0; }, this);
+        _db, instructions, [](void *self) -> int { return static_cast<Database *>(self)->_interrupt() ? 1 : 0; }, this);
 }
 
 void Database::check(int rc, const QString &what) const
@@ -276,8 +272,8 @@ void Database::check(int rc, const QString &what) const
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
         return;
     const QString storage = storageFailureMessage(rc);
-    SqliteError error(storage.isEmpty() ? what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(_db)) : storage,
-                      rc & 0xff);
+    SqliteError error(
+        storage.isEmpty() ? what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(_db)) : storage, rc & 0xff);
     error.setExtendedCode(sqlite3_extended_errcode(_db));
     throw error;
 }
@@ -303,8 +299,7 @@ Statement Database::prepare(const QString &sql)
     QMutexLocker guard(&_mutex);
     sqlite3_stmt *statement = nullptr;
     const QByteArray text = sql.toUtf8();
-    check(sqlite3_prepare_v2(_db, text.constData(), int(text.size()), &statement, nullptr),
-          QStringLiteral("prepare"));
+    check(sqlite3_prepare_v2(_db, text.constData(), int(text.size()), &statement, nullptr), QStringLiteral("prepare"));
     if (!statement)
         throw SqliteError(QStringLiteral("prepare: empty statement"), SQLITE_MISUSE);
     return Statement(this, statement);
@@ -315,8 +310,7 @@ int Database::execute(const QString &sql, const QVariantList &values)
     QMutexLocker guard(&_mutex);
     Statement statement = cached(sql);
     statement.bindAll(values);
-    while (statement.step()) {
-    }
+    while (statement.step()) { }
     return sqlite3_changes(_db);
 }
 
@@ -361,14 +355,14 @@ bool Database::inTransaction() const
 
 bool Database::tableExists(const QString &table)
 {
-    return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}).isValid();
+    return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), { table }).isValid();
 }
 
 QStringList Database::columnNames(const QString &table)
 {
     // pragma_table_info takes the table name as a bound value, so no identifier is spliced.
     QStringList names;
-    for (const Row &row : select(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}))
+    for (const Row &row : select(QStringLiteral("SELECT name FROM pragma_table_info(?)"), { table }))
         names.append(row.value(0).toString());
     return names;
 }
@@ -391,7 +385,7 @@ void Database::backupTo(const QString &targetPath)
     QFile::remove(targetPath);
     sqlite3 *target = nullptr;
     int rc = sqlite3_open_v2(targetPath.toUtf8().constData(), &target,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(target ? sqlite3_errmsg(target) : sqlite3_errstr(rc));
         sqlite3_close_v2(target);

@@ -28,10 +28,10 @@ class SqliteError : public std::runtime_error
 {
 public:
     SqliteError(const QString &message, int code = 1);
-    int code() const { return _code; }                    // primary result code
+    int code() const { return _code; } // primary result code
     int extendedCode() const { return _extendedCode; }
     void setExtendedCode(int code) { _extendedCode = code; }
-    bool isCorruption() const;                            // SQLITE_CORRUPT or SQLITE_NOTADB
+    bool isCorruption() const; // SQLITE_CORRUPT or SQLITE_NOTADB
 
 private:
     int _code;
@@ -70,7 +70,7 @@ public:
 
     int columnCount() const;
     QString columnName(int index) const;
-    QVariant column(int index) const;   // qint64, double, QString, QByteArray or null
+    QVariant column(int index) const; // qint64, double, QString, QByteArray or null
     Row row() const;
 
 private:
@@ -86,7 +86,7 @@ private:
 enum class OpenMode {
     ReadWriteCreate,
     ReadWrite,
-    ReadOnly,           // SQLITE_OPEN_READONLY; writes fail
+    ReadOnly, // SQLITE_OPEN_READONLY; writes fail
 };
 
 class Database

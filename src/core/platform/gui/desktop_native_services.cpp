@@ -82,10 +82,11 @@ std::optional<QStringList> DesktopFileSelector::openFiles(const QString &title, 
     return paths.isEmpty() ? std::nullopt : std::optional<QStringList>(paths);
 }
 
-std::optional<QString> DesktopFileSelector::saveFile(const QString &title, const QString &suggestedName,
-                                                     const QStringList &filters)
+std::optional<QString> DesktopFileSelector::saveFile(
+    const QString &title, const QString &suggestedName, const QStringList &filters)
 {
-    const QString start = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(suggestedName);
+    const QString start
+        = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(suggestedName);
     const QString path = QFileDialog::getSaveFileName(dialogParent(), title, start, filterText(filters));
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
@@ -123,7 +124,7 @@ bool DesktopPrintingService::previewPdf(const QByteArray &pdf, const QString &ti
     QPrintPreviewDialog dialog(&printer, dialogParent());
     dialog.setWindowTitle(title);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&document](QPrinter *target) { paintPages(document, *target); });
+        [&document](QPrinter *target) { paintPages(document, *target); });
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -162,7 +163,8 @@ void registerDesktopNativeServices()
         platform::setSecureStore(std::make_shared<KeychainSecureStore>());
     } else {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        platform::setSecureStore(std::make_shared<FileSecureStore>(QDir(folder).filePath(QStringLiteral("secure/store.json"))));
+        platform::setSecureStore(
+            std::make_shared<FileSecureStore>(QDir(folder).filePath(QStringLiteral("secure/store.json"))));
         qCDebug(lcNative) << "registerDesktopNativeServices: no keyring service, using the owner-only file store";
     }
     platform::setPrinting(std::make_shared<DesktopPrintingService>());

@@ -12,8 +12,8 @@ class DesktopFileSelector final : public FileSelector
 public:
     std::optional<QString> openFile(const QString &title, const QStringList &filters) override;
     std::optional<QStringList> openFiles(const QString &title, const QStringList &filters) override;
-    std::optional<QString> saveFile(const QString &title, const QString &suggestedName,
-                                    const QStringList &filters) override;
+    std::optional<QString> saveFile(
+        const QString &title, const QString &suggestedName, const QStringList &filters) override;
     std::optional<QString> selectFolder(const QString &title) override;
 };
 

@@ -48,8 +48,9 @@ AppLockScreen::AppLockScreen(Deps deps, std::optional<QString> redirectTo, QWidg
     auto *tile = new QLabel(QStringLiteral("🛡"), this);
     tile->setAlignment(Qt::AlignCenter);
     tile->setFixedSize(72, 72);
-    tile->setStyleSheet(QStringLiteral("font-size: 34px; color: white; border-radius: 18px;"
-                                       "background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #3B82F6, stop:1 #1D4ED8);"));
+    tile->setStyleSheet(
+        QStringLiteral("font-size: 34px; color: white; border-radius: 18px;"
+                       "background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #3B82F6, stop:1 #1D4ED8);"));
     column->addWidget(tile, 0, Qt::AlignHCenter);
     auto *title = new QLabel(QStringLiteral("Tarvello Protected"), this);
     title->setObjectName(QStringLiteral("titleLabel"));
@@ -63,7 +64,8 @@ AppLockScreen::AppLockScreen(Deps deps, std::optional<QString> redirectTo, QWidg
     column->addWidget(_dots, 0, Qt::AlignHCenter);
     _message = new QLabel(this);
     _message->setObjectName(QStringLiteral("messageLabel"));
-    _message->setStyleSheet(QStringLiteral("color: #B91C1C; background: #FEE2E2; border-radius: 6px; padding: 6px 10px;"));
+    _message->setStyleSheet(
+        QStringLiteral("color: #B91C1C; background: #FEE2E2; border-radius: 6px; padding: 6px 10px;"));
     _message->hide();
     column->addWidget(_message, 0, Qt::AlignHCenter);
     column->addWidget(buildKeypad(), 0, Qt::AlignHCenter);

@@ -25,9 +25,9 @@ class AppLockScreen final : public QWidget
 public:
     struct Deps
     {
-        AppLockService *lock = nullptr;                                           // production: the instance
-        std::function<void(const QString &location)> go;                          // the router's go
-        std::function<QString()> userEmail;                                       // the signed-in e-mail, or ""
+        AppLockService *lock = nullptr; // production: the instance
+        std::function<void(const QString &location)> go; // the router's go
+        std::function<QString()> userEmail; // the signed-in e-mail, or ""
         std::function<QFuture<bool>(const QString &email)> requestOtp;
         std::function<QFuture<bool>(const QString &email, const QString &code)> verifyOtp;
         std::function<void(const QString &text, int ms)> showMessage;

@@ -32,7 +32,8 @@ ForgotPinDialog::ForgotPinDialog(Deps deps, QWidget *parent)
     if (!_deps.email.isEmpty()) {
         auto *box = new QFrame(this);
         box->setObjectName(QStringLiteral("emailBox"));
-        box->setStyleSheet(QStringLiteral("#emailBox { background: #EFF6FF; border: 1px solid #BFDBFE; border-radius: 8px; }"));
+        box->setStyleSheet(
+            QStringLiteral("#emailBox { background: #EFF6FF; border: 1px solid #BFDBFE; border-radius: 8px; }"));
         auto *boxLayout = new QVBoxLayout(box);
         boxLayout->addWidget(new QLabel(QStringLiteral("✉ Registered Email: ") + _deps.email, box));
         _send = new QPushButton(QStringLiteral("Send Reset OTP to Email"), box);
@@ -104,7 +105,7 @@ void ForgotPinDialog::setMessage(const QString &message)
 void ForgotPinDialog::setBusy(bool busy)
 {
     _busy = busy;
-    for (QPushButton *button : {_send, _verifyCode, _verifyKey}) {
+    for (QPushButton *button : { _send, _verifyCode, _verifyKey }) {
         if (button)
             button->setEnabled(!busy);
     }
@@ -116,26 +117,29 @@ void ForgotPinDialog::sendCode()
         return;
     setBusy(true);
     QPointer<ForgotPinDialog> self(this);
-    _deps.requestOtp(_deps.email).then(this, [self](bool sent) {
-        if (!self)
-            return;
-        self->setBusy(false);
-        if (!sent) {
-            self->setMessage(QStringLiteral("Failed to send OTP. Check internet connection."));
-            return;
-        }
-        self->_codeSent = true;
-        self->setMessage(QString());
-        self->_send->hide();
-        self->_code->show();
-        self->_verifyCode->show();
-        self->_code->setFocus();
-    }).onFailed(this, [self] {
-        if (self) {
-            self->setBusy(false);
-            self->setMessage(QStringLiteral("Failed to send OTP. Check internet connection."));
-        }
-    });
+    _deps.requestOtp(_deps.email)
+        .then(this,
+            [self](bool sent) {
+                if (!self)
+                    return;
+                self->setBusy(false);
+                if (!sent) {
+                    self->setMessage(QStringLiteral("Failed to send OTP. Check internet connection."));
+                    return;
+                }
+                self->_codeSent = true;
+                self->setMessage(QString());
+                self->_send->hide();
+                self->_code->show();
+                self->_verifyCode->show();
+                self->_code->setFocus();
+            })
+        .onFailed(this, [self] {
+            if (self) {
+                self->setBusy(false);
+                self->setMessage(QStringLiteral("Failed to send OTP. Check internet connection."));
+            }
+        });
 }
 
 void ForgotPinDialog::verifyCode()
@@ -155,16 +159,19 @@ void ForgotPinDialog::verifyCode()
             self->setMessage(QStringLiteral("Invalid or expired OTP code"));
         }
     };
-    _deps.verifyOtp(_deps.email, code).then(this, [self, refuse](bool ok) {
-        if (!self)
-            return;
-        if (!ok) {
-            refuse();
-            return;
-        }
-        self->accept();
-        Q_EMIT self->verified();
-    }).onFailed(this, refuse);
+    _deps.verifyOtp(_deps.email, code)
+        .then(this,
+            [self, refuse](bool ok) {
+                if (!self)
+                    return;
+                if (!ok) {
+                    refuse();
+                    return;
+                }
+                self->accept();
+                Q_EMIT self->verified();
+            })
+        .onFailed(this, refuse);
 }
 
 void ForgotPinDialog::verifyKey()

@@ -23,7 +23,7 @@ public:
     struct Deps
     {
         AppLockService *lock = nullptr;
-        QString email;                                                   // empty: no code path
+        QString email; // empty: no code path
         std::function<QFuture<bool>(const QString &email)> requestOtp;
         std::function<QFuture<bool>(const QString &email, const QString &code)> verifyOtp;
     };

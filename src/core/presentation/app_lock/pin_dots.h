@@ -13,7 +13,7 @@ public:
     explicit PinDots(QWidget *parent = nullptr);
     void setFilled(int count);
     int filled() const { return _filled; }
-    QSize sizeHint() const override { return {6 * 28, 28}; }
+    QSize sizeHint() const override { return { 6 * 28, 28 }; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

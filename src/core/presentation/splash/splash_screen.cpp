@@ -42,26 +42,27 @@ QLabel *label(const QString &text, const QString &style, QWidget *parent)
 const QList<SplashScreen::Highlight> &SplashScreen::highlights()
 {
     static const QList<Highlight> cards = {
-        {QStringLiteral("CHAIN KI NEEND AUR PARIVAAR"),
-         QStringLiteral("Raat ko ghanto register milana aur hisaab mein phaskar thak jana?"),
-         QStringLiteral("Dukaan band hote hi 100% pakka hisaab — samay par ghar aur chain ki neend."),
-         QStringLiteral("👪"), QColor(0x10, 0xB9, 0x81)},
-        {QStringLiteral("SUPERFAST BILLING COUNTER"),
-         QStringLiteral("Bheed ke samay lambi line aur gusse mein customer ka bina liye lautna?"),
-         QStringLiteral("3-second barcode rapid billing — zero wait time, har grahak muskurata hua jaye."),
-         QStringLiteral("⚡"), QColor(0xF5, 0x9E, 0x0B)},
-        {QStringLiteral("MEHNAT KI KAMAI KA SURAKSHA"),
-         QStringLiteral("Expiry dawaiyon aur dead stock mein dukaan ki kamai doobna?"),
-         QStringLiteral("Mahine pehle smart alerts aur 1-click supplier return — mehnat ka har rupaya surakshit."),
-         QStringLiteral("💊"), QColor(0x8B, 0x5C, 0xF6)},
-        {QStringLiteral("UDHAAR MEIN BHAROSA AUR IZZAT"),
-         QStringLiteral("Udhaar maangne mein jhijhak aur rishte kharab hone ka darr?"),
-         QStringLiteral("Saaf digital ledger aur sammanjanak WhatsApp hisaab — rishta bhi salamat, paisa bhi wapas."),
-         QStringLiteral("🤝"), QColor(0x02, 0x84, 0xC7)},
-        {QStringLiteral("100% OFFLINE BHAROSA"),
-         QStringLiteral("Internet ya bijli band hone par billing thap aur data khone ka dar?"),
-         QStringLiteral("Bina internet ke bhi tez chalta counter — aapka ek-ek bill aapke PC mein 100% surakshit."),
-         QStringLiteral("🛡"), QColor(0x14, 0xB8, 0xA6)},
+        { QStringLiteral("CHAIN KI NEEND AUR PARIVAAR"),
+            QStringLiteral("Raat ko ghanto register milana aur hisaab mein phaskar thak jana?"),
+            QStringLiteral("Dukaan band hote hi 100% pakka hisaab — samay par ghar aur chain ki neend."),
+            QStringLiteral("👪"), QColor(0x10, 0xB9, 0x81) },
+        { QStringLiteral("SUPERFAST BILLING COUNTER"),
+            QStringLiteral("Bheed ke samay lambi line aur gusse mein customer ka bina liye lautna?"),
+            QStringLiteral("3-second barcode rapid billing — zero wait time, har grahak muskurata hua jaye."),
+            QStringLiteral("⚡"), QColor(0xF5, 0x9E, 0x0B) },
+        { QStringLiteral("MEHNAT KI KAMAI KA SURAKSHA"),
+            QStringLiteral("Expiry dawaiyon aur dead stock mein dukaan ki kamai doobna?"),
+            QStringLiteral("Mahine pehle smart alerts aur 1-click supplier return — mehnat ka har rupaya surakshit."),
+            QStringLiteral("💊"), QColor(0x8B, 0x5C, 0xF6) },
+        { QStringLiteral("UDHAAR MEIN BHAROSA AUR IZZAT"),
+            QStringLiteral("Udhaar maangne mein jhijhak aur rishte kharab hone ka darr?"),
+            QStringLiteral(
+                "Saaf digital ledger aur sammanjanak WhatsApp hisaab — rishta bhi salamat, paisa bhi wapas."),
+            QStringLiteral("🤝"), QColor(0x02, 0x84, 0xC7) },
+        { QStringLiteral("100% OFFLINE BHAROSA"),
+            QStringLiteral("Internet ya bijli band hone par billing thap aur data khone ka dar?"),
+            QStringLiteral("Bina internet ke bhi tez chalta counter — aapka ek-ek bill aapke PC mein 100% surakshit."),
+            QStringLiteral("🛡"), QColor(0x14, 0xB8, 0xA6) },
     };
     return cards;
 }
@@ -83,8 +84,10 @@ SplashScreen::SplashScreen(Deps deps, std::optional<QString> targetLocation, QWi
     auto *layout = new QVBoxLayout(column);
     layout->setSpacing(12);
 
-    auto *logo = label(QStringLiteral("T"), QStringLiteral("font-size: 44px; font-weight: 900; color: white;"
-                                                          "background: #10B981; border-radius: 18px;"), column);
+    auto *logo = label(QStringLiteral("T"),
+        QStringLiteral("font-size: 44px; font-weight: 900; color: white;"
+                       "background: #10B981; border-radius: 18px;"),
+        column);
     logo->setObjectName(QStringLiteral("logoLabel"));
     logo->setAlignment(Qt::AlignCenter);
     logo->setFixedSize(82, 82);
@@ -92,15 +95,16 @@ SplashScreen::SplashScreen(Deps deps, std::optional<QString> targetLocation, QWi
 
     auto *nameRow = new QHBoxLayout();
     nameRow->addStretch(1);
-    nameRow->addWidget(label(QStringLiteral("Tarvello"), QStringLiteral("font-size: 40px; font-weight: 900; color: white;"), column));
+    nameRow->addWidget(
+        label(QStringLiteral("Tarvello"), QStringLiteral("font-size: 40px; font-weight: 900; color: white;"), column));
     nameRow->addWidget(label(QStringLiteral("● DESKTOP EDITION"),
-                             QStringLiteral("font-size: 10px; font-weight: 700; color: #A7F3D0; border: 1px solid #065F46;"
-                                            "border-radius: 8px; padding: 2px 6px;"),
-                             column));
+        QStringLiteral("font-size: 10px; font-weight: 700; color: #A7F3D0; border: 1px solid #065F46;"
+                       "border-radius: 8px; padding: 2px 6px;"),
+        column));
     nameRow->addStretch(1);
     layout->addLayout(nameRow);
     auto *tagline = label(QStringLiteral("Har Durudai Aur Chemist Ka Bharosemand Sathi · Retail OS"),
-                          QStringLiteral("color: #94A3B8;"), column);
+        QStringLiteral("color: #94A3B8;"), column);
     tagline->setAlignment(Qt::AlignCenter);
     layout->addWidget(tagline);
 
@@ -110,8 +114,10 @@ SplashScreen::SplashScreen(Deps deps, std::optional<QString> targetLocation, QWi
     auto *cardLayout = new QVBoxLayout(card);
     _cardTitle = label(QString(), QString(), card);
     _cardTitle->setObjectName(QStringLiteral("highlightTitleLabel"));
-    _problem = label(QString(), QStringLiteral("color: #FCA5A5; background: #3F1D1D; border-radius: 8px; padding: 8px;"), card);
-    _solution = label(QString(), QStringLiteral("color: #A7F3D0; background: #0F2F25; border-radius: 8px; padding: 8px;"), card);
+    _problem = label(
+        QString(), QStringLiteral("color: #FCA5A5; background: #3F1D1D; border-radius: 8px; padding: 8px;"), card);
+    _solution = label(
+        QString(), QStringLiteral("color: #A7F3D0; background: #0F2F25; border-radius: 8px; padding: 8px;"), card);
     cardLayout->addWidget(_cardTitle);
     cardLayout->addWidget(_problem);
     cardLayout->addWidget(_solution);
@@ -162,7 +168,7 @@ SplashScreen::SplashScreen(Deps deps, std::optional<QString> targetLocation, QWi
     });
     connect(_sequence, &SplashSequence::highlightChanged, this, &SplashScreen::showHighlight);
     connect(_sequence, &SplashSequence::progressChanged, this,
-            [this](double progress) { _progress->setValue(int(progress * 1000)); });
+        [this](double progress) { _progress->setValue(int(progress * 1000)); });
     connect(_sequence, &SplashSequence::handOverDue, this, &SplashScreen::finishSplash);
     _sequence->start(nowMs());
     showHighlight(0);
@@ -192,14 +198,15 @@ void SplashScreen::showHighlight(int index)
 {
     const Highlight &card = highlights().at(index);
     _cardTitle->setText(card.icon + QStringLiteral("  ") + card.title);
-    _cardTitle->setStyleSheet(QStringLiteral("font-weight: 800; letter-spacing: 1px; color: ") + card.accent.name() + QLatin1Char(';'));
+    _cardTitle->setStyleSheet(
+        QStringLiteral("font-weight: 800; letter-spacing: 1px; color: ") + card.accent.name() + QLatin1Char(';'));
     _problem->setText(QStringLiteral("✕  ") + card.problem);
     _solution->setText(QStringLiteral("✓  ") + card.solution);
     for (int i = 0; i < _dots.size(); ++i) {
         const bool current = i == index;
         _dots[i]->setFixedWidth(current ? 20 : 6);
         _dots[i]->setStyleSheet(QStringLiteral("border-radius: 3px; background: ")
-                                + (current ? card.accent.name() : QStringLiteral("#475569")) + QLatin1Char(';'));
+            + (current ? card.accent.name() : QStringLiteral("#475569")) + QLatin1Char(';'));
     }
     update();
 }
@@ -228,7 +235,8 @@ void SplashScreen::paintEvent(QPaintEvent *)
 
 void SplashScreen::keyPressEvent(QKeyEvent *event)
 {
-    const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+    const bool plain
+        = (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
     const int key = event->key();
     if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Escape)) {
         event->accept();
@@ -265,7 +273,7 @@ void SplashScreen::finishSplash()
     std::optional<QString> target = _targetLocation;
     if (isUnsetTarget(target) && _deps.currentQueryParameters) {
         const QMap<QString, QString> query = _deps.currentQueryParameters();
-        for (const QString &name : {QStringLiteral("from"), QStringLiteral("redirect"), QStringLiteral("target")}) {
+        for (const QString &name : { QStringLiteral("from"), QStringLiteral("redirect"), QStringLiteral("target") }) {
             if (query.contains(name)) {
                 target = query.value(name);
                 break;

@@ -26,10 +26,10 @@ class SplashScreen final : public QWidget
 public:
     struct Deps
     {
-        std::function<void(const QString &location)> go;               // the router's go (replaces)
-        std::function<bool()> isLoggedIn;                              // AuthService session flags
+        std::function<void(const QString &location)> go; // the router's go (replaces)
+        std::function<bool()> isLoggedIn; // AuthService session flags
         std::function<bool()> onboardingCompleted;
-        AppLockService *lock = nullptr;                                // production: the instance
+        AppLockService *lock = nullptr; // production: the instance
         std::function<QMap<QString, QString>()> currentQueryParameters; // of the router's current state
     };
 

@@ -38,8 +38,12 @@ void SplashSequence::advanceTo(qint64 nowMs)
     }
 
     // Status texts and highlight ticks in time order, so a long pause replays them all.
-    struct Step { qint64 at; int status; };
-    const Step steps[] = {{kReadyStatusMs, 1}, {kVerifyStatusMs, 2}, {kFinalStatusMs, 3}};
+    struct Step
+    {
+        qint64 at;
+        int status;
+    };
+    const Step steps[] = { { kReadyStatusMs, 1 }, { kVerifyStatusMs, 2 }, { kFinalStatusMs, 3 } };
     for (const Step &step : steps) {
         if (_statusStep < step.status && elapsed >= step.at) {
             _statusStep = step.status;
@@ -49,8 +53,8 @@ void SplashSequence::advanceTo(qint64 nowMs)
                 setStatus(QStringLiteral("Dukaan credentials aur counter profile verify ho rahi hai..."));
             else
                 setStatus(_signedIn && _signedIn()
-                              ? QStringLiteral("Aapka billing counter tayyar hai. Shubh vyapaar!")
-                              : QStringLiteral("Counter taiyaar hai. Login screen par le ja rahe hain..."));
+                        ? QStringLiteral("Aapka billing counter tayyar hai. Shubh vyapaar!")
+                        : QStringLiteral("Counter taiyaar hai. Login screen par le ja rahe hain..."));
         }
     }
     if (!_highlightsStopped) {

@@ -23,7 +23,9 @@ public:
     static constexpr qint64 kProgressMs = 3200;
     static constexpr int kHighlightCount = 5;
 
-    explicit SplashSequence(QObject *parent = nullptr) : QObject(parent) {}
+    explicit SplashSequence(QObject *parent = nullptr)
+        : QObject(parent)
+    { }
 
     // Starts the sequence at `nowMs` (any monotonic milliseconds).
     void start(qint64 nowMs);

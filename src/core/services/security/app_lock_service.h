@@ -14,7 +14,9 @@ namespace tarvello {
 class PinFormatError : public std::invalid_argument
 {
 public:
-    PinFormatError() : std::invalid_argument("PIN must be 4 to 6 digits") {}
+    PinFormatError()
+        : std::invalid_argument("PIN must be 4 to 6 digits")
+    { }
 };
 
 class AppLockService
@@ -23,13 +25,13 @@ public:
     static AppLockService &instance();
 
     // Preference and secure-store keys.
-    static const QString kEnabledKey;          // "tarvello_app_lock_enabled"
-    static const QString kTimeoutKey;          // "tarvello_app_lock_timeout_mins"
-    static const QString kSaltKey;             // "tarvello_app_lock_salt"
-    static const QString kHashKey;             // "tarvello_app_lock_hash"
-    static const QString kRecoveryHashKey;     // "tarvello_app_lock_recovery_hash"
-    static const QString kFailedAttemptsKey;   // wrong PINs in a row, kept across restarts
-    static const QString kLockoutUntilKey;     // end of the current lock-out, kept across restarts
+    static const QString kEnabledKey; // "tarvello_app_lock_enabled"
+    static const QString kTimeoutKey; // "tarvello_app_lock_timeout_mins"
+    static const QString kSaltKey; // "tarvello_app_lock_salt"
+    static const QString kHashKey; // "tarvello_app_lock_hash"
+    static const QString kRecoveryHashKey; // "tarvello_app_lock_recovery_hash"
+    static const QString kFailedAttemptsKey; // wrong PINs in a row, kept across restarts
+    static const QString kLockoutUntilKey; // end of the current lock-out, kept across restarts
 
     static constexpr int kMaxFailedAttempts = 5;
     static constexpr int kLockoutSeconds = 30;

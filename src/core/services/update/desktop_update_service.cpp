@@ -137,8 +137,9 @@ QByteArray DesktopUpdateService::relaunchScript(const QString &installerPath, co
         + QStringLiteral("\" /VERYSILENT /SUPPRESSMSGBOXES /FORCECLOSEAPPLICATIONS\n"
                          "timeout /t 1 /nobreak >nul\n"
                          "start \"\" \"")
-        + programPath + QStringLiteral("\"\n"
-                                       "del \"%~f0\"\n");
+        + programPath
+        + QStringLiteral("\"\n"
+                         "del \"%~f0\"\n");
     return script.toUtf8();
 }
 
@@ -189,7 +190,8 @@ void DesktopUpdateService::checkForUpdates()
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) {
-            qCDebug(lcUpdate).noquote() << QStringLiteral("DesktopUpdateService: Check update note: ") + reply->errorString();
+            qCDebug(lcUpdate).noquote() << QStringLiteral("DesktopUpdateService: Check update note: ")
+                    + reply->errorString();
             finishCheck(upToDateText());
             return;
         }
@@ -202,7 +204,8 @@ void DesktopUpdateService::checkForUpdates()
         try {
             info = DesktopUpdateInfo::fromJson(nlohmann::ordered_json::parse(reply->readAll().toStdString()));
         } catch (const std::exception &error) {
-            qCDebug(lcUpdate).noquote() << QStringLiteral("DesktopUpdateService: Check update note: ") + QString::fromUtf8(error.what());
+            qCDebug(lcUpdate).noquote() << QStringLiteral("DesktopUpdateService: Check update note: ")
+                    + QString::fromUtf8(error.what());
             finishCheck(upToDateText());
             return;
         }
@@ -217,8 +220,10 @@ void DesktopUpdateService::checkForUpdates()
             return;
         }
         setUpdateInfo(info);
-        qCDebug(lcUpdate).noquote() << QStringLiteral("DesktopUpdateService: New update available: ") + info.latestVersion;
-        finishCheck(QStringLiteral("Update ") + info.latestVersion + QStringLiteral(" found! Downloading in background..."));
+        qCDebug(lcUpdate).noquote() << QStringLiteral("DesktopUpdateService: New update available: ")
+                + info.latestVersion;
+        finishCheck(
+            QStringLiteral("Update ") + info.latestVersion + QStringLiteral(" found! Downloading in background..."));
         startSilentBackgroundDownload(info);
     });
 }
@@ -243,7 +248,8 @@ void DesktopUpdateService::startSilentBackgroundDownload(const DesktopUpdateInfo
         return;
     }
     const QString target = QDir::toNativeSeparators(
-        QDir(temporaryFolder()).filePath(QStringLiteral("Tarvello-Setup-") + info.latestVersion + QStringLiteral(".exe")));
+        QDir(temporaryFolder())
+            .filePath(QStringLiteral("Tarvello-Setup-") + info.latestVersion + QStringLiteral(".exe")));
 
     auto file = std::make_shared<QFile>(target);
     QNetworkReply *reply = _network->get(QNetworkRequest(url));
@@ -349,7 +355,7 @@ void DesktopUpdateService::userTriggeredInstallAndRestart()
         fail(why);
         return;
     }
-    if (!_deps.launcher->startDetached(QStringLiteral("wscript.exe"), {launcherPath})) {
+    if (!_deps.launcher->startDetached(QStringLiteral("wscript.exe"), { launcherPath })) {
         fail(QStringLiteral("the script host could not be started"));
         return;
     }

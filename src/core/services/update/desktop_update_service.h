@@ -45,9 +45,9 @@ public:
         std::shared_ptr<SignatureVerifier> verifier;
         std::shared_ptr<ProcessLauncher> launcher;
         std::shared_ptr<ApplicationExit> exit;
-        std::function<void()> checkpointDatabase;   // writes the WAL back into the database file
-        QString temporaryFolder;                     // empty: the system's
-        QString programPath;                         // empty: this program's
+        std::function<void()> checkpointDatabase; // writes the WAL back into the database file
+        QString temporaryFolder; // empty: the system's
+        QString programPath; // empty: this program's
         int feedTimeoutMs = 6000;
         int downloadStartTimeoutMs = 300000;
     };

@@ -12,13 +12,37 @@ ServiceAuthSession::ServiceAuthSession(AuthService &service, QObject *parent)
     connect(&_service, &AuthService::changed, this, &AuthSession::changed);
 }
 
-bool ServiceAuthSession::isLoggedIn() const { return _service.isLoggedIn(); }
-bool ServiceAuthSession::onboardingCompleted() const { return _service.onboardingCompleted(); }
-QString ServiceAuthSession::userEmail() const { return _service.userEmail().value_or(QString()); }
-QString ServiceAuthSession::currentUserId() const { return _service.currentUserId(); }
-QString ServiceAuthSession::cachedBusinessName() const { return _service.cachedBusinessName(); }
-QString ServiceAuthSession::cachedUserName() const { return _service.cachedUserName(); }
-void ServiceAuthSession::init() { _service.init(); }
-void ServiceAuthSession::logout() { _service.logout(); }
+bool ServiceAuthSession::isLoggedIn() const
+{
+    return _service.isLoggedIn();
+}
+bool ServiceAuthSession::onboardingCompleted() const
+{
+    return _service.onboardingCompleted();
+}
+QString ServiceAuthSession::userEmail() const
+{
+    return _service.userEmail().value_or(QString());
+}
+QString ServiceAuthSession::currentUserId() const
+{
+    return _service.currentUserId();
+}
+QString ServiceAuthSession::cachedBusinessName() const
+{
+    return _service.cachedBusinessName();
+}
+QString ServiceAuthSession::cachedUserName() const
+{
+    return _service.cachedUserName();
+}
+void ServiceAuthSession::init()
+{
+    _service.init();
+}
+void ServiceAuthSession::logout()
+{
+    _service.logout();
+}
 
 } // namespace tarvello

@@ -23,8 +23,8 @@ QString requiredError(const QString &text, const QString &blank)
 
 QString signInEmailError(const QString &text)
 {
-    return emailError(text, QStringLiteral("Please enter your email address"),
-                      QStringLiteral("Please enter a valid email address"));
+    return emailError(
+        text, QStringLiteral("Please enter your email address"), QStringLiteral("Please enter a valid email address"));
 }
 
 QString signInPasswordError(const QString &text)
@@ -45,7 +45,8 @@ QString signUpPasswordError(const QString &text)
 
 QString resetEmailError(const QString &text)
 {
-    return emailError(text, QStringLiteral("Please enter your email"), QStringLiteral("Please enter a valid email address"));
+    return emailError(
+        text, QStringLiteral("Please enter your email"), QStringLiteral("Please enter a valid email address"));
 }
 
 QString ownerNameError(const QString &text)
@@ -78,7 +79,8 @@ QString pincodeError(const QString &text)
 
 QString businessEmailError(const QString &text)
 {
-    return emailError(text, QStringLiteral("Please enter business email"), QStringLiteral("Please enter a valid email"));
+    return emailError(
+        text, QStringLiteral("Please enter business email"), QStringLiteral("Please enter a valid email"));
 }
 
 bool isUsableEmail(const QString &text)

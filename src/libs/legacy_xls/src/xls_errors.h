@@ -12,21 +12,27 @@ namespace tarvello::legacy_xls {
 class XlsFormatError : public std::runtime_error
 {
 public:
-    explicit XlsFormatError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit XlsFormatError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    { }
 };
 
 // A field that must be read lies outside the bytes, or an index outside its list.
 class XlsRangeError : public std::out_of_range
 {
 public:
-    explicit XlsRangeError(const QString &message) : std::out_of_range(message.toStdString()) {}
+    explicit XlsRangeError(const QString &message)
+        : std::out_of_range(message.toStdString())
+    { }
 };
 
 // Reading a reader before it was opened.
 class XlsStateError : public std::logic_error
 {
 public:
-    explicit XlsStateError(const QString &message) : std::logic_error(message.toStdString()) {}
+    explicit XlsStateError(const QString &message)
+        : std::logic_error(message.toStdString())
+    { }
 };
 
 } // namespace tarvello::legacy_xls

@@ -16,8 +16,9 @@ const XlsCell *XlsSheet::cell(int row, int column) const
 
 QString XlsSheet::toString() const
 {
-    return QStringLiteral("XlsSheet(\"") + name + QStringLiteral("\", rows: ") + QString::number(qint64(lastRow) - qint64(firstRow))
-           + QStringLiteral(", cols: ") + QString::number(qint64(lastColumn) - qint64(firstColumn)) + QLatin1Char(')');
+    return QStringLiteral("XlsSheet(\"") + name + QStringLiteral("\", rows: ")
+        + QString::number(qint64(lastRow) - qint64(firstRow)) + QStringLiteral(", cols: ")
+        + QString::number(qint64(lastColumn) - qint64(firstColumn)) + QLatin1Char(')');
 }
 
 XlsReader XlsReader::fromBytes(const QByteArray &bytes)
@@ -44,7 +45,7 @@ void XlsReader::open(const QByteArray &bytes)
             break;
         if (record->type == biff::boundSheet) {
             const BoundSheetRecord sheet = BoundSheetRecord::fromRecord(*record);
-            _sheets.push_back(SheetInfo{sheet.name, sheet.position});
+            _sheets.push_back(SheetInfo { sheet.name, sheet.position });
         } else if (record->type == biff::sst) {
             _sst.parse(*record);
         } else if (record->type == biff::eof) {

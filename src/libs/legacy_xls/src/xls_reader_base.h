@@ -17,11 +17,11 @@ namespace tarvello::legacy_xls {
 struct XlsSheet
 {
     QString name;
-    quint32 firstRow = 0;     // 0-based, from DIMENSIONS; 0 without it
-    quint32 lastRow = 0;      // one past the last used row
+    quint32 firstRow = 0; // 0-based, from DIMENSIONS; 0 without it
+    quint32 lastRow = 0; // one past the last used row
     quint32 firstColumn = 0;
-    quint32 lastColumn = 0;   // one past the last used column
-    std::map<int, std::map<int, XlsCell>> cells;   // row -> column -> cell
+    quint32 lastColumn = 0; // one past the last used column
+    std::map<int, std::map<int, XlsCell>> cells; // row -> column -> cell
 
     // The cell at (row, column), or nullptr.
     const XlsCell *cell(int row, int column) const;

@@ -45,8 +45,11 @@ QWidget *row(const QString &title, QLabel *sub, QWidget *control, QWidget *paren
 const QList<QPair<QString, int>> &SecuritySettingsScreen::autoLockChoices()
 {
     static const QList<QPair<QString, int>> choices = {
-        {QStringLiteral("Never"), 0},     {QStringLiteral("5 Mins"), 5},   {QStringLiteral("10 Mins"), 10},
-        {QStringLiteral("15 Mins"), 15}, {QStringLiteral("30 Mins"), 30},
+        { QStringLiteral("Never"), 0 },
+        { QStringLiteral("5 Mins"), 5 },
+        { QStringLiteral("10 Mins"), 10 },
+        { QStringLiteral("15 Mins"), 15 },
+        { QStringLiteral("30 Mins"), 30 },
     };
     return choices;
 }
@@ -73,7 +76,7 @@ SecuritySettingsScreen::SecuritySettingsScreen(Deps deps, QWidget *parent)
     cardLayout->addWidget(heading);
     cardLayout->addWidget(subtitle(QStringLiteral("Require a 4-6 digit PIN every time Tarvello starts up or when "
                                                   "stepping away with Ctrl + L."),
-                                   card));
+        card));
     outer->addWidget(card);
 
     _switch = new QCheckBox(this);
@@ -96,8 +99,7 @@ SecuritySettingsScreen::SecuritySettingsScreen(Deps deps, QWidget *parent)
     change->setObjectName(QStringLiteral("changePinButton"));
     connect(change, &QPushButton::clicked, this, [this] { showSetPinDialog(true); });
     rows->addWidget(row(QStringLiteral("Change Master PIN"),
-                        subtitle(QStringLiteral("Update your current 4-6 digit security PIN"), _lockedRows), change,
-                        _lockedRows));
+        subtitle(QStringLiteral("Update your current 4-6 digit security PIN"), _lockedRows), change, _lockedRows));
 
     _autoLock = new QComboBox(_lockedRows);
     _autoLock->setObjectName(QStringLiteral("autoLockComboBox"));
@@ -121,8 +123,8 @@ SecuritySettingsScreen::SecuritySettingsScreen(Deps deps, QWidget *parent)
             _deps.go(QStringLiteral("/app-lock"));
     });
     rows->addWidget(row(QStringLiteral("Quick Lock Desktop Now"),
-                        subtitle(QStringLiteral("Press Ctrl + L or click here to lock immediately"), _lockedRows),
-                        lockNow, _lockedRows));
+        subtitle(QStringLiteral("Press Ctrl + L or click here to lock immediately"), _lockedRows), lockNow,
+        _lockedRows));
     outer->addWidget(_lockedRows);
     outer->addStretch(1);
 
@@ -139,15 +141,15 @@ void SecuritySettingsScreen::loadState()
 void SecuritySettingsScreen::render()
 {
     _switch->setChecked(_pinEnabled);
-    _switchSubtitle->setText(_pinEnabled ? QStringLiteral("Active (App asks PIN on launch)") : QStringLiteral("Disabled"));
+    _switchSubtitle->setText(
+        _pinEnabled ? QStringLiteral("Active (App asks PIN on launch)") : QStringLiteral("Disabled"));
     _lockedRows->setVisible(_pinEnabled);
     const int index = _autoLock->findData(_minutes);
     if (index >= 0)
         _autoLock->setCurrentIndex(index);
     _autoLockSubtitle->setText(_minutes == 0
-                                   ? QStringLiteral("Never (Only on app restart or Ctrl+L)")
-                                   : QStringLiteral("After ") + QString::number(_minutes)
-                                         + QStringLiteral(" minutes of inactivity"));
+            ? QStringLiteral("Never (Only on app restart or Ctrl+L)")
+            : QStringLiteral("After ") + QString::number(_minutes) + QStringLiteral(" minutes of inactivity"));
 }
 
 void SecuritySettingsScreen::showSetPinDialog(bool changeMode)

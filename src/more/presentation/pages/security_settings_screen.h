@@ -23,8 +23,8 @@ class SecuritySettingsScreen final : public QWidget
 public:
     struct Deps
     {
-        AppLockService *lock = nullptr;                         // production: AppLockService::instance()
-        std::function<void(const QString &location)> go;        // the router's go
+        AppLockService *lock = nullptr; // production: AppLockService::instance()
+        std::function<void(const QString &location)> go; // the router's go
         std::function<void(const QString &text, int ms)> showMessage;
     };
 

@@ -32,7 +32,7 @@ protected:
     }
 
     test::BooksDatabase books;
-    books::CatalogueBook catalogue{books.context};
+    books::CatalogueBook catalogue { books.context };
 };
 
 TEST_F(CatalogueTest, OpeningStockOverridesTheMapAndWritesBothLedgerRows)
@@ -45,9 +45,10 @@ TEST_F(CatalogueTest, OpeningStockOverridesTheMapAndWritesBothLedgerRows)
     EXPECT_EQ(movement[0].value(0).toString(), QStringLiteral("opening_stock"));
     EXPECT_EQ(movement[0].value(3).toDouble(), 12.0);
     EXPECT_EQ(movement[0].value(4).toString(), QStringLiteral("Initial Stock"));
-    EXPECT_EQ(movement[0].value(6).toString(),
-              books.scalar(QStringLiteral("SELECT updated_at FROM products")).toString());
-    EXPECT_EQ(books.scalar(QStringLiteral("SELECT type FROM inventory_transactions")).toString(), QStringLiteral("Opening"));
+    EXPECT_EQ(
+        movement[0].value(6).toString(), books.scalar(QStringLiteral("SELECT updated_at FROM products")).toString());
+    EXPECT_EQ(
+        books.scalar(QStringLiteral("SELECT type FROM inventory_transactions")).toString(), QStringLiteral("Opening"));
     EXPECT_EQ(books.signals, 1);
 
     catalogue.insertProduct(product(QStringLiteral("p2")), 0.0);
@@ -64,30 +65,36 @@ TEST_F(CatalogueTest, OwnerOfANewProduct)
     local["user_id"] = "local_default_user";
     RowMap other = product(QStringLiteral("c"));
     other["user_id"] = "acct-2";
-    for (const auto &p : {blank, local, other})
+    for (const auto &p : { blank, local, other })
         catalogue.insertProduct(p, 0);
-    EXPECT_EQ(books.scalar(QStringLiteral("SELECT user_id FROM products WHERE id = 'a'")).toString(), QStringLiteral("acct-1"));
-    EXPECT_EQ(books.scalar(QStringLiteral("SELECT user_id FROM products WHERE id = 'b'")).toString(), QStringLiteral("acct-1"));
-    EXPECT_EQ(books.scalar(QStringLiteral("SELECT user_id FROM products WHERE id = 'c'")).toString(), QStringLiteral("acct-2"));
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT user_id FROM products WHERE id = 'a'")).toString(),
+        QStringLiteral("acct-1"));
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT user_id FROM products WHERE id = 'b'")).toString(),
+        QStringLiteral("acct-1"));
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT user_id FROM products WHERE id = 'c'")).toString(),
+        QStringLiteral("acct-2"));
 }
 
 TEST_F(CatalogueTest, BulkInsertTakesMissingStocksFromTheMapAndFailsWhole)
 {
-    catalogue.insertProductsBatch({product(QStringLiteral("a")), product(QStringLiteral("b")), product(QStringLiteral("c"))},
-                                  {1.0, 2.0});
+    catalogue.insertProductsBatch(
+        { product(QStringLiteral("a")), product(QStringLiteral("b")), product(QStringLiteral("c")) }, { 1.0, 2.0 });
     EXPECT_EQ(books.scalar(QStringLiteral("SELECT current_stock FROM products WHERE id = 'c'")).toDouble(), 99.0);
-    EXPECT_EQ(books.scalar(QStringLiteral("SELECT COUNT(*) FROM stock_movements WHERE reference_id = "
-                                          "'Smart Import Initial Stock'")).toInt(), 3);
+    EXPECT_EQ(books
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM stock_movements WHERE reference_id = "
+                                         "'Smart Import Initial Stock'"))
+                  .toInt(),
+        3);
     EXPECT_EQ(books.signals, 1);
 
     RowMap bad = product(QStringLiteral("e"));
     bad["conversion_rate"] = 12.0; // a pack without its sub-unit
     try {
-        catalogue.insertProductsBatch({product(QStringLiteral("d")), bad}, {});
+        catalogue.insertProductsBatch({ product(QStringLiteral("d")), bad }, {});
         FAIL() << "a bad pack must refuse the import";
     } catch (const std::runtime_error &error) {
         EXPECT_EQ(QString::fromUtf8(error.what()),
-                  QStringLiteral("Row 2: Choose the contained/sub-unit before entering a pack quantity."));
+            QStringLiteral("Row 2: Choose the contained/sub-unit before entering a pack quantity."));
     }
     EXPECT_EQ(books.scalar(QStringLiteral("SELECT COUNT(*) FROM products WHERE id IN ('d', 'e')")).toInt(), 0);
     EXPECT_EQ(books.signals, 1);
@@ -103,18 +110,28 @@ TEST_F(CatalogueTest, UnitGuardRefusesAChangeOnceThereIsStockOrHistory)
         bool refused;
     };
     const Case cases[] = {
-        {"clean", nullptr, 0, false},
-        {"stock", nullptr, 5, true},
-        {"sale", "INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, total) "
-                 "VALUES ('l', 'i', 'p', 1, 1, 1)", 0, true},
-        {"purchase", "INSERT INTO purchase_items (id, purchase_id, product_id, quantity, unit_cost, total) "
-                     "VALUES ('l', 'b', 'p', 1, 1, 1)", 0, true},
-        {"movement", "INSERT INTO stock_movements (id, user_id, item_id, type, quantity, previous_quantity, "
-                     "new_quantity, created_at) VALUES ('m', 'u', 'p', 'x', 1, 0, 1, 'now')", 0, true},
-        {"ledger", "INSERT INTO inventory_transactions (id, product_id, quantity, type, date) "
-                   "VALUES ('t', 'p', 1, 'x', 'now')", 0, true},
-        {"batch", "INSERT INTO product_batches (id, product_id, batch_number, created_at) "
-                  "VALUES ('b', 'p', 'B1', 'now')", 0, true},
+        { "clean", nullptr, 0, false },
+        { "stock", nullptr, 5, true },
+        { "sale",
+            "INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, total) "
+            "VALUES ('l', 'i', 'p', 1, 1, 1)",
+            0, true },
+        { "purchase",
+            "INSERT INTO purchase_items (id, purchase_id, product_id, quantity, unit_cost, total) "
+            "VALUES ('l', 'b', 'p', 1, 1, 1)",
+            0, true },
+        { "movement",
+            "INSERT INTO stock_movements (id, user_id, item_id, type, quantity, previous_quantity, "
+            "new_quantity, created_at) VALUES ('m', 'u', 'p', 'x', 1, 0, 1, 'now')",
+            0, true },
+        { "ledger",
+            "INSERT INTO inventory_transactions (id, product_id, quantity, type, date) "
+            "VALUES ('t', 'p', 1, 'x', 'now')",
+            0, true },
+        { "batch",
+            "INSERT INTO product_batches (id, product_id, batch_number, created_at) "
+            "VALUES ('b', 'p', 'B1', 'now')",
+            0, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,8 +149,8 @@ TEST_F(CatalogueTest, UnitGuardRefusesAChangeOnceThereIsStockOrHistory)
         } catch (const std::runtime_error &error) {
             refused = true;
             EXPECT_EQ(QString::fromUtf8(error.what()),
-                      QStringLiteral("Stock unit and pack conversion cannot be changed after stock or transaction "
-                                     "history exists. Use a controlled stock migration/adjustment instead."));
+                QStringLiteral("Stock unit and pack conversion cannot be changed after stock or transaction "
+                               "history exists. Use a controlled stock migration/adjustment instead."));
         }
         EXPECT_EQ(refused, c.refused);
         // An alias of the same unit is no change, with or without history.
@@ -158,8 +175,9 @@ TEST_F(CatalogueTest, UpdateNeverWritesStockFromAStaleForm)
 TEST_F(CatalogueTest, UpdateKeepsTheMatchingBatchPricesInStep)
 {
     catalogue.insertProduct(product(QStringLiteral("p")), 0.0);
-    books.sql().exec(QStringLiteral("INSERT INTO product_batches (id, product_id, batch_number, quantity, mrp, created_at) "
-                                    "VALUES ('b1', 'p', 'AB12', 4, 20, 'x')"));
+    books.sql().exec(
+        QStringLiteral("INSERT INTO product_batches (id, product_id, batch_number, quantity, mrp, created_at) "
+                       "VALUES ('b1', 'p', 'AB12', 4, 20, 'x')"));
     RowMap form = RowMap::object();
     form["id"] = "p";
     form["batch_number"] = "  ab12 ";
@@ -202,7 +220,8 @@ TEST_F(CatalogueTest, ListOrderOwnerFilterAndStaleReturnTags)
     QStringList ids;
     for (const auto &row : rows)
         ids << books::text(row, "id");
-    EXPECT_EQ(ids, (QStringList{QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("n"), QStringLiteral("b")}));
+    EXPECT_EQ(
+        ids, (QStringList { QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("n"), QStringLiteral("b") }));
     EXPECT_EQ(books::text(rows[1], "tags"), QStringLiteral("fragile"));
     EXPECT_EQ(books::text(rows[0], "tags"), QStringLiteral("returned_to_supplier")); // still out of stock
     EXPECT_EQ(books::number(rows[1], "calculated_stock"), 3.0);
@@ -238,7 +257,7 @@ TEST_F(CatalogueTest, OwnBatchIsMaterialisedOnceOnFirstRead)
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(books::text(second[0], "id"), books::text(first[0], "id"));
     EXPECT_EQ(books.scalar(QStringLiteral("SELECT user_id FROM product_batches")).toString(),
-              QStringLiteral("local_default_user"));
+        QStringLiteral("local_default_user"));
 
     catalogue.insertProduct(product(QStringLiteral("q")), 0.0);
     EXPECT_TRUE(catalogue.getProductBatches(QStringLiteral("q")).empty());
@@ -254,11 +273,11 @@ TEST_F(CatalogueTest, BatchesOfManyProductsComeInChunks)
         ids << id;
         books.sql().execute(QStringLiteral("INSERT INTO products (id, name, batch_number, current_stock, created_at) "
                                            "VALUES (?, 'x', ?, 1, 'x')"),
-                            {id, i % 2 ? QVariant(QStringLiteral("OWN")) : QVariant()});
+            { id, i % 2 ? QVariant(QStringLiteral("OWN")) : QVariant() });
         if (i % 4 == 0)
             books.sql().execute(QStringLiteral("INSERT INTO product_batches (id, product_id, batch_number, created_at) "
                                                "VALUES (?, ?, 'B', 'x')"),
-                                {QStringLiteral("b%1").arg(i), id});
+                { QStringLiteral("b%1").arg(i), id });
     }
     books.sql().exec(QStringLiteral("COMMIT"));
     const auto batches = catalogue.getProductBatchesForProducts(ids);
@@ -270,8 +289,9 @@ TEST_F(CatalogueTest, BatchesOfManyProductsComeInChunks)
 TEST_F(CatalogueTest, DeleteKeepsSoldLines)
 {
     catalogue.insertProduct(product(QStringLiteral("p")), 3.0);
-    books.sql().exec(QStringLiteral("INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, total) "
-                                    "VALUES ('l', 'i', 'p', 1, 1, 1)"));
+    books.sql().exec(
+        QStringLiteral("INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, total) "
+                       "VALUES ('l', 'i', 'p', 1, 1, 1)"));
     catalogue.deleteProduct(QStringLiteral("p"));
     EXPECT_EQ(books.scalar(QStringLiteral("SELECT COUNT(*) FROM products")).toInt(), 0);
     EXPECT_EQ(books.scalar(QStringLiteral("SELECT COUNT(*) FROM stock_movements")).toInt(), 0);

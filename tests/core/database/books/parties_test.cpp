@@ -20,22 +20,23 @@ protected:
     }
 
     void addContact(const QString &id, const QString &name, const QString &type, double opening = 0,
-                    const QVariant &side = QVariant(), const QVariant &phone = QVariant(), const QString &gstin = {})
+        const QVariant &side = QVariant(), const QVariant &phone = QVariant(), const QString &gstin = {})
     {
-        books.sql().execute(QStringLiteral("INSERT INTO contacts (id, name, type, opening_reridar, opening_reridar_type, "
-                                           "phone, gstin, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                            {id, name, type, opening, side, phone, gstin, QString(QStringLiteral("2026-01-0") + id.right(1))});
+        books.sql().execute(
+            QStringLiteral("INSERT INTO contacts (id, name, type, opening_reridar, opening_reridar_type, "
+                           "phone, gstin, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            { id, name, type, opening, side, phone, gstin, QString(QStringLiteral("2026-01-0") + id.right(1)) });
     }
 
-    void addInvoice(const QString &contact, const QString &name, const QString &status, double total, double paid,
-                    double remaining)
+    void addInvoice(
+        const QString &contact, const QString &name, const QString &status, double total, double paid, double remaining)
     {
         static int n = 0;
         books.sql().execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, contact_id, customer_name, "
                                            "status, total_amount, paid_amount, remaining_amount, created_at) "
                                            "VALUES (?, ?, 'd', ?, ?, ?, ?, ?, ?, 'x')"),
-                            {QStringLiteral("inv%1").arg(++n), QString::number(n),
-                             contact.isEmpty() ? QVariant() : QVariant(contact), name, status, total, paid, remaining});
+            { QStringLiteral("inv%1").arg(++n), QString::number(n), contact.isEmpty() ? QVariant() : QVariant(contact),
+                name, status, total, paid, remaining });
     }
 
     RowMap partyNamed(const QString &id)
@@ -48,7 +49,7 @@ protected:
     }
 
     test::BooksDatabase books;
-    books::PartiesBook parties{books.context};
+    books::PartiesBook parties { books.context };
 };
 
 TEST_F(PartiesTest, DuesOfInvoicesByStatus)
@@ -61,19 +62,25 @@ TEST_F(PartiesTest, DuesOfInvoicesByStatus)
         int count;
     };
     const Case cases[] = {
-        {"pending", 800, 300, 0, 500, 1},       {"pending", 800, 900, 0, 0, 1},
-        {"Pending", 800, 300, 250, 250, 1},     {"paid", 800, 300, 500, 0, 1},
-        {"draft", 800, 0, 800, 0, 0},           {" CANCELLED ", 800, 0, 800, 0, 0},
-        {"partially_paid", 100, 40, 60, 60, 1}, {"unpaid", 0, 0, 0, 0, 1},
+        { "pending", 800, 300, 0, 500, 1 },
+        { "pending", 800, 900, 0, 0, 1 },
+        { "Pending", 800, 300, 250, 250, 1 },
+        { "paid", 800, 300, 500, 0, 1 },
+        { "draft", 800, 0, 800, 0, 0 },
+        { " CANCELLED ", 800, 0, 800, 0, 0 },
+        { "partially_paid", 100, 40, 60, 60, 1 },
+        { "unpaid", 0, 0, 0, 0, 1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);
         test::BooksDatabase fresh;
         books::PartiesBook book(fresh.context);
-        fresh.sql().exec(QStringLiteral("INSERT INTO contacts (id, name, type, created_at) VALUES ('c1', 'Asha', 'customer', 'x')"));
-        fresh.sql().execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, contact_id, status, total_amount, "
-                                           "paid_amount, remaining_amount, created_at) VALUES ('i', '1', 'd', 'c1', ?, ?, ?, ?, 'x')"),
-                            {QString::fromLatin1(c.status), c.total, c.paid, c.remaining});
+        fresh.sql().exec(
+            QStringLiteral("INSERT INTO contacts (id, name, type, created_at) VALUES ('c1', 'Asha', 'customer', 'x')"));
+        fresh.sql().execute(
+            QStringLiteral("INSERT INTO invoices (id, invoice_number, date, contact_id, status, total_amount, "
+                           "paid_amount, remaining_amount, created_at) VALUES ('i', '1', 'd', 'c1', ?, ?, ?, ?, 'x')"),
+            { QString::fromLatin1(c.status), c.total, c.paid, c.remaining });
         const auto rows = book.getContacts();
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(books::number(rows[0], "pending_due"), c.due);
@@ -83,8 +90,10 @@ TEST_F(PartiesTest, DuesOfInvoicesByStatus)
 
 TEST_F(PartiesTest, OpeningAmountsBySide)
 {
-    addContact(QStringLiteral("c1"), QStringLiteral("Cr customer"), QStringLiteral("customer"), 500, QStringLiteral("cr"));
-    addContact(QStringLiteral("c2"), QStringLiteral("Dr customer"), QStringLiteral("customer"), 500, QStringLiteral("DR"));
+    addContact(
+        QStringLiteral("c1"), QStringLiteral("Cr customer"), QStringLiteral("customer"), 500, QStringLiteral("cr"));
+    addContact(
+        QStringLiteral("c2"), QStringLiteral("Dr customer"), QStringLiteral("customer"), 500, QStringLiteral("DR"));
     addContact(QStringLiteral("c3"), QStringLiteral("Vendor null"), QStringLiteral("vendor"), 500);
     addContact(QStringLiteral("c4"), QStringLiteral("Vendor dr"), QStringLiteral("vendor"), 500, QStringLiteral("dr"));
     addInvoice(QStringLiteral("c1"), {}, QStringLiteral("pending"), 300, 0, 300);
@@ -99,13 +108,13 @@ TEST_F(PartiesTest, SameNameAndPhoneBothSurviveARead)
 {
     addContact(QStringLiteral("c1"), QStringLiteral("Ramesh"), QStringLiteral("customer"), 200, QStringLiteral("dr"));
     addContact(QStringLiteral("c2"), QStringLiteral(" ramesh "), QStringLiteral("customer"), 300, QStringLiteral("dr"),
-               QVariant(), QStringLiteral("27ABCDE1234F1Z5"));
+        QVariant(), QStringLiteral("27ABCDE1234F1Z5"));
     const auto rows = parties.getContacts();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(books.scalar(QStringLiteral("SELECT COUNT(*) FROM contacts")).toInt(), 2);
     EXPECT_EQ(books::number(partyNamed(QStringLiteral("c2")), "pending_due"), 300.0);
     EXPECT_EQ(books.scalar(QStringLiteral("SELECT gstin FROM contacts WHERE id = 'c2'")).toString(),
-              QStringLiteral("27ABCDE1234F1Z5"));
+        QStringLiteral("27ABCDE1234F1Z5"));
     EXPECT_EQ(books.signals, 0);
 }
 
@@ -122,7 +131,8 @@ TEST_F(PartiesTest, WalkInBillsByNameAndSupplierBillsAndOrder)
     EXPECT_EQ(books::text(rows[0], "id"), QStringLiteral("c2")); // capital Z before small a
     EXPECT_EQ(books::number(rows[0], "pending_due"), 500.0);
     EXPECT_EQ(books::number(rows[1], "pending_due"), 100.0);
-    EXPECT_EQ(books.scalar(QStringLiteral("SELECT supplier_name FROM purchases")).toString(), QStringLiteral("Zeta Traders"));
+    EXPECT_EQ(
+        books.scalar(QStringLiteral("SELECT supplier_name FROM purchases")).toString(), QStringLiteral("Zeta Traders"));
 }
 
 TEST_F(PartiesTest, InsertContactOwner)
@@ -148,8 +158,9 @@ TEST_F(PartiesTest, DoctorsByShortcutKeyThenName)
     QStringList order;
     for (const auto &row : parties.getDoctors())
         order << books::text(row, "id");
-    EXPECT_EQ(order, (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d"),
-                                  QStringLiteral("e")}));
+    EXPECT_EQ(order,
+        (QStringList {
+            QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("e") }));
 }
 
 TEST_F(PartiesTest, QuotationNumbersNeverRepeatAfterADelete)

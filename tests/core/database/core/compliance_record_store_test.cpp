@@ -16,16 +16,16 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        db()->exec(QStringLiteral(
-            "INSERT INTO products (id, user_id, name, hsn_code, created_at) VALUES "
-            " ('para', 'shop', 'Paracetamol', '3004', 'x'), ('alpr', 'shop', 'Alprazolam', '3003', 'x');"
-            "INSERT INTO contacts (id, user_id, name, type, gstin, created_at) VALUES "
-            " ('c1', 'shop', 'Asha', 'customer', '27AAAAA0000A1Z5', 'x');"));
+        db()->exec(
+            QStringLiteral("INSERT INTO products (id, user_id, name, hsn_code, created_at) VALUES "
+                           " ('para', 'shop', 'Paracetamol', '3004', 'x'), ('alpr', 'shop', 'Alprazolam', '3003', 'x');"
+                           "INSERT INTO contacts (id, user_id, name, type, gstin, created_at) VALUES "
+                           " ('c1', 'shop', 'Asha', 'customer', '27AAAAA0000A1Z5', 'x');"));
     }
     void setRule(const QString &product, const QString &schedules)
     {
         db()->execute(QStringLiteral("INSERT OR REPLACE INTO compliance_product_rules VALUES (?, ?, ?, 'ref', 'x')"),
-                      {kOwner, product, schedules});
+            { kOwner, product, schedules });
     }
     JsonMap invoice(const char *status = "paid", JsonMap contact = nullptr)
     {
@@ -48,7 +48,8 @@ protected:
     }
     JsonMap record()
     {
-        return db::selectOne(*db(), QStringLiteral("SELECT * FROM compliance_invoice_records WHERE invoice_id = 'inv1'"))
+        return db::selectOne(
+            *db(), QStringLiteral("SELECT * FROM compliance_invoice_records WHERE invoice_id = 'inv1'"))
             .value_or(JsonMap::object());
     }
     JsonMap completeDetails()
@@ -67,7 +68,7 @@ protected:
 
 TEST_F(ComplianceRecordStoreTest, WalkInSaleWithoutSchedulesIsCapturedWithoutPrescription)
 {
-    ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice(), {line("para")}, std::nullopt);
+    ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice(), { line("para") }, std::nullopt);
     const JsonMap stored = record();
     EXPECT_TRUE(stored["prescription_json"].is_null());
     const JsonMap tax = JsonMap::parse(stored["tax_json"].get<std::string>());
@@ -86,29 +87,29 @@ TEST_F(ComplianceRecordStoreTest, MissingPrescriptionLabelsDependOnTheSchedules)
     JsonMap details = completeDetails();
     details.erase("prescriber_address");
     details.erase("prescription_reference");
-    EXPECT_EQ(ComplianceRecordStore::missingPrescription(details, {QStringLiteral("X")}),
-              QStringList({QStringLiteral("Prescriber address"), QStringLiteral("Prescription evidence reference")}));
-    EXPECT_TRUE(ComplianceRecordStore::missingPrescription(details, {QStringLiteral("H")}).isEmpty());
+    EXPECT_EQ(ComplianceRecordStore::missingPrescription(details, { QStringLiteral("X") }),
+        QStringList({ QStringLiteral("Prescriber address"), QStringLiteral("Prescription evidence reference") }));
+    EXPECT_TRUE(ComplianceRecordStore::missingPrescription(details, { QStringLiteral("H") }).isEmpty());
     JsonMap thin = completeDetails();
     thin["patient_name"] = "  ";
     thin["prescription_verified"] = "true";
-    EXPECT_EQ(ComplianceRecordStore::missingPrescription(thin, {QStringLiteral("H")}),
-              QStringList({QStringLiteral("Patient name"), QStringLiteral("Prescription verification")}));
+    EXPECT_EQ(ComplianceRecordStore::missingPrescription(thin, { QStringLiteral("H") }),
+        QStringList({ QStringLiteral("Patient name"), QStringLiteral("Prescription verification") }));
 }
 
 TEST_F(ComplianceRecordStoreTest, ScheduledSaleWithoutDetailsIsRefusedButDraftIsNot)
 {
     setRule(QStringLiteral("alpr"), QStringLiteral("[\"X\"]"));
     try {
-        ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice(), {line("alpr")}, std::nullopt);
+        ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice(), { line("alpr") }, std::nullopt);
         FAIL();
     } catch (const DatabaseFormatError &error) {
         EXPECT_TRUE(error.message().startsWith(QStringLiteral("Prescription details required: Patient name, ")));
     }
     EXPECT_TRUE(record().empty());
-    ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice("draft"), {line("alpr")}, std::nullopt);
+    ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice("draft"), { line("alpr") }, std::nullopt);
     EXPECT_TRUE(record()["prescription_json"].is_null());
-    ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice(), {line("alpr")}, completeDetails());
+    ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice(), { line("alpr") }, completeDetails());
     const JsonMap prescription = JsonMap::parse(record()["prescription_json"].get<std::string>());
     EXPECT_EQ(prescription["capture_mode"], "At supply");
     EXPECT_EQ(prescription["lines"][0]["schedules"], JsonMap::parse("[\"X\"]"));
@@ -116,12 +117,12 @@ TEST_F(ComplianceRecordStoreTest, ScheduledSaleWithoutDetailsIsRefusedButDraftIs
 
 TEST_F(ComplianceRecordStoreTest, RecaptureKeepsFrozenHsnAndRecipientWhileThePartyStays)
 {
-    ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice("paid", "c1"), {line("para")}, std::nullopt);
+    ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice("paid", "c1"), { line("para") }, std::nullopt);
     const qint64 serial = record()["serial"].get<qint64>();
     db()->exec(QStringLiteral("UPDATE products SET hsn_code = '9999' WHERE id = 'para';"
                               "UPDATE contacts SET gstin = 'CHANGED' WHERE id = 'c1';"));
-    ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice("paid", "c1"), {line("para"), line("para", "box")},
-                                          std::nullopt);
+    ComplianceRecordStore::captureInvoice(
+        *db(), kOwner, invoice("paid", "c1"), { line("para"), line("para", "box") }, std::nullopt);
     JsonMap tax = JsonMap::parse(record()["tax_json"].get<std::string>());
     EXPECT_EQ(record()["serial"].get<qint64>(), serial);
     EXPECT_EQ(tax["lines"][0]["hsn_code"], "3004");
@@ -129,7 +130,7 @@ TEST_F(ComplianceRecordStoreTest, RecaptureKeepsFrozenHsnAndRecipientWhileThePar
     EXPECT_EQ(tax["customer_gstin"], "27AAAAA0000A1Z5");
     EXPECT_EQ(tax["customer_name"], "Asha");
 
-    ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice("paid", nullptr), {line("para")}, std::nullopt);
+    ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice("paid", nullptr), { line("para") }, std::nullopt);
     tax = JsonMap::parse(record()["tax_json"].get<std::string>());
     EXPECT_TRUE(tax["customer_gstin"].is_null());
     const auto audit = db::selectMaps(*db(), QStringLiteral("SELECT reason FROM compliance_audit ORDER BY rowid"));
@@ -141,24 +142,25 @@ TEST_F(ComplianceRecordStoreTest, HistoricalCaptureMarksTheIdentityMissing)
 {
     JsonMap details = completeDetails();
     details["correction_reason"] = "Paper register entry";
-    ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice(), {line("para")}, details, true);
+    ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice(), { line("para") }, details, true);
     const JsonMap tax = JsonMap::parse(record()["tax_json"].get<std::string>());
     EXPECT_EQ(tax["identity_missing"], true);
     EXPECT_EQ(tax["identity_source"], "Historical review");
     const JsonMap prescription = JsonMap::parse(record()["prescription_json"].get<std::string>());
     EXPECT_EQ(prescription["capture_mode"], "Historical review");
     EXPECT_EQ(db()->scalar(QStringLiteral("SELECT reason FROM compliance_audit")).toString(),
-              QStringLiteral("Paper register entry"));
+        QStringLiteral("Paper register entry"));
 }
 
 TEST_F(ComplianceRecordStoreTest, FrozenScheduleOutlivesARelaxedRule)
 {
     setRule(QStringLiteral("alpr"), QStringLiteral("[\"H1\"]"));
-    ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice(), {line("alpr")}, completeDetails());
+    ComplianceRecordStore::captureInvoice(*db(), kOwner, invoice(), { line("alpr") }, completeDetails());
     db()->exec(QStringLiteral("DELETE FROM compliance_product_rules"));
-    const auto withInvoice = ComplianceRecordStore::rules(*db(), kOwner, {QStringLiteral("alpr")}, QStringLiteral("inv1"));
-    EXPECT_EQ(withInvoice.value(QStringLiteral("alpr")), QStringList{QStringLiteral("H1")});
-    EXPECT_TRUE(ComplianceRecordStore::rules(*db(), kOwner, {QStringLiteral("alpr")}, std::nullopt).isEmpty());
+    const auto withInvoice
+        = ComplianceRecordStore::rules(*db(), kOwner, { QStringLiteral("alpr") }, QStringLiteral("inv1"));
+    EXPECT_EQ(withInvoice.value(QStringLiteral("alpr")), QStringList { QStringLiteral("H1") });
+    EXPECT_TRUE(ComplianceRecordStore::rules(*db(), kOwner, { QStringLiteral("alpr") }, std::nullopt).isEmpty());
 }
 
 TEST_F(ComplianceRecordStoreTest, DecodeKeepsOnlyObjects)

@@ -28,10 +28,11 @@ int main(int argc, char **argv)
     for (int i = 0;; ++i) {
         {
             sqlite::Transaction transaction(*db);
-            db->execute(QStringLiteral("INSERT INTO products (id, name, description, created_at) VALUES (?, 'P', ?, 'x')"),
-                        {QStringLiteral("p%1").arg(i), QString::fromLatin1(padding)});
+            db->execute(
+                QStringLiteral("INSERT INTO products (id, name, description, created_at) VALUES (?, 'P', ?, 'x')"),
+                { QStringLiteral("p%1").arg(i), QString::fromLatin1(padding) });
             db->execute(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?)"),
-                        {QStringLiteral("k%1").arg(i), QString::number(i)});
+                { QStringLiteral("k%1").arg(i), QString::number(i) });
             transaction.commit();
         }
         std::printf("%d\n", i);

@@ -16,7 +16,7 @@ TEST_P(DatabaseCrashTest, KilledWriterLosesNoCommittedWrite)
 {
     const QString mode = QString::fromLatin1(GetParam());
     QProcess child;
-    child.start(QStringLiteral(TARVELLO_CRASH_CHILD), {mode, localBase(), roamingBase()});
+    child.start(QStringLiteral(TARVELLO_CRASH_CHILD), { mode, localBase(), roamingBase() });
     ASSERT_TRUE(child.waitForStarted());
     int lastCommitted = -1;
     int copies = 0;

@@ -28,7 +28,7 @@ protected:
     {
         for (int i = 0; i < n; ++i)
             db.execute(QStringLiteral("INSERT INTO products (id, name, created_at) VALUES (?, ?, '2026-01-01')"),
-                       {QStringLiteral("p%1").arg(i), QStringLiteral("Item %1").arg(i)});
+                { QStringLiteral("p%1").arg(i), QStringLiteral("Item %1").arg(i) });
     }
     // A valid database with `n` products in the vault (through a normal open and copy).
     void makeVaultWithProducts(int n)
@@ -47,7 +47,7 @@ protected:
     QString livePath() const { return QDir(storeFolder()).filePath(QStringLiteral("dodozer.uz")); }
     QStringList keptFiles() const
     {
-        return QDir(storeFolder()).entryList({QStringLiteral("dodozer.uz.replaced-*")}, QDir::Files);
+        return QDir(storeFolder()).entryList({ QStringLiteral("dodozer.uz.replaced-*") }, QDir::Files);
     }
 };
 
@@ -60,13 +60,13 @@ TEST_F(DatabaseOpenTest, FolderNamesFollowTheSignedInIdentity)
         QString folder;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt, QStringLiteral("default_store")},
-        {QStringLiteral("   "), std::nullopt, QStringLiteral("default_store")},
-        {QStringLiteral("local_default_user"), std::nullopt, QStringLiteral("default_store")},
-        {std::nullopt, QStringLiteral("shop.owner@mail.in"), QStringLiteral("shop_owner_mail_in")},
-        {QStringLiteral("uid 42"), QStringLiteral("x@y.z"), QStringLiteral("uid_42")},
-        {QStringLiteral(" ab-c_D9 "), std::nullopt, QStringLiteral("ab-c_D9")},
-        {QStringLiteral("../../etc"), std::nullopt, QStringLiteral("______etc")},
+        { std::nullopt, std::nullopt, QStringLiteral("default_store") },
+        { QStringLiteral("   "), std::nullopt, QStringLiteral("default_store") },
+        { QStringLiteral("local_default_user"), std::nullopt, QStringLiteral("default_store") },
+        { std::nullopt, QStringLiteral("shop.owner@mail.in"), QStringLiteral("shop_owner_mail_in") },
+        { QStringLiteral("uid 42"), QStringLiteral("x@y.z"), QStringLiteral("uid_42") },
+        { QStringLiteral(" ab-c_D9 "), std::nullopt, QStringLiteral("ab-c_D9") },
+        { QStringLiteral("../../etc"), std::nullopt, QStringLiteral("______etc") },
     };
     for (const Case &c : cases) {
         platform::resetToDefaults();
@@ -90,7 +90,7 @@ TEST_F(DatabaseOpenTest, NewDatabaseIsWalAtVersionOneInTheAccountFolder)
 
 TEST_F(DatabaseOpenTest, ConcurrentCallersShareOneOpen)
 {
-    std::atomic<int> opens{0};
+    std::atomic<int> opens { 0 };
     QSemaphore release;
     helper().setOpenHookForTesting([&] {
         ++opens;
@@ -112,7 +112,7 @@ TEST_F(DatabaseOpenTest, ConcurrentCallersShareOneOpen)
 TEST_F(DatabaseOpenTest, SlowOpenTimesOutAndItsLateResultIsNeverPublished)
 {
     QSemaphore release;
-    std::atomic<int> opens{0};
+    std::atomic<int> opens { 0 };
     helper().setOpenTimeoutMs(50);
     helper().setOpenHookForTesting([&] {
         if (++opens == 1)
@@ -136,7 +136,7 @@ TEST_F(DatabaseOpenTest, ResetDuringAnOpenHandsWaitersTheNewAccountsDatabase)
 {
     QSemaphore entered;
     QSemaphore release;
-    std::atomic<int> opens{0};
+    std::atomic<int> opens { 0 };
     helper().setOpenHookForTesting([&] {
         if (++opens == 1) {
             entered.release();
@@ -153,7 +153,7 @@ TEST_F(DatabaseOpenTest, ResetDuringAnOpenHandsWaitersTheNewAccountsDatabase)
 
 TEST_F(DatabaseOpenTest, FailedOpenIsRetriedByTheNextCall)
 {
-    std::atomic<int> opens{0};
+    std::atomic<int> opens { 0 };
     helper().setOpenHookForTesting([&] {
         if (++opens == 1)
             throw std::runtime_error("disk went away");
@@ -174,11 +174,11 @@ TEST_F(DatabaseOpenTest, HealsOnlyAMissingEmptyOrDamagedDatabase)
         bool heals;
     };
     const Case cases[] = {
-        {"vault missing", false, Live::Missing, false},
-        {"live missing", true, Live::Missing, true},
-        {"live empty", true, Live::Empty, true},
-        {"live corrupt", true, Live::Garbage, true},
-        {"live valid with few products", true, Live::FewProducts, false},
+        { "vault missing", false, Live::Missing, false },
+        { "live missing", true, Live::Missing, true },
+        { "live empty", true, Live::Empty, true },
+        { "live corrupt", true, Live::Garbage, true },
+        { "live valid with few products", true, Live::FewProducts, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,7 +236,7 @@ TEST_F(DatabaseOpenTest, LegacyFileIsInheritedOncePerInstallation)
         auto legacy = sqlite::DatabaseFactory::open(root + QStringLiteral("/dodozer.uz.pre_restore.bak"));
         legacy->exec(QStringLiteral("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)"));
         legacy->exec(QStringLiteral("CREATE TABLE filler (x BLOB)"));
-        legacy->execute(QStringLiteral("INSERT INTO filler VALUES (?)"), {QByteArray(20000, 'x')});
+        legacy->execute(QStringLiteral("INSERT INTO filler VALUES (?)"), { QByteArray(20000, 'x') });
         legacy->exec(QStringLiteral("INSERT INTO settings VALUES ('business_name', 'Large')"));
     }
     signIn(QStringLiteral("first"));
@@ -251,8 +251,10 @@ TEST_F(DatabaseOpenTest, EveryOpenKeepsAPreOpenCopy)
     db()->execute(QStringLiteral("INSERT INTO settings VALUES ('k', 'v')"));
     helper().closeAndReset();
     db();
-    auto copy = sqlite::DatabaseFactory::open(livePath() + QStringLiteral(".pre_migration.bak"), sqlite::OpenMode::ReadOnly);
-    EXPECT_EQ(copy->scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'k'")).toString(), QStringLiteral("v"));
+    auto copy
+        = sqlite::DatabaseFactory::open(livePath() + QStringLiteral(".pre_migration.bak"), sqlite::OpenMode::ReadOnly);
+    EXPECT_EQ(
+        copy->scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'k'")).toString(), QStringLiteral("v"));
     EXPECT_EQ(copy->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 

@@ -13,8 +13,9 @@ protected:
     {
         QStringList list;
         for (const auto &row : db()->select(
-                 QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-                 {type}))
+                 QStringLiteral(
+                     "SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+                 { type }))
             list.append(row.value(0).toString());
         return list;
     }
@@ -30,12 +31,12 @@ TEST_F(DatabaseSchemaTest, FreshFileGetsEveryTableColumnAndIndex)
 {
     const QStringList tables = names(QStringLiteral("table"));
     EXPECT_EQ(tables.size(), 25) << tables.join(QLatin1Char(',')).toStdString();
-    for (const char *table : {"contacts", "doctors", "settings", "products", "product_batches", "stock_movements",
-                              "inventory_transactions", "stock_transactions", "invoices", "invoice_items",
-                              "invoice_payments", "quotations", "purchases", "purchase_items", "purchase_payments",
-                              "purchase_returns", "purchase_return_items", "expenses", "expense_categories",
-                              "compliance_profiles", "compliance_suppliers", "compliance_product_rules",
-                              "compliance_invoice_records", "compliance_audit", "compliance_statement_imports"})
+    for (const char *table :
+        { "contacts", "doctors", "settings", "products", "product_batches", "stock_movements", "inventory_transactions",
+            "stock_transactions", "invoices", "invoice_items", "invoice_payments", "quotations", "purchases",
+            "purchase_items", "purchase_payments", "purchase_returns", "purchase_return_items", "expenses",
+            "expense_categories", "compliance_profiles", "compliance_suppliers", "compliance_product_rules",
+            "compliance_invoice_records", "compliance_audit", "compliance_statement_imports" })
         EXPECT_TRUE(tables.contains(QLatin1String(table))) << table;
 
     EXPECT_EQ(db()->columnNames(QStringLiteral("invoices")).size(), 44);
@@ -46,12 +47,11 @@ TEST_F(DatabaseSchemaTest, FreshFileGetsEveryTableColumnAndIndex)
     EXPECT_TRUE(db()->columnNames(QStringLiteral("doctors")).contains(QStringLiteral("shortcut_key")));
 
     const QStringList indexes = names(QStringLiteral("index"));
-    for (const char *index : {"idx_stock_movements_item", "idx_stock_movements_user", "idx_products_user",
-                              "idx_invoices_user", "idx_invoices_contact", "idx_invoices_cust_name",
-                              "idx_contacts_user", "idx_contacts_name", "idx_doctors_user", "idx_doctors_name",
-                              "compliance_records_user", "idx_invoice_items_invoice",
-                              "idx_inventory_transactions_product", "idx_purchase_items_purchase",
-                              "idx_product_batches_product", "idx_invoice_payments_invoice", "idx_invoices_date"})
+    for (const char *index : { "idx_stock_movements_item", "idx_stock_movements_user", "idx_products_user",
+             "idx_invoices_user", "idx_invoices_contact", "idx_invoices_cust_name", "idx_contacts_user",
+             "idx_contacts_name", "idx_doctors_user", "idx_doctors_name", "compliance_records_user",
+             "idx_invoice_items_invoice", "idx_inventory_transactions_product", "idx_purchase_items_purchase",
+             "idx_product_batches_product", "idx_invoice_payments_invoice", "idx_invoices_date" })
         EXPECT_TRUE(indexes.contains(QLatin1String(index))) << index;
 }
 
@@ -91,7 +91,7 @@ TEST_F(DatabaseSchemaTest, OlderFileIsCompletedOverTwoOpens)
     EXPECT_TRUE(db()->columnNames(QStringLiteral("doctors")).contains(QStringLiteral("shortcut_key")));
     EXPECT_EQ(db()->columnNames(QStringLiteral("invoices")).size(), 44);
     EXPECT_EQ(db()->scalar(QStringLiteral("SELECT user_id FROM invoices WHERE id = 'i1'")).toString(),
-              QStringLiteral("local_default_user"));
+        QStringLiteral("local_default_user"));
 }
 
 TEST_F(DatabaseSchemaTest, RepairsTouchOnlyTheirTargets)
@@ -105,12 +105,15 @@ TEST_F(DatabaseSchemaTest, RepairsTouchOnlyTheirTargets)
         "INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, total) VALUES "
         " ('l0', 'i0', 'r0d', 1, 1, 1);"
         // R2: stock never recorded vs a real zero.
-        "INSERT INTO products (id, name, created_at, current_stock) VALUES ('r2a', 'A', 'x', NULL), ('r2b', 'B', 'x', 0);"
+        "INSERT INTO products (id, name, created_at, current_stock) VALUES ('r2a', 'A', 'x', NULL), ('r2b', 'B', 'x', "
+        "0);"
         "INSERT INTO inventory_transactions (id, product_id, quantity, type, date) VALUES "
         " ('t1', 'r2a', 10, 'Purchase', 'd'), ('t2', 'r2a', 3, 'Sale', 'd'), ('t3', 'r2b', 7, 'Purchase', 'd');"
         // R3: purchase dues.
-        "INSERT INTO purchases (id, supplier_id, date, created_at, total_amount, paid_amount, remaining_amount, status) VALUES "
-        " ('pu1', 's', 'd', 'c', 100, 40, 0, 'x'), ('pu2', 's', 'd', 'c', 100, 0, 0, 'x'), ('pu3', 's', 'd', 'c', 100, 40, 60, 'x');"
+        "INSERT INTO purchases (id, supplier_id, date, created_at, total_amount, paid_amount, remaining_amount, "
+        "status) VALUES "
+        " ('pu1', 's', 'd', 'c', 100, 40, 0, 'x'), ('pu2', 's', 'd', 'c', 100, 0, 0, 'x'), ('pu3', 's', 'd', 'c', 100, "
+        "40, 60, 'x');"
         // R4: tax slabs.
         "INSERT INTO products (id, name, created_at, tax_rate) VALUES ('r4a', 'T', 'x', 28.0), ('r4b', 'T', 'x', 40.0),"
         " ('r4c', 'T', 'x', 40.5), ('r4d', 'T', 'x', -1.0);"
@@ -118,12 +121,14 @@ TEST_F(DatabaseSchemaTest, RepairsTouchOnlyTheirTargets)
         "INSERT INTO products (id, name, created_at, current_stock, tags) VALUES "
         " ('r5a', 'S', 'x', 5, 'a,returned_to_supplier,b'), ('r5b', 'S', 'x', 5, 'returned_to_supplier'),"
         " ('r5c', 'S', 'x', 0, NULL), ('r5d', 'S', 'x', 0, 'fragile');"
-        "INSERT INTO purchase_returns (id, return_number, date, status, created_at) VALUES ('ret', 'R1', 'd', 'dispatched', 'c');"
+        "INSERT INTO purchase_returns (id, return_number, date, status, created_at) VALUES ('ret', 'R1', 'd', "
+        "'dispatched', 'c');"
         "INSERT INTO purchase_return_items (id, return_id, product_id, quantity, unit_cost, total) VALUES "
         " ('ri1', 'ret', 'r5c', 1, 1, 1), ('ri2', 'ret', 'r5d', 1, 1, 1);"
         // R1: subtotal basis.
         "INSERT INTO invoices (id, invoice_number, date, status, created_at, subtotal) VALUES "
-        " ('b1', '1', 'd', 'paid', 'c', 100.01), ('b2', '2', 'd', 'paid', 'c', 100.03), ('b3', '3', 'd', 'paid', 'c', 5);"
+        " ('b1', '1', 'd', 'paid', 'c', 100.01), ('b2', '2', 'd', 'paid', 'c', 100.03), ('b3', '3', 'd', 'paid', 'c', "
+        "5);"
         "INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, total, taxable_amount) VALUES "
         " ('bl1', 'b1', 'x', 1, 1, 1, 60), ('bl2', 'b1', 'x', 1, 1, 1, 40), ('bl3', 'b2', 'x', 1, 1, 1, 100);"));
     d.reset();
@@ -139,9 +144,12 @@ TEST_F(DatabaseSchemaTest, RepairsTouchOnlyTheirTargets)
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT current_stock FROM products WHERE id = 'r2b'")).toDouble(), 0.0);
 
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT remaining_amount FROM purchases WHERE id = 'pu1'")).toDouble(), 60.0);
-    EXPECT_EQ(value(QStringLiteral("SELECT status FROM purchases WHERE id = 'pu1'")).toString(), QStringLiteral("partially_paid"));
-    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT remaining_amount FROM purchases WHERE id = 'pu2'")).toDouble(), 100.0);
-    EXPECT_EQ(value(QStringLiteral("SELECT status FROM purchases WHERE id = 'pu2'")).toString(), QStringLiteral("unpaid"));
+    EXPECT_EQ(value(QStringLiteral("SELECT status FROM purchases WHERE id = 'pu1'")).toString(),
+        QStringLiteral("partially_paid"));
+    EXPECT_DOUBLE_EQ(
+        value(QStringLiteral("SELECT remaining_amount FROM purchases WHERE id = 'pu2'")).toDouble(), 100.0);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT status FROM purchases WHERE id = 'pu2'")).toString(), QStringLiteral("unpaid"));
     EXPECT_EQ(value(QStringLiteral("SELECT status FROM purchases WHERE id = 'pu3'")).toString(), QStringLiteral("x"));
 
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT tax_rate FROM products WHERE id = 'r4a'")).toDouble(), 28.0);
@@ -153,9 +161,10 @@ TEST_F(DatabaseSchemaTest, RepairsTouchOnlyTheirTargets)
     const QVariant onlyTag = value(QStringLiteral("SELECT tags FROM products WHERE id = 'r5b'"));
     EXPECT_FALSE(onlyTag.isNull());
     EXPECT_EQ(onlyTag.toString(), QString());
-    EXPECT_EQ(value(QStringLiteral("SELECT tags FROM products WHERE id = 'r5c'")).toString(), QStringLiteral("returned_to_supplier"));
+    EXPECT_EQ(value(QStringLiteral("SELECT tags FROM products WHERE id = 'r5c'")).toString(),
+        QStringLiteral("returned_to_supplier"));
     EXPECT_EQ(value(QStringLiteral("SELECT tags FROM products WHERE id = 'r5d'")).toString(),
-              QStringLiteral("fragile,returned_to_supplier"));
+        QStringLiteral("fragile,returned_to_supplier"));
 
     EXPECT_EQ(value(QStringLiteral("SELECT subtotal_basis_version FROM invoices WHERE id = 'b1'")).toInt(), 2);
     EXPECT_EQ(value(QStringLiteral("SELECT subtotal_basis_version FROM invoices WHERE id = 'b2'")).toInt(), 1);

@@ -21,7 +21,7 @@ protected:
     {
         for (int i = from; i < to; ++i)
             db()->execute(QStringLiteral("INSERT INTO products (id, name, created_at) VALUES (?, 'P', 'x')"),
-                          {QStringLiteral("p%1").arg(i)});
+                { QStringLiteral("p%1").arg(i) });
     }
     qint64 vaultProducts()
     {
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(DatabaseSignalTest, SignalBumpsTheCounterAndCallsTheHook)
 {
-    std::atomic<int> hookCalls{0};
+    std::atomic<int> hookCalls { 0 };
     DatabaseHelper::setDataChangeHook([&] { ++hookCalls; });
     const qint64 before = DatabaseHelper::mutationNotifier().value();
     DatabaseHelper::notifyMutation();
@@ -82,7 +82,7 @@ TEST_F(DatabaseSignalTest, EmptyOrShrunkenDatabaseNeverOverwritesTheVault)
         int live;
         bool copies;
     };
-    const Case cases[] = {{100, 69, false}, {100, 70, true}, {5, 1, true}, {10, 0, false}};
+    const Case cases[] = { { 100, 69, false }, { 100, 70, true }, { 5, 1, true }, { 10, 0, false } };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.vault << " -> " << c.live);
         QFile::remove(vaultPath());
@@ -103,14 +103,14 @@ TEST_F(DatabaseSignalTest, VaultCopyTakenDuringWritesIsIntact)
 {
     addProducts(0, 50);
     settle();
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop { false };
     std::thread writer([&] {
         for (int i = 0; !stop.load(); ++i) {
             auto connection = db();
             sqlite::Transaction transaction(*connection);
             connection->execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, status, created_at) "
                                                "VALUES (?, 'N', 'd', 'paid', 'c')"),
-                                {QStringLiteral("w%1").arg(i)});
+                { QStringLiteral("w%1").arg(i) });
             transaction.commit();
         }
     });
@@ -181,11 +181,11 @@ TEST_F(DatabaseSignalTest, NewRowsBelongToTheirRealOwnerOrTheCurrentAccount)
         QString owner;
     };
     const Case cases[] = {
-        {std::nullopt, me},
-        {QString(), me},
-        {QStringLiteral("   "), me},
-        {QStringLiteral("local_default_user"), me},
-        {QStringLiteral(" other "), QStringLiteral(" other ")},
+        { std::nullopt, me },
+        { QString(), me },
+        { QStringLiteral("   "), me },
+        { QStringLiteral("local_default_user"), me },
+        { QStringLiteral(" other "), QStringLiteral(" other ") },
     };
     for (const Case &c : cases)
         EXPECT_EQ(newRecordOwner(me, c.candidate), c.owner);

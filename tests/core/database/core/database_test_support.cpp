@@ -45,7 +45,8 @@ QString DatabaseTest::storeFolder(const QString &folder) const
 
 QString DatabaseTest::vaultPath(const QString &folder) const
 {
-    return QDir(roamingBase()).filePath(QStringLiteral("Tarvello/vault/stores/") + folder + QStringLiteral("/reridar_vault.db"));
+    return QDir(roamingBase())
+        .filePath(QStringLiteral("Tarvello/vault/stores/") + folder + QStringLiteral("/reridar_vault.db"));
 }
 
 qint64 DatabaseTest::count(const QString &table)
@@ -57,14 +58,15 @@ qint64 DatabaseTest::count(const QString &table)
 QString dumpDatabase(sqlite::Database &db)
 {
     QStringList lines;
-    const auto objects = db.select(QStringLiteral(
-        "SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name"));
+    const auto objects = db.select(
+        QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name"));
     for (const auto &object : objects) {
         lines.append(object.value(0).toString() + QLatin1Char(' ') + object.value(1).toString() + QLatin1Char(' ')
-                     + object.value(2).toString());
+            + object.value(2).toString());
         if (object.value(0).toString() == QLatin1String("table")) {
             lines.append(db.columnNames(object.value(1).toString()).join(QLatin1Char(',')));
-            const auto rows = db.select(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(object.value(1).toString()));
+            const auto rows
+                = db.select(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(object.value(1).toString()));
             for (const auto &row : rows) {
                 QStringList values;
                 for (const QVariant &value : row.values)

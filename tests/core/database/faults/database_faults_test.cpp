@@ -24,7 +24,7 @@ const double kOpeningStock = 100000;
 // A VFS over the default one whose writes fail with a disk error while `failing` is set.
 namespace failing_vfs {
 
-std::atomic<bool> failing{false};
+std::atomic<bool> failing { false };
 sqlite3_vfs *real = nullptr;
 sqlite3_vfs vfs;
 sqlite3_io_methods methods;
@@ -35,7 +35,10 @@ struct File
     sqlite3_file *inner() { return reinterpret_cast<sqlite3_file *>(this + 1); }
 };
 
-File *cast(sqlite3_file *file) { return reinterpret_cast<File *>(file); }
+File *cast(sqlite3_file *file)
+{
+    return reinterpret_cast<File *>(file);
+}
 
 int open(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
 {
@@ -45,25 +48,46 @@ int open(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *ou
     if (f->inner()->pMethods && methods.iVersion == 0) {
         methods = *f->inner()->pMethods;
         methods.xClose = [](sqlite3_file *x) { return cast(x)->inner()->pMethods->xClose(cast(x)->inner()); };
-        methods.xRead = [](sqlite3_file *x, void *b, int n, sqlite3_int64 o) { return cast(x)->inner()->pMethods->xRead(cast(x)->inner(), b, n, o); };
+        methods.xRead = [](sqlite3_file *x, void *b, int n, sqlite3_int64 o) {
+            return cast(x)->inner()->pMethods->xRead(cast(x)->inner(), b, n, o);
+        };
         methods.xWrite = [](sqlite3_file *x, const void *b, int n, sqlite3_int64 o) {
             return failing ? SQLITE_IOERR_WRITE : cast(x)->inner()->pMethods->xWrite(cast(x)->inner(), b, n, o);
         };
-        methods.xTruncate = [](sqlite3_file *x, sqlite3_int64 s) { return cast(x)->inner()->pMethods->xTruncate(cast(x)->inner(), s); };
+        methods.xTruncate = [](sqlite3_file *x, sqlite3_int64 s) {
+            return cast(x)->inner()->pMethods->xTruncate(cast(x)->inner(), s);
+        };
         methods.xSync = [](sqlite3_file *x, int fl) { return cast(x)->inner()->pMethods->xSync(cast(x)->inner(), fl); };
-        methods.xFileSize = [](sqlite3_file *x, sqlite3_int64 *s) { return cast(x)->inner()->pMethods->xFileSize(cast(x)->inner(), s); };
+        methods.xFileSize = [](sqlite3_file *x, sqlite3_int64 *s) {
+            return cast(x)->inner()->pMethods->xFileSize(cast(x)->inner(), s);
+        };
         methods.xLock = [](sqlite3_file *x, int l) { return cast(x)->inner()->pMethods->xLock(cast(x)->inner(), l); };
-        methods.xUnlock = [](sqlite3_file *x, int l) { return cast(x)->inner()->pMethods->xUnlock(cast(x)->inner(), l); };
-        methods.xCheckReservedLock = [](sqlite3_file *x, int *r) { return cast(x)->inner()->pMethods->xCheckReservedLock(cast(x)->inner(), r); };
-        methods.xFileControl = [](sqlite3_file *x, int op, void *a) { return cast(x)->inner()->pMethods->xFileControl(cast(x)->inner(), op, a); };
+        methods.xUnlock
+            = [](sqlite3_file *x, int l) { return cast(x)->inner()->pMethods->xUnlock(cast(x)->inner(), l); };
+        methods.xCheckReservedLock = [](sqlite3_file *x, int *r) {
+            return cast(x)->inner()->pMethods->xCheckReservedLock(cast(x)->inner(), r);
+        };
+        methods.xFileControl = [](sqlite3_file *x, int op, void *a) {
+            return cast(x)->inner()->pMethods->xFileControl(cast(x)->inner(), op, a);
+        };
         methods.xSectorSize = [](sqlite3_file *x) { return cast(x)->inner()->pMethods->xSectorSize(cast(x)->inner()); };
-        methods.xDeviceCharacteristics = [](sqlite3_file *x) { return cast(x)->inner()->pMethods->xDeviceCharacteristics(cast(x)->inner()); };
-        methods.xShmMap = [](sqlite3_file *x, int r, int sz, int e, void volatile **p) { return cast(x)->inner()->pMethods->xShmMap(cast(x)->inner(), r, sz, e, p); };
-        methods.xShmLock = [](sqlite3_file *x, int o, int n, int fl) { return cast(x)->inner()->pMethods->xShmLock(cast(x)->inner(), o, n, fl); };
+        methods.xDeviceCharacteristics
+            = [](sqlite3_file *x) { return cast(x)->inner()->pMethods->xDeviceCharacteristics(cast(x)->inner()); };
+        methods.xShmMap = [](sqlite3_file *x, int r, int sz, int e, void volatile **p) {
+            return cast(x)->inner()->pMethods->xShmMap(cast(x)->inner(), r, sz, e, p);
+        };
+        methods.xShmLock = [](sqlite3_file *x, int o, int n, int fl) {
+            return cast(x)->inner()->pMethods->xShmLock(cast(x)->inner(), o, n, fl);
+        };
         methods.xShmBarrier = [](sqlite3_file *x) { cast(x)->inner()->pMethods->xShmBarrier(cast(x)->inner()); };
-        methods.xShmUnmap = [](sqlite3_file *x, int d) { return cast(x)->inner()->pMethods->xShmUnmap(cast(x)->inner(), d); };
-        methods.xFetch = [](sqlite3_file *x, sqlite3_int64 o, int n, void **p) { return cast(x)->inner()->pMethods->xFetch(cast(x)->inner(), o, n, p); };
-        methods.xUnfetch = [](sqlite3_file *x, sqlite3_int64 o, void *p) { return cast(x)->inner()->pMethods->xUnfetch(cast(x)->inner(), o, p); };
+        methods.xShmUnmap
+            = [](sqlite3_file *x, int d) { return cast(x)->inner()->pMethods->xShmUnmap(cast(x)->inner(), d); };
+        methods.xFetch = [](sqlite3_file *x, sqlite3_int64 o, int n, void **p) {
+            return cast(x)->inner()->pMethods->xFetch(cast(x)->inner(), o, n, p);
+        };
+        methods.xUnfetch = [](sqlite3_file *x, sqlite3_int64 o, void *p) {
+            return cast(x)->inner()->pMethods->xUnfetch(cast(x)->inner(), o, p);
+        };
     }
     return rc;
 }
@@ -104,7 +128,7 @@ protected:
         for (int n = 0; n < 5; ++n)
             database->execute(QStringLiteral("INSERT INTO products (id, name, unit, current_stock, purchase_price, "
                                              "created_at) VALUES (?, ?, 'pcs', ?, 40, 'x')"),
-                              {QStringLiteral("p%1").arg(n), QStringLiteral("Item %1").arg(n), kOpeningStock});
+                { QStringLiteral("p%1").arg(n), QStringLiteral("Item %1").arg(n), kOpeningStock });
     }
 
     QString text(const QString &sql) { return db()->scalar(sql).toString(); }
@@ -119,34 +143,41 @@ protected:
                       "SELECT group_concat(id) FROM invoices i WHERE CAST(notes AS INTEGER) != "
                       "(SELECT COUNT(*) FROM invoice_items WHERE invoice_id = i.id) OR CAST(notes AS INTEGER) != "
                       "(SELECT COUNT(*) FROM stock_movements WHERE reference_id = i.id AND type = 'sale')")),
-                  QString());
+            QString());
         EXPECT_EQ(text(QStringLiteral(
                       "SELECT group_concat(id) FROM invoices i WHERE ABS(paid_amount - "
                       "(SELECT COALESCE(SUM(amount), 0) FROM invoice_payments WHERE invoice_id = i.id)) > 0.001")),
-                  QString());
+            QString());
         EXPECT_EQ(text(QStringLiteral(
                       "SELECT group_concat(id) FROM purchases p WHERE CAST(notes AS INTEGER) != "
                       "(SELECT COUNT(*) FROM purchase_items WHERE purchase_id = p.id) OR CAST(notes AS INTEGER) != "
                       "(SELECT COUNT(*) FROM stock_movements WHERE reference_id = p.id AND type = 'purchase')")),
-                  QString());
+            QString());
         EXPECT_EQ(db()->scalar(QStringLiteral("SELECT COUNT(*) FROM invoice_items WHERE invoice_id NOT IN "
-                                              "(SELECT id FROM invoices)")).toInt(), 0);
+                                              "(SELECT id FROM invoices)"))
+                      .toInt(),
+            0);
         EXPECT_EQ(db()->scalar(QStringLiteral("SELECT COUNT(*) FROM stock_movements WHERE reference_id NOT IN "
-                                              "(SELECT id FROM invoices UNION SELECT id FROM purchases)")).toInt(), 0);
-        EXPECT_EQ(text(QStringLiteral(
-                      "SELECT group_concat(id) FROM products p WHERE ABS(current_stock - (? "
-                      "+ (SELECT COALESCE(SUM(stock_quantity), 0) FROM purchase_items WHERE product_id = p.id) "
-                      "- (SELECT COALESCE(SUM(stock_quantity), 0) FROM invoice_items WHERE product_id = p.id))) > 0.001")
-                           .replace(QLatin1Char('?'), QString::number(kOpeningStock))),
-                  QString());
+                                              "(SELECT id FROM invoices UNION SELECT id FROM purchases)"))
+                      .toInt(),
+            0);
+        EXPECT_EQ(
+            text(QStringLiteral(
+                "SELECT group_concat(id) FROM products p WHERE ABS(current_stock - (? "
+                "+ (SELECT COALESCE(SUM(stock_quantity), 0) FROM purchase_items WHERE product_id = p.id) "
+                "- (SELECT COALESCE(SUM(stock_quantity), 0) FROM invoice_items WHERE product_id = p.id))) > 0.001")
+                     .replace(QLatin1Char('?'), QString::number(kOpeningStock))),
+            QString());
     }
 
     bool exists(const QString &id)
     {
-        return db()->scalar(QStringLiteral("SELECT 1 FROM invoices WHERE id = ?1 UNION ALL "
-                                           "SELECT 1 FROM purchases WHERE id = ?1 UNION ALL "
-                                           "SELECT 1 FROM invoice_payments WHERE note = ?1"),
-                            {id}).isValid();
+        return db()
+            ->scalar(QStringLiteral("SELECT 1 FROM invoices WHERE id = ?1 UNION ALL "
+                                    "SELECT 1 FROM purchases WHERE id = ?1 UNION ALL "
+                                    "SELECT 1 FROM invoice_payments WHERE note = ?1"),
+                { id })
+            .isValid();
     }
 };
 
@@ -169,7 +200,7 @@ TEST_F(DatabaseFaultsTest, WriterKilledAtRandomPointsLeavesOnlyWholePostings)
     int committed = 0;
     for (; done < runs && elapsed.elapsed() < 60000; ++done) {
         QProcess child;
-        child.start(QStringLiteral(TARVELLO_FAULTS_CHILD), {localBase(), roamingBase(), QString::number(done)});
+        child.start(QStringLiteral(TARVELLO_FAULTS_CHILD), { localBase(), roamingBase(), QString::number(done) });
         ASSERT_TRUE(child.waitForStarted());
         QByteArray output;
         while (!output.contains("ready\n") && child.waitForReadyRead(15000))
@@ -236,8 +267,9 @@ TEST_F(DatabaseFaultsTest, FullDatabaseRefusesThePostingAndKeepsWhatWasSaved)
         FAIL() << "a sale that does not fit was saved";
     } catch (const std::runtime_error &error) {
         const QString message = QString::fromUtf8(error.what());
-        EXPECT_EQ(message, QStringLiteral("There is no room left to save this: the disk or the data file is full. "
-                                          "Nothing of this entry was saved; free some disk space and try again."));
+        EXPECT_EQ(message,
+            QStringLiteral("There is no room left to save this: the disk or the data file is full. "
+                           "Nothing of this entry was saved; free some disk space and try again."));
     }
     EXPECT_EQ(dumpDatabase(*database), before);
     expectOnlyWholePostings();
@@ -279,22 +311,22 @@ TEST_F(DatabaseFaultsTest, DiskErrorRefusesThePostingAndKeepsWhatWasSaved)
 
     failing_vfs::failing = true;
     try {
-        helper().insertInvoice(header, {line});
+        helper().insertInvoice(header, { line });
         ADD_FAILURE() << "a sale was reported saved although nothing could be written";
     } catch (const std::runtime_error &error) {
         EXPECT_EQ(QString::fromUtf8(error.what()),
-                  QStringLiteral("The data file could not be read or written because of a disk error. "
-                                 "Nothing of this entry was saved; check the disk and try again."));
+            QStringLiteral("The data file could not be read or written because of a disk error. "
+                           "Nothing of this entry was saved; check the disk and try again."));
     }
     failing_vfs::failing = false;
     EXPECT_EQ(dumpDatabase(*database), before);
 
-    helper().insertInvoice(header, {line});
+    helper().insertInvoice(header, { line });
     helper().closeAndReset();
     failing_vfs::uninstall();
     expectOnlyWholePostings();
     EXPECT_DOUBLE_EQ(db()->scalar(QStringLiteral("SELECT current_stock FROM products WHERE id = 'p1'")).toDouble(),
-                     kOpeningStock - 2);
+        kOpeningStock - 2);
 }
 
 } // namespace

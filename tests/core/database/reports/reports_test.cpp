@@ -30,9 +30,7 @@ protected:
     {
         PlatformTest::SetUp();
         platform::setClock(std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 15), QTime(12, 0))));
-        books.context.stateCodeFromGstin = [](const QString &gstin) -> std::optional<QString> {
-            return gstin.left(2);
-        };
+        books.context.stateCodeFromGstin = [](const QString &gstin) -> std::optional<QString> { return gstin.left(2); };
         books.sql().exec(QStringLiteral(R"(
 INSERT INTO settings (key, value) VALUES ('businessGstin', '21AAAAA0000A1Z5');
 INSERT INTO products (id, name, unit, secondary_unit, conversion_rate, purchase_price, current_stock, category, created_at)
@@ -81,7 +79,7 @@ VALUES ('b1', 's1', 'Mehta Traders', '2026-02-02T10:00:00.000', 3000, 1000, 2000
         header["supplier_id"] = "s1";
         header["total_amount"] = 500;
         header["status"] = "dispatched";
-        books::ReturnsBook(books.context).createPurchaseReturn({item}, header);
+        books::ReturnsBook(books.context).createPurchaseReturn({ item }, header);
     }
 
     static QDateTime at(int month, int day, int hour = 0, int minute = 0, int second = 0)
@@ -92,7 +90,7 @@ VALUES ('b1', 's1', 'Mehta Traders', '2026-02-02T10:00:00.000', 3000, 1000, 2000
     static double d(const RowMap &map, const char *key) { return map[key].get<double>(); }
 
     test::BooksDatabase books;
-    books::ReportsBook reports{books.context};
+    books::ReportsBook reports { books.context };
 };
 
 TEST_F(ReportsTest, ProfitAndLossOverAllDates)
@@ -113,7 +111,7 @@ TEST_F(ReportsTest, ProfitAndLossOverAllDates)
     std::vector<std::string> order;
     for (auto it = byCategory.begin(); it != byCategory.end(); ++it)
         order.push_back(it.key());
-    EXPECT_EQ(order, (std::vector<std::string>{"Rent", "Power", "General Expenses"}));
+    EXPECT_EQ(order, (std::vector<std::string> { "Rent", "Power", "General Expenses" }));
     EXPECT_DOUBLE_EQ(byCategory["General Expenses"].get<double>(), 50.0);
 }
 
@@ -155,11 +153,11 @@ TEST_F(ReportsTest, ReridarSheetBalances)
     const RowMap sheet = reports.getTarvelloSheetReport();
     // 793 received, 1000 paid to the supplier in cash (the 500 debit note is no cash), 1350 spent.
     EXPECT_DOUBLE_EQ(d(sheet, "cashAndBank"), 0.0);
-    EXPECT_DOUBLE_EQ(d(sheet, "accountsReceivable"), 465.80);   // 50.80 + 110 + 105 + opening 200
-    EXPECT_DOUBLE_EQ(d(sheet, "inventoryValuation"), 4800.0);   // 95 kg at 40 + 20 strips at 50
+    EXPECT_DOUBLE_EQ(d(sheet, "accountsReceivable"), 465.80); // 50.80 + 110 + 105 + opening 200
+    EXPECT_DOUBLE_EQ(d(sheet, "inventoryValuation"), 4800.0); // 95 kg at 40 + 20 strips at 50
     EXPECT_DOUBLE_EQ(d(sheet, "totalAssets"), 5265.80);
-    EXPECT_DOUBLE_EQ(d(sheet, "accountsPayable"), 1900.0);      // bill 1500 left + openings 300 and 100
-    EXPECT_DOUBLE_EQ(d(sheet, "gstPayable"), 68.80);            // the draft's 250 is no tax due
+    EXPECT_DOUBLE_EQ(d(sheet, "accountsPayable"), 1900.0); // bill 1500 left + openings 300 and 100
+    EXPECT_DOUBLE_EQ(d(sheet, "gstPayable"), 68.80); // the draft's 250 is no tax due
     EXPECT_DOUBLE_EQ(d(sheet, "totalLiabilities"), 1968.80);
     EXPECT_DOUBLE_EQ(d(sheet, "retainedEarnings"), -1075.0);
     EXPECT_DOUBLE_EQ(d(sheet, "openingCapital"), 4372.0);
@@ -308,16 +306,16 @@ TEST_F(ReportsTest, AgeingBucketEdges)
     test::BooksDatabase fresh;
     books::ReportsBook book(fresh.context);
     const QDateTime now = platform::clock().now();
-    const int ages[] = {30, 31, 60, 61, 90, 91};
+    const int ages[] = { 30, 31, 60, 61, 90, 91 };
     for (int age : ages) {
         fresh.sql().execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, status, remaining_amount, "
                                            "created_at) VALUES (?, ?, ?, 'pending', 1, 'x')"),
-                            {QString::number(age), QString::number(age), isoDateTimeText(now.addDays(-age))});
+            { QString::number(age), QString::number(age), isoDateTimeText(now.addDays(-age)) });
     }
-    fresh.sql().exec(QStringLiteral(
-        "INSERT INTO invoices (id, invoice_number, date, status, remaining_amount, created_at) VALUES "
-        "('paid', 'p', '2026-01-01', 'paid', 500, 'x'), ('zero', 'z', '2026-01-01', 'pending', 0, 'x'),"
-        "('bad', 'b', 'not a date', 'unpaid', 2, 'x')"));
+    fresh.sql().exec(
+        QStringLiteral("INSERT INTO invoices (id, invoice_number, date, status, remaining_amount, created_at) VALUES "
+                       "('paid', 'p', '2026-01-01', 'paid', 500, 'x'), ('zero', 'z', '2026-01-01', 'pending', 0, 'x'),"
+                       "('bad', 'b', 'not a date', 'unpaid', 2, 'x')"));
     const RowMap ageing = book.getAgingReport();
     const auto ids = [&](const char *bucket) {
         QStringList list;
@@ -325,10 +323,10 @@ TEST_F(ReportsTest, AgeingBucketEdges)
             list << books::text(row, "invoice_id");
         return list;
     };
-    EXPECT_EQ(ids("bucket0To30"), (QStringList{QStringLiteral("30"), QStringLiteral("bad")}));
-    EXPECT_EQ(ids("bucket31To60"), (QStringList{QStringLiteral("60"), QStringLiteral("31")})); // oldest first
-    EXPECT_EQ(ids("bucket61To90"), (QStringList{QStringLiteral("90"), QStringLiteral("61")}));
-    EXPECT_EQ(ids("bucket90Plus"), (QStringList{QStringLiteral("91")}));
+    EXPECT_EQ(ids("bucket0To30"), (QStringList { QStringLiteral("30"), QStringLiteral("bad") }));
+    EXPECT_EQ(ids("bucket31To60"), (QStringList { QStringLiteral("60"), QStringLiteral("31") })); // oldest first
+    EXPECT_EQ(ids("bucket61To90"), (QStringList { QStringLiteral("90"), QStringLiteral("61") }));
+    EXPECT_EQ(ids("bucket90Plus"), (QStringList { QStringLiteral("91") }));
 }
 
 } // namespace

@@ -13,7 +13,8 @@ protected:
     void SetUp() override
     {
         SalesTest::SetUp();
-        db()->exec(QStringLiteral("INSERT INTO contacts (id, name, type, phone, created_at) VALUES ('s1', 'Mehta', 'vendor', '98', 'x')"));
+        db()->exec(QStringLiteral(
+            "INSERT INTO contacts (id, name, type, phone, created_at) VALUES ('s1', 'Mehta', 'vendor', '98', 'x')"));
         JsonMap pcs = JsonMap::object();
         pcs["unit"] = "pcs";
         addProduct(QStringLiteral("egg"), QStringLiteral("Eggs"), 0, pcs);
@@ -30,7 +31,7 @@ protected:
         return row;
     }
     static JsonMap bought(const QString &product, double quantity, const QString &unit, double cost,
-                          const QString &batch = QString(), const QString &expiry = QString(), double mrp = 0)
+        const QString &batch = QString(), const QString &expiry = QString(), double mrp = 0)
     {
         JsonMap row = JsonMap::object();
         row["product_id"] = product.toStdString();
@@ -46,7 +47,8 @@ protected:
     }
     JsonMap purchaseRow(const QString &id)
     {
-        return db::selectOne(*db(), QStringLiteral("SELECT * FROM purchases WHERE id = ?"), {id}).value_or(JsonMap::object());
+        return db::selectOne(*db(), QStringLiteral("SELECT * FROM purchases WHERE id = ?"), { id })
+            .value_or(JsonMap::object());
     }
 };
 
@@ -58,7 +60,8 @@ TEST_F(PurchasesTest, UnpaidFieldsDefaultFromTheStatus)
     helper().insertPurchaseWithItems(plain, {});
     EXPECT_DOUBLE_EQ(purchaseRow(QStringLiteral("p1"))["paid_amount"].get<double>(), 500);
     EXPECT_DOUBLE_EQ(purchaseRow(QStringLiteral("p1"))["remaining_amount"].get<double>(), 0);
-    const auto payment = db::selectOne(*db(), QStringLiteral("SELECT * FROM purchase_payments WHERE purchase_id = 'p1'"));
+    const auto payment
+        = db::selectOne(*db(), QStringLiteral("SELECT * FROM purchase_payments WHERE purchase_id = 'p1'"));
     ASSERT_TRUE(payment);
     EXPECT_EQ((*payment)["payment_method"], "Cash");
     EXPECT_EQ((*payment)["reference_number"], "UTR1");
@@ -74,14 +77,17 @@ TEST_F(PurchasesTest, UnpaidFieldsDefaultFromTheStatus)
 
 TEST_F(PurchasesTest, DozensComeInAsPiecesAtThePieceCost)
 {
-    helper().insertPurchaseWithItems(purchase(QStringLiteral("p1"), 240), {bought(QStringLiteral("egg"), 2, QStringLiteral("dozen"), 120)});
+    helper().insertPurchaseWithItems(
+        purchase(QStringLiteral("p1"), 240), { bought(QStringLiteral("egg"), 2, QStringLiteral("dozen"), 120) });
     EXPECT_DOUBLE_EQ(stock(QStringLiteral("egg")), 24);
     const auto items = helper().getPurchaseItems(QStringLiteral("p1"));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_DOUBLE_EQ(items[0]["stock_quantity"].get<double>(), 24);
     EXPECT_DOUBLE_EQ(items[0]["unit_cost"].get<double>(), 120);
-    EXPECT_DOUBLE_EQ(db()->scalar(QStringLiteral("SELECT purchase_price FROM products WHERE id = 'egg'")).toDouble(), 10);
-    EXPECT_EQ(db()->scalar(QStringLiteral("SELECT note FROM stock_movements")).toString(), QStringLiteral("Purchase Bill #BILL-p1"));
+    EXPECT_DOUBLE_EQ(
+        db()->scalar(QStringLiteral("SELECT purchase_price FROM products WHERE id = 'egg'")).toDouble(), 10);
+    EXPECT_EQ(db()->scalar(QStringLiteral("SELECT note FROM stock_movements")).toString(),
+        QStringLiteral("Purchase Bill #BILL-p1"));
 }
 
 TEST_F(PurchasesTest, BatchesAreReceivedOrRefusedOnConflict)
@@ -89,8 +95,8 @@ TEST_F(PurchasesTest, BatchesAreReceivedOrRefusedOnConflict)
     addBatch(QStringLiteral("b1"), QStringLiteral("egg"), QStringLiteral("LOT1"), 5, "2027-03-31T00:00:00.000");
     db()->exec(QStringLiteral("UPDATE product_batches SET mrp = 120 WHERE id = 'b1'"));
     helper().insertPurchaseWithItems(purchase(QStringLiteral("p1"), 0),
-                                     {bought(QStringLiteral("egg"), 5, QStringLiteral("pcs"), 10, QStringLiteral("lot1"),
-                                             QStringLiteral("2027-03-31"), 120.005)});
+        { bought(QStringLiteral("egg"), 5, QStringLiteral("pcs"), 10, QStringLiteral("lot1"),
+            QStringLiteral("2027-03-31"), 120.005) });
     EXPECT_DOUBLE_EQ(batchQuantity(QStringLiteral("b1")), 10);
 
     struct Case
@@ -103,17 +109,20 @@ TEST_F(PurchasesTest, BatchesAreReceivedOrRefusedOnConflict)
     addBatch(QStringLiteral("d1"), QStringLiteral("egg"), QStringLiteral("DUP"), 1, nullptr);
     addBatch(QStringLiteral("d2"), QStringLiteral("egg"), QStringLiteral("dup"), 1, nullptr);
     const Case cases[] = {
-        {"LOT1", "2027-04-30", 0, "Batch LOT1 for \"Eggs\" already exists with a different expiry date. Check the bill before saving."},
-        {"LOT1", "2027-03-31", 121, "Batch LOT1 for \"Eggs\" already has a different MRP. Check the batch details before saving."},
-        {"DUP", "", 0, "More than one saved record exists for batch DUP of \"Eggs\". Review the batch before receiving stock."},
+        { "LOT1", "2027-04-30", 0,
+            "Batch LOT1 for \"Eggs\" already exists with a different expiry date. Check the bill before saving." },
+        { "LOT1", "2027-03-31", 121,
+            "Batch LOT1 for \"Eggs\" already has a different MRP. Check the batch details before saving." },
+        { "DUP", "", 0,
+            "More than one saved record exists for batch DUP of \"Eggs\". Review the batch before receiving stock." },
     };
     int n = 0;
     for (const Case &c : cases) {
         const QString before = dumpDatabase(*db());
         try {
             helper().insertPurchaseWithItems(purchase(QStringLiteral("x%1").arg(n++), 0),
-                                             {bought(QStringLiteral("egg"), 1, QStringLiteral("pcs"), 10,
-                                                     QString::fromLatin1(c.batch), QString::fromLatin1(c.expiry), c.mrp)});
+                { bought(QStringLiteral("egg"), 1, QStringLiteral("pcs"), 10, QString::fromLatin1(c.batch),
+                    QString::fromLatin1(c.expiry), c.mrp) });
             ADD_FAILURE() << c.message;
         } catch (const DatabaseStateError &error) {
             EXPECT_EQ(error.message(), QString::fromUtf8(c.message));
@@ -128,9 +137,10 @@ TEST_F(PurchasesTest, ProductsOwnBatchIsKeptBeforeANewOneArrives)
     own["batch_number"] = "OLD";
     addProduct(QStringLiteral("syrup"), QStringLiteral("Syrup"), 10, own);
     helper().insertPurchaseWithItems(purchase(QStringLiteral("p1"), 0),
-                                     {bought(QStringLiteral("syrup"), 4, QStringLiteral("pcs"), 30, QStringLiteral("NEW"))});
-    const auto batches = db::selectMaps(*db(), QStringLiteral("SELECT batch_number, quantity FROM product_batches "
-                                                              "WHERE product_id = 'syrup' ORDER BY batch_number"));
+        { bought(QStringLiteral("syrup"), 4, QStringLiteral("pcs"), 30, QStringLiteral("NEW")) });
+    const auto batches = db::selectMaps(*db(),
+        QStringLiteral("SELECT batch_number, quantity FROM product_batches "
+                       "WHERE product_id = 'syrup' ORDER BY batch_number"));
     ASSERT_EQ(batches.size(), 2u);
     EXPECT_EQ(batches[0]["batch_number"], "NEW");
     EXPECT_DOUBLE_EQ(batches[0]["quantity"].get<double>(), 4);
@@ -141,10 +151,11 @@ TEST_F(PurchasesTest, ProductsOwnBatchIsKeptBeforeANewOneArrives)
 
 TEST_F(PurchasesTest, SameBillSavedTwiceIsRefused)
 {
-    helper().insertPurchaseWithItems(purchase(QStringLiteral("p1"), 100), {bought(QStringLiteral("egg"), 5, QStringLiteral("pcs"), 20)});
+    helper().insertPurchaseWithItems(
+        purchase(QStringLiteral("p1"), 100), { bought(QStringLiteral("egg"), 5, QStringLiteral("pcs"), 20) });
     EXPECT_THROW(helper().insertPurchaseWithItems(purchase(QStringLiteral("p1"), 100),
-                                                  {bought(QStringLiteral("egg"), 5, QStringLiteral("pcs"), 20)}),
-                 DatabaseStateError);
+                     { bought(QStringLiteral("egg"), 5, QStringLiteral("pcs"), 20) }),
+        DatabaseStateError);
     EXPECT_DOUBLE_EQ(stock(QStringLiteral("egg")), 5);
 }
 
@@ -165,20 +176,23 @@ TEST_F(PurchasesTest, NewProductsAndSuppliersArriveWithTheBill)
     extras.newSupplier = supplier;
     JsonMap bill = purchase(QStringLiteral("p1"), 500);
     bill["supplier_id"] = "s2";
-    helper().insertPurchaseWithItems(bill, {bought(QStringLiteral("rice"), 500, QStringLiteral("g"), 0.05)}, extras);
+    helper().insertPurchaseWithItems(bill, { bought(QStringLiteral("rice"), 500, QStringLiteral("g"), 0.05) }, extras);
     EXPECT_DOUBLE_EQ(stock(QStringLiteral("rice")), 0.5);
-    EXPECT_EQ(db()->scalar(QStringLiteral("SELECT unit FROM products WHERE id = 'rice'")).toString(), QStringLiteral("kg"));
+    EXPECT_EQ(
+        db()->scalar(QStringLiteral("SELECT unit FROM products WHERE id = 'rice'")).toString(), QStringLiteral("kg"));
     const auto purchases = helper().getPurchases();
     ASSERT_EQ(purchases.size(), 1u);
     EXPECT_EQ(purchases[0]["supplier_name"], "Agarwal");
-    EXPECT_EQ(helper().getPurchases(QDateTime(QDate(2026, 5, 1), QTime()), QDateTime(QDate(2026, 6, 1), QTime())).size(), 0u);
+    EXPECT_EQ(
+        helper().getPurchases(QDateTime(QDate(2026, 5, 1), QTime()), QDateTime(QDate(2026, 6, 1), QTime())).size(), 0u);
 }
 
 TEST_F(PurchasesTest, SupplierLinkNeverRewritesARealBill)
 {
-    helper().insertPurchaseWithItems(purchase(QStringLiteral("real"), 100), {bought(QStringLiteral("egg"), 5, QStringLiteral("pcs"), 20)});
-    helper().linkProductToSupplier(QDate(2026, 4, 2), QString(), QString(), QStringLiteral("egg"), std::nullopt, 0, 50, 0,
-                                   QStringLiteral("  New Dairy "), QStringLiteral("99"));
+    helper().insertPurchaseWithItems(
+        purchase(QStringLiteral("real"), 100), { bought(QStringLiteral("egg"), 5, QStringLiteral("pcs"), 20) });
+    helper().linkProductToSupplier(QDate(2026, 4, 2), QString(), QString(), QStringLiteral("egg"), std::nullopt, 0, 50,
+        0, QStringLiteral("  New Dairy "), QStringLiteral("99"));
     EXPECT_EQ(purchaseRow(QStringLiteral("real"))["supplier_id"], "s1");
     EXPECT_DOUBLE_EQ(purchaseRow(QStringLiteral("real"))["total_amount"].get<double>(), 100);
     const auto link = db::selectOne(*db(), QStringLiteral("SELECT * FROM purchases WHERE id <> 'real'"));
@@ -188,8 +202,8 @@ TEST_F(PurchasesTest, SupplierLinkNeverRewritesARealBill)
     EXPECT_EQ((*link)["payment_method"], "Credit / Udhar");
 
     // A second link rewrites only the record the first one made.
-    helper().linkProductToSupplier(QDate(2026, 4, 3), QStringLiteral("B9"), QString(), QStringLiteral("egg"), std::nullopt,
-                                   50, 50, 0, QStringLiteral("new dairy"), std::nullopt);
+    helper().linkProductToSupplier(QDate(2026, 4, 3), QStringLiteral("B9"), QString(), QStringLiteral("egg"),
+        std::nullopt, 50, 50, 0, QStringLiteral("new dairy"), std::nullopt);
     EXPECT_EQ(count(QStringLiteral("purchases")), 2);
     const auto relinked = db::selectOne(*db(), QStringLiteral("SELECT * FROM purchases WHERE id <> 'real'"));
     EXPECT_EQ((*relinked)["status"], "paid");

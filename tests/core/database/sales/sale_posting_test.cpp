@@ -26,32 +26,32 @@ TEST_F(SalePostingTest, CashPartialAndCreditSalesPostWithTheirPayments)
         double paid;
         bool paymentRow;
     };
-    const Case cases[] = {{"cash", 100, true}, {"part", 40, true}, {"credit", 0, false}};
+    const Case cases[] = { { "cash", 100, true }, { "part", 40, true }, { "credit", 0, false } };
     double expectedStock = 5;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
         const qint64 before = counter();
-        helper().insertInvoice(invoice(QString::fromLatin1(c.id), 100, c.paid), {line(QStringLiteral("para"), 1)});
+        helper().insertInvoice(invoice(QString::fromLatin1(c.id), 100, c.paid), { line(QStringLiteral("para"), 1) });
         expectedStock -= 1;
         EXPECT_DOUBLE_EQ(stock(QStringLiteral("para")), expectedStock);
         EXPECT_EQ(counter(), before + 1);
-        const auto payments = db::selectMaps(*db(), QStringLiteral("SELECT * FROM invoice_payments WHERE invoice_id = ?"),
-                                             {QString::fromLatin1(c.id)});
+        const auto payments = db::selectMaps(*db(),
+            QStringLiteral("SELECT * FROM invoice_payments WHERE invoice_id = ?"), { QString::fromLatin1(c.id) });
         ASSERT_EQ(payments.size(), c.paymentRow ? 1u : 0u);
         if (c.paymentRow) {
             EXPECT_DOUBLE_EQ(payments[0]["amount"].get<double>(), c.paid);
             EXPECT_EQ(payments[0]["note"], "Initial payment on Invoice #INV-" + std::string(c.id));
             EXPECT_EQ(payments[0]["customer_name"], "Walk-in Customer");
         }
-        const auto movement = db::selectOne(*db(), QStringLiteral("SELECT * FROM stock_movements WHERE reference_id = ?"),
-                                            {QString::fromLatin1(c.id)});
+        const auto movement = db::selectOne(*db(),
+            QStringLiteral("SELECT * FROM stock_movements WHERE reference_id = ?"), { QString::fromLatin1(c.id) });
         ASSERT_TRUE(movement);
         EXPECT_EQ((*movement)["type"], "sale");
         EXPECT_DOUBLE_EQ((*movement)["new_quantity"].get<double>(), expectedStock);
         EXPECT_EQ(db()->scalar(QStringLiteral("SELECT type FROM inventory_transactions WHERE reference = ?"),
-                               {QString(QStringLiteral("INV-") + QString::fromLatin1(c.id))})
+                          { QString(QStringLiteral("INV-") + QString::fromLatin1(c.id)) })
                       .toString(),
-                  QStringLiteral("Sale"));
+            QStringLiteral("Sale"));
     }
     EXPECT_EQ(count(QStringLiteral("compliance_invoice_records")), 3);
 }
@@ -61,7 +61,7 @@ TEST_F(SalePostingTest, ShortageIsRefusedWithItsOwnTextAndWritesNothing)
     const QString before = dumpDatabase(*db());
     const qint64 signals = counter();
     try {
-        helper().insertInvoice(invoice(QStringLiteral("i1"), 600, 600), {line(QStringLiteral("para"), 6)});
+        helper().insertInvoice(invoice(QStringLiteral("i1"), 600, 600), { line(QStringLiteral("para"), 6) });
         FAIL();
     } catch (const InsufficientStockException &error) {
         EXPECT_STREQ(error.what(), "Insufficient stock for \"Paracetamol\". Available: 5.0, Requested: 6.0");
@@ -73,11 +73,11 @@ TEST_F(SalePostingTest, ShortageIsRefusedWithItsOwnTextAndWritesNothing)
 TEST_F(SalePostingTest, StockIsCheckedPerProductAcrossTheWholeBill)
 {
     EXPECT_THROW(helper().insertInvoice(invoice(QStringLiteral("i1"), 600, 0),
-                                        {line(QStringLiteral("para"), 3), line(QStringLiteral("para"), 3)}),
-                 InsufficientStockException);
+                     { line(QStringLiteral("para"), 3), line(QStringLiteral("para"), 3) }),
+        InsufficientStockException);
     EXPECT_DOUBLE_EQ(stock(QStringLiteral("para")), 5);
-    helper().insertInvoice(invoice(QStringLiteral("i2"), 500, 0),
-                           {line(QStringLiteral("para"), 3), line(QStringLiteral("para"), 2)});
+    helper().insertInvoice(
+        invoice(QStringLiteral("i2"), 500, 0), { line(QStringLiteral("para"), 3), line(QStringLiteral("para"), 2) });
     EXPECT_DOUBLE_EQ(stock(QStringLiteral("para")), 0);
 }
 
@@ -86,28 +86,31 @@ TEST_F(SalePostingTest, ItemsThatTrackNoStockAreNeverRefused)
     JsonMap service = JsonMap::object();
     service["track_stock"] = 0;
     addProduct(QStringLiteral("repair"), QStringLiteral("Screen repair"), 0, service);
-    EXPECT_NO_THROW(helper().insertInvoice(invoice(QStringLiteral("i1"), 100, 100), {line(QStringLiteral("repair"), 1)}));
+    EXPECT_NO_THROW(
+        helper().insertInvoice(invoice(QStringLiteral("i1"), 100, 100), { line(QStringLiteral("repair"), 1) }));
 }
 
 TEST_F(SalePostingTest, DraftAndCancelledSalesMoveNoStock)
 {
-    for (const char *status : {"draft", "cancelled"}) {
+    for (const char *status : { "draft", "cancelled" }) {
         helper().insertInvoice(invoice(QString::fromLatin1(status), 900, 900, QString::fromLatin1(status)),
-                               {line(QStringLiteral("para"), 9)});
+            { line(QStringLiteral("para"), 9) });
         EXPECT_DOUBLE_EQ(stock(QStringLiteral("para")), 5);
     }
     EXPECT_EQ(count(QStringLiteral("invoice_items")), 2);
     EXPECT_EQ(count(QStringLiteral("invoice_payments")), 0);
     EXPECT_EQ(count(QStringLiteral("stock_movements")), 0);
     EXPECT_EQ(count(QStringLiteral("compliance_invoice_records")), 2);
-    EXPECT_DOUBLE_EQ(db()->scalar(QStringLiteral("SELECT stock_quantity FROM invoice_items WHERE invoice_id = 'draft'")).toDouble(), 9);
+    EXPECT_DOUBLE_EQ(
+        db()->scalar(QStringLiteral("SELECT stock_quantity FROM invoice_items WHERE invoice_id = 'draft'")).toDouble(),
+        9);
 }
 
 TEST_F(SalePostingTest, SameInvoicePostedTwiceIsRefusedAndCountedOnce)
 {
-    helper().insertInvoice(invoice(QStringLiteral("i1"), 100, 100), {line(QStringLiteral("para"), 1)});
+    helper().insertInvoice(invoice(QStringLiteral("i1"), 100, 100), { line(QStringLiteral("para"), 1) });
     try {
-        helper().insertInvoice(invoice(QStringLiteral("i1"), 100, 100), {line(QStringLiteral("para"), 1)});
+        helper().insertInvoice(invoice(QStringLiteral("i1"), 100, 100), { line(QStringLiteral("para"), 1) });
         FAIL();
     } catch (const DatabaseStateError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Invoice INV-i1 is already saved. Open it to make changes."));
@@ -125,11 +128,11 @@ TEST_F(SalePostingTest, BatchDeductionTakesTheNamedBatchThenEarliestExpiry)
     addBatch(QStringLiteral("none"), QStringLiteral("amox"), QStringLiteral("B4"), 5, nullptr);
     addBatch(QStringLiteral("expired"), QStringLiteral("amox"), QStringLiteral("B5"), 5, "2020-01-01");
     helper().insertInvoice(invoice(QStringLiteral("i1"), 600, 600),
-                           {line(QStringLiteral("amox"), 6, QStringLiteral("pcs"),
-                                 QStringLiteral("Amoxicillin [Batch: b1, Exp: 01/30]"))});
+        { line(
+            QStringLiteral("amox"), 6, QStringLiteral("pcs"), QStringLiteral("Amoxicillin [Batch: b1, Exp: 01/30]")) });
     EXPECT_DOUBLE_EQ(batchQuantity(QStringLiteral("named")), 0);
     EXPECT_EQ(db()->scalar(QStringLiteral("SELECT status FROM product_batches WHERE id = 'named'")).toString(),
-              QStringLiteral("depleted"));
+        QStringLiteral("depleted"));
     EXPECT_DOUBLE_EQ(batchQuantity(QStringLiteral("early")), 0);
     EXPECT_DOUBLE_EQ(batchQuantity(QStringLiteral("late")), 3);
     EXPECT_DOUBLE_EQ(batchQuantity(QStringLiteral("none")), 5);
@@ -142,7 +145,8 @@ TEST_F(SalePostingTest, LinesConvertToTheStockUnitAndKeepTheirCost)
     JsonMap pack = JsonMap::object();
     pack["unit"] = "pcs";
     addProduct(QStringLiteral("egg"), QStringLiteral("Eggs"), 30, pack);
-    helper().insertInvoice(invoice(QStringLiteral("i1"), 100, 100), {line(QStringLiteral("egg"), 2, QStringLiteral("dozen"))});
+    helper().insertInvoice(
+        invoice(QStringLiteral("i1"), 100, 100), { line(QStringLiteral("egg"), 2, QStringLiteral("dozen")) });
     EXPECT_DOUBLE_EQ(stock(QStringLiteral("egg")), 6);
     const auto item = helper().getInvoiceItems(QStringLiteral("i1"));
     ASSERT_EQ(item.size(), 1u);
@@ -152,21 +156,22 @@ TEST_F(SalePostingTest, LinesConvertToTheStockUnitAndKeepTheirCost)
 
 TEST_F(SalePostingTest, CustomerNamesFindOrMakeTheirParty)
 {
-    db()->exec(QStringLiteral("INSERT INTO contacts (id, name, type, created_at) VALUES ('c1', ' Asha Traders ', 'vendor', 'x')"));
+    db()->exec(QStringLiteral(
+        "INSERT INTO contacts (id, name, type, created_at) VALUES ('c1', ' Asha Traders ', 'vendor', 'x')"));
     JsonMap known = invoice(QStringLiteral("i1"), 100, 0);
     known["customer_name"] = "  asha traders ";
-    helper().insertInvoice(known, {line(QStringLiteral("para"), 1)});
+    helper().insertInvoice(known, { line(QStringLiteral("para"), 1) });
     EXPECT_EQ(invoiceRow(QStringLiteral("i1"))["contact_id"], "c1");
 
     JsonMap fresh = invoice(QStringLiteral("i2"), 100, 0);
     fresh["customer_name"] = " Ravi ";
-    helper().insertInvoice(fresh, {line(QStringLiteral("para"), 1)});
+    helper().insertInvoice(fresh, { line(QStringLiteral("para"), 1) });
     const auto ravi = db::selectOne(*db(), QStringLiteral("SELECT * FROM contacts WHERE name = 'Ravi'"));
     ASSERT_TRUE(ravi);
     EXPECT_EQ(invoiceRow(QStringLiteral("i2"))["contact_id"], (*ravi)["id"]);
     EXPECT_EQ((*ravi)["type"], "customer");
 
-    helper().insertInvoice(invoice(QStringLiteral("i3"), 100, 100), {line(QStringLiteral("para"), 1)});
+    helper().insertInvoice(invoice(QStringLiteral("i3"), 100, 100), { line(QStringLiteral("para"), 1) });
     EXPECT_TRUE(invoiceRow(QStringLiteral("i3"))["contact_id"].is_null());
     EXPECT_EQ(count(QStringLiteral("contacts")), 2);
 }
@@ -177,8 +182,9 @@ TEST_F(SalePostingTest, FaultAfterTheFirstStatementLeavesTheDatabaseAsItWas)
     const qint64 signals = counter();
     JsonMap bad = line(QStringLiteral("para"), 1);
     bad["no_such_column"] = 1;
-    EXPECT_THROW(helper().insertInvoice(invoice(QStringLiteral("i1"), 200, 200), {line(QStringLiteral("para"), 1), bad}),
-                 std::exception);
+    EXPECT_THROW(
+        helper().insertInvoice(invoice(QStringLiteral("i1"), 200, 200), { line(QStringLiteral("para"), 1), bad }),
+        std::exception);
     EXPECT_EQ(dumpDatabase(*db()), before);
     EXPECT_EQ(counter(), signals);
 }
@@ -191,7 +197,7 @@ TEST_F(SalePostingTest, RecordMapsOfTheInvoiceModelPost)
     item.quantity = 2;
     item.unitPrice = 10;
     const JsonMap itemMap = item.toMap();
-    helper().insertInvoice(invoice(QStringLiteral("i1"), 20, 20), {itemMap});
+    helper().insertInvoice(invoice(QStringLiteral("i1"), 20, 20), { itemMap });
     EXPECT_DOUBLE_EQ(stock(QStringLiteral("para")), 3);
 }
 
@@ -199,10 +205,10 @@ TEST_F(SalePostingTest, ImeiLookupMatchesLiterallyAndSkipsCancelledAndExcluded)
 {
     addProduct(QStringLiteral("phone"), QStringLiteral("Phone"), 10);
     helper().insertInvoice(invoice(QStringLiteral("sold"), 100, 100),
-                           {line(QStringLiteral("phone"), 1, QStringLiteral("pcs"),
-                                 QStringLiteral("Phone [IMEI: 356938035643809, Color: Black]"))});
+        { line(QStringLiteral("phone"), 1, QStringLiteral("pcs"),
+            QStringLiteral("Phone [IMEI: 356938035643809, Color: Black]")) });
     helper().insertInvoice(invoice(QStringLiteral("gone"), 100, 100, QStringLiteral("cancelled")),
-                           {line(QStringLiteral("phone"), 1, QStringLiteral("pcs"), QStringLiteral("Phone [IMEI:111]"))});
+        { line(QStringLiteral("phone"), 1, QStringLiteral("pcs"), QStringLiteral("Phone [IMEI:111]")) });
     struct Case
     {
         const char *imei;
@@ -210,9 +216,14 @@ TEST_F(SalePostingTest, ImeiLookupMatchesLiterallyAndSkipsCancelledAndExcluded)
         bool sold;
     };
     const Case cases[] = {
-        {"356938035643809", "", true},    {" 35693803564380 ", "", true}, {"356938035643809", "sold", false},
-        {"111", "", false},               {"", "", false},                {"%", "", false},
-        {"35693803564380_", "", false},   {"3569%", "", false},
+        { "356938035643809", "", true },
+        { " 35693803564380 ", "", true },
+        { "356938035643809", "sold", false },
+        { "111", "", false },
+        { "", "", false },
+        { "%", "", false },
+        { "35693803564380_", "", false },
+        { "3569%", "", false },
     };
     for (const Case &c : cases)
         EXPECT_EQ(helper().isImeiAlreadySold(QString::fromLatin1(c.imei), QString::fromLatin1(c.excluded)), c.sold)

@@ -25,12 +25,13 @@ protected:
         db::insertRow(*db(), QStringLiteral("products"), row);
     }
     void addBatch(const QString &id, const QString &product, const QString &number, double quantity,
-                  const JsonMap &expiry, const QString &createdAt = QStringLiteral("2026-01-01"),
-                  const QString &status = QStringLiteral("active"))
+        const JsonMap &expiry, const QString &createdAt = QStringLiteral("2026-01-01"),
+        const QString &status = QStringLiteral("active"))
     {
-        db()->execute(QStringLiteral("INSERT INTO product_batches (id, product_id, batch_number, quantity, "
-                                     "initial_quantity, expiry_date, status, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                      {id, product, number, quantity, quantity, db::bindValue(expiry), status, createdAt});
+        db()->execute(
+            QStringLiteral("INSERT INTO product_batches (id, product_id, batch_number, quantity, "
+                           "initial_quantity, expiry_date, status, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            { id, product, number, quantity, quantity, db::bindValue(expiry), status, createdAt });
     }
     static JsonMap invoice(const QString &id, double total, double paid, const QString &status = QStringLiteral("paid"))
     {
@@ -48,7 +49,7 @@ protected:
         return row;
     }
     static JsonMap line(const QString &product, double quantity, const QString &unit = QStringLiteral("pcs"),
-                        const QString &name = QString())
+        const QString &name = QString())
     {
         JsonMap row = JsonMap::object();
         row["product_id"] = product.toStdString();
@@ -62,15 +63,16 @@ protected:
     }
     double stock(const QString &product)
     {
-        return db()->scalar(QStringLiteral("SELECT current_stock FROM products WHERE id = ?"), {product}).toDouble();
+        return db()->scalar(QStringLiteral("SELECT current_stock FROM products WHERE id = ?"), { product }).toDouble();
     }
     double batchQuantity(const QString &batch)
     {
-        return db()->scalar(QStringLiteral("SELECT quantity FROM product_batches WHERE id = ?"), {batch}).toDouble();
+        return db()->scalar(QStringLiteral("SELECT quantity FROM product_batches WHERE id = ?"), { batch }).toDouble();
     }
     JsonMap invoiceRow(const QString &id)
     {
-        return db::selectOne(*db(), QStringLiteral("SELECT * FROM invoices WHERE id = ?"), {id}).value_or(JsonMap::object());
+        return db::selectOne(*db(), QStringLiteral("SELECT * FROM invoices WHERE id = ?"), { id })
+            .value_or(JsonMap::object());
     }
     qint64 counter() { return DatabaseHelper::mutationNotifier().value(); }
 };

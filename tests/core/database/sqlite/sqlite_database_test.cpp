@@ -36,7 +36,7 @@ TEST_F(SqliteDatabaseTest, BoundValuesRoundTripWithTheirTypes)
     db->exec(QStringLiteral("CREATE TABLE t (a, b, c, d, e)"));
     const QString hostile = QStringLiteral("x'); DROP TABLE t; --");
     db->execute(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?, ?)"),
-                {qint64(7), 2.5, hostile, QByteArray("\0\1", 2), QVariant()});
+        { qint64(7), 2.5, hostile, QByteArray("\0\1", 2), QVariant() });
     const auto rows = db->select(QStringLiteral("SELECT * FROM t"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].value(QStringLiteral("a")).toLongLong(), 7);
@@ -46,7 +46,7 @@ TEST_F(SqliteDatabaseTest, BoundValuesRoundTripWithTheirTypes)
     EXPECT_TRUE(rows[0].value(QStringLiteral("e")).isNull());
     EXPECT_TRUE(db->tableExists(QStringLiteral("t")));
     EXPECT_EQ(db->columnNames(QStringLiteral("t")).size(), 5);
-    EXPECT_THROW(db->execute(QStringLiteral("INSERT INTO t VALUES (?)"), {1}), SqliteError);
+    EXPECT_THROW(db->execute(QStringLiteral("INSERT INTO t VALUES (?)"), { 1 }), SqliteError);
 }
 
 TEST_F(SqliteDatabaseTest, TransactionRollsBackUnlessCommitted)

@@ -53,10 +53,7 @@ protected:
         return screen;
     }
     static QLineEdit *pinField(QWidget &screen) { return screen.findChild<QLineEdit *>(QStringLiteral("pinLineEdit")); }
-    static void type(QWidget &screen, const QString &digits)
-    {
-        QTest::keyClicks(pinField(screen), digits);
-    }
+    static void type(QWidget &screen, const QString &digits) { QTest::keyClicks(pinField(screen), digits); }
     std::shared_ptr<ManualClock> clock;
     QString recoveryKey;
     QStringList visited, otpRequests, otpChecks;
@@ -82,7 +79,7 @@ TEST_F(AppLockScreenTest, CorrectPinOnEnterContinuesToTheRequestedLocation)
     type(*screen, QStringLiteral("0"));
     EXPECT_TRUE(screen->message().isEmpty());
     QTest::keyClick(pinField(*screen), Qt::Key_Return);
-    EXPECT_EQ(visited, QStringList{QStringLiteral("/finance/invoices")});
+    EXPECT_EQ(visited, QStringList { QStringLiteral("/finance/invoices") });
     EXPECT_TRUE(lock().isUnlocked());
 }
 
@@ -95,15 +92,14 @@ TEST_F(AppLockScreenTest, SixDigitPinChecksItselfAndNoRedirectMeansHome)
     EXPECT_TRUE(visited.isEmpty()); // never checked on the first four digits of a longer PIN
     type(*screen, QStringLiteral("909"));
     EXPECT_EQ(screen->entry().size(), 6); // a seventh digit is ignored
-    EXPECT_EQ(visited, QStringList{QStringLiteral("/")});
+    EXPECT_EQ(visited, QStringList { QStringLiteral("/") });
 }
 
 TEST_F(AppLockScreenTest, WrongPinsWarnThenLockOutAcrossARestart)
 {
     auto screen = open();
-    const QStringList expected = {QStringLiteral("Incorrect PIN. "), QStringLiteral("Incorrect PIN. "),
-                                  QStringLiteral("Incorrect PIN. Try Forgot PIN"),
-                                  QStringLiteral("Incorrect PIN. Try Forgot PIN")};
+    const QStringList expected = { QStringLiteral("Incorrect PIN. "), QStringLiteral("Incorrect PIN. "),
+        QStringLiteral("Incorrect PIN. Try Forgot PIN"), QStringLiteral("Incorrect PIN. Try Forgot PIN") };
     for (const QString &message : expected) {
         type(*screen, QStringLiteral("1111"));
         QTest::keyClick(pinField(*screen), Qt::Key_Return);
@@ -127,7 +123,7 @@ TEST_F(AppLockScreenTest, WrongPinsWarnThenLockOutAcrossARestart)
     EXPECT_TRUE(reopened->message().isEmpty());
     type(*reopened, QStringLiteral("2580"));
     QTest::keyClick(pinField(*reopened), Qt::Key_Return);
-    EXPECT_EQ(visited, QStringList{QStringLiteral("/")});
+    EXPECT_EQ(visited, QStringList { QStringLiteral("/") });
 }
 
 TEST_F(AppLockScreenTest, RecoveryKeyResetSetsANewPinAndShowsTheNewKeyOnce)
@@ -172,7 +168,7 @@ TEST_F(AppLockScreenTest, RecoveryKeyResetSetsANewPinAndShowsTheNewKeyOnce)
     EXPECT_TRUE(visited.isEmpty());
     shown->findChild<QPushButton *>(QStringLiteral("savedButton"))->setFocus();
     QTest::keyClick(shown->findChild<QPushButton *>(QStringLiteral("savedButton")), Qt::Key_Space);
-    QTRY_COMPARE(visited, QStringList{QStringLiteral("/items")});
+    QTRY_COMPARE(visited, QStringList { QStringLiteral("/items") });
     EXPECT_FALSE(lock().verifyRecoveryKey(recoveryKey));
     EXPECT_TRUE(lock().verifyPin(QStringLiteral("9999")));
 }
@@ -186,7 +182,7 @@ TEST_F(AppLockScreenTest, EmailCodeResetChecksTheCodeLength)
     auto *send = forgot->findChild<QPushButton *>(QStringLiteral("sendOtpButton"));
     ASSERT_NE(send, nullptr);
     QTest::keyClick(send, Qt::Key_Space);
-    QTRY_COMPARE(otpRequests, QStringList{QStringLiteral("owner@shop.in")});
+    QTRY_COMPARE(otpRequests, QStringList { QStringLiteral("owner@shop.in") });
     auto *code = forgot->findChild<QLineEdit *>(QStringLiteral("otpLineEdit"));
     QTRY_VERIFY(code->isVisible());
     QTest::keyClicks(code, QStringLiteral("12345"));

@@ -65,27 +65,30 @@ TEST_F(SplashScreenTest, NobodySignedInGoesToLoginAfterTheSequence)
     EXPECT_EQ(screen->statusText(), QStringLiteral("Counter taiyaar hai. Login screen par le ja rahe hain..."));
     EXPECT_TRUE(visited.isEmpty());
     advance(600);
-    EXPECT_EQ(visited, QStringList{QStringLiteral("/login")});
+    EXPECT_EQ(visited, QStringList { QStringLiteral("/login") });
     advance(5000);
     EXPECT_EQ(visited.size(), 1);
 }
 
 TEST_F(SplashScreenTest, HandOverTable)
 {
-    const struct {
+    const struct
+    {
         bool loggedIn, onboarded, lockOn, unlocked;
         std::optional<QString> target;
         QMap<QString, QString> query;
         const char *expected;
     } cases[] = {
-        {true, false, false, false, QStringLiteral("/items"), {}, "/onboarding"},
-        {true, true, false, false, std::nullopt, {}, "/"},
-        {true, true, false, false, QStringLiteral("/login"), {}, "/"},
-        {true, true, false, false, QStringLiteral("/splash"), {{QStringLiteral("redirect"), QStringLiteral("/reports")}}, "/reports"},
-        {true, true, false, false, QString(), {{QStringLiteral("target"), QStringLiteral("/items")}}, "/items"},
-        {true, true, true, false, QStringLiteral("/finance/invoices"), {}, "/app-lock?redirect=%2Ffinance%2Finvoices"},
-        {true, true, true, true, QStringLiteral("/finance/invoices"), {}, "/finance/invoices"},
-        {true, true, true, false, std::nullopt, {}, "/app-lock?redirect=%2F"},
+        { true, false, false, false, QStringLiteral("/items"), {}, "/onboarding" },
+        { true, true, false, false, std::nullopt, {}, "/" },
+        { true, true, false, false, QStringLiteral("/login"), {}, "/" },
+        { true, true, false, false, QStringLiteral("/splash"),
+            { { QStringLiteral("redirect"), QStringLiteral("/reports") } }, "/reports" },
+        { true, true, false, false, QString(), { { QStringLiteral("target"), QStringLiteral("/items") } }, "/items" },
+        { true, true, true, false, QStringLiteral("/finance/invoices"), {},
+            "/app-lock?redirect=%2Ffinance%2Finvoices" },
+        { true, true, true, true, QStringLiteral("/finance/invoices"), {}, "/finance/invoices" },
+        { true, true, true, false, std::nullopt, {}, "/app-lock?redirect=%2F" },
     };
     for (const auto &c : cases) {
         visited.clear();
@@ -103,7 +106,7 @@ TEST_F(SplashScreenTest, HandOverTable)
             lock.lockSession();
         auto screen = open(c.target);
         QTest::keyClick(screen.get(), Qt::Key_Return);
-        EXPECT_EQ(visited, QStringList{QString::fromLatin1(c.expected)}) << c.expected;
+        EXPECT_EQ(visited, QStringList { QString::fromLatin1(c.expected) }) << c.expected;
     }
 }
 
@@ -117,7 +120,7 @@ TEST_F(SplashScreenTest, SkipKeysFinishOnceAndModifiedKeysDoNot)
     EXPECT_TRUE(visited.isEmpty());
     QTest::keyClick(screen.get(), Qt::Key_Escape);
     QTest::keyClick(screen.get(), Qt::Key_Space);
-    EXPECT_EQ(visited, QStringList{QStringLiteral("/items")});
+    EXPECT_EQ(visited, QStringList { QStringLiteral("/items") });
     const int highlight = screen->highlightIndex();
     advance(4000);
     EXPECT_EQ(visited.size(), 1);
@@ -128,8 +131,8 @@ TEST(SplashSequence, HighlightWrapsAfterFiveTicksAndLongPausesReplayInOrder)
 {
     SplashSequence sequence;
     QStringList statuses;
-    QObject::connect(&sequence, &SplashSequence::statusChanged, &sequence,
-                     [&statuses](const QString &s) { statuses << s; });
+    QObject::connect(
+        &sequence, &SplashSequence::statusChanged, &sequence, [&statuses](const QString &s) { statuses << s; });
     int handOvers = 0;
     QObject::connect(&sequence, &SplashSequence::handOverDue, &sequence, [&handOvers] { ++handOvers; });
     sequence.setSignedInProbe([] { return true; });

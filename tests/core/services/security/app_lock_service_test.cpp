@@ -31,9 +31,9 @@ TEST_F(AppLockServiceTest, StretchedHashMatchesAnIndependentComputation)
 {
     // Computed separately: salt ":" secret, SHA-256, then 5000 rounds of SHA-256(previous || input).
     EXPECT_EQ(AppLockService::hashWithSalt(QStringLiteral("1234"), QStringLiteral("00112233445566778899aabbccddeeff")),
-              QStringLiteral("f7619abaffd28107d6e4f19c13042222a72e0cb01c024e90b84d9ded10c1828c"));
+        QStringLiteral("f7619abaffd28107d6e4f19c13042222a72e0cb01c024e90b84d9ded10c1828c"));
     EXPECT_EQ(AppLockService::hashWithSalt(QStringLiteral("नमस्ते"), QStringLiteral("abc")),
-              QStringLiteral("ab4ebb9aacf817624655383b7698602999e883ec98c1709dab3d2ac9f7695b84"));
+        QStringLiteral("ab4ebb9aacf817624655383b7698602999e883ec98c1709dab3d2ac9f7695b84"));
 }
 
 TEST_F(AppLockServiceTest, FreshInstallationIsOffWithTenMinutes)
@@ -47,7 +47,7 @@ TEST_F(AppLockServiceTest, FreshInstallationIsOffWithTenMinutes)
 
 TEST_F(AppLockServiceTest, RefusedPinsChangeNothing)
 {
-    for (const char *pin : {"123", "1234567", "12a4", "", "    ", "١٢٣٤", "12 34"}) {
+    for (const char *pin : { "123", "1234567", "12a4", "", "    ", "١٢٣٤", "12 34" }) {
         EXPECT_THROW(lock().setMasterPin(QString::fromUtf8(pin)), PinFormatError) << pin;
     }
     try {
@@ -107,7 +107,7 @@ TEST_F(AppLockServiceTest, DisableNeedsTheRightPin)
     EXPECT_TRUE(secure(AppLockService::kHashKey).has_value());
     EXPECT_TRUE(lock().disableMasterPin(QStringLiteral("123456")));
     EXPECT_FALSE(lock().isPinEnabled());
-    for (const QString &key : {AppLockService::kSaltKey, AppLockService::kHashKey, AppLockService::kRecoveryHashKey})
+    for (const QString &key : { AppLockService::kSaltKey, AppLockService::kHashKey, AppLockService::kRecoveryHashKey })
         EXPECT_FALSE(secure(key).has_value());
 }
 

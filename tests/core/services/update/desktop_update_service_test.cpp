@@ -34,16 +34,16 @@ public:
                 response.set_content(std::string(installerSize, 'x'), "application/octet-stream");
                 return;
             }
-            response.set_chunked_content_provider("application/octet-stream",
-                                                  [this](size_t offset, httplib::DataSink &sink) {
-                                                      const size_t piece = std::min<size_t>(65536, installerSize - offset);
-                                                      if (piece == 0) {
-                                                          sink.done();
-                                                          return true;
-                                                      }
-                                                      sink.write(std::string(piece, 'y').data(), piece);
-                                                      return true;
-                                                  });
+            response.set_chunked_content_provider(
+                "application/octet-stream", [this](size_t offset, httplib::DataSink &sink) {
+                    const size_t piece = std::min<size_t>(65536, installerSize - offset);
+                    if (piece == 0) {
+                        sink.done();
+                        return true;
+                    }
+                    sink.write(std::string(piece, 'y').data(), piece);
+                    return true;
+                });
         });
         // One request per connection, so stopping never waits on an idle keep-alive.
         server.set_keep_alive_max_count(1);
@@ -67,7 +67,7 @@ public:
     std::string feedBody = "{}";
     size_t installerSize = 20 * 1024 * 1024;
     bool announceLength = true;
-    std::atomic<int> downloads{0};
+    std::atomic<int> downloads { 0 };
 };
 
 class RecordingVerifier final : public SignatureVerifier
@@ -154,13 +154,25 @@ protected:
 
 TEST(DesktopUpdateVersion, ComparesTheFirstThreeParts)
 {
-    const struct { const char *version; bool newer; } cases[] = {
-        {"7.1.1", true}, {"7.2", true}, {"8", true}, {"7.10.0", true},
-        {"7.1.0", false}, {"7.0.9", false}, {"7.1.0.5", false}, {"v7.2.0", false}, {"", false}, {"6.99.99", false},
+    const struct
+    {
+        const char *version;
+        bool newer;
+    } cases[] = {
+        { "7.1.1", true },
+        { "7.2", true },
+        { "8", true },
+        { "7.10.0", true },
+        { "7.1.0", false },
+        { "7.0.9", false },
+        { "7.1.0.5", false },
+        { "v7.2.0", false },
+        { "", false },
+        { "6.99.99", false },
     };
     for (const auto &c : cases)
         EXPECT_EQ(DesktopUpdateService::isVersionNewer(QString::fromLatin1(c.version)), c.newer) << c.version;
-    for (const char *bad : {"7.2.0\\..\\x", "7.2.0\" & calc & \"", "7.2.0 ", "7..2", "1.2.3.4.5", "७.२"})
+    for (const char *bad : { "7.2.0\\..\\x", "7.2.0\" & calc & \"", "7.2.0 ", "7..2", "1.2.3.4.5", "७.२" })
         EXPECT_FALSE(DesktopUpdateService::isPlainVersionText(QString::fromUtf8(bad))) << bad;
     EXPECT_TRUE(DesktopUpdateService::isPlainVersionText(QStringLiteral("7.2.0.1")));
 }
@@ -168,10 +180,10 @@ TEST(DesktopUpdateVersion, ComparesTheFirstThreeParts)
 TEST(DesktopUpdateFeed, MembersOfTheWrongTypeMakeTheFeedUnreadable)
 {
     using json = nlohmann::ordered_json;
-    EXPECT_EQ(DesktopUpdateInfo::fromJson(json::parse(R"({})")), (DesktopUpdateInfo{}));
+    EXPECT_EQ(DesktopUpdateInfo::fromJson(json::parse(R"({})")), (DesktopUpdateInfo {}));
     EXPECT_EQ(DesktopUpdateInfo::fromJson(json::parse(R"({"latestVersion":"7.2.0","downloadUrl":"https://x/y"})")),
-              (DesktopUpdateInfo{QStringLiteral("7.2.0"), QStringLiteral("https://x/y")}));
-    for (const char *bad : {R"({"mandatory":"yes"})", R"({"latestVersion":7.2})", R"({"changelog":[]})", R"([])"})
+        (DesktopUpdateInfo { QStringLiteral("7.2.0"), QStringLiteral("https://x/y") }));
+    for (const char *bad : { R"({"mandatory":"yes"})", R"({"latestVersion":7.2})", R"({"changelog":[]})", R"([])" })
         EXPECT_THROW(DesktopUpdateInfo::fromJson(json::parse(bad)), std::invalid_argument) << bad;
 }
 
@@ -210,8 +222,8 @@ TEST_F(DesktopUpdateServiceTest, HandOverVerifiesCheckpointsWritesScriptsAndExit
     const QString installer = *service().installerPath();
     service().userTriggeredInstallAndRestart();
 
-    EXPECT_EQ(verifier->verified, QStringList{installer});
-    EXPECT_EQ(events, QStringList{QStringLiteral("checkpoint")});
+    EXPECT_EQ(verifier->verified, QStringList { installer });
+    EXPECT_EQ(events, QStringList { QStringLiteral("checkpoint") });
     const QString script = QDir(tempDir.path()).filePath(QStringLiteral("relaunch_reridar.bat"));
     const QString launcherFile = QDir(tempDir.path()).filePath(QStringLiteral("silent_runner.vbs"));
     QFile scriptFile(script);
@@ -229,13 +241,14 @@ TEST_F(DesktopUpdateServiceTest, HandOverVerifiesCheckpointsWritesScriptsAndExit
     EXPECT_EQ(scriptFile.readAll(), expectedScript);
     QFile launcherText(launcherFile);
     ASSERT_TRUE(launcherText.open(QIODevice::ReadOnly));
-    EXPECT_EQ(launcherText.readAll(), "Set WshShell = CreateObject(\"WScript.Shell\")\n"
-                                      "WshShell.Run \"cmd.exe /c \"\"\" & \""
-                                          + script.toUtf8()
-                                          + "\" & \"\"\"\", 0, False\n"
-                                            "Set WshShell = Nothing\n");
-    EXPECT_EQ(launcher->launches, QStringList{QStringLiteral("wscript.exe ") + launcherFile});
-    EXPECT_EQ(exit->codes, QList<int>{0});
+    EXPECT_EQ(launcherText.readAll(),
+        "Set WshShell = CreateObject(\"WScript.Shell\")\n"
+        "WshShell.Run \"cmd.exe /c \"\"\" & \""
+            + script.toUtf8()
+            + "\" & \"\"\"\", 0, False\n"
+              "Set WshShell = Nothing\n");
+    EXPECT_EQ(launcher->launches, QStringList { QStringLiteral("wscript.exe ") + launcherFile });
+    EXPECT_EQ(exit->codes, QList<int> { 0 });
     EXPECT_FALSE(service().isReadyToInstall());
 }
 

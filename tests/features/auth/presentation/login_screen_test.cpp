@@ -84,12 +84,12 @@ TEST_F(LoginScreenTest, OpensInTheModeTheLaunchAddressOrPreferenceAsks)
         const char *stored;
         LoginScreen::Step step;
     } cases[] = {
-        {"", nullptr, LoginScreen::Step::SignIn},
-        {"", "signup", LoginScreen::Step::SignUp},
-        {"", "register", LoginScreen::Step::SignIn},
-        {"file:///opt/tarvello/?mode=signin", "signup", LoginScreen::Step::SignIn},
-        {"file:///opt/tarvello/?mode=other", "signup", LoginScreen::Step::SignIn},
-        {"file:///opt/tarvello/#/signup", nullptr, LoginScreen::Step::SignUp},
+        { "", nullptr, LoginScreen::Step::SignIn },
+        { "", "signup", LoginScreen::Step::SignUp },
+        { "", "register", LoginScreen::Step::SignIn },
+        { "file:///opt/tarvello/?mode=signin", "signup", LoginScreen::Step::SignIn },
+        { "file:///opt/tarvello/?mode=other", "signup", LoginScreen::Step::SignIn },
+        { "file:///opt/tarvello/#/signup", nullptr, LoginScreen::Step::SignUp },
     };
     for (const auto &c : cases) {
         preferences->remove(QStringLiteral("auth_initial_mode"));
@@ -108,7 +108,7 @@ TEST_F(LoginScreenTest, PasswordSignInByKeyboardEndsAtTheWizardOrHome)
     {
         const char *email;
         const char *location;
-    } cases[] = {{"  new@kirana.in ", "/onboarding"}, {"old@kirana.in", "/"}};
+    } cases[] = { { "  new@kirana.in ", "/onboarding" }, { "old@kirana.in", "/" } };
     for (const auto &c : cases) {
         visited.clear();
         auto screen = makeScreen();
@@ -119,11 +119,12 @@ TEST_F(LoginScreenTest, PasswordSignInByKeyboardEndsAtTheWizardOrHome)
         if (QString::fromLatin1(c.location) == QStringLiteral("/"))
             saveScreenshot(screen.get(), QStringLiteral("login_desktop"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_COMPARE(visited, QStringList{QString::fromLatin1(c.location)});
+        QTRY_COMPARE(visited, QStringList { QString::fromLatin1(c.location) });
         EXPECT_EQ(messageText(screen.get()), QStringLiteral("Signed in successfully!"));
         EXPECT_TRUE(auth->isLoggedIn());
-        EXPECT_EQ(QString::fromStdString(services->requests("/api/signin").back().body).contains(QStringLiteral("\"new@kirana.in\"")),
-                  QString::fromLatin1(c.email).contains(QStringLiteral("new")));
+        EXPECT_EQ(QString::fromStdString(services->requests("/api/signin").back().body)
+                      .contains(QStringLiteral("\"new@kirana.in\"")),
+            QString::fromLatin1(c.email).contains(QStringLiteral("new")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return auth->logout().isFinished(); }, 5000));
     }
 }
@@ -138,7 +139,8 @@ TEST_F(LoginScreenTest, AnIncompleteFormShowsItsMessagesAndSendsNothing)
 
     // The code request checks the address itself and shows no field message.
     press(screen.get(), "otpSignInButton");
-    EXPECT_EQ(messageText(screen.get()), QStringLiteral("Please enter a valid email address to receive verification code"));
+    EXPECT_EQ(
+        messageText(screen.get()), QStringLiteral("Please enter a valid email address to receive verification code"));
     EXPECT_EQ(services->count("/api/signin") + services->count("/api/send-otp"), 0u);
 }
 
@@ -147,14 +149,14 @@ TEST_F(LoginScreenTest, SignInFailuresAreRoutedByTheirMessage)
     const struct
     {
         std::string error;
-        QColor colour;      // of the floating message; invalid when a dialog opens
+        QColor colour; // of the floating message; invalid when a dialog opens
         QString action;
-        bool passwordless;  // the "Account Exists" dialog opens
+        bool passwordless; // the "Account Exists" dialog opens
     } cases[] = {
-        {"No account found. Please Sign Up first", message_colours::accent, QStringLiteral("Sign Up"), false},
-        {"Incorrect password. Try again", message_colours::deepRed, QStringLiteral("Reset"), false},
-        {"Account made via Email OTP; incorrect password", QColor(), QString(), true},
-        {"Server is busy", message_colours::error, QString(), false},
+        { "No account found. Please Sign Up first", message_colours::accent, QStringLiteral("Sign Up"), false },
+        { "Incorrect password. Try again", message_colours::deepRed, QStringLiteral("Reset"), false },
+        { "Account made via Email OTP; incorrect password", QColor(), QString(), true },
+        { "Server is busy", message_colours::error, QString(), false },
     };
     for (const auto &c : cases) {
         auto screen = makeScreen();
@@ -166,16 +168,20 @@ TEST_F(LoginScreenTest, SignInFailuresAreRoutedByTheirMessage)
         if (c.passwordless) {
             QTRY_VERIFY(modal<PasswordlessAccountDialog>() != nullptr);
             auto *dialog = modal<PasswordlessAccountDialog>();
-            EXPECT_TRUE(child<QLabel>(dialog, "messageLabel")->text().startsWith(QStringLiteral("Your account (asha@kirana.in) was created")));
+            EXPECT_TRUE(child<QLabel>(dialog, "messageLabel")
+                            ->text()
+                            .startsWith(QStringLiteral("Your account (asha@kirana.in) was created")));
             press(dialog, "setPasswordButton");
             QTRY_VERIFY(modal<ForgotPasswordDialog>() != nullptr);
-            EXPECT_EQ(child<QLineEdit>(modal<ForgotPasswordDialog>(), "resetEmailLineEdit")->text(), QStringLiteral("asha@kirana.in"));
+            EXPECT_EQ(child<QLineEdit>(modal<ForgotPasswordDialog>(), "resetEmailLineEdit")->text(),
+                QStringLiteral("asha@kirana.in"));
             modal<ForgotPasswordDialog>()->reject();
             continue;
         }
         EXPECT_EQ(messageText(screen.get()), QString::fromStdString(c.error)) << c.error;
         EXPECT_EQ(messageColour(screen.get()), c.colour) << c.error;
-        auto *action = FloatingMessage::of(screen.get())->findChild<QPushButton *>(QStringLiteral("floatingMessageActionButton"));
+        auto *action = FloatingMessage::of(screen.get())
+                           ->findChild<QPushButton *>(QStringLiteral("floatingMessageActionButton"));
         EXPECT_EQ(action->isVisible() ? action->text() : QString(), c.action) << c.error;
         if (c.action == QStringLiteral("Sign Up")) {
             QTest::keyClick(action, Qt::Key_Space);
@@ -225,7 +231,8 @@ TEST_F(LoginScreenTest, SignUpNeedsTheTermsThenOpensTheCodeStep)
     type(screen.get(), "signUpPasswordLineEdit", QStringLiteral("12345"));
     press(screen.get(), "signUpButton");
     EXPECT_EQ(error(screen.get(), "fullNameErrorLabel"), QStringLiteral("Please enter your full name"));
-    EXPECT_EQ(error(screen.get(), "signUpPasswordErrorLabel"), QStringLiteral("Password must be at least 6 characters"));
+    EXPECT_EQ(
+        error(screen.get(), "signUpPasswordErrorLabel"), QStringLiteral("Password must be at least 6 characters"));
 
     child<QLineEdit>(screen.get(), "fullNameLineEdit")->clear();
     type(screen.get(), "fullNameLineEdit", QStringLiteral("Asha Verma"));
@@ -236,7 +243,7 @@ TEST_F(LoginScreenTest, SignUpNeedsTheTermsThenOpensTheCodeStep)
     saveScreenshot(screen.get(), QStringLiteral("login_sign_up"));
 
     press(screen.get(), "termsLinkButton");
-    EXPECT_EQ(visited, QStringList{QStringLiteral("push /legal?type=terms")});
+    EXPECT_EQ(visited, QStringList { QStringLiteral("push /legal?type=terms") });
     QCheckBox *terms = child<QCheckBox>(screen.get(), "termsCheckBox");
     terms->setFocus();
     QTest::keyClick(terms, Qt::Key_Space);
@@ -257,7 +264,7 @@ TEST_F(LoginScreenTest, CodeBoxesAdvanceGoBackAndVerifyAtTheLastDigit)
     saveScreenshot(screen.get(), QStringLiteral("login_code_entry"));
 
     // Five digits, then the button: nothing is sent.
-    for (const char digit : {'1', '2', '3', '4'})
+    for (const char digit : { '1', '2', '3', '4' })
         QTest::keyClick(QApplication::focusWidget(), digit);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("digit4LineEdit"));
     QTest::keyClick(child<QLineEdit>(screen.get(), "digit3LineEdit"), Qt::Key_Backspace);
@@ -298,7 +305,7 @@ TEST_F(LoginScreenTest, APastedCodeFillsTheBoxesAndSignsTheNewAccountIn)
     QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("digit0LineEdit"));
     QApplication::clipboard()->setText(QString::fromStdString(" " + services->codeFor("asha@kirana.in").value()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
-    QTRY_COMPARE(visited, QStringList{QStringLiteral("/onboarding")});
+    QTRY_COMPARE(visited, QStringList { QStringLiteral("/onboarding") });
     EXPECT_TRUE(auth->isLoggedIn());
     EXPECT_EQ(services->count("/api/verify-signup-otp"), 1u);
 }
@@ -326,7 +333,8 @@ TEST_F(LoginScreenTest, TheResendCountdownFollowsTheClock)
     failNext("/api/send-otp", "Mail service down", 500);
     press(screen.get(), "resendButton");
     QTRY_COMPARE(messageColour(screen.get()), message_colours::error);
-    EXPECT_EQ(messageText(screen.get()), QStringLiteral("Failed to send verification code. Please check connection and try again."));
+    EXPECT_EQ(messageText(screen.get()),
+        QStringLiteral("Failed to send verification code. Please check connection and try again."));
     EXPECT_TRUE(child<QPushButton>(screen.get(), "resendButton")->isVisible());
 
     press(screen.get(), "resendButton");
@@ -338,7 +346,7 @@ TEST_F(LoginScreenTest, TheResendCountdownFollowsTheClock)
     child<QLineEdit>(screen.get(), "digit0LineEdit")->setFocus();
     for (const QChar digit : QString::fromStdString(services->codeFor("asha@kirana.in").value()))
         QTest::keyClick(QApplication::focusWidget(), digit.toLatin1());
-    QTRY_COMPARE(visited, QStringList{QStringLiteral("/")});
+    QTRY_COMPARE(visited, QStringList { QStringLiteral("/") });
 }
 
 TEST_F(LoginScreenTest, TheLayoutSwitchesAt860AndKeepsTheCodeStep)

@@ -30,7 +30,9 @@ using Json = FakeOutsideServices::Json;
 class FailingPreferences final : public PreferenceStore
 {
 public:
-    explicit FailingPreferences(std::shared_ptr<PreferenceStore> inner) : _inner(std::move(inner)) {}
+    explicit FailingPreferences(std::shared_ptr<PreferenceStore> inner)
+        : _inner(std::move(inner))
+    { }
     std::optional<QVariant> value(const QString &key) const override { return _inner->value(key); }
     void setValue(const QString &key, const QVariant &value) override
     {
@@ -55,7 +57,7 @@ public:
     {
         auto promise = std::make_shared<QPromise<std::optional<PincodeInfo>>>();
         promise->start();
-        _pending.push_back({code, promise});
+        _pending.push_back({ code, promise });
         return promise->future();
     }
     size_t pending() const { return _pending.size(); }
@@ -74,7 +76,8 @@ private:
 
 PincodeInfo place(const QString &block, const QStringList &offices = {})
 {
-    return PincodeInfo{block, QStringLiteral("Bangalore"), QStringLiteral("Karnataka"), QStringLiteral("India"), offices};
+    return PincodeInfo { block, QStringLiteral("Bangalore"), QStringLiteral("Karnataka"), QStringLiteral("India"),
+        offices };
 }
 
 class OnboardingWizardTest : public ScreenTest
@@ -91,8 +94,9 @@ protected:
         ASSERT_TRUE(active.result());
     }
 
-    std::unique_ptr<OnboardingWizardScreen> makeWizard(std::function<QFuture<std::optional<PincodeInfo>>(const QString &)> lookup = {},
-                                                       int fallbackMs = 3000, int width = 1100)
+    std::unique_ptr<OnboardingWizardScreen> makeWizard(
+        std::function<QFuture<std::optional<PincodeInfo>>(const QString &)> lookup = {}, int fallbackMs = 3000,
+        int width = 1100)
     {
         OnboardingWizardScreen::Deps deps;
         deps.auth = auth.get();
@@ -169,7 +173,8 @@ TEST_F(OnboardingWizardTest, OpensWithTheAccountNameAndSignInEmail)
     {
         auto wizard = makeWizard();
         EXPECT_TRUE(field(wizard.get(), "ownerNameLineEdit")->text().isEmpty()); // cached name "User"
-        EXPECT_EQ(child<QLabel>(wizard.get(), "greetingLabel")->text(), QStringLiteral("Who is setting up this workspace?"));
+        EXPECT_EQ(
+            child<QLabel>(wizard.get(), "greetingLabel")->text(), QStringLiteral("Who is setting up this workspace?"));
     }
     signIn("  Asha Verma ");
     auto wizard = makeWizard();
@@ -201,7 +206,8 @@ TEST_F(OnboardingWizardTest, StepsValidateBeforeMovingAndBackKeepsTheAnswers)
     EXPECT_EQ(wizard->currentStep(), 1);
     EXPECT_EQ(error(wizard.get(), "businessNameErrorLabel"), QStringLiteral("Please enter your business name"));
     EXPECT_EQ(error(wizard.get(), "businessTypeErrorLabel"), QStringLiteral("Please select your business type"));
-    EXPECT_EQ(error(wizard.get(), "businessCategoryErrorLabel"), QStringLiteral("Please select your business category"));
+    EXPECT_EQ(
+        error(wizard.get(), "businessCategoryErrorLabel"), QStringLiteral("Please select your business category"));
 
     type(wizard.get(), "businessNameLineEdit", QStringLiteral("Ravi Stores"));
     pickFirstType(wizard.get());
@@ -239,10 +245,10 @@ TEST_F(OnboardingWizardTest, TheTypePickerMarksTheCurrentTypeAndTakesACustomOne)
         bool customShown;
         QString customText;
     } cases[] = {
-        {QStringLiteral("  Retail Shop "), false, QString()},
-        {QStringLiteral("Dairy Farm"), true, QStringLiteral("Dairy Farm")},
-        {QStringLiteral("Other"), true, QStringLiteral("Other")},
-        {QString(), false, QString()},
+        { QStringLiteral("  Retail Shop "), false, QString() },
+        { QStringLiteral("Dairy Farm"), true, QStringLiteral("Dairy Farm") },
+        { QStringLiteral("Other"), true, QStringLiteral("Other") },
+        { QString(), false, QString() },
     };
     for (const auto &c : cases) {
         BusinessTypePicker picker(c.current, &host);
@@ -262,7 +268,7 @@ TEST_F(OnboardingWizardTest, TheTypePickerMarksTheCurrentTypeAndTakesACustomOne)
     EXPECT_TRUE(picker.isVisible()); // an empty custom type is refused
     QTest::keyClicks(field(&picker, "customTypeLineEdit"), QStringLiteral("  Cloud Kitchen "));
     QTest::keyClick(field(&picker, "customTypeLineEdit"), Qt::Key_Return);
-    EXPECT_EQ(picked, QStringList{QStringLiteral("Cloud Kitchen")});
+    EXPECT_EQ(picked, QStringList { QStringLiteral("Cloud Kitchen") });
     EXPECT_FALSE(picker.isVisible());
 }
 
@@ -277,12 +283,14 @@ TEST_F(OnboardingWizardTest, TheCategoryPickerSearchesAndTakesACustomCategory)
     EXPECT_EQ(picker.shownCategories().size(), 16);
     QLineEdit *search = field(&picker, "categorySearchLineEdit");
     QTest::keyClicks(search, QStringLiteral("mobile"));
-    EXPECT_EQ(picker.shownCategories(), (QStringList{QStringLiteral("Electronics & Mobile"), QStringLiteral("Automobiles & Spare Parts")}));
+    EXPECT_EQ(picker.shownCategories(),
+        (QStringList { QStringLiteral("Electronics & Mobile"), QStringLiteral("Automobiles & Spare Parts") }));
     search->clear();
     QTest::keyClicks(search, QStringLiteral(" solar "));
     EXPECT_TRUE(picker.shownCategories().isEmpty());
     EXPECT_EQ(child<QLabel>(&picker, "noMatchLabel")->text(), QStringLiteral("No category found for \" solar \""));
-    EXPECT_EQ(child<QPushButton>(&picker, "useSearchButton")->text(), QStringLiteral("＋ Use \" solar \" as Custom Category"));
+    EXPECT_EQ(child<QPushButton>(&picker, "useSearchButton")->text(),
+        QStringLiteral("＋ Use \" solar \" as Custom Category"));
     press(&picker, "clearSearchButton");
     EXPECT_EQ(picker.shownCategories().size(), 16);
 
@@ -298,7 +306,7 @@ TEST_F(OnboardingWizardTest, TheCategoryPickerSearchesAndTakesACustomCategory)
     QTest::keyClick(list, Qt::Key_Return);
     QTest::keyClicks(field(&picker, "customCategoryLineEdit"), QStringLiteral(" Gift Shop "));
     press(&picker, "applyCategoryButton");
-    EXPECT_EQ(picked, QStringList{QStringLiteral("Gift Shop")});
+    EXPECT_EQ(picked, QStringList { QStringLiteral("Gift Shop") });
 }
 
 TEST_F(OnboardingWizardTest, ThePincodeStepDropsStaleAnswersAndClearsOnEdit)
@@ -324,14 +332,16 @@ TEST_F(OnboardingWizardTest, ThePincodeStepDropsStaleAnswersAndClearsOnEdit)
     QTest::keyClick(pin, Qt::Key_Backspace);
     QTest::keyClicks(pin, QStringLiteral("1"));
     ASSERT_EQ(lookup.pending(), 2u);
-    lookup.answer(1, place(QStringLiteral("Shivajinagar"), {QStringLiteral("Bangalore GPO"), QStringLiteral("Museum Road")}));
+    lookup.answer(
+        1, place(QStringLiteral("Shivajinagar"), { QStringLiteral("Bangalore GPO"), QStringLiteral("Museum Road") }));
     lookup.answer(0, place(QStringLiteral("Stale Place")));
     ASSERT_TRUE(step.result().has_value());
     EXPECT_EQ(step.result()->block, QStringLiteral("Shivajinagar"));
     EXPECT_FALSE(step.isLoading());
     ASSERT_TRUE(handed.has_value());
     EXPECT_EQ((*handed)->block, QStringLiteral("Shivajinagar"));
-    EXPECT_EQ(child<QLabel>(&step, "postalAreasLabel")->text(), QStringLiteral("Postal areas: Bangalore GPO, Museum Road"));
+    EXPECT_EQ(
+        child<QLabel>(&step, "postalAreasLabel")->text(), QStringLiteral("Postal areas: Bangalore GPO, Museum Road"));
     EXPECT_EQ(child<QLabel>(&step, "pincodeStatusLabel")->text(), QStringLiteral("✅"));
     saveScreenshot(&step, QStringLiteral("onboarding_location"));
 
@@ -362,10 +372,11 @@ TEST_F(OnboardingWizardTest, ThePincodeStepDropsStaleAnswersAndClearsOnEdit)
 TEST_F(OnboardingWizardTest, CompletingSavesTheAnswersWelcomesAndReloadsTheSettings)
 {
     signIn("Asha Verma");
-    services->setPincodeReply("560001", Json::array({{{"Status", "Success"},
-                                                      {"PostOffice", Json::array({{{"Name", "Bangalore GPO"}, {"Block", "Bangalore North"},
-                                                                                   {"District", "Bangalore"}, {"State", "Karnataka"},
-                                                                                   {"Country", "India"}}})}}}));
+    services->setPincodeReply("560001",
+        Json::array({ { { "Status", "Success" },
+            { "PostOffice",
+                Json::array({ { { "Name", "Bangalore GPO" }, { "Block", "Bangalore North" },
+                    { "District", "Bangalore" }, { "State", "Karnataka" }, { "Country", "India" } } }) } } }));
     auto wizard = makeWizard();
     fillToOnlineStep(wizard.get());
     ASSERT_TRUE(wizard->latestPincodeInfo().has_value());
@@ -381,7 +392,7 @@ TEST_F(OnboardingWizardTest, CompletingSavesTheAnswersWelcomesAndReloadsTheSetti
     EXPECT_EQ(error(wizard.get(), "businessEmailErrorLabel"), QStringLiteral("Please enter a valid email"));
     QTest::keyClicks(email, QStringLiteral(".in "));
     press(wizard.get(), "nextButton");
-    QTRY_COMPARE(visited, QStringList{QStringLiteral("/")});
+    QTRY_COMPARE(visited, QStringList { QStringLiteral("/") });
     EXPECT_EQ(messageText(wizard.get()), QStringLiteral("Welcome to Tarvello! Your workspace is ready."));
     QTRY_COMPARE(reloads, 1);
 
@@ -410,7 +421,7 @@ TEST_F(OnboardingWizardTest, ASlowSaveLeavesAfterTheFallbackAndStillReloadsTheSe
     EXPECT_TRUE(wizard->isSubmitting());
     EXPECT_FALSE(child<QPushButton>(wizard.get(), "nextButton")->isEnabled());
     EXPECT_FALSE(child<QPushButton>(wizard.get(), "backButton")->isEnabled());
-    QTRY_COMPARE(visited, QStringList{QStringLiteral("/")});
+    QTRY_COMPARE(visited, QStringList { QStringLiteral("/") });
     EXPECT_EQ(reloads, 0);
     // The router replaces the screen; the save goes on behind it.
     wizard.reset();
@@ -438,6 +449,6 @@ TEST_F(OnboardingWizardTest, AFailedSaveKeepsTheAnswersForAnotherTry)
 
     failing->failing = false;
     press(wizard.get(), "nextButton");
-    QTRY_COMPARE(visited, QStringList{QStringLiteral("/")});
+    QTRY_COMPARE(visited, QStringList { QStringLiteral("/") });
     QTRY_COMPARE(reloads, 1);
 }

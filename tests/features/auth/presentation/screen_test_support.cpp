@@ -59,7 +59,7 @@ void ScreenTest::failNext(const std::string &path, const std::string &error, int
 {
     FakeOutsideServices::Scripted reply;
     reply.status = status;
-    reply.body = FakeOutsideServices::Json{{"success", false}, {"error", error}}.dump();
+    reply.body = FakeOutsideServices::Json { { "success", false }, { "error", error } }.dump();
     reply.times = 1;
     services->script(path, reply);
 }

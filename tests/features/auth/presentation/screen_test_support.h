@@ -29,16 +29,11 @@ protected:
     static QString messageText(QWidget *screen);
     static QColor messageColour(QWidget *screen);
     // The modal dialog now open, as T (nullptr when another or none is open).
-    template<typename T>
-    static T *modal()
-    {
-        return qobject_cast<T *>(QApplication::activeModalWidget());
-    }
+    template<typename T> static T *modal() { return qobject_cast<T *>(QApplication::activeModalWidget()); }
     // Scripts one failing reply of the backend with `error` as its message.
     void failNext(const std::string &path, const std::string &error, int status = 400);
 
-    template<typename T>
-    static T *child(QWidget *parent, const char *name)
+    template<typename T> static T *child(QWidget *parent, const char *name)
     {
         T *found = parent->findChild<T *>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << "no child named " << name;

@@ -25,7 +25,9 @@ using Json = FakeOutsideServices::Json;
 class ScreenHost final : public QWidget
 {
 public:
-    ScreenHost(AuthService *auth, int *reloads) : _auth(auth), _reloads(reloads)
+    ScreenHost(AuthService *auth, int *reloads)
+        : _auth(auth)
+        , _reloads(reloads)
     {
         _stack = new QStackedLayout(this);
         resize(1100, 800);
@@ -38,14 +40,20 @@ public:
         if (location == QStringLiteral("/login")) {
             LoginScreen::Deps deps;
             deps.auth = _auth;
-            deps.go = [this](const QString &to) { QMetaObject::invokeMethod(this, [this, to] { go(to); }, Qt::QueuedConnection); };
+            deps.go = [this](const QString &to) {
+                QMetaObject::invokeMethod(
+                    this, [this, to] { go(to); }, Qt::QueuedConnection);
+            };
             deps.resendTickMs = 50;
             deps.codeFocusDelayMs = 10;
             next = new LoginScreen(std::move(deps), this);
         } else if (location == QStringLiteral("/onboarding")) {
             OnboardingWizardScreen::Deps deps;
             deps.auth = _auth;
-            deps.go = [this](const QString &to) { QMetaObject::invokeMethod(this, [this, to] { go(to); }, Qt::QueuedConnection); };
+            deps.go = [this](const QString &to) {
+                QMetaObject::invokeMethod(
+                    this, [this, to] { go(to); }, Qt::QueuedConnection);
+            };
             deps.reloadSettings = [this] { ++*_reloads; };
             next = new OnboardingWizardScreen(std::move(deps), this);
         } else {
@@ -95,10 +103,11 @@ void pressKey(QWidget *screen, const char *name, Qt::Key key = Qt::Key_Space)
 
 TEST_F(SignUpToShellTest, ANewShopkeeperSignsUpVerifiesOnboardsAndReachesTheShell)
 {
-    services->setPincodeReply("400069", Json::array({{{"Status", "Success"},
-                                                      {"PostOffice", Json::array({{{"Name", "Andheri East"}, {"Block", "Andheri"},
-                                                                                   {"District", "Mumbai"}, {"State", "Maharashtra"},
-                                                                                   {"Country", "India"}}})}}}));
+    services->setPincodeReply("400069",
+        Json::array({ { { "Status", "Success" },
+            { "PostOffice",
+                Json::array({ { { "Name", "Andheri East" }, { "Block", "Andheri" }, { "District", "Mumbai" },
+                    { "State", "Maharashtra" }, { "Country", "India" } } }) } } }));
     int reloads = 0;
     ScreenHost host(auth.get(), &reloads);
     host.go(QStringLiteral("/login"));
@@ -136,16 +145,18 @@ TEST_F(SignUpToShellTest, ANewShopkeeperSignsUpVerifiesOnboardsAndReachesTheShel
     typeInto(wizard, "businessNameLineEdit", QStringLiteral("Iyer Stores"));
     pressKey(wizard, "businessTypeLineEdit", Qt::Key_Return);
     QTRY_VERIFY(qobject_cast<BusinessTypePicker *>(QApplication::activeModalWidget()) != nullptr);
-    QWidget *typeList = QApplication::activeModalWidget()->findChild<QWidget *>(QStringLiteral("businessTypeListWidget"));
+    QWidget *typeList
+        = QApplication::activeModalWidget()->findChild<QWidget *>(QStringLiteral("businessTypeListWidget"));
     QTest::keyClick(typeList, Qt::Key_Down); // "Wholesale / Distribution"
     QTest::keyClick(typeList, Qt::Key_Return);
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     pressKey(wizard, "businessCategoryLineEdit", Qt::Key_Return);
     QTRY_VERIFY(qobject_cast<BusinessCategoryPicker *>(QApplication::activeModalWidget()) != nullptr);
-    QTest::keyClicks(QApplication::activeModalWidget()->findChild<QLineEdit *>(QStringLiteral("categorySearchLineEdit")),
-                     QStringLiteral("kirana"));
+    QTest::keyClicks(
+        QApplication::activeModalWidget()->findChild<QLineEdit *>(QStringLiteral("categorySearchLineEdit")),
+        QStringLiteral("kirana"));
     QTest::keyClick(QApplication::activeModalWidget()->findChild<QLineEdit *>(QStringLiteral("categorySearchLineEdit")),
-                    Qt::Key_Return);
+        Qt::Key_Return);
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     typeInto(wizard, "gstinLineEdit", QStringLiteral("27AAAAA0000A1Z5"));
     pressKey(wizard, "nextButton", Qt::Key_Return);
@@ -156,13 +167,15 @@ TEST_F(SignUpToShellTest, ANewShopkeeperSignsUpVerifiesOnboardsAndReachesTheShel
     EXPECT_EQ(wizard->latestPincodeInfo()->district, QStringLiteral("Mumbai"));
     pressKey(wizard, "nextButton", Qt::Key_Return);
     ASSERT_EQ(wizard->currentStep(), 3);
-    EXPECT_EQ(wizard->findChild<QLineEdit *>(QStringLiteral("businessEmailLineEdit"))->text(), QStringLiteral("meena@iyerstores.in"));
+    EXPECT_EQ(wizard->findChild<QLineEdit *>(QStringLiteral("businessEmailLineEdit"))->text(),
+        QStringLiteral("meena@iyerstores.in"));
     typeInto(wizard, "websiteLineEdit", QStringLiteral("https://iyerstores.in"));
     pressKey(wizard, "nextButton", Qt::Key_Return);
 
     // Recorded locally and with the backend; the shell opens and the settings reload.
     QTRY_VERIFY(host.screen()->objectName() == QStringLiteral("shellLabel"));
-    EXPECT_EQ(host.locations, (QStringList{QStringLiteral("/login"), QStringLiteral("/onboarding"), QStringLiteral("/")}));
+    EXPECT_EQ(
+        host.locations, (QStringList { QStringLiteral("/login"), QStringLiteral("/onboarding"), QStringLiteral("/") }));
     QTRY_COMPARE(reloads, 1);
     EXPECT_TRUE(auth->isLoggedIn());
     EXPECT_TRUE(auth->onboardingCompleted());

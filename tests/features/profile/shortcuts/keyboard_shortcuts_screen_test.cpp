@@ -17,17 +17,23 @@ using namespace tarvello;
 
 TEST(ShortcutCapture, NamesKeysAsTheScreenShowsThem)
 {
-    const struct { int key; Qt::KeyboardModifiers mods; const char *text; const char *combo; } cases[] = {
-        {Qt::Key_Control, Qt::ControlModifier, "", ""},
-        {Qt::Key_K, Qt::ControlModifier, "\x0b", "Ctrl+K"},
-        {Qt::Key_K, Qt::MetaModifier, "k", "Ctrl+K"},
-        {Qt::Key_P, Qt::ControlModifier | Qt::AltModifier, "p", "Ctrl+Alt+P"},
-        {Qt::Key_Plus, Qt::KeypadModifier, "+", "+"},
-        {Qt::Key_Plus, Qt::ShiftModifier, "+", "Shift++"},
-        {Qt::Key_Space, Qt::NoModifier, " ", "Space"},
-        {Qt::Key_Insert, Qt::NoModifier, "", "Insert"},
-        {Qt::Key_A, Qt::NoModifier, "a", "A"},
-        {Qt::Key_F9, Qt::NoModifier, "", "F9"},
+    const struct
+    {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char *text;
+        const char *combo;
+    } cases[] = {
+        { Qt::Key_Control, Qt::ControlModifier, "", "" },
+        { Qt::Key_K, Qt::ControlModifier, "\x0b", "Ctrl+K" },
+        { Qt::Key_K, Qt::MetaModifier, "k", "Ctrl+K" },
+        { Qt::Key_P, Qt::ControlModifier | Qt::AltModifier, "p", "Ctrl+Alt+P" },
+        { Qt::Key_Plus, Qt::KeypadModifier, "+", "+" },
+        { Qt::Key_Plus, Qt::ShiftModifier, "+", "Shift++" },
+        { Qt::Key_Space, Qt::NoModifier, " ", "Space" },
+        { Qt::Key_Insert, Qt::NoModifier, "", "Insert" },
+        { Qt::Key_A, Qt::NoModifier, "a", "A" },
+        { Qt::Key_F9, Qt::NoModifier, "", "F9" },
     };
     for (const auto &c : cases) {
         QKeyEvent event(QEvent::KeyPress, c.key, c.mods, QString::fromLatin1(c.text));
@@ -59,7 +65,8 @@ protected:
         auto *chip = screen.findChild<QPushButton *>(actionId + QStringLiteral("ShortcutButton"));
         chip->setFocus();
         QTest::keyClick(chip, Qt::Key_Space);
-        EXPECT_TRUE(QTest::qWaitFor([] { return qobject_cast<ShortcutRemapDialog *>(QApplication::activeModalWidget()) != nullptr; }));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return qobject_cast<ShortcutRemapDialog *>(QApplication::activeModalWidget()) != nullptr; }));
         return qobject_cast<ShortcutRemapDialog *>(QApplication::activeModalWidget());
     }
     QStringList messages;
@@ -67,8 +74,8 @@ protected:
 
 TEST_F(KeyboardShortcutsScreenTest, StoredOverridesShowAsCustomOnceLoaded)
 {
-    platform::preferences().setValue(KeyboardShortcutService::storageKey(),
-                                     QStringLiteral(R"({"save_bill":"Ctrl+Shift+S"})"));
+    platform::preferences().setValue(
+        KeyboardShortcutService::storageKey(), QStringLiteral(R"({"save_bill":"Ctrl+Shift+S"})"));
     auto screen = open();
     QTRY_VERIFY(screen->findChild<QLabel *>(QStringLiteral("save_billCustomLabel")) != nullptr);
     EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("new_saleCustomLabel")), nullptr);

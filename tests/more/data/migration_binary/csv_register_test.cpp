@@ -7,7 +7,8 @@ using namespace tarvello;
 
 namespace {
 
-MigrationCsvExtractionResult run(const QString &text, const QString &path, const QString &source = QStringLiteral("Marg ERP"))
+MigrationCsvExtractionResult run(
+    const QString &text, const QString &path, const QString &source = QStringLiteral("Marg ERP"))
 {
     return extractMigrationCsv(text, source, path);
 }
@@ -28,22 +29,27 @@ TEST(CsvRegister, identifiesRegisterKinds)
         MigrationDataKind kind;
         QString recordType;
     };
-    const QString salesHeader = QStringLiteral("Invoice No,Date,Party Name,Item Name,Qty,Rate\nS1,13/04/2024,Ravi,Soap,2,30\n");
+    const QString salesHeader
+        = QStringLiteral("Invoice No,Date,Party Name,Item Name,Qty,Rate\nS1,13/04/2024,Ravi,Soap,2,30\n");
     const std::vector<Case> cases = {
-        {QStringLiteral("sales_register.csv"), salesHeader, MigrationDataKind::sales, QStringLiteral("sales_line")},
-        {QStringLiteral("purchase_book.csv"), salesHeader, MigrationDataKind::purchases, QStringLiteral("purchase_line")},
-        {QStringLiteral("purchase_sales.csv"), salesHeader, MigrationDataKind::unknown, QStringLiteral("unknown")},
-        {QStringLiteral("items.csv"), QStringLiteral("Item Name,Unit,HSN\nSoap,Nos,3401\n"), MigrationDataKind::items, QStringLiteral("item")},
-        {QStringLiteral("opening_items.csv"), QStringLiteral("Item Name,Unit,HSN\nSoap,Nos,3401\n"), MigrationDataKind::items,
-         QStringLiteral("opening_stock")},
-        {QStringLiteral("stock.csv"), QStringLiteral("Item Code,Movement Type,Qty\nA1,in,5\n"), MigrationDataKind::stockMovements,
-         QStringLiteral("stock_movement")},
-        {QStringLiteral("Opening Stock.csv"), QStringLiteral("Item Name,Qty\nSoap,5\n"), MigrationDataKind::stockMovements,
-         QStringLiteral("opening_stock")},
-        {QStringLiteral("parties.csv"), QStringLiteral("Party Name,Mobile\nRavi,98100\n"), MigrationDataKind::parties, QStringLiteral("party")},
-        {QStringLiteral("gstr.csv"), QStringLiteral("Invoice No,Taxable Value,Tax Amount\nS1,100,18\n"), MigrationDataKind::taxRecords,
-         QStringLiteral("tax_record")},
-        {QStringLiteral("notes.csv"), QStringLiteral("Colour,Size\nred,L\n"), MigrationDataKind::unknown, QStringLiteral("unknown")},
+        { QStringLiteral("sales_register.csv"), salesHeader, MigrationDataKind::sales, QStringLiteral("sales_line") },
+        { QStringLiteral("purchase_book.csv"), salesHeader, MigrationDataKind::purchases,
+            QStringLiteral("purchase_line") },
+        { QStringLiteral("purchase_sales.csv"), salesHeader, MigrationDataKind::unknown, QStringLiteral("unknown") },
+        { QStringLiteral("items.csv"), QStringLiteral("Item Name,Unit,HSN\nSoap,Nos,3401\n"), MigrationDataKind::items,
+            QStringLiteral("item") },
+        { QStringLiteral("opening_items.csv"), QStringLiteral("Item Name,Unit,HSN\nSoap,Nos,3401\n"),
+            MigrationDataKind::items, QStringLiteral("opening_stock") },
+        { QStringLiteral("stock.csv"), QStringLiteral("Item Code,Movement Type,Qty\nA1,in,5\n"),
+            MigrationDataKind::stockMovements, QStringLiteral("stock_movement") },
+        { QStringLiteral("Opening Stock.csv"), QStringLiteral("Item Name,Qty\nSoap,5\n"),
+            MigrationDataKind::stockMovements, QStringLiteral("opening_stock") },
+        { QStringLiteral("parties.csv"), QStringLiteral("Party Name,Mobile\nRavi,98100\n"), MigrationDataKind::parties,
+            QStringLiteral("party") },
+        { QStringLiteral("gstr.csv"), QStringLiteral("Invoice No,Taxable Value,Tax Amount\nS1,100,18\n"),
+            MigrationDataKind::taxRecords, QStringLiteral("tax_record") },
+        { QStringLiteral("notes.csv"), QStringLiteral("Colour,Size\nred,L\n"), MigrationDataKind::unknown,
+            QStringLiteral("unknown") },
     };
     for (const Case &c : cases) {
         const auto result = run(c.text, c.path);
@@ -52,7 +58,8 @@ TEST(CsvRegister, identifiesRegisterKinds)
         EXPECT_EQ(result.records.size(), c.kind == MigrationDataKind::unknown ? 0u : 1u) << c.path.toStdString();
     }
     const auto refused = run(salesHeader, QStringLiteral("purchase_sales.csv"));
-    EXPECT_TRUE(hasWarning(refused, QStringLiteral("Could not identify one unambiguous register type from the file name and headers.")));
+    EXPECT_TRUE(hasWarning(
+        refused, QStringLiteral("Could not identify one unambiguous register type from the file name and headers.")));
     EXPECT_EQ(refused.rowsRead, 1);
     EXPECT_EQ(refused.rowsSkipped, 1);
 }
@@ -61,7 +68,7 @@ TEST(CsvRegister, salesRowBecomesACanonicalRecord)
 {
     const auto result = run(QStringLiteral("\xFEFFInvoice No,Date,Party Name,Item Name,Qty,Rate,Net Amount\n"
                                            "S-1, 13-04-24 ,Ravi Traders,Soap,\"1,000\",Rs. 30,\"(1,250.50)\"\n"),
-                            QStringLiteral("sales.csv"));
+        QStringLiteral("sales.csv"));
     ASSERT_EQ(result.records.size(), 1u);
     const JsonMap &record = result.records[0];
     EXPECT_EQ(record["source_locator"], "row:1");
@@ -81,10 +88,12 @@ TEST(CsvRegister, salesRowBecomesACanonicalRecord)
     std::vector<std::string> order;
     for (const auto &item : keys)
         order.push_back(item.key());
-    EXPECT_EQ(order, (std::vector<std::string>{"source_locator", "source_key", "source_document_key", "financial_year",
-                                                "transaction_date", "party_source_key", "item_source_key", "quantity", "net_amount",
-                                                "tax_amount", "raw", "normalized"}));
-    EXPECT_TRUE(hasWarning(result, QStringLiteral("No clearly labeled source-total column was found; totals were not inferred.")));
+    EXPECT_EQ(order,
+        (std::vector<std::string> { "source_locator", "source_key", "source_document_key", "financial_year",
+            "transaction_date", "party_source_key", "item_source_key", "quantity", "net_amount", "tax_amount", "raw",
+            "normalized" }));
+    EXPECT_TRUE(hasWarning(
+        result, QStringLiteral("No clearly labeled source-total column was found; totals were not inferred.")));
 }
 
 TEST(CsvRegister, readsIndianDatesAndAmounts)
@@ -92,23 +101,34 @@ TEST(CsvRegister, readsIndianDatesAndAmounts)
     using csv_register::normalizeDate;
     using csv_register::parseNumber;
     const std::vector<std::pair<QString, std::optional<QString>>> dates = {
-        {QStringLiteral("13/04/2024"), QStringLiteral("2024-04-13")}, {QStringLiteral("13-04-24"), QStringLiteral("2024-04-13")},
-        {QStringLiteral("5 Apr 2024"), QStringLiteral("2024-04-05")}, {QStringLiteral("2024-04-13"), QStringLiteral("2024-04-13")},
-        {QStringLiteral("2024-04-01T10:30:00"), QStringLiteral("2024-04-01")},
-        {QStringLiteral("2024-04-01T02:00:00+05:30"), QStringLiteral("2024-03-31")},
-        {QStringLiteral("04/05/2024"), std::nullopt},                 {QStringLiteral("31/04/2024"), std::nullopt},
-        {QStringLiteral("03/25/2024"), std::nullopt},                 {QStringLiteral("29/02/2023"), std::nullopt},
-        {QStringLiteral("29/02/2024"), QStringLiteral("2024-02-29")}, {QStringLiteral("5 Foo 2024"), std::nullopt},
-        {QStringLiteral("15.08.99"), QStringLiteral("1999-08-15")},
+        { QStringLiteral("13/04/2024"), QStringLiteral("2024-04-13") },
+        { QStringLiteral("13-04-24"), QStringLiteral("2024-04-13") },
+        { QStringLiteral("5 Apr 2024"), QStringLiteral("2024-04-05") },
+        { QStringLiteral("2024-04-13"), QStringLiteral("2024-04-13") },
+        { QStringLiteral("2024-04-01T10:30:00"), QStringLiteral("2024-04-01") },
+        { QStringLiteral("2024-04-01T02:00:00+05:30"), QStringLiteral("2024-03-31") },
+        { QStringLiteral("04/05/2024"), std::nullopt },
+        { QStringLiteral("31/04/2024"), std::nullopt },
+        { QStringLiteral("03/25/2024"), std::nullopt },
+        { QStringLiteral("29/02/2023"), std::nullopt },
+        { QStringLiteral("29/02/2024"), QStringLiteral("2024-02-29") },
+        { QStringLiteral("5 Foo 2024"), std::nullopt },
+        { QStringLiteral("15.08.99"), QStringLiteral("1999-08-15") },
     };
     for (const auto &[text, expected] : dates)
         EXPECT_EQ(normalizeDate(text), expected) << text.toStdString();
 
     const std::vector<std::pair<QString, std::optional<double>>> amounts = {
-        {QStringLiteral("(1,250.50)"), -1250.5}, {QStringLiteral("Rs. 1,250.50"), 1250.5}, {QStringLiteral("18%"), 18.0},
-        {QStringLiteral("₹ 99"), 99.0},          {QStringLiteral("INR 5"), 5.0},           {QStringLiteral("500 Dr"), std::nullopt},
-        {QStringLiteral(""), std::nullopt},      {QStringLiteral("1e3"), 1000.0},          {QStringLiteral("inf"), std::nullopt},
-        {QStringLiteral("-.5"), -0.5},
+        { QStringLiteral("(1,250.50)"), -1250.5 },
+        { QStringLiteral("Rs. 1,250.50"), 1250.5 },
+        { QStringLiteral("18%"), 18.0 },
+        { QStringLiteral("₹ 99"), 99.0 },
+        { QStringLiteral("INR 5"), 5.0 },
+        { QStringLiteral("500 Dr"), std::nullopt },
+        { QStringLiteral(""), std::nullopt },
+        { QStringLiteral("1e3"), 1000.0 },
+        { QStringLiteral("inf"), std::nullopt },
+        { QStringLiteral("-.5"), -0.5 },
     };
     for (const auto &[text, expected] : amounts)
         EXPECT_EQ(parseNumber(text), expected) << text.toStdString();
@@ -125,11 +145,12 @@ TEST(CsvRegister, ambiguousDateIsKeptRawAndInvalidRateSkipsTheRow)
                                            "S3,13/04/2024,Ravi,Soap,2,30,extra\n"
                                            "S4,13/04/2024,,Soap,2,30\n"
                                            " , , , , , \n"),
-                            QStringLiteral("sales.csv"));
+        QStringLiteral("sales.csv"));
     ASSERT_EQ(result.records.size(), 1u);
     EXPECT_TRUE(result.records[0]["transaction_date"].is_null());
-    EXPECT_TRUE(hasWarning(result, QStringLiteral("Row 2: date \"04/05/2024\" was preserved as raw text but not normalized because "
-                                                  "its format is ambiguous or unsupported.")));
+    EXPECT_TRUE(hasWarning(result,
+        QStringLiteral("Row 2: date \"04/05/2024\" was preserved as raw text but not normalized because "
+                       "its format is ambiguous or unsupported.")));
     EXPECT_TRUE(hasWarning(result, QStringLiteral("Row 3 skipped: missing rate.")));
     EXPECT_TRUE(hasWarning(result, QStringLiteral("Row 4 has 7 cells; expected 6.")));
     EXPECT_TRUE(hasWarning(result, QStringLiteral("Row 5 skipped: missing party_name.")));
@@ -138,7 +159,8 @@ TEST(CsvRegister, ambiguousDateIsKeptRawAndInvalidRateSkipsTheRow)
     EXPECT_EQ(result.rowsSkipped, 3);
 
     // Where the rate is not required, an unreadable one still refuses the row.
-    const auto items = run(QStringLiteral("Item Name,Unit,Rate\nSoap,Nos,500 Dr\nOil,Ltr,90\n"), QStringLiteral("items.csv"));
+    const auto items
+        = run(QStringLiteral("Item Name,Unit,Rate\nSoap,Nos,500 Dr\nOil,Ltr,90\n"), QStringLiteral("items.csv"));
     EXPECT_EQ(items.records.size(), 1u);
     EXPECT_TRUE(hasWarning(items, QStringLiteral("Row 2 skipped: invalid numeric value in rate.")));
 }
@@ -152,13 +174,13 @@ TEST(CsvRegister, refusesAmbiguousOrIncompleteFiles)
         QString warning;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("  \n "), QStringLiteral("a.csv"), QStringLiteral("CSV is empty.")},
-        {QStringLiteral("Item Name,Qty,QTY.\nSoap,1,1\n"), QStringLiteral("a.csv"),
-         QStringLiteral("Duplicate normalized column names make this export ambiguous: qty.")},
-        {QStringLiteral("Item Name,HSN\nSoap,3401\n"), QStringLiteral("items.csv"),
-         QStringLiteral("Register appears to be items, but required columns are missing: {unit, baseunit}.")},
-        {QStringLiteral("\"Item Name,Unit\nSoap,Nos\n"), QStringLiteral("items.csv"),
-         QStringLiteral("CSV has no readable header row or contains an unclosed quoted field.")},
+        { QStringLiteral("  \n "), QStringLiteral("a.csv"), QStringLiteral("CSV is empty.") },
+        { QStringLiteral("Item Name,Qty,QTY.\nSoap,1,1\n"), QStringLiteral("a.csv"),
+            QStringLiteral("Duplicate normalized column names make this export ambiguous: qty.") },
+        { QStringLiteral("Item Name,HSN\nSoap,3401\n"), QStringLiteral("items.csv"),
+            QStringLiteral("Register appears to be items, but required columns are missing: {unit, baseunit}.") },
+        { QStringLiteral("\"Item Name,Unit\nSoap,Nos\n"), QStringLiteral("items.csv"),
+            QStringLiteral("CSV has no readable header row or contains an unclosed quoted field.") },
     };
     for (const Case &c : cases) {
         const auto result = run(c.text, c.path);
@@ -175,7 +197,8 @@ TEST(CsvRegister, refusesAmbiguousOrIncompleteFiles)
 
 TEST(CsvRegister, picksTheDelimiterAndHonoursQuotes)
 {
-    const auto semicolon = run(QStringLiteral("\"Item, Name\";Unit;HSN\n\"Soap, bath\";Nos;3401\n"), QStringLiteral("items.csv"));
+    const auto semicolon
+        = run(QStringLiteral("\"Item, Name\";Unit;HSN\n\"Soap, bath\";Nos;3401\n"), QStringLiteral("items.csv"));
     ASSERT_EQ(semicolon.records.size(), 1u) << semicolon.warnings.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(semicolon.records[0]["raw"]["values"]["Unit"], "Nos");
     const auto tabs = run(QStringLiteral("Item Name\tUnit\nSoap\tNos\n"), QStringLiteral("items.csv"));
@@ -192,7 +215,7 @@ TEST(CsvRegister, totalLinesAreToldByTheirLabel)
     const auto sales = run(QStringLiteral("Invoice No,Date,Party Name,Item Name,Qty,Rate,Grand Total\n"
                                           "S1,13/04/2024,Ravi,Soap,2,30,60\n"
                                           "S1,13/04/2024,Ravi,Grand Total,0,0,60\n"),
-                           QStringLiteral("sales.csv"));
+        QStringLiteral("sales.csv"));
     EXPECT_EQ(sales.records.size(), 1u);
     ASSERT_EQ(sales.sourceTotals.size(), 2u);
     EXPECT_EQ(sales.sourceTotals[1].locator, QStringLiteral("row:2"));
@@ -203,15 +226,18 @@ TEST(CsvRegister, totalLinesAreToldByTheirLabel)
     // A party list whose every row carries a due: each party is staged, each due kept.
     const auto parties = run(QStringLiteral("Party Name,Mobile,Balance Due,Opening Balance\n"
                                             "Ravi,98100,1200,500\nAsha,98200,300,0\nTotal Amount,,1500,500\n"),
-                             QStringLiteral("parties.csv"));
+        QStringLiteral("parties.csv"));
     EXPECT_EQ(parties.records.size(), 2u);
     EXPECT_EQ(parties.sourceTotals.size(), 6u);
     EXPECT_EQ(parties.sourceTotals[0].label, QStringLiteral("Balance Due"));
     EXPECT_EQ(parties.sourceTotals[1].label, QStringLiteral("Opening Balance"));
-    EXPECT_TRUE(hasWarning(parties, QStringLiteral("Source total column due_total varies by row; values are preserved per row and not aggregated.")));
+    EXPECT_TRUE(hasWarning(parties,
+        QStringLiteral(
+            "Source total column due_total varies by row; values are preserved per row and not aggregated.")));
 
     // A tax register: the tax amount column is a total kind too, yet every invoice is staged.
-    const auto tax = run(QStringLiteral("Invoice No,Taxable Value,Tax Amount\nS1,100,18\nS2,200,36\n"), QStringLiteral("gstr1.csv"));
+    const auto tax = run(
+        QStringLiteral("Invoice No,Taxable Value,Tax Amount\nS1,100,18\nS2,200,36\n"), QStringLiteral("gstr1.csv"));
     EXPECT_EQ(tax.kind, MigrationDataKind::taxRecords);
     EXPECT_EQ(tax.records.size(), 2u);
     EXPECT_EQ(tax.records[1]["tax_amount"], 36.0);
@@ -226,6 +252,7 @@ TEST(CsvRegister, stopsAtTheRowLimit)
     const auto result = run(text, QStringLiteral("items.csv"));
     EXPECT_EQ(result.records.size(), 249999u);
     EXPECT_EQ(result.rowsSkipped, 1);
-    EXPECT_TRUE(hasWarning(result, QStringLiteral("Delimited parser stopped at a safety limit (250,000 rows, 512 columns, or 65,536 "
-                                                  "characters per cell); remaining source data was not staged.")));
+    EXPECT_TRUE(hasWarning(result,
+        QStringLiteral("Delimited parser stopped at a safety limit (250,000 rows, 512 columns, or 65,536 "
+                       "characters per cell); remaining source data was not staged.")));
 }

@@ -23,7 +23,7 @@ struct DbfFieldSpec
 struct DbfSpec
 {
     std::vector<DbfFieldSpec> fields;
-    std::vector<std::vector<QByteArray>> rows;   // cell bytes, padded to the field length
+    std::vector<std::vector<QByteArray>> rows; // cell bytes, padded to the field length
     std::vector<bool> deleted;
     std::optional<quint32> declaredRows;
     bool terminator = true;
@@ -89,8 +89,9 @@ protected:
         records.clear();
         return extractDbfFileStreaming(
             [this](const MigrationRecordGroups &chunk, qint64 offset, qint64 found, qint64 skipped) {
-                chunks.push_back({qsizetype(chunk.records(QStringLiteral("dbf_rows")).size()), offset, found, skipped});
-                EXPECT_EQ(chunk.recordTypes(), QStringList{QStringLiteral("dbf_rows")});
+                chunks.push_back(
+                    { qsizetype(chunk.records(QStringLiteral("dbf_rows")).size()), offset, found, skipped });
+                EXPECT_EQ(chunk.recordTypes(), QStringList { QStringLiteral("dbf_rows") });
                 for (const auto &record : chunk.records(QStringLiteral("dbf_rows")))
                     records.push_back(record);
             },
@@ -104,9 +105,9 @@ protected:
 DbfSpec numbered(int rows)
 {
     DbfSpec table;
-    table.fields = {{"CODE", 'C', 6}, {"QTY", 'N', 8}};
+    table.fields = { { "CODE", 'C', 6 }, { "QTY", 'N', 8 } };
     for (int i = 1; i <= rows; ++i)
-        table.rows.push_back({QByteArray::number(i), QByteArray::number(i * 2)});
+        table.rows.push_back({ QByteArray::number(i), QByteArray::number(i * 2) });
     return table;
 }
 
@@ -117,7 +118,7 @@ TEST_F(DbfTest, handsOverInChunksOf500AndResumes)
     const QString path = write(dbfBytes(numbered(1200)));
     const auto result = read(path);
     ASSERT_EQ(chunks.size(), 3u);
-    const std::vector<std::pair<qsizetype, qint64>> expected = {{500, 500}, {500, 1000}, {200, 1200}};
+    const std::vector<std::pair<qsizetype, qint64>> expected = { { 500, 500 }, { 500, 1000 }, { 200, 1200 } };
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(chunks[i].records, expected[i].first);
         EXPECT_EQ(chunks[i].offset, expected[i].second);
@@ -150,8 +151,10 @@ TEST_F(DbfTest, shortFileGivesThePartialResult)
     EXPECT_EQ(result.nextRecordOffset, 60);
     EXPECT_TRUE(result.partial);
     EXPECT_EQ(result.warnings,
-              QStringList({QStringLiteral("DBF file is shorter than its declared row count; available complete rows only will be read."),
-                           QStringLiteral("DBF extraction is partial: 60 of 100 declared rows were available/read.")}));
+        QStringList(
+            { QStringLiteral(
+                  "DBF file is shorter than its declared row count; available complete rows only will be read."),
+                QStringLiteral("DBF extraction is partial: 60 of 100 declared rows were available/read.") }));
 
     DbfSpec none = numbered(5);
     none.declaredRows = 0;
@@ -165,11 +168,11 @@ TEST_F(DbfTest, shortFileGivesThePartialResult)
 TEST_F(DbfTest, decodesFieldsAndKeepsRawBytes)
 {
     DbfSpec table;
-    table.fields = {{"ID", 'N', 4}, {"NAME", 'C', 10}, {"OK", 'L', 1}, {"ON", 'd', 8}, {"NAME", 'C', 4}, {"NAME_5", 'C', 2},
-                   {"NOTE", 'M', 10}, {"AMT", 'F', 8}};
-    table.rows = {{"  12", "Caf\xE9 ", "?", "20240331", "x", "y", "       123", " -1.5e2"},
-                 {"abc", "", "t", "2024", "", "", "", ""}};
-    table.deleted = {false, true};
+    table.fields = { { "ID", 'N', 4 }, { "NAME", 'C', 10 }, { "OK", 'L', 1 }, { "ON", 'd', 8 }, { "NAME", 'C', 4 },
+        { "NAME_5", 'C', 2 }, { "NOTE", 'M', 10 }, { "AMT", 'F', 8 } };
+    table.rows = { { "  12", "Caf\xE9 ", "?", "20240331", "x", "y", "       123", " -1.5e2" },
+        { "abc", "", "t", "2024", "", "", "", "" } };
+    table.deleted = { false, true };
     const auto result = read(write(dbfBytes(table)));
     ASSERT_EQ(records.size(), 2u);
     const JsonMap &values = records[0]["normalized"]["values"];
@@ -178,8 +181,8 @@ TEST_F(DbfTest, decodesFieldsAndKeepsRawBytes)
     EXPECT_EQ(values["NAME"], "Café");
     EXPECT_EQ(values["OK"], "?");
     EXPECT_EQ(values["ON"], "2024-03-31");
-    EXPECT_EQ(values["NAME_5"], "x");      // the second NAME, at position 5
-    EXPECT_EQ(values["NAME_5_6"], "y");    // the real NAME_5 does not collide with it
+    EXPECT_EQ(values["NAME_5"], "x"); // the second NAME, at position 5
+    EXPECT_EQ(values["NAME_5_6"], "y"); // the real NAME_5 does not collide with it
     EXPECT_EQ(values["NOTE"], "123");
     EXPECT_EQ(values["AMT"], -150.0);
     EXPECT_EQ(records[0]["raw"]["raw_fields"]["NAME"]["raw_text"], "Café      ");
@@ -196,7 +199,8 @@ TEST_F(DbfTest, decodesFieldsAndKeepsRawBytes)
     EXPECT_TRUE(records[1]["normalized"]["deleted_record"].get<bool>());
     EXPECT_EQ(records[1]["normalized"]["source_format"], "DBF");
     EXPECT_EQ(result.warnings,
-              QStringList{QStringLiteral("DBT/FPT memo sidecar values are not decoded; memo fields retain only their DBF pointer text.")});
+        QStringList { QStringLiteral(
+            "DBT/FPT memo sidecar values are not decoded; memo fields retain only their DBF pointer text.") });
 }
 
 TEST_F(DbfTest, headerWithoutTerminatorUsesTheFieldsRead)
@@ -205,7 +209,8 @@ TEST_F(DbfTest, headerWithoutTerminatorUsesTheFieldsRead)
     table.terminator = false;
     const auto result = read(write(dbfBytes(table)));
     EXPECT_EQ(result.recordsFound, 2);
-    EXPECT_EQ(result.warnings, QStringList{QStringLiteral("DBF field descriptor terminator was missing; schema may be incomplete.")});
+    EXPECT_EQ(result.warnings,
+        QStringList { QStringLiteral("DBF field descriptor terminator was missing; schema may be incomplete.") });
 }
 
 TEST_F(DbfTest, refusesBrokenHeaders)
@@ -217,14 +222,18 @@ TEST_F(DbfTest, refusesBrokenHeaders)
         const char *message;
     };
     const std::vector<Case> cases = {
-        {"20 bytes", [](QByteArray &b) { b.truncate(20); }, "DBF header is incomplete."},
-        {"header length 20", [](QByteArray &b) { qToLittleEndian<quint16>(20, b.data() + 8); }, "DBF header lengths are invalid."},
-        {"header beyond file", [](QByteArray &b) { qToLittleEndian<quint16>(60000, b.data() + 8); }, "DBF header lengths are invalid."},
-        {"record length 0", [](QByteArray &b) { qToLittleEndian<quint16>(0, b.data() + 10); }, "DBF header lengths are invalid."},
-        {"empty name", [](QByteArray &b) { b[32] = '\0'; }, "DBF field descriptor is invalid."},
-        {"zero length", [](QByteArray &b) { b[32 + 16] = '\0'; }, "DBF field descriptor is invalid."},
-        {"fields too long", [](QByteArray &b) { qToLittleEndian<quint16>(5, b.data() + 10); }, "DBF has no usable fields or invalid row length."},
-        {"no fields", [](QByteArray &b) { b[32] = 0x0D; }, "DBF has no usable fields or invalid row length."},
+        { "20 bytes", [](QByteArray &b) { b.truncate(20); }, "DBF header is incomplete." },
+        { "header length 20", [](QByteArray &b) { qToLittleEndian<quint16>(20, b.data() + 8); },
+            "DBF header lengths are invalid." },
+        { "header beyond file", [](QByteArray &b) { qToLittleEndian<quint16>(60000, b.data() + 8); },
+            "DBF header lengths are invalid." },
+        { "record length 0", [](QByteArray &b) { qToLittleEndian<quint16>(0, b.data() + 10); },
+            "DBF header lengths are invalid." },
+        { "empty name", [](QByteArray &b) { b[32] = '\0'; }, "DBF field descriptor is invalid." },
+        { "zero length", [](QByteArray &b) { b[32 + 16] = '\0'; }, "DBF field descriptor is invalid." },
+        { "fields too long", [](QByteArray &b) { qToLittleEndian<quint16>(5, b.data() + 10); },
+            "DBF has no usable fields or invalid row length." },
+        { "no fields", [](QByteArray &b) { b[32] = 0x0D; }, "DBF has no usable fields or invalid row length." },
     };
     for (const Case &c : cases) {
         QByteArray bytes = dbfBytes(numbered(3));

@@ -36,7 +36,8 @@ protected:
         db.exec(QStringLiteral("CREATE TABLE \"%1\" (id INTEGER PRIMARY KEY, label TEXT)").arg(name));
         sqlite::Transaction transaction(db);
         for (int i = 0; i < rows; ++i)
-            db.execute(QStringLiteral("INSERT INTO \"%1\" (label) VALUES (?)").arg(name), {QStringLiteral("row %1").arg(i)});
+            db.execute(
+                QStringLiteral("INSERT INTO \"%1\" (label) VALUES (?)").arg(name), { QStringLiteral("row %1").arg(i) });
         transaction.commit();
     }
 
@@ -73,7 +74,8 @@ protected:
 
 TEST_F(SqliteReaderTest, refusesFilesWithoutTheSignature)
 {
-    for (const QByteArray &bytes : {QByteArray("SQLite format 3"), QByteArray("SQLite format 2\0aaaaaaaaaaaaaaaa", 32)}) {
+    for (const QByteArray &bytes :
+        { QByteArray("SQLite format 3"), QByteArray("SQLite format 2\0aaaaaaaaaaaaaaaa", 32) }) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
@@ -94,7 +96,7 @@ TEST_F(SqliteReaderTest, handsOverInChunksOf250)
         int rows;
         std::vector<qsizetype> chunks;
     };
-    for (const Case &c : std::vector<Case>{{250, {250}}, {251, {250, 1}}, {0, {}}}) {
+    for (const Case &c : std::vector<Case> { { 250, { 250 } }, { 251, { 250, 1 } }, { 0, {} } }) {
         QFile::remove(path);
         {
             auto db = create();
@@ -143,15 +145,17 @@ TEST_F(SqliteReaderTest, cutsOversizedValues)
     {
         auto db = create();
         db->exec(QStringLiteral("CREATE TABLE t (id INTEGER, data BLOB, note TEXT, price REAL)"));
-        db->execute(QStringLiteral("INSERT INTO t VALUES (1, ?, ?, 2.5)"), {QByteArray(131072, 'b'), QString(100000, QChar(0x0915))});
-        db->execute(QStringLiteral("INSERT INTO t VALUES (2, ?, ?, NULL)"), {QByteArray(131073, 'c'), QString(131073, QLatin1Char('x'))});
+        db->execute(QStringLiteral("INSERT INTO t VALUES (1, ?, ?, 2.5)"),
+            { QByteArray(131072, 'b'), QString(100000, QChar(0x0915)) });
+        db->execute(QStringLiteral("INSERT INTO t VALUES (2, ?, ?, NULL)"),
+            { QByteArray(131073, 'c'), QString(131073, QLatin1Char('x')) });
     }
     const auto result = read();
     ASSERT_EQ(records.size(), 2u);
     const JsonMap &first = records[0]["raw"]["values"];
     EXPECT_EQ(first["data"]["binary_length"], 131072);
     EXPECT_EQ(first["data"]["binary_base64"].get<std::string>().size(), 174764u);
-    EXPECT_EQ(fromStdString(first["note"].get<std::string>()).size(), 100000);   // kept whole
+    EXPECT_EQ(fromStdString(first["note"].get<std::string>()).size(), 100000); // kept whole
     EXPECT_EQ(first["price"], 2.5);
     const JsonMap &second = records[1]["raw"]["values"];
     EXPECT_EQ(second["data"]["binary_length"], 131073);
@@ -159,8 +163,9 @@ TEST_F(SqliteReaderTest, cutsOversizedValues)
     EXPECT_EQ(second["data"]["truncated"], true);
     EXPECT_EQ(second["note"].get<std::string>().size(), 131072u);
     EXPECT_TRUE(second["price"].is_null());
-    EXPECT_EQ(result.warnings, QStringList({QStringLiteral("t.note has an oversized text value; staged preview was truncated."),
-                                            QStringLiteral("t.data has an oversized binary value; only a prefix was retained.")}));
+    EXPECT_EQ(result.warnings,
+        QStringList({ QStringLiteral("t.note has an oversized text value; staged preview was truncated."),
+            QStringLiteral("t.data has an oversized binary value; only a prefix was retained.") }));
 }
 
 TEST_F(SqliteReaderTest, readsOnlyTheFirstThousandObjects)
@@ -169,13 +174,16 @@ TEST_F(SqliteReaderTest, readsOnlyTheFirstThousandObjects)
         auto db = create();
         sqlite::Transaction transaction(*db);
         for (int i = 0; i < 1001; ++i)
-            db->exec(QStringLiteral("CREATE TABLE t%1 (v INTEGER); INSERT INTO t%1 VALUES (%2);").arg(i, 4, 10, QLatin1Char('0')).arg(i));
+            db->exec(QStringLiteral("CREATE TABLE t%1 (v INTEGER); INSERT INTO t%1 VALUES (%2);")
+                         .arg(i, 4, 10, QLatin1Char('0'))
+                         .arg(i));
         transaction.commit();
     }
     const auto result = read();
     EXPECT_TRUE(result.partial);
     EXPECT_EQ(result.recordsFound, 1000);
-    EXPECT_EQ(result.warnings, QStringList{QStringLiteral("Only the first 1000 of 1001 SQLite tables/views were inspected.")});
+    EXPECT_EQ(result.warnings,
+        QStringList { QStringLiteral("Only the first 1000 of 1001 SQLite tables/views were inspected.") });
     EXPECT_EQ(records.back()["source_key"], "t0999:0");
 }
 
@@ -184,7 +192,8 @@ TEST_F(SqliteReaderTest, recursiveViewsStopAtTheirCaps)
     {
         auto db = create();
         fillTable(*db, QStringLiteral("items"), 5);
-        db->exec(QStringLiteral("CREATE VIEW endless AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c"));
+        db->exec(QStringLiteral(
+            "CREATE VIEW endless AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c"));
         db->exec(QStringLiteral("CREATE VIEW silent AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
                                 "SELECT count(*) AS n FROM c"));
     }
@@ -195,31 +204,34 @@ TEST_F(SqliteReaderTest, recursiveViewsStopAtTheirCaps)
     EXPECT_TRUE(result.partial);
     EXPECT_EQ(result.recordsFound, 705);
     EXPECT_EQ(result.nextRecordOffset, 705);
-    EXPECT_EQ(result.warnings, QStringList({QStringLiteral("endless has more rows than the safety limit of 700; the remaining rows were not staged."),
-                                            QStringLiteral("silent took too long to read; the remaining rows were not staged.")}));
+    EXPECT_EQ(result.warnings,
+        QStringList(
+            { QStringLiteral("endless has more rows than the safety limit of 700; the remaining rows were not staged."),
+                QStringLiteral("silent took too long to read; the remaining rows were not staged.") }));
 
     limits.rowsTotal = 300;
     const auto capped = read(0, limits);
     EXPECT_EQ(capped.recordsFound, 300);
-    EXPECT_TRUE(capped.warnings.contains(
-        QStringLiteral("SQLite reading stopped at the safety limit of 300 rows; the remaining tables and rows were not staged.")));
+    EXPECT_TRUE(capped.warnings.contains(QStringLiteral(
+        "SQLite reading stopped at the safety limit of 300 rows; the remaining tables and rows were not staged.")));
 }
 
 TEST_F(SqliteReaderTest, leavesTheSourceAndItsFolderUntouched)
 {
     auto snapshot = [this] {
         QStringList entries;
-        for (const QFileInfo &info : QDir(tempPath(QStringLiteral("source"))).entryInfoList(QDir::Files | QDir::Hidden)) {
+        for (const QFileInfo &info :
+            QDir(tempPath(QStringLiteral("source"))).entryInfoList(QDir::Files | QDir::Hidden)) {
             QFile file(info.absoluteFilePath());
             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
             entries << info.fileName() + QLatin1Char(' ')
-                           + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex())
-                           + QLatin1Char(' ') + info.lastModified().toString(Qt::ISODateWithMs);
+                    + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex())
+                    + QLatin1Char(' ') + info.lastModified().toString(Qt::ISODateWithMs);
         }
         return entries;
     };
 
-    {   // a plain rollback-journal file
+    { // a plain rollback-journal file
         auto db = create();
         fillTable(*db, QStringLiteral("items"), 10);
     }
@@ -227,19 +239,19 @@ TEST_F(SqliteReaderTest, leavesTheSourceAndItsFolderUntouched)
     EXPECT_EQ(read().recordsFound, 10);
     EXPECT_EQ(snapshot(), before);
 
-    {   // a WAL file whose log was never checkpointed: copied aside while the writer still has it open
+    { // a WAL file whose log was never checkpointed: copied aside while the writer still has it open
         QFile::remove(path);
         const QString live = tempPath(QStringLiteral("live.db"));
         auto db = sqlite::DatabaseFactory::open(live, sqlite::OpenMode::ReadWriteCreate);
         db->exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"));
         db->exec(QStringLiteral("CREATE TABLE items (v INTEGER)"));
         for (int i = 0; i < 12; ++i)
-            db->execute(QStringLiteral("INSERT INTO items VALUES (?)"), {i});
+            db->execute(QStringLiteral("INSERT INTO items VALUES (?)"), { i });
         ASSERT_TRUE(QFile::copy(live, path));
         ASSERT_TRUE(QFile::copy(live + QStringLiteral("-wal"), path + QStringLiteral("-wal")));
     }
     before = snapshot();
     ASSERT_EQ(before.size(), 2);
-    EXPECT_EQ(read().recordsFound, 12);   // the rows in the log are read too
+    EXPECT_EQ(read().recordsFound, 12); // the rows in the log are read too
     EXPECT_EQ(snapshot(), before);
 }

@@ -29,9 +29,9 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
         file.close();
-        const QString expected =
-            digest.value_or(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
-        Outcome outcome{false, {}, {}};
+        const QString expected
+            = digest.value_or(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        Outcome outcome { false, {}, {} };
         outcome.matched = extractOpaqueTextEvidence(
             expected,
             [&outcome](const MigrationRecordList &batch) {
@@ -66,7 +66,7 @@ TEST_F(TextEvidenceTest, keepsRunsOfFivePrintableBytes)
 
 TEST_F(TextEvidenceTest, separatorsAndLongRuns)
 {
-    for (const char separator : {'\t', '\n', '\r', char(127), char(128), char(255)}) {
+    for (const char separator : { '\t', '\n', '\r', char(127), char(128), char(255) }) {
         const auto outcome = run(QByteArray("abcde") + separator + QByteArray("fghij"));
         EXPECT_EQ(outcome.records.size(), 2u) << int(quint8(separator));
     }

@@ -12,9 +12,9 @@ using namespace tarvello::legacy_xls::test;
 
 namespace {
 
-const QString preserveWarning = QStringLiteral(
-    "OLE container detected, but it is not a readable BIFF8 workbook. Bytes are preserved as migration evidence; a vendor "
-    "decoder/export is required for proprietary data.");
+const QString preserveWarning = QStringLiteral("OLE container detected, but it is not a readable BIFF8 workbook. Bytes "
+                                               "are preserved as migration evidence; a vendor "
+                                               "decoder/export is required for proprietary data.");
 
 GenericMigrationExtractionResult extract(const QByteArray &bytes)
 {
@@ -25,48 +25,49 @@ GenericMigrationExtractionResult extract(const QByteArray &bytes)
 
 TEST(XlsAdapter, damagedOrForeignCompoundFilesArePreserved)
 {
-    TestSheet sheet{QStringLiteral("S"), {{QStringLiteral("A")}, {QStringLiteral("b")}}};
-    const QByteArray good = xlsFile({sheet});
+    TestSheet sheet { QStringLiteral("S"), { { QStringLiteral("A") }, { QStringLiteral("b") } } };
+    const QByteArray good = xlsFile({ sheet });
     QByteArray shift40 = good;
     qToLittleEndian<quint16>(40, shift40.data() + 30);
 
     // A workbook stream large enough for regular sectors, whose chain loops back to its start.
-    TestSheet big{QStringLiteral("Big"), {}};
+    TestSheet big { QStringLiteral("Big"), {} };
     for (int i = 0; i < 400; ++i)
-        big.rows.push_back({QStringLiteral("row %1").arg(i), double(i)});
-    const CompoundFile bigFile = buildCompoundFile({{QStringLiteral("Workbook"), workbookStream({big})}});
+        big.rows.push_back({ QStringLiteral("row %1").arg(i), double(i) });
+    const CompoundFile bigFile = buildCompoundFile({ { QStringLiteral("Workbook"), workbookStream({ big }) } });
     QByteArray cyclic = bigFile.bytes;
     const quint32 start = bigFile.startSectors.at(QStringLiteral("Workbook"));
     qToLittleEndian<quint32>(start, cyclic.data() + bigFile.fatEntryOffset(start + 3));
     ASSERT_EQ(extract(bigFile.bytes).records.size(), 400u);
 
-    const QByteArray word = buildCompoundFile({{QStringLiteral("WordDocument"), QByteArray(700, 'w')}}).bytes;
-    for (const auto &[name, bytes] : std::vector<std::pair<const char *, QByteArray>>{
-             {"shift 40", shift40}, {"cyclic FAT", cyclic}, {"word document", word}}) {
+    const QByteArray word = buildCompoundFile({ { QStringLiteral("WordDocument"), QByteArray(700, 'w') } }).bytes;
+    for (const auto &[name, bytes] : std::vector<std::pair<const char *, QByteArray>> {
+             { "shift 40", shift40 }, { "cyclic FAT", cyclic }, { "word document", word } }) {
         const auto result = extract(bytes);
         EXPECT_EQ(result.format, QStringLiteral("OLE compound document")) << name;
         EXPECT_EQ(result.recordType, QStringLiteral("raw_file")) << name;
         EXPECT_TRUE(result.records.empty()) << name;
-        EXPECT_EQ(result.warnings, QStringList{preserveWarning}) << name;
+        EXPECT_EQ(result.warnings, QStringList { preserveWarning }) << name;
     }
 }
 
 TEST(XlsAdapter, sheetsWithoutDimensionsOrRowsGiveTheNoRowsWarning)
 {
-    TestSheet sheet{QStringLiteral("S"), {{QStringLiteral("A")}}};
+    TestSheet sheet { QStringLiteral("S"), { { QStringLiteral("A") } } };
     sheet.writeDimensions = false;
-    const auto result = extract(xlsFile({sheet}));
+    const auto result = extract(xlsFile({ sheet }));
     EXPECT_TRUE(result.records.empty());
-    EXPECT_EQ(result.warnings, QStringList{QStringLiteral("Legacy workbook was readable, but no non-empty rows were found.")});
+    EXPECT_EQ(result.warnings,
+        QStringList { QStringLiteral("Legacy workbook was readable, but no non-empty rows were found.") });
 }
 
 TEST(XlsAdapter, rowLimitPerSheet)
 {
-    TestSheet sheet{QStringLiteral("Huge"), {}};
+    TestSheet sheet { QStringLiteral("Huge"), {} };
     for (int i = 0; i < 30000; ++i)
-        sheet.rows.push_back({double(i)});
-    sheet.dimensions = std::array<quint32, 4>{0, 30000, 0, 1};
-    const auto result = extract(xlsFile({sheet}));
+        sheet.rows.push_back({ double(i) });
+    sheet.dimensions = std::array<quint32, 4> { 0, 30000, 0, 1 };
+    const auto result = extract(xlsFile({ sheet }));
     EXPECT_EQ(result.records.size(), 25000u);
     EXPECT_EQ(result.skipped, 5000);
     EXPECT_EQ(result.rowsRead, 30000);
@@ -78,7 +79,7 @@ TEST(XlsAdapter, sheetLimit)
 {
     std::vector<TestSheet> sheets;
     for (int i = 0; i < 101; ++i)
-        sheets.push_back(TestSheet{QStringLiteral("S%1").arg(i), {{QStringLiteral("h%1").arg(i)}}});
+        sheets.push_back(TestSheet { QStringLiteral("S%1").arg(i), { { QStringLiteral("h%1").arg(i) } } });
     const auto result = extract(xlsFile(sheets));
     EXPECT_EQ(result.records.size(), 100u);
     EXPECT_TRUE(result.warnings.contains(QStringLiteral("Workbook sheet safety limit (100) was reached.")));

@@ -36,11 +36,7 @@ protected:
         screen.reset();
         PlatformTest::TearDown();
     }
-    template<typename T>
-    T *modal()
-    {
-        return qobject_cast<T *>(QApplication::activeModalWidget());
-    }
+    template<typename T> T *modal() { return qobject_cast<T *>(QApplication::activeModalWidget()); }
     QCheckBox *lockSwitch() { return screen->findChild<QCheckBox *>(QStringLiteral("pinLockCheckBox")); }
     QWidget *rows() { return screen->findChild<QPushButton *>(QStringLiteral("lockNowButton")); }
     void press(QWidget *widget)
@@ -155,5 +151,5 @@ TEST_F(SecuritySettingsScreenTest, LockNowLocksAndGoesToTheLockScreen)
     press(screen->findChild<QPushButton *>(QStringLiteral("lockNowButton")));
     EXPECT_FALSE(AppLockService::instance().isUnlocked());
     EXPECT_EQ(messages.last(), QStringLiteral("Session locked. Enter PIN to resume."));
-    EXPECT_EQ(visited, QStringList{QStringLiteral("/app-lock")});
+    EXPECT_EQ(visited, QStringList { QStringLiteral("/app-lock") });
 }

@@ -47,15 +47,14 @@ PasswordlessAccountDialog::PasswordlessAccountDialog(const QString &email, QWidg
     setWindowTitle(QStringLiteral("Account Exists"));
     setModal(true);
     auto *column = new QVBoxLayout(this);
-    column->addWidget(dialogHeader(QStringLiteral("✉"), QStringLiteral("Account Exists"),
-                                   QStringLiteral("Registered via Email OTP"), this));
+    column->addWidget(dialogHeader(
+        QStringLiteral("✉"), QStringLiteral("Account Exists"), QStringLiteral("Registered via Email OTP"), this));
     auto *text = new QLabel(QStringLiteral("Your account (") + email
-                                + QStringLiteral(") was created using Email OTP verification and does not have a password set yet.")
-                                + QStringLiteral("\n\n")
-                                + QStringLiteral("You can sign in instantly with a 6-digit Email OTP, or click ")
-                                + QLatin1Char('"') + QStringLiteral("Set Password") + QLatin1Char('"')
-                                + QStringLiteral(" to create a permanent password for direct login."),
-                            this);
+            + QStringLiteral(") was created using Email OTP verification and does not have a password set yet.")
+            + QStringLiteral("\n\n") + QStringLiteral("You can sign in instantly with a 6-digit Email OTP, or click ")
+            + QLatin1Char('"') + QStringLiteral("Set Password") + QLatin1Char('"')
+            + QStringLiteral(" to create a permanent password for direct login."),
+        this);
     text->setObjectName(QStringLiteral("messageLabel"));
     text->setWordWrap(true);
     text->setMaximumWidth(420);
@@ -69,7 +68,8 @@ PasswordlessAccountDialog::PasswordlessAccountDialog(const QString &email, QWidg
     auto *codeSignIn = new QPushButton(QStringLiteral("➤ Sign In with Email OTP"), this);
     codeSignIn->setObjectName(QStringLiteral("codeSignInButton"));
     codeSignIn->setDefault(true);
-    codeSignIn->setStyleSheet(QStringLiteral("background: #4F46E5; color: white; border-radius: 8px; padding: 8px 14px;"));
+    codeSignIn->setStyleSheet(
+        QStringLiteral("background: #4F46E5; color: white; border-radius: 8px; padding: 8px 14px;"));
     actions->addWidget(codeSignIn);
     column->addLayout(actions);
     connect(setPassword, &QPushButton::clicked, this, [this] {
@@ -91,9 +91,12 @@ ForgotPasswordDialog::ForgotPasswordDialog(AuthService *auth, const QString &ema
     setWindowTitle(QStringLiteral("Reset Password"));
     setModal(true);
     auto *column = new QVBoxLayout(this);
-    column->addWidget(dialogHeader(QStringLiteral("⟲"), QStringLiteral("Reset Password"),
-                                   QStringLiteral("via Firebase Auth Email"), this));
-    auto *text = new QLabel(QStringLiteral("Enter your registered email address. Firebase will send you a secure link to reset your password."), this);
+    column->addWidget(dialogHeader(
+        QStringLiteral("⟲"), QStringLiteral("Reset Password"), QStringLiteral("via Firebase Auth Email"), this));
+    auto *text = new QLabel(
+        QStringLiteral(
+            "Enter your registered email address. Firebase will send you a secure link to reset your password."),
+        this);
     text->setWordWrap(true);
     text->setMaximumWidth(420);
     column->addWidget(text);

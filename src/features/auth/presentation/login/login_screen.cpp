@@ -64,9 +64,10 @@ QPushButton *linkButton(const QString &name, const QString &text, QWidget *paren
 
 void stylePrimary(QPushButton *button, const QString &colour)
 {
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; border-radius: 10px; padding: 10px; }"
-                                         "QPushButton:disabled { background: #A5B4FC; }"
-                                         "QPushButton:focus { border: 2px solid #1E1B4B; }")
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { background: %1; color: white; font-weight: 700; border-radius: 10px; padding: 10px; }"
+        "QPushButton:disabled { background: #A5B4FC; }"
+        "QPushButton:focus { border: 2px solid #1E1B4B; }")
                               .arg(colour));
 }
 
@@ -108,7 +109,7 @@ LoginScreen::LoginScreen(Deps deps, QWidget *parent)
         _deps.auth = &AuthService::instance();
     setAutoFillBackground(true);
     QFont inter = font();
-    inter.setFamilies({QStringLiteral("Inter"), inter.family()});
+    inter.setFamilies({ QStringLiteral("Inter"), inter.family() });
     setFont(inter);
 
     _stepArea = new QWidget;
@@ -166,9 +167,11 @@ QWidget *LoginScreen::buildModeSwitcher()
         button->setCheckable(true);
         button->setAutoDefault(true);
         button->setMinimumHeight(36);
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 9px; color: #64748B; font-weight: 500; background: transparent; }"
-                                             "QPushButton:checked { background: white; color: #4F46E5; font-weight: 700; }"
-                                             "QPushButton:focus { border: 1px solid #4F46E5; }"));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; border-radius: 9px; color: #64748B; font-weight: 500; "
+                           "background: transparent; }"
+                           "QPushButton:checked { background: white; color: #4F46E5; font-weight: 700; }"
+                           "QPushButton:focus { border: 1px solid #4F46E5; }"));
         return button;
     };
     _signInSegment = segment(QStringLiteral("signInSegmentButton"), QStringLiteral("Sign In"));
@@ -204,7 +207,8 @@ QWidget *LoginScreen::buildSignInStep()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(titleLabel(QStringLiteral("Welcome back"), step));
-    column->addWidget(lineLabel(QStringLiteral("Sign in with your email and password to access your dashboard."), step));
+    column->addWidget(
+        lineLabel(QStringLiteral("Sign in with your email and password to access your dashboard."), step));
     column->addSpacing(12);
 
     column->addWidget(fieldLabel(QStringLiteral("Email Address"), step));
@@ -245,8 +249,10 @@ QWidget *LoginScreen::buildSignInStep()
 
     _otpSignInButton = new BusyButton(QStringLiteral("✉  Sign In with Email OTP"), step);
     _otpSignInButton->setObjectName(QStringLiteral("otpSignInButton"));
-    _otpSignInButton->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #C7D2FE; color: #4F46E5; font-weight: 700; border-radius: 10px; padding: 10px; background: white; }"
-                                                   "QPushButton:focus { border: 2px solid #4F46E5; }"));
+    _otpSignInButton->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid #C7D2FE; color: #4F46E5; font-weight: 700; border-radius: "
+                       "10px; padding: 10px; background: white; }"
+                       "QPushButton:focus { border: 2px solid #4F46E5; }"));
     column->addWidget(_otpSignInButton);
     QPushButton *toSignUp = linkButton(QStringLiteral("signUpLinkButton"), QStringLiteral("Sign Up"), step);
     column->addWidget(centredLine(QStringLiteral("Don't have an account? "), toSignUp, step));
@@ -273,7 +279,8 @@ QWidget *LoginScreen::buildSignUpStep()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(titleLabel(QStringLiteral("Create your account"), step));
-    column->addWidget(lineLabel(QStringLiteral("Enter your details below. We'll send an OTP code to verify your email."), step));
+    column->addWidget(
+        lineLabel(QStringLiteral("Enter your details below. We'll send an OTP code to verify your email."), step));
     column->addSpacing(12);
 
     column->addWidget(fieldLabel(QStringLiteral("Full Name"), step));
@@ -292,7 +299,8 @@ QWidget *LoginScreen::buildSignUpStep()
     column->addWidget(_signUpForm->add(_signUpEmail, auth_forms::signInEmailError));
 
     column->addWidget(fieldLabel(QStringLiteral("Password"), step));
-    _signUpPassword = passwordField(QStringLiteral("signUpPasswordLineEdit"), QStringLiteral("Min. 6 characters"), step);
+    _signUpPassword
+        = passwordField(QStringLiteral("signUpPasswordLineEdit"), QStringLiteral("Min. 6 characters"), step);
     column->addWidget(_signUpPassword);
     column->addWidget(_signUpForm->add(_signUpPassword, auth_forms::signUpPasswordError));
 
@@ -404,7 +412,8 @@ QWidget *LoginScreen::buildBrandHeader(bool onDark, int logoSide, QWidget *paren
     row->addWidget(name);
     if (onDark) {
         auto *badge = new QLabel(QStringLiteral("Desktop"), header);
-        badge->setStyleSheet(QStringLiteral("color: #CBD5E1; border: 1px solid #475569; border-radius: 8px; padding: 2px 8px; font-size: 11px;"));
+        badge->setStyleSheet(QStringLiteral(
+            "color: #CBD5E1; border: 1px solid #475569; border-radius: 8px; padding: 2px 8px; font-size: 11px;"));
         row->addWidget(badge);
     }
     row->addStretch();
@@ -426,7 +435,8 @@ QWidget *LoginScreen::buildProductPreviewCard(QWidget *parent)
     head->addWidget(built);
     head->addStretch();
     auto *badge = new QLabel(QStringLiteral("RETAIL & POS"), card);
-    badge->setStyleSheet(QStringLiteral("color: #E2E8F0; background: rgba(255,255,255,25); border-radius: 6px; padding: 2px 6px; font-size: 10px;"));
+    badge->setStyleSheet(QStringLiteral(
+        "color: #E2E8F0; background: rgba(255,255,255,25); border-radius: 6px; padding: 2px 6px; font-size: 10px;"));
     head->addWidget(badge);
     column->addLayout(head);
     struct Feature
@@ -437,15 +447,15 @@ QWidget *LoginScreen::buildProductPreviewCard(QWidget *parent)
         QString description;
     };
     const Feature features[] = {
-        {QStringLiteral("🧾"), QStringLiteral("#38BDF8"), QStringLiteral("GST Invoicing & Quick Billing"),
-         QStringLiteral("Professional A4 & Thermal 2") + QLatin1Char('"') + QStringLiteral("/3") + QLatin1Char('"')
-             + QStringLiteral(" printing with UPI QR")},
-        {QStringLiteral("📦"), QStringLiteral("#34D399"), QStringLiteral("Multi-Batch Inventory & FEFO"),
-         QStringLiteral("Automated expiry tracking and low-stock alerts")},
-        {QStringLiteral("⚡"), QStringLiteral("#FBBF24"), QStringLiteral("100% Offline-First POS"),
-         QStringLiteral("Bill seamlessly without internet; auto-syncs when online")},
-        {QStringLiteral("☁"), QStringLiteral("#A78BFA"), QStringLiteral("Continuous Cloud Vault"),
-         QStringLiteral("Encrypted backups of your books, restored on any PC")},
+        { QStringLiteral("🧾"), QStringLiteral("#38BDF8"), QStringLiteral("GST Invoicing & Quick Billing"),
+            QStringLiteral("Professional A4 & Thermal 2") + QLatin1Char('"') + QStringLiteral("/3") + QLatin1Char('"')
+                + QStringLiteral(" printing with UPI QR") },
+        { QStringLiteral("📦"), QStringLiteral("#34D399"), QStringLiteral("Multi-Batch Inventory & FEFO"),
+            QStringLiteral("Automated expiry tracking and low-stock alerts") },
+        { QStringLiteral("⚡"), QStringLiteral("#FBBF24"), QStringLiteral("100% Offline-First POS"),
+            QStringLiteral("Bill seamlessly without internet; auto-syncs when online") },
+        { QStringLiteral("☁"), QStringLiteral("#A78BFA"), QStringLiteral("Continuous Cloud Vault"),
+            QStringLiteral("Encrypted backups of your books, restored on any PC") },
     };
     for (const Feature &feature : features) {
         auto *row = new QHBoxLayout;
@@ -454,8 +464,12 @@ QWidget *LoginScreen::buildProductPreviewCard(QWidget *parent)
         tile->setAlignment(Qt::AlignCenter);
         QColor tint(feature.colour);
         tint.setAlphaF(0.15);
-        tile->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,38); color: %4; border-radius: 7px; font-size: 13px;")
-                                .arg(tint.red()).arg(tint.green()).arg(tint.blue()).arg(feature.colour));
+        tile->setStyleSheet(
+            QStringLiteral("background: rgba(%1,%2,%3,38); color: %4; border-radius: 7px; font-size: 13px;")
+                .arg(tint.red())
+                .arg(tint.green())
+                .arg(tint.blue())
+                .arg(feature.colour));
         row->addWidget(tile, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
@@ -481,7 +495,8 @@ QWidget *LoginScreen::buildDesktopLayout()
     auto *card = new QFrame(page);
     card->setObjectName(QStringLiteral("loginCardFrame"));
     card->setMaximumSize(1080, 720);
-    card->setStyleSheet(QStringLiteral("#loginCardFrame { background: white; border-radius: 24px; border: 1px solid #E2E8F0; }"));
+    card->setStyleSheet(
+        QStringLiteral("#loginCardFrame { background: white; border-radius: 24px; border: 1px solid #E2E8F0; }"));
     auto *shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(30);
     shadow->setOffset(0, 8);
@@ -502,8 +517,9 @@ QWidget *LoginScreen::buildDesktopLayout()
     halves->setSpacing(0);
     auto *presentation = new QFrame(card);
     presentation->setObjectName(QStringLiteral("presentationFrame"));
-    presentation->setStyleSheet(QStringLiteral("#presentationFrame { border-top-left-radius: 24px; border-bottom-left-radius: 24px;"
-                                               " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0F172A, stop:1 #1E293B); }"));
+    presentation->setStyleSheet(
+        QStringLiteral("#presentationFrame { border-top-left-radius: 24px; border-bottom-left-radius: 24px;"
+                       " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0F172A, stop:1 #1E293B); }"));
     auto *left = new QVBoxLayout(presentation);
     left->setContentsMargins(44, 44, 44, 44);
     left->setSpacing(14);
@@ -512,7 +528,9 @@ QWidget *LoginScreen::buildDesktopLayout()
     auto *headline = new QLabel(QStringLiteral("The modern financial\nengine for your business."), presentation);
     headline->setStyleSheet(QStringLiteral("color: white; font-weight: 800; font-size: 28px;"));
     left->addWidget(headline);
-    auto *pitch = new QLabel(QStringLiteral("Manage stock, generate invoices, and track live profits with zero friction. Everything stays encrypted and synced in real-time."), presentation);
+    auto *pitch = new QLabel(QStringLiteral("Manage stock, generate invoices, and track live profits with zero "
+                                            "friction. Everything stays encrypted and synced in real-time."),
+        presentation);
     pitch->setWordWrap(true);
     pitch->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 13px;"));
     left->addWidget(pitch);
@@ -626,7 +644,8 @@ void LoginScreen::refresh()
     _verifyButton->setBusy(_isLoading);
 
     _backFromCode->setText(_isLoginOtp ? QStringLiteral("← Back to Sign In") : QStringLiteral("← Back to Sign Up"));
-    _codeEmail->setText(QStringLiteral("We sent a 6-digit passcode to <b>%1</b>").arg(_signInEmail->text().trimmed().toHtmlEscaped()));
+    _codeEmail->setText(
+        QStringLiteral("We sent a 6-digit passcode to <b>%1</b>").arg(_signInEmail->text().trimmed().toHtmlEscaped()));
     const int left = resendCountdown();
     _resendLabel->setText(QStringLiteral("Didn't receive code? Resend in %1s").arg(left));
     _resendLabel->setVisible(left >= 1);
@@ -701,13 +720,15 @@ Async<void> LoginScreen::handleSignIn()
     }
     const QString lower = result.message.toLower();
     if (lower.contains(QStringLiteral("no account")) || lower.contains(QStringLiteral("sign up"))) {
-        FloatingMessage::show(this, {result.message, message_colours::accent, QStringLiteral("🔍"), FloatingMessageSpec::kStays,
-                                     QStringLiteral("Sign Up"), [this] { setSignUp(true); }});
+        FloatingMessage::show(this,
+            { result.message, message_colours::accent, QStringLiteral("🔍"), FloatingMessageSpec::kStays,
+                QStringLiteral("Sign Up"), [this] { setSignUp(true); } });
     } else if (lower.contains(QStringLiteral("without a password")) || lower.contains(QStringLiteral("email otp"))) {
         showPasswordlessAccountDialog(_signInEmail->text().trimmed());
     } else if (lower.contains(QStringLiteral("incorrect password"))) {
-        FloatingMessage::show(this, {result.message, message_colours::deepRed, QStringLiteral("⏲"), FloatingMessageSpec::kStays,
-                                     QStringLiteral("Reset"), [this] { showForgotPasswordDialog(); }});
+        FloatingMessage::show(this,
+            { result.message, message_colours::deepRed, QStringLiteral("⏲"), FloatingMessageSpec::kStays,
+                QStringLiteral("Reset"), [this] { showForgotPasswordDialog(); } });
     } else {
         showErrorSnackBar(result.message);
     }
@@ -718,8 +739,9 @@ Async<void> LoginScreen::finishSignIn(bool onboardingCompleted, QString successM
     const std::optional<QString> token = _deps.auth->stagedIdToken();
     if (!token || token->isEmpty()) {
         setLoading(false);
-        FloatingMessage::show(this, {QStringLiteral("Secure sign-in could not be established. Please try again."),
-                                     message_colours::error, QStringLiteral("⚠")});
+        FloatingMessage::show(this,
+            { QStringLiteral("Secure sign-in could not be established. Please try again."), message_colours::error,
+                QStringLiteral("⚠") });
         co_return;
     }
     const bool active = co_await _deps.auth->activateStagedSession();
@@ -727,7 +749,7 @@ Async<void> LoginScreen::finishSignIn(bool onboardingCompleted, QString successM
         _resendTimer->stop();
         // Said only once the account is really active here, not when the password matched.
         if (!successMessage.isEmpty())
-            FloatingMessage::show(this, {successMessage, message_colours::success, QStringLiteral("✔")});
+            FloatingMessage::show(this, { successMessage, message_colours::success, QStringLiteral("✔") });
         if (_deps.go)
             _deps.go(onboardingCompleted ? QStringLiteral("/") : QStringLiteral("/onboarding"));
         co_return;
@@ -750,14 +772,14 @@ void LoginScreen::showForgotPasswordDialog()
     auto *dialog = new ForgotPasswordDialog(_deps.auth, _signInEmail->text().trimmed(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &ForgotPasswordDialog::sent, this, [this](const QString &message) {
-        FloatingMessage::show(this, {message, message_colours::success, QStringLiteral("✉"), 5000});
+        FloatingMessage::show(this, { message, message_colours::success, QStringLiteral("✉"), 5000 });
     });
     dialog->open();
 }
 
 void LoginScreen::showErrorSnackBar(const QString &text)
 {
-    FloatingMessage::show(this, {text, message_colours::error, QStringLiteral("⚠")});
+    FloatingMessage::show(this, { text, message_colours::error, QStringLiteral("⚠") });
 }
 
 // ----- Sign-up and one-time codes -----
@@ -782,7 +804,8 @@ Async<void> LoginScreen::handleSignUp()
     _isLoginOtp = false;
     startResendTimer();
     focusFirstBoxSoon();
-    FloatingMessage::show(this, {QStringLiteral("Verification code sent to ") + email, message_colours::success, QStringLiteral("✉")});
+    FloatingMessage::show(
+        this, { QStringLiteral("Verification code sent to ") + email, message_colours::success, QStringLiteral("✉") });
 }
 
 Async<void> LoginScreen::handleSendLoginOtp()
@@ -805,7 +828,8 @@ Async<void> LoginScreen::handleSendLoginOtp()
     _isLoginOtp = true;
     startResendTimer();
     focusFirstBoxSoon();
-    FloatingMessage::show(this, {QStringLiteral("Verification code sent to ") + email, message_colours::success, QStringLiteral("✉")});
+    FloatingMessage::show(
+        this, { QStringLiteral("Verification code sent to ") + email, message_colours::success, QStringLiteral("✉") });
 }
 
 void LoginScreen::focusFirstBoxSoon()
@@ -872,7 +896,8 @@ Async<void> LoginScreen::handleResendOtp()
         co_return;
     }
     startResendTimer();
-    FloatingMessage::show(this, {QStringLiteral("A fresh verification code was sent to ") + email, message_colours::accent});
+    FloatingMessage::show(
+        this, { QStringLiteral("A fresh verification code was sent to ") + email, message_colours::accent });
 }
 
 } // namespace tarvello

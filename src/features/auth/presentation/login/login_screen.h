@@ -36,11 +36,11 @@ public:
 
     struct Deps
     {
-        AuthService *auth = nullptr;                     // production: AuthService::instance()
-        std::function<void(const QString &location)> go;   // replaces the current location
+        AuthService *auth = nullptr; // production: AuthService::instance()
+        std::function<void(const QString &location)> go; // replaces the current location
         std::function<void(const QString &location)> push; // opens a location above this one
-        QUrl launchUri;                                   // the address the program started from
-        int resendTickMs = 1000;                          // the countdown's refresh interval
+        QUrl launchUri; // the address the program started from
+        int resendTickMs = 1000; // the countdown's refresh interval
         int codeFocusDelayMs = 150;
     };
 

@@ -90,9 +90,10 @@ void OtpCodeBoxes::restyle()
         QLineEdit *box = _boxes[size_t(i)];
         _held[size_t(i)] = box->text();
         const QString border = box->text().isEmpty() ? QStringLiteral("#CBD5E1") : QStringLiteral("#4F46E5");
-        box->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: white; color: #0F172A; }"
-                                          "QLineEdit:focus { border: 2px solid #4F46E5; }")
-                               .arg(border));
+        box->setStyleSheet(
+            QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: white; color: #0F172A; }"
+                           "QLineEdit:focus { border: 2px solid #4F46E5; }")
+                .arg(border));
     }
 }
 

@@ -34,7 +34,7 @@ private:
     void onEdited(int index, const QString &text);
     void restyle();
 
-    std::array<QLineEdit *, kDigits> _boxes{};
+    std::array<QLineEdit *, kDigits> _boxes {};
     std::array<QString, kDigits> _held; // each box's text after the last change
 };
 

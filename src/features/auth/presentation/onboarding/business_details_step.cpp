@@ -24,11 +24,13 @@ BusinessDetailsStep::BusinessDetailsStep(OnboardingInputs &inputs, std::function
     setObjectName(QStringLiteral("step_business"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(stepHeading(QStringLiteral("🏪"), QStringLiteral("Step 2 of 4"), QStringLiteral("Business Details"), this));
+    column->addWidget(
+        stepHeading(QStringLiteral("🏪"), QStringLiteral("Step 2 of 4"), QStringLiteral("Business Details"), this));
     auto *heading = new QLabel(QStringLiteral("Tell us about your business"), this);
     heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #0F172A;"));
     column->addWidget(heading);
-    auto *line = new QLabel(QStringLiteral("We will customize invoices, taxes, and reports to match your business model."), this);
+    auto *line = new QLabel(
+        QStringLiteral("We will customize invoices, taxes, and reports to match your business model."), this);
     line->setWordWrap(true);
     line->setStyleSheet(QStringLiteral("color: #64748B;"));
     column->addWidget(line);
@@ -54,13 +56,13 @@ BusinessDetailsStep::BusinessDetailsStep(OnboardingInputs &inputs, std::function
     };
     column->addWidget(fieldLabel(QStringLiteral("Business Type *"), this));
     _type = pickerField(_inputs.businessType, QStringLiteral("businessTypeLineEdit"),
-                        QStringLiteral("Click to select business type (e.g. Retail, Wholesale...)"), QStringLiteral("▦"));
+        QStringLiteral("Click to select business type (e.g. Retail, Wholesale...)"), QStringLiteral("▦"));
     column->addWidget(_type);
     column->addWidget(_form->add(_type, auth_forms::businessTypeError));
 
     column->addWidget(fieldLabel(QStringLiteral("Business Category *"), this));
     _category = pickerField(_inputs.businessCategory, QStringLiteral("businessCategoryLineEdit"),
-                            QStringLiteral("Click to search & select category (e.g. Electronics, Grocery...)"), QStringLiteral("🏷"));
+        QStringLiteral("Click to search & select category (e.g. Electronics, Grocery...)"), QStringLiteral("🏷"));
     column->addWidget(_category);
     column->addWidget(_form->add(_category, auth_forms::businessCategoryError));
 
@@ -69,7 +71,8 @@ BusinessDetailsStep::BusinessDetailsStep(OnboardingInputs &inputs, std::function
     gstinRow->setContentsMargins(0, 0, 0, 0);
     gstinRow->addWidget(fieldLabel(QStringLiteral("GSTIN Number"), gstinLabel));
     auto *chip = new QLabel(QStringLiteral("Optional"), gstinLabel);
-    chip->setStyleSheet(QStringLiteral("background: #F1F5F9; color: #64748B; border-radius: 6px; padding: 1px 6px; font-size: 10px;"));
+    chip->setStyleSheet(
+        QStringLiteral("background: #F1F5F9; color: #64748B; border-radius: 6px; padding: 1px 6px; font-size: 10px;"));
     gstinRow->addWidget(chip);
     gstinRow->addStretch();
     column->addWidget(gstinLabel);

@@ -20,14 +20,16 @@ namespace {
 constexpr int kCustomRole = Qt::UserRole + 1;
 constexpr int kLabelRole = Qt::UserRole + 2;
 
-const QString kListStyle = QStringLiteral(
-    "QListWidget { border: none; outline: none; }"
-    "QListWidget::item { border-bottom: 1px solid #F1F5F9; padding: 8px; color: #0F172A; }"
-    "QListWidget::item:selected { background: #EEF2FF; color: #3730A3; border: 1px solid #4F46E5; border-radius: 8px; }");
+const QString kListStyle
+    = QStringLiteral("QListWidget { border: none; outline: none; }"
+                     "QListWidget::item { border-bottom: 1px solid #F1F5F9; padding: 8px; color: #0F172A; }"
+                     "QListWidget::item:selected { background: #EEF2FF; color: #3730A3; border: 1px solid #4F46E5; "
+                     "border-radius: 8px; }");
 
 // The sheet frame: a white panel at the foot of the window, a header with the title and
 // a close button.
-QVBoxLayout *sheetFrame(QDialog *dialog, const QString &icon, const QString &title, const QString &line, double heightShare)
+QVBoxLayout *sheetFrame(
+    QDialog *dialog, const QString &icon, const QString &title, const QString &line, double heightShare)
 {
     dialog->setModal(true);
     dialog->setWindowTitle(title);
@@ -62,7 +64,7 @@ QVBoxLayout *sheetFrame(QDialog *dialog, const QString &icon, const QString &tit
 }
 
 QWidget *customRow(QDialog *dialog, QLineEdit *&input, const QString &inputName, const QString &hint,
-                   const QString &applyName, QPushButton *&apply)
+    const QString &applyName, QPushButton *&apply)
 {
     auto *row = new QWidget(dialog);
     row->setObjectName(QStringLiteral("customEntryWidget"));
@@ -75,7 +77,8 @@ QWidget *customRow(QDialog *dialog, QLineEdit *&input, const QString &inputName,
     apply = new QPushButton(QStringLiteral("Apply"), row);
     apply->setObjectName(applyName);
     apply->setAutoDefault(false);
-    apply->setStyleSheet(QStringLiteral("background: #4F46E5; color: white; border-radius: 8px; padding: 8px 14px; font-weight: 700;"));
+    apply->setStyleSheet(
+        QStringLiteral("background: #4F46E5; color: white; border-radius: 8px; padding: 8px 14px; font-weight: 700;"));
     line->addWidget(apply);
     row->hide();
     return row;
@@ -96,26 +99,27 @@ BusinessTypePicker::BusinessTypePicker(const QString &current, QWidget *parent)
 {
     setObjectName(QStringLiteral("businessTypePicker"));
     QVBoxLayout *column = sheetFrame(this, QStringLiteral("🏢"), QStringLiteral("Select Business Type"),
-                                     QStringLiteral("Choose the operational model that best describes your business."), 0.78);
+        QStringLiteral("Choose the operational model that best describes your business."), 0.78);
     _list = new QListWidget(this);
     _list->setObjectName(QStringLiteral("businessTypeListWidget"));
     _list->setStyleSheet(kListStyle);
     const QString chosen = current.trimmed();
     const bool custom = !current.isEmpty() && !isListedBusinessType(current);
     for (const BusinessTypeItem &type : businessTypes()) {
-        auto *item = new QListWidgetItem(entryText(type.icon, type.label, type.description, type.label == chosen), _list);
+        auto *item
+            = new QListWidgetItem(entryText(type.icon, type.label, type.description, type.label == chosen), _list);
         item->setData(kLabelRole, type.label);
         if (type.label == chosen)
             _list->setCurrentItem(item);
     }
     auto *other = new QListWidgetItem(entryText(QStringLiteral("✎"), QStringLiteral("Other (Specify Custom Type)"),
-                                                QStringLiteral("Type your custom business model if not in list"), false),
-                                      _list);
+                                          QStringLiteral("Type your custom business model if not in list"), false),
+        _list);
     other->setData(kCustomRole, true);
     column->addWidget(_list, 1);
     QPushButton *apply = nullptr;
     _customRow = customRow(this, _custom, QStringLiteral("customTypeLineEdit"),
-                           QStringLiteral("e.g. Dairy Farm, Event Organizer, Cloud Kitchen..."), QStringLiteral("applyTypeButton"), apply);
+        QStringLiteral("e.g. Dairy Farm, Event Organizer, Cloud Kitchen..."), QStringLiteral("applyTypeButton"), apply);
     column->addWidget(_customRow);
     connect(_list, &QListWidget::itemActivated, this, &BusinessTypePicker::onActivated);
     connect(_list, &QListWidget::itemClicked, this, &BusinessTypePicker::onActivated);
@@ -150,7 +154,7 @@ void BusinessTypePicker::showCustomEntry()
 {
     QListWidgetItem *other = _list->item(_list->count() - 1);
     other->setText(entryText(QStringLiteral("✎"), QStringLiteral("Other (Specify Custom Type)"),
-                             QStringLiteral("Type your custom business model if not in list"), true));
+        QStringLiteral("Type your custom business model if not in list"), true));
     _list->setCurrentItem(other);
     _customRow->show();
     _custom->setFocus();
@@ -183,11 +187,12 @@ BusinessCategoryPicker::BusinessCategoryPicker(const QString &current, QWidget *
 {
     setObjectName(QStringLiteral("businessCategoryPicker"));
     QVBoxLayout *column = sheetFrame(this, QStringLiteral("🏷"), QStringLiteral("Select Business Category"),
-                                     QStringLiteral("Select or search your industry to customize GST rates, units, and inventory templates."), 0.82);
+        QStringLiteral("Select or search your industry to customize GST rates, units, and inventory templates."), 0.82);
     auto *searchRow = new QHBoxLayout;
     _searchInput = new QLineEdit(this);
     _searchInput->setObjectName(QStringLiteral("categorySearchLineEdit"));
-    styleInput(_searchInput, QStringLiteral("Search category (e.g. Grocery, Mobile, Medical, Cafe)..."), QStringLiteral("🔍"));
+    styleInput(
+        _searchInput, QStringLiteral("Search category (e.g. Grocery, Mobile, Medical, Cafe)..."), QStringLiteral("🔍"));
     _searchInput->installEventFilter(this);
     searchRow->addWidget(_searchInput, 1);
     _clear = new QPushButton(QStringLiteral("✕"), this);
@@ -208,7 +213,8 @@ BusinessCategoryPicker::BusinessCategoryPicker(const QString &current, QWidget *
     matchColumn->addWidget(_list, 1);
     QPushButton *apply = nullptr;
     _customRow = customRow(this, _custom, QStringLiteral("customCategoryLineEdit"),
-                           QStringLiteral("e.g. Sports Goods, Gift Shop, Solar Equipment..."), QStringLiteral("applyCategoryButton"), apply);
+        QStringLiteral("e.g. Sports Goods, Gift Shop, Solar Equipment..."), QStringLiteral("applyCategoryButton"),
+        apply);
     matchColumn->addWidget(_customRow);
     _results->addWidget(matches);
 
@@ -227,7 +233,8 @@ BusinessCategoryPicker::BusinessCategoryPicker(const QString &current, QWidget *
     _useSearch = new QPushButton(empty);
     _useSearch->setObjectName(QStringLiteral("useSearchButton"));
     _useSearch->setAutoDefault(true);
-    _useSearch->setStyleSheet(QStringLiteral("background: #4F46E5; color: white; border-radius: 8px; padding: 8px 14px; font-weight: 700;"));
+    _useSearch->setStyleSheet(
+        QStringLiteral("background: #4F46E5; color: white; border-radius: 8px; padding: 8px 14px; font-weight: 700;"));
     emptyColumn->addWidget(_useSearch, 0, Qt::AlignHCenter);
     emptyColumn->addStretch();
     _results->addWidget(empty);
@@ -290,8 +297,8 @@ void BusinessCategoryPicker::runSearch(const QString &text)
             _list->setCurrentItem(item);
     }
     auto *other = new QListWidgetItem(entryText(QStringLiteral("＋"), QStringLiteral("Other / Custom Category"),
-                                                QStringLiteral("Type your custom category if not listed above"), false),
-                                      _list);
+                                          QStringLiteral("Type your custom category if not listed above"), false),
+        _list);
     other->setData(kCustomRole, true);
     if (!_list->currentItem())
         _list->setCurrentRow(0);

@@ -45,7 +45,8 @@ void setBadge(QLabel *label, const QString &value)
 
 } // namespace
 
-LocationDetailsStep::LocationDetailsStep(OnboardingInputs &inputs, Lookup lookup, ResultAction onResult, QWidget *parent)
+LocationDetailsStep::LocationDetailsStep(
+    OnboardingInputs &inputs, Lookup lookup, ResultAction onResult, QWidget *parent)
     : WizardStep(parent)
     , _inputs(inputs)
     , _lookup(std::move(lookup))
@@ -55,11 +56,15 @@ LocationDetailsStep::LocationDetailsStep(OnboardingInputs &inputs, Lookup lookup
     setObjectName(QStringLiteral("step_location"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(stepHeading(QStringLiteral("📍"), QStringLiteral("Step 3 of 4"), QStringLiteral("Location Details"), this));
+    column->addWidget(
+        stepHeading(QStringLiteral("📍"), QStringLiteral("Step 3 of 4"), QStringLiteral("Location Details"), this));
     auto *heading = new QLabel(QStringLiteral("Where is your business located?"), this);
     heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #0F172A;"));
     column->addWidget(heading);
-    auto *line = new QLabel(QStringLiteral("Enter your 6-digit postal PIN code. We will automatically detect your city, district, and state."), this);
+    auto *line = new QLabel(
+        QStringLiteral(
+            "Enter your 6-digit postal PIN code. We will automatically detect your city, district, and state."),
+        this);
     line->setWordWrap(true);
     line->setStyleSheet(QStringLiteral("color: #64748B;"));
     column->addWidget(line);
@@ -103,7 +108,9 @@ LocationDetailsStep::LocationDetailsStep(OnboardingInputs &inputs, Lookup lookup
     _previewTitle = new QLabel(_preview);
     _previewTitle->setObjectName(QStringLiteral("previewTitleLabel"));
     previewColumn->addWidget(_previewTitle);
-    _previewLine = new QLabel(QStringLiteral("Type your 6-digit pincode above to automatically fetch City, District, State, and Country."), _preview);
+    _previewLine = new QLabel(
+        QStringLiteral("Type your 6-digit pincode above to automatically fetch City, District, State, and Country."),
+        _preview);
     _previewLine->setWordWrap(true);
     _previewLine->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
     previewColumn->addWidget(_previewLine);
@@ -121,7 +128,8 @@ LocationDetailsStep::LocationDetailsStep(OnboardingInputs &inputs, Lookup lookup
     _postalAreas->setStyleSheet(QStringLiteral("color: #065F46; font-size: 12px;"));
     previewColumn->addWidget(_postalAreas);
     column->addWidget(_preview);
-    auto *note = new QLabel(QStringLiteral("Note: As per privacy guidelines, only your postal pincode is stored in the database."), this);
+    auto *note = new QLabel(
+        QStringLiteral("Note: As per privacy guidelines, only your postal pincode is stored in the database."), this);
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 11px;"));
     column->addWidget(note);
@@ -225,7 +233,8 @@ void LocationDetailsStep::refresh()
     _retry->setVisible(!_error.isEmpty());
     _retry->setEnabled(!_loading);
     if (_result) {
-        _preview->setStyleSheet(QStringLiteral("#previewFrame { background: #ECFDF5; border: 1px solid #10B981; border-radius: 12px; }"));
+        _preview->setStyleSheet(
+            QStringLiteral("#previewFrame { background: #ECFDF5; border: 1px solid #10B981; border-radius: 12px; }"));
         _previewTitle->setText(QStringLiteral("✨ Auto-Detected Postal Location"));
         _previewTitle->setStyleSheet(QStringLiteral("color: #047857; font-weight: 700;"));
         _previewLine->hide();
@@ -237,7 +246,8 @@ void LocationDetailsStep::refresh()
         _postalAreas->setText(QStringLiteral("Postal areas: ") + _result->postOffices.join(QStringLiteral(", ")));
         _postalAreas->setVisible(!_result->postOffices.isEmpty());
     } else {
-        _preview->setStyleSheet(QStringLiteral("#previewFrame { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+        _preview->setStyleSheet(
+            QStringLiteral("#previewFrame { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; }"));
         _previewTitle->setText(QStringLiteral("ℹ Location Auto-Fill Preview"));
         _previewTitle->setStyleSheet(QStringLiteral("color: #334155; font-weight: 700;"));
         _previewLine->show();

@@ -23,7 +23,7 @@ namespace tarvello {
 
 namespace {
 
-const char *const kStepLabels[] = {"Creator", "Business", "Location", "Online"};
+const char *const kStepLabels[] = { "Creator", "Business", "Location", "Online" };
 
 std::optional<QString> unlessEmpty(const QString &text)
 {
@@ -42,11 +42,12 @@ OnboardingWizardScreen::OnboardingWizardScreen(Deps deps, QWidget *parent)
     if (!_deps.lookupPincode)
         _deps.lookupPincode = &PincodeService::fetchPincodeDetails;
     QFont inter = font();
-    inter.setFamilies({QStringLiteral("Inter"), inter.family()});
+    inter.setFamilies({ QStringLiteral("Inter"), inter.family() });
     setFont(inter);
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#onboardingWizardScreen { background: qradialgradient(cx:0.15, cy:0.1, radius:0.9, fx:0.15, fy:0.1,"
-                                 " stop:0 #312E81, stop:0.45 #0F172A, stop:1 #020617); }"));
+    setStyleSheet(QStringLiteral(
+        "#onboardingWizardScreen { background: qradialgradient(cx:0.15, cy:0.1, radius:0.9, fx:0.15, fy:0.1,"
+        " stop:0 #312E81, stop:0.45 #0F172A, stop:1 #020617); }"));
 
     const QString cachedName = _deps.auth->cachedUserName().trimmed();
     if (!cachedName.isEmpty() && cachedName != QStringLiteral("User"))
@@ -87,7 +88,8 @@ OnboardingWizardScreen::OnboardingWizardScreen(Deps deps, QWidget *parent)
     _back->setObjectName(QStringLiteral("backButton"));
     _back->setAutoDefault(true);
     _back->setMinimumHeight(42);
-    _back->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #CBD5E1; border-radius: 10px; color: #334155; font-weight: 600; background: white; }"
+    _back->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #CBD5E1; border-radius: 10px; color: #334155; "
+                                        "font-weight: 600; background: white; }"
                                         "QPushButton:focus { border: 2px solid #4F46E5; }"));
     footer->addWidget(_back, 2);
     _next = new BusyButton(QStringLiteral("Next Step →"), card);
@@ -124,12 +126,14 @@ QWidget *OnboardingWizardScreen::buildHeader()
     name->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 800;"));
     row->addWidget(name);
     auto *version = new QLabel(_deps.versionLabel, header);
-    version->setStyleSheet(QStringLiteral("color: #C7D2FE; border: 1px solid #4338CA; border-radius: 8px; padding: 1px 8px; font-size: 11px;"));
+    version->setStyleSheet(QStringLiteral(
+        "color: #C7D2FE; border: 1px solid #4338CA; border-radius: 8px; padding: 1px 8px; font-size: 11px;"));
     row->addWidget(version);
     row->addStretch();
     _stepChip = new QLabel(header);
     _stepChip->setObjectName(QStringLiteral("stepChipLabel"));
-    _stepChip->setStyleSheet(QStringLiteral("color: white; background: rgba(255,255,255,30); border-radius: 12px; padding: 4px 12px; font-weight: 600;"));
+    _stepChip->setStyleSheet(QStringLiteral(
+        "color: white; background: rgba(255,255,255,30); border-radius: 12px; padding: 4px 12px; font-weight: 600;"));
     row->addWidget(_stepChip);
     return header;
 }
@@ -174,12 +178,20 @@ QWidget *OnboardingWizardScreen::buildSidePanel(bool left)
         QString chip;
     };
     const QList<Feature> features = left
-        ? QList<Feature>{{QStringLiteral("🧾"), QStringLiteral("Smart GST Invoicing"), QStringLiteral("Instant PDF & Thermal Billing"), QStringLiteral("INV-1048 • ₹14,250 Paid ✓")},
-                         {QStringLiteral("📦"), QStringLiteral("Realtime POS & Barcode"), QStringLiteral("Continuous Inventory Tracking"), QStringLiteral("140+ Products Synced ⚡")},
-                         {QStringLiteral("🔐"), QStringLiteral("Data Privacy & Security"), QStringLiteral("AES-256 Local Encrypted Storage"), QStringLiteral("Zero Cloud Leaks 🔒")}}
-        : QList<Feature>{{QStringLiteral("📊"), QStringLiteral("Live Financial Health"), QStringLiteral("Daily Turnover, Profit & GSTR-1"), QStringLiteral("+24.8% Net Margin 📈")},
-                         {QStringLiteral("💻"), QStringLiteral("Multi-Device Sync"), QStringLiteral("Real-time Web, Mobile & Desktop"), QStringLiteral("Continuous Offline Sync 🔄")},
-                         {QStringLiteral("🔔"), QStringLiteral("Instant Customer Alerts"), QStringLiteral("WhatsApp & Email Payment Links"), QStringLiteral("1-Click Reminders 💬")}};
+        ? QList<Feature> { { QStringLiteral("🧾"), QStringLiteral("Smart GST Invoicing"),
+                               QStringLiteral("Instant PDF & Thermal Billing"),
+                               QStringLiteral("INV-1048 • ₹14,250 Paid ✓") },
+              { QStringLiteral("📦"), QStringLiteral("Realtime POS & Barcode"),
+                  QStringLiteral("Continuous Inventory Tracking"), QStringLiteral("140+ Products Synced ⚡") },
+              { QStringLiteral("🔐"), QStringLiteral("Data Privacy & Security"),
+                  QStringLiteral("AES-256 Local Encrypted Storage"), QStringLiteral("Zero Cloud Leaks 🔒") } }
+        : QList<Feature> { { QStringLiteral("📊"), QStringLiteral("Live Financial Health"),
+                               QStringLiteral("Daily Turnover, Profit & GSTR-1"),
+                               QStringLiteral("+24.8% Net Margin 📈") },
+              { QStringLiteral("💻"), QStringLiteral("Multi-Device Sync"),
+                  QStringLiteral("Real-time Web, Mobile & Desktop"), QStringLiteral("Continuous Offline Sync 🔄") },
+              { QStringLiteral("🔔"), QStringLiteral("Instant Customer Alerts"),
+                  QStringLiteral("WhatsApp & Email Payment Links"), QStringLiteral("1-Click Reminders 💬") } };
     auto *panel = new QWidget(this);
     panel->setObjectName(left ? QStringLiteral("leftPanelWidget") : QStringLiteral("rightPanelWidget"));
     panel->setMaximumWidth(270);
@@ -187,11 +199,14 @@ QWidget *OnboardingWizardScreen::buildSidePanel(bool left)
     column->setContentsMargins(left ? 0 : 16, 0, left ? 16 : 0, 0);
     for (int i = 0; i < features.size(); ++i) {
         const Feature &feature = features.at(i);
-        auto *card = new QLabel(QStringLiteral("<b style='color:white'>%1 %2</b><br><span style='color:#94A3B8'>%3</span><br>"
-                                               "<span style='color:#A7F3D0;background:#064E3B'>&nbsp;%4&nbsp;</span>")
-                                    .arg(feature.icon, feature.title.toHtmlEscaped(), feature.line.toHtmlEscaped(), feature.chip.toHtmlEscaped()),
-                                panel);
-        card->setStyleSheet(QStringLiteral("background: rgba(30,41,59,200); border: 1px solid rgba(255,255,255,25); border-radius: 14px; padding: 10px;"));
+        auto *card
+            = new QLabel(QStringLiteral("<b style='color:white'>%1 %2</b><br><span style='color:#94A3B8'>%3</span><br>"
+                                        "<span style='color:#A7F3D0;background:#064E3B'>&nbsp;%4&nbsp;</span>")
+                             .arg(feature.icon, feature.title.toHtmlEscaped(), feature.line.toHtmlEscaped(),
+                                 feature.chip.toHtmlEscaped()),
+                panel);
+        card->setStyleSheet(QStringLiteral("background: rgba(30,41,59,200); border: 1px solid rgba(255,255,255,25); "
+                                           "border-radius: 14px; padding: 10px;"));
         column->addWidget(card, 0, left ? Qt::AlignRight : Qt::AlignLeft);
         if (i + 1 < features.size()) {
             auto *dot = new QLabel(QStringLiteral("•"), panel);
@@ -223,14 +238,17 @@ void OnboardingWizardScreen::showStep()
     }
     switch (_step) {
     case 0:
-        _view = new CreatorDetailsStep(_inputs, [this] { nextStep(); }, this);
+        _view = new CreatorDetailsStep(
+            _inputs, [this] { nextStep(); }, this);
         break;
     case 1:
-        _view = new BusinessDetailsStep(_inputs, [this] { refresh(); }, this);
+        _view = new BusinessDetailsStep(
+            _inputs, [this] { refresh(); }, this);
         break;
     case 2:
-        _view = new LocationDetailsStep(_inputs, _deps.lookupPincode,
-                                        [this](const std::optional<PincodeInfo> &info) { _pincodeInfo = info; }, this);
+        _view = new LocationDetailsStep(
+            _inputs, _deps.lookupPincode, [this](const std::optional<PincodeInfo> &info) { _pincodeInfo = info; },
+            this);
         break;
     default:
         _view = new OnlinePresenceStep(_inputs, this);
@@ -251,27 +269,32 @@ void OnboardingWizardScreen::refresh()
         QLabel *circle = _circles.at(i);
         if (i < _step) {
             circle->setText(QStringLiteral("✓"));
-            circle->setStyleSheet(QStringLiteral("background: #10B981; color: white; border-radius: 15px; font-weight: 700;"));
+            circle->setStyleSheet(
+                QStringLiteral("background: #10B981; color: white; border-radius: 15px; font-weight: 700;"));
         } else if (i == _step) {
             circle->setText(QString::number(i + 1));
-            circle->setStyleSheet(QStringLiteral("background: #4F46E5; color: white; border-radius: 15px; font-weight: 700;"));
+            circle->setStyleSheet(
+                QStringLiteral("background: #4F46E5; color: white; border-radius: 15px; font-weight: 700;"));
         } else {
             circle->setText(QString::number(i + 1));
-            circle->setStyleSheet(QStringLiteral("background: #EEF2FF; color: #94A3B8; border-radius: 15px; font-weight: 600;"));
+            circle->setStyleSheet(
+                QStringLiteral("background: #EEF2FF; color: #94A3B8; border-radius: 15px; font-weight: 600;"));
         }
         _labels.at(i)->setStyleSheet(i == _step ? QStringLiteral("font-weight: 700; color: #0F172A; font-size: 12px;")
                                                 : QStringLiteral("color: #64748B; font-size: 12px;"));
         if (i < _joins.size())
-            _joins.at(i)->setStyleSheet(i < _step ? QStringLiteral("background: #10B981;") : QStringLiteral("background: #E2E8F0;"));
+            _joins.at(i)->setStyleSheet(
+                i < _step ? QStringLiteral("background: #10B981;") : QStringLiteral("background: #E2E8F0;"));
     }
     const bool last = _step == kSteps - 1;
     _back->setVisible(_step > 0);
     _back->setEnabled(!_submitting);
     _next->setLabel(last ? QStringLiteral("Complete Setup ➔") : QStringLiteral("Next Step →"));
-    _next->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; border-radius: 10px; }"
-                                        "QPushButton:disabled { background: #94A3B8; }"
-                                        "QPushButton:focus { border: 2px solid #1E1B4B; }")
-                             .arg(last ? QStringLiteral("#10B981") : QStringLiteral("#4F46E5")));
+    _next->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; border-radius: 10px; }"
+                       "QPushButton:disabled { background: #94A3B8; }"
+                       "QPushButton:focus { border: 2px solid #1E1B4B; }")
+            .arg(last ? QStringLiteral("#10B981") : QStringLiteral("#4F46E5")));
     _next->setBusy(_submitting);
 }
 
@@ -342,12 +365,12 @@ Async<void> OnboardingWizardScreen::submitOnboarding()
     // The settings reload follows the end of the save wherever the user is by then (the
     // fallback may already have removed this screen), so the shell shows the new profile.
     // It is chained into the future this screen awaits: a QFuture takes one continuation.
-    QFuture<bool> saved = _deps.auth->saveOnboardingProfile(answers())
-                              .then(QCoreApplication::instance(), [reload = _deps.reloadSettings](bool done) {
-                                  if (done && reload)
-                                      reload();
-                                  return done;
-                              });
+    QFuture<bool> saved = _deps.auth->saveOnboardingProfile(answers()).then(
+        QCoreApplication::instance(), [reload = _deps.reloadSettings](bool done) {
+            if (done && reload)
+                reload();
+            return done;
+        });
     bool ok = false;
     QString failure;
     try {
@@ -360,14 +383,16 @@ Async<void> OnboardingWizardScreen::submitOnboarding()
     _submitting = false;
     refresh();
     if (ok) {
-        FloatingMessage::show(this, {QStringLiteral("Welcome to Tarvello! Your workspace is ready."), message_colours::success,
-                                     QStringLiteral("✔")});
+        FloatingMessage::show(this,
+            { QStringLiteral("Welcome to Tarvello! Your workspace is ready."), message_colours::success,
+                QStringLiteral("✔") });
         leave();
         co_return;
     }
     if (failure.isEmpty())
         failure = QStringLiteral("Your business profile could not be saved. Please try again.");
-    FloatingMessage::show(this, {QStringLiteral("Submission notice: ") + failure, message_colours::notice, QStringLiteral("⚠")});
+    FloatingMessage::show(
+        this, { QStringLiteral("Submission notice: ") + failure, message_colours::notice, QStringLiteral("⚠") });
 }
 
 } // namespace tarvello

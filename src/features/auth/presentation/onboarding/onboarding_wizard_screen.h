@@ -31,9 +31,9 @@ class OnboardingWizardScreen final : public QWidget
 public:
     struct Deps
     {
-        AuthService *auth = nullptr;                           // production: AuthService::instance()
-        std::function<void(const QString &location)> go;       // replaces the current location
-        std::function<void()> reloadSettings;                  // adds LoadSettings to the settings holder
+        AuthService *auth = nullptr; // production: AuthService::instance()
+        std::function<void(const QString &location)> go; // replaces the current location
+        std::function<void()> reloadSettings; // adds LoadSettings to the settings holder
         // The PIN-code lookup; unset: PincodeService::fetchPincodeDetails.
         std::function<QFuture<std::optional<PincodeInfo>>(const QString &code)> lookupPincode;
         int fallbackMs = 3000; // a slow save stops holding the user after this

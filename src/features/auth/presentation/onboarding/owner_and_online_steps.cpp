@@ -17,7 +17,8 @@ QLabel *note(const QString &icon, const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(icon + QStringLiteral("  ") + text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("background: #EEF2FF; color: #3730A3; border-radius: 10px; padding: 10px; font-size: 12px;"));
+    label->setStyleSheet(
+        QStringLiteral("background: #EEF2FF; color: #3730A3; border-radius: 10px; padding: 10px; font-size: 12px;"));
     return label;
 }
 
@@ -28,7 +29,8 @@ QWidget *optionalLabel(const QString &text, QWidget *parent)
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(fieldLabel(text, row));
     auto *chip = new QLabel(QStringLiteral("Optional"), row);
-    chip->setStyleSheet(QStringLiteral("background: #F1F5F9; color: #64748B; border-radius: 6px; padding: 1px 6px; font-size: 10px;"));
+    chip->setStyleSheet(
+        QStringLiteral("background: #F1F5F9; color: #64748B; border-radius: 6px; padding: 1px 6px; font-size: 10px;"));
     line->addWidget(chip);
     line->addStretch();
     return row;
@@ -72,10 +74,11 @@ QWidget *stepHeading(const QString &icon, const QString &first, const QString &s
     tile->setAlignment(Qt::AlignCenter);
     tile->setStyleSheet(QStringLiteral("background: #EEF2FF; border-radius: 10px; font-size: 18px;"));
     line->addWidget(tile);
-    auto *texts = new QLabel(second.isEmpty() ? first
-                                              : QStringLiteral("<span style='color:#64748B;font-size:11px'>%1</span><br><b>%2</b>")
-                                                    .arg(first.toHtmlEscaped(), second.toHtmlEscaped()),
-                             row);
+    auto *texts = new QLabel(second.isEmpty()
+            ? first
+            : QStringLiteral("<span style='color:#64748B;font-size:11px'>%1</span><br><b>%2</b>")
+                  .arg(first.toHtmlEscaped(), second.toHtmlEscaped()),
+        row);
     texts->setObjectName(QStringLiteral("stepHeadingLabel"));
     line->addWidget(texts, 1);
     return row;
@@ -91,7 +94,8 @@ CreatorDetailsStep::CreatorDetailsStep(OnboardingInputs &inputs, std::function<v
     setObjectName(QStringLiteral("step_creator"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(stepHeading(QStringLiteral("👤"), QStringLiteral("Step 1 of 4 • Creator Details"), QString(), this));
+    column->addWidget(
+        stepHeading(QStringLiteral("👤"), QStringLiteral("Step 1 of 4 • Creator Details"), QString(), this));
     _greeting = new QLabel(this);
     _greeting->setObjectName(QStringLiteral("greetingLabel"));
     _greeting->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #0F172A;"));
@@ -107,7 +111,8 @@ CreatorDetailsStep::CreatorDetailsStep(OnboardingInputs &inputs, std::function<v
     capitaliseWords(_name);
     column->addWidget(_name);
     column->addWidget(_form->add(_name, auth_forms::ownerNameError));
-    column->addWidget(note(QStringLiteral("ℹ"), QStringLiteral("This name will appear on signature slips and your business dashboard."), this));
+    column->addWidget(note(QStringLiteral("ℹ"),
+        QStringLiteral("This name will appear on signature slips and your business dashboard."), this));
     column->addStretch();
     connect(_name, &QLineEdit::textChanged, this, &CreatorDetailsStep::updateGreeting);
     connect(_name, &QLineEdit::returnPressed, this, [next] {
@@ -134,7 +139,8 @@ void CreatorDetailsStep::updateGreeting()
     const QString name = _name->text().trimmed();
     if (!name.isEmpty()) {
         _greeting->setText(QStringLiteral("Welcome, ") + name + QStringLiteral("! 👋"));
-        _greetingLine->setText(QStringLiteral("We've pre-filled your name from your account. Confirm or adjust it below for your workspace."));
+        _greetingLine->setText(QStringLiteral(
+            "We've pre-filled your name from your account. Confirm or adjust it below for your workspace."));
     } else {
         _greeting->setText(QStringLiteral("Who is setting up this workspace?"));
         _greetingLine->setText(QStringLiteral("Enter your name as the owner or authorized administrator."));
@@ -150,11 +156,14 @@ OnlinePresenceStep::OnlinePresenceStep(OnboardingInputs &inputs, QWidget *parent
     setObjectName(QStringLiteral("step_online"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(stepHeading(QStringLiteral("🌐"), QStringLiteral("Step 4 of 4"), QStringLiteral("Online Presence"), this));
+    column->addWidget(
+        stepHeading(QStringLiteral("🌐"), QStringLiteral("Step 4 of 4"), QStringLiteral("Online Presence"), this));
     auto *heading = new QLabel(QStringLiteral("Connect your digital identity"), this);
     heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #0F172A;"));
     column->addWidget(heading);
-    auto *line = new QLabel(QStringLiteral("Add your business contact information to display on customer invoices and online statements."), this);
+    auto *line = new QLabel(
+        QStringLiteral("Add your business contact information to display on customer invoices and online statements."),
+        this);
     line->setWordWrap(true);
     line->setStyleSheet(QStringLiteral("color: #64748B;"));
     column->addWidget(line);
@@ -178,8 +187,9 @@ OnlinePresenceStep::OnlinePresenceStep(OnboardingInputs &inputs, QWidget *parent
     styleInput(social, QStringLiteral("e.g. @sharmatraders, https://wa.me/919812345678"), QStringLiteral("💬"));
     column->addWidget(social);
     column->addWidget(note(QStringLiteral("🛡"),
-                           QStringLiteral("Almost done! Clicking Complete Setup will save your business profile securely in Firebase and unlock your dashboard."),
-                           this));
+        QStringLiteral("Almost done! Clicking Complete Setup will save your business profile securely in Firebase and "
+                       "unlock your dashboard."),
+        this));
     column->addStretch();
     QWidget::setTabOrder(_email, website);
     QWidget::setTabOrder(website, social);

@@ -13,7 +13,8 @@ FloatingMessage *FloatingMessage::of(QWidget *anchor)
 {
     if (!anchor)
         return nullptr;
-    return anchor->window()->findChild<FloatingMessage *>(QStringLiteral("floatingMessage"), Qt::FindDirectChildrenOnly);
+    return anchor->window()->findChild<FloatingMessage *>(
+        QStringLiteral("floatingMessage"), Qt::FindDirectChildrenOnly);
 }
 
 FloatingMessage *FloatingMessage::show(QWidget *anchor, const FloatingMessageSpec &message)

@@ -14,11 +14,11 @@ class QTimer;
 namespace tarvello {
 
 namespace message_colours {
-inline const QColor success{0x10, 0xB9, 0x81};
-inline const QColor error{0xEF, 0x44, 0x44};
-inline const QColor accent{0x4F, 0x46, 0xE5};
-inline const QColor deepRed{0xDC, 0x26, 0x26};
-inline const QColor notice{0xF5, 0x9E, 0x0B};
+inline const QColor success { 0x10, 0xB9, 0x81 };
+inline const QColor error { 0xEF, 0x44, 0x44 };
+inline const QColor accent { 0x4F, 0x46, 0xE5 };
+inline const QColor deepRed { 0xDC, 0x26, 0x26 };
+inline const QColor notice { 0xF5, 0x9E, 0x0B };
 } // namespace message_colours
 
 struct FloatingMessageSpec
@@ -28,9 +28,9 @@ struct FloatingMessageSpec
 
     QString text;
     QColor colour;
-    QString icon;                // shown before the text; empty: none
+    QString icon; // shown before the text; empty: none
     int durationMs = kDefaultMs; // kStays: until replaced or its action is pressed
-    QString actionText;          // empty: no action
+    QString actionText; // empty: no action
     std::function<void()> action;
 };
 

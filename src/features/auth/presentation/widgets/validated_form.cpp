@@ -16,7 +16,7 @@ QLabel *ValidatedForm::add(QLineEdit *field, Rule rule)
     message->setObjectName(name);
     message->setStyleSheet(QStringLiteral("color: #DC2626; font-size: 12px;"));
     message->hide();
-    _entries.push_back({field, message, std::move(rule)});
+    _entries.push_back({ field, message, std::move(rule) });
     return message;
 }
 
@@ -54,9 +54,10 @@ void styleInput(QLineEdit *field, const QString &hint, const QString &icon)
 {
     field->setPlaceholderText(hint);
     field->setMinimumHeight(40);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 10px;"
-                                        " padding: 0 10px; color: #0F172A; }"
-                                        "QLineEdit:focus { border: 2px solid #4F46E5; }"));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 10px;"
+                       " padding: 0 10px; color: #0F172A; }"
+                       "QLineEdit:focus { border: 2px solid #4F46E5; }"));
     if (!icon.isEmpty())
         field->addAction(textIcon(icon), QLineEdit::LeadingPosition);
 }

@@ -19,10 +19,14 @@ namespace {
 QString iconGlyph(const QString &icon)
 {
     static const QHash<QString, QString> glyphs = {
-        {QStringLiteral("point_of_sale"), QStringLiteral("🧾")}, {QStringLiteral("search"), QStringLiteral("🔍")},
-        {QStringLiteral("person"), QStringLiteral("👤")},        {QStringLiteral("medical_services"), QStringLiteral("🩺")},
-        {QStringLiteral("save"), QStringLiteral("💾")},          {QStringLiteral("print"), QStringLiteral("🖨")},
-        {QStringLiteral("inventory"), QStringLiteral("📦")},     {QStringLiteral("add_box"), QStringLiteral("➕")},
+        { QStringLiteral("point_of_sale"), QStringLiteral("🧾") },
+        { QStringLiteral("search"), QStringLiteral("🔍") },
+        { QStringLiteral("person"), QStringLiteral("👤") },
+        { QStringLiteral("medical_services"), QStringLiteral("🩺") },
+        { QStringLiteral("save"), QStringLiteral("💾") },
+        { QStringLiteral("print"), QStringLiteral("🖨") },
+        { QStringLiteral("inventory"), QStringLiteral("📦") },
+        { QStringLiteral("add_box"), QStringLiteral("➕") },
     };
     return glyphs.value(icon, QStringLiteral("⌨"));
 }
@@ -96,7 +100,8 @@ void KeyboardShortcutsScreen::rebuildRows()
     }
     for (const QString &category : categories) {
         auto *heading = new QLabel(category.toUpper(), this);
-        heading->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; letter-spacing: 2px; color: #64748B;"));
+        heading->setStyleSheet(
+            QStringLiteral("font-size: 11px; font-weight: 700; letter-spacing: 2px; color: #64748B;"));
         _sections->addWidget(heading);
         auto *card = new QFrame(this);
         card->setFrameShape(QFrame::StyledPanel);
@@ -121,8 +126,9 @@ void KeyboardShortcutsScreen::rebuildRows()
             if (custom) {
                 auto *badge = new QLabel(QStringLiteral("CUSTOM"), row);
                 badge->setObjectName(action.actionId + QStringLiteral("CustomLabel"));
-                badge->setStyleSheet(QStringLiteral("font-size: 9px; font-weight: 800; color: white; background: #2563EB;"
-                                                    "border-radius: 4px; padding: 1px 4px;"));
+                badge->setStyleSheet(
+                    QStringLiteral("font-size: 9px; font-weight: 800; color: white; background: #2563EB;"
+                                   "border-radius: 4px; padding: 1px 4px;"));
                 labelRow->addWidget(badge);
             }
             labelRow->addStretch(1);
@@ -134,8 +140,9 @@ void KeyboardShortcutsScreen::rebuildRows()
             line->addLayout(texts, 1);
             auto *chip = new QPushButton(combo + QStringLiteral("  ✎"), row);
             chip->setObjectName(action.actionId + QStringLiteral("ShortcutButton"));
-            chip->setStyleSheet(custom ? QStringLiteral("border: 2px solid #2563EB; border-radius: 6px; padding: 4px 10px;")
-                                       : QStringLiteral("border: 1px solid #CBD5E1; border-radius: 6px; padding: 4px 10px;"));
+            chip->setStyleSheet(custom
+                    ? QStringLiteral("border: 2px solid #2563EB; border-radius: 6px; padding: 4px 10px;")
+                    : QStringLiteral("border: 1px solid #CBD5E1; border-radius: 6px; padding: 4px 10px;"));
             const QString id = action.actionId;
             connect(chip, &QPushButton::clicked, this, [this, id] { openRemapDialog(id); });
             line->addWidget(chip);
@@ -171,9 +178,10 @@ void KeyboardShortcutsScreen::confirmResetDefaults()
     auto *title = new QLabel(QStringLiteral("Reset All Shortcuts?"), dialog);
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
     layout->addWidget(title);
-    auto *text = new QLabel(QStringLiteral("This will restore all hotkeys back to standard Marg ERP / POS factory defaults "
-                                           "(Plus for Sale, F2 for Search, F4 for Print, Ctrl+S for Save)."),
-                            dialog);
+    auto *text
+        = new QLabel(QStringLiteral("This will restore all hotkeys back to standard Marg ERP / POS factory defaults "
+                                    "(Plus for Sale, F2 for Search, F4 for Print, Ctrl+S for Save)."),
+            dialog);
     text->setWordWrap(true);
     layout->addWidget(text);
     auto *actions = new QHBoxLayout();

@@ -20,8 +20,8 @@ class KeyboardShortcutsScreen final : public QWidget
 public:
     struct Deps
     {
-        KeyboardShortcutService *service = nullptr;                    // production: the instance
-        std::function<void(const QString &text, int ms)> showMessage;  // floating bottom message
+        KeyboardShortcutService *service = nullptr; // production: the instance
+        std::function<void(const QString &text, int ms)> showMessage; // floating bottom message
     };
 
     explicit KeyboardShortcutsScreen(Deps deps, QWidget *parent = nullptr);

@@ -46,7 +46,8 @@ ShortcutRemapDialog::ShortcutRemapDialog(KeyboardShortcutService &service, const
     _comboLabel->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 800; padding: 14px;"
                                               "border: 1px solid #94A3B8; border-radius: 10px;"));
     layout->addWidget(_comboLabel);
-    auto *hint = new QLabel(QStringLiteral("Press any single key (e.g. F9, +) or key combination (e.g. Ctrl+K) on your keyboard."), this);
+    auto *hint = new QLabel(
+        QStringLiteral("Press any single key (e.g. F9, +) or key combination (e.g. Ctrl+K) on your keyboard."), this);
     hint->setWordWrap(true);
     layout->addWidget(hint);
     _warning = new QLabel(this);
@@ -63,7 +64,7 @@ ShortcutRemapDialog::ShortcutRemapDialog(KeyboardShortcutService &service, const
     auto *save = new QPushButton(QStringLiteral("Save Shortcut"), this);
     save->setObjectName(QStringLiteral("saveShortcutButton"));
     // Every key belongs to the capture, so the buttons never take the focus.
-    for (QPushButton *button : {cancel, save}) {
+    for (QPushButton *button : { cancel, save }) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoDefault(false);
         actions->addWidget(button);
@@ -155,7 +156,8 @@ void ShortcutRemapDialog::capture(const QString &combo)
         }
     }
     _comboLabel->setText(combo);
-    _warning->setText(QStringLiteral("⚠ Already used by \"") + _conflict + QStringLiteral("\". Saving will reassign it."));
+    _warning->setText(
+        QStringLiteral("⚠ Already used by \"") + _conflict + QStringLiteral("\". Saving will reassign it."));
     _warning->setVisible(!_conflict.isEmpty());
 }
 

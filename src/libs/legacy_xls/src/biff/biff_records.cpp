@@ -36,10 +36,13 @@ double BiffRecord::readDouble() const
 QString BiffRecord::toString() const
 {
     return QStringLiteral("BiffRecord(type: 0x") + QStringLiteral("%1").arg(type, 4, 16, QLatin1Char('0'))
-           + QStringLiteral(", length: ") + QString::number(data.size()) + QLatin1Char(')');
+        + QStringLiteral(", length: ") + QString::number(data.size()) + QLatin1Char(')');
 }
 
-BiffParser::BiffParser(const QByteArray &stream, qsizetype position) : _stream(stream), _position(position) {}
+BiffParser::BiffParser(const QByteArray &stream, qsizetype position)
+    : _stream(stream)
+    , _position(position)
+{ }
 
 std::optional<BiffRecord> BiffParser::nextRecord()
 {
@@ -63,7 +66,7 @@ std::optional<BiffRecord> BiffParser::nextRecordWithContinue()
     if (!record)
         return record;
     while (_stream.size() - _position >= 4
-           && qFromLittleEndian<quint16>(_stream.constData() + _position) == biff::continueRecord) {
+        && qFromLittleEndian<quint16>(_stream.constData() + _position) == biff::continueRecord) {
         std::optional<BiffRecord> next = nextRecord();
         if (!next)
             break;
@@ -99,7 +102,7 @@ BoundSheetRecord BoundSheetRecord::fromRecord(const BiffRecord &record)
 QString BoundSheetRecord::toString() const
 {
     return QStringLiteral("BoundSheet(name: ") + name + QStringLiteral(", position: ") + QString::number(position)
-           + QLatin1Char(')');
+        + QLatin1Char(')');
 }
 
 } // namespace tarvello::legacy_xls

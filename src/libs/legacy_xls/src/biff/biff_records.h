@@ -70,7 +70,7 @@ private:
 
 struct BoundSheetRecord
 {
-    quint32 position = 0;   // stream offset of the sheet's BOF record
+    quint32 position = 0; // stream offset of the sheet's BOF record
     quint8 visibility = 0;
     quint8 sheetType = 0;
     QString name;

@@ -26,7 +26,7 @@ QString shortestNumber(double value)
 
 XlsCell cellAt(const BiffRecord &record, XlsValue value)
 {
-    return XlsCell{record.readUint16(0), record.readUint16(2), std::move(value)};
+    return XlsCell { record.readUint16(0), record.readUint16(2), std::move(value) };
 }
 
 } // namespace
@@ -45,7 +45,8 @@ QString xlsValueText(const XlsValue &value)
 QString XlsCell::toString() const
 {
     return QStringLiteral("Cell(") + QString::number(row) + QStringLiteral(", ") + QString::number(column)
-           + QStringLiteral("): ") + (std::holds_alternative<std::monostate>(value) ? QStringLiteral("null") : xlsValueText(value));
+        + QStringLiteral("): ")
+        + (std::holds_alternative<std::monostate>(value) ? QStringLiteral("null") : xlsValueText(value));
 }
 
 QString xlsErrorText(int code)
@@ -109,7 +110,7 @@ std::optional<XlsCell> CellParser::parseBlank(const BiffRecord &record)
 {
     if (record.data.size() < 6)
         return std::nullopt;
-    return cellAt(record, std::monostate{});
+    return cellAt(record, std::monostate {});
 }
 
 std::optional<XlsCell> CellParser::parseRk(const BiffRecord &record)
@@ -130,7 +131,7 @@ std::vector<XlsCell> CellParser::parseMulRk(const BiffRecord &record)
     cells.reserve(std::size_t(entries));
     for (qsizetype i = 0; i < entries; ++i) {
         const quint32 rk = record.readUint32(4 + i * 6 + 2);
-        cells.push_back(XlsCell{row, firstColumn + int(i), decodeRk(rk)});
+        cells.push_back(XlsCell { row, firstColumn + int(i), decodeRk(rk) });
     }
     return cells;
 }
@@ -145,7 +146,7 @@ std::vector<XlsCell> CellParser::parseMulBlank(const BiffRecord &record)
     const int lastColumn = record.readUint16(record.data.size() - 2);
     const qsizetype fitting = (record.data.size() - 6) / 2;
     for (int column = firstColumn; column <= lastColumn && column - firstColumn < fitting; ++column)
-        cells.push_back(XlsCell{row, column, std::monostate{}});
+        cells.push_back(XlsCell { row, column, std::monostate {} });
     return cells;
 }
 
@@ -177,7 +178,7 @@ std::optional<XlsCell> CellParser::parseFormula(const BiffRecord &record, bool *
     case 2:
         return cellAt(record, xlsErrorText(quint8(record.data.at(8))));
     default:
-        return cellAt(record, std::monostate{});
+        return cellAt(record, std::monostate {});
     }
 }
 

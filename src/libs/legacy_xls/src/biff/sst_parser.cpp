@@ -10,7 +10,7 @@ namespace {
 // Reads the characters of one string. `boundaries` lists the payload positions at which a
 // CONTINUE payload starts; `nextBoundary` indexes the first one not yet passed.
 QString readCharacters(const QByteArray &data, qsizetype &pos, int count, bool wide,
-                       const std::vector<qsizetype> &boundaries, std::size_t &nextBoundary)
+    const std::vector<qsizetype> &boundaries, std::size_t &nextBoundary)
 {
     QString text;
     text.reserve(qMin<qsizetype>(count, data.size() - pos));

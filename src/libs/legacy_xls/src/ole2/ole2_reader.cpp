@@ -11,21 +11,23 @@ namespace tarvello::legacy_xls {
 
 namespace {
 
-constexpr unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+constexpr unsigned char signature[8] = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
 constexpr int headerDifatEntries = 109;
 constexpr int directoryRecordSize = 128;
 
 quint16 u16At(const QByteArray &bytes, qsizetype offset, const char *field)
 {
     if (offset < 0 || offset + 2 > bytes.size())
-        throw XlsRangeError(QStringLiteral("Compound file too short for %1 at offset %2").arg(QLatin1String(field)).arg(offset));
+        throw XlsRangeError(
+            QStringLiteral("Compound file too short for %1 at offset %2").arg(QLatin1String(field)).arg(offset));
     return qFromLittleEndian<quint16>(bytes.constData() + offset);
 }
 
 quint32 u32At(const QByteArray &bytes, qsizetype offset, const char *field)
 {
     if (offset < 0 || offset + 4 > bytes.size())
-        throw XlsRangeError(QStringLiteral("Compound file too short for %1 at offset %2").arg(QLatin1String(field)).arg(offset));
+        throw XlsRangeError(
+            QStringLiteral("Compound file too short for %1 at offset %2").arg(QLatin1String(field)).arg(offset));
     return qFromLittleEndian<quint32>(bytes.constData() + offset);
 }
 
@@ -39,7 +41,10 @@ bool endsChain(quint32 n)
 class ChainGuard
 {
 public:
-    ChainGuard(std::size_t tableSize, const char *what) : _visited(tableSize, false), _what(what) {}
+    ChainGuard(std::size_t tableSize, const char *what)
+        : _visited(tableSize, false)
+        , _what(what)
+    { }
 
     void visit(quint32 n)
     {
@@ -79,7 +84,7 @@ QString directoryEntryTypeText(DirectoryEntryType type)
 QString DirectoryEntry::toString() const
 {
     return QStringLiteral("DirectoryEntry(name: ") + name + QStringLiteral(", type: ") + directoryEntryTypeText(type)
-           + QStringLiteral(", size: ") + QString::number(size) + QLatin1Char(')');
+        + QStringLiteral(", size: ") + QString::number(size) + QLatin1Char(')');
 }
 
 void Ole2Reader::openBytes(const QByteArray &data)
@@ -164,7 +169,8 @@ void Ole2Reader::buildFat()
         quint32 n = _firstDifatSector;
         for (quint32 count = 0; count < _difatSectorCount && n != endOfChain; ++count) {
             if (!visited.insert(n).second)
-                throw XlsFormatError(QStringLiteral("Damaged compound file: the DIFAT chain revisits sector %1").arg(n));
+                throw XlsFormatError(
+                    QStringLiteral("Damaged compound file: the DIFAT chain revisits sector %1").arg(n));
             if (qint64(visited.size()) > fileSectors + 1)
                 throw XlsFormatError(QStringLiteral("Damaged compound file: the DIFAT chain is longer than the file"));
             const QByteArray bytes = sector(n);
@@ -225,7 +231,8 @@ void Ole2Reader::parseDirectory()
                 throw XlsRangeError(QStringLiteral("Directory entry name runs past the directory data"));
             unitBudget -= units;
             if (unitBudget < 0)
-                throw XlsFormatError(QStringLiteral("Damaged compound file: directory names are longer than the directory"));
+                throw XlsFormatError(
+                    QStringLiteral("Damaged compound file: directory names are longer than the directory"));
             name.reserve(units);
             for (qsizetype u = 0; u < units; ++u) {
                 const quint16 unit = qFromLittleEndian<quint16>(stream.constData() + base + u * 2);

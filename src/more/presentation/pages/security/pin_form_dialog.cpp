@@ -110,7 +110,7 @@ QString PinFormDialog::message() const
 
 SetPinDialog::SetPinDialog(AppLockService &lock, bool changeMode, QWidget *parent)
     : PinFormDialog(QStringLiteral("setPinDialog"),
-                    changeMode ? QStringLiteral("Change Master PIN") : QStringLiteral("Set Master PIN"), 360, parent)
+        changeMode ? QStringLiteral("Change Master PIN") : QStringLiteral("Set Master PIN"), 360, parent)
     , _lock(lock)
 {
     if (changeMode)
@@ -118,7 +118,7 @@ SetPinDialog::SetPinDialog(AppLockService &lock, bool changeMode, QWidget *paren
     _new = addPinField(QStringLiteral("newPinField"), QStringLiteral("New 4-6 Digit PIN"));
     _confirm = addPinField(QStringLiteral("confirmPinField"), QStringLiteral("Confirm New PIN"));
     connect(addAction(QStringLiteral("cancelButton"), QStringLiteral("Cancel")), &QPushButton::clicked, this,
-            &QDialog::reject);
+        &QDialog::reject);
     auto *save = addAction(QStringLiteral("savePinButton"), QStringLiteral("Save PIN"));
     save->setDefault(true);
     connect(save, &QPushButton::clicked, this, &SetPinDialog::save);
@@ -178,7 +178,7 @@ DisablePinDialog::DisablePinDialog(AppLockService &lock, QWidget *parent)
     addText(QStringLiteral("Enter your current PIN to turn off app lock protection:"));
     _pin = addPinField(QStringLiteral("currentPinField"), QStringLiteral("Current PIN"));
     connect(addAction(QStringLiteral("cancelButton"), QStringLiteral("Cancel")), &QPushButton::clicked, this,
-            &QDialog::reject);
+        &QDialog::reject);
     auto *off = addAction(QStringLiteral("turnOffButton"), QStringLiteral("Turn Off"), true);
     const auto turnOff = [this] {
         if (_lock.disableMasterPin(_pin->text().trimmed())) {

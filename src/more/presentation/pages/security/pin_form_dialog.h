@@ -75,7 +75,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void reject() override {}
+    void reject() override { }
 
 private:
     void save();

@@ -12,8 +12,8 @@
 
 namespace tarvello {
 
-RecoveryKeyDialog::RecoveryKeyDialog(const QString &recoveryKey, std::function<void(const QString &, int)> showMessage,
-                                     QWidget *parent)
+RecoveryKeyDialog::RecoveryKeyDialog(
+    const QString &recoveryKey, std::function<void(const QString &, int)> showMessage, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("recoveryKeyDialog"));
@@ -25,9 +25,10 @@ RecoveryKeyDialog::RecoveryKeyDialog(const QString &recoveryKey, std::function<v
     auto *title = new QLabel(QStringLiteral("🔑 Save Your Recovery Key"), this);
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
     layout->addWidget(title);
-    auto *text = new QLabel(QStringLiteral("Please write down or copy this emergency recovery key. If you forget your PIN "
-                                           "without internet connection, this key will unlock your app:"),
-                            this);
+    auto *text
+        = new QLabel(QStringLiteral("Please write down or copy this emergency recovery key. If you forget your PIN "
+                                    "without internet connection, this key will unlock your app:"),
+            this);
     text->setWordWrap(true);
     layout->addWidget(text);
 

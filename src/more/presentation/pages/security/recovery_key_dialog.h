@@ -14,8 +14,8 @@ class RecoveryKeyDialog final : public QDialog
 
 public:
     // `showMessage` shows a transient bottom message (text, milliseconds).
-    RecoveryKeyDialog(const QString &recoveryKey, std::function<void(const QString &, int)> showMessage,
-                      QWidget *parent = nullptr);
+    RecoveryKeyDialog(
+        const QString &recoveryKey, std::function<void(const QString &, int)> showMessage, QWidget *parent = nullptr);
 
 private:
     void keyPressEvent(QKeyEvent *event) override;
