@@ -1,5 +1,5 @@
-// The compliance reports service: its shop binding, scoped database access and
-// the register catalogue.
+// The compliance reports service: its shop binding, scoped database access and the
+// register catalogue.
 #include "features/reports/services/compliance_reports_service.h"
 
 #include "core/database/compliance_record_store.h"
@@ -94,6 +94,17 @@ ComplianceReportsService::Rows ComplianceReportsService::getReportRows(
     if (report == std::end(kReports) || !report->build)
         throw ComplianceUnsupportedError(QStringLiteral("This report is handled in a separate phase."));
     return report->build(*this, from, to);
+}
+
+void ComplianceReportsService::_write(const std::function<void(sqlite::Database &)> &work) const
+{
+    const std::shared_ptr<sqlite::Database> db = database();
+    {
+        sqlite::Transaction transaction(*db);
+        work(*db);
+        transaction.commit();
+    }
+    _notifier();
 }
 
 } // namespace tarvello

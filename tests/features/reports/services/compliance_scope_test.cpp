@@ -1,5 +1,4 @@
-// The service's binding to one shop, its scoped database access and the report
-// catalogue.
+// The service's binding to one shop, its scoped database access and the report catalogue.
 #include "compliance_service_fixture.h"
 
 #include "core/platform/platform_services.h"
@@ -60,29 +59,30 @@ TEST_F(ComplianceScopeTest, AfterAnAccountSwitchTheOldObjectFailsBeforeAnyStatem
     signIn(kOtherShop);
     expectShopChanged([&] { old.checkScope(); });
     expectShopChanged([&] { old.database(); });
+    expectShopChanged([&] { old.getPharmacyLicenceProfile(); });
+    expectShopChanged([&] { old.saveSupplierLicence(QStringLiteral("v1"), QStringLiteral("DL-1")); });
+    expectShopChanged([&] { old.sourceDocument(QStringLiteral("sale"), QStringLiteral("i1")); });
     EXPECT_EQ(opens.load(), 0);
     EXPECT_EQ(notifications.load(), 0);
 
     // A new object for the new shop reads that shop.
     db()->exec(QStringLiteral("INSERT INTO contacts (id, user_id, name, type, created_at) "
                               "VALUES ('v9', 'shop-b', 'New shop vendor', 'vendor', 'x')"));
-    const auto rows = ComplianceReportsService::instance()->database()->select(
-        QStringLiteral("SELECT id FROM contacts WHERE user_id = 'shop-b'"));
+    const auto rows = ComplianceReportsService::instance()->getOwnedEntities(QStringLiteral("contacts"));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].value(0).toString(), QStringLiteral("v9"));
+    EXPECT_EQ(rows[0]["id"], "v9");
 }
 
-TEST_F(ComplianceScopeTest, ASwitchWhileTheDatabaseOpensFailsAfterTheOpen)
+TEST_F(ComplianceScopeTest, ASwitchWhileTheDatabaseOpensFailsAfterTheOpenAndWritesNothing)
 {
     helper().closeAndReset();
     helper().setOpenHookForTesting(
         [] { platform::preferences().setValue(QStringLiteral("auth_firebase_uid"), QStringLiteral("shop-b")); });
-    expectShopChanged([&] { service->database(); });
+    expectShopChanged([&] { service->saveSupplierLicence(QStringLiteral("v1"), QStringLiteral("DL-1")); });
     helper().setOpenHookForTesting({});
     EXPECT_EQ(changes->count(), 0);
 
-    // Neither the database that opened (the new account's) nor the old shop's
-    // holds a write.
+    // Neither the database that opened (the new account's) nor the old shop's holds a write.
     for (const QString &shop : { kOtherShop, kShop }) {
         SCOPED_TRACE(shop.toStdString());
         signIn(shop);
@@ -107,7 +107,7 @@ TEST_F(ComplianceScopeTest, AFailedOpenPassesTheDatabaseErrorThrough)
         },
         ComplianceReportsService::_captureUser(), [] {});
     try {
-        broken.database();
+        broken.getPharmacyLicenceProfile();
         ADD_FAILURE() << "expected the open's error";
     } catch (const sqlite::SqliteError &error) {
         EXPECT_EQ(error.code(), 14);
@@ -121,8 +121,7 @@ TEST_F(ComplianceScopeTest, ReportIdsOutsideTheCatalogueAreHandledElsewhere)
         expectError<ComplianceUnsupportedError>(
             QStringLiteral("This report is handled in a separate phase."),
             [&] { service->getReportRows(QString::fromLatin1(id)); },
-            QStringLiteral("Unsupported operation: This report is handled in a "
-                           "separate phase."));
+            QStringLiteral("Unsupported operation: This report is handled in a separate phase."));
     }
 }
 
