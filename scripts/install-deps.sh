@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, testing and running Tarvello need.
-# Idempotent: asks apt only for what is missing. Works as root or through sudo.
+# Idempotent: once everything is installed it asks apt nothing (so it works offline and
+# without root). Every name below must be a real package that dpkg reports as installed
+# once it is in; a virtual one (which some other package only provides) never is, so it
+# is refused before anything is installed. Works as root or through sudo.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev qt6-charts-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev
   qt6-pdf-dev qt6-networkauth-dev qt6-tools-dev qt6-l10n-tools
   libqt6opengl6-dev libxkbcommon-dev libgl-dev libglx-dev libvulkan-dev
   qtkeychain-qt6-dev
@@ -16,11 +19,13 @@ packages=(
   xvfb xauth
 )
 
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  installed "$p" || missing+=("$p")
 done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
@@ -32,4 +37,25 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
+
+# A name apt has no package of its own for (unknown, or only provided by others) would be
+# "missing" on every run: refuse it now, before installing anything.
+unknown=()
+for p in "${missing[@]}"; do
+  apt-cache show --no-all-versions "$p" 2>/dev/null | grep -q '^Package:' || unknown+=("$p")
+done
+if [ ${#unknown[@]} -gt 0 ]; then
+  echo "install-deps: not a real package name (unknown or virtual): ${unknown[*]}" >&2
+  exit 1
+fi
+
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+still=()
+for p in "${missing[@]}"; do
+  installed "$p" || still+=("$p")
+done
+if [ ${#still[@]} -gt 0 ]; then
+  echo "install-deps: still not installed after apt-get: ${still[*]}" >&2
+  exit 1
+fi
