@@ -13,7 +13,7 @@ packages=(
   libqt6opengl6-dev libxkbcommon-dev libgl-dev libglx-dev libvulkan-dev
   qtkeychain-qt6-dev
   libsqlite3-dev sqlite3
-  nlohmann-json3-dev libzip-dev libqrencode-dev libzint-dev libcpp-httplib-dev
+  nlohmann-json3-dev libzip-dev libqrencode-dev libzint-dev libcpp-httplib-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3-xlrd python3-openpyxl
   fonts-noto-core fonts-inter
   xvfb xauth
