@@ -171,9 +171,11 @@ QStringList AppTheme::loadFonts()
             if (!found.isEmpty())
                 break;
         }
-        // Devanagari text falls back to Noto when Inter lacks the glyphs.
-        if (found.contains(QStringLiteral("Noto Sans Devanagari")))
-            QFont::insertSubstitution(fontFamily(), QStringLiteral("Noto Sans Devanagari"));
+        // Devanagari text and emoji fall back to the Noto faces where Inter lacks the glyphs.
+        for (const QString &fallback : { QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Noto Color Emoji") }) {
+            if (found.contains(fallback))
+                QFont::insertSubstitution(fontFamily(), fallback);
+        }
         return found;
     }();
     return families;
