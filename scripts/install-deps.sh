@@ -15,7 +15,7 @@ packages=(
   libsqlite3-dev sqlite3
   nlohmann-json3-dev libzip-dev libqrencode-dev libzint-dev libcpp-httplib-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3-xlrd python3-openpyxl
-  fonts-noto-core fonts-inter fonts-noto-color-emoji
+  fonts-noto-core fonts-inter fonts-dejavu-core fonts-noto-color-emoji
   xvfb xauth
 )
 

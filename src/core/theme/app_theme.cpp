@@ -171,8 +171,11 @@ QStringList AppTheme::loadFonts()
             if (!found.isEmpty())
                 break;
         }
-        // Devanagari text and emoji fall back to the Noto faces where Inter lacks the glyphs.
-        for (const QString &fallback : { QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Noto Color Emoji") }) {
+        // Where Inter lacks a glyph these stand in, in this order: Devanagari; the symbols
+        // of the basic plane (☺ ☎ ⚙ stay monochrome, as written without an emoji selector;
+        // DejaVu has next to no pictographs); then the colour emoji.
+        for (const QString &fallback : { QStringLiteral("Noto Sans Devanagari"), QStringLiteral("DejaVu Sans"),
+                 QStringLiteral("Noto Color Emoji") }) {
             if (found.contains(fallback))
                 QFont::insertSubstitution(fontFamily(), fallback);
         }

@@ -1,4 +1,5 @@
-// Emoji in the theme's font draw as the colour emoji face, not as empty boxes.
+// Emoji in the theme's font draw as the colour emoji face, not as empty boxes, while
+// text-style symbols keep their monochrome form.
 #include "core/theme/app_theme.h"
 
 #include <QtGui/QImage>
@@ -35,7 +36,7 @@ int colouredPixels(const QFont &font, const QString &text)
 
 } // namespace
 
-TEST(ThemeFonts, EmojiFallBackToTheShippedColourEmojiFace)
+TEST(ThemeFonts, EmojiFallBackToTheShippedColourEmojiFaceAndSymbolsStayText)
 {
     const QStringList families = AppTheme::loadFonts();
     ASSERT_TRUE(families.contains(QStringLiteral("Noto Color Emoji"))) << families.join(QLatin1Char(',')).toStdString();
@@ -45,7 +46,9 @@ TEST(ThemeFonts, EmojiFallBackToTheShippedColourEmojiFace)
 
     QFont font = AppTheme::lightTheme().font();
     font.setPixelSize(40);
-    EXPECT_EQ(colouredPixels(font, QStringLiteral("Tarvello")), 0);
+    // Text-style symbols stay monochrome; emoji come in colour.
+    for (const QString &text : { QStringLiteral("Tarvello"), QStringLiteral("☺ ☎ ⚙ ♟ ☷") })
+        EXPECT_EQ(colouredPixels(font, text), 0) << text.toStdString();
     for (const QString &emoji : { QStringLiteral("📦"), QStringLiteral("🧾"), QStringLiteral("🛒") })
         EXPECT_GT(colouredPixels(font, emoji), 50) << emoji.toStdString();
 }
