@@ -19,14 +19,19 @@ packages=(
   xvfb xauth
 )
 
-installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+# Of the names given, those not installed (one dpkg-query for all of them).
+not_installed() {
+  local -A installed=()
+  local name status
+  while read -r name status; do
+    [ "$status" = "install ok installed" ] && installed[$name]=1
+  done < <(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null || true)
+  for name in "$@"; do
+    [ -n "${installed[$name]:-}" ] || echo "$name"
+  done
 }
 
-missing=()
-for p in "${packages[@]}"; do
-  installed "$p" || missing+=("$p")
-done
+mapfile -t missing < <(not_installed "${packages[@]}")
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
@@ -40,9 +45,13 @@ $sudo apt-get update -qq
 
 # A name apt has no package of its own for (unknown, or only provided by others) would be
 # "missing" on every run: refuse it now, before installing anything.
+declare -A known=()
+while read -r field name _; do
+  [ "$field" = "Package:" ] && known[$name]=1
+done < <(apt-cache show --no-all-versions "${missing[@]}" 2>/dev/null || true)
 unknown=()
 for p in "${missing[@]}"; do
-  apt-cache show --no-all-versions "$p" 2>/dev/null | grep -q '^Package:' || unknown+=("$p")
+  [ -n "${known[$p]:-}" ] || unknown+=("$p")
 done
 if [ ${#unknown[@]} -gt 0 ]; then
   echo "install-deps: not a real package name (unknown or virtual): ${unknown[*]}" >&2
@@ -51,10 +60,7 @@ fi
 
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 
-still=()
-for p in "${missing[@]}"; do
-  installed "$p" || still+=("$p")
-done
+mapfile -t still < <(not_installed "${missing[@]}")
 if [ ${#still[@]} -gt 0 ]; then
   echo "install-deps: still not installed after apt-get: ${still[*]}" >&2
   exit 1

@@ -35,19 +35,30 @@ echo 0
 SH
 cat >"$fakes/dpkg-query" <<'SH'
 #!/bin/bash
-name=${!#}
-if [ -f "$FAKE_STATE/installed" ] && [ "$name" != "${FAKE_NEVER_INSTALLS:-}" ]; then
-  printf 'install ok installed'
-  exit 0
-fi
-echo "dpkg-query: no packages found matching $name" >&2
-exit 1
+# dpkg-query -W -f=FORMAT NAME...: one line per installed name.
+shift 2
+status=0
+for name in "$@"; do
+  if [ -f "$FAKE_STATE/installed" ] && [ "$name" != "${FAKE_NEVER_INSTALLS:-}" ]; then
+    echo "$name install ok installed"
+  else
+    echo "dpkg-query: no packages found matching $name" >&2
+    status=1
+  fi
+done
+exit $status
 SH
 cat >"$fakes/apt-cache" <<'SH'
 #!/bin/bash
-name=${!#}
-[ "$name" = "${FAKE_VIRTUAL:-}" ] && { echo "N: Can't select versions from package '$name' as it is purely virtual" >&2; exit 0; }
-echo "Package: $name"
+# apt-cache show --no-all-versions NAME...: a record for each real package.
+shift 2
+for name in "$@"; do
+  if [ "$name" = "${FAKE_VIRTUAL:-}" ]; then
+    echo "N: Can't select versions from package '$name' as it is purely virtual" >&2
+  else
+    printf 'Package: %s\nVersion: 1.0\n\n' "$name"
+  fi
+done
 SH
 cat >"$fakes/apt-get" <<'SH'
 #!/bin/bash
