@@ -5,9 +5,7 @@
 
 #include "support/test_support.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
 #include <algorithm>
@@ -185,10 +183,7 @@ TEST(AiParse, QuestionTable)
 // or intent, or moved behind one that swallows it, shows here.
 TEST(AiParse, EveryRuleAnswersSomeOfItsPhrases)
 {
-    QFile file(ExecutionAiParserTestAccess::Vocabulary::resourcePath());
-    ExecutionAiParserTestAccess::vocabulary(); // registers the compiled-in file
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QJsonObject sets = QJsonDocument::fromJson(file.readAll()).object()[u"phraseSets"].toObject();
+    const QJsonObject sets = ExecutionAiParserTestAccess::storedVocabulary()[u"phraseSets"].toObject();
     ASSERT_FALSE(sets.isEmpty());
     for (auto set = sets.constBegin(); set != sets.constEnd(); ++set) {
         const AiIntent intent = intentOfSet(set.key());

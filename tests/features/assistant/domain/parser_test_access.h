@@ -4,6 +4,9 @@
 #include "features/assistant/domain/execution_ai_parser.h"
 #include "features/assistant/domain/execution_ai_vocabulary.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QStringList>
 
 #include <ostream>
@@ -44,6 +47,15 @@ struct ExecutionAiParserTestAccess
     }
     static const Vocabulary &vocabulary() { return ExecutionAiParser::_vocabulary(); }
     static const QList<const Keywords *> &ruleKeywords() { return ExecutionAiParser::_ruleKeywords(); }
+    // The compiled-in data file as it is stored, before any keyword is prepared.
+    static QJsonObject storedVocabulary()
+    {
+        vocabulary(); // registers the compiled-in file
+        QFile file(Vocabulary::resourcePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
 };
 
 // Readable failures in GoogleTest.

@@ -4,9 +4,7 @@
 
 #include "support/test_support.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
 #include <gtest/gtest.h>
@@ -15,15 +13,6 @@ using namespace tarvello;
 using Parser = ExecutionAiParserTestAccess;
 
 namespace {
-
-QJsonObject storedVocabulary()
-{
-    Parser::vocabulary(); // registers the compiled-in file
-    QFile file(Parser::Vocabulary::resourcePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
 
 struct ListCount
 {
@@ -130,7 +119,7 @@ TEST(AiVocabulary, PhraseSetsHoldTheirPhrases)
         { u"jobWorkChallanAgingMonitor"_qs, 15 },
         { u"badDebtProvisionAgingMatrix"_qs, 15 },
     };
-    const QJsonObject sets = storedVocabulary()[u"phraseSets"].toObject();
+    const QJsonObject sets = Parser::storedVocabulary()[u"phraseSets"].toObject();
     EXPECT_EQ(sets.size(), static_cast<qsizetype>(std::size(expected)));
     for (const ListCount &set : expected) {
         SCOPED_TRACE(set.name.toStdString());
@@ -143,7 +132,7 @@ TEST(AiVocabulary, PhraseSetsHoldTheirPhrases)
 
 TEST(AiVocabulary, WordListsHoldTheirWords)
 {
-    const QJsonObject root = storedVocabulary();
+    const QJsonObject root = Parser::storedVocabulary();
     const QJsonObject timeframes = root[u"timeframes"].toObject();
     const struct
     {
@@ -174,7 +163,7 @@ TEST(AiVocabulary, WordListsHoldTheirWords)
 
 TEST(AiVocabulary, NavigationMapKeepsItsOrder)
 {
-    const QJsonArray navigation = storedVocabulary()[u"navigation"].toArray();
+    const QJsonArray navigation = Parser::storedVocabulary()[u"navigation"].toArray();
     ASSERT_EQ(navigation.size(), 33);
     EXPECT_EQ(navigation.first()[u"phrase"].toString(), u"create invoice");
     EXPECT_EQ(navigation.last()[u"phrase"].toString(), u"खर्च जोड़ो");
