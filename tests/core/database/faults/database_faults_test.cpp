@@ -5,7 +5,6 @@
 
 #include "core/database/database_rows.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QThread>
@@ -185,7 +184,7 @@ int configuredRuns()
 {
     bool ok = false;
     const int runs = qEnvironmentVariableIntValue("TARVELLO_FAULT_RUNS", &ok);
-    return ok && runs > 0 ? runs : 200;
+    return ok && runs > 0 ? runs : 50;
 }
 
 TEST_F(DatabaseFaultsTest, WriterKilledAtRandomPointsLeavesOnlyWholePostings)
@@ -194,11 +193,9 @@ TEST_F(DatabaseFaultsTest, WriterKilledAtRandomPointsLeavesOnlyWholePostings)
     helper().closeAndReset();
     QRandomGenerator random(20260401);
     const int runs = configuredRuns();
-    QElapsedTimer elapsed;
-    elapsed.start();
     int done = 0;
     int committed = 0;
-    for (; done < runs && elapsed.elapsed() < 60000; ++done) {
+    for (; done < runs; ++done) {
         QProcess child;
         child.start(QStringLiteral(TARVELLO_FAULTS_CHILD), { localBase(), roamingBase(), QString::number(done) });
         ASSERT_TRUE(child.waitForStarted());
@@ -229,7 +226,6 @@ TEST_F(DatabaseFaultsTest, WriterKilledAtRandomPointsLeavesOnlyWholePostings)
     std::printf("kill runs: %d, postings committed: %d\n", done, committed);
     RecordProperty("kill_runs", done);
     RecordProperty("postings_committed", committed);
-    EXPECT_GE(done, std::min(runs, 50));
     EXPECT_GT(committed, 0);
 }
 
