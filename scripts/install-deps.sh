@@ -13,7 +13,7 @@ packages=(
   nlohmann-json3-dev libzip-dev libqrencode-dev libzint-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3-xlrd python3-openpyxl
   fonts-noto-core fonts-inter
-  libhpdf-dev poppler-utils
+  libhpdf-dev poppler-utils fonts-urw-base35
   xvfb xauth
 )
 

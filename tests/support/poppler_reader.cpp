@@ -35,7 +35,7 @@ QString runOnPdf(const QByteArray &pdf, const QString &program, QStringList argu
 
 QString pdfText(const QByteArray &pdf, int first, int last)
 {
-    QStringList arguments = { QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8") };
+    QStringList arguments = { QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8") };
     if (first > 0)
         arguments << QStringLiteral("-f") << QString::number(first);
     if (last > 0)
@@ -64,7 +64,7 @@ int pdfPageCount(const QByteArray &pdf)
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
-void savePdfScreenshot(const QByteArray &pdf, const QString &name)
+void savePdfScreenshot(const QByteArray &pdf, const QString &name, int page)
 {
     const QString folder = qEnvironmentVariable("TARVELLO_SCREENSHOT_DIR");
     if (folder.isEmpty())
@@ -73,7 +73,7 @@ void savePdfScreenshot(const QByteArray &pdf, const QString &name)
     // pdftoppm adds ".png" to the name it is given.
     runOnPdf(pdf, QStringLiteral("pdftoppm"),
         { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-f"),
-            QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+            QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
             QStringLiteral("{pdf}"), QDir(folder).filePath(name) });
 }
 

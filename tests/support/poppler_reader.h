@@ -8,7 +8,8 @@
 namespace tarvello::test {
 
 // The text of the pages `first` to `last` (from 1; 0 for the document's ends) as
-// `pdftotext -layout` gives it. Empty when poppler cannot read the document.
+// `pdftotext -raw` gives it: in the order it was drawn. Empty when poppler cannot read
+// the document.
 QString pdfText(const QByteArray &pdf, int first = 0, int last = 0);
 
 // The font table `pdffonts` prints.
@@ -21,8 +22,8 @@ QString pdfInfo(const QByteArray &pdf);
 // The number of pages poppler finds; 0 when it cannot read the document.
 int pdfPageCount(const QByteArray &pdf);
 
-// Writes page 1 as <TARVELLO_SCREENSHOT_DIR>/<name>.png (make screenshots) at 110 dpi;
-// does nothing when that variable is not set.
-void savePdfScreenshot(const QByteArray &pdf, const QString &name);
+// Writes the page (from 1) as <TARVELLO_SCREENSHOT_DIR>/<name>.png (make screenshots)
+// at 110 dpi; does nothing when that variable is not set.
+void savePdfScreenshot(const QByteArray &pdf, const QString &name, int page = 1);
 
 } // namespace tarvello::test

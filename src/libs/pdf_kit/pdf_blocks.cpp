@@ -118,10 +118,9 @@ Size Text::layout(Document &document, Constraints constraints)
 {
     if (!_prewrapped) {
         _lines.clear();
-        const QList<QByteArray> paragraphs = document.encode(_text).split('\n');
-        for (const QByteArray &paragraph : paragraphs)
-            _lines.append(wrapParagraph(
-                document, paragraph.endsWith('\r') ? paragraph.chopped(1) : paragraph, constraints.maxWidth));
+        // Split before encoding: a face's encoding keeps no line feeds.
+        for (const QString &paragraph : _text.split(QLatin1Char('\n')))
+            _lines.append(wrapParagraph(document, document.encode(paragraph), constraints.maxWidth));
         if (_maxLines > 0 && _lines.size() > _maxLines) {
             _lines.resize(_maxLines);
             QByteArray &last = _lines.last();
@@ -152,8 +151,8 @@ double Text::intrinsicWidth(Document &document)
     if (_prewrapped)
         return _widths.isEmpty() ? 0.0 : *std::max_element(_widths.cbegin(), _widths.cend());
     double widest = 0.0;
-    for (const QByteArray &paragraph : document.encode(_text).split('\n'))
-        widest = std::max(widest, document.textWidth(paragraph, _style));
+    for (const QString &paragraph : _text.split(QLatin1Char('\n')))
+        widest = std::max(widest, document.textWidth(document.encode(paragraph), _style));
     return widest;
 }
 

@@ -80,6 +80,10 @@ TEST(PdfText, WrapsAtBlanksWithinTheWidthAndEndsCutTextWithAnEllipsis)
     EXPECT_TRUE(cut.lines().last().endsWith("..."));
     EXPECT_LE(document.textWidth(cut.lines().last(), { .size = 10 }), 120.0 + 1e-6);
 
+    Text paragraphs(QStringLiteral("1. First term.\r\n2. Second term."), { .size = 10 });
+    paragraphs.layout(document, Constraints::loose(400));
+    EXPECT_EQ(paragraphs.lines(), (QList<QByteArray> { "1. First term.", "2. Second term." }));
+
     Text unbreakable(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), { .size = 10 });
     unbreakable.layout(document, Constraints::loose(40));
     EXPECT_GT(unbreakable.lines().size(), 1);
