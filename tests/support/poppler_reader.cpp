@@ -56,6 +56,19 @@ QString pdfInfo(const QByteArray &pdf)
             QStringLiteral("{pdf}") });
 }
 
+QStringList pdfPageSizes(const QByteArray &pdf)
+{
+    QStringList sizes;
+    const QRegularExpression pattern(QStringLiteral("Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"));
+    for (auto it = pattern.globalMatch(pdfInfo(pdf)); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        sizes << QStringLiteral("%1 x %2")
+                     .arg(qRound(match.captured(1).toDouble()))
+                     .arg(qRound(match.captured(2).toDouble()));
+    }
+    return sizes;
+}
+
 int pdfPageCount(const QByteArray &pdf)
 {
     const QRegularExpressionMatch match

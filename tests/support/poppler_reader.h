@@ -4,6 +4,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 namespace tarvello::test {
 
@@ -18,6 +19,9 @@ QString pdfFonts(const QByteArray &pdf);
 // What `pdfinfo` says of the document ("Pages:", "Page size:" …), with the sizes of
 // every page.
 QString pdfInfo(const QByteArray &pdf);
+
+// The size of every page in whole points, "595 x 842".
+QStringList pdfPageSizes(const QByteArray &pdf);
 
 // The number of pages poppler finds; 0 when it cannot read the document.
 int pdfPageCount(const QByteArray &pdf);

@@ -49,6 +49,23 @@ double crossOffset(double outer, double inner, CrossAlign align)
 
 const QByteArray ellipsis = QByteArrayLiteral("...");
 
+// Where the first child starts along the main axis and the extra space between
+// children, for `free` length left over by `count` children.
+std::pair<double, double> spread(double free, std::size_t count, MainAlign main)
+{
+    switch (main) {
+    case MainAlign::start:
+        break;
+    case MainAlign::center:
+        return { free / 2.0, 0.0 };
+    case MainAlign::end:
+        return { free, 0.0 };
+    case MainAlign::spaceBetween:
+        return { 0.0, count > 1 ? free / double(count - 1) : 0.0 };
+    }
+    return { 0.0, 0.0 };
+}
+
 } // namespace
 
 std::optional<BlockSplit> Block::split(Document &, double)
@@ -209,22 +226,7 @@ Size Column::layout(Document &document, Constraints constraints)
     }
     const double width = stretch ? constraints.maxWidth : constraints.constrain(widest);
     const double height = std::max(total, _minHeight);
-    const double free = height - total;
-    double y = 0.0;
-    double between = 0.0;
-    switch (_main) {
-    case MainAlign::start:
-        break;
-    case MainAlign::center:
-        y = free / 2.0;
-        break;
-    case MainAlign::end:
-        y = free;
-        break;
-    case MainAlign::spaceBetween:
-        between = _children.size() > 1 ? free / double(_children.size() - 1) : 0.0;
-        break;
-    }
+    auto [y, between] = spread(height - total, _children.size(), _main);
     _placed.clear();
     for (const Size &size : sizes) {
         _placed.push_back({ crossOffset(width, size.width, _cross), y });
@@ -324,22 +326,7 @@ Size Row::layout(Document &document, Constraints constraints)
     for (const Size &size : sizes)
         height = std::max(height, size.height);
 
-    const double free = std::max(0.0, width - used);
-    double x = 0.0;
-    double between = 0.0;
-    switch (_main) {
-    case MainAlign::start:
-        break;
-    case MainAlign::center:
-        x = free / 2.0;
-        break;
-    case MainAlign::end:
-        x = free;
-        break;
-    case MainAlign::spaceBetween:
-        between = _children.size() > 1 ? free / double(_children.size() - 1) : 0.0;
-        break;
-    }
+    auto [x, between] = spread(std::max(0.0, width - used), _children.size(), _main);
     _placed.clear();
     for (const Size &size : sizes) {
         _placed.push_back({ x, crossOffset(height, size.height, _cross) });

@@ -184,28 +184,41 @@ void Canvas::setStroke(const Stroke &stroke)
         setAlpha(stroke.color.a, true);
 }
 
-void Canvas::fillRect(double x, double y, double width, double height, const Color &color)
+void Canvas::fillPath(const Color &color, const std::function<void()> &path)
 {
-    if (width <= 0 || height <= 0)
-        return;
     HPDF_Page_GSave(_page);
     setFill(color);
-    HPDF_Page_Rectangle(
-        _page, HPDF_REAL(px(x)), HPDF_REAL(py(y + height)), HPDF_REAL(width * _scale), HPDF_REAL(height * _scale));
+    path();
     HPDF_Page_Fill(_page);
     HPDF_Page_GRestore(_page);
 }
 
-void Canvas::strokeRect(double x, double y, double width, double height, const Stroke &stroke)
+void Canvas::strokePath(const Stroke &stroke, const std::function<void()> &path)
 {
     if (!stroke.visible())
         return;
     HPDF_Page_GSave(_page);
     setStroke(stroke);
-    HPDF_Page_Rectangle(
-        _page, HPDF_REAL(px(x)), HPDF_REAL(py(y + height)), HPDF_REAL(width * _scale), HPDF_REAL(height * _scale));
+    path();
     HPDF_Page_Stroke(_page);
     HPDF_Page_GRestore(_page);
+}
+
+void Canvas::rectPath(double x, double y, double width, double height)
+{
+    HPDF_Page_Rectangle(
+        _page, HPDF_REAL(px(x)), HPDF_REAL(py(y + height)), HPDF_REAL(width * _scale), HPDF_REAL(height * _scale));
+}
+
+void Canvas::fillRect(double x, double y, double width, double height, const Color &color)
+{
+    if (width > 0 && height > 0)
+        fillPath(color, [&] { rectPath(x, y, width, height); });
+}
+
+void Canvas::strokeRect(double x, double y, double width, double height, const Stroke &stroke)
+{
+    strokePath(stroke, [&] { rectPath(x, y, width, height); });
 }
 
 void Canvas::roundedRectPath(double x, double y, double width, double height, double radius)
@@ -238,30 +251,18 @@ void Canvas::fillRoundedRect(double x, double y, double width, double height, do
 {
     if (width <= 0 || height <= 0)
         return;
-    if (radius <= 0) {
+    if (radius <= 0)
         fillRect(x, y, width, height, color);
-        return;
-    }
-    HPDF_Page_GSave(_page);
-    setFill(color);
-    roundedRectPath(x, y, width, height, radius);
-    HPDF_Page_Fill(_page);
-    HPDF_Page_GRestore(_page);
+    else
+        fillPath(color, [&] { roundedRectPath(x, y, width, height, radius); });
 }
 
 void Canvas::strokeRoundedRect(double x, double y, double width, double height, double radius, const Stroke &stroke)
 {
-    if (!stroke.visible())
-        return;
-    if (radius <= 0) {
+    if (radius <= 0)
         strokeRect(x, y, width, height, stroke);
-        return;
-    }
-    HPDF_Page_GSave(_page);
-    setStroke(stroke);
-    roundedRectPath(x, y, width, height, radius);
-    HPDF_Page_Stroke(_page);
-    HPDF_Page_GRestore(_page);
+    else
+        strokePath(stroke, [&] { roundedRectPath(x, y, width, height, radius); });
 }
 
 void Canvas::ellipsePath(double x, double y, double width, double height)
@@ -272,34 +273,20 @@ void Canvas::ellipsePath(double x, double y, double width, double height)
 
 void Canvas::fillEllipse(double x, double y, double width, double height, const Color &color)
 {
-    HPDF_Page_GSave(_page);
-    setFill(color);
-    ellipsePath(x, y, width, height);
-    HPDF_Page_Fill(_page);
-    HPDF_Page_GRestore(_page);
+    fillPath(color, [&] { ellipsePath(x, y, width, height); });
 }
 
 void Canvas::strokeEllipse(double x, double y, double width, double height, const Stroke &stroke)
 {
-    if (!stroke.visible())
-        return;
-    HPDF_Page_GSave(_page);
-    setStroke(stroke);
-    ellipsePath(x, y, width, height);
-    HPDF_Page_Stroke(_page);
-    HPDF_Page_GRestore(_page);
+    strokePath(stroke, [&] { ellipsePath(x, y, width, height); });
 }
 
 void Canvas::line(double x1, double y1, double x2, double y2, const Stroke &stroke)
 {
-    if (!stroke.visible())
-        return;
-    HPDF_Page_GSave(_page);
-    setStroke(stroke);
-    HPDF_Page_MoveTo(_page, HPDF_REAL(px(x1)), HPDF_REAL(py(y1)));
-    HPDF_Page_LineTo(_page, HPDF_REAL(px(x2)), HPDF_REAL(py(y2)));
-    HPDF_Page_Stroke(_page);
-    HPDF_Page_GRestore(_page);
+    strokePath(stroke, [&] {
+        HPDF_Page_MoveTo(_page, HPDF_REAL(px(x1)), HPDF_REAL(py(y1)));
+        HPDF_Page_LineTo(_page, HPDF_REAL(px(x2)), HPDF_REAL(py(y2)));
+    });
 }
 
 void Canvas::text(double x, double baselineY, const QByteArray &encoded, const TextStyle &style)

@@ -11,6 +11,7 @@
 
 #include <hpdf.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -109,6 +110,10 @@ private:
     void setFill(const Color &color);
     void setStroke(const Stroke &stroke);
     void setAlpha(double alpha, bool forStroke);
+    // Fills or strokes the path that `path` adds, in a saved graphics state.
+    void fillPath(const Color &color, const std::function<void()> &path);
+    void strokePath(const Stroke &stroke, const std::function<void()> &path);
+    void rectPath(double x, double y, double width, double height);
     void roundedRectPath(double x, double y, double width, double height, double radius);
     void ellipsePath(double x, double y, double width, double height);
 

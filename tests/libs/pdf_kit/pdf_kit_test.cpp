@@ -31,19 +31,6 @@ QByteArray pngBytes(int width, int height, bool translucent)
     return bytes;
 }
 
-// The page sizes pdfinfo reports, in points, as "width x height" texts.
-QStringList pageSizes(const QByteArray &pdf)
-{
-    QStringList sizes;
-    const QRegularExpression pattern(QStringLiteral("Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"));
-    for (auto it = pattern.globalMatch(test::pdfInfo(pdf)); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        sizes << QString::number(match.captured(1).toDouble(), 'f', 0) + QStringLiteral(" x ")
-                + QString::number(match.captured(2).toDouble(), 'f', 0);
-    }
-    return sizes;
-}
-
 TEST(PdfFonts, WinAnsiKeepsWhatTheBuiltInFacesShowAndDropsTheRest)
 {
     EXPECT_EQ(encodeWinAnsi(QStringLiteral("Rs. 12")), QByteArray("Rs. 12"));
@@ -180,7 +167,7 @@ TEST(PdfEndlessPage, IsAsTallAsItsContent)
     EXPECT_EQ(renderEndlessPage(document, 226.77, Insets::symmetric(8, 10), lines), 1);
     const QByteArray pdf = document.save();
     const double expected = std::ceil(200 * Document::lineHeight({ .size = 10 }) + 20);
-    EXPECT_EQ(pageSizes(pdf), QStringList { QStringLiteral("227 x %1").arg(expected) });
+    EXPECT_EQ(test::pdfPageSizes(pdf), QStringList { QStringLiteral("227 x %1").arg(expected) });
     EXPECT_TRUE(test::pdfText(pdf).contains(QStringLiteral("Item 200")));
 }
 
@@ -190,7 +177,7 @@ TEST(PdfEndlessPage, ContinuesOnAFurtherPageOfTheSameWidthPastTheHeightLimit)
     const int count = 1500; // 1500 x 11.5 pt is past 14,400 pt
     EXPECT_EQ(renderEndlessPage(document, 164.41, Insets::all(4), receiptLines(count)), 2);
     const QByteArray pdf = document.save();
-    const QStringList sizes = pageSizes(pdf);
+    const QStringList sizes = test::pdfPageSizes(pdf);
     ASSERT_EQ(sizes.size(), 2);
     const double firstHeight = sizes[0].section(QLatin1Char(' '), 2).toDouble();
     EXPECT_TRUE(sizes[0].startsWith(QStringLiteral("164 x ")));

@@ -10,16 +10,6 @@ namespace tarvello::documents {
 
 namespace {
 
-using pdf::BoxStyle;
-using pdf::CrossAlign;
-using pdf::HAlign;
-using pdf::Insets;
-
-const Color slate = hex(0x1E293B);
-const Color grey = hex(0x616161);
-const Color lightGrey = hex(0x757575);
-const Color green = hex(0x2E7D32);
-
 // A value for A4 or, in brackets in the layout notes, for A5.
 struct Sizes
 {
@@ -52,7 +42,7 @@ BlockPtr paymentStatus(const DocumentFrame &frame, const Sizes &s)
 {
     const Invoice &invoice = frame.invoice;
     QString label = QStringLiteral("PAID IN FULL");
-    Color color = green;
+    Color color = paidGreen;
     Color fill = hex(0xE8F5E9);
     if (invoice.remainingAmount > 0) {
         label = invoice.paidAmount > 0 ? QStringLiteral("PARTIAL") : QStringLiteral("UNPAID");
@@ -171,13 +161,13 @@ BlockPtr totalsBox(const DocumentFrame &frame, const Sizes &s)
     rows.push_back(summaryRow(
         QStringLiteral("Grand Total:"), money.format(invoice.totalAmount), s(12, 9), frame.design.accent, true));
     if (invoice.paidAmount > 0)
-        rows.push_back(summaryRow(QStringLiteral("Amount Paid:"), money.format(invoice.paidAmount), size, green));
+        rows.push_back(summaryRow(QStringLiteral("Amount Paid:"), money.format(invoice.paidAmount), size, paidGreen));
     if (invoice.remainingAmount > 0)
         rows.push_back(summaryRow(
-            QStringLiteral("Reridar Due (Udhar):"), money.format(invoice.remainingAmount), size, hex(0xC62828), true));
+            QStringLiteral("Reridar Due (Udhar):"), money.format(invoice.remainingAmount), size, dueRed, true));
     else if (isSettled(invoice))
         rows.push_back(
-            summaryRow(QStringLiteral("Payment Status:"), QStringLiteral("PAID IN FULL"), size, green, true));
+            summaryRow(QStringLiteral("Payment Status:"), QStringLiteral("PAID IN FULL"), size, paidGreen, true));
     return box(column(std::move(rows), CrossAlign::stretch),
         { .padding = Insets::all(s(8, 4)),
             .fill = hex(0xF8FAFC),

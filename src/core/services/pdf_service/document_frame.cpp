@@ -24,6 +24,13 @@ bool DocumentFrame::isTaxInvoice() const
     return invoiceTitle.contains(QStringLiteral("TAX INVOICE"), Qt::CaseInsensitive);
 }
 
+std::optional<QString> shownIf(bool wanted, const std::optional<QString> &value)
+{
+    if (!wanted || !value || value->isEmpty())
+        return std::nullopt;
+    return value;
+}
+
 BlockPtr text(const QString &value, double size, TextOptions options)
 {
     return std::make_shared<pdf::Text>(safePdfText(value),

@@ -19,7 +19,12 @@
 namespace tarvello::documents {
 
 using pdf::BlockPtr;
+using pdf::BoxStyle;
 using pdf::Color;
+using pdf::CrossAlign;
+using pdf::HAlign;
+using pdf::Insets;
+using pdf::MainAlign;
 
 struct DocumentFrame
 {
@@ -71,6 +76,17 @@ constexpr Color hex(quint32 rgb)
 {
     return Color::rgb(rgb);
 }
+
+// The text colours the sections share.
+inline constexpr Color slate = hex(0x1E293B);
+inline constexpr Color grey = hex(0x616161);
+inline constexpr Color darkGrey = hex(0x424242);
+inline constexpr Color lightGrey = hex(0x757575);
+inline constexpr Color paidGreen = hex(0x2E7D32);
+inline constexpr Color dueRed = hex(0xC62828);
+
+// The value when it is wanted and not empty, else none (the shown business details).
+std::optional<QString> shownIf(bool wanted, const std::optional<QString> &value);
 
 struct TextOptions
 {

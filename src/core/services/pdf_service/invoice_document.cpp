@@ -12,19 +12,8 @@ namespace tarvello::documents {
 
 namespace {
 
-using pdf::CrossAlign;
-using pdf::HAlign;
-using pdf::Insets;
-
 const Color footerGrey = hex(0x9E9E9E);
 const Color ruleGrey = hex(0xE0E0E0);
-
-std::optional<QString> shownIf(bool wanted, const std::optional<QString> &value)
-{
-    if (!wanted || !value || value->isEmpty())
-        return std::nullopt;
-    return value;
-}
 
 DocumentFrame prepareFrame(const DocumentRequest &request)
 {

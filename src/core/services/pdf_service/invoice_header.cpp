@@ -6,14 +6,6 @@ namespace tarvello::documents {
 
 namespace {
 
-using pdf::BoxStyle;
-using pdf::CrossAlign;
-using pdf::HAlign;
-using pdf::Insets;
-using pdf::MainAlign;
-
-const Color slate = hex(0x1E293B);
-const Color grey = hex(0x616161);
 const Insets headerPadding = Insets::symmetric(10, 8);
 
 struct HeaderParts

@@ -10,14 +10,10 @@ namespace tarvello::documents {
 
 namespace {
 
-using pdf::HAlign;
-using pdf::Insets;
 using pdf::Stroke;
 using pdf::TableLines;
 using pdf::TableRow;
 
-const Color headerText = hex(0x1E293B);
-const Color grey = hex(0x616161);
 const Color stripe = hex(0xF8FAFC);
 const Color subtotalFill = hex(0xF1F5F9);
 const Stroke subtotalRule = Stroke::solid(0.8, hex(0xCBD5E1));
@@ -130,19 +126,19 @@ BlockPtr standardTable(const DocumentFrame &frame)
     const StandardLook look = standardLook(frame);
 
     std::vector<double> flex = { 0.5, interState ? (wide ? 4.0 : 3.4) : (wide ? 3.7 : 3.0), 1.0, 1.1 };
-    std::vector<BlockPtr> header = { th(QStringLiteral("#"), headerText, HAlign::center),
-        th(QStringLiteral("ITEM DESCRIPTION"), headerText), th(QStringLiteral("QTY"), headerText, HAlign::center),
-        th(QStringLiteral("MRP"), headerText, HAlign::right) };
+    std::vector<BlockPtr> header
+        = { th(QStringLiteral("#"), slate, HAlign::center), th(QStringLiteral("ITEM DESCRIPTION"), slate),
+              th(QStringLiteral("QTY"), slate, HAlign::center), th(QStringLiteral("MRP"), slate, HAlign::right) };
     if (interState) {
         flex.push_back(1.0);
-        header.push_back(th(QStringLiteral("IGST"), headerText, HAlign::center));
+        header.push_back(th(QStringLiteral("IGST"), slate, HAlign::center));
     } else {
         flex.insert(flex.end(), { 0.9, 0.9 });
-        header.push_back(th(QStringLiteral("CGST"), headerText, HAlign::center));
-        header.push_back(th(localTaxName(invoice), headerText, HAlign::center));
+        header.push_back(th(QStringLiteral("CGST"), slate, HAlign::center));
+        header.push_back(th(localTaxName(invoice), slate, HAlign::center));
     }
     flex.push_back(1.2);
-    header.push_back(th(QStringLiteral("TOTAL"), headerText, HAlign::right));
+    header.push_back(th(QStringLiteral("TOTAL"), slate, HAlign::right));
 
     std::vector<TableRow> rows;
     rows.push_back({ .cells = header, .fill = look.headerFill, .repeat = true, .bottomRule = look.headerRule });
@@ -189,25 +185,25 @@ BlockPtr gstProTable(const DocumentFrame &frame)
     const bool interState = frame.isInterState;
     std::vector<double> flex = { 0.5, 3.0 };
     std::vector<BlockPtr> header
-        = { th(QStringLiteral("#"), headerText, HAlign::center), th(QStringLiteral("ITEM"), headerText) };
+        = { th(QStringLiteral("#"), slate, HAlign::center), th(QStringLiteral("ITEM"), slate) };
     if (frame.showHsn) {
         flex.push_back(1.0);
-        header.push_back(th(QStringLiteral("HSN"), headerText, HAlign::center));
+        header.push_back(th(QStringLiteral("HSN"), slate, HAlign::center));
     }
     flex.insert(flex.end(), { 0.8, 1.1, 1.2 });
-    header.push_back(th(QStringLiteral("QTY"), headerText, HAlign::center));
-    header.push_back(th(QStringLiteral("MRP"), headerText, HAlign::right));
-    header.push_back(th(QStringLiteral("TAXABLE"), headerText, HAlign::right));
+    header.push_back(th(QStringLiteral("QTY"), slate, HAlign::center));
+    header.push_back(th(QStringLiteral("MRP"), slate, HAlign::right));
+    header.push_back(th(QStringLiteral("TAXABLE"), slate, HAlign::right));
     if (interState) {
         flex.push_back(1.1);
-        header.push_back(th(QStringLiteral("IGST"), headerText, HAlign::center));
+        header.push_back(th(QStringLiteral("IGST"), slate, HAlign::center));
     } else {
         flex.insert(flex.end(), { 1.0, 1.0 });
-        header.push_back(th(QStringLiteral("CGST"), headerText, HAlign::center));
-        header.push_back(th(localTaxName(invoice), headerText, HAlign::center));
+        header.push_back(th(QStringLiteral("CGST"), slate, HAlign::center));
+        header.push_back(th(localTaxName(invoice), slate, HAlign::center));
     }
     flex.push_back(1.3);
-    header.push_back(th(QStringLiteral("TOTAL"), headerText, HAlign::right));
+    header.push_back(th(QStringLiteral("TOTAL"), slate, HAlign::right));
 
     std::vector<TableRow> rows;
     rows.push_back(

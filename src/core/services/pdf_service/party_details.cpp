@@ -6,16 +6,7 @@ namespace tarvello::documents {
 
 namespace {
 
-using pdf::BoxStyle;
-using pdf::CrossAlign;
-using pdf::HAlign;
-using pdf::Insets;
-
-const Color grey = hex(0x616161);
-const Color darkGrey = hex(0x424242);
 const Color blueGrey = hex(0x37474F);
-const Color red = hex(0xC62828);
-const Color green = hex(0x2E7D32);
 
 bool present(const std::optional<QString> &value)
 {
@@ -106,10 +97,10 @@ BlockPtr toColumn(const PartyValues &values)
     if (values.dueLineWanted())
         lines.push_back(text(
             QStringLiteral("Due Date: ") + values.dueDate(QStringLiteral("dd MMM yyyy")) + QStringLiteral(" (Udhar)"),
-            9, { .bold = true, .color = red, .align = right }));
+            9, { .bold = true, .color = dueRed, .align = right }));
     else if (values.settled())
         lines.push_back(
-            text(QStringLiteral("Payment: PAID IN FULL"), 9, { .bold = true, .color = green, .align = right }));
+            text(QStringLiteral("Payment: PAID IN FULL"), 9, { .bold = true, .color = paidGreen, .align = right }));
     if (values.hasDoctor()) {
         QString doctor = QStringLiteral("Prescribed By: Dr. ") + *invoice.doctorName;
         if (values.hasDoctorReg())
@@ -185,15 +176,15 @@ BlockPtr creativeBlock(const PartyValues &values)
     };
     if (values.dueLineWanted()) {
         right.push_back(
-            text(QStringLiteral("DUE DATE (UDHAR)"), 8, { .bold = true, .color = red, .align = alignRight }));
-        right.push_back(text(
-            values.dueDate(QStringLiteral("dd MMM yyyy")), 9.5, { .bold = true, .color = red, .align = alignRight }));
+            text(QStringLiteral("DUE DATE (UDHAR)"), 8, { .bold = true, .color = dueRed, .align = alignRight }));
+        right.push_back(text(values.dueDate(QStringLiteral("dd MMM yyyy")), 9.5,
+            { .bold = true, .color = dueRed, .align = alignRight }));
         right.push_back(gap(4));
     } else if (values.settled()) {
         right.push_back(
             text(QStringLiteral("PAYMENT STATUS"), 8, { .bold = true, .color = hex(0x757575), .align = alignRight }));
         right.push_back(
-            text(QStringLiteral("PAID IN FULL"), 9.5, { .bold = true, .color = green, .align = alignRight }));
+            text(QStringLiteral("PAID IN FULL"), 9.5, { .bold = true, .color = paidGreen, .align = alignRight }));
         right.push_back(gap(4));
     }
     const DocumentFrame &frame = values.frame;
@@ -247,9 +238,9 @@ BlockPtr executiveCards(const PartyValues &values)
     if (invoice.dueDate && invoice.isUdhar())
         right.push_back(boldText(
             QStringLiteral("Due Date: ") + values.dueDate(QStringLiteral("dd MMM yyyy")) + QStringLiteral(" (Udhar)"),
-            8.5, red));
+            8.5, dueRed));
     else if (values.settled())
-        right.push_back(boldText(QStringLiteral("Payment: PAID IN FULL"), 8.5, green));
+        right.push_back(boldText(QStringLiteral("Payment: PAID IN FULL"), 8.5, paidGreen));
     const QString mode = invoice.paymentMethod ? *invoice.paymentMethod
                                                : (values.settled() ? QStringLiteral("Paid") : QStringLiteral("Udhar"));
     right.push_back(text(QStringLiteral("Payment Mode: ") + mode, 8.5));

@@ -14,12 +14,6 @@ namespace tarvello::documents {
 
 namespace {
 
-using pdf::CrossAlign;
-using pdf::HAlign;
-using pdf::Insets;
-
-const Color grey = hex(0x616161);
-
 // What both receipts prepare from the request.
 struct Receipt
 {
@@ -36,13 +30,6 @@ struct Receipt
     bool isInterState = false;
     double totalQuantity = 0.0;
 };
-
-std::optional<QString> shownIf(bool wanted, const std::optional<QString> &value)
-{
-    if (!wanted || !value || value->isEmpty())
-        return std::nullopt;
-    return value;
-}
 
 Receipt prepare(const DocumentRequest &request, int decimals, const QString &defaultName)
 {

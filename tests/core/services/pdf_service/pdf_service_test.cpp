@@ -13,20 +13,6 @@
 namespace tarvello {
 namespace {
 
-// Page sizes in whole points, "595 x 842".
-QStringList pageSizes(const QByteArray &pdf)
-{
-    QStringList sizes;
-    const QRegularExpression pattern(QStringLiteral("Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"));
-    for (auto it = pattern.globalMatch(test::pdfInfo(pdf)); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        sizes << QStringLiteral("%1 x %2")
-                     .arg(qRound(match.captured(1).toDouble()))
-                     .arg(qRound(match.captured(2).toDouble()));
-    }
-    return sizes;
-}
-
 QString flatText(const QByteArray &pdf, int first = 0, int last = 0)
 {
     return test::pdfText(pdf, first, last).simplified();
@@ -36,12 +22,13 @@ TEST(PdfService, ThermalTemplatesWinOverThePageSize)
 {
     DocumentRequest request = test::sampleRequest(QStringLiteral("thermal_58mm"));
     request.pageSize = QStringLiteral("A5");
-    const QStringList sizes = pageSizes(PdfService().generateInvoicePdf(request));
+    const QStringList sizes = test::pdfPageSizes(PdfService().generateInvoicePdf(request));
     ASSERT_EQ(sizes.size(), 1);
     EXPECT_TRUE(sizes[0].startsWith(QStringLiteral("164 x "))) << sizes[0].toStdString();
 
     request.templateId = QStringLiteral("thermal_80mm");
-    EXPECT_TRUE(pageSizes(PdfService().generateInvoicePdf(request)).value(0).startsWith(QStringLiteral("227 x ")));
+    EXPECT_TRUE(
+        test::pdfPageSizes(PdfService().generateInvoicePdf(request)).value(0).startsWith(QStringLiteral("227 x ")));
 }
 
 TEST(PdfService, A5IsOneLandscapePageWithTheCompactSections)
@@ -50,7 +37,7 @@ TEST(PdfService, A5IsOneLandscapePageWithTheCompactSections)
     request.pageSize = QStringLiteral("a5");
     request.invoice.items[1].discountAmount = 18; // 10 % of 1.5 x 120
     const QByteArray pdf = PdfService().generateInvoicePdf(request);
-    EXPECT_EQ(pageSizes(pdf), QStringList { QStringLiteral("595 x 420") });
+    EXPECT_EQ(test::pdfPageSizes(pdf), QStringList { QStringLiteral("595 x 420") });
     const QString text = flatText(pdf);
     for (const char *expected : { "BILLED FROM", "BILLED TO", "S.NO", "PACK", "BATCH", "EXP.", "DISC%", "GST%", "B12",
              "12/26", "10.0%", "Scan UPI", "Grand Total:", "AMOUNT CHARGEABLE" })
@@ -70,7 +57,7 @@ TEST(PdfService, AFiveHundredLineInvoiceRunsOverPagesWithHeadersAndCounts)
     const QByteArray pdf = PdfService().generateInvoicePdf(request);
     const int pages = test::pdfPageCount(pdf);
     ASSERT_GT(pages, 5);
-    EXPECT_EQ(pageSizes(pdf).count(QStringLiteral("595 x 842")), pages);
+    EXPECT_EQ(test::pdfPageSizes(pdf).count(QStringLiteral("595 x 842")), pages);
     for (int page = 1; page <= pages; ++page) {
         const QString text = flatText(pdf, page, page);
         const QString running = QStringLiteral("Invoice #INV-5551234 (Page %1 of %2)").arg(page).arg(pages);
@@ -90,7 +77,7 @@ TEST(PdfService, AReceiptIsOneEndlessPageUntilThePageLimit)
     DocumentRequest request = test::sampleRequest(QStringLiteral("thermal_80mm"));
     request.invoice = test::longInvoice(200);
     const QByteArray pdf = PdfService().generatePurjaReceiptPdf(request);
-    const QStringList sizes = pageSizes(pdf);
+    const QStringList sizes = test::pdfPageSizes(pdf);
     ASSERT_EQ(sizes.size(), 1);
     const int height = sizes[0].section(QLatin1Char(' '), 2).toInt();
     EXPECT_GT(height, 200 * 11);
@@ -103,7 +90,7 @@ TEST(PdfService, AReceiptIsOneEndlessPageUntilThePageLimit)
     request.invoice = test::longInvoice(2000);
     for (const QByteArray &roll :
         { PdfService().generatePurjaReceiptPdf(request), PdfService().generatePurja58ReceiptPdf(request) }) {
-        const QStringList rolls = pageSizes(roll);
+        const QStringList rolls = test::pdfPageSizes(roll);
         ASSERT_GE(rolls.size(), 2);
         for (const QString &size : rolls)
             EXPECT_EQ(size.section(QLatin1Char(' '), 0, 0), rolls[0].section(QLatin1Char(' '), 0, 0));
