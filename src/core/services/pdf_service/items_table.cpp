@@ -133,7 +133,8 @@ BlockPtr standardTable(const DocumentFrame &frame)
         flex.push_back(1.0);
         header.push_back(th(QStringLiteral("IGST"), slate, HAlign::center));
     } else {
-        flex.insert(flex.end(), { 0.9, 0.9 });
+        flex.push_back(0.9);
+        flex.push_back(0.9);
         header.push_back(th(QStringLiteral("CGST"), slate, HAlign::center));
         header.push_back(th(localTaxName(invoice), slate, HAlign::center));
     }
@@ -190,7 +191,9 @@ BlockPtr gstProTable(const DocumentFrame &frame)
         flex.push_back(1.0);
         header.push_back(th(QStringLiteral("HSN"), slate, HAlign::center));
     }
-    flex.insert(flex.end(), { 0.8, 1.1, 1.2 });
+    flex.push_back(0.8);
+    flex.push_back(1.1);
+    flex.push_back(1.2);
     header.push_back(th(QStringLiteral("QTY"), slate, HAlign::center));
     header.push_back(th(QStringLiteral("MRP"), slate, HAlign::right));
     header.push_back(th(QStringLiteral("TAXABLE"), slate, HAlign::right));
@@ -198,7 +201,8 @@ BlockPtr gstProTable(const DocumentFrame &frame)
         flex.push_back(1.1);
         header.push_back(th(QStringLiteral("IGST"), slate, HAlign::center));
     } else {
-        flex.insert(flex.end(), { 1.0, 1.0 });
+        flex.push_back(1.0);
+        flex.push_back(1.0);
         header.push_back(th(QStringLiteral("CGST"), slate, HAlign::center));
         header.push_back(th(localTaxName(invoice), slate, HAlign::center));
     }
