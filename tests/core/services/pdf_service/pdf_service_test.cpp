@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace tarvello {
 namespace {
 
@@ -177,6 +179,20 @@ TEST(PdfService, AnUnknownTemplateStillPrints)
 {
     const QByteArray pdf = PdfService().generateInvoicePdf(test::sampleRequest(QStringLiteral("no_such_design")));
     EXPECT_TRUE(flatText(pdf).contains(QStringLiteral("Rs. 1,141.00")));
+}
+
+TEST(PdfService, DocumentsAreBuiltOnSeveralThreadsAtOnce)
+{
+    const DocumentRequest request = test::sampleRequest(QStringLiteral("vijaya_dashami"));
+    const QByteArray expected = PdfService().generateInvoicePdf(request);
+    std::vector<QByteArray> results(6);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] { results[i] = PdfService().generateInvoicePdf(request); });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const QByteArray &pdf : results)
+        EXPECT_EQ(pdf, expected);
 }
 
 class PrintOrPreview : public test::PlatformTest
