@@ -5,6 +5,7 @@
 #include "libs/pdf_kit/pdf_pages.h"
 #include "libs/pdf_kit/pdf_table.h"
 #include "support/poppler_reader.h"
+#include "support/test_support.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QRegularExpression>
@@ -18,17 +19,6 @@ namespace {
 BlockPtr text(const QString &value, double size = 10, bool bold = false)
 {
     return std::make_shared<Text>(value, TextStyle { .size = size, .bold = bold });
-}
-
-QByteArray pngBytes(int width, int height, bool translucent)
-{
-    QImage image(width, height, translucent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    image.fill(translucent ? QColor(200, 30, 30, 120) : QColor(30, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 TEST(PdfFonts, WinAnsiKeepsWhatTheBuiltInFacesShowAndDropsTheRest)
@@ -202,11 +192,11 @@ TEST(PdfImage, DecodesPngAndJpegAndRefusesOtherBytes)
     EXPECT_FALSE(Image::decode(QByteArray()).has_value());
     EXPECT_FALSE(Image::decode(QByteArray("\x89PNG\r\n\x1a\n not really", 20)).has_value());
 
-    const std::optional<Image> opaque = Image::decode(pngBytes(40, 20, false));
+    const std::optional<Image> opaque = Image::decode(test::pngBytes(40, 20, false));
     ASSERT_TRUE(opaque.has_value());
     EXPECT_EQ(opaque->width(), 40);
     EXPECT_TRUE(opaque->alpha().isEmpty());
-    const std::optional<Image> translucent = Image::decode(pngBytes(3000, 1500, true));
+    const std::optional<Image> translucent = Image::decode(test::pngBytes(3000, 1500, true));
     ASSERT_TRUE(translucent.has_value());
     EXPECT_EQ(translucent->width(), 1024); // scaled down, proportions kept
     EXPECT_EQ(translucent->height(), 512);

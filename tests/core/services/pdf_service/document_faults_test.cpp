@@ -7,11 +7,10 @@
 #include "core/services/pdf_service/pdf_service.h"
 #include "document_fixtures.h"
 #include "support/poppler_reader.h"
+#include "support/test_support.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -139,17 +138,6 @@ TEST(DocumentFaults, PaiseInWordsComeFromTheRoundedAmount)
     EXPECT_TRUE(render(request).contains(QStringLiteral("INR One Thousand One Hundred Forty One Rupees Only")));
 }
 
-QByteArray pngBytes()
-{
-    QImage image(60, 30, QImage::Format_RGB32);
-    image.fill(QColor(20, 80, 160));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 TEST(DocumentFaults, AnImageThatDoesNotDecodeIsLeftOut)
 {
     QTemporaryDir folder;
@@ -161,7 +149,7 @@ TEST(DocumentFaults, AnImageThatDoesNotDecodeIsLeftOut)
         return file.fileName();
     };
     const QString broken = write(QStringLiteral("broken.png"), QByteArray("\x89PNG\r\n\x1a\n-truncated-", 19));
-    const QString good = write(QStringLiteral("logo.png"), pngBytes());
+    const QString good = write(QStringLiteral("logo.png"), test::pngBytes(60, 30));
 
     for (const char *templateId : { "pharma_standard", "thermal_80mm", "thermal_58mm" }) {
         for (const char *pageSize : { "A4", "A5" }) {
@@ -181,7 +169,7 @@ TEST(DocumentFaults, AnImageThatDoesNotDecodeIsLeftOut)
         }
     }
     DocumentRequest signed_ = test::sampleRequest(QStringLiteral("pharma_standard"));
-    signed_.signatureBase64 = QString::fromLatin1(pngBytes().toBase64());
+    signed_.signatureBase64 = QString::fromLatin1(test::pngBytes(60, 30).toBase64());
     EXPECT_TRUE(PdfService().generateInvoicePdf(signed_).contains("/Subtype /Image"));
 }
 
