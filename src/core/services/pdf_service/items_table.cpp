@@ -65,6 +65,7 @@ struct StandardLook
     Color headerFill;
     Stroke headerRule;
     bool zebra = false;
+    Stroke subtotalEdge = subtotalRule;
 };
 
 StandardLook standardLook(const DocumentFrame &frame)
@@ -92,8 +93,13 @@ StandardLook standardLook(const DocumentFrame &frame)
         look = { TableLines::grid(Stroke::solid(0.6, hex(0xE2E8F0))), subtotalFill, headerRule };
         break;
     }
-    if (frame.design.isTally)
-        look.lines = TableLines::grid(Stroke::solid(0.8, pdf::black)); // the boxed ledger grid
+    if (frame.design.isTally) {
+        // The boxed ledger grid: no lighter rule may cross its black lines.
+        const Stroke black = Stroke::solid(0.8, pdf::black);
+        look.lines = TableLines::grid(black);
+        look.headerRule = black;
+        look.subtotalEdge = black;
+    }
     if (frame.design.isMinimal && frame.design.tableStyle != 3) {
         look.headerFill = pdf::white;
         look.headerRule = Stroke::solid(1.5, accent);
@@ -173,8 +179,10 @@ BlockPtr standardTable(const DocumentFrame &frame)
         td(quantityTotal(invoice), { .align = HAlign::center, .fontSize = bodySize, .bold = true }), nullptr };
     last.resize(flex.size() - 1);
     last.push_back(td(frame.money.format(subtotal), { .align = HAlign::right, .fontSize = bodySize, .bold = true }));
-    rows.push_back(
-        { .cells = std::move(last), .fill = subtotalFill, .topRule = subtotalRule, .bottomRule = subtotalRule });
+    rows.push_back({ .cells = std::move(last),
+        .fill = subtotalFill,
+        .topRule = look.subtotalEdge,
+        .bottomRule = look.subtotalEdge });
     return std::make_shared<pdf::Table>(std::move(flex), std::move(rows), look.lines);
 }
 
