@@ -43,7 +43,15 @@ struct PartyValues
     std::optional<QString> placeOfSupply() const { return placeOfSupplyText(invoice()); }
     QString reverseCharge() const { return invoice().isReverseCharge ? QStringLiteral("Yes") : QStringLiteral("No"); }
     bool hasDoctor() const { return present(invoice().doctorName); }
-    bool hasDoctorReg() const { return present(invoice().doctorRegNo); }
+    // The doctor's name after `prefix`, with the registration number in brackets
+    // after `regPrefix` when there is one.
+    QString doctor(const QString &prefix, const QString &regPrefix) const
+    {
+        QString line = prefix + invoice().doctorName.value_or(QString());
+        if (present(invoice().doctorRegNo))
+            line += QStringLiteral(" (") + regPrefix + *invoice().doctorRegNo + QLatin1Char(')');
+        return line;
+    }
     bool hasSeller() const { return present(invoice().soldBy); }
     bool hasCustomField() const { return invoice().customFieldLabel && present(invoice().customFieldValue); }
     QString customField() const
@@ -102,11 +110,9 @@ BlockPtr toColumn(const PartyValues &values)
         lines.push_back(
             text(QStringLiteral("Payment: PAID IN FULL"), 9, { .bold = true, .color = paidGreen, .align = right }));
     if (values.hasDoctor()) {
-        QString doctor = QStringLiteral("Prescribed By: Dr. ") + *invoice.doctorName;
-        if (values.hasDoctorReg())
-            doctor += QStringLiteral(" (Reg: ") + *invoice.doctorRegNo + QLatin1Char(')');
         lines.push_back(gap(2));
-        lines.push_back(text(doctor, 8.5, { .bold = true, .color = blueGrey, .align = right }));
+        lines.push_back(text(values.doctor(QStringLiteral("Prescribed By: Dr. "), QStringLiteral("Reg: ")), 8.5,
+            { .bold = true, .color = blueGrey, .align = right }));
     }
     if (values.hasSeller()) {
         lines.push_back(gap(2));
@@ -157,12 +163,8 @@ BlockPtr creativeBlock(const PartyValues &values)
         left.push_back(text(*address, 9, { .color = darkGrey }));
     if (const auto gstin = values.gstin())
         left.push_back(boldText(QStringLiteral("GSTIN: ") + *gstin, 9, values.frame.design.accent));
-    if (values.hasDoctor()) {
-        QString doctor = QStringLiteral("Dr: ") + *invoice.doctorName;
-        if (values.hasDoctorReg())
-            doctor += QStringLiteral(" (") + *invoice.doctorRegNo + QLatin1Char(')');
-        left.push_back(boldText(doctor, 8.5, magenta));
-    }
+    if (values.hasDoctor())
+        left.push_back(boldText(values.doctor(QStringLiteral("Dr: "), QString()), 8.5, magenta));
     if (values.hasSeller())
         left.push_back(boldText(QStringLiteral("Sold By: ") + *invoice.soldBy, 8.5, magenta));
     if (values.hasCustomField())
@@ -219,12 +221,8 @@ BlockPtr executiveCards(const PartyValues &values)
         left.push_back(text(*address, 8.5));
     if (const auto gstin = values.gstin())
         left.push_back(boldText(QStringLiteral("GSTIN: ") + *gstin, 8.5, values.frame.design.accent));
-    if (values.hasDoctor()) {
-        QString doctor = QStringLiteral("Dr: ") + *invoice.doctorName;
-        if (values.hasDoctorReg())
-            doctor += QStringLiteral(" (") + *invoice.doctorRegNo + QLatin1Char(')');
-        left.push_back(boldText(doctor, 8.5, navy));
-    }
+    if (values.hasDoctor())
+        left.push_back(boldText(values.doctor(QStringLiteral("Dr: "), QString()), 8.5, navy));
     if (values.hasSeller())
         left.push_back(boldText(QStringLiteral("Sold By: ") + *invoice.soldBy, 8.5, navy));
     if (values.hasCustomField())
