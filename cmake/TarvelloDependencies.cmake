@@ -15,6 +15,13 @@ add_library(tarvello_zint INTERFACE)
 target_include_directories(tarvello_zint SYSTEM INTERFACE ${ZINT_INCLUDE_DIR})
 target_link_libraries(tarvello_zint INTERFACE ${ZINT_LIBRARY})
 
+# libharu for the invoice, receipt and label PDFs (no pkg-config file in Debian 12).
+find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)
+find_library(HPDF_LIBRARY hpdf REQUIRED)
+add_library(tarvello_hpdf INTERFACE)
+target_include_directories(tarvello_hpdf SYSTEM INTERFACE ${HPDF_INCLUDE_DIR})
+target_link_libraries(tarvello_hpdf INTERFACE ${HPDF_LIBRARY})
+
 # Loopback doubles of outside services, in tests and tools/ (header plus the packaged library).
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_package(Threads REQUIRED)

@@ -3,7 +3,9 @@
 
 #include "core/platform/platform_services.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtGui/QImage>
 
 namespace tarvello::test {
 
@@ -11,6 +13,17 @@ QString testDataPath(const QString &relative)
 {
     const QString root = qEnvironmentVariable("TARVELLO_TEST_DATA");
     return QDir(root.isEmpty() ? QDir::currentPath() : root).filePath(relative);
+}
+
+QByteArray pngBytes(int width, int height, bool translucent)
+{
+    QImage image(width, height, translucent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.fill(translucent ? QColor(200, 30, 30, 120) : QColor(30, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 void PlatformTest::SetUp()

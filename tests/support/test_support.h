@@ -1,6 +1,7 @@
 // Helpers every test may use.
 #pragma once
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
 
@@ -12,6 +13,9 @@ namespace tarvello::test {
 
 // Absolute path of a file in the calling test area's folder (for fixtures).
 QString testDataPath(const QString &relative);
+
+// The bytes of a PNG image of one colour, half transparent when `translucent`.
+QByteArray pngBytes(int width, int height, bool translucent = false);
 
 // A fixture base that gives each test fresh in-memory platform services and a
 // private temporary folder.

@@ -41,15 +41,23 @@ std::optional<QString> FakeFileSelector::selectFolder(const QString &title)
 bool FakePrintingService::printPdf(const QByteArray &pdf, const QString &jobName)
 {
     QMutexLocker lock(&_mutex);
-    _jobs.append({ pdf, jobName, false });
+    _jobs.append({ pdf, jobName, false, std::nullopt });
     return _answer;
 }
 
 bool FakePrintingService::previewPdf(const QByteArray &pdf, const QString &title)
 {
     QMutexLocker lock(&_mutex);
-    _jobs.append({ pdf, title, true });
+    _jobs.append({ pdf, title, true, std::nullopt });
     return _answer;
+}
+
+PrintResult FakePrintingService::printDocument(
+    const QByteArray &pdf, const QString &jobName, const PrintPageFormat &format)
+{
+    QMutexLocker lock(&_mutex);
+    _jobs.append({ pdf, jobName, true, format });
+    return _documentAnswer;
 }
 
 QList<FakePrintingService::Job> FakePrintingService::jobs() const

@@ -30,6 +30,25 @@ public:
     virtual std::optional<QString> selectFolder(const QString &title) = 0;
 };
 
+// The paper a print dialog proposes for a document, in points.
+struct PrintPageFormat
+{
+    enum class Paper { a4Portrait, a5Landscape, roll80mm };
+    Paper paper = Paper::a4Portrait;
+    double width = 595.28;
+    double height = 841.89; // 0 for a roll: as long as the document's page
+    double margin = 56.69; // on every side
+
+    static PrintPageFormat a4Portrait() { return {}; }
+    static PrintPageFormat a5Landscape() { return { Paper::a5Landscape, 595.28, 419.53, 56.69 }; }
+    static PrintPageFormat roll80mm() { return { Paper::roll80mm, 226.77, 0.0, 14.17 }; }
+    bool operator==(const PrintPageFormat &) const = default;
+};
+
+// How a print job ended: printed, cancelled by the user, or failed (the document did
+// not load, no printer answered, painting failed).
+enum class PrintResult { printed, cancelled, failed };
+
 class PrintingService
 {
 public:
@@ -38,6 +57,10 @@ public:
     virtual bool printPdf(const QByteArray &pdf, const QString &jobName) = 0;
     // Shows the PDF in the print preview dialog, from which it can be printed.
     virtual bool previewPdf(const QByteArray &pdf, const QString &title) = 0;
+    // Opens the print and preview dialog for a job of that name with `format` as the
+    // suggested paper; the pages it prints are those of `pdf`, whatever paper is chosen.
+    // Returns when the dialog closes.
+    virtual PrintResult printDocument(const QByteArray &pdf, const QString &jobName, const PrintPageFormat &format) = 0;
 };
 
 class SharingService
@@ -87,16 +110,20 @@ public:
         QByteArray pdf;
         QString name;
         bool preview;
+        std::optional<PrintPageFormat> format; // set by printDocument
     };
     bool printPdf(const QByteArray &pdf, const QString &jobName) override;
     bool previewPdf(const QByteArray &pdf, const QString &title) override;
+    PrintResult printDocument(const QByteArray &pdf, const QString &jobName, const PrintPageFormat &format) override;
     QList<Job> jobs() const;
     void setAnswer(bool answer) { _answer = answer; }
+    void setDocumentAnswer(PrintResult answer) { _documentAnswer = answer; }
 
 private:
     mutable QMutex _mutex;
     QList<Job> _jobs;
     bool _answer = true;
+    PrintResult _documentAnswer = PrintResult::printed;
 };
 
 class FakeSharingService final : public SharingService

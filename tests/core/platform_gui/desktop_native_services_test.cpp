@@ -31,6 +31,8 @@ TEST_F(DesktopNativeServicesTest, RefusesWhatItCannotHandle)
     DesktopPrintingService printing;
     EXPECT_FALSE(printing.printPdf(QByteArray("not a pdf"), QStringLiteral("job")));
     EXPECT_FALSE(printing.previewPdf(QByteArray(), QStringLiteral("job")));
+    EXPECT_EQ(printing.printDocument(QByteArray("not a pdf"), QStringLiteral("job"), PrintPageFormat::roll80mm()),
+        PrintResult::failed);
     DesktopUrlLauncher launcher;
     EXPECT_FALSE(launcher.launch(QUrl(QStringLiteral("file:///etc/passwd"))));
     DesktopSharingService sharing;

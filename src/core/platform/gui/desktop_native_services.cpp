@@ -14,6 +14,7 @@
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPageLayout>
 #include <QtGui/QPainter>
 #include <QtPdf/QPdfDocument>
 #include <QtPrintSupport/QPrintDialog>
@@ -67,6 +68,25 @@ bool loadPdf(const QByteArray &pdf, QPdfDocument &document)
     buffer.open(QIODevice::ReadOnly);
     document.load(&buffer);
     return document.status() == QPdfDocument::Status::Ready;
+}
+
+// The suggested paper of `format`; a roll is as long as the document's first page.
+QPageLayout pageLayoutFor(const PrintPageFormat &format, QPdfDocument &document)
+{
+    const QMarginsF margins(format.margin, format.margin, format.margin, format.margin);
+    switch (format.paper) {
+    case PrintPageFormat::Paper::a5Landscape:
+        return QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, margins, QPageLayout::Point);
+    case PrintPageFormat::Paper::roll80mm: {
+        const double length = document.pageCount() > 0 ? document.pagePointSize(0).height() : 841.89;
+        const QPageSize roll(QSizeF(format.width, format.height > 0 ? format.height : length), QPageSize::Point,
+            QStringLiteral("80 mm roll"));
+        return QPageLayout(roll, QPageLayout::Portrait, margins, QPageLayout::Point);
+    }
+    case PrintPageFormat::Paper::a4Portrait:
+        break;
+    }
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins, QPageLayout::Point);
 }
 
 } // namespace
@@ -127,6 +147,28 @@ bool DesktopPrintingService::previewPdf(const QByteArray &pdf, const QString &ti
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
         [&document](QPrinter *target) { paintPages(document, *target); });
     return dialog.exec() == QDialog::Accepted;
+}
+
+PrintResult DesktopPrintingService::printDocument(
+    const QByteArray &pdf, const QString &jobName, const PrintPageFormat &format)
+{
+    QPdfDocument document;
+    if (!loadPdf(pdf, document)) {
+        qCDebug(lcNative) << "DesktopPrintingService::printDocument: unreadable document";
+        return PrintResult::failed;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(jobName);
+    if (!printer.setPageLayout(pageLayoutFor(format, document)))
+        qCDebug(lcNative) << "DesktopPrintingService::printDocument: the printer refused the suggested paper";
+    QPrintPreviewDialog dialog(&printer, dialogParent());
+    dialog.setWindowTitle(jobName);
+    bool painted = true;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+        [&document, &painted](QPrinter *target) { painted = paintPages(document, *target) && painted; });
+    if (dialog.exec() != QDialog::Accepted)
+        return PrintResult::cancelled;
+    return painted ? PrintResult::printed : PrintResult::failed;
 }
 
 bool DesktopSharingService::shareText(const QString &text, const QString &subject)

@@ -23,6 +23,7 @@ class DesktopPrintingService final : public PrintingService
 public:
     bool printPdf(const QByteArray &pdf, const QString &jobName) override;
     bool previewPdf(const QByteArray &pdf, const QString &title) override;
+    PrintResult printDocument(const QByteArray &pdf, const QString &jobName, const PrintPageFormat &format) override;
 };
 
 // Text goes to the clipboard (paste into any messenger or mail); files are shown in

@@ -1,0 +1,43 @@
+// Text as the invoice and receipt documents print it: cleaned for the built-in PDF
+// face, money in the document's format, tax rates and dates.
+#pragma once
+
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+
+namespace tarvello {
+
+// Text the built-in face can show. In this order: "★" becomes "*", "✂" goes, "₹"
+// becomes "Rs. ", "•" becomes "*", "ℓ" becomes "L", curly quotes become straight ones,
+// em and en dashes become "-"; then every character but printable ASCII, line feed,
+// carriage return and tab is removed (Devanagari and emoji included).
+QString safePdfText(const QString &text);
+
+// "Rs. " when the symbol is or holds the rupee sign; else the symbol unchanged.
+QString documentCurrencySymbol(const QString &currencySymbol);
+
+// Amounts with the document's symbol in front, grouped by thousands ("Rs. 1,234.50"),
+// rounded half away from zero to `decimals` places.
+class MoneyFormat
+{
+public:
+    explicit MoneyFormat(QString symbol = QStringLiteral("Rs. "), int decimals = 2);
+    QString format(double amount) const;
+    const QString &symbol() const { return _symbol; }
+    int decimals() const { return _decimals; }
+
+private:
+    QString _symbol;
+    int _decimals;
+};
+
+// A tax rate with "%": whole rates without decimals ("18%"), others with one ("12.5%").
+QString rateText(double ratePercent);
+
+// A quantity without decimals when whole, else with one ("2", "2.5").
+QString wholeOrOneDecimal(double value);
+
+// Dates in the English (United States) locale the documents print in.
+QString documentDate(const QDateTime &date, const QString &pattern);
+
+} // namespace tarvello
