@@ -210,10 +210,12 @@ void MemoryFileSystem::remove(const QString &path)
 {
     QMutexLocker lock(&_mutex);
     const QString normalized = winpath::normalize(path);
-    Node *folder = find(winpath::parent(normalized), true);
+    // A drive root is a child of the list of drives.
+    const bool drive = winpath::isDriveRoot(normalized);
+    Node *folder = drive ? _drives.get() : find(winpath::parent(normalized), true);
     if (!folder)
         return;
-    const QString name = key(winpath::fileName(normalized));
+    const QString name = key(drive ? winpath::segments(normalized).first() : winpath::fileName(normalized));
     Node *node = folder->byKey.take(name);
     std::erase_if(folder->children, [node](const std::unique_ptr<Node> &child) { return child.get() == node; });
 }
@@ -252,6 +254,12 @@ qint64 MemoryFileSystem::totalOpenCount() const
 {
     QMutexLocker lock(&_mutex);
     return _totalOpens;
+}
+
+QStringList MemoryFileSystem::listedFolders() const
+{
+    QMutexLocker lock(&_mutex);
+    return _listed;
 }
 
 // The node at `path`: links on the way are always followed, the last one only when asked.
@@ -330,6 +338,7 @@ FileStatus MemoryFileSystem::status(const QString &path, LinkHandling links) con
 std::unique_ptr<DirectoryListing> MemoryFileSystem::list(const QString &folder) const
 {
     QMutexLocker lock(&_mutex);
+    _listed.append(folder);
     const Node *node = findOrFail(folder, true, "Cannot list folder");
     if (node->type != FileEntryType::directory)
         throw FileSystemError(

@@ -7,6 +7,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
+#include <QtCore/QStringList>
 
 #include <memory>
 
@@ -49,8 +50,10 @@ public:
 
     // How often the file at `path` was opened for reading.
     int openCount(const QString &path) const;
-    // Every open for reading, in order.
+    // How many opens for reading there were in all.
     qint64 totalOpenCount() const;
+    // Every folder that was asked to be listed, in order, as asked.
+    QStringList listedFolders() const;
 
     // ---- FileSystem ----
     QString absolute(const QString &path) const override;
@@ -79,6 +82,7 @@ private:
     mutable QMutex _mutex;
     mutable QHash<QString, int> _openCounts;
     mutable qint64 _totalOpens = 0;
+    mutable QStringList _listed;
 };
 
 } // namespace tarvello
