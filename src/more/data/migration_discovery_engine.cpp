@@ -3,6 +3,7 @@
 
 #include "core/platform/windows_path.h"
 #include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_scan_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -28,18 +29,6 @@ bool isSignatureLabel(const QString &label)
         QStringLiteral("JSON Lines"), QStringLiteral("XML"), QStringLiteral("Delimited text"), QStringLiteral("XLSX"),
         QStringLiteral("ZIP archive"), QStringLiteral("OLE compound document"), QStringLiteral("PDF") };
     return labels.contains(label);
-}
-
-// Lower case with every character other than a to z and 0 to 9 removed.
-QString alphanumericLower(const QString &text)
-{
-    QString kept;
-    kept.reserve(text.size());
-    for (const QChar c : text.toLower()) {
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
-            kept.append(c);
-    }
-    return kept;
 }
 
 quint16 u16le(QByteArrayView bytes, qsizetype at)
@@ -81,7 +70,7 @@ QSet<QString> readDbfFields(FileSystem &fs, const QString &path, QByteArrayView 
         qsizetype length = 0;
         while (length < 11 && block[at + length] != '\0')
             ++length;
-        const QString name = alphanumericLower(QString::fromLatin1(block.sliced(at, length)));
+        const QString name = migrationAlphanumericLower(QString::fromLatin1(block.sliced(at, length)));
         if (!name.isEmpty())
             names.insert(name);
     }
@@ -302,6 +291,17 @@ QStringList warningsFor(const QString &key, const FolderCounts &c)
     return warnings;
 }
 
+// The clues that a file's path and label give.
+MigrationFileClues cluesNamedFor(const QString &path, const QString &label)
+{
+    MigrationFileClues clues;
+    clues.path = path;
+    clues.fileName = winpath::fileName(path);
+    clues.extension = winpath::extension(clues.fileName);
+    clues.label = label;
+    return clues;
+}
+
 } // namespace
 
 QString MigrationDiscoveryEngine::_normalizeSource(const QString &sourceName)
@@ -317,11 +317,7 @@ QString MigrationDiscoveryEngine::_normalizeSource(const QString &sourceName)
 MigrationFileClues MigrationDiscoveryEngine::examineFile(
     FileSystem &fs, const QString &path, QByteArrayView head, const QString &label, const QString &sourceKey)
 {
-    MigrationFileClues clues;
-    clues.path = path;
-    clues.fileName = winpath::fileName(path);
-    clues.extension = winpath::extension(clues.fileName);
-    clues.label = label;
+    MigrationFileClues clues = cluesNamedFor(path, label);
     try {
         // Read only what counting the file by its kind will look at (countByKind).
         if (label == QLatin1String("DBF"))
@@ -338,11 +334,7 @@ MigrationFileClues MigrationDiscoveryEngine::examineFile(
 
 MigrationFileClues MigrationDiscoveryEngine::unreadableFile(const QString &path, const FileSystemError &error)
 {
-    MigrationFileClues clues;
-    clues.path = path;
-    clues.fileName = winpath::fileName(path);
-    clues.extension = winpath::extension(clues.fileName);
-    clues.label = unreadableLabel();
+    MigrationFileClues clues = cluesNamedFor(path, unreadableLabel());
     if (!error.isPathError())
         clues.failure = error;
     return clues;

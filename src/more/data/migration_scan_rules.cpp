@@ -92,6 +92,17 @@ bool anyPersonal(const QStringList &segments)
 
 } // namespace
 
+QString migrationAlphanumericLower(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text.toLower()) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            kept.append(c);
+    }
+    return kept;
+}
+
 const QSet<QString> &migrationSourceExtensions(const QString &sourceKey)
 {
     static const QSet<QString> none;
@@ -126,11 +137,7 @@ bool _pathHasSource(const QStringList &segments, const QString &sourceKey)
     if (tokens.isEmpty())
         return false;
     for (const QString &segment : segments) {
-        QString kept;
-        for (const QChar c : segment.toLower()) {
-            if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
-                kept.append(c);
-        }
+        const QString kept = migrationAlphanumericLower(segment);
         for (const QString &token : tokens) {
             if (kept.contains(token))
                 return true;

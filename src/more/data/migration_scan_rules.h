@@ -12,6 +12,10 @@
 
 namespace tarvello {
 
+// `text` lower-cased with every character other than a to z and 0 to 9 removed ("Marg ERP 9+"
+// gives "margerp9"): how vendor names and DBF field names are compared.
+QString migrationAlphanumericLower(const QString &text);
+
 // The extensions (lower case, with the dot) whose files may hold the data of the source key;
 // empty for "unknown".
 const QSet<QString> &migrationSourceExtensions(const QString &sourceKey);

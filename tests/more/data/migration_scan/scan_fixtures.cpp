@@ -1,6 +1,11 @@
 // File contents and helpers shared by the scan tests.
 #include "scan_fixtures.h"
 
+#include "core/platform/memory_file_system.h"
+#include "core/platform/windows_path.h"
+
+#include <algorithm>
+
 namespace tarvello::test {
 
 QByteArray dbfTable(quint8 version, const QStringList &fields, bool terminatorFirst)
@@ -63,6 +68,24 @@ QByteArray csvTable()
 QString q(const char *text)
 {
     return QString::fromUtf8(text);
+}
+
+MigrationScanResult scanTree(FileSystem &fs, const QString &root, const QString &source, QList<qint64> *progress,
+    const MigrationScanLimits &limits)
+{
+    return scanMigrationFolder(
+        fs, MigrationFolderSelection(root), source,
+        [progress](qint64 seen) {
+            if (progress)
+                progress->append(seen);
+        },
+        limits);
+}
+
+bool wasListed(const MemoryFileSystem &fs, const QString &folder)
+{
+    const QStringList folders = fs.listedFolders();
+    return std::any_of(folders.begin(), folders.end(), [&](const QString &f) { return winpath::samePath(f, folder); });
 }
 
 } // namespace tarvello::test

@@ -1,9 +1,17 @@
 // File contents and helpers shared by the scan tests.
 #pragma once
 
+#include "more/data/migration_scan_service.h"
+
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+
+namespace tarvello {
+class FileSystem;
+class MemoryFileSystem;
+} // namespace tarvello
 
 namespace tarvello::test {
 
@@ -22,5 +30,11 @@ QByteArray tallyXml();
 QByteArray csvTable();
 
 QString q(const char *text);
+
+// Scans `root` of `fs` for `source`, collecting the progress reports in `progress` when given.
+MigrationScanResult scanTree(FileSystem &fs, const QString &root, const QString &source,
+    QList<qint64> *progress = nullptr, const MigrationScanLimits &limits = {});
+// Whether `folder` was listed by `fs` (compared as paths, ignoring case).
+bool wasListed(const MemoryFileSystem &fs, const QString &folder);
 
 } // namespace tarvello::test

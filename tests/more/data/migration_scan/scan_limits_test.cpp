@@ -12,28 +12,6 @@
 using namespace tarvello;
 using namespace tarvello::test;
 
-namespace {
-
-MigrationScanResult scan(
-    MemoryFileSystem &fs, const char *root, QList<qint64> *progress = nullptr, const MigrationScanLimits &limits = {})
-{
-    return scanMigrationFolder(
-        fs, MigrationFolderSelection(q(root)), q("Marg ERP"),
-        [progress](qint64 seen) {
-            if (progress)
-                progress->append(seen);
-        },
-        limits);
-}
-
-bool listed(const MemoryFileSystem &fs, const QString &folder)
-{
-    const QStringList folders = fs.listedFolders();
-    return std::any_of(folders.begin(), folders.end(), [&](const QString &f) { return winpath::samePath(f, folder); });
-}
-
-} // namespace
-
 TEST(MigrationScanLimits, TheDefaultsAreTheProductsLimits)
 {
     const MigrationScanLimits limits;
@@ -55,10 +33,10 @@ TEST(MigrationScanLimits, SeventyNestedFoldersStopAtDepthSixtyFour)
     }
     fs.addFolder(folder);
 
-    const MigrationScanResult result = scan(fs, R"(D:\Deep)");
+    const MigrationScanResult result = scanTree(fs, q(R"(D:\Deep)"), q("Marg ERP"));
     EXPECT_EQ(result.scannedDirectoryCount, 65);
-    EXPECT_TRUE(listed(fs, chain.at(63))); // depth 64
-    EXPECT_FALSE(listed(fs, chain.at(64)));
+    EXPECT_TRUE(wasListed(fs, chain.at(63))); // depth 64
+    EXPECT_FALSE(wasListed(fs, chain.at(64)));
     EXPECT_TRUE(result.isPartial);
     EXPECT_EQ(result.warnings.count(q("Safety depth limit reached; scan is partial.")), 1);
 }
@@ -79,7 +57,7 @@ TEST(MigrationScanLimits, ProgressComesEveryQuarterThousandFilesAndAtTheEnd)
         for (int i = 0; i < c.files; ++i)
             fs.addFile(QStringLiteral("D:\\Files\\f%1.txt").arg(i), "x");
         QList<qint64> progress;
-        const MigrationScanResult result = scan(fs, R"(D:\Files)", &progress);
+        const MigrationScanResult result = scanTree(fs, q(R"(D:\Files)"), q("Marg ERP"), &progress);
         EXPECT_EQ(progress, c.reports) << c.files;
         EXPECT_EQ(result.scannedFileCount, c.files);
     }
@@ -92,7 +70,7 @@ TEST(MigrationScanLimits, TheManifestStopsAtTwentyThousandEntries)
     for (int i = 1; i <= 20001; ++i)
         fs.addFile(QStringLiteral("D:\\Marg\\Company\\T%1.dat").arg(i, 5, 10, QLatin1Char('0')), content);
 
-    const MigrationScanResult result = scan(fs, R"(D:\Marg)");
+    const MigrationScanResult result = scanTree(fs, q(R"(D:\Marg)"), q("Marg ERP"));
     EXPECT_EQ(result.candidateFileCount, 20001);
     EXPECT_EQ(result.files.size(), 20000u);
     EXPECT_TRUE(result.isPartial);
@@ -117,7 +95,7 @@ TEST(MigrationScanLimits, ThirtyOneCandidatesGiveTheBestThirty)
     fs.addFile(q(R"(D:\Books\Marg Company\item.csv)"), csvTable());
     fs.addFile(q(R"(D:\Books\Marg Company\party.csv)"), csvTable());
 
-    const MigrationScanResult result = scan(fs, R"(D:\Books)");
+    const MigrationScanResult result = scanTree(fs, q(R"(D:\Books)"), q("Marg ERP"));
     ASSERT_EQ(result.candidates.size(), 30u);
     EXPECT_EQ(result.candidates.front().directoryPath, q(R"(D:\Books\Marg Company)"));
     EXPECT_EQ(result.candidates.front().score, 87);
@@ -149,11 +127,11 @@ TEST(MigrationScanLimits, TheWalkStopsWhenEnoughFilesWereSeen)
 
     MigrationScanLimits limits;
     limits.maxFilesSeen = 10;
-    const MigrationScanResult result = scan(fs, R"(D:\Many)", nullptr, limits);
+    const MigrationScanResult result = scanTree(fs, q(R"(D:\Many)"), q("Marg ERP"), nullptr, limits);
     EXPECT_EQ(result.scannedFileCount, 10);
     EXPECT_EQ(result.scannedDirectoryCount, 3);
     EXPECT_EQ(result.candidateFileCount, 10);
-    EXPECT_FALSE(listed(fs, q(R"(D:\Many\C)")));
+    EXPECT_FALSE(wasListed(fs, q(R"(D:\Many\C)")));
     EXPECT_TRUE(result.isPartial);
     EXPECT_EQ(result.warnings.first(), q("Safety limit reached at 10 files; scan is partial."));
 }

@@ -48,24 +48,6 @@ void buildComputer(MemoryFileSystem &fs)
         fs.addFile(q(path), csvTable());
 }
 
-MigrationScanResult scan(FileSystem &fs, const QString &root, const QString &source, QList<qint64> *progress = nullptr,
-    const MigrationScanLimits &limits = {})
-{
-    return scanMigrationFolder(
-        fs, MigrationFolderSelection(root), source,
-        [progress](qint64 seen) {
-            if (progress)
-                progress->append(seen);
-        },
-        limits);
-}
-
-bool listed(const MemoryFileSystem &fs, const QString &folder)
-{
-    const QStringList folders = fs.listedFolders();
-    return std::any_of(folders.begin(), folders.end(), [&](const QString &f) { return winpath::samePath(f, folder); });
-}
-
 } // namespace
 
 TEST(MigrationScan, WalksAndRegistersByThePrivacyAndVendorRules)
@@ -113,14 +95,14 @@ TEST(MigrationScan, WalksAndRegistersByThePrivacyAndVendorRules)
     for (const auto &c : cases) {
         MemoryFileSystem fs;
         buildComputer(fs);
-        scan(fs, q(c.root), q(c.source));
+        scanTree(fs, q(c.root), q(c.source));
         const QString path = q(c.path);
         switch (c.expect) {
         case walked:
-            EXPECT_TRUE(listed(fs, path)) << c.path << " from " << c.root;
+            EXPECT_TRUE(wasListed(fs, path)) << c.path << " from " << c.root;
             break;
         case notWalked:
-            EXPECT_FALSE(listed(fs, path)) << c.path << " from " << c.root;
+            EXPECT_FALSE(wasListed(fs, path)) << c.path << " from " << c.root;
             break;
         case registered:
             EXPECT_EQ(fs.openCount(path), 1) << c.path << " from " << c.root;
@@ -139,11 +121,11 @@ TEST(MigrationScan, HomeStandsInForUsersOnPosixPaths)
     fs.addFile(q("/home/asha/Documents/Photos/item.csv"), csvTable());
     fs.addFile(q("/home/asha/projects/item.csv"), csvTable());
     fs.addFile(q("/home/asha/Documents/marg/item.csv"), csvTable());
-    scan(fs, q("/"), q("Marg ERP"));
-    EXPECT_TRUE(listed(fs, q("/home/asha/Documents")));
+    scanTree(fs, q("/"), q("Marg ERP"));
+    EXPECT_TRUE(wasListed(fs, q("/home/asha/Documents")));
     EXPECT_EQ(fs.openCount(q("/home/asha/Documents/letter.csv")), 0);
-    EXPECT_FALSE(listed(fs, q("/home/asha/Documents/Photos")));
-    EXPECT_FALSE(listed(fs, q("/home/asha/projects")));
+    EXPECT_FALSE(wasListed(fs, q("/home/asha/Documents/Photos")));
+    EXPECT_FALSE(wasListed(fs, q("/home/asha/projects")));
     EXPECT_EQ(fs.openCount(q("/home/asha/Documents/marg/item.csv")), 1);
 }
 
@@ -159,7 +141,7 @@ TEST(MigrationScan, ReturnsTheScoredFoldersWithTheirManifest)
     fs.addFile(q(R"(D:\Books\top.bin)"), opaqueBytes());
 
     QList<qint64> progress;
-    const MigrationScanResult result = scan(fs, q(R"(D:/Books/)"), q("Marg ERP"), &progress);
+    const MigrationScanResult result = scanTree(fs, q(R"(D:/Books/)"), q("Marg ERP"), &progress);
     EXPECT_EQ(result.sourceName, q("Marg ERP"));
     EXPECT_EQ(result.scannedFileCount, 6);
     EXPECT_EQ(result.scannedDirectoryCount, 4);
@@ -197,7 +179,7 @@ TEST(MigrationScan, ReadsTheFirstBytesOfARegisteredFileOnce)
     fs.addFile(q(files[1]), dbfTable(0x03, { q("PARTYNAME") }));
     fs.addFile(q(files[2]), csvTable());
     fs.addFile(q(files[3]), opaqueBytes());
-    const MigrationScanResult result = scan(fs, q(R"(D:\Marg)"), q("Marg ERP"));
+    const MigrationScanResult result = scanTree(fs, q(R"(D:\Marg)"), q("Marg ERP"));
     ASSERT_EQ(result.candidates.size(), 1u);
     EXPECT_EQ(result.files.size(), 4u);
     for (const char *path : files)
@@ -211,7 +193,7 @@ TEST(MigrationScan, TwoNamesThatDifferOnlyInCaseAreTwoFiles)
     fs.addFile(q(R"(D:\Books\Marg\Item.dbf)"), dbfTable(0x03, { q("ITEM_NAME") }));
     fs.addFile(q(R"(D:\Books\Marg\item.dbf)"), dbfTable(0x03, { q("QTY") }));
     fs.addFile(q(R"(D:\Books\marg\party.dbf)"), dbfTable(0x03, { q("PARTYNAME") }));
-    const MigrationScanResult result = scan(fs, q(R"(D:\Books)"), q("Marg ERP"));
+    const MigrationScanResult result = scanTree(fs, q(R"(D:\Books)"), q("Marg ERP"));
     EXPECT_EQ(result.candidateFileCount, 3);
     EXPECT_EQ(result.scannedDirectoryCount, 3);
     ASSERT_EQ(result.candidates.size(), 2u);
@@ -225,7 +207,7 @@ TEST(MigrationScan, DurudaBackupIsFoundUnderItsOwnName)
 {
     MemoryFileSystem fs;
     fs.addFile(q(R"(C:\Users\asha\Documents\Duruda\company.vyb)"), opaqueBytes());
-    const MigrationScanResult result = scan(fs, q(R"(C:\)"), q("Duruda"));
+    const MigrationScanResult result = scanTree(fs, q(R"(C:\)"), q("Duruda"));
     ASSERT_EQ(result.candidates.size(), 1u);
     EXPECT_EQ(result.candidates.front().score, 56); // 18 + 34 ("duruda") + 4 ("company")
     ASSERT_EQ(result.files.size(), 1u);
@@ -243,7 +225,7 @@ TEST(MigrationScan, DeniedAndFailingFoldersWarnAndTheWalkGoesOn)
     fs.denyAccess(q(R"(D:\Shop\Denied)"));
     fs.failWithIoError(q(R"(D:\Shop\Failing)"), 1);
 
-    const MigrationScanResult result = scan(fs, q(R"(D:\Shop)"), q("Marg ERP"));
+    const MigrationScanResult result = scanTree(fs, q(R"(D:\Shop)"), q("Marg ERP"));
     EXPECT_TRUE(result.isPartial);
     EXPECT_EQ(result.scannedDirectoryCount, 4);
     EXPECT_EQ(result.scannedFileCount, 2); // a.csv, then the failure; then Marg's table
@@ -261,7 +243,7 @@ TEST(MigrationScan, AFileThatVanishesEndsItsFolderWithAWarning)
     fs.addFile(q(R"(D:\Shop\Marg\gone.dbf)"), dbfTable(0x03, { q("ITEM_NAME") }));
     fs.addFile(q(R"(D:\Shop\Marg\ITEM.DBF)"), dbfTable(0x03, { q("ITEM_NAME") }));
     fs.vanishAfterListing(q(R"(D:\Shop\Marg\gone.dbf)"));
-    const MigrationScanResult result = scan(fs, q(R"(D:\Shop)"), q("Marg ERP"));
+    const MigrationScanResult result = scanTree(fs, q(R"(D:\Shop)"), q("Marg ERP"));
     EXPECT_TRUE(result.isPartial);
     // The vanished file counts as registered, but it ends the folder's registration.
     EXPECT_EQ(result.candidateFileCount, 1);
@@ -277,7 +259,7 @@ TEST(MigrationScan, ADeviceErrorInARegisteredFileCostsItsFolderTheCandidate)
     fs.addFile(q(R"(D:\Shop\Marg\PARTY.DBF)"), dbfTable(0x03, { q("PARTYNAME") }));
     fs.failWithIoError(q(R"(D:\Shop\Marg\PARTY.DBF)"));
     fs.addFile(q(R"(D:\Shop\Marg2\ITEM.DBF)"), dbfTable(0x03, { q("ITEM_NAME") }));
-    const MigrationScanResult result = scan(fs, q(R"(D:\Shop)"), q("Marg ERP"));
+    const MigrationScanResult result = scanTree(fs, q(R"(D:\Shop)"), q("Marg ERP"));
     ASSERT_EQ(result.candidates.size(), 1u);
     EXPECT_EQ(result.candidates.front().directoryPath, q(R"(D:\Shop\Marg2)"));
     EXPECT_EQ(result.warnings,
