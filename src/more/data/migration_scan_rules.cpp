@@ -32,6 +32,20 @@ bool isDataFolderWord(const QString &lowerName)
     return words.contains(lowerName);
 }
 
+// The one of the per-source values that belongs to `sourceKey`; `none` for "unknown".
+template<typename Value>
+const Value &bySourceKey(
+    const QString &sourceKey, const Value &marg, const Value &duruda, const Value &tally, const Value &none)
+{
+    if (sourceKey == QLatin1String("marg"))
+        return marg;
+    if (sourceKey == QLatin1String("duruda"))
+        return duruda;
+    if (sourceKey == QLatin1String("tally"))
+        return tally;
+    return none;
+}
+
 const QStringList &vendorTokens(const QString &sourceKey)
 {
     static const QStringList none;
@@ -40,13 +54,7 @@ const QStringList &vendorTokens(const QString &sourceKey)
     static const QStringList duruda = { QStringLiteral("duruda"), QStringLiteral("durudaapp") };
     static const QStringList tally = { QStringLiteral("tally"), QStringLiteral("tallyprime"),
         QStringLiteral("tallyerp"), QStringLiteral("tallysolutions") };
-    if (sourceKey == QLatin1String("marg"))
-        return marg;
-    if (sourceKey == QLatin1String("duruda"))
-        return duruda;
-    if (sourceKey == QLatin1String("tally"))
-        return tally;
-    return none;
+    return bySourceKey(sourceKey, marg, duruda, tally, none);
 }
 
 // Whether segment `i` is the folder of user profiles: "Users", or on POSIX also "home".
@@ -115,13 +123,7 @@ const QSet<QString> &migrationSourceExtensions(const QString &sourceKey)
     static const QSet<QString> tally
         = setOf({ ".900", ".xml", ".tbk", ".zip", ".bak", ".csv", ".tsv", ".xls", ".xlsx", ".json", ".jsonl", ".ndjson",
             ".db", ".db3", ".sqlite", ".sqlite3", ".dbf", ".dat", ".data", ".backup", ".fdb", ".pdf", ".viv" });
-    if (sourceKey == QLatin1String("marg"))
-        return marg;
-    if (sourceKey == QLatin1String("duruda"))
-        return duruda;
-    if (sourceKey == QLatin1String("tally"))
-        return tally;
-    return none;
+    return bySourceKey(sourceKey, marg, duruda, tally, none);
 }
 
 bool isMigrationSystemFolderName(const QString &name)
