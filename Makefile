@@ -41,9 +41,10 @@ fuzz: deps
 	  mkdir -p fuzz/corpus/$$n fuzz/work/$$n; echo "== $$n"; \
 	  "$$f" -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=fuzz/corpus/$$n/crash- fuzz/work/$$n fuzz/corpus/$$n || true; done
 
+# Rendered on a real display: every test runs under xvfb-run with the xcb platform.
 screenshots: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen TARVELLO_SCREENSHOT_DIR=$(CURDIR)/$(BUILD_DIR)/screenshots \
-	  ctest -j $(JOBS) --output-on-failure
+	cd $(BUILD_DIR) && env -u DISPLAY QT_QPA_PLATFORM=xcb TARVELLO_SCREENSHOT_DIR=$(CURDIR)/$(BUILD_DIR)/screenshots \
+	  ctest -j $(JOBS) --output-on-failure --timeout 600
 	@echo "screenshots in $(CURDIR)/$(BUILD_DIR)/screenshots"
 
 format:

@@ -67,10 +67,15 @@ function(tarvello_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE tarvello_common_cfg tarvello_test_support
     ${T_LIBS} GTest::gtest GTest::gmock)
+  if("tarvello_ui" IN_LIST T_LIBS)
+    target_link_libraries(${T_NAME} PRIVATE tarvello_test_screenshots)
+  endif()
   # Qt's QTRY_* macros would end a GoogleTest case silently on a time-out.
   target_compile_options(${T_NAME} PRIVATE -include "${CMAKE_SOURCE_DIR}/tests/support/qtry_gtest.h")
+  # The platform plugin is the caller's: offscreen for make test (and when unset), xcb
+  # under an X server of the test's own for make screenshots.
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVELLO_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}"
+    PROPERTIES ENVIRONMENT "TARVELLO_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}"
     TIMEOUT 300)
 endfunction()

@@ -4,8 +4,6 @@
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
 
-class QWidget;
-
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -14,11 +12,6 @@ namespace tarvello::test {
 
 // Absolute path of a file in the calling test area's folder (for fixtures).
 QString testDataPath(const QString &relative);
-
-// Renders `widget` to <TARVELLO_SCREENSHOT_DIR>/<name>.png when that variable is set
-// (make screenshots); does nothing otherwise. Every screen's GUI test calls it once
-// the screen shows its main state.
-void saveScreenshot(QWidget *widget, const QString &name);
 
 // A fixture base that gives each test fresh in-memory platform services and a
 // private temporary folder.

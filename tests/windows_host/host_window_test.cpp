@@ -3,6 +3,7 @@
 
 #include "core/presentation/app_exit.h"
 #include "fake_host_platform.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 #include "windows_host/runner.h"
 

@@ -1,6 +1,8 @@
 // Loopback doubles of the maker's backend, the hosted identity service and the postal lookup.
 #include "fake_outside_services.h"
 
+#include "pincode_directory.h"
+
 #include "core/config/config_values.h"
 
 #include <httplib.h>
@@ -182,6 +184,12 @@ void FakeOutsideServices::setPincodeReply(const std::string &pin, const Json &re
 {
     std::lock_guard lock(_mutex);
     _pincodes[pin] = reply;
+}
+
+void FakeOutsideServices::setPincodeDirectory(std::shared_ptr<const PincodeDirectory> directory)
+{
+    std::lock_guard lock(_mutex);
+    _pincodeDirectory = std::move(directory);
 }
 
 void FakeOutsideServices::record(const httplib::Request &request)
@@ -498,14 +506,22 @@ void FakeOutsideServices::route()
     // ----- The postal PIN-code lookup -----
     _server->Get(R"(/pincode/(.*))", wrap([this](const auto &request, auto &response) {
         std::lock_guard lock(_mutex);
-        const auto it = _pincodes.find(request.matches[1].str());
-        if (it == _pincodes.end()) {
+        const std::string pin = request.matches[1].str();
+        const auto it = _pincodes.find(pin);
+        if (it != _pincodes.end()) {
+            sendJson(response, 200, it->second);
+            return;
+        }
+        Json offices = _pincodeDirectory ? _pincodeDirectory->postOffices(pin) : Json::array();
+        if (offices.empty()) {
             sendJson(response, 200,
                 Json::array(
                     { { { "Message", "No records found" }, { "Status", "Error" }, { "PostOffice", nullptr } } }));
             return;
         }
-        sendJson(response, 200, it->second);
+        const std::string message = "Number of pincode(s) found:" + std::to_string(offices.size());
+        sendJson(response, 200,
+            Json::array({ { { "Message", message }, { "Status", "Success" }, { "PostOffice", std::move(offices) } } }));
     }));
 }
 

@@ -22,6 +22,8 @@ struct Response;
 
 namespace tarvello::test {
 
+class PincodeDirectory;
+
 class FakeOutsideServices
 {
 public:
@@ -77,7 +79,10 @@ public:
     void setOnboardingRecord(const std::string &uid, bool completed, const Json &profile);
     // Issues tokens for `uid` as the identity service would; {idToken, refreshToken}.
     std::pair<std::string, std::string> issueTokens(const std::string &uid);
+    // The postal lookup answers `reply` for `pin`; codes without one are looked up in
+    // the directory, when one is set, and are otherwise unknown.
     void setPincodeReply(const std::string &pin, const Json &reply);
+    void setPincodeDirectory(std::shared_ptr<const PincodeDirectory> directory);
 
 private:
     struct Account
@@ -117,6 +122,7 @@ private:
     std::map<std::string, std::string> _refreshTokens; // token -> uid
     std::map<std::string, std::pair<bool, Json>> _onboarding; // uid -> (completed, profile)
     std::map<std::string, Json> _pincodes;
+    std::shared_ptr<const PincodeDirectory> _pincodeDirectory;
     int _serial = 0;
 };
 

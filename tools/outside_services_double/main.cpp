@@ -1,21 +1,24 @@
 // outside_services_double: the maker's backend, the hosted identity service and the
 // postal PIN-code lookup, as one loopback server for trying the application out.
 //
-//   outside_services_double [--port N]
+//   outside_services_double [--port N] [--pincodes FILE]
 //
 // Prints its base address on the first line of standard output, then runs until it is
-// stopped. Accounts live in memory; the one-time codes it "mails" are printed on
-// standard error. Point the application at it with the environment variables
-// TARVELLO_BACKEND_BASE_URL, TARVELLO_IDENTITY_AUTH_HOST, TARVELLO_IDENTITY_TOKEN_HOST,
-// TARVELLO_PINCODE_BASE_URL (all the printed address) and TARVELLO_IDENTITY_API_KEY
-// (printed on the second line) — scripts/run-with-double.sh does this.
+// stopped. The postal lookup answers from the all-India PIN-code directory in the
+// checkout (data/pincode_directory.tsv.gz), or from FILE. Accounts live in memory; the one-time codes it "mails" are
+// printed on standard error. Point the application at it with the environment variables TARVELLO_BACKEND_BASE_URL,
+// TARVELLO_IDENTITY_AUTH_HOST, TARVELLO_IDENTITY_TOKEN_HOST, TARVELLO_PINCODE_BASE_URL (all the printed address) and
+// TARVELLO_IDENTITY_API_KEY (printed on the second line) — scripts/run-with-double.sh does this.
 #include "fake_outside_services.h"
+#include "pincode_directory.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -32,18 +35,26 @@ void requestStop(int)
 int main(int argc, char **argv)
 {
     int port = 0;
+    std::string pincodes = TARVELLO_PINCODE_DIRECTORY;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             port = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--pincodes") == 0 && i + 1 < argc) {
+            pincodes = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--port N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--port N] [--pincodes FILE]\n", argv[0]);
             return 2;
         }
     }
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
     try {
+        auto directory = std::make_shared<const tarvello::test::PincodeDirectory>(
+            tarvello::test::PincodeDirectory::load(pincodes));
         tarvello::test::FakeOutsideServices services(port);
+        services.setPincodeDirectory(directory);
+        std::fprintf(stderr, "outside_services_double: %zu post offices of %zu PIN codes loaded\n",
+            directory->officeCount(), directory->pincodeCount());
         std::printf("%s\n%s\n", services.baseUrl().c_str(), tarvello::test::FakeOutsideServices::apiKey);
         std::fflush(stdout);
         while (!stopRequested)

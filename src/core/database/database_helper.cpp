@@ -7,6 +7,7 @@
 #include "core/database/database_log.h"
 #include "core/database/database_rows.h"
 #include "core/database/record_owner.h"
+#include "core/platform/data_folders.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 
@@ -35,29 +36,16 @@ QMutex baseMutex;
 std::optional<QString> localBaseOverride;
 std::optional<QString> roamingBaseOverride;
 
-QString baseFolder(const char *variable, const char *profileSub, const std::optional<QString> &override)
-{
-    if (override)
-        return *override;
-    const QString direct = qEnvironmentVariable(variable);
-    if (qEnvironmentVariableIsSet(variable))
-        return direct;
-    if (qEnvironmentVariableIsSet("USERPROFILE"))
-        return QDir(qEnvironmentVariable("USERPROFILE"))
-            .filePath(QStringLiteral("AppData/") + QLatin1String(profileSub));
-    return QStringLiteral(".");
-}
-
 QString localBase()
 {
     QMutexLocker guard(&baseMutex);
-    return baseFolder("LOCALAPPDATA", "Local", localBaseOverride);
+    return localBaseOverride ? *localBaseOverride : platform::localDataBase();
 }
 
 QString roamingBase()
 {
     QMutexLocker guard(&baseMutex);
-    return baseFolder("APPDATA", "Roaming", roamingBaseOverride);
+    return roamingBaseOverride ? *roamingBaseOverride : platform::roamingDataBase();
 }
 
 QString join(QString base, std::initializer_list<QString> parts)

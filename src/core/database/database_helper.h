@@ -79,8 +79,8 @@ public:
     // PRAGMA wal_checkpoint(FULL) on the connection; never throws.
     void checkpoint();
 
-    // Where the account folders live. Unset: LOCALAPPDATA / APPDATA, else USERPROFILE's
-    // AppData folders, else the working directory. Tests point both at a temp folder.
+    // Where the account folders live. Unset: the user's data folders (data_folders.h),
+    // never the working directory. Tests point both at a temp folder.
     static void setBaseFolders(const QString &localBase, const QString &roamingBase);
     static void clearBaseFolders();
     // For tests: a shorter open time-out, and a step run inside every open (to slow it).

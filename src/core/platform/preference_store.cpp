@@ -1,9 +1,9 @@
 // Preference store implementations.
 #include "core/platform/preference_store.h"
 
-#include <QtCore/QDir>
+#include "core/platform/data_folders.h"
+
 #include <QtCore/QSettings>
-#include <QtCore/QStandardPaths>
 
 namespace tarvello {
 
@@ -72,12 +72,7 @@ QStringList PreferenceStore::getStringList(const QString &key) const
 
 SettingsPreferenceStore::SettingsPreferenceStore(const QString &filePath)
 {
-    QString path = filePath;
-    if (path.isEmpty()) {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-        QDir().mkpath(folder);
-        path = folder + QStringLiteral("/preferences.ini");
-    }
+    const QString path = filePath.isEmpty() ? platform::preferencesFilePath() : filePath;
     _settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 

@@ -171,9 +171,14 @@ QStringList AppTheme::loadFonts()
             if (!found.isEmpty())
                 break;
         }
-        // Devanagari text falls back to Noto when Inter lacks the glyphs.
-        if (found.contains(QStringLiteral("Noto Sans Devanagari")))
-            QFont::insertSubstitution(fontFamily(), QStringLiteral("Noto Sans Devanagari"));
+        // Where Inter lacks a glyph these stand in, in this order: Devanagari; the symbols
+        // of the basic plane (☺ ☎ ⚙ stay monochrome, as written without an emoji selector;
+        // DejaVu has next to no pictographs); then the colour emoji.
+        for (const QString &fallback : { QStringLiteral("Noto Sans Devanagari"), QStringLiteral("DejaVu Sans"),
+                 QStringLiteral("Noto Color Emoji") }) {
+            if (found.contains(fallback))
+                QFont::insertSubstitution(fontFamily(), fallback);
+        }
         return found;
     }();
     return families;

@@ -49,9 +49,10 @@ public:
     // Applies a theme to a widget tree (palette, font and style sheet).
     static void apply(QWidget &root, const ThemeData &theme);
 
-    // Registers the shipped Inter and Noto Sans Devanagari faces from the `fonts` folder
-    // beside the program (copied there by the build), once. Answers the families now
-    // available; when the files are missing the system's own faces stand in.
+    // Registers the shipped Inter, Noto Sans Devanagari, DejaVu Sans and Noto Color Emoji
+    // faces from the `fonts` folder beside the program (copied there by the build), once;
+    // the others become Inter's fallbacks. Answers the families now available; when the
+    // files are missing the system's own faces stand in.
     static QStringList loadFonts();
     static QString fontFamily(); // "Inter"
 };

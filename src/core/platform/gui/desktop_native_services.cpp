@@ -1,6 +1,7 @@
 // Desktop implementations of the native services.
 #include "core/platform/gui/desktop_native_services.h"
 
+#include "core/platform/data_folders.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/secure_store.h"
 
@@ -162,9 +163,7 @@ void registerDesktopNativeServices()
     if (KeychainSecureStore::isAvailable()) {
         platform::setSecureStore(std::make_shared<KeychainSecureStore>());
     } else {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        platform::setSecureStore(
-            std::make_shared<FileSecureStore>(QDir(folder).filePath(QStringLiteral("secure/store.json"))));
+        platform::setSecureStore(std::make_shared<FileSecureStore>(platform::secureStoreFilePath()));
         qCDebug(lcNative) << "registerDesktopNativeServices: no keyring service, using the owner-only file store";
     }
     platform::setPrinting(std::make_shared<DesktopPrintingService>());

@@ -10,6 +10,7 @@
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
 #include "core/services/sync_coordinator_service.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 
 #include <QtCore/QMutex>
@@ -122,7 +123,7 @@ TEST_F(EntryTest, FailedStepShowsRecoveryAndReloadRetries)
     EXPECT_EQ(recovery->findChild<QLabel *>(QStringLiteral("recoveryErrorLabel"))->text(),
         QStringLiteral("SQLite library could not be loaded"));
     window.show();
-    test::saveScreenshot(&window, QStringLiteral("startup_recovery"));
+    test::saveScreenshotAsShown(&window, QStringLiteral("startup_recovery")); // always light
 
     // Still failing: a fresh recovery screen.
     auto *reload = recovery->findChild<QPushButton *>(QStringLiteral("reloadButton"));
@@ -204,7 +205,7 @@ TEST_F(EntryTest, RootViewFollowsTheThemeSetting)
     QTRY_VERIFY(!app.isDarkTheme());
     app.router()->go(QStringLiteral("/"));
     QTRY_VERIFY(app.router()->isShellShown() && app.router()->shell()->isWideLayout());
-    test::saveScreenshot(&app, QStringLiteral("root_view_light"));
+    test::saveScreenshotAsShown(&app, QStringLiteral("root_view_light"));
     QSignalSpy changed(&app.settingsBloc(), &SettingsBloc::stateChanged);
     app.settingsBloc().add(ToggleTheme { true });
     QTRY_VERIFY(app.isDarkTheme());
@@ -213,7 +214,7 @@ TEST_F(EntryTest, RootViewFollowsTheThemeSetting)
     QTRY_COMPARE(app.findChild<QLabel *>(QStringLiteral("themeFadeLabel")), nullptr);
     EXPECT_EQ(storage->rows.value(QStringLiteral("themeMode")), QStringLiteral("dark"));
     EXPECT_EQ(app.palette().color(QPalette::Window), QColor(0x09090B));
-    test::saveScreenshot(&app, QStringLiteral("root_view_dark"));
+    test::saveScreenshotAsShown(&app, QStringLiteral("root_view_dark"));
 }
 
 TEST_F(EntryTest, FreshInstallationStartsOnTheSplash)

@@ -9,6 +9,7 @@
 #include "core/services/auth_session.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/services/router_service.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 
 #include <QtTest/QSignalSpy>

@@ -5,6 +5,7 @@
 #include "core/platform/platform_services.h"
 #include "core/presentation/splash/splash_sequence.h"
 #include "core/services/security/app_lock_service.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 
 #include <QtTest/QTest>

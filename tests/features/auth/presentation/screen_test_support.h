@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/preference_store.h"
 #include "features/auth/data/auth_service.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 
 #include <QtCore/QStringList>

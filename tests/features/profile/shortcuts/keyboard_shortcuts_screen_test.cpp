@@ -5,6 +5,7 @@
 #include "core/platform/preference_store.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "features/profile/presentation/pages/shortcut_remap_dialog.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 
 #include <QtGui/QKeyEvent>

@@ -4,6 +4,7 @@
 #include "core/services/security/app_lock_service.h"
 #include "more/presentation/pages/security/pin_form_dialog.h"
 #include "more/presentation/pages/security/recovery_key_dialog.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 
 #include <QtTest/QTest>

@@ -1,0 +1,194 @@
+// The one object through which the GST and pharmacy compliance screens read their
+// registers and write the owner-entered compliance records of one shop.
+//
+// A service is made per use and bound to the shop that was signed in when it was made:
+// every statement binds that shop id as the owner, and every row it reads or checks must
+// carry exactly that `user_id` (the database service's wider owner filter is not used).
+// Once the signed-in account changes, every call that reaches the database fails with
+// "Shop changed. Reopen this report for the current shop." and the screen makes a new one.
+//
+// The API is synchronous and thread-safe, like the database service it sits on: screens
+// call it through QtConcurrent::run. Failures are the kinds of database_errors.h:
+// validation errors are DatabaseFormatError (raised before any SQL runs), state errors
+// DatabaseStateError (raised inside the write's transaction, which then rolls back) and
+// argument errors DatabaseArgumentError; a report id outside the catalogue raises
+// ComplianceUnsupportedError. Database and JSON errors pass through unchanged.
+#pragma once
+
+#include "core/database/database_errors.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "core/utils/json_map.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QMap>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvello {
+
+// An operation the service does not offer (a report id outside its catalogue).
+class ComplianceUnsupportedError : public DatabaseException
+{
+public:
+    using DatabaseException::DatabaseException;
+    QString textForm() const override { return QStringLiteral("Unsupported operation: ") + message(); }
+};
+
+// The arguments of savePharmacyLicenceProfile. A business value left absent keeps what is
+// stored; the six licence values are always written (the empty text clears one).
+struct PharmacyLicenceProfileInput
+{
+    std::optional<QString> businessName;
+    std::optional<QString> businessAddress;
+    std::optional<QString> businessGstin;
+    std::optional<QString> taxProfile;
+    QString dlRetail;
+    QString dlWholesale;
+    QString pharmacistName;
+    QString pharmacistRegNo;
+    QString pharmacistCouncil;
+    QString validity;
+};
+
+// One stored sale or purchase with its lines and its compliance audit trail.
+struct ComplianceSourceDocument
+{
+    JsonMap header; // the header row, every column
+    std::vector<JsonMap> items; // the line rows as stored
+    std::vector<JsonMap> audit; // the audit rows of the document, newest first
+};
+
+class ComplianceReportsService final
+{
+public:
+    using DatabaseProvider = std::function<std::shared_ptr<sqlite::Database>()>;
+    using ShopIdProvider = std::function<QString()>;
+    using ChangeNotifier = std::function<void()>;
+
+    // A register: rows of column key -> value, keys in the order the columns are shown.
+    using Rows = std::vector<JsonMap>;
+
+    // Defaults: DatabaseHelper::database, the shop id signed in now, and
+    // DatabaseHelper::notifyMutation.
+    ComplianceReportsService();
+    ComplianceReportsService(DatabaseProvider database, ShopIdProvider shopId, ChangeNotifier notifier);
+    ComplianceReportsService(const ComplianceReportsService &) = delete;
+    ComplianceReportsService &operator=(const ComplianceReportsService &) = delete;
+
+    // A new service for the shop signed in now, on every call.
+    static std::shared_ptr<ComplianceReportsService> instance();
+    // Computes the shop id once; the provider always answers that value.
+    static ShopIdProvider _captureUser();
+
+    // The captured shop id, bound as the owner of every statement.
+    QString userId() const;
+
+    // The business database, after the scope check, the open, the scope check again (the
+    // account may change while the database opens) and the compliance tables' set-up.
+    std::shared_ptr<sqlite::Database> database() const;
+
+    // Throws DatabaseStateError "Shop changed. Reopen this report for the current shop."
+    // when the signed-in shop is no longer the captured one. Touches no database.
+    void checkScope() const;
+
+    // The rows of one register for the range (either bound may be absent). The id is
+    // compared exactly; one outside the catalogue throws ComplianceUnsupportedError
+    // "This report is handled in a separate phase.".
+    Rows getReportRows(const QString &reportId, const std::optional<QDateTime> &from = std::nullopt,
+        const std::optional<QDateTime> &to = std::nullopt) const;
+
+    // -------------------------------------------------------------------------------
+    // Value rules every register and writer reads stored values through. They never fail.
+    // -------------------------------------------------------------------------------
+
+    // A stored date: ISO 8601 (extended or basic form, optional time after "T" or a blank,
+    // fractional seconds, "Z" or a numeric offset, which is kept) or day, month and year
+    // separated by "/", "." or "-" (local midnight). A date or time that does not exist
+    // (2024-02-30, 31/04/2025, 10:61) and every other text gives nothing.
+    static std::optional<QDateTime> date(const JsonMap &value);
+    static std::optional<QDateTime> date(const QString &text);
+
+    // The rows, in their order, that contain the trimmed query in any value (ignoring
+    // case) and, when a bound is given, whose `dateKey` value reads as a date within the
+    // inclusive bounds. With no bounds the date is not read at all.
+    static Rows filter(const Rows &rows, const QString &dateKey, const std::optional<QDateTime> &from = std::nullopt,
+        const std::optional<QDateTime> &to = std::nullopt, const QString &query = {});
+
+    // Whether a sale row is a posted document: it has a status that, trimmed and
+    // lower-cased, is neither "draft" nor "cancelled", and no `deleted_at` text. A sale
+    // without a status is no sale in any register, so it is not posted either.
+    // (Purchase registers select their own rows, where a missing status is included.)
+    static bool posted(const JsonMap &row);
+
+    // A stored number: numbers as they are, numeric text parsed; anything else is 0.
+    static double number(const JsonMap &value);
+
+    // Whether the whole text is a well-formed GSTIN (15 characters, capitals, no check
+    // digit computed). Case-sensitive: callers upper-case and trim first.
+    static bool validGstin(const QString &text);
+
+    // -------------------------------------------------------------------------------
+    // Owner-entered records. Each write is one transaction that holds the connection,
+    // appends its audit row and commits; the change notifier runs once, after the commit.
+    // -------------------------------------------------------------------------------
+
+    // The shop's business, tax and licence profile as texts (null reads as ""); empty
+    // when none is stored.
+    JsonMap getPharmacyLicenceProfile() const;
+    // Validation errors: a validity that is no date, a pharmacist without registration,
+    // a tax profile outside Regular, Composition and Unregistered, a bad business GSTIN.
+    void savePharmacyLicenceProfile(const PharmacyLicenceProfileInput &input) const;
+
+    // The prescription recorded for a sale of this shop; empty when there is none.
+    JsonMap existingPrescription(const QString &invoiceId) const;
+
+    // Product id -> its reviewed schedule codes ("H", "H1", "X"), joined with those recorded
+    // on the sale's snapshot when an invoice id is given. Products without any are absent.
+    QMap<QString, QStringList> medicineRules(
+        const QStringList &productIds, const std::optional<QString> &invoiceId = std::nullopt) const;
+    // Stores the distinct codes (an empty list records a reviewed, non-scheduled medicine).
+    void saveMedicineRules(const QString &productId, const QStringList &schedules, const QString &reference) const;
+
+    // Stores the drug licence of a contact of this shop (any contact type).
+    void saveSupplierLicence(const QString &contactId, const QString &licence) const;
+
+    // The stored supplier-licence row (isSupplier) or medicine-rule row of an id; empty
+    // when there is none.
+    JsonMap entitySetup(const QString &id, bool isSupplier) const;
+
+    // "products": the shop's products; "contacts": the shop's contacts of type "vendor";
+    // both by name, ignoring case. Any other table throws DatabaseArgumentError
+    // "Unsupported entity".
+    Rows getOwnedEntities(const QString &table) const;
+
+    // Records prescription details for a posted sale of this shop after the fact, through
+    // the snapshot capture in its retrospective form (which checks the details).
+    void saveHistoricalPrescription(const QString &invoiceId, const JsonMap &details) const;
+
+    // Records a dated review of a posted sale's recipient GSTIN (empty: an unregistered
+    // recipient) in its tax snapshot. The invoice and the customer master stay unchanged.
+    void reviewIdentity(const QString &invoiceId, const QString &customerGstin, const QString &reason) const;
+
+    // The sale ("sale", or any kind but "purchase") or purchase of this shop with its
+    // lines and audit rows. Throws DatabaseStateError "Document not found in this shop.".
+    ComplianceSourceDocument sourceDocument(const QString &kind, const QString &id) const;
+
+private:
+    // Runs `work` in one transaction on the scoped database, then the change notifier.
+    void _write(const std::function<void(sqlite::Database &)> &work) const;
+    JsonMap _profile(sqlite::Database &db) const;
+    // A stored value as text: text as is, numbers in their plain form, null as empty
+    // text, nested values as JSON.
+    static QString _text(const JsonMap &value);
+
+    DatabaseProvider _database;
+    ShopIdProvider _shopId;
+    ChangeNotifier _notifier;
+};
+
+} // namespace tarvello

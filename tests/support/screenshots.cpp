@@ -1,0 +1,63 @@
+// Screenshots of the screens in the application's two themes.
+#include "support/screenshots.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+namespace tarvello::test {
+
+namespace {
+
+// The folder screenshots go to, created; empty when none are asked for.
+QString screenshotFolder()
+{
+    const QString folder = qEnvironmentVariable("TARVELLO_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+    return folder;
+}
+
+void render(QWidget *widget, const QString &folder, const QString &name)
+{
+    // Style and font changes relayout through posted events; let them land first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = screenshotFolder();
+    if (folder.isEmpty() || !widget)
+        return;
+    // The theme goes on the application, below the screen's own style sheets, as the
+    // root view's theme does in the program; the test goes on with the look it had.
+    const QPalette palette = QApplication::palette();
+    const QFont font = QApplication::font();
+    const QString styleSheet = qApp->styleSheet();
+    AppTheme::loadFonts();
+    for (const ThemeData &theme : { AppTheme::lightTheme(), AppTheme::darkTheme() }) {
+        QApplication::setPalette(theme.palette());
+        QApplication::setFont(theme.font());
+        qApp->setStyleSheet(theme.styleSheet());
+        render(widget, folder, name + (theme.dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
+    }
+    qApp->setStyleSheet(styleSheet);
+    QApplication::setFont(font);
+    QApplication::setPalette(palette);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+void saveScreenshotAsShown(QWidget *widget, const QString &name)
+{
+    const QString folder = screenshotFolder();
+    if (!folder.isEmpty() && widget)
+        render(widget, folder, name);
+}
+
+} // namespace tarvello::test
