@@ -3,14 +3,13 @@
 // with Python's os.scandir too); without it a small tree is written to a temporary folder.
 #include "more/data/migration_folder_selection.h"
 #include "more/data/migration_scan_service.h"
+#include "support/peak_memory.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <cstdlib>
 
@@ -70,14 +69,6 @@ QString benchRoot()
     return root;
 }
 
-// Peak resident memory of this process so far, in MiB.
-double peakResidentMiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 void scanMargFolders(benchmark::State &state)
 {
     const QString root = benchRoot();
@@ -96,7 +87,7 @@ void scanMargFolders(benchmark::State &state)
         state.counters["manifest_entries"] = double(result.files.size());
     }
     state.counters["files_per_second"] = benchmark::Counter(double(files), benchmark::Counter::kIsRate);
-    state.counters["peak_rss_mib"] = peakResidentMiB();
+    state.counters["peak_rss_mib"] = tarvello::bench::peakResidentMiB();
 }
 BENCHMARK(scanMargFolders)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
