@@ -4,14 +4,13 @@
 // without TARVELLO_CSV_BENCH_FILE a small delimited file is written to a temporary folder.
 #include "more/data/migration_generic_extractor.h"
 #include "more/data/migration_streaming_extractors.h"
+#include "support/peak_memory.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <cstdlib>
 
@@ -48,14 +47,6 @@ QString csvFile()
     return path;
 }
 
-// Peak resident memory of this process so far, in MiB.
-double peakResidentMiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 void streamDelimitedFile(benchmark::State &state)
 {
     const QString path = csvFile();
@@ -74,7 +65,7 @@ void streamDelimitedFile(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * size);
     state.counters["rows_per_second"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
-    state.counters["peak_rss_mib"] = peakResidentMiB();
+    state.counters["peak_rss_mib"] = tarvello::bench::peakResidentMiB();
 }
 BENCHMARK(streamDelimitedFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -105,7 +96,7 @@ void readXlsxWorkbook(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * size);
     state.counters["rows_per_second"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
-    state.counters["peak_rss_mib"] = peakResidentMiB();
+    state.counters["peak_rss_mib"] = tarvello::bench::peakResidentMiB();
 }
 BENCHMARK(readXlsxWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,6 +2,7 @@
 #include "core/platform/platform_services.h"
 
 #include "core/platform/clock.h"
+#include "core/platform/file_system.h"
 #include "core/platform/native_services.h"
 #include "core/platform/preference_store.h"
 #include "core/platform/secure_store.h"
@@ -16,6 +17,7 @@ struct Registry
     std::shared_ptr<SecureStore> secureStore = std::make_shared<MemorySecureStore>();
     std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
     std::shared_ptr<FileSelector> fileSelector = std::make_shared<FakeFileSelector>();
+    std::shared_ptr<FileSystem> fileSystem = makeNativeFileSystem();
     std::shared_ptr<PrintingService> printing = std::make_shared<FakePrintingService>();
     std::shared_ptr<SharingService> sharing = std::make_shared<FakeSharingService>();
     std::shared_ptr<UrlLauncher> urlLauncher = std::make_shared<FakeUrlLauncher>();
@@ -44,6 +46,10 @@ Clock &clock()
 FileSelector &fileSelector()
 {
     return *registry().fileSelector;
+}
+FileSystem &fileSystem()
+{
+    return *registry().fileSystem;
 }
 PrintingService &printing()
 {
@@ -80,6 +86,12 @@ void setFileSelector(std::shared_ptr<FileSelector> selector)
 {
     if (selector)
         registry().fileSelector = std::move(selector);
+}
+
+void setFileSystem(std::shared_ptr<FileSystem> fileSystem)
+{
+    if (fileSystem)
+        registry().fileSystem = std::move(fileSystem);
 }
 
 void setPrinting(std::shared_ptr<PrintingService> printing)

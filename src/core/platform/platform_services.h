@@ -11,6 +11,7 @@ namespace tarvello {
 
 class Clock;
 class FileSelector;
+class FileSystem;
 class PreferenceStore;
 class PrintingService;
 class SecureStore;
@@ -23,6 +24,8 @@ PreferenceStore &preferences();
 SecureStore &secureStore();
 Clock &clock();
 FileSelector &fileSelector();
+// Read-only file access; this machine's own file system unless a test registers another.
+FileSystem &fileSystem();
 PrintingService &printing();
 SharingService &sharing();
 UrlLauncher &urlLauncher();
@@ -31,6 +34,7 @@ void setPreferences(std::shared_ptr<PreferenceStore> store);
 void setSecureStore(std::shared_ptr<SecureStore> store);
 void setClock(std::shared_ptr<Clock> clock);
 void setFileSelector(std::shared_ptr<FileSelector> selector);
+void setFileSystem(std::shared_ptr<FileSystem> fileSystem);
 void setPrinting(std::shared_ptr<PrintingService> printing);
 void setSharing(std::shared_ptr<SharingService> sharing);
 void setUrlLauncher(std::shared_ptr<UrlLauncher> launcher);

@@ -9,8 +9,8 @@ namespace tarvello {
 
 struct MigrationFolderSelection
 {
-    explicit MigrationFolderSelection(QString path)
-        : path(std::move(path))
+    explicit MigrationFolderSelection(QString chosenPath)
+        : path(std::move(chosenPath))
     { }
 
     QString path; // absolute, normalised path of the chosen drive or folder
