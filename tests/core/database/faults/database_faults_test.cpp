@@ -318,6 +318,9 @@ TEST_F(DatabaseFaultsTest, DiskErrorRefusesThePostingAndKeepsWhatWasSaved)
     EXPECT_EQ(dumpDatabase(*database), before);
 
     helper().insertInvoice(header, { line });
+    // The shadow-vault copy a posting starts still opens files through the
+    // failing file layer; let it finish before that layer goes away.
+    DatabaseHelper::waitForBackgroundWork();
     helper().closeAndReset();
     failing_vfs::uninstall();
     expectOnlyWholePostings();
