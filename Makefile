@@ -6,7 +6,7 @@ FUZZ_DIR   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test bench fuzz screenshots format clean
+.PHONY: all deps configure build run test soak check format-check check-includes bench fuzz screenshots format clean
 
 all: build
 
@@ -25,8 +25,14 @@ build: configure
 run: build
 	bash scripts/run-with-double.sh $(BUILD_DIR)
 
-test: build
+# The style gate runs first: it takes seconds, the build minutes.
+test: check build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Long runs of the kill tests, outside make test.
+soak: build
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen TARVELLO_RESTORE_KILL_RUNS=1000 \
+	  ./tests/features/backup/data/backup_data_tests --gtest_filter='ZipRestoreKillTest.*'
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELLO_BUILD_TESTS=OFF
@@ -39,7 +45,7 @@ fuzz: deps
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@for f in $(FUZZ_DIR)/fuzz/*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
 	  mkdir -p fuzz/corpus/$$n fuzz/work/$$n; echo "== $$n"; \
-	  "$$f" -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=fuzz/corpus/$$n/crash- fuzz/work/$$n fuzz/corpus/$$n || true; done
+	  "$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -artifact_prefix=fuzz/corpus/$$n/crash- fuzz/work/$$n fuzz/corpus/$$n || true; done
 
 # Rendered on a real display: every test runs under xvfb-run with the xcb platform.
 screenshots: build
@@ -47,8 +53,19 @@ screenshots: build
 	  ctest -j $(JOBS) --output-on-failure --timeout 600
 	@echo "screenshots in $(CURDIR)/$(BUILD_DIR)/screenshots"
 
+SOURCE_DIRS := src tests bench fuzz tools
+
 format:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	@find $(SOURCE_DIRS) -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+format-check: | deps
+	@find $(SOURCE_DIRS) -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror
+	@echo "format-check: every file is formatted"
+
+check-includes:
+	@bash scripts/check-includes.sh
+
+check: format-check check-includes
 
 clean:
 	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR)

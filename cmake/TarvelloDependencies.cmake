@@ -2,11 +2,19 @@
 # installed by scripts/install-deps.sh.
 find_package(Qt6 6.4 REQUIRED COMPONENTS
   Core Gui Widgets Network Concurrent PrintSupport Svg Test Charts Pdf NetworkAuth)
+# QtTest defines the test's own build and source folder for QFINDTESTDATA, a different
+# macro value in every test folder, which would keep the test programs from sharing one
+# precompiled header. Tests find their data through TARVELLO_TEST_DATA instead.
+set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS
+  QT_TESTLIB_LIB QT_TESTCASE_BUILDDIR="${CMAKE_BINARY_DIR}" QT_TESTCASE_SOURCEDIR="${CMAKE_SOURCE_DIR}")
 find_package(Qt6Keychain REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
+# SHA-256 of raw artifact copies: several times faster than QCryptographicHash.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+find_package(ZLIB REQUIRED)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 
 find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
@@ -25,6 +33,7 @@ target_link_libraries(tarvello_hpdf INTERFACE ${HPDF_LIBRARY})
 # Loopback doubles of outside services, in tests and tools/ (header plus the packaged library).
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
 if(TARVELLO_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -2,6 +2,9 @@
 include(GoogleTest OPTIONAL)
 
 add_library(tarvello_common_cfg INTERFACE)
+# The version has one home, project(); code reads it from the generated app_version.h.
+configure_file("${CMAKE_SOURCE_DIR}/cmake/app_version.h.in" "${CMAKE_BINARY_DIR}/generated/app_version.h" @ONLY)
+target_include_directories(tarvello_common_cfg INTERFACE "${CMAKE_BINARY_DIR}/generated")
 target_compile_features(tarvello_common_cfg INTERFACE cxx_std_20)
 target_compile_definitions(tarvello_common_cfg INTERFACE
   QT_NO_CAST_FROM_ASCII
@@ -9,7 +12,21 @@ target_compile_definitions(tarvello_common_cfg INTERFACE
   QT_NO_KEYWORDS
   QT_USE_QSTRINGBUILDER
   QT_MESSAGELOGCONTEXT)
-target_compile_options(tarvello_common_cfg INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+# -Winvalid-pch: a precompiled header the compiler cannot use is silently parsed again
+# per file, which only shows as a slow build; this makes it a warning instead.
+target_compile_options(tarvello_common_cfg INTERFACE -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pch)
+# In a unity batch every file but the batch is an included one, so GCC takes a test
+# fixture in a file's anonymous namespace for one in a header and warns; it is not one.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(tarvello_common_cfg INTERFACE -Wno-subobject-linkage)
+endif()
+# mold links the many test programs in a fraction of the default linker's time; it is
+# used when installed (scripts/install-deps.sh installs it) and the compiler accepts it.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=mold" TARVELLO_HAVE_MOLD)
+if(TARVELLO_HAVE_MOLD)
+  target_link_options(tarvello_common_cfg INTERFACE -fuse-ld=mold)
+endif()
 # Fuzz builds instrument every layer for coverage too, or libFuzzer sees only the harness.
 if(TARVELLO_FUZZ)
   target_compile_options(tarvello_common_cfg INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
@@ -20,11 +37,39 @@ if(TARVELLO_SANITIZE)
   target_link_options(tarvello_common_cfg INTERFACE -fsanitize=address,undefined)
 endif()
 
-# tarvello_layer(<name> DIRS <dir>... [EXCLUDE <regex>...] LIBS <lib>...)
+# tarvello_pch(<name> HEADER <header> LIBS <lib>... [INCLUDES <dir>...])
+# A precompiled header compiled once, by a small target of its own that links only <lib>,
+# and reused by every target that names it (tarvello_use_pch). GCC reuses a compiled
+# header only in a target that defines every macro the header was compiled with, the
+# same way, so the compiling target carries the fewest macros of all its users.
+function(tarvello_pch name)
+  cmake_parse_arguments(P "" "HEADER" "LIBS;INCLUDES" ${ARGN})
+  add_library(${name} OBJECT "${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp")
+  target_include_directories(${name} PRIVATE "${TARVELLO_SRC_DIR}" ${P_INCLUDES})
+  target_link_libraries(${name} PRIVATE tarvello_common_cfg ${P_LIBS})
+  target_precompile_headers(${name} PRIVATE "${P_HEADER}")
+  set_target_properties(${name} PROPERTIES TARVELLO_PCH_HEADER "${P_HEADER}")
+endfunction()
+
+# tarvello_use_pch(<target> <pch-name>)
+# Clang checks macros more strictly, so there each target compiles the header itself.
+function(tarvello_use_pch target pch)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_precompile_headers(${target} REUSE_FROM ${pch})
+  else()
+    get_target_property(header ${pch} TARVELLO_PCH_HEADER)
+    target_precompile_headers(${target} PRIVATE "${header}")
+  endif()
+endfunction()
+
+# tarvello_layer(<name> DIRS <dir>... [EXCLUDE <regex>...] LIBS <lib>... [PCH <pch-name>])
 # A layer is a static library made of every .cpp/.h below its folders (relative to src/),
 # so adding a file to a folder adds it to its layer.
 function(tarvello_layer name)
-  cmake_parse_arguments(L "" "" "DIRS;FILES;EXCLUDE;LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "PCH" "DIRS;FILES;EXCLUDE;LIBS;PRIVATE_LIBS" ${ARGN})
+  if(NOT L_PCH)
+    set(L_PCH tarvello_pch_core)
+  endif()
   set(sources)
   foreach(dir IN LISTS L_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -50,7 +95,7 @@ function(tarvello_layer name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${TARVELLO_SRC_DIR}")
     target_link_libraries(${name} PUBLIC tarvello_common_cfg ${L_LIBS} PRIVATE ${L_PRIVATE_LIBS})
-    target_precompile_headers(${name} PRIVATE "${TARVELLO_SRC_DIR}/core/pch.h")
+    tarvello_use_pch(${name} ${L_PCH})
     set_property(GLOBAL APPEND PROPERTY TARVELLO_LAYERS ${name})
   else()
     # A layer with no code yet still links, so targets can name it from the start.
@@ -60,22 +105,40 @@ function(tarvello_layer name)
   endif()
 endfunction()
 
-# tarvello_add_test(NAME <name> SOURCES <file>... LIBS <lib>...)
-# One GoogleTest executable; its cases are discovered for ctest and run headless.
+# tarvello_add_test(NAME <program> SOURCES <file>... LIBS <lib>...)
+# One GoogleTest program per area of tests; its cases are discovered for ctest and run
+# headless. The folders of one area each name the same program and add their sources
+# to it, so an area links once however many folders it has.
+# Every test program shares one precompiled header (tests/support/test_pch.h: GoogleTest,
+# GoogleMock, QtTest, the widget headers, the JSON library), compiled once.
 function(tarvello_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE tarvello_common_cfg tarvello_test_support
-    ${T_LIBS} GTest::gtest GTest::gmock)
+  if(TARGET ${T_NAME})
+    target_sources(${T_NAME} PRIVATE ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
+  else()
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE tarvello_common_cfg tarvello_test_support
+      ${T_LIBS} GTest::gtest GTest::gmock)
+    # Built like the target that compiles the shared header (position-independent only as
+    # far as the compiler's default), or that header could not be reused.
+    set_target_properties(${T_NAME} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    tarvello_use_pch(${T_NAME} tarvello_pch_tests)
+    # Qt's QTRY_* macros would end a GoogleTest case silently on a time-out; the shared
+    # header replaces them, and so must a build without precompiled headers.
+    if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+      target_compile_options(${T_NAME} PRIVATE -include "${CMAKE_SOURCE_DIR}/tests/support/qtry_gtest.h")
+    endif()
+    # Cases are listed when ctest starts, not at build time: building runs no test program.
+    # The platform plugin is the caller's: offscreen for make test (and when unset), xcb
+    # under an X server of the test's own for make screenshots.
+    gtest_discover_tests(${T_NAME}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "TARVELLO_TEST_DATA=${CMAKE_SOURCE_DIR}/tests"
+      TIMEOUT 300)
+  endif()
   if("tarvello_ui" IN_LIST T_LIBS)
     target_link_libraries(${T_NAME} PRIVATE tarvello_test_screenshots)
   endif()
-  # Qt's QTRY_* macros would end a GoogleTest case silently on a time-out.
-  target_compile_options(${T_NAME} PRIVATE -include "${CMAKE_SOURCE_DIR}/tests/support/qtry_gtest.h")
-  # The platform plugin is the caller's: offscreen for make test (and when unset), xcb
-  # under an X server of the test's own for make screenshots.
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TARVELLO_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}"
-    TIMEOUT 300)
 endfunction()

@@ -7,12 +7,12 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config clang
+  build-essential cmake ninja-build ccache mold pkg-config clang
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev
   qt6-pdf-dev qt6-networkauth-dev qt6-tools-dev qt6-l10n-tools
   libqt6opengl6-dev libxkbcommon-dev libgl-dev libglx-dev libvulkan-dev
   qtkeychain-qt6-dev
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libssl-dev
   nlohmann-json3-dev libzip-dev libqrencode-dev libzint-dev libcpp-httplib-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3-xlrd python3-openpyxl
   fonts-noto-core fonts-inter fonts-dejavu-core fonts-noto-color-emoji

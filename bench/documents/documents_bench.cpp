@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 namespace {
 

@@ -1,4 +1,5 @@
-// Speed and peak memory of the streaming delimited-text reader and the XLSX workbook reader.
+// Speed and peak memory of the streaming delimited-text reader and the XLSX workbook reader,
+// and the time the XML readers take over an element of 40,000 attributes.
 // The files come from TARVELLO_CSV_BENCH_FILE and TARVELLO_XLSX_BENCH_FILE
 // (compare_with_peers.py writes both and runs Python's csv and openpyxl on the same files);
 // without TARVELLO_CSV_BENCH_FILE a small delimited file is written to a temporary folder.
@@ -11,6 +12,8 @@
 #include <QtCore/QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 
@@ -99,6 +102,47 @@ void readXlsxWorkbook(benchmark::State &state)
     state.counters["peak_rss_mib"] = tarvello::bench::peakResidentMiB();
 }
 BENCHMARK(readXlsxWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One element of 40,000 attributes: the parser compares each attribute of a tag with every
+// earlier one, so the readers leave all past the 512th out before it sees them.
+QByteArray manyAttributes()
+{
+    QByteArray xml = "<rows><row";
+    for (int i = 0; i < 40000; ++i)
+        xml += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+    return xml + "/><row n=\"1\"/></rows>";
+}
+
+void readXmlElementOfManyAttributes(benchmark::State &state)
+{
+    const QByteArray bytes = manyAttributes();
+    for (auto _ : state) {
+        const auto result = tarvello::extractGenericMigrationFile(bytes, QString(), QStringLiteral("/bench/a.xml"));
+        benchmark::DoNotOptimize(result.records.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(readXmlElementOfManyAttributes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void streamXmlElementOfManyAttributes(benchmark::State &state)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("attributes.xml"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(manyAttributes()) < 0) {
+        state.SkipWithError("cannot write the XML file");
+        return;
+    }
+    file.close();
+    const tarvello::MigrationPersistChunk discard = [](const tarvello::MigrationRecordGroups &chunk, qint64, qint64,
+                                                        qint64) { benchmark::DoNotOptimize(&chunk); };
+    for (auto _ : state) {
+        const auto result = tarvello::extractXmlRecordElements(
+            discard, { QStringLiteral("row") }, QStringLiteral("attributes.xml"), path, 0);
+        benchmark::DoNotOptimize(result.recordsFound);
+    }
+}
+BENCHMARK(streamXmlElementOfManyAttributes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

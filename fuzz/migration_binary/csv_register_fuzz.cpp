@@ -1,6 +1,8 @@
 // Fuzzes the CSV register extractor, which promises never to throw.
 #include "more/data/migration_csv_extractor.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

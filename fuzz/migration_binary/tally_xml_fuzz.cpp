@@ -1,6 +1,8 @@
 // Fuzzes the Tally XML extractor, which promises never to throw for content.
 #include "more/data/tally_xml_extractor.h"
 
+#include <nlohmann/json.hpp>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace tarvello;

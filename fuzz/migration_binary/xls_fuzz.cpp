@@ -2,6 +2,8 @@
 #include "libs/legacy_xls/src/xls_reader_base.h"
 #include "more/data/migration_generic_extractor.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -4,6 +4,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 
 #include <unistd.h>

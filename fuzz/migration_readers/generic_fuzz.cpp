@@ -1,11 +1,17 @@
 // Fuzzes the generic in-memory dispatch (JSON, JSON Lines, XML, text, XLSX, ZIP, legacy workbooks).
+#include "more/data/migration_csv_extractor.h"
 #include "more/data/migration_generic_extractor.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace tarvello;
+    // As the application does: delimited archive members are tried as registers first.
+    static const bool registers = (installMigrationCsvRegisterReader(), true);
+    (void)registers;
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     // The dispatch promises never to throw for content.
     const GenericMigrationExtractionResult result

@@ -1,4 +1,5 @@
-// Precompiled header of every layer: the Qt and standard headers nearly every file uses.
+// Precompiled header of every layer: the Qt and standard headers nearly every file uses,
+// and the JSON library behind the records' map form (headers see only its declarations).
 #pragma once
 
 #include <QtCore/QByteArray>
@@ -10,6 +11,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
+
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <functional>

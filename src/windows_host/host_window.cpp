@@ -1,7 +1,6 @@
 // The runner's windows.
 #include "windows_host/host_window.h"
 
-#include "core/presentation/app_exit.h"
 #include "windows_host/host_platform.h"
 
 #include <QtCore/QDir>
@@ -126,12 +125,13 @@ bool Win32Window::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
-HostWindow::HostWindow(
-    HostProject project, HostPlatform &platform, ViewFactory viewFactory, PluginRegistrar registrar, QWidget *parent)
+HostWindow::HostWindow(HostProject project, HostPlatform &platform, ViewFactory viewFactory, PluginRegistrar registrar,
+    ExitRequest exitRequest, QWidget *parent)
     : Win32Window(platform, parent)
     , _project(std::move(project))
     , _viewFactory(std::move(viewFactory))
     , _registrar(std::move(registrar))
+    , _exitRequest(std::move(exitRequest))
 { }
 
 bool HostWindow::OnCreated()
@@ -174,7 +174,8 @@ void HostWindow::OnDestroyed()
 
 void HostWindow::closeEvent(QCloseEvent *event)
 {
-    if (!requestApplicationExit(_exitBound)) {
+    // Without an application to ask, the window simply closes.
+    if (_exitRequest && !_exitRequest(_exitBound)) {
         qCDebug(lcHostWindow) << "HostWindow::closeEvent: the application keeps running";
         event->ignore();
         return;

@@ -70,6 +70,8 @@ private:
 using ViewFactory = std::function<bool(QMainWindow &window, const QStringList &entryArguments)>;
 // Registers the native services with the application.
 using PluginRegistrar = std::function<void()>;
+// Asks the application whether it may end, waiting at most the bound; true to close.
+using ExitRequest = std::function<bool(std::chrono::milliseconds bound)>;
 
 // The host window: on creation it builds the application's root view, registers the
 // native services and shows itself once the view has drawn its first frame. A close
@@ -82,7 +84,7 @@ class HostWindow final : public Win32Window
 
 public:
     HostWindow(HostProject project, HostPlatform &platform, ViewFactory viewFactory, PluginRegistrar registrar,
-        QWidget *parent = nullptr);
+        ExitRequest exitRequest, QWidget *parent = nullptr);
 
     bool firstFrameDrawn() const { return _firstFrameDrawn; }
     void setExitBound(std::chrono::milliseconds bound) { _exitBound = bound; }
@@ -101,6 +103,7 @@ private:
     HostProject _project;
     ViewFactory _viewFactory;
     PluginRegistrar _registrar;
+    ExitRequest _exitRequest;
     bool _firstFrameDrawn = false;
     std::chrono::milliseconds _exitBound { 5000 };
 };

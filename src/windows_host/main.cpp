@@ -1,13 +1,15 @@
-// The desktop runner's composition root: Qt, the operating-system layer, the native
-// services and the application entry.
+// The desktop runner: Qt, the operating-system layer and the window; what runs in the
+// window comes from the application's composition root (app/), handed over as callbacks.
+#include "app/app_entry.h"
 #include "core/platform/gui/desktop_native_services.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
-#include "core/presentation/app_entry.h"
 #include "windows_host/host_platform.h"
 #include "windows_host/runner.h"
 
 #include <QtWidgets/QApplication>
+
+#include "app_version.h"
 #include <QtWidgets/QMainWindow>
 
 int main(int argc, char *argv[])
@@ -15,7 +17,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tarvello"));
     QApplication::setApplicationName(QStringLiteral("Tarvello"));
-    QApplication::setApplicationVersion(QStringLiteral("7.1.0"));
+    QApplication::setApplicationVersion(QString::fromLatin1(tarvello::kAppVersion));
     // Closing the window ends the program through the host window's own path.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -28,6 +30,6 @@ int main(int argc, char *argv[])
                                              tarvello::runAppEntry(window, arguments);
                                              return window.centralWidget() != nullptr;
                                          },
-                                         &tarvello::registerDesktopNativeServices },
+                                         &tarvello::registerDesktopNativeServices, &tarvello::requestAppExit },
         QApplication::arguments());
 }

@@ -46,7 +46,7 @@ int runRunner(RunnerParts parts, const QStringList &processArguments)
             + QLatin1Char(']');
     const QString dataFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/data");
     HostWindow window(HostProject::fromDataFolder(dataFolder, entryArguments), parts.platform,
-        std::move(parts.viewFactory), std::move(parts.registrar));
+        std::move(parts.viewFactory), std::move(parts.registrar), std::move(parts.exitRequest));
     if (!window.Create(title, kInitialOrigin, kInitialSize)) {
         qCDebug(lcRunner) << "runRunner: the main window could not be created";
         return 1;

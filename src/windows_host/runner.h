@@ -15,6 +15,7 @@ struct RunnerParts
     HostPlatform &platform;
     ViewFactory viewFactory;
     PluginRegistrar registrar;
+    ExitRequest exitRequest; // empty: the window closes without asking
 };
 
 // Runs the runner after QApplication exists: 0 after a normal close or when another

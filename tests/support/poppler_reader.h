@@ -12,6 +12,11 @@ namespace tarvello::test {
 // `pdftotext -raw` gives it: in the order it was drawn. Empty when poppler cannot read
 // the document.
 QString pdfText(const QByteArray &pdf, int first = 0, int last = 0);
+// The same text with runs of white space made one space, for searching it.
+inline QString flatText(const QByteArray &pdf, int first = 0, int last = 0)
+{
+    return pdfText(pdf, first, last).simplified();
+}
 
 // The font table `pdffonts` prints.
 QString pdfFonts(const QByteArray &pdf);

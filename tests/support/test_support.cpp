@@ -5,6 +5,8 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtGui/QImage>
 
 namespace tarvello::test {
@@ -13,6 +15,14 @@ QString testDataPath(const QString &relative)
 {
     const QString root = qEnvironmentVariable("TARVELLO_TEST_DATA");
     return QDir(root.isEmpty() ? QDir::currentPath() : root).filePath(relative);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
 }
 
 QByteArray pngBytes(int width, int height, bool translucent)

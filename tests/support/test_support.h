@@ -11,8 +11,17 @@
 
 namespace tarvello::test {
 
-// Absolute path of a file in the calling test area's folder (for fixtures).
+// A UTF-8 literal as a QString, for the many expected texts in tables of cases.
+inline QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Absolute path of a file below tests/ (for fixtures): testDataPath("core/utils/x.csv").
 QString testDataPath(const QString &relative);
+
+// Writes `bytes` to `path`, replacing it and making its folder; a failure fails the test.
+void writeFile(const QString &path, const QByteArray &bytes);
 
 // The bytes of a PNG image of one colour, half transparent when `translucent`.
 QByteArray pngBytes(int width, int height, bool translucent = false);

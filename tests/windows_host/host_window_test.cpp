@@ -45,7 +45,7 @@ TEST_F(HostWindowTest, StaysHiddenUntilTheFirstFrameAndRegistersServicesFirst)
             order << QStringLiteral("view:") + arguments.join(QLatin1Char(','));
             return labelView(w, arguments);
         },
-        [&order] { order << QStringLiteral("services"); });
+        [&order] { order << QStringLiteral("services"); }, requestApplicationExit);
     QSignalSpy firstFrame(&window, &HostWindow::firstFrame);
     ASSERT_TRUE(window.Create(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
     EXPECT_FALSE(window.isVisible());
@@ -60,7 +60,8 @@ TEST_F(HostWindowTest, StaysHiddenUntilTheFirstFrameAndRegistersServicesFirst)
 
 TEST_F(HostWindowTest, FailedViewMeansNoWindow)
 {
-    HostWindow window(HostProject {}, platform, [](QMainWindow &, const QStringList &) { return false; }, {});
+    HostWindow window(
+        HostProject {}, platform, [](QMainWindow &, const QStringList &) { return false; }, {}, requestApplicationExit);
     EXPECT_FALSE(window.Create(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
     QTest::qWait(20);
     EXPECT_FALSE(window.isVisible());
@@ -92,7 +93,7 @@ TEST_F(HostWindowTest, SecondCopyAsksTheFirstToActivateAndExitsZero)
 TEST_F(HostWindowTest, TitleBarFollowsTheLightOrDarkSetting)
 {
     platform.lightTheme = false;
-    HostWindow window(HostProject {}, platform, labelView, {});
+    HostWindow window(HostProject {}, platform, labelView, {}, requestApplicationExit);
     ASSERT_TRUE(window.Create(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
     EXPECT_EQ(window.property("darkTitleBar").toBool(), true);
 
@@ -109,7 +110,7 @@ TEST_F(HostWindowTest, TitleBarFollowsTheLightOrDarkSetting)
 
 TEST_F(HostWindowTest, CloseRunsTheExitWorkAndHonoursARefusal)
 {
-    HostWindow window(HostProject {}, platform, labelView, {});
+    HostWindow window(HostProject {}, platform, labelView, {}, requestApplicationExit);
     ASSERT_TRUE(window.Create(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
     QTRY_VERIFY(window.isVisible());
 
@@ -134,7 +135,7 @@ TEST_F(HostWindowTest, CloseRunsTheExitWorkAndHonoursARefusal)
 
 TEST_F(HostWindowTest, AnExitThatNeverAnswersIsBoundedInTime)
 {
-    HostWindow window(HostProject {}, platform, labelView, {});
+    HostWindow window(HostProject {}, platform, labelView, {}, requestApplicationExit);
     window.setExitBound(std::chrono::milliseconds(50));
     ASSERT_TRUE(window.Create(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
     QTRY_VERIFY(window.isVisible());

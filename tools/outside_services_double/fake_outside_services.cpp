@@ -90,6 +90,8 @@ void FakeOutsideServices::useForConfiguration() const
     config::setOverride(QStringLiteral("identity.token-host"), base);
     config::setOverride(QStringLiteral("identity.api-key"), QString::fromLatin1(apiKey));
     config::setOverride(QStringLiteral("pincode.base-url"), base);
+    // The double speaks plain http on 127.0.0.1.
+    config::setOverride(QStringLiteral("network.allow-loopback-http"), QStringLiteral("true"));
 }
 
 void FakeOutsideServices::script(const std::string &path, Scripted reply)

@@ -6,6 +6,8 @@
 #include "core/models/unit_definition.h"
 #include "core/utils/indian_gst_utils.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace tarvello::books {

@@ -4,6 +4,8 @@
 #include "core/database/database_errors.h"
 #include "core/database/database_rows.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 namespace {
@@ -29,6 +31,12 @@ const char *const kSchema[] = {
       records_json TEXT NOT NULL, created_at TEXT NOT NULL))",
     R"(CREATE INDEX IF NOT EXISTS compliance_records_user ON compliance_invoice_records (user_id, invoice_id))",
 };
+
+// The sale date each prescription snapshot recorded, so a prescription register for a period
+// reads only that period's snapshots instead of decoding every one of them.
+const QString kSaleDateIndex = QStringLiteral(
+    "CREATE INDEX IF NOT EXISTS compliance_records_sale_date ON compliance_invoice_records (user_id, %1, %2) "
+    "WHERE prescription_json IS NOT NULL");
 
 JsonMap valueOf(const JsonMap &map, const char *key)
 {
@@ -87,10 +95,31 @@ JsonMap toJsonList(const QStringList &list)
 
 } // namespace
 
+const QString ComplianceRecordStore::kSaleDate = QStringLiteral(
+    "(CASE WHEN json_valid(prescription_json) THEN json_extract(prescription_json, '$.sale_date') END)");
+const QString ComplianceRecordStore::kSaleDateIsIso
+    = ComplianceRecordStore::isoDateText(ComplianceRecordStore::kSaleDate);
+
+QString ComplianceRecordStore::isoDateText(const QString &expression)
+{
+    return QStringLiteral("(COALESCE(%1, '') GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'"
+                          " AND substr(COALESCE(%1, ''), 11, 1) IN ('', 'T', ' '))")
+        .arg(expression);
+}
+
+void ComplianceRecordStore::ensureUndatedSalesIndex(sqlite::Database &db)
+{
+    if (!db.tableExists(QStringLiteral("invoices")))
+        return;
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS compliance_invoices_undated ON invoices (date) WHERE NOT ")
+        + isoDateText(QStringLiteral("date")));
+}
+
 void ComplianceRecordStore::ensureSchema(sqlite::Database &db)
 {
     for (const char *sql : kSchema)
         db.exec(QString::fromLatin1(sql));
+    db.exec(kSaleDateIndex.arg(kSaleDateIsIso, kSaleDate));
 }
 
 JsonMap ComplianceRecordStore::decode(const JsonMap &value)

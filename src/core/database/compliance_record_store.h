@@ -22,8 +22,23 @@ class ComplianceRecordStore final
 public:
     ComplianceRecordStore() = delete;
 
-    // Creates the six compliance tables and their index when missing (errors propagate).
+    // Creates the six compliance tables and their indexes when missing (errors propagate).
     static void ensureSchema(sqlite::Database &db);
+
+    // The expressions of the index on prescription snapshots by the sale date they recorded,
+    // as a query must spell them to use it (over compliance_invoice_records, unqualified):
+    // the recorded sale date (null when the snapshot is no valid JSON), and whether it is
+    // ISO text that compares as text (an ISO date, alone or followed by "T" or a blank).
+    static const QString kSaleDate;
+    static const QString kSaleDateIsIso;
+
+    // Whether the stored date `expression` is ISO text that compares as text, in the form
+    // the indexes above and below spell it.
+    static QString isoDateText(const QString &expression);
+    // The partial index of the sales whose date is no such text (migrated day-first dates,
+    // blanks), so a register's period finds them without reading the date of every sale.
+    // Its condition is `NOT isoDateText("date")`. Does nothing without an invoices table.
+    static void ensureUndatedSalesIndex(sqlite::Database &db);
 
     // A map value copied; text parsed as JSON and kept when it is an object; anything else
     // gives an empty map. Text that is not JSON throws DatabaseFormatError.

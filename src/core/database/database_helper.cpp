@@ -15,6 +15,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <future>
 #include <thread>
@@ -61,6 +63,7 @@ void ensureFolder(const QString &folder)
         throw std::runtime_error("cannot create folder " + folder.toStdString());
 }
 
+// The signed-in account's folder (not created here).
 QString databaseFolder()
 {
     return join(
@@ -151,6 +154,7 @@ struct DatabaseHelper::PendingOpen
     std::promise<std::shared_ptr<sqlite::Database>> promise;
     std::shared_future<std::shared_ptr<sqlite::Database>> future = promise.get_future().share();
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    QString folder; // the account folder being opened
     bool abandoned = false; // guarded by _stateMutex
 };
 
@@ -236,9 +240,12 @@ QString DatabaseHelper::_shadowVaultPathFor(const QString &databasePath)
     return vaultPathForFolder(QFileInfo(databasePath).dir().dirName());
 }
 
-QString DatabaseHelper::getDatabaseFilePath()
+namespace {
+
+// The database file in `folder`: the folder made, the file healed from its vault or a
+// legacy file inherited.
+QString preparedDatabaseFile(const QString &folder)
 {
-    const QString folder = databaseFolder();
     ensureFolder(folder);
     const QString path = QDir(folder).filePath(kDatabaseFileName);
     healFromVault(path);
@@ -246,7 +253,14 @@ QString DatabaseHelper::getDatabaseFilePath()
     return path;
 }
 
-std::shared_ptr<sqlite::Database> DatabaseHelper::_initDB()
+} // namespace
+
+QString DatabaseHelper::getDatabaseFilePath()
+{
+    return preparedDatabaseFile(databaseFolder());
+}
+
+std::shared_ptr<sqlite::Database> DatabaseHelper::_initDB(const QString &folder)
 {
     std::function<void()> hook;
     {
@@ -255,7 +269,7 @@ std::shared_ptr<sqlite::Database> DatabaseHelper::_initDB()
     }
     if (hook)
         hook();
-    const QString path = getDatabaseFilePath();
+    const QString path = preparedDatabaseFile(folder);
     std::shared_ptr<sqlite::Database> db = sqlite::DatabaseFactory::open(path, sqlite::OpenMode::ReadWriteCreate);
 
     // A copy of the file as it was before this open's schema steps and repairs.
@@ -280,12 +294,13 @@ std::shared_ptr<sqlite::Database> DatabaseHelper::_initDB()
 void DatabaseHelper::_runOpen(std::shared_ptr<PendingOpen> pending, quint64 generation)
 {
     try {
-        std::shared_ptr<sqlite::Database> db = _initDB();
+        std::shared_ptr<sqlite::Database> db = _initDB(pending->folder);
         bool published = false;
         {
             QMutexLocker guard(&_stateMutex);
             if (!pending->abandoned && _pending == pending && _generation == generation) {
                 _connection = db;
+                _connectionFolder = pending->folder;
                 _pending.reset();
                 published = true;
             }
@@ -311,14 +326,31 @@ void DatabaseHelper::_runOpen(std::shared_ptr<PendingOpen> pending, quint64 gene
 std::shared_ptr<sqlite::Database> DatabaseHelper::database()
 {
     for (;;) {
+        // Whoever is signed in now decides the file: a connection or an open left over
+        // from the previous account is dropped, never handed to the next one.
+        const QString folder = databaseFolder();
         std::shared_ptr<PendingOpen> pending;
+        std::shared_ptr<sqlite::Database> stale;
         int timeoutMs = 0;
         {
             QMutexLocker guard(&_stateMutex);
-            if (_connection)
+            if (_connection && _connectionFolder == folder)
                 return _connection;
+            if (_connection) {
+                qCDebug(lcDatabase).noquote()
+                    << QStringLiteral("DatabaseHelper: the signed-in account changed; reopening in ") + folder;
+                ++_generation;
+                stale = std::move(_connection);
+                _connectionFolder.clear();
+            }
+            if (_pending && _pending->folder != folder) {
+                ++_generation;
+                _pending->abandoned = true;
+                _pending.reset();
+            }
             if (!_pending) {
                 _pending = std::make_shared<PendingOpen>();
+                _pending->folder = folder;
                 // The open runs on a thread of its own so that its time-out can be kept
                 // whatever it is blocked on.
                 std::thread(&DatabaseHelper::_runOpen, this, _pending, _generation).detach();
@@ -326,6 +358,8 @@ std::shared_ptr<sqlite::Database> DatabaseHelper::database()
             pending = _pending;
             timeoutMs = _openTimeoutMs;
         }
+        // Calls already running on the old connection finish first; it closes with the last.
+        stale.reset();
         const auto deadline = pending->started + std::chrono::milliseconds(timeoutMs);
         if (pending->future.wait_until(deadline) == std::future_status::timeout) {
             QMutexLocker guard(&_stateMutex);
@@ -335,9 +369,10 @@ std::shared_ptr<sqlite::Database> DatabaseHelper::database()
             throw DatabaseTimeoutError();
         }
         std::shared_ptr<sqlite::Database> db = pending->future.get(); // rethrows the open's error
-        if (db)
+        if (db && pending->folder == databaseFolder())
             return db;
-        // The open was superseded by closeAndReset: open again for whoever is signed in now.
+        // The open was superseded by closeAndReset or an account change: open again for
+        // whoever is signed in now.
     }
 }
 
@@ -351,6 +386,7 @@ void DatabaseHelper::closeAndReset()
             _pending->abandoned = true;
         _pending.reset();
         connection = std::move(_connection);
+        _connectionFolder.clear();
     }
     // Calls already running on the connection finish first; it closes with the last of them.
     connection.reset();

@@ -21,6 +21,9 @@
 #include <QtCore/QStringList>
 #include <QtCore/QThreadPool>
 
+// The optional maps of the invoice operations default to nothing, which needs the whole type.
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -56,8 +59,10 @@ public:
     // Location, opening and lifecycle (database_helper.cpp)
     // ---------------------------------------------------------------------------------
 
-    // The open connection, opening the signed-in account's file at first use and after
-    // every reset. Callers that arrive during an open wait for that one open (at most
+    // The open connection to the signed-in account's file, opening it at first use, after
+    // every reset and whenever the signed-in account's folder is no longer the one the
+    // connection was opened in (so a call that races a sign-in or sign-out never
+    // reaches the other account's books). Callers that arrive during an open wait for that one open (at most
     // 15 seconds) and all get the same connection or the same error. Throws
     // DatabaseTimeoutError, sqlite::SqliteError or the schema's errors.
     std::shared_ptr<sqlite::Database> database();
@@ -103,6 +108,11 @@ public:
     // or when it would shrink a fuller vault). The copy goes through the backup API to a
     // temporary file and an atomic rename, so a vault is never torn. Synchronous; never throws.
     static void syncShadowVault();
+    // Replaces the shadow vault with a copy of the open database now, without the
+    // throttle and the shrink guard: for when the books were replaced on purpose (a
+    // restore), so that a later heal brings back these books and not the old ones. Waits
+    // for a copy already running. Synchronous; never throws (a failure is logged).
+    static void refreshShadowVault();
     // Waits until background vault copies started by the change signal are done.
     static void waitForBackgroundWork();
 
@@ -261,12 +271,13 @@ private:
     DatabaseHelper();
     struct PendingOpen;
 
-    std::shared_ptr<sqlite::Database> _initDB();
+    std::shared_ptr<sqlite::Database> _initDB(const QString &folder);
     void _runOpen(std::shared_ptr<PendingOpen> pending, quint64 generation);
     void _startShadowVaultSync();
 
     QMutex _stateMutex;
     std::shared_ptr<sqlite::Database> _connection;
+    QString _connectionFolder; // the account folder the connection belongs to
     std::shared_ptr<PendingOpen> _pending;
     quint64 _generation = 0;
     int _openTimeoutMs = 15000;

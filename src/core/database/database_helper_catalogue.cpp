@@ -6,6 +6,8 @@
 
 #include <QtCore/QSet>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace tarvello::books {

@@ -11,6 +11,8 @@
 
 #include <QtCore/QHash>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 namespace {

@@ -10,16 +10,9 @@
 #include "core/platform/platform_services.h"
 #include "core/utils/number_text.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
-
-namespace {
-
-const char *const kCreatePurchasePayments = R"(CREATE TABLE IF NOT EXISTS purchase_payments (
-  id TEXT PRIMARY KEY, user_id TEXT DEFAULT 'local_default_user', purchase_id TEXT NOT NULL, supplier_id TEXT,
-  supplier_name TEXT, amount REAL NOT NULL, payment_method TEXT DEFAULT 'Cash', reference_number TEXT, note TEXT,
-  date TEXT NOT NULL, created_at TEXT NOT NULL))";
-
-} // namespace
 
 namespace db {
 
@@ -179,7 +172,7 @@ std::vector<JsonMap> DatabaseHelper::getPurchasePayments(const QString &supplier
 {
     std::shared_ptr<sqlite::Database> db = database();
     try {
-        db->exec(QString::fromLatin1(kCreatePurchasePayments));
+        db->exec(QString::fromLatin1(db::kEnsurePurchasePayments));
     } catch (const sqlite::SqliteError &) { }
     if (!supplierId.isEmpty())
         return db::selectMaps(*db,

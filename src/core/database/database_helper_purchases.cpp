@@ -10,6 +10,8 @@
 #include "core/platform/platform_services.h"
 #include "core/utils/date_text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace tarvello {
@@ -17,11 +19,6 @@ namespace tarvello {
 namespace {
 
 const QString kSupplierLinkNote = QStringLiteral("Supplier link from item edit");
-
-const char *const kCreatePurchasePayments = R"(CREATE TABLE IF NOT EXISTS purchase_payments (
-  id TEXT PRIMARY KEY, user_id TEXT DEFAULT 'local_default_user', purchase_id TEXT NOT NULL, supplier_id TEXT,
-  supplier_name TEXT, amount REAL NOT NULL, payment_method TEXT DEFAULT 'Cash', reference_number TEXT, note TEXT,
-  date TEXT NOT NULL, created_at TEXT NOT NULL))";
 
 // An expiry as a calendar date ("2027-03-31") when it reads as ISO text, else as typed.
 std::optional<QString> normalizedExpiry(const std::optional<QString> &text)
@@ -305,7 +302,7 @@ std::vector<JsonMap> DatabaseHelper::getPurchases(
     std::shared_ptr<sqlite::Database> db = database();
     // Housekeeping of older files; writes no change signal, and a failure skips it only.
     try {
-        db->exec(QString::fromLatin1(kCreatePurchasePayments));
+        db->exec(QString::fromLatin1(db::kEnsurePurchasePayments));
         db->exec(QStringLiteral("UPDATE purchases SET supplier_name = (SELECT c.name FROM contacts c WHERE c.id = "
                                 "purchases.supplier_id) WHERE (supplier_name IS NULL OR supplier_name = '') AND EXISTS "
                                 "(SELECT 1 FROM contacts c WHERE c.id = purchases.supplier_id)"));

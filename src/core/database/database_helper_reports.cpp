@@ -6,11 +6,14 @@
 // summed as reals and rounded to the paisa once, at the end.
 #include "core/database/database_books.h"
 #include "core/database/database_helper.h"
+#include "core/database/posted_invoice.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/date_text.h"
 #include "core/utils/money.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +95,7 @@ struct DateRange
 // the lines by product instead would read the whole table in random order.
 
 // Posted sales: neither cancelled nor drafts (a null status is no sale either).
-const QString kPosted = QStringLiteral("LOWER(i.status) NOT IN ('cancelled', 'draft')");
+const QString kPosted = postedInvoiceCondition(QStringLiteral("i."));
 const QString kLiveExpense = QStringLiteral("(e.status IS NULL OR LOWER(e.status) != 'rejected')");
 
 // Sold lines summed per product, line unit and stored cost, before any product is read:

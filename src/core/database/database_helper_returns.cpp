@@ -6,6 +6,8 @@
 #include "core/platform/platform_services.h"
 #include "core/utils/date_text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace tarvello::books {

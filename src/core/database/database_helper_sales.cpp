@@ -8,6 +8,8 @@
 #include "core/database/database_rows.h"
 #include "core/database/record_owner.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 namespace {

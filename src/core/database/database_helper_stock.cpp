@@ -7,6 +7,8 @@
 #include "core/utils/date_text.h"
 #include "core/utils/number_text.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello::books {
 
 namespace {

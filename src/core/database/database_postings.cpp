@@ -9,6 +9,8 @@
 #include <QtCore/QMap>
 #include <QtCore/QRegularExpression>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace tarvello::db {

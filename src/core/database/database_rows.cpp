@@ -10,6 +10,8 @@
 #include <QtCore/QMutex>
 #include <QtCore/QUuid>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello::db {
 
 QVariant bindValue(const JsonMap &value)

@@ -13,6 +13,13 @@
 
 namespace tarvello::db {
 
+// Creates purchase_payments in files written before the table joined the schema (as
+// those files had it: without the foreign key). Run before the table is read.
+inline constexpr const char *kEnsurePurchasePayments = R"(CREATE TABLE IF NOT EXISTS purchase_payments (
+  id TEXT PRIMARY KEY, user_id TEXT DEFAULT 'local_default_user', purchase_id TEXT NOT NULL, supplier_id TEXT,
+  supplier_name TEXT, amount REAL NOT NULL, payment_method TEXT DEFAULT 'Cash', reference_number TEXT, note TEXT,
+  date TEXT NOT NULL, created_at TEXT NOT NULL))";
+
 // A JSON value as a value to bind: null binds NULL, bools 1/0, objects and arrays their
 // JSON text.
 QVariant bindValue(const JsonMap &value);

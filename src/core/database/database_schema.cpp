@@ -4,6 +4,8 @@
 #include "core/database/database_helper.h"
 #include "core/database/database_log.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 namespace {
@@ -312,6 +314,7 @@ void DatabaseHelper::_ensureTablesExist(sqlite::Database &db)
     } catch (const sqlite::SqliteError &) { }
     for (const char *sql : kLookupIndexes)
         guarded(db, QString::fromLatin1(sql));
+    ComplianceRecordStore::ensureUndatedSalesIndex(db);
 }
 
 void DatabaseHelper::_runOpenSteps(sqlite::Database &db)

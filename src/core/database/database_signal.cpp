@@ -10,6 +10,9 @@
 #include "core/platform/platform_services.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QThread>
+
+#include <nlohmann/json.hpp>
 
 namespace tarvello {
 
@@ -167,6 +170,43 @@ void DatabaseHelper::syncShadowVault()
         }
     } catch (const std::exception &error) {
         qCDebug(lcDatabase).noquote() << QStringLiteral("DatabaseHelper.syncShadowVault notice: ")
+                + QString::fromUtf8(error.what());
+    }
+    QMutexLocker guard(&helper._vaultMutex);
+    helper._vaultBusy = false;
+}
+
+void DatabaseHelper::refreshShadowVault()
+{
+    DatabaseHelper &helper = instance();
+    // A guarded copy that is running may have read the books from before; it must finish
+    // before this copy, or its rename would put them back.
+    for (;;) {
+        {
+            QMutexLocker guard(&helper._vaultMutex);
+            if (!helper._vaultBusy) {
+                helper._vaultBusy = true;
+                break;
+            }
+        }
+        QThread::msleep(5);
+    }
+    try {
+        std::shared_ptr<sqlite::Database> db;
+        {
+            QMutexLocker guard(&helper._stateMutex);
+            db = helper._connection;
+        }
+        if (db && db::fileLength(db->path()) > 0) {
+            const QString vaultPath = _shadowVaultPathFor(db->path());
+            db::copyDatabaseAtomically(*db, vaultPath);
+            QMutexLocker guard(&helper._vaultMutex);
+            helper._lastVaultCopy = platform::clock().now();
+            qCDebug(lcDatabase).noquote() << QStringLiteral("🛡️ [Dual-Vault] Shadow Vault replaced (%1 bytes)")
+                                                 .arg(db::fileLength(vaultPath));
+        }
+    } catch (const std::exception &error) {
+        qCDebug(lcDatabase).noquote() << QStringLiteral("DatabaseHelper.refreshShadowVault notice: ")
                 + QString::fromUtf8(error.what());
     }
     QMutexLocker guard(&helper._vaultMutex);

@@ -7,6 +7,8 @@
 #include "core/models/unit_definition.h"
 #include "core/utils/number_text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace tarvello {

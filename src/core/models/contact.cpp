@@ -3,6 +3,8 @@
 
 #include "core/models/record_fields.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace tarvello {

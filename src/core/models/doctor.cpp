@@ -3,6 +3,8 @@
 
 #include "core/models/record_fields.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 Doctor Doctor::fromMap(const JsonMap &map, const QDateTime &now)

@@ -4,6 +4,8 @@
 #include "core/models/record_fields.h"
 #include "core/utils/date_text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace tarvello {

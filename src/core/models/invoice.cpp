@@ -5,6 +5,8 @@
 #include "core/utils/date_text.h"
 #include "core/utils/record_format_error.h"
 
+#include <nlohmann/json.hpp>
+
 #include <climits>
 #include <cmath>
 

@@ -7,11 +7,13 @@
 
 #include <QtCore/QStringList>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 namespace {
 
-constexpr const char *record = "product";
+constexpr const char *kProductRecord = "product";
 const QLatin1String returnedTag("returned_to_supplier");
 
 std::optional<QString> withoutReturnedTag(const QString &tags)
@@ -59,18 +61,18 @@ Product Product::fromMap(const JsonMap &map, const QDateTime &now)
     product.brand = fields::text(map, "brand");
     product.description = fields::text(map, "description");
     product.unit = fields::text(map, "unit", QStringLiteral("pcs"));
-    product.purchasePrice = fields::strictNumber(map, "purchase_price", record).value_or(0);
-    product.sellingPrice = fields::strictNumber(map, "selling_price", record).value_or(0);
-    product.mrp = fields::strictNumber(map, "mrp", record).value_or(0);
-    product.taxRate = fields::strictNumber(map, "tax_rate", record).value_or(0);
+    product.purchasePrice = fields::strictNumber(map, "purchase_price", kProductRecord).value_or(0);
+    product.sellingPrice = fields::strictNumber(map, "selling_price", kProductRecord).value_or(0);
+    product.mrp = fields::strictNumber(map, "mrp", kProductRecord).value_or(0);
+    product.taxRate = fields::strictNumber(map, "tax_rate", kProductRecord).value_or(0);
     product.hsnCode = fields::text(map, "hsn_code");
     product.expiryDate = safeDate(map, "expiry_date");
-    product.minStock = fields::strictInteger(map, "min_stock", record);
-    product.maxStock = fields::strictInteger(map, "max_stock", record);
+    product.minStock = fields::strictInteger(map, "min_stock", kProductRecord);
+    product.maxStock = fields::strictInteger(map, "max_stock", kProductRecord);
 
-    const auto calculated = fields::strictNumber(map, "calculated_stock", record);
-    const auto current = fields::strictNumber(map, "current_stock", record);
-    const auto quantity = fields::strictNumber(map, "quantity", record);
+    const auto calculated = fields::strictNumber(map, "calculated_stock", kProductRecord);
+    const auto current = fields::strictNumber(map, "current_stock", kProductRecord);
+    const auto quantity = fields::strictNumber(map, "quantity", kProductRecord);
     product.currentStock = calculated ? *calculated : current ? *current : quantity.value_or(0);
 
     product.tags = fields::text(map, "tags");
@@ -84,13 +86,13 @@ Product Product::fromMap(const JsonMap &map, const QDateTime &now)
     product.createdAt = fields::isoDateTime(map, "created_at").value_or(now);
     product.updatedAt = fields::isoDateTime(map, "updated_at").value_or(product.createdAt);
     product.isActive = !fields::valueOf(map, "is_active") || fields::isNumberOne(map, "is_active");
-    product.wholesalePrice = fields::strictNumber(map, "wholesale_price", record).value_or(0);
-    product.minWholesaleQty = fields::strictNumber(map, "min_wholesale_qty", record).value_or(0);
+    product.wholesalePrice = fields::strictNumber(map, "wholesale_price", kProductRecord).value_or(0);
+    product.minWholesaleQty = fields::strictNumber(map, "min_wholesale_qty", kProductRecord).value_or(0);
     product.secondaryUnit = fields::text(map, "secondary_unit");
-    product.conversionRate = fields::strictNumber(map, "conversion_rate", record).value_or(1);
+    product.conversionRate = fields::strictNumber(map, "conversion_rate", kProductRecord).value_or(1);
     product.batchNumber = fields::text(map, "batch_number");
     product.syncStatus = fields::text(map, "sync_status", QStringLiteral("local_only"));
-    product.syncVersion = fields::strictInteger(map, "sync_version", record).value_or(1);
+    product.syncVersion = fields::strictInteger(map, "sync_version", kProductRecord).value_or(1);
     product.lastSyncedAt = fields::isoDateTime(map, "last_synced_at");
     product.serverUpdatedAt = fields::isoDateTime(map, "server_updated_at");
     product.deletedAt = fields::isoDateTime(map, "deleted_at");

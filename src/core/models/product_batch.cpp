@@ -6,11 +6,13 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 namespace {
 
-constexpr const char *record = "batch";
+constexpr const char *kBatchRecord = "batch";
 constexpr qint64 msPerDay = 24LL * 60 * 60 * 1000;
 
 } // namespace
@@ -23,11 +25,11 @@ ProductBatch ProductBatch::fromMap(const JsonMap &map, const QDateTime &now)
     batch.supplierId = fields::text(map, "supplier_id");
     batch.supplierName = fields::text(map, "supplier_name");
     batch.batchNumber = fields::text(map, "batch_number", QStringLiteral("DEFAULT"));
-    batch.quantity = fields::strictNumber(map, "quantity", record).value_or(0);
-    batch.initialQuantity = fields::strictNumber(map, "initial_quantity", record).value_or(0);
-    batch.purchasePrice = fields::strictNumber(map, "purchase_price", record).value_or(0);
-    batch.mrp = fields::strictNumber(map, "mrp", record).value_or(0);
-    batch.sellingPrice = fields::strictNumber(map, "selling_price", record).value_or(0);
+    batch.quantity = fields::strictNumber(map, "quantity", kBatchRecord).value_or(0);
+    batch.initialQuantity = fields::strictNumber(map, "initial_quantity", kBatchRecord).value_or(0);
+    batch.purchasePrice = fields::strictNumber(map, "purchase_price", kBatchRecord).value_or(0);
+    batch.mrp = fields::strictNumber(map, "mrp", kBatchRecord).value_or(0);
+    batch.sellingPrice = fields::strictNumber(map, "selling_price", kBatchRecord).value_or(0);
     const JsonMap *expiry = fields::valueOf(map, "expiry_date");
     batch.expiryDate = expiry ? parseDateSafe(*expiry) : std::nullopt;
     batch.manufacturingDate = fields::isoDateTime(map, "manufacturing_date");

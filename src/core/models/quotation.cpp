@@ -5,6 +5,8 @@
 
 #include <QtCore/QLoggingCategory>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 namespace {

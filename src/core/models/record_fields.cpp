@@ -4,6 +4,8 @@
 #include "core/utils/date_text.h"
 #include "core/utils/number_text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace tarvello::fields {

@@ -7,6 +7,8 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 namespace {

@@ -192,16 +192,30 @@ void AppSidebar::update(const QString &location, int branchIndex)
     }
 }
 
+AppSidebar::AssistantBuilder &AppSidebar::assistantBuilder()
+{
+    static AssistantBuilder builder;
+    return builder;
+}
+
+void AppSidebar::setAssistantBuilder(AssistantBuilder builder)
+{
+    assistantBuilder() = std::move(builder);
+}
+
 void AppSidebar::openAssistant()
 {
-    // The assistant panel plugs in here; until then the sheet names it.
+    // A modal sheet 70 % of the window high; Escape closes it.
     auto *sheet = new QDialog(window());
     sheet->setObjectName(QStringLiteral("assistantSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->resize(window()->width(), int(window()->height() * 0.7));
     auto *layout = new QVBoxLayout(sheet);
-    layout->addWidget(new QLabel(QStringLiteral("ExecutionAiPanel")));
+    QWidget *content
+        = assistantBuilder() ? assistantBuilder()(_router, sheet) : new QLabel(QStringLiteral("ExecutionAiPanel"));
+    layout->addWidget(content);
     sheet->open();
+    content->setFocus();
 }
 
 } // namespace tarvello

@@ -34,6 +34,11 @@ public:
 
     explicit AppSidebar(RouterService &router, QWidget *parent = nullptr);
 
+    // Builds what the assistant sheet shows (the assistant's area registers it); the sheet
+    // names the panel until one is registered. The widget gets the focus when the sheet opens.
+    using AssistantBuilder = std::function<QWidget *(RouterService &router, QWidget *sheet)>;
+    static void setAssistantBuilder(AssistantBuilder builder);
+
     // Whether an entry is highlighted for a location (may be empty) and the shell's branch.
     static bool isEntryActive(Entry entry, const QString &location, int branchIndex);
 
@@ -45,6 +50,7 @@ private:
     void addEntry(Entry entry, const char *objectName, const QString &icon, const QString &tooltip, int branch,
         const QString &target, bool subEntry = false);
     void openAssistant();
+    static AssistantBuilder &assistantBuilder();
 
     RouterService &_router;
     QHash<int, QToolButton *> _buttons;

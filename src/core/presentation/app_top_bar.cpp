@@ -4,11 +4,11 @@
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/app_back_button.h"
+#include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/universal_search_dialog.h"
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
 #include "core/services/update/desktop_update_service.h"
-#include "more/presentation/bloc/settings_bloc.h"
 
 #include <QtGui/QShortcut>
 #include <QtWidgets/QHBoxLayout>

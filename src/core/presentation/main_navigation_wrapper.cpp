@@ -5,9 +5,9 @@
 #include "core/platform/platform_services.h"
 #include "core/presentation/app_sidebar.h"
 #include "core/presentation/app_top_bar.h"
+#include "core/presentation/settings/settings_bloc.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/services/router_service.h"
-#include "more/presentation/bloc/settings_bloc.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>

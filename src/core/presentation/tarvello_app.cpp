@@ -1,21 +1,18 @@
 // The root view and its wiring to the settings, the sign-in state and the router.
 #include "core/presentation/tarvello_app.h"
 
-#include "core/database/database_helper.h"
-#include "core/presentation/shell_screens.h"
+#include "core/presentation/app_lock/inactivity_lock.h"
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
-#include "core/services/sync_coordinator_service.h"
 #include "core/theme/app_theme.h"
-#include "more/presentation/bloc/database_settings_storage.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QMetaObject>
-
+#include <QtCore/QLocale>
 #include <QtCore/QPropertyAnimation>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
+
+#include <nlohmann/json.hpp>
 
 namespace tarvello {
 
@@ -41,8 +38,8 @@ TarvelloApp::TarvelloApp(Deps deps, QWidget *parent)
     if (deps.buildContent) {
         content = deps.buildContent(*this);
     } else {
-        registerShellScreens();
         _router = new RouterService(RouterService::Deps { _settings.get() }, this);
+        startInactivityLock(*_router, this);
         content = _router->view();
     }
     if (content)
@@ -93,28 +90,6 @@ void TarvelloApp::onSessionChanged()
     // Also after onboarding saved the answers, so pharmacy mode and names are current.
     if (session.isLoggedIn())
         _settings->add(LoadSettings {});
-}
-
-TarvelloApp::Deps TarvelloApp::productionDeps()
-{
-    Deps deps;
-    deps.settingsStorage = databaseSettingsStorage();
-    return deps;
-}
-
-void TarvelloApp::installDataChangeHook()
-{
-    // The change signal may come from a worker thread; the coordinator lives on the UI thread.
-    DatabaseHelper::setDataChangeHook([] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { SyncCoordinatorService::instance().notifyDataChanged(); },
-            Qt::QueuedConnection);
-    });
-}
-
-void TarvelloApp::syncShadowVault()
-{
-    DatabaseHelper::syncShadowVault();
 }
 
 } // namespace tarvello

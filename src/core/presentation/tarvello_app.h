@@ -2,7 +2,7 @@
 // shows the routed screens.
 #pragma once
 
-#include "more/presentation/bloc/settings_bloc.h"
+#include "core/presentation/settings/settings_bloc.h"
 
 #include <QtWidgets/QWidget>
 
@@ -23,7 +23,8 @@ public:
     {
         std::shared_ptr<SettingsStorage> settingsStorage;
         SettingsBloc::ProfileSync profileSync;
-        // Builds the routed content below the holders; the router's shell when empty.
+        // Builds the routed content below the holders; the router's shell when empty (the
+        // screens are registered with the router beforehand, by the screen registry).
         std::function<QWidget *(TarvelloApp &)> buildContent;
     };
 
@@ -31,12 +32,6 @@ public:
     // loading at once) and the routed content.
     explicit TarvelloApp(Deps deps, QWidget *parent = nullptr);
     ~TarvelloApp() override;
-
-    static Deps productionDeps();
-    // Points the database change signal at the sync coordinator.
-    static void installDataChangeHook();
-    // A mirror copy of the business database into the shadow vault (waits for it).
-    static void syncShadowVault();
 
     SettingsBloc &settingsBloc() { return *_settings; }
     RouterService *router() const { return _router; }

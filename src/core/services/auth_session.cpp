@@ -5,6 +5,8 @@
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 namespace {
 
@@ -69,14 +71,14 @@ QString PreferenceAuthSession::cachedUserName() const
 
 void PreferenceAuthSession::logout()
 {
-    // The next database use opens the folder of whoever signs in next.
-    DatabaseHelper::instance().closeAndReset();
     PreferenceStore &prefs = platform::preferences();
     for (const char *key : { "auth_is_logged_in", "auth_user_email", "auth_firebase_uid", "auth_onboarding_completed",
              "businessName", "businessEmail", "businessPhone", "businessAddress", "businessPincode", "businessGstin",
              "businessCategory", "businessType", "businessWebsite", "businessSocial", "userName",
              "zirizir_azurede_riri", "diriviz_azar_oderid_ovivi" })
         prefs.remove(QLatin1String(key));
+    // Only after the identity is gone: the next database use opens the signed-out folder.
+    DatabaseHelper::instance().closeAndReset();
     _loggedIn = false;
     _onboarded = false;
     _email.clear();

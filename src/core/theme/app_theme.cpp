@@ -1,6 +1,8 @@
 // The light and dark themes: colour roles, palettes and component style sheets.
 #include "core/theme/app_theme.h"
 
+#include "core/theme/palette.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtGui/QFontDatabase>
@@ -26,55 +28,45 @@ QString rgba(const QColor &color)
 
 } // namespace
 
+namespace {
+
+ThemeData fromPalette(bool dark)
+{
+    const palette::Colours &c = palette::colours(dark);
+    const auto colour = [](QRgb rgba) { return QColor::fromRgba(rgba); };
+    ThemeData t;
+    t.dark = dark;
+    t.primary = colour(c.primary);
+    t.onPrimary = colour(c.onPrimary);
+    t.secondary = colour(c.secondary);
+    t.error = colour(c.error);
+    t.surface = colour(c.surface);
+    t.pageBackground = colour(c.pageBackground);
+    t.surfaceHighest = colour(c.surfaceHighest);
+    t.outline = colour(c.outline);
+    t.background = colour(c.background);
+    t.mainText = colour(c.mainText);
+    t.secondaryText = colour(c.secondaryText);
+    t.fieldFill = colour(c.fieldFill);
+    t.fieldBorder = colour(c.fieldBorder);
+    t.fieldFocusBorder = colour(c.fieldFocusBorder);
+    t.labelText = colour(c.labelText);
+    t.hintText = colour(c.hintText);
+    t.menuBackground = colour(c.menuBackground);
+    t.messageBackground = colour(c.messageBackground);
+    return t;
+}
+
+} // namespace
+
 ThemeData AppTheme::lightTheme()
 {
-    ThemeData t;
-    t.dark = false;
-    t.primary = QColor(0x4A90E2);
-    t.onPrimary = Qt::white;
-    t.secondary = QColor(0x357ABD);
-    t.error = QColor(0xE74C3C);
-    t.surface = QColor(0xF1F5F9);
-    t.pageBackground = QColor(0xF1F5F9);
-    // Tones picked from the #4A90E2 seed, as a generated palette would give them.
-    t.surfaceHighest = QColor(0xE1E7EF);
-    t.outline = QColor(0xCBD5E1);
-    t.background = QColor(0xF8FAFC);
-    t.mainText = QColor(0x2C3E50);
-    t.secondaryText = QColor(0x7F8C8D);
-    t.fieldFill = QColor(0xF1F5F9);
-    t.fieldBorder = QColor(0xF1F5F9);
-    t.fieldFocusBorder = QColor(0x4A90E2);
-    t.labelText = QColor(0x7F8C8D);
-    t.hintText = withAlpha(QColor(0x7F8C8D), 0.5);
-    t.menuBackground = Qt::white;
-    t.messageBackground = QColor(0x0F172A);
-    return t;
+    return fromPalette(false);
 }
 
 ThemeData AppTheme::darkTheme()
 {
-    ThemeData t;
-    t.dark = true;
-    t.primary = QColor(0x3B82F6);
-    t.onPrimary = Qt::black;
-    t.secondary = QColor(0x60A5FA);
-    t.error = QColor(0xCF6679);
-    t.surface = QColor(0x141417);
-    t.pageBackground = QColor(0x09090B);
-    t.surfaceHighest = QColor(0x1C1C20);
-    t.outline = QColor(0x27272A);
-    t.background = QColor(0x121212);
-    t.mainText = Qt::white;
-    t.secondaryText = withAlpha(Qt::white, 0.7);
-    t.fieldFill = QColor(0x141417);
-    t.fieldBorder = QColor(0x27272A);
-    t.fieldFocusBorder = QColor(0x3B82F6);
-    t.labelText = QColor(0xA1A1AA);
-    t.hintText = QColor(0x71717A);
-    t.menuBackground = QColor(0x18181B);
-    t.messageBackground = QColor(0x18181B);
-    return t;
+    return fromPalette(true);
 }
 
 QPalette ThemeData::palette() const
@@ -100,7 +92,7 @@ QPalette ThemeData::palette() const
 QFont ThemeData::font() const
 {
     QFont font(AppTheme::fontFamily());
-    font.setPointSizeF(10.5);
+    font.setPointSizeF(palette::font::kBodyPoints);
     return font;
 }
 
@@ -108,10 +100,12 @@ QString ThemeData::styleSheet() const
 {
     // Component defaults. Screens tag widgets with properties ("role") for the few
     // shapes a plain class name cannot tell apart.
-    const QString buttonRadius = dark ? QStringLiteral("16px") : QStringLiteral("8px");
+    const palette::Colours &colours = palette::colours(dark);
+    const QString buttonRadius
+        = QString::number(dark ? palette::radius::kButtonDark : palette::radius::kButtonLight) + QStringLiteral("px");
     const QString buttonWeight = dark ? QStringLiteral("700") : QStringLiteral("600");
-    const QString cardColor = dark ? QStringLiteral("#141417") : QStringLiteral("#F1F5F9");
-    const QString cardBorder = dark ? QStringLiteral("#27272A") : QStringLiteral("#E2E8F0");
+    const QString cardColor = palette::css(colours.card);
+    const QString cardBorder = palette::css(colours.cardBorder);
     return QStringLiteral("QWidget { color: %1; font-family: '%2'; }\n"
                           "QWidget#pageBackground, QStackedWidget { background: %3; }\n"
                           "QFrame[role=\"card\"] { background: %4; border: 1px solid %5; border-radius: 12px; }\n"
@@ -119,7 +113,7 @@ QString ThemeData::styleSheet() const
                           " background: %6; border: 1px solid %7; border-radius: 16px; padding: 8px 12px; }\n"
                           "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus {"
                           " border: 2px solid %8; }\n"
-                          "QPushButton[role=\"primary\"] { background: #4A90E2; color: white; min-height: 44px;"
+                          "QPushButton[role=\"primary\"] { background: %17; color: white; min-height: 44px;"
                           " border: none; border-radius: %9; font-weight: %10; padding: 0 18px; }\n"
                           "QPushButton[role=\"primary\"]:focus { border: 2px solid %11; }\n"
                           "QMenu { background: %12; border: 1px solid %13; border-radius: 14px; padding: 6px; }\n"
@@ -133,7 +127,7 @@ QString ThemeData::styleSheet() const
         .arg(mainText.name(), AppTheme::fontFamily(), pageBackground.name(), cardColor, cardBorder, fieldFill.name(),
             fieldBorder.name(), fieldFocusBorder.name(), buttonRadius)
         .arg(buttonWeight, mainText.name(), menuBackground.name(), outline.name(), rgba(withAlpha(primary, 0.25)),
-            rgba(secondaryText), messageBackground.name());
+            rgba(secondaryText), messageBackground.name(), palette::css(palette::kLight.primary));
 }
 
 void AppTheme::apply(QWidget &root, const ThemeData &theme)

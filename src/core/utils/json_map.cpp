@@ -1,6 +1,8 @@
 // Lenient reads of record maps.
 #include "core/utils/json_map.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace tarvello {

@@ -8,7 +8,9 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-#include <nlohmann/json.hpp>
+// Declarations only: a file that builds or reads maps includes <nlohmann/json.hpp> itself
+// (the layers' precompiled header has it), so that every header of records stays light.
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 

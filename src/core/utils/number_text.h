@@ -11,6 +11,11 @@ namespace tarvello {
 // magnitudes (>= 1e21 or < 1e-6) use exponent form ("1e+21").
 QString numberText(double value);
 
+// numberText written into `buffer` as Latin-1, without allocating (for writers that
+// print many numbers); returns the length.
+inline constexpr int kNumberTextCapacity = 32;
+int numberTextInto(double value, char (&buffer)[kNumberTextCapacity]);
+
 // Fixed two decimals, no grouping: 12.5 -> "12.50". Non-finite gives "0.00".
 QString moneyText(double value);
 

@@ -4,6 +4,8 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 namespace {

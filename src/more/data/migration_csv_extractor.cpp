@@ -8,8 +8,12 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QTimeZone>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -21,6 +25,9 @@ constexpr qsizetype maxTextCharacters = 67108864;
 constexpr int maxRows = 250000;
 constexpr int maxCells = 512;
 constexpr qsizetype maxCellCharacters = 65536;
+// What a record's own and canonical fields cost of the build budget besides its cells (about
+// 4 KB of memory, the worth of two dozen JSON values).
+constexpr qint64 kRegisterRecordValues = 24;
 
 using Aliases = QStringList;
 using HeaderIndex = QHash<QString, int>;
@@ -294,39 +301,62 @@ QChar detectDelimiter(const QString &text)
     return best;
 }
 
-struct DelimitedParseResult
+// Reads a delimited text one row at a time, so no more than a row is held: a text of empty
+// cells would otherwise make a string for every cell. Stops at the parser's limits (250,000
+// rows, 512 cells a row, 65,536 characters a cell); a row cut by a limit is not given. A quoted
+// field still open at the end is told only there, and then no row counts.
+class DelimitedRows
 {
-    std::vector<Row> rows;
-    bool truncated = false;
+public:
+    DelimitedRows(const QString &text, QChar delimiter)
+        : _text(text)
+        , _delimiter(delimiter)
+    { }
+
+    // The next row; false after the last one or at a limit.
+    bool next(Row &row);
+    bool truncated() const { return _truncated; }
+    bool unclosedQuote() const { return _unclosedQuote; }
+
+private:
+    bool stop()
+    {
+        _truncated = true;
+        _done = true;
+        return false;
+    }
+
+    const QString &_text;
+    QChar _delimiter;
+    qsizetype _position = 0;
+    int _rows = 0;
+    bool _done = false;
+    bool _truncated = false;
+    bool _unclosedQuote = false;
 };
 
-DelimitedParseResult parseDelimited(const QString &text, QChar delimiter)
+bool DelimitedRows::next(Row &row)
 {
-    DelimitedParseResult result;
-    Row row;
+    row.clear();
+    if (_done)
+        return false;
     QString cell;
     bool quoted = false;
     bool pending = false; // something was read since the last row end
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
+    const qsizetype n = _text.size();
+    for (qsizetype &i = _position; i < n; ++i) {
+        const QChar c = _text.at(i);
         if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                    if (cell.size() >= maxCellCharacters) {
-                        result.truncated = true;
-                        return result;
-                    }
-                    cell.append(c);
-                    ++i;
-                } else {
-                    quoted = false;
-                }
+            if (c == QLatin1Char('"') && i + 1 < n && _text.at(i + 1) == QLatin1Char('"')) {
+                if (cell.size() >= maxCellCharacters)
+                    return stop();
+                cell.append(c);
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
             } else {
-                if (cell.size() >= maxCellCharacters) {
-                    result.truncated = true;
-                    return result;
-                }
+                if (cell.size() >= maxCellCharacters)
+                    return stop();
                 cell.append(c);
             }
             continue;
@@ -334,52 +364,43 @@ DelimitedParseResult parseDelimited(const QString &text, QChar delimiter)
         if (c == QLatin1Char('"')) {
             quoted = true;
             pending = true;
-        } else if (c == delimiter) {
-            if (row.size() >= maxCells) {
-                result.truncated = true;
-                return result;
-            }
+        } else if (c == _delimiter) {
+            if (row.size() >= maxCells)
+                return stop();
             row.append(cell);
             cell.clear();
             pending = true;
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+            if (c == QLatin1Char('\r') && i + 1 < n && _text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
-            if (row.size() >= maxCells) {
-                result.truncated = true;
-                return result;
-            }
+            if (row.size() >= maxCells)
+                return stop();
             row.append(cell);
-            cell.clear();
-            result.rows.push_back(row);
-            row.clear();
-            pending = false;
-            if (int(result.rows.size()) >= maxRows) {
-                result.truncated = true;
-                return result;
+            ++i;
+            if (++_rows >= maxRows) {
+                _truncated = true;
+                _done = true;
             }
+            return true;
         } else {
-            if (cell.size() >= maxCellCharacters) {
-                result.truncated = true;
-                return result;
-            }
+            if (cell.size() >= maxCellCharacters)
+                return stop();
             cell.append(c);
             pending = true;
         }
     }
+    _done = true;
     if (quoted) {
-        result.rows.clear();
-        return result;
+        _unclosedQuote = true;
+        return false;
     }
-    if (pending) {
-        if (row.size() >= maxCells) {
-            result.truncated = true;
-            return result;
-        }
-        row.append(cell);
-        result.rows.push_back(row);
-    }
-    return result;
+    if (!pending)
+        return false;
+    if (row.size() >= maxCells)
+        return stop();
+    row.append(cell);
+    ++_rows;
+    return true;
 }
 
 std::optional<QString> dateOnly(int year, int month, int day)
@@ -625,12 +646,16 @@ MigrationCsvExtractionResult unknownResult(QStringList warnings, qint64 rowsRead
     return result;
 }
 
+// A text of many bad rows gives a warning for each, so repeats are found by hashing.
 QStringList distinct(const QStringList &warnings)
 {
     QStringList out;
+    QSet<QString> seen;
     for (const QString &warning : warnings) {
-        if (!out.contains(warning))
+        if (!seen.contains(warning)) {
+            seen.insert(warning);
             out << warning;
+        }
     }
     return out;
 }
@@ -718,7 +743,7 @@ std::optional<QString> financialYear(const QString &isoDate)
 } // namespace csv_register
 
 MigrationCsvExtractionResult extractMigrationCsv(
-    const QString &input, const QString &sourceName, const QString &relativePath)
+    const QString &input, const QString &sourceName, const QString &relativePath, MigrationBuildBudget limits)
 {
     QString text = input;
     if (text.startsWith(QChar(0xFEFF)))
@@ -731,16 +756,30 @@ MigrationCsvExtractionResult extractMigrationCsv(
                              "evidence must be retained for a resumable pass.") });
 
     QStringList warnings;
-    const DelimitedParseResult parsed = parseDelimited(text, detectDelimiter(text));
-    if (parsed.truncated)
+    // The rows are walked twice, first to count them: a quoted field open at the end voids them all.
+    const QChar delimiter = detectDelimiter(text);
+    qint64 rowCount = 0;
+    bool truncated = false;
+    {
+        DelimitedRows counting(text, delimiter);
+        Row row;
+        while (counting.next(row))
+            ++rowCount;
+        if (counting.unclosedQuote())
+            rowCount = 0;
+        truncated = counting.truncated();
+    }
+    if (truncated)
         warnings << QStringLiteral(
             "Delimited parser stopped at a safety limit (250,000 rows, 512 columns, or 65,536 characters per "
             "cell); remaining source data was not staged.");
-    if (parsed.rows.empty())
+    if (rowCount == 0)
         return unknownResult(
             { QStringLiteral("CSV has no readable header row or contains an unclosed quoted field.") });
 
-    const Row &headerRow = parsed.rows.front();
+    DelimitedRows rows(text, delimiter);
+    Row headerRow;
+    rows.next(headerRow);
     QStringList headerTexts;
     QStringList normalizedHeaders;
     for (const QString &cell : headerRow) {
@@ -762,7 +801,7 @@ MigrationCsvExtractionResult extractMigrationCsv(
         return unknownResult({ QStringLiteral("Duplicate normalized column names make this export ambiguous: ")
             + repeated.join(QStringLiteral(", ")) + QLatin1Char('.') });
 
-    const qint64 dataRows = qint64(parsed.rows.size()) - 1;
+    const qint64 dataRows = rowCount - 1;
     const MigrationDataKind kind = identifyKind(relativePath, sourceName, normalizedHeaders);
     if (kind == MigrationDataKind::unknown) {
         warnings << QStringLiteral("Could not identify one unambiguous register type from the file name and headers.");
@@ -802,18 +841,35 @@ MigrationCsvExtractionResult extractMigrationCsv(
     qint64 notStaged = 0;
     bool anyTotal = false;
     const auto dateColumn = firstIndex(index, dateAliases());
-
-    for (std::size_t k = 1; k < parsed.rows.size(); ++k) {
-        const Row &row = parsed.rows[k];
-        const QString rowNumber = QString::number(k + 1);
-        bool blank = true;
-        for (const QString &cell : row) {
-            if (!cell.trimmed().isEmpty()) {
-                blank = false;
-                break;
+    qint64 keyBytes = 0;
+    for (const QString &header : std::as_const(rawHeaders))
+        keyBytes += header.size();
+    // Each record's values are keyed by the raw headers, a repeated one at its first place
+    // holding the later cell. The places are found once: the map's own insert searches linearly.
+    std::vector<std::string> valueKeys;
+    std::vector<std::size_t> slotOfColumn;
+    {
+        QHash<QString, std::size_t> slots;
+        for (const QString &header : std::as_const(rawHeaders)) {
+            const auto found = slots.constFind(header);
+            if (found != slots.cend()) {
+                slotOfColumn.push_back(*found);
+                continue;
             }
+            slots.insert(header, valueKeys.size());
+            slotOfColumn.push_back(valueKeys.size());
+            valueKeys.push_back(toStdString(header));
         }
-        if (blank)
+    }
+    qint64 valuesBuilt = 0;
+    const auto isBlank = [](const Row &row) {
+        return std::all_of(row.begin(), row.end(), [](const QString &cell) { return cell.trimmed().isEmpty(); });
+    };
+
+    Row row;
+    for (qint64 k = 1; rows.next(row); ++k) {
+        const QString rowNumber = QString::number(k + 1);
+        if (isBlank(row))
             continue;
         if (row.size() != headerRow.size()) {
             warnings << QStringLiteral("Row ") + rowNumber + QStringLiteral(" has ") + QString::number(row.size())
@@ -851,7 +907,7 @@ MigrationCsvExtractionResult extractMigrationCsv(
                 continue;
         }
 
-        const JsonMap normalized = normalizeRecord(kind, index, row, relativePath);
+        JsonMap normalized = normalizeRecord(kind, index, row, relativePath);
         if (dateColumn && !cellAt(row, *dateColumn).trimmed().isEmpty() && normalized["transaction_date"].is_null())
             warnings << QStringLiteral("Row ") + rowNumber + QStringLiteral(": date \"")
                     + cellAt(row, *dateColumn).trimmed()
@@ -873,9 +929,29 @@ MigrationCsvExtractionResult extractMigrationCsv(
             continue;
         }
 
+        qint64 textBytes = 0;
+        for (const QString &cell : std::as_const(row))
+            textBytes += cell.size();
+        const qint64 cost = kRegisterRecordValues + _tableRecordValues(rawHeaders.size(), keyBytes, textBytes);
+        const bool recordLimit = qint64(result.records.size()) >= limits.records;
+        if (recordLimit || valuesBuilt + cost > limits.values) {
+            // This row and every later one are counted, not read.
+            warnings << (recordLimit ? _reviewRecordLimitWarning(QStringLiteral("Delimited register"))
+                                     : _buildLimitWarning(QStringLiteral("Delimited register"),
+                                         kMigrationInMemoryValueLimit, QStringLiteral("values")));
+            ++notStaged;
+            while (rows.next(row))
+                notStaged += isBlank(row) ? 0 : 1;
+            break;
+        }
+        valuesBuilt += cost;
         JsonMap values = JsonMap::object();
+        auto &storage = static_cast<JsonMap::object_t::Container &>(values.get_ref<JsonMap::object_t &>());
+        storage.reserve(valueKeys.size());
+        for (const std::string &key : valueKeys)
+            storage.emplace_back(key, JsonMap());
         for (int i = 0; i < rawHeaders.size(); ++i)
-            values[toStdString(rawHeaders.at(i))] = toJson(cellAt(row, i));
+            storage[slotOfColumn[std::size_t(i)]].second = toJson(cellAt(row, i));
         JsonMap raw = JsonMap::object();
         raw["source_path"] = toJson(relativePath);
         raw["headers"] = headersJson;
@@ -897,7 +973,7 @@ MigrationCsvExtractionResult extractMigrationCsv(
         record["net_amount"] = normalized["net_amount"];
         record["tax_amount"] = normalized["tax_amount"];
         record["raw"] = std::move(raw);
-        record["normalized"] = normalized;
+        record["normalized"] = std::move(normalized);
         result.records.push_back(std::move(record));
     }
 
@@ -912,16 +988,17 @@ MigrationCsvExtractionResult extractMigrationCsv(
             warnings << QStringLiteral("Source total column ") + QLatin1String(totalKinds()[t].name)
                     + QStringLiteral(" varies by row; values are preserved per row and not aggregated.");
     }
-    result.rowsSkipped = notStaged + (parsed.truncated ? 1 : 0);
+    result.rowsSkipped = notStaged + (truncated ? 1 : 0);
+    result.valuesBuilt = valuesBuilt;
     result.warnings = distinct(warnings);
     return result;
 }
 
 void installMigrationCsvRegisterReader()
 {
-    setMigrationCsvRegisterReader([](const QString &text, const QString &sourceName,
-                                      const QString &sourcePath) -> std::optional<GenericMigrationExtractionResult> {
-        MigrationCsvExtractionResult csv = extractMigrationCsv(text, sourceName, sourcePath);
+    setMigrationCsvRegisterReader([](const QString &text, const QString &sourceName, const QString &sourcePath,
+                                      MigrationBuildBudget limits) -> std::optional<GenericMigrationExtractionResult> {
+        MigrationCsvExtractionResult csv = extractMigrationCsv(text, sourceName, sourcePath, limits);
         if (csv.kind == MigrationDataKind::unknown || csv.records.empty())
             return std::nullopt;
         GenericMigrationExtractionResult result;
@@ -931,6 +1008,7 @@ void installMigrationCsvRegisterReader()
         result.rowsRead = csv.rowsRead;
         result.skipped = csv.rowsSkipped;
         result.warnings = csv.warnings;
+        result.valuesBuilt = csv.valuesBuilt;
         return result;
     });
 }

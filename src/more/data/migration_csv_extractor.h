@@ -2,6 +2,7 @@
 // and, when it is one recognisable register, turned into staged records with canonical fields.
 #pragma once
 
+#include "more/data/migration_generic_extractor.h"
 #include "more/domain/migration/migration_scan_models.h"
 
 #include <QtCore/QString>
@@ -30,13 +31,15 @@ struct MigrationCsvExtractionResult
     qint64 rowsSkipped = 0;
     QStringList warnings;
     std::vector<MigrationCsvSourceTotalEvidence> sourceTotals;
+    qint64 valuesBuilt = 0; // drawn on the build budget
 };
 
 // Reads `text` (already decoded) as a register export of `sourceName` found at `relativePath`.
 // Never throws: a file that is not one clear register gives kind unknown with a warning.
-// Bounded at 67,108,864 characters, 250,000 rows, 512 cells a row and 65,536 characters a cell.
+// Bounded at 67,108,864 characters, 250,000 rows, 512 cells a row and 65,536 characters a cell,
+// and what it builds by `limits` (a record costs its cells as a table row's do, and 24 values).
 MigrationCsvExtractionResult extractMigrationCsv(
-    const QString &text, const QString &sourceName, const QString &relativePath);
+    const QString &text, const QString &sourceName, const QString &relativePath, MigrationBuildBudget limits = {});
 
 // Plugs the extractor into the generic readers, which then read a delimited archive member as a
 // register when it is one. The composition root (and tests of the dispatch) call it once.

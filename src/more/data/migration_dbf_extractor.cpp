@@ -9,11 +9,13 @@
 #include <QtCore/QSet>
 #include <QtCore/QtEndian>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 namespace {
 
-constexpr int chunkSize = 500;
+constexpr int kDbfChunkRows = 500;
 const QString recordType = QStringLiteral("dbf_rows");
 
 struct DbfField
@@ -47,6 +49,18 @@ QString uniqueFieldName(const QString &name, int position, QSet<QString> &used)
         candidate = name + QLatin1Char('_') + QString::number(position) + QLatin1Char('_') + QString::number(suffix);
     used.insert(candidate);
     return candidate;
+}
+
+JsonMap::object_t::Container &storage(JsonMap &object)
+{
+    return static_cast<JsonMap::object_t::Container &>(object.get_ref<JsonMap::object_t &>());
+}
+
+JsonMap sizedObject(std::size_t size)
+{
+    JsonMap object = JsonMap::object();
+    storage(object).reserve(size);
+    return object;
 }
 
 } // namespace
@@ -106,7 +120,7 @@ JsonMap _dbfDecodeValue(const QString &text, const QString &type)
 MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &persistChunk, const QString &relativePath,
     const QString &filePath, qint64 startRecordOffset)
 {
-    _checkChunkSize(chunkSize);
+    _checkChunkSize(kDbfChunkRows);
     QFile file(filePath);
     const qint64 fileLength = file.size();
     if (fileLength < 33)
@@ -174,6 +188,10 @@ MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &pe
     const qint64 available = qMin(declaredRows, bodyBytes > 0 ? bodyBytes / recordLength : 0);
     const qint64 startRow = qBound<qint64>(0, startRecordOffset, available);
 
+    std::vector<std::string> keys;
+    keys.reserve(fields.size());
+    for (const DbfField &field : fields)
+        keys.push_back(toStdString(field.name));
     JsonMap fieldList = JsonMap::array();
     JsonMap fieldNames = JsonMap::array();
     for (const DbfField &field : fields) {
@@ -186,6 +204,8 @@ MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &pe
     }
 
     MigrationChunkBuffer buffer(persistChunk, startRecordOffset);
+    const qint64 stagedBudget = migrationStagedBytesBudget(fileLength);
+    bool overBudget = false;
     qint64 offset = startRow;
     buffer.setNextRecordOffset(startRecordOffset);
     bool truncated = false;
@@ -200,28 +220,32 @@ MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &pe
             break;
         }
         const bool deleted = quint8(bytes.at(0)) == 0x2A;
-        JsonMap rawFields = JsonMap::object();
-        JsonMap values = JsonMap::object();
+        // Field names are unique, so entries are appended to storage sized up front (the ordered
+        // map's own insert searches every key already held, which a wide table pays per field).
+        JsonMap rawFields = sizedObject(fields.size());
+        JsonMap values = sizedObject(fields.size());
         qsizetype at = 1;
-        for (const DbfField &field : fields) {
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            const DbfField &field = fields[f];
             const QByteArrayView fieldBytesView(bytes.constData() + at, field.length);
             at += field.length;
             const QString rawText = latin1(fieldBytesView);
-            const JsonMap value = _dbfDecodeValue(rawText.trimmed(), field.type);
-            JsonMap rawField = JsonMap::object();
-            rawField["raw_text"] = toJson(rawText);
-            rawField["raw_bytes_hex"] = fieldBytesView.toByteArray().toHex().toStdString();
-            rawField["typed_candidate"] = value;
-            const std::string key = toStdString(field.name);
-            rawFields[key] = std::move(rawField);
-            values[key] = value;
+            JsonMap value = _dbfDecodeValue(rawText.trimmed(), field.type);
+            JsonMap rawField = sizedObject(3);
+            storage(rawField).emplace_back("raw_text", toJson(rawText));
+            storage(rawField).emplace_back("raw_bytes_hex", fieldBytesView.toByteArray().toHex().toStdString());
+            storage(rawField).emplace_back("typed_candidate", value);
+            storage(rawFields).emplace_back(keys[f], std::move(rawField));
+            storage(values).emplace_back(keys[f], std::move(value));
         }
         JsonMap raw = JsonMap::object();
         raw["source_path"] = toJson(relativePath);
         raw["source_row_index"] = n;
         raw["byte_offset"] = headerLength + recordLength * row;
         raw["deleted_record"] = deleted;
-        raw["fields"] = fieldList;
+        // The field list is the same for every row: it is staged once, with the first row.
+        if (n == 1)
+            raw["fields"] = fieldList;
         raw["raw_fields"] = std::move(rawFields);
         raw["values"] = values;
         JsonMap normalized = JsonMap::object();
@@ -232,18 +256,27 @@ MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &pe
         normalized["mapping_confidence"] = "unmapped";
         normalized["requires_schema_review"] = true;
         const QString number = QString::number(n);
-        buffer.addRecord(recordType,
-            makeStagedRecord(toJson(QString(QStringLiteral("record:") + number)),
-                QStringLiteral("dbf-record:") + number, std::move(raw), std::move(normalized)));
+        MigrationStagedRecord record = makeStagedRecord(toJson(QString(QStringLiteral("record:") + number)),
+            QStringLiteral("dbf-record:") + number, std::move(raw), std::move(normalized));
+        const qint64 size = approximateJsonSize(record);
+        buffer.addRecord(recordType, std::move(record), size);
         offset = n;
         buffer.setNextRecordOffset(offset);
-        if (buffer.pendingRecords() >= chunkSize)
+        if (buffer.pendingRecords() >= kDbfChunkRows || buffer.pendingBytes() >= kMigrationChunkBytesTrigger)
             buffer.flush();
+        if (buffer.stagedBytes() > stagedBudget && n < available) {
+            // A table of many narrow fields stages a hundred times its size.
+            warnings.add(QStringLiteral("DBF staging stopped at the staged-data safety limit of ")
+                + QString::number(stagedBudget / 1048576) + QStringLiteral(" MiB after row ") + number
+                + QStringLiteral("; the remaining rows were not staged."));
+            overBudget = true;
+            break;
+        }
     }
     if (buffer.pendingRecords() > 0)
         buffer.flush();
 
-    const bool partial = truncated || available < declaredRows;
+    const bool partial = truncated || overBudget || available < declaredRows;
     if (partial)
         warnings.add(QStringLiteral("DBF extraction is partial: ") + QString::number(offset) + QStringLiteral(" of ")
             + QString::number(declaredRows) + QStringLiteral(" declared rows were available/read."));

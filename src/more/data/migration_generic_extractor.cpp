@@ -9,10 +9,15 @@
 #include "libs/legacy_xls/src/xls_reader_base.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QLocale>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <array>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcMigrationReaders, "tarvello.migration.readers")
 
@@ -21,31 +26,6 @@ namespace tarvello {
 namespace {
 
 constexpr qsizetype kTextWindow = 4096;
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
-
-// Splits at CR LF, LF or CR; a final line break starts no further line.
-QStringList splitLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype length = text.size();
-    for (qsizetype i = 0; i < length; ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines << text.mid(start, i - start);
-        if (c == QLatin1Char('\r') && i + 1 < length && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < length)
-        lines << text.mid(start);
-    return lines;
-}
 
 quint16 u16(QByteArrayView bytes, qsizetype offset)
 {
@@ -111,6 +91,78 @@ std::optional<_ZipBudget> _zipExpansionBudget(QByteArrayView bytes)
     return budget;
 }
 
+namespace {
+
+bool hasSignature(QByteArrayView bytes, qint64 pos, char a, char b)
+{
+    return pos >= 0 && pos + 4 <= bytes.size() && bytes[pos] == 'P' && bytes[pos + 1] == 'K' && bytes[pos + 2] == a
+        && bytes[pos + 3] == b;
+}
+
+// An end record at `pos` that could be a directory's: its directory lies before it and begins
+// with a central header (or is empty). Signature bytes inside compressed data, a comment or a
+// stored nested archive almost never pass this.
+bool isPlausibleEndRecord(QByteArrayView bytes, qint64 pos)
+{
+    if (pos + 22 > bytes.size())
+        return false;
+    const qint64 entries = u16(bytes, pos + 10);
+    const qint64 size = u32(bytes, pos + 12);
+    const qint64 offset = u32(bytes, pos + 16);
+    if (offset + size > pos)
+        return false;
+    return entries == 0 ? size == 0 : hasSignature(bytes, offset, 1, 2);
+}
+
+} // namespace
+
+bool _zipLayoutIsSound(QByteArrayView bytes)
+{
+    const qint64 length = bytes.size();
+    if (length < 22)
+        return false;
+    const qint64 lowest = length >= 65558 ? length - 65557 : 0;
+    qint64 end = -1;
+    for (qint64 pos = length - 22; pos >= lowest; --pos) {
+        if (!hasSignature(bytes, pos, 5, 6) || !isPlausibleEndRecord(bytes, pos))
+            continue;
+        if (end >= 0)
+            return false; // a second directory
+        end = pos;
+    }
+    if (end < 0)
+        return false;
+    const qint64 entryCount = u16(bytes, end + 10);
+    const qint64 directoryOffset = u32(bytes, end + 16);
+    struct Span
+    {
+        qint64 start;
+        qint64 end;
+    };
+    std::vector<Span> spans;
+    spans.reserve(std::size_t(entryCount));
+    qint64 pos = directoryOffset;
+    for (qint64 i = 0; i < entryCount; ++i) {
+        if (pos + 46 > end || !hasSignature(bytes, pos, 1, 2))
+            return false;
+        const qint64 compressed = u32(bytes, pos + 20);
+        const qint64 local = u32(bytes, pos + 42);
+        if (local + 30 > directoryOffset || !hasSignature(bytes, local, 3, 4))
+            return false;
+        const qint64 dataEnd = local + 30 + u16(bytes, local + 26) + u16(bytes, local + 28) + compressed;
+        if (dataEnd > directoryOffset)
+            return false;
+        spans.push_back({ local, dataEnd });
+        pos += 46 + u16(bytes, pos + 28) + u16(bytes, pos + 30) + u16(bytes, pos + 32);
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.start < b.start; });
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].start < spans[i - 1].end)
+            return false; // shared or overlapping data
+    }
+    return true;
+}
+
 // ---- Sniffing --------------------------------------------------------------------------------
 
 QString _migrationExtension(const QString &name)
@@ -165,11 +217,13 @@ std::optional<QString> _decodeTextPrefix(QByteArrayView bytes)
 bool _looksLikeJsonLines(const QString &text)
 {
     int found = 0;
-    for (const QString &line : splitLines(text)) {
-        const QString trimmed = line.trimmed();
+    MigrationLineCursor lines(text);
+    QStringView line;
+    while (lines.next(line)) {
+        const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty())
             continue;
-        if (!parseJsonBounded(utf8(trimmed)))
+        if (!parseJsonBounded(trimmed.toString().toStdString()))
             return false;
         if (++found == 2)
             return true;
@@ -359,8 +413,8 @@ std::optional<MigrationDataKind> _inferType(const QStringList &headers, const st
     return std::nullopt;
 }
 
-MigrationStagedRecord _record(const QString &format, const QString &locator, const QString &sourcePath,
-    const JsonMap &value, const std::optional<QString> &elementName, const QStringList &headers)
+MigrationStagedRecord _record(const QString &format, const QString &locator, const QString &sourcePath, JsonMap value,
+    const std::optional<QString> &elementName, const QStringList &headers)
 {
     QStringList fields = headers;
     if (value.is_object()) {
@@ -370,23 +424,35 @@ MigrationStagedRecord _record(const QString &format, const QString &locator, con
     }
     const std::optional<MigrationDataKind> kind = _inferType(fields, elementName);
     JsonMap rawFields = JsonMap::array();
+    rawFields.get_ref<JsonMap::array_t &>().reserve(std::size_t(fields.size()));
     for (const QString &field : std::as_const(fields))
         rawFields.push_back(utf8(field));
+    // Keys go into storage sized up front: growing it would copy the values already held, and
+    // a reader may hold a hundred thousand of these records.
+    const auto sized = [](std::size_t size) {
+        JsonMap object = JsonMap::object();
+        static_cast<JsonMap::object_t::Container &>(object.get_ref<JsonMap::object_t &>()).reserve(size);
+        return object;
+    };
+    const auto storage = [](JsonMap &object) -> JsonMap::object_t::Container & {
+        return static_cast<JsonMap::object_t::Container &>(object.get_ref<JsonMap::object_t &>());
+    };
     const std::string path = utf8(sourcePath);
-    MigrationStagedRecord record = JsonMap::object();
-    record["source_locator"] = utf8(locator);
-    record["source_key"] = utf8(locator);
-    record["raw"] = JsonMap::object();
-    record["raw"]["source_path"] = path;
-    record["raw"]["value"] = value;
-    JsonMap normalized = JsonMap::object();
-    normalized["source_path"] = path;
-    normalized["source_format"] = utf8(format);
-    normalized["raw_fields"] = std::move(rawFields);
+    JsonMap raw = sized(2);
+    storage(raw).emplace_back("source_path", path);
+    storage(raw).emplace_back("value", std::move(value));
+    JsonMap normalized = sized(5);
+    storage(normalized).emplace_back("source_path", path);
+    storage(normalized).emplace_back("source_format", utf8(format));
+    storage(normalized).emplace_back("raw_fields", std::move(rawFields));
     if (kind)
-        normalized["data_kind_hint"] = utf8(migrationDataKindName(*kind));
-    normalized["mapping_confidence"] = kind ? "header_hint_only" : "unknown";
-    record["normalized"] = std::move(normalized);
+        storage(normalized).emplace_back("data_kind_hint", utf8(migrationDataKindName(*kind)));
+    storage(normalized).emplace_back("mapping_confidence", kind ? "header_hint_only" : "unknown");
+    MigrationStagedRecord record = sized(4);
+    storage(record).emplace_back("source_locator", utf8(locator));
+    storage(record).emplace_back("source_key", utf8(locator));
+    storage(record).emplace_back("raw", std::move(raw));
+    storage(record).emplace_back("normalized", std::move(normalized));
     return record;
 }
 
@@ -409,6 +475,24 @@ GenericMigrationExtractionResult _result(
     return GenericMigrationExtractionResult { format, recordType, std::move(records), rowsRead, skipped, warnings };
 }
 
+QString _reviewRecordLimitWarning(const QString &format)
+{
+    return format + QStringLiteral(" review-record safety limit (")
+        + QLocale(QLocale::English).toString(kMigrationReviewRecordLimit) + QStringLiteral(") was reached.");
+}
+
+QString _buildLimitWarning(const QString &format, qint64 limit, const QString &unit)
+{
+    return format + QStringLiteral(" value safety limit (") + QLocale(QLocale::English).toString(limit)
+        + QLatin1Char(' ') + unit + QStringLiteral(") was reached.");
+}
+
+QString _cellLimitWarning(const QString &format)
+{
+    return format + QStringLiteral(" cell safety limit (")
+        + QLocale(QLocale::English).toString(kMigrationInMemoryValueLimit) + QStringLiteral(" values) was reached.");
+}
+
 GenericMigrationExtractionResult _unsupported(const QString &format, const QString &warning)
 {
     return GenericMigrationExtractionResult { format, QStringLiteral("raw_file"), {}, 0, 0, { warning } };
@@ -422,203 +506,57 @@ bool _looksLikeTallyXml(QByteArrayView bytes)
 
 // ---- Generic readers -------------------------------------------------------------------------
 
-GenericMigrationExtractionResult _extractPlainText(const QString &sourcePath, const QString &text)
+GenericMigrationExtractionResult _extractPlainText(
+    const QString &sourcePath, const QString &text, MigrationBuildBudget limits)
 {
-    constexpr qsizetype kRecordLimit = 25000;
+    constexpr qint64 kLineRecordLimit = 25000;
+    const qint64 recordLimit = std::min(kLineRecordLimit, limits.records);
     constexpr qsizetype kLineLimit = 65536;
-    const QStringList lines = splitLines(text);
+    // Lines are walked, not listed first: a file of line breaks alone would make millions.
+    MigrationLineCursor lines(text);
     MigrationRecordList records;
     MigrationWarningList warnings;
     qint64 skipped = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString line = lines.at(i);
+    qint64 lineCount = 0;
+    qint64 values = 0;
+    QStringView line;
+    while (lines.next(line)) {
+        const qint64 n = ++lineCount;
         if (line.trimmed().isEmpty())
             continue;
-        if (qsizetype(records.size()) >= kRecordLimit) {
-            warnings.add(QStringLiteral("Plain-text line safety limit (25000) was reached."));
-            skipped = lines.size() - i;
+        const qint64 lineValues = 1 + std::min<qint64>(line.size(), kLineLimit) / kMigrationTextBytesPerValue;
+        if (qint64(records.size()) >= recordLimit || values + lineValues > limits.values) {
+            if (qint64(records.size()) >= kLineRecordLimit)
+                warnings.add(QStringLiteral("Plain-text line safety limit (25000) was reached."));
+            else if (qint64(records.size()) >= limits.records)
+                warnings.add(_reviewRecordLimitWarning(QStringLiteral("Text")));
+            else
+                warnings.add(
+                    _buildLimitWarning(QStringLiteral("Text"), kMigrationInMemoryValueLimit, QStringLiteral("values")));
+            qint64 rest = 1;
+            while (lines.next(line))
+                ++rest;
+            skipped += rest;
+            lineCount += rest - 1;
             break;
         }
-        if (line.size() > kLineLimit) {
-            line.truncate(kLineLimit);
+        QStringView kept = line;
+        if (kept.size() > kLineLimit) {
+            kept = kept.first(kLineLimit);
             warnings.add(QStringLiteral(
                 "One or more plain-text lines exceeded 65536 characters and were clipped for safe staging."));
             ++skipped;
         }
+        values += lineValues;
         JsonMap value = JsonMap::object();
-        value["line_text"] = utf8(line);
-        records.push_back(_record(QStringLiteral("Text"), QStringLiteral("line:") + QString::number(i + 1), sourcePath,
-            value, QStringLiteral("line")));
+        value["line_text"] = kept.toString().toStdString();
+        records.push_back(_record(QStringLiteral("Text"), QStringLiteral("line:") + QString::number(n), sourcePath,
+            std::move(value), QStringLiteral("line")));
     }
-    return _result(QStringLiteral("Text"), std::move(records), lines.size(), skipped, warnings.list());
-}
-
-GenericMigrationExtractionResult _extractJsonLines(const QString &sourcePath, const QString &text)
-{
-    const QStringList lines = splitLines(text);
-    MigrationRecordList records;
-    qint64 bad = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString trimmed = lines.at(i).trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        std::optional<JsonMap> value = parseJsonBounded(utf8(trimmed));
-        if (!value) {
-            ++bad;
-            continue;
-        }
-        records.push_back(_record(
-            QStringLiteral("JSON Lines"), QStringLiteral("line:") + QString::number(i + 1), sourcePath, *value));
-    }
-    QStringList warnings;
-    if (bad > 0)
-        warnings << QString::number(bad) + QStringLiteral(" malformed JSON line(s) preserved as skipped evidence.");
-    const qint64 rowsRead = qint64(records.size()) + bad;
-    return _result(QStringLiteral("JSON Lines"), std::move(records), rowsRead, bad, warnings);
-}
-
-namespace {
-
-struct _LocatedValue
-{
-    QString path;
-    JsonMap value;
-    std::optional<QString> elementName;
-};
-
-void _collectJsonRows(const JsonMap &document, std::vector<_LocatedValue> &out)
-{
-    if (document.is_array()) {
-        for (std::size_t i = 0; i < document.size(); ++i) {
-            const JsonMap &member = document[i];
-            out.push_back({ QStringLiteral("$[%1]").arg(i),
-                member.is_structured() ? member : JsonMap { { "value", member } }, std::nullopt });
-        }
-        return;
-    }
-    if (document.is_object()) {
-        bool anyArray = false;
-        for (const auto &entry : document.items()) {
-            if (!entry.value().is_array())
-                continue;
-            anyArray = true;
-            const QString key = fromStdString(entry.key());
-            for (std::size_t i = 0; i < entry.value().size(); ++i)
-                out.push_back({ QStringLiteral("$.") + key + QStringLiteral("[%1]").arg(i), entry.value()[i], key });
-        }
-        if (!anyArray)
-            out.push_back({ QStringLiteral("$"), document, std::nullopt });
-        return;
-    }
-    out.push_back({ QStringLiteral("$"), JsonMap { { "value", document } }, std::nullopt });
-}
-
-JsonMap _xmlToValue(const MigrationXmlNode &element)
-{
-    // Entries go straight into the map's ordered storage (its own insert searches linearly);
-    // a repeated local attribute name keeps its first position and takes the later value.
-    JsonMap value = JsonMap::object();
-    auto &storage = static_cast<JsonMap::object_t::Container &>(value.get_ref<JsonMap::object_t &>());
-    QHash<QString, std::size_t> attributeIndex;
-    for (const auto &attribute : element.attributes) {
-        const QString key = QStringLiteral("@") + attribute.localName;
-        const auto found = attributeIndex.constFind(key);
-        if (found != attributeIndex.cend()) {
-            storage[*found].second = utf8(attribute.value);
-            continue;
-        }
-        attributeIndex.insert(key, storage.size());
-        storage.emplace_back(utf8(key), utf8(attribute.value));
-    }
-    const std::vector<const MigrationXmlNode *> children = element.childElements();
-    if (!children.empty()) {
-        // Groups by local name, in order of first appearance.
-        std::vector<std::pair<QString, std::vector<JsonMap>>> groups;
-        QHash<QString, std::size_t> index;
-        for (const MigrationXmlNode *child : children) {
-            auto found = index.constFind(child->localName);
-            if (found == index.cend()) {
-                found = index.insert(child->localName, groups.size());
-                groups.push_back({ child->localName, {} });
-            }
-            groups[*found].second.push_back(_xmlToValue(*child));
-        }
-        for (auto &[name, members] : groups) {
-            JsonMap groupValue;
-            if (members.size() == 1) {
-                groupValue = std::move(members.front());
-            } else {
-                groupValue = JsonMap::array();
-                for (auto &member : members)
-                    groupValue.push_back(std::move(member));
-            }
-            // Local names never begin with "@", so they meet no attribute key.
-            storage.emplace_back(utf8(name), std::move(groupValue));
-        }
-        return value;
-    }
-    const QString text = element.innerText().trimmed();
-    if (element.attributes.empty())
-        return utf8(text);
-    value["#text"] = utf8(text);
-    return value;
-}
-
-void _collectXmlRows(const MigrationXmlNode &element, const QString &path, std::vector<_LocatedValue> &out)
-{
-    const std::vector<const MigrationXmlNode *> children = element.childElements();
-    if (children.empty()) {
-        out.push_back({ path, _xmlToValue(element), element.localName });
-        return;
-    }
-    QHash<QString, int> counters;
-    for (const MigrationXmlNode *child : children) {
-        const int index = counters[child->localName]++;
-        const QString childPath = path + QLatin1Char('/') + child->localName + QStringLiteral("[%1]").arg(index);
-        if (child->childElements().size() >= 2)
-            out.push_back({ childPath, _xmlToValue(*child), child->localName });
-        else
-            _collectXmlRows(*child, childPath, out);
-    }
-}
-
-} // namespace
-
-GenericMigrationExtractionResult _extractJson(const QString &sourcePath, const QString &text)
-{
-    std::string error;
-    std::optional<JsonMap> document = parseJsonBounded(utf8(text), 128, &error);
-    if (!document)
-        throw MigrationFormatError(fromStdString(error));
-    std::vector<_LocatedValue> located;
-    _collectJsonRows(*document, located);
-    if (located.empty())
-        located.push_back({ QStringLiteral("$"), std::move(*document), std::nullopt });
-    MigrationRecordList records;
-    records.reserve(located.size());
-    for (const auto &item : located) {
-        QStringList headers;
-        if (item.value.is_object()) {
-            for (const auto &entry : item.value.items())
-                headers << fromStdString(entry.key());
-        }
-        records.push_back(_record(QStringLiteral("JSON"), item.path, sourcePath, item.value, std::nullopt, headers));
-    }
-    const qint64 count = qint64(records.size());
-    return _result(QStringLiteral("JSON"), std::move(records), count);
-}
-
-GenericMigrationExtractionResult _extractXml(const QString &sourcePath, const QString &text)
-{
-    const std::unique_ptr<MigrationXmlNode> root = parseMigrationXmlDocument(text);
-    std::vector<_LocatedValue> located;
-    _collectXmlRows(*root, QLatin1Char('/') + root->qualifiedName, located);
-    MigrationRecordList records;
-    records.reserve(located.size());
-    for (const auto &item : located)
-        records.push_back(_record(QStringLiteral("XML"), item.path, sourcePath, item.value, item.elementName));
-    const qint64 count = qint64(records.size());
-    return _result(QStringLiteral("XML"), std::move(records), count);
+    GenericMigrationExtractionResult result
+        = _result(QStringLiteral("Text"), std::move(records), lineCount, skipped, warnings.list());
+    result.valuesBuilt = values;
+    return result;
 }
 
 // ---- Dispatch --------------------------------------------------------------------------------
@@ -654,13 +592,12 @@ const MigrationCsvRegisterReader &migrationCsvRegisterReader()
     return csvRegisterReader();
 }
 
-GenericMigrationExtractionResult _extractXls(const QString &sourcePath, QByteArrayView bytes)
+GenericMigrationExtractionResult _extractXls(
+    const QString &sourcePath, QByteArrayView bytes, MigrationBuildBudget limits)
 {
-    constexpr qint64 kMigrationXlsCellBudget = 5000000;
     using namespace legacy_xls;
     constexpr int kSheetLimit = 100;
     constexpr qint64 kRowLimit = 25000;
-    constexpr qsizetype kRecordLimit = 100000;
     const XlsReader reader = XlsReader::fromBytes(bytes.toByteArray());
     MigrationWarningList warnings;
     int sheetCount = reader.sheetCount();
@@ -669,11 +606,38 @@ GenericMigrationExtractionResult _extractXls(const QString &sourcePath, QByteArr
         sheetCount = kSheetLimit;
     }
     MigrationRecordList records;
-    qint64 nonEmptyRows = 0;
     qint64 skipped = 0;
-    qint64 cellsKept = 0;
+    qint64 valuesBuilt = 0;
+    bool cellLimitReached = false;
+    // Sheets may point at one substream: it is read for the first of them only. The cells
+    // parsed over all sheets are budgeted too, since distinct offsets can still run into the
+    // same records.
+    QHash<quint32, QString> sheetAt;
+    qint64 parseBudget = kMigrationXlsParseBudget;
     for (int index = 0; index < sheetCount; ++index) {
-        const XlsSheet sheet = reader.sheet(index);
+        const quint32 position = reader.sheetPosition(index);
+        const QString name = reader.sheetName(index);
+        if (const auto same = sheetAt.constFind(position); same != sheetAt.cend()) {
+            warnings.add(QStringLiteral("Sheet \"") + name + QStringLiteral("\" starts where sheet \"") + *same
+                + QStringLiteral("\" does and was read once."));
+            continue;
+        }
+        sheetAt.insert(position, name);
+        const QString budgetWarning = QStringLiteral("Workbook parse safety limit (")
+            + QLocale(QLocale::English).toString(kMigrationXlsParseBudget)
+            + QStringLiteral(" cells) was reached; the remaining cells and sheets were not read.");
+        if (parseBudget <= 0) {
+            warnings.add(budgetWarning);
+            break;
+        }
+        const XlsSheet sheet = reader.sheet(index, qMin(kXlsSheetCellLimit, parseBudget));
+        parseBudget -= sheet.cellsRead;
+        if (sheet.truncated && parseBudget <= 0)
+            warnings.add(budgetWarning);
+        else if (sheet.truncated)
+            warnings.add(QStringLiteral("Sheet \"") + sheet.name + QStringLiteral("\" holds more than ")
+                + QLocale(QLocale::English).toString(kXlsSheetCellLimit)
+                + QStringLiteral(" cells; the cells after them were not read."));
         qint64 lastRow = sheet.lastRow;
         if (lastRow - qint64(sheet.firstRow) > kRowLimit) {
             skipped += lastRow - qint64(sheet.firstRow) - kRowLimit;
@@ -701,29 +665,40 @@ GenericMigrationExtractionResult _extractXls(const QString &sourcePath, QByteArr
             }
             if (empty)
                 continue;
-            ++nonEmptyRows;
             if (!haveHeader) {
                 haveHeader = true;
                 for (const XlsValue *value : values)
                     headers << (value ? xlsValueText(*value) : QString());
             }
-            if (qsizetype(records.size()) >= kRecordLimit) {
+            if (qint64(records.size()) >= limits.records || cellLimitReached) {
                 ++skipped;
                 continue;
             }
-            if (cellsKept + qint64(values.size()) > kMigrationXlsCellBudget) {
-                warnings.add(QStringLiteral("Workbook cell safety limit (5,000,000 values) was reached."));
+            const auto keyOf = [&](std::size_t l) {
+                const QString header = qsizetype(l) < headers.size() ? headers.at(qsizetype(l)) : QString();
+                return header.trimmed().isEmpty() ? QStringLiteral("column_") + QString::number(l + 1) : header;
+            };
+            qint64 keyBytes = 0;
+            qint64 textBytes = 0;
+            for (std::size_t l = 0; l < values.size(); ++l) {
+                keyBytes += keyOf(l).size();
+                if (const auto *text = values[l] ? std::get_if<QString>(values[l]) : nullptr)
+                    textBytes += text->size();
+            }
+            const qint64 cost = _tableRecordValues(qint64(values.size()), keyBytes, textBytes);
+            if (valuesBuilt + cost > limits.values) {
+                // This row and every later one are counted, not built.
+                warnings.add(_cellLimitWarning(QStringLiteral("Workbook")));
+                cellLimitReached = true;
                 ++skipped;
                 continue;
             }
-            cellsKept += qint64(values.size());
+            valuesBuilt += cost;
             JsonMap map = JsonMap::object();
             auto &storage = static_cast<JsonMap::object_t::Container &>(map.get_ref<JsonMap::object_t &>());
             QHash<QString, std::size_t> keyIndex;
             for (std::size_t l = 0; l < values.size(); ++l) {
-                const QString header = qsizetype(l) < headers.size() ? headers.at(qsizetype(l)) : QString();
-                const QString key
-                    = header.trimmed().isEmpty() ? QStringLiteral("column_") + QString::number(l + 1) : header;
+                const QString key = keyOf(l);
                 JsonMap cell;
                 if (const XlsValue *value = values[l]) {
                     if (const auto *text = std::get_if<QString>(value))
@@ -742,21 +717,27 @@ GenericMigrationExtractionResult _extractXls(const QString &sourcePath, QByteArr
                 storage.emplace_back(utf8(key), std::move(cell));
             }
             records.push_back(_record(QStringLiteral("XLS"),
-                sheet.name + QStringLiteral("!row:") + QString::number(qint64(row->first) + 1), sourcePath, map,
-                std::nullopt, headers));
+                sheet.name + QStringLiteral("!row:") + QString::number(qint64(row->first) + 1), sourcePath,
+                std::move(map), std::nullopt, headers));
         }
     }
     if (records.empty())
         warnings.add(QStringLiteral("Legacy workbook was readable, but no non-empty rows were found."));
-    if (skipped > 0 && qsizetype(records.size()) >= kRecordLimit)
+    if (skipped > 0 && qint64(records.size()) >= limits.records)
         warnings.add(QStringLiteral("Workbook review-record safety limit (100,000) was reached."));
-    return _result(QStringLiteral("XLS"), std::move(records), nonEmptyRows + skipped, skipped, warnings.list());
+    // Every non-empty row is a record or skipped (rows past a limit once counted twice).
+    const qint64 rowsRead = qint64(records.size()) + skipped;
+    GenericMigrationExtractionResult result
+        = _result(QStringLiteral("XLS"), std::move(records), rowsRead, skipped, warnings.list());
+    result.valuesBuilt = valuesBuilt;
+    return result;
 }
 
-GenericMigrationExtractionResult _extractOleOrPreserve(const QString &sourcePath, QByteArrayView bytes)
+GenericMigrationExtractionResult _extractOleOrPreserve(
+    const QString &sourcePath, QByteArrayView bytes, MigrationBuildBudget limits)
 {
     try {
-        return _extractXls(sourcePath, bytes);
+        return _extractXls(sourcePath, bytes, limits);
     } catch (const std::exception &error) {
         qCDebug(lcMigrationReaders) << "extractGenericMigrationFile: legacy workbook not read:" << error.what();
         return _unsupported(QStringLiteral("OLE compound document"),
@@ -767,28 +748,28 @@ GenericMigrationExtractionResult _extractOleOrPreserve(const QString &sourcePath
 }
 
 GenericMigrationExtractionResult extractGenericMigrationFile(
-    QByteArrayView bytes, const QString &sourceName, const QString &sourcePath)
+    QByteArrayView bytes, const QString &sourceName, const QString &sourcePath, MigrationBuildBudget limits)
 {
     const QString format = sniffMigrationFormat(bytes, sourcePath);
     try {
         if (format == QLatin1String("JSON"))
-            return _extractJson(sourcePath, decodeStrictOrThrow(bytes));
+            return _extractJson(sourcePath, decodeStrictOrThrow(bytes), limits);
         if (format == QLatin1String("JSON Lines"))
-            return _extractJsonLines(sourcePath, decodeStrictOrThrow(bytes));
+            return _extractJsonLines(sourcePath, decodeStrictOrThrow(bytes), limits);
         if (format == QLatin1String("XML")) {
             if (sourceName.toLower().contains(QLatin1String("tally")) && _looksLikeTallyXml(bytes))
                 return _unsupported(
                     QStringLiteral("Tally XML"), QStringLiteral("Use the dedicated Tally XML parser for this file."));
-            return _extractXml(sourcePath, decodeStrictOrThrow(bytes));
+            return _extractXml(sourcePath, decodeStrictOrThrow(bytes), limits);
         }
         if (format == QLatin1String("XLSX"))
-            return _extractXlsx(sourcePath, bytes);
+            return _extractXlsx(sourcePath, bytes, limits);
         if (format == QLatin1String("ZIP archive"))
-            return _extractZipArchive(sourcePath, bytes, sourceName);
+            return _extractZipArchive(sourcePath, bytes, sourceName, limits);
         if (format == QLatin1String("OLE compound document"))
-            return _extractOleOrPreserve(sourcePath, bytes);
+            return _extractOleOrPreserve(sourcePath, bytes, limits);
         if (format == QLatin1String("Text"))
-            return _extractPlainText(sourcePath, decodeStrictOrThrow(bytes));
+            return _extractPlainText(sourcePath, decodeStrictOrThrow(bytes), limits);
         return _unsupported(format,
             QStringLiteral("This file format was identified but has no safe structured reader "
                            "yet. The source file was left unchanged."));

@@ -3,6 +3,7 @@
 // that expands beyond what the directory declares is treated as damage.
 #include "more/data/migration_generic_extractor.h"
 
+#include "core/zip/memory_zip.h"
 #include "more/data/migration_reader_errors.h"
 #include "more/data/migration_streaming_support.h"
 #include "more/data/migration_xml_support.h"
@@ -14,6 +15,8 @@
 
 #include <zip.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <map>
 
@@ -21,116 +24,39 @@ namespace tarvello {
 
 namespace {
 
-std::string utf8(const QString &text)
+QString oversizedPartWarning(const QString &part)
 {
-    return text.toStdString();
+    return QStringLiteral("Workbook part \"") + part + QStringLiteral("\" exceeds the ")
+        + QString::number(kMigrationZipMemberLimit / 1048576)
+        + QStringLiteral(" MiB safe parser limit and was not read.");
 }
 
-// A ZIP archive held in memory, read through libzip.
-class MemoryZip
+bool exceedsArchiveLimits(qint64 entryCount, qint64 expandedBytes)
 {
-public:
-    struct Entry
-    {
-        qint64 index;
-        QString name;
-        bool isFile;
-        qint64 declaredSize;
-    };
+    return entryCount > kMigrationZipEntryLimit || expandedBytes > kMigrationZipExpandedLimit;
+}
 
-    explicit MemoryZip(QByteArrayView bytes)
-    {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t *source = zip_source_buffer_create(bytes.data(), zip_uint64_t(bytes.size()), 0, &error);
-        if (!source)
-            fail(error);
-        _zip = zip_open_from_source(source, ZIP_RDONLY, &error);
-        if (!_zip) {
-            zip_source_free(source);
-            fail(error);
-        }
-        zip_error_fini(&error);
-        const zip_int64_t count = zip_get_num_entries(_zip, 0);
-        for (zip_int64_t i = 0; i < count; ++i) {
-            zip_stat_t stat;
-            zip_stat_init(&stat);
-            if (zip_stat_index(_zip, zip_uint64_t(i), 0, &stat) != 0)
-                throw std::runtime_error(std::string("Cannot read an archive entry: ") + zip_strerror(_zip));
-            const QString name = (stat.valid & ZIP_STAT_NAME) ? QString::fromUtf8(stat.name) : QString();
-            const qint64 size = (stat.valid & ZIP_STAT_SIZE) ? qint64(stat.size) : 0;
-            _entries.push_back({ i, name, !name.endsWith(QLatin1Char('/')), size });
-        }
-    }
-    ~MemoryZip()
-    {
-        if (_zip)
-            zip_discard(_zip);
-    }
-    MemoryZip(const MemoryZip &) = delete;
-    MemoryZip &operator=(const MemoryZip &) = delete;
-
-    const std::vector<Entry> &entries() const { return _entries; }
-
-    // Inflates one entry, never more than its declared size: producing even one byte more
-    // means the archive lies about its content and is refused as damaged.
-    QByteArray read(const Entry &entry) const
-    {
-        QByteArray bytes;
-        zip_file_t *file = zip_fopen_index(_zip, zip_uint64_t(entry.index), 0);
-        if (!file)
-            throw std::runtime_error(QString(QStringLiteral("Cannot open archive member ") + entry.name
-                + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(_zip)))
-                                         .toStdString());
-        const qint64 cap = entry.declaredSize + 1;
-        bytes.resize(qsizetype(std::min<qint64>(cap, 1 << 20)));
-        qint64 got = 0;
-        for (;;) {
-            if (got == bytes.size()) {
-                if (bytes.size() >= cap)
-                    break;
-                bytes.resize(qsizetype(std::min<qint64>(cap, qint64(bytes.size()) * 2)));
-            }
-            const zip_int64_t n = zip_fread(file, bytes.data() + got, zip_uint64_t(bytes.size() - got));
-            if (n < 0) {
-                const std::string message = zip_file_strerror(file);
-                zip_fclose(file);
-                throw std::runtime_error("Archive member " + utf8(entry.name) + " could not be expanded: " + message);
-            }
-            if (n == 0)
-                break;
-            got += n;
-        }
-        zip_fclose(file);
-        if (got > entry.declaredSize)
-            throw std::runtime_error("Archive member " + utf8(entry.name)
-                + " expands beyond the size its directory declares; the archive is damaged.");
-        bytes.truncate(qsizetype(got));
-        return bytes;
-    }
-
-private:
-    [[noreturn]] static void fail(zip_error_t &error)
-    {
-        const std::string message = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        throw std::runtime_error("The archive could not be opened: " + message);
-    }
-
-    zip_t *_zip = nullptr;
-    std::vector<Entry> _entries;
-};
+// The limits applied to the entries libzip itself lists, which are the ones that get inflated
+// (the directory pre-check walks the bytes on its own and could be shown another directory).
+bool exceedsArchiveLimits(const MemoryZip &zip)
+{
+    qint64 expanded = 0;
+    for (const auto &entry : zip.entries())
+        expanded += entry.declaredSize;
+    return exceedsArchiveLimits(qint64(zip.entries().size()), expanded);
+}
 
 // Streams `text` and hands every element named `name` (as written), in document order, to
 // `visit` as a small tree. Only one such subtree is held at a time.
 template<typename Visit> void forEachNamedElement(const QString &text, const QString &name, Visit visit)
 {
     constexpr std::size_t kMaxDepth = 128;
-    QXmlStreamReader xml(text);
+    // Cells carry a few attributes; more than 512 on one element are left out unread.
+    const std::optional<QString> capped = MigrationXmlAttributeFilter::filtered(text);
+    QXmlStreamReader xml(capped ? *capped : text);
     prepareMigrationXmlReader(xml);
     std::size_t depth = 0;
-    std::unique_ptr<MigrationXmlNode> captured;
-    std::vector<MigrationXmlNode *> open;
+    MigrationXmlTreeBuilder captured;
 
     const auto visitTree = [&](const MigrationXmlNode &root) {
         std::vector<const MigrationXmlNode *> stack { &root };
@@ -151,45 +77,19 @@ template<typename Visit> void forEachNamedElement(const QString &text, const QSt
         case QXmlStreamReader::DTD:
             refuseXmlEntityDeclarations(xml);
             break;
-        case QXmlStreamReader::StartElement: {
+        case QXmlStreamReader::StartElement:
             if (++depth > kMaxDepth)
                 throw MigrationFormatError(QStringLiteral("XML nesting exceeds the safe depth (128)."));
-            const QString qualified = xml.qualifiedName().toString();
-            if (!captured && qualified != name)
-                break;
-            auto node = std::make_unique<MigrationXmlNode>();
-            node->qualifiedName = qualified;
-            node->localName = xmlLocalName(qualified);
-            for (const QXmlStreamAttribute &attribute : xml.attributes()) {
-                const QString attributeName = attribute.qualifiedName().toString();
-                node->attributes.push_back(
-                    { attributeName, xmlLocalName(attributeName), attribute.value().toString() });
-            }
-            MigrationXmlNode *raw = node.get();
-            if (!captured)
-                captured = std::move(node);
-            else
-                open.back()->children.push_back(std::move(node));
-            open.push_back(raw);
+            if (captured.isOpen() || xml.qualifiedName() == name)
+                captured.startElement(xml);
             break;
-        }
         case QXmlStreamReader::EndElement:
             --depth;
-            if (captured) {
-                open.pop_back();
-                if (open.empty()) {
-                    visitTree(*captured);
-                    captured.reset();
-                }
-            }
+            if (const auto done = captured.endElement())
+                visitTree(*done);
             break;
         case QXmlStreamReader::Characters:
-            if (captured) {
-                auto node = std::make_unique<MigrationXmlNode>();
-                node->isElement = false;
-                node->text = xml.text().toString();
-                open.back()->children.push_back(std::move(node));
-            }
+            captured.characters(xml);
             break;
         default:
             break;
@@ -304,16 +204,22 @@ QStringList _readSharedStrings(const std::optional<QString> &text)
     return strings;
 }
 
-GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteArrayView bytes, qint64 cellBudget)
+GenericMigrationExtractionResult _extractXlsx(
+    const QString &sourcePath, QByteArrayView bytes, MigrationBuildBudget limits)
 {
     const QString format = QStringLiteral("XLSX");
+    const QString invalid = QStringLiteral("Workbook has an invalid, ZIP64, or unreadable archive directory.");
+    const QString overLimits = QStringLiteral("Workbook exceeds the safe archive-entry or expanded-content limit.");
     const std::optional<_ZipBudget> budget = _zipExpansionBudget(bytes);
     if (!budget)
-        return _unsupported(format, QStringLiteral("Workbook has an invalid, ZIP64, or unreadable archive directory."));
-    if (budget->entryCount > kMigrationZipEntryLimit || budget->expandedBytes > kMigrationZipExpandedLimit)
-        return _unsupported(
-            format, QStringLiteral("Workbook exceeds the safe archive-entry or expanded-content limit."));
+        return _unsupported(format, invalid);
+    if (exceedsArchiveLimits(budget->entryCount, budget->expandedBytes))
+        return _unsupported(format, overLimits);
+    if (!_zipLayoutIsSound(bytes))
+        return _unsupported(format, invalid);
     const MemoryZip zip(bytes);
+    if (exceedsArchiveLimits(zip))
+        return _unsupported(format, overLimits);
     if (qint64(zip.entries().size()) > budget->entryCount)
         return _unsupported(format, QStringLiteral("Workbook has too many archive entries to inspect safely."));
 
@@ -322,6 +228,11 @@ GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteAr
         if (entry.isFile && !files.contains(entry.name))
             files.insert(entry.name, &entry);
     }
+    // Parts are capped like archive members: one larger than 32 MiB is not inflated.
+    const auto isOversized = [&](const QString &part) {
+        const auto found = files.constFind(part);
+        return found != files.cend() && (*found)->declaredSize > kMigrationZipMemberLimit;
+    };
     const auto readText = [&](const QString &part) -> std::optional<QString> {
         const auto found = files.constFind(part);
         if (found == files.cend())
@@ -329,7 +240,11 @@ GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteAr
         return QString::fromUtf8(zip.read(**found));
     };
 
-    const QStringList sharedStrings = _readSharedStrings(readText(QStringLiteral("xl/sharedStrings.xml")));
+    // Without its shared strings every text cell would read empty, so the workbook is refused.
+    const QString sharedStringsPart = QStringLiteral("xl/sharedStrings.xml");
+    if (isOversized(sharedStringsPart))
+        return _unsupported(format, oversizedPartWarning(sharedStringsPart));
+    const QStringList sharedStrings = _readSharedStrings(readText(sharedStringsPart));
     static const QRegularExpression sheetPattern(QStringLiteral("^xl/worksheets/sheet[0-9]+\\.xml$"));
     QStringList sheets;
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
@@ -346,18 +261,23 @@ GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteAr
     }
 
     constexpr qint64 kRowElementLimit = 25001;
-    constexpr qsizetype kRecordLimit = 100000;
     MigrationRecordList records;
     qint64 rowsRead = 0;
     qint64 skipped = 0;
-    qint64 cellsKept = 0;
+    qint64 valuesBuilt = 0;
+    bool cellLimitReached = false;
     for (const QString &sheet : std::as_const(sheets)) {
+        if (isOversized(sheet)) {
+            warnings.add(oversizedPartWarning(sheet));
+            continue;
+        }
         const std::optional<QString> text = readText(sheet);
         if (!text)
             continue;
         qint64 rowNumber = 0;
         int headerWidth = 0;
         QStringList headers;
+        std::vector<qint64> keyBytes { 0 }; // of the keys of columns 1 to n, by n
         forEachNamedElement(*text, QStringLiteral("row"), [&](const MigrationXmlNode &row) {
             const qint64 n = ++rowNumber;
             if (n > kRowElementLimit) {
@@ -377,26 +297,36 @@ GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteAr
             if (std::all_of(values.begin(), values.end(), [](const auto &v) { return v.second.trimmed().isEmpty(); }))
                 return;
             ++rowsRead;
-            if (qsizetype(records.size()) >= kRecordLimit) {
+            if (qint64(records.size()) >= limits.records || cellLimitReached) {
                 ++skipped;
                 return;
             }
             int lastColumn = headerWidth;
             while (values.count(lastColumn + 1))
                 ++lastColumn;
-            if (cellsKept + lastColumn > cellBudget) {
-                warnings.add(QStringLiteral("Workbook cell safety limit (")
-                    + QLocale(QLocale::English).toString(cellBudget) + QStringLiteral(" values) was reached."));
+            const auto keyOf = [&](int column) {
+                const QString header = column <= headers.size() ? headers.at(column - 1) : QString();
+                return header.isEmpty() ? QStringLiteral("column_") + QString::number(column) : header;
+            };
+            for (int column = int(keyBytes.size()); column <= lastColumn; ++column)
+                keyBytes.push_back(keyBytes.back() + keyOf(column).size());
+            qint64 textBytes = 0;
+            for (const auto &[column, cellText] : values)
+                textBytes += column <= lastColumn ? cellText.size() : 0;
+            const qint64 cost = _tableRecordValues(lastColumn, keyBytes[std::size_t(lastColumn)], textBytes);
+            if (valuesBuilt + cost > limits.values) {
+                // This row and every later one are counted, not built.
+                warnings.add(_cellLimitWarning(QStringLiteral("Workbook")));
+                cellLimitReached = true;
                 ++skipped;
                 return;
             }
-            cellsKept += lastColumn;
+            valuesBuilt += cost;
             JsonMap value = JsonMap::object();
             auto &storage = static_cast<JsonMap::object_t::Container &>(value.get_ref<JsonMap::object_t &>());
             QHash<QString, std::size_t> keyIndex;
             for (int column = 1; column <= lastColumn; ++column) {
-                const QString header = column <= headers.size() ? headers.at(column - 1) : QString();
-                const QString key = header.isEmpty() ? QStringLiteral("column_") + QString::number(column) : header;
+                const QString key = keyOf(column);
                 const auto found = values.find(column);
                 std::string cellText = found == values.end() ? std::string() : utf8(found->second);
                 const auto seen = keyIndex.constFind(key);
@@ -407,8 +337,8 @@ GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteAr
                 keyIndex.insert(key, storage.size());
                 storage.emplace_back(utf8(key), std::move(cellText));
             }
-            records.push_back(_record(format, sheet + QStringLiteral("!row:") + QString::number(n), sourcePath, value,
-                std::nullopt, headers));
+            records.push_back(_record(format, sheet + QStringLiteral("!row:") + QString::number(n), sourcePath,
+                std::move(value), std::nullopt, headers));
         });
         if (rowNumber > kRowElementLimit)
             warnings.add(
@@ -416,27 +346,33 @@ GenericMigrationExtractionResult _extractXlsx(const QString &sourcePath, QByteAr
     }
     if (records.empty())
         warnings.add(QStringLiteral("Workbook sheets were readable, but no non-empty data rows were found."));
-    if (qsizetype(records.size()) >= kRecordLimit)
+    if (qint64(records.size()) >= limits.records)
         warnings.add(QStringLiteral("Workbook review-record safety limit (100,000) was reached."));
-    return _result(format, std::move(records), rowsRead, skipped, warnings.list());
+    GenericMigrationExtractionResult result = _result(format, std::move(records), rowsRead, skipped, warnings.list());
+    result.valuesBuilt = valuesBuilt;
+    return result;
 }
 
 GenericMigrationExtractionResult _extractZipArchive(
-    const QString &sourcePath, QByteArrayView bytes, const QString &sourceName)
+    const QString &sourcePath, QByteArrayView bytes, const QString &sourceName, MigrationBuildBudget limits)
 {
     const QString format = QStringLiteral("ZIP archive");
+    const QString invalid = QStringLiteral(
+        "Archive directory is invalid, encrypted, ZIP64, or unreadable; source bytes will be preserved for review.");
+    const QString overLimits = QStringLiteral(
+        "Archive exceeds the safe entry or expanded-content limit; source bytes will be preserved for review.");
     const std::optional<_ZipBudget> budget = _zipExpansionBudget(bytes);
     if (!budget)
-        return _unsupported(format,
-            QStringLiteral("Archive directory is invalid, encrypted, ZIP64, or unreadable; "
-                           "source bytes will be preserved for review."));
-    if (budget->entryCount > kMigrationZipEntryLimit || budget->expandedBytes > kMigrationZipExpandedLimit)
-        return _unsupported(format,
-            QStringLiteral("Archive exceeds the safe entry or expanded-content limit; source "
-                           "bytes will be preserved for review."));
+        return _unsupported(format, invalid);
+    if (exceedsArchiveLimits(budget->entryCount, budget->expandedBytes))
+        return _unsupported(format, overLimits);
+    if (!_zipLayoutIsSound(bytes))
+        return _unsupported(format, invalid);
     const MemoryZip zip(bytes);
     if (qint64(zip.entries().size()) > kMigrationZipEntryLimit)
         return _unsupported(format, QStringLiteral("Archive contains too many entries to inspect safely."));
+    if (exceedsArchiveLimits(zip))
+        return _unsupported(format, overLimits);
 
     std::vector<const MemoryZip::Entry *> members;
     for (const auto &entry : zip.entries()) {
@@ -445,11 +381,16 @@ GenericMigrationExtractionResult _extractZipArchive(
     }
     std::stable_sort(members.begin(), members.end(), [](const auto *a, const auto *b) { return a->name < b->name; });
 
-    constexpr qsizetype kRecordLimit = 100000;
     QStringList warnings;
     MigrationRecordList records;
     qint64 rowsRead = 0;
     qint64 skipped = 0;
+    qint64 valuesBuilt = 0;
+    // The members draw on one budget, so many members at their limits cannot add up.
+    const auto budgetLeft = [&] {
+        return MigrationBuildBudget { std::max<qint64>(0, limits.records - qint64(records.size())),
+            std::max<qint64>(0, limits.values - valuesBuilt) };
+    };
     const auto refuseMember = [&](const QString &warning) {
         warnings << warning;
         ++rowsRead;
@@ -465,6 +406,7 @@ GenericMigrationExtractionResult _extractZipArchive(
         const QByteArray content = zip.read(*member);
         const QString locator = sourcePath + QStringLiteral("!/") + name;
         const QString label = sniffMigrationFormat(content, name);
+        const MigrationBuildBudget memberLimits = budgetLeft();
         GenericMigrationExtractionResult result;
         if (label == QLatin1String("Delimited text")) {
             const std::optional<QString> text = _decodeFullText(content);
@@ -474,20 +416,22 @@ GenericMigrationExtractionResult _extractZipArchive(
             }
             std::optional<GenericMigrationExtractionResult> register_;
             if (const MigrationCsvRegisterReader &readRegister = migrationCsvRegisterReader())
-                register_ = readRegister(*text, sourceName, locator);
+                register_ = readRegister(*text, sourceName, locator, memberLimits);
             if (register_ && !register_->records.empty()) {
                 result = std::move(*register_);
                 result.format = QStringLiteral("Delimited text");
             } else {
-                result = _extractPlainText(locator, *text);
+                result = _extractPlainText(locator, *text, memberLimits);
             }
         } else if (label == QLatin1String("ZIP archive")) {
             refuseMember(name + QStringLiteral(": nested archives are not expanded."));
             continue;
         } else {
-            result = extractGenericMigrationFile(content, sourceName, locator);
+            result = extractGenericMigrationFile(content, sourceName, locator, memberLimits);
         }
-        if (result.records.empty()) {
+        valuesBuilt += result.valuesBuilt;
+        // A member whose rows were all skipped (past a limit, or malformed) is counted with them.
+        if (result.records.empty() && result.skipped == 0) {
             refuseMember(name + QStringLiteral(": ")
                 + (result.warnings.isEmpty() ? QStringLiteral("no safe member reader")
                                              : result.warnings.join(QLatin1Char(' '))));
@@ -498,28 +442,32 @@ GenericMigrationExtractionResult _extractZipArchive(
         skipped += result.skipped;
         const std::string prefix = "archive:" + utf8(name) + ":";
         for (auto &record : result.records) {
-            if (qsizetype(records.size()) >= kRecordLimit) {
+            if (qint64(records.size()) >= limits.records) {
                 ++skipped;
                 continue;
             }
-            JsonMap raw = record.contains("raw") && record["raw"].is_object() ? record["raw"] : JsonMap::object();
+            // In place: a copy of every record's values would double what the member built.
+            JsonMap &raw = record["raw"];
+            if (!raw.is_object())
+                raw = JsonMap::object();
             raw["archive_path"] = utf8(sourcePath);
             raw["archive_entry"] = utf8(name);
-            record["raw"] = std::move(raw);
             record["source_locator"] = prefix + utf8(toQString(record.value("source_locator", JsonMap())));
             record["source_key"] = prefix + utf8(toQString(record.value("source_key", JsonMap())));
             records.push_back(std::move(record));
         }
         rowsRead += result.rowsRead;
     }
-    if (qsizetype(records.size()) >= kRecordLimit)
+    if (qint64(records.size()) >= limits.records)
         warnings << QStringLiteral("Archive review-record safety limit (100000) was reached.");
     if (records.empty())
         return _unsupported(format,
             warnings.isEmpty() ? QStringLiteral("Archive contained no supported business-data files.")
                                : warnings.join(QLatin1Char(' ')));
     warnings.removeDuplicates();
-    return _result(format, std::move(records), rowsRead, skipped, warnings);
+    GenericMigrationExtractionResult result = _result(format, std::move(records), rowsRead, skipped, warnings);
+    result.valuesBuilt = valuesBuilt;
+    return result;
 }
 
 } // namespace tarvello

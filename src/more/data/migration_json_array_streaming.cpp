@@ -5,6 +5,8 @@
 #include "more/data/migration_reader_errors.h"
 #include "more/data/migration_streaming_support.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 namespace {

@@ -2,6 +2,7 @@
 #include "more/data/migration_scan_manifest.h"
 
 #include "core/platform/windows_path.h"
+#include "more/data/migration_utc_time.h"
 
 #include <array>
 
@@ -67,20 +68,13 @@ MigrationClassification classifyMigrationFile(
     return { detectedFormat + QStringLiteral(" file · extension unknown to the scanner"), {} };
 }
 
-QString migrationUtcTimeText(const QDateTime &time)
-{
-    if (!time.isValid())
-        return {};
-    return time.toUTC().toString(Qt::ISODateWithMs);
-}
-
 MigrationScannedFile makeMigrationScannedFile(const QString &fileName, const QString &relativePath,
     const FileStatus &status, const QString &label, const QString &sourceKey)
 {
     const QString extension = winpath::extension(fileName);
     const QString format = migrationDetectedFormat(label, extension);
     MigrationClassification classification = classifyMigrationFile(extension, label, format, sourceKey);
-    return MigrationScannedFile(fileName, relativePath, status.size, migrationUtcTimeText(status.modified), format,
+    return MigrationScannedFile(fileName, relativePath, status.size, migrationUtcText(status.modified), format,
         std::move(classification.note), MigrationDataKind::unknown, std::nullopt, std::nullopt,
         std::move(classification.warnings));
 }

@@ -28,7 +28,4 @@ MigrationClassification classifyMigrationFile(
 MigrationScannedFile makeMigrationScannedFile(const QString &fileName, const QString &relativePath,
     const FileStatus &status, const QString &label, const QString &sourceKey);
 
-// "2024-05-01T06:30:00.000Z": UTC ISO-8601 with milliseconds; empty for an unknown time.
-QString migrationUtcTimeText(const QDateTime &time);
-
 } // namespace tarvello

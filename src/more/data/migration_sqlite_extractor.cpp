@@ -12,18 +12,32 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
 namespace tarvello {
 
 Q_LOGGING_CATEGORY(lcMigrationSqlite, "tarvello.migration.sqlite")
 
 namespace {
 
-constexpr int chunkSize = 250;
+constexpr int kSqliteChunkRows = 250;
 constexpr qsizetype maxTextBytes = 131072;
 constexpr qsizetype maxBlobBytes = 131072;
 constexpr qsizetype blobPrefixBytes = 256;
 constexpr int progressInterval = 10000;
 constexpr int sqliteInterrupt = 9; // SQLITE_INTERRUPT
+constexpr int sqliteTooBig = 18; // SQLITE_TOOBIG
+// Bytes copied of a long text: enough for its first 131,072 UTF-16 units whatever its script.
+constexpr qsizetype textCopyBytes = 4 * maxTextBytes;
+// SQLite builds no value longer than its length limit. Per object the limit shares this much
+// among the columns of a row, so a view of computed values cannot make gigabytes for one row.
+constexpr qint64 rowValueBytes = 128 * 1048576;
+constexpr qint64 valueLimitFloor = 163840;
+constexpr qint64 valueLimitCeiling = 64 * 1048576;
+// The largest row staged, as its JSON text (values appear in raw and normalized).
+constexpr qint64 rowStagedLimit = 16 * 1048576;
 
 const QByteArray sqliteHeader("SQLite format 3\0", 16);
 
@@ -67,7 +81,8 @@ QString migrationSqliteRecordType(const QString &table)
     return out;
 }
 
-JsonMap _sqliteSafeValue(const QVariant &value, QStringList &warnings, const QString &table, const QString &column)
+JsonMap _sqliteSafeValue(
+    const QVariant &value, qint64 byteLength, QStringList &warnings, const QString &table, const QString &column)
 {
     if (!value.isValid() || value.isNull())
         return JsonMap();
@@ -79,9 +94,10 @@ JsonMap _sqliteSafeValue(const QVariant &value, QStringList &warnings, const QSt
         return JsonMap(value.toDouble());
     case QMetaType::QByteArray: {
         const QByteArray blob = value.toByteArray();
+        const qint64 length = byteLength < 0 ? blob.size() : byteLength;
         JsonMap out = JsonMap::object();
-        out["binary_length"] = qint64(blob.size());
-        if (blob.size() <= maxBlobBytes) {
+        out["binary_length"] = length;
+        if (length <= maxBlobBytes) {
             out["binary_base64"] = blob.toBase64().toStdString();
         } else {
             out["base64_prefix"] = blob.left(blobPrefixBytes).toBase64().toStdString();
@@ -94,7 +110,8 @@ JsonMap _sqliteSafeValue(const QVariant &value, QStringList &warnings, const QSt
     }
     default: {
         QString text = value.toString();
-        if (text.toUtf8().size() > maxTextBytes) {
+        const qint64 length = byteLength < 0 ? text.toUtf8().size() : byteLength;
+        if (length > maxTextBytes) {
             addWarning(warnings,
                 table + QLatin1Char('.') + column
                     + QStringLiteral(" has an oversized text value; staged preview was truncated."));
@@ -110,10 +127,33 @@ JsonMap _sqliteSafeValue(const QVariant &value, QStringList &warnings, const QSt
     }
 }
 
+namespace {
+
+// The bytes of a value copied out of SQLite: whole when it is staged whole, else the prefix
+// that its staged form needs.
+qsizetype copyBytes(int typeId, qint64 length)
+{
+    if (typeId == QMetaType::QByteArray)
+        return length <= maxBlobBytes ? qsizetype(length) : blobPrefixBytes;
+    return length <= maxTextBytes ? qsizetype(length) : textCopyBytes;
+}
+
+// What a value adds to its record's JSON text, judged from its type and length alone.
+qint64 stagedEstimate(int typeId, qint64 length)
+{
+    if (typeId == QMetaType::QByteArray)
+        return length <= maxBlobBytes ? length * 4 / 3 + 40 : 400;
+    if (typeId == QMetaType::QString)
+        return qMin<qint64>(length, 3 * maxTextBytes) + 2;
+    return 12;
+}
+
+} // namespace
+
 MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk &persistChunk,
     const QString &relativePath, const QString &filePath, qint64 startRecordOffset, const MigrationSqliteLimits &limits)
 {
-    _checkChunkSize(chunkSize);
+    _checkChunkSize(kSqliteChunkRows);
     {
         QFile file(filePath);
         QByteArray head;
@@ -144,6 +184,7 @@ MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk 
     std::unique_ptr<sqlite::Database> database = sqlite::DatabaseFactory::open(openPath, sqlite::OpenMode::ReadOnly);
     database->exec(QStringLiteral("PRAGMA query_only = ON"));
     database->exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+    database->setLengthLimit(int(valueLimitCeiling));
     qint64 stepsLeft = limits.stepsPerObject;
     database->setProgressHandler(progressInterval, [&stepsLeft] { return (stepsLeft -= progressInterval) < 0; });
 
@@ -163,6 +204,7 @@ MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk 
     MigrationChunkBuffer buffer(persistChunk, startRecordOffset);
     qint64 units = 0;
     bool totalCapReached = false;
+    const qint64 stagedBudget = migrationStagedBytesBudget(QFileInfo(filePath).size() + QFileInfo(walPath).size());
     for (qsizetype o = 0; o < qMin<qsizetype>(objectCount, kMigrationSqliteObjectLimit) && !totalCapReached; ++o) {
         const QString name = catalogue[std::size_t(o)].value(0).toString();
         const QString objectType = catalogue[std::size_t(o)].value(1).toString();
@@ -182,12 +224,17 @@ MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk 
         for (const QString &column : std::as_const(columns))
             columnsJson.push_back(toJson(column));
         const QString recordType = migrationSqliteRecordType(name);
+        const qint64 valueLimit = qBound(valueLimitFloor, rowValueBytes / columns.size(), valueLimitCeiling);
+        database->setLengthLimit(int(valueLimit));
 
         // One statement stepped row by row reads the same rows in the same order as pages of
         // LIMIT/OFFSET, without re-running a view or re-skipping rows for every page.
         const qint64 objectCap = qMin(limits.rowsPerObject, limits.rowsTotal - units);
         sqlite::Statement statement = database->prepare(QStringLiteral("SELECT * FROM ") + quoted(name)
             + QStringLiteral(" LIMIT ") + QString::number(objectCap + 1));
+        QStringList resultColumns;
+        for (int c = 0; c < statement.columnCount(); ++c)
+            resultColumns << statement.columnName(c);
         qint64 i = 0;
         try {
             while (statement.step()) {
@@ -211,11 +258,42 @@ MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk 
                 ++units;
                 if (units <= startRecordOffset)
                     continue;
-                const sqlite::Row row = statement.row();
+                // The row is judged from its values' types and lengths before any is copied.
+                const int count = int(resultColumns.size());
+                std::vector<std::pair<int, qint64>> shapes; // type and byte length per column
+                shapes.reserve(std::size_t(count));
+                qint64 estimate = 0;
+                for (int c = 0; c < count; ++c) {
+                    qint64 length = 0;
+                    const int typeId = statement.columnPrefix(c, 0, &length).typeId();
+                    shapes.emplace_back(typeId, length);
+                    estimate += 2 * stagedEstimate(typeId, length);
+                }
+                if (estimate > rowStagedLimit) {
+                    partial = true;
+                    addWarning(warnings,
+                        name + QStringLiteral(" has a row larger than the safety limit of ")
+                            + QString::number(rowStagedLimit / 1048576)
+                            + QStringLiteral(" MiB; the remaining rows were not staged."));
+                    break;
+                }
                 JsonMap values = JsonMap::object();
-                for (int c = 0; c < row.values.size(); ++c) {
-                    const QString column = row.columns->at(c);
-                    values[toStdString(column)] = _sqliteSafeValue(row.values.at(c), warnings, name, column);
+                auto &valueStorage = static_cast<JsonMap::object_t::Container &>(values.get_ref<JsonMap::object_t &>());
+                valueStorage.reserve(std::size_t(count));
+                for (int c = 0; c < count; ++c) {
+                    const QString &column = resultColumns.at(c);
+                    const auto [typeId, length] = shapes[std::size_t(c)];
+                    qint64 copied = 0;
+                    const QVariant value = statement.columnPrefix(c, copyBytes(typeId, length), &copied);
+                    JsonMap staged = _sqliteSafeValue(value, length, warnings, name, column);
+                    // Result column names can repeat; the later value wins at the first place.
+                    const std::string key = toStdString(column);
+                    const auto same = std::find_if(valueStorage.begin(), valueStorage.end(),
+                        [&](const auto &entry) { return entry.first == key; });
+                    if (same != valueStorage.end())
+                        same->second = std::move(staged);
+                    else
+                        valueStorage.emplace_back(key, std::move(staged));
                 }
                 JsonMap raw = JsonMap::object();
                 raw["source_path"] = toJson(relativePath);
@@ -233,15 +311,33 @@ MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk 
                 normalized["mapping_confidence"] = "unmapped";
                 normalized["requires_schema_review"] = true;
                 const QString index = QString::number(position);
-                buffer.addRecord(recordType,
-                    makeStagedRecord(toJson(QString(name + QLatin1Char(':') + index)),
-                        QStringLiteral("sqlite-table:") + name + QStringLiteral(":row:") + index, std::move(raw),
-                        std::move(normalized)));
+                MigrationStagedRecord record = makeStagedRecord(toJson(QString(name + QLatin1Char(':') + index)),
+                    QStringLiteral("sqlite-table:") + name + QStringLiteral(":row:") + index, std::move(raw),
+                    std::move(normalized));
+                const qint64 size = approximateJsonSize(record);
+                buffer.addRecord(recordType, std::move(record), size);
                 buffer.setNextRecordOffset(units);
-                if (buffer.pendingRecords() >= chunkSize)
+                if (buffer.pendingRecords() >= kSqliteChunkRows || buffer.pendingBytes() >= kMigrationChunkBytesTrigger)
                     buffer.flush();
+                if (buffer.stagedBytes() > stagedBudget) {
+                    partial = true;
+                    totalCapReached = true;
+                    addWarning(warnings,
+                        QStringLiteral("SQLite reading stopped at the staged-data safety limit of ")
+                            + QString::number(stagedBudget / 1048576)
+                            + QStringLiteral(" MiB; the remaining tables and rows were not staged."));
+                    break;
+                }
             }
         } catch (const sqlite::SqliteError &error) {
+            if (error.code() == sqliteTooBig) {
+                qCDebug(lcMigrationSqlite) << "extractSqliteFileStreaming: a value of" << name << "is over the limit";
+                partial = true;
+                addWarning(warnings,
+                    name + QStringLiteral(" holds a value larger than the safety limit of ")
+                        + QString::number(valueLimit) + QStringLiteral(" bytes; the remaining rows were not staged."));
+                continue;
+            }
             if (error.code() != sqliteInterrupt)
                 throw;
             qCDebug(lcMigrationSqlite) << "extractSqliteFileStreaming: stopped reading" << name << "at its step budget";

@@ -26,17 +26,23 @@ struct MigrationSqliteLimits
 // process-wide factory read-only and immutable (a file with a write-ahead log beside it is read
 // from a private copy of the two), the connection is query-only with untrusted schema code
 // disabled, and every object is bounded by a row cap and a step budget, so a recursive view
-// ends with a warning instead of running for ever. Throws MigrationFormatError "SQLite file
-// signature was not found." for a file without the SQLite header, and passes on open, statement
-// and `persistChunk` failures; the database is closed on every path.
+// ends with a warning instead of running for ever. Values are cut before they are built: SQLite
+// makes no value longer than 128 MiB shared among a row's columns (at least 160 KiB, at most
+// 64 MiB each; an object holding a longer one ends with a warning), only the prefix a long text
+// or blob is staged by is copied, a row whose staged form would pass 16 MiB ends its object, and
+// the run ends once its records pass the staged-bytes budget (migrationStagedBytesBudget). Throws MigrationFormatError
+// "SQLite file signature was not found." for a file without the SQLite header, and passes on open, statement and
+// `persistChunk` failures; the database is closed on every path.
 MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk &persistChunk,
     const QString &relativePath, const QString &filePath, qint64 startRecordOffset,
     const MigrationSqliteLimits &limits = {});
 
 // A value as staged: null, numbers and short text unchanged; long text cut to 131,072 UTF-16
-// units; blobs as Base64 maps (a 256-byte prefix past 131,072 bytes). Adds the warning to
-// `warnings` when a value is cut.
-JsonMap _sqliteSafeValue(const QVariant &value, QStringList &warnings, const QString &table, const QString &column);
+// units; blobs as Base64 maps (a 256-byte prefix past 131,072 bytes). `value` may be the
+// copied prefix of a text or blob whose whole length is `byteLength` (-1: the value's own).
+// Adds the warning to `warnings` when a value is cut.
+JsonMap _sqliteSafeValue(
+    const QVariant &value, qint64 byteLength, QStringList &warnings, const QString &table, const QString &column);
 
 // "sqlite_" + the table name lower-cased, runs of characters other than a-z and 0-9 as one "_".
 QString migrationSqliteRecordType(const QString &table);

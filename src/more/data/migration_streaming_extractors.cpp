@@ -9,12 +9,17 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QXmlStreamReader>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 namespace {
 
 constexpr qint64 kDelimitedChunkSize = 500;
 constexpr qsizetype kDelimitedCellLimit = 1048576;
+// Cells kept apart per row (as the register reader's 512); the rest of a row is folded into
+// one text, so a header of 200,000 columns cannot make every record 200,000 values wide.
+constexpr std::size_t kDelimitedColumnLimit = 512;
 constexpr qint64 kJsonLinesChunkSize = 500;
 constexpr qsizetype kJsonLineLimit = 4194304;
 constexpr qint64 kXmlChunkSize = 250;
@@ -28,11 +33,6 @@ bool isBlank(const QString &text)
             return false;
     }
     return true;
-}
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
 }
 
 } // namespace
@@ -159,10 +159,32 @@ MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, cons
     QString carried;
     const JsonMap sourcePath = utf8(relativePath);
 
+    // The cells past the 512th of the current row, as delimited text (quoted where needed, so
+    // it reads back as the same cells), and its length in characters.
+    std::string folded;
+    qsizetype foldedLength = 0;
+    const QString quoteText(quote);
+    const QString doubledQuote = quoteText + quoteText;
+
     // Ends the current cell. The cell text keeps its buffer for the next cell.
     const auto finishCell = [&]() {
         rowBlank = rowBlank && isBlank(cell);
-        cells.push_back(utf8Cell(cell));
+        if (cells.size() < kDelimitedColumnLimit) {
+            cells.push_back(utf8Cell(cell));
+        } else {
+            QString text = cell;
+            if (text.contains(delim) || text.contains(quote) || text.contains(QLatin1Char('\r'))
+                || text.contains(QLatin1Char('\n')))
+                text = quoteText + text.replace(quoteText, doubledQuote) + quoteText;
+            if (foldedLength > 0) {
+                text.prepend(delim);
+            }
+            foldedLength += text.size();
+            if (foldedLength > kDelimitedCellLimit)
+                throw MigrationFormatError(QStringLiteral("Delimited record has more text past its 512th field than "
+                                                          "the safety limit allows (1048576 characters)."));
+            folded += utf8Cell(text);
+        }
         cell.resize(0);
     };
 
@@ -171,7 +193,14 @@ MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, cons
         finishCell();
         const bool blank = rowBlank;
         rowBlank = true;
+        const bool wide = foldedLength > 0;
+        std::string foldedCells = std::move(folded);
+        folded.clear();
+        foldedLength = 0;
         if (headers.empty()) {
+            if (!blank && wide)
+                warnings.add(QStringLiteral("The header row has more than 512 fields; the fields after the 512th "
+                                            "have no column names and are kept together in \"_extra_columns\"."));
             if (!blank) {
                 QStringList names;
                 names.reserve(qsizetype(cells.size()));
@@ -204,7 +233,7 @@ MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, cons
         }
 
         // The values in header order (null for a missing field), then the extra fields.
-        const bool hasExtra = cells.size() > headers.size();
+        const bool hasExtra = cells.size() > headers.size() || wide;
         JsonMap values = reservedObject(headers.size() + (hasExtra ? 1 : 0));
         auto &valueStorage = objectStorage(values);
         for (std::size_t h = 0; h < headers.size(); ++h)
@@ -212,9 +241,14 @@ MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, cons
         if (hasExtra) {
             JsonMap extra = JsonMap::array();
             auto &extraStorage = extra.get_ref<JsonMap::array_t &>();
-            extraStorage.reserve(cells.size() - headers.size());
+            extraStorage.reserve(cells.size() - qMin(cells.size(), headers.size()) + (wide ? 1 : 0));
             for (std::size_t c = headers.size(); c < cells.size(); ++c)
                 extraStorage.emplace_back(std::move(cells[c]));
+            if (wide) {
+                extraStorage.emplace_back(std::move(foldedCells));
+                warnings.add(QStringLiteral("Rows with more than 512 fields keep the fields after the 512th together, "
+                                            "as delimited text, in the last entry of \"_extra_columns\"."));
+            }
             if (extraColumnsHeader)
                 valueStorage[*extraColumnsHeader].second = std::move(extra);
             else
@@ -579,6 +613,7 @@ MigrationStreamingResult extractXmlRecordElements(const MigrationPersistChunk &p
 
     QXmlStreamReader xml;
     prepareMigrationXmlReader(xml);
+    MigrationXmlAttributeFilter attributeFilter;
     QString piece;
     bool more = true;
     for (;;) {
@@ -586,7 +621,7 @@ MigrationStreamingResult extractXmlRecordElements(const MigrationPersistChunk &p
         if (token == QXmlStreamReader::Invalid) {
             if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
                 if (more && (more = reader.next(piece))) {
-                    xml.addData(piece);
+                    xml.addData(attributeFilter.filter(piece));
                     continue;
                 }
                 break;
@@ -607,9 +642,13 @@ MigrationStreamingResult extractXmlRecordElements(const MigrationPersistChunk &p
             _XmlFrame frame;
             frame.name = xml.qualifiedName().toString();
             const QXmlStreamAttributes attributes = xml.attributes();
+            // The parser refuses a repeated attribute name, so the names are distinct and go
+            // straight into the map's storage (its own insert searches every key held).
+            auto &attributeStorage = objectStorage(frame.attributes);
+            attributeStorage.reserve(std::size_t(attributes.size()));
             for (const QXmlStreamAttribute &attribute : attributes)
-                frame.attributes[attribute.qualifiedName().toString().toStdString()]
-                    = attribute.value().toString().toStdString();
+                attributeStorage.emplace_back(
+                    attribute.qualifiedName().toString().toStdString(), attribute.value().toString().toStdString());
             const qint64 attributeLength = jsonTextLength(frame.attributes);
             frame.size = attributeLength;
             if (frame.size > kXmlRecordSizeLimit)
@@ -643,6 +682,10 @@ MigrationStreamingResult extractXmlRecordElements(const MigrationPersistChunk &p
         partial = true;
         warnings.add(QStringLiteral("XML ended before all elements were closed."));
         frames.clear();
+    }
+    if (attributeFilter.capped()) {
+        partial = true;
+        warnings.add(migrationXmlAttributeLimitWarning());
     }
     chunk.flush();
     return MigrationStreamingResult { chunk.recordsFound(), chunk.recordsSkipped(), chunk.nextRecordOffset(), partial,

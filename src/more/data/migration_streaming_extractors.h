@@ -38,9 +38,12 @@ void _checkChunkSize(int chunkSize);
 QStringList _uniqueHeaders(const QStringList &cells);
 
 // Streams a delimited text file (UTF-8, quoted cells with embedded line breaks, a header row).
-// Record type "delimited_rows"; unit: a data row after the header row. Throws
-// MigrationArgumentError for a bad delimiter, MigrationFormatError for a cell over 1,048,576
-// characters or invalid UTF-8, and passes on read errors and failures of `persistChunk`.
+// Record type "delimited_rows"; unit: a data row after the header row. A row keeps at most 512
+// cells apart (the header at most 512 names); the cells past the 512th are folded into one
+// delimited text, the last entry of "_extra_columns", with a warning. Throws
+// MigrationArgumentError for a bad delimiter, MigrationFormatError for a cell (or a folded
+// rest of a row) over 1,048,576 characters or invalid UTF-8, and passes on read errors and
+// failures of `persistChunk`.
 MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, const MigrationPersistChunk &persistChunk,
     const QString &relativePath, const QString &filePath, qint64 startRecordOffset);
 

@@ -4,6 +4,8 @@
 
 #include "more/data/migration_reader_errors.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -129,8 +131,10 @@ MigrationChunkBuffer::MigrationChunkBuffer(const MigrationPersistChunk &persistC
     , _lastHandedOverOffset(startRecordOffset)
 { }
 
-void MigrationChunkBuffer::addRecord(const QString &recordType, MigrationStagedRecord record)
+void MigrationChunkBuffer::addRecord(const QString &recordType, MigrationStagedRecord record, qint64 stagedBytes)
 {
+    _pendingBytes += stagedBytes;
+    _stagedBytes += stagedBytes;
     // A chunk is usually as large as the one before it; reserving that much at its first record
     // avoids growing the list step by step (each step a large allocation that makes the
     // allocator consolidate its free lists).
@@ -150,128 +154,206 @@ void MigrationChunkBuffer::flush()
         _lastHandOverRecords = _pendingRecords;
     _pending.clear();
     _pendingRecords = 0;
+    _pendingBytes = 0;
     _foundDelta = 0;
     _skippedDelta = 0;
     _lastHandedOverOffset = _nextRecordOffset;
 }
 
-namespace {
-
-// Builds an ordered JSON value from parser events. Keys go straight into the object's
-// insertion-ordered storage; a hash index per large object finds a repeated key, so an
-// object with many keys costs linear time (the ordered map's own insert searches linearly).
-class BoundedJsonBuilder
+qint64 approximateJsonSize(const JsonMap &value)
 {
-public:
-    explicit BoundedJsonBuilder(int maxDepth)
-        : _maxDepth(maxDepth)
-    { }
+    switch (value.type()) {
+    case JsonMap::value_t::object: {
+        qint64 size = 2;
+        for (const auto &entry : value.items())
+            size += qint64(entry.key().size()) + 4 + approximateJsonSize(entry.value());
+        return size;
+    }
+    case JsonMap::value_t::array: {
+        qint64 size = 2;
+        for (const auto &member : value)
+            size += 1 + approximateJsonSize(member);
+        return size;
+    }
+    case JsonMap::value_t::string:
+        return qint64(value.get_ref<const std::string &>().size()) + 2;
+    case JsonMap::value_t::binary:
+        return qint64(value.get_binary().size()) * 2;
+    case JsonMap::value_t::boolean:
+        return 5;
+    case JsonMap::value_t::null:
+        return 4;
+    default:
+        return 12; // numbers
+    }
+}
 
-    bool null() { return put(JsonMap(nullptr)); }
-    bool boolean(bool v) { return put(JsonMap(v)); }
-    bool number_integer(JsonMap::number_integer_t v) { return put(JsonMap(v)); }
-    bool number_unsigned(JsonMap::number_unsigned_t v) { return put(JsonMap(v)); }
-    bool number_float(JsonMap::number_float_t v, const std::string &) { return put(JsonMap(v)); }
-    bool string(std::string &v) { return put(JsonMap(std::move(v))); }
-    bool binary(JsonMap::binary_t &) { return false; }
-    bool start_object(std::size_t) { return open(JsonMap::object()); }
-    bool key(std::string &k)
-    {
-        _frames.back().key = std::move(k);
+qint64 migrationStagedBytesBudget(qint64 fileSize)
+{
+    constexpr qint64 kFloor = 64 * 1048576;
+    constexpr qint64 kFactor = 32;
+    return qMax(kFloor, fileSize * kFactor);
+}
+
+bool MigrationJsonBuilder::key(std::string &k)
+{
+    ++_values;
+    _frames.back().key = std::move(k);
+    return true;
+}
+
+JsonMap MigrationJsonBuilder::take()
+{
+    _complete = false;
+    _values = 0;
+    return std::move(_root);
+}
+
+bool MigrationJsonBuilder::open(bool isObject)
+{
+    if (int(_frames.size()) >= _maxDepth) {
+        _error = "JSON nesting exceeds the safe depth (" + std::to_string(_maxDepth) + ").";
+        return false;
+    }
+    ++_values;
+    Frame frame;
+    frame.isObject = isObject;
+    if (!isObject)
+        frame.array = JsonMap::array();
+    _frames.push_back(std::move(frame));
+    return true;
+}
+
+bool MigrationJsonBuilder::close()
+{
+    Frame frame = std::move(_frames.back());
+    _frames.pop_back();
+    JsonMap done;
+    if (frame.isObject) {
+        done = JsonMap::object();
+        auto &storage = static_cast<JsonMap::object_t::Container &>(done.get_ref<JsonMap::object_t &>());
+        storage.reserve(frame.entries.size());
+        for (auto &[key, value] : frame.entries)
+            storage.emplace_back(std::move(key), std::move(value));
+    } else {
+        done = std::move(frame.array);
+        done.get_ref<JsonMap::array_t &>().shrink_to_fit();
+    }
+    --_values; // counted when it was opened
+    return put(std::move(done));
+}
+
+bool MigrationJsonBuilder::put(JsonMap value)
+{
+    ++_values;
+    if (_frames.empty()) {
+        _root = std::move(value);
+        _complete = true;
         return true;
     }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(JsonMap::array()); }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error)
+    Frame &frame = _frames.back();
+    if (!frame.isObject) {
+        frame.array.get_ref<JsonMap::array_t &>().push_back(std::move(value));
+        return true;
+    }
+    auto &entries = frame.entries;
+    constexpr std::size_t kLinearLimit = 16;
+    if (entries.size() < kLinearLimit && frame.index.empty()) {
+        for (auto &entry : entries) {
+            if (entry.first == frame.key) {
+                entry.second = std::move(value);
+                return true;
+            }
+        }
+    } else {
+        if (frame.index.empty()) {
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                frame.index.emplace(entries[i].first, i);
+        }
+        const auto found = frame.index.find(frame.key);
+        if (found != frame.index.end()) {
+            entries[found->second].second = std::move(value);
+            return true;
+        }
+        frame.index.emplace(frame.key, entries.size());
+    }
+    entries.emplace_back(std::move(frame.key), std::move(value));
+    return true;
+}
+
+namespace {
+
+// Stops the parse once more than `maxValues` values were built.
+class CountingJsonBuilder : public MigrationJsonBuilder
+{
+public:
+    CountingJsonBuilder(int maxDepth, qint64 maxValues)
+        : MigrationJsonBuilder(maxDepth)
+        , _maxValues(maxValues)
+    { }
+
+    bool null() { return within() && MigrationJsonBuilder::null(); }
+    bool boolean(bool v) { return within() && MigrationJsonBuilder::boolean(v); }
+    bool number_integer(JsonMap::number_integer_t v) { return within() && MigrationJsonBuilder::number_integer(v); }
+    bool number_unsigned(JsonMap::number_unsigned_t v) { return within() && MigrationJsonBuilder::number_unsigned(v); }
+    bool number_float(JsonMap::number_float_t v, const std::string &s)
     {
-        _error = error.what();
+        return within() && MigrationJsonBuilder::number_float(v, s);
+    }
+    bool string(std::string &v) { return within() && MigrationJsonBuilder::string(v); }
+    bool start_object(std::size_t n) { return within() && MigrationJsonBuilder::start_object(n); }
+    bool start_array(std::size_t n) { return within() && MigrationJsonBuilder::start_array(n); }
+
+    bool limitReached() const { return _limitReached; }
+
+private:
+    bool within()
+    {
+        if (_maxValues < 0 || values() < _maxValues)
+            return true;
+        _limitReached = true;
         return false;
     }
 
-    const std::string &error() const { return _error; }
-
-    JsonMap take() { return std::move(_root); }
-
-private:
-    struct Frame
-    {
-        JsonMap value;
-        std::string key;
-        std::unordered_map<std::string, std::size_t> index; // used once the object grows
-    };
-
-    bool open(JsonMap value)
-    {
-        if (int(_frames.size()) >= _maxDepth) {
-            _error = "JSON nesting exceeds the safe depth (" + std::to_string(_maxDepth) + ").";
-            return false;
-        }
-        _frames.push_back(Frame { std::move(value), {}, {} });
-        return true;
-    }
-
-    bool close()
-    {
-        JsonMap done = std::move(_frames.back().value);
-        _frames.pop_back();
-        return put(std::move(done));
-    }
-
-    bool put(JsonMap value)
-    {
-        if (_frames.empty()) {
-            _root = std::move(value);
-            return true;
-        }
-        Frame &frame = _frames.back();
-        if (frame.value.is_array()) {
-            frame.value.get_ref<JsonMap::array_t &>().push_back(std::move(value));
-            return true;
-        }
-        auto &object = static_cast<JsonMap::object_t::Container &>(frame.value.get_ref<JsonMap::object_t &>());
-        constexpr std::size_t kLinearLimit = 16;
-        if (object.size() < kLinearLimit && frame.index.empty()) {
-            for (auto &entry : object) {
-                if (entry.first == frame.key) {
-                    entry.second = std::move(value);
-                    return true;
-                }
-            }
-        } else {
-            if (frame.index.empty()) {
-                for (std::size_t i = 0; i < object.size(); ++i)
-                    frame.index.emplace(object[i].first, i);
-            }
-            const auto found = frame.index.find(frame.key);
-            if (found != frame.index.end()) {
-                object[found->second].second = std::move(value);
-                return true;
-            }
-            frame.index.emplace(frame.key, object.size());
-        }
-        // Appends through the vector the ordered map is made of, skipping its linear search.
-        object.emplace_back(std::move(frame.key), std::move(value));
-        return true;
-    }
-
-    int _maxDepth;
-    std::string _error;
-    std::vector<Frame> _frames;
-    JsonMap _root;
+    qint64 _maxValues;
+    bool _limitReached = false;
 };
 
 } // namespace
 
-std::optional<JsonMap> parseJsonBounded(const std::string &utf8, int maxDepth, std::string *error)
+std::optional<JsonMap> parseJsonBounded(
+    const std::string &utf8, int maxDepth, std::string *error, qint64 maxValues, qint64 *values)
 {
-    BoundedJsonBuilder builder(maxDepth);
-    if (!JsonMap::sax_parse(utf8, &builder, JsonMap::input_format_t::json, true)) {
-        if (error)
-            *error = builder.error().empty() ? std::string("invalid JSON") : builder.error();
+    CountingJsonBuilder builder(maxDepth, maxValues);
+    const bool parsed = JsonMap::sax_parse(utf8, &builder, JsonMap::input_format_t::json, true);
+    if (values)
+        *values = builder.limitReached() ? maxValues + 1 : builder.values();
+    if (!parsed) {
+        if (error) {
+            if (builder.limitReached())
+                *error = "JSON holds more than " + std::to_string(maxValues) + " values.";
+            else
+                *error = builder.error().empty() ? std::string("invalid JSON") : builder.error();
+        }
         return std::nullopt;
     }
     return builder.take();
+}
+
+bool MigrationLineCursor::next(QStringView &line)
+{
+    const qsizetype length = _text.size();
+    if (_position >= length)
+        return false;
+    const QChar *data = _text.data();
+    qsizetype i = _position;
+    while (i < length && data[i] != QLatin1Char('\r') && data[i] != QLatin1Char('\n'))
+        ++i;
+    line = _text.sliced(_position, i - _position);
+    if (i < length && data[i] == QLatin1Char('\r') && i + 1 < length && data[i + 1] == QLatin1Char('\n'))
+        ++i;
+    _position = i + 1;
+    return true;
 }
 
 } // namespace tarvello

@@ -9,8 +9,17 @@
 #include <QtCore/QString>
 
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace tarvello {
+
+// A text as the UTF-8 bytes the readers' row maps hold.
+inline std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
 
 // Decodes UTF-8 strictly (overlong forms, surrogates, code points above U+10FFFF and stray
 // continuation bytes are errors), piece by piece: a character split between pieces is
@@ -60,7 +69,8 @@ class MigrationChunkBuffer
 public:
     MigrationChunkBuffer(const MigrationPersistChunk &persistChunk, qint64 startRecordOffset);
 
-    void addRecord(const QString &recordType, MigrationStagedRecord record);
+    // `stagedBytes` is the record's size as staged (see approximateJsonSize), when counted.
+    void addRecord(const QString &recordType, MigrationStagedRecord record, qint64 stagedBytes = 0);
     void addSkipped()
     {
         ++_skippedDelta;
@@ -75,6 +85,8 @@ public:
     qint64 nextRecordOffset() const { return _nextRecordOffset; }
     qint64 recordsFound() const { return _recordsFound; }
     qint64 recordsSkipped() const { return _recordsSkipped; }
+    qint64 pendingBytes() const { return _pendingBytes; }
+    qint64 stagedBytes() const { return _stagedBytes; } // over the whole run
 
     // Hands over what is pending unless nothing is (no records, no deltas, offset unchanged).
     void flush();
@@ -90,7 +102,19 @@ private:
     qint64 _nextRecordOffset;
     qint64 _lastHandedOverOffset;
     qint64 _lastHandOverRecords = 0; // records in the last hand-over: the room a new chunk reserves
+    qint64 _pendingBytes = 0;
+    qint64 _stagedBytes = 0;
 };
+
+// The length of a value's JSON text, counted without writing it (escapes are not counted).
+qint64 approximateJsonSize(const JsonMap &value);
+
+// Readers whose records are much larger than the rows they come from (a table of many one-byte
+// fields, a view that computes large values) hand a chunk over once its records reach this
+// size, and end a file once its records pass the staged-bytes budget: 64 MiB, or 32 times the
+// file's size when that is more. Ordinary tables stage a few times their size and never meet it.
+inline constexpr qint64 kMigrationChunkBytesTrigger = 8388608;
+qint64 migrationStagedBytesBudget(qint64 fileSize);
 
 // Keeps warnings once each, in first-seen order.
 class MigrationWarningList
@@ -107,10 +131,91 @@ private:
     QStringList _warnings;
 };
 
-// Parses JSON text (UTF-8) into a value. Nothing when the text is not valid JSON or nests
+// Builds one ordered JSON value from the events of nlohmann's SAX parser. A repeated key keeps
+// its first position and takes the later value (the ordered map's own insert would search
+// linearly; a hash index per large object keeps this linear in the object's size). Counts the
+// values it builds, so callers can bound what a document makes in memory.
+class MigrationJsonBuilder
+{
+public:
+    explicit MigrationJsonBuilder(int maxDepth = 128)
+        : _maxDepth(maxDepth)
+    { }
+
+    bool null() { return put(JsonMap(nullptr)); }
+    bool boolean(bool v) { return put(JsonMap(v)); }
+    bool number_integer(JsonMap::number_integer_t v) { return put(JsonMap(v)); }
+    bool number_unsigned(JsonMap::number_unsigned_t v) { return put(JsonMap(v)); }
+    bool number_float(JsonMap::number_float_t v, const std::string &) { return put(JsonMap(v)); }
+    bool string(std::string &v) { return put(JsonMap(std::move(v))); }
+    bool binary(JsonMap::binary_t &) { return false; }
+    // A ready scalar (or a small value made by the caller), counted as one value.
+    bool value(JsonMap v) { return put(std::move(v)); }
+    bool start_object(std::size_t) { return open(true); }
+    bool key(std::string &k);
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error)
+    {
+        _error = error.what();
+        return false;
+    }
+
+    const std::string &error() const { return _error; }
+    // Values built so far: every scalar, object, array and object key counts one.
+    qint64 values() const { return _values; }
+    // True once a whole value has been built.
+    bool complete() const { return _complete; }
+    JsonMap take();
+
+private:
+    // An open array, or an open object whose entries are gathered with movable keys and put
+    // into the ordered map's storage, sized exactly, when it closes (that storage holds const
+    // keys, so growing it would copy every value already held).
+    struct Frame
+    {
+        bool isObject = false;
+        JsonMap array;
+        std::vector<std::pair<std::string, JsonMap>> entries;
+        std::string key;
+        std::unordered_map<std::string, std::size_t> index; // used once the object grows
+    };
+
+    bool open(bool isObject);
+    bool close();
+    bool put(JsonMap value);
+
+    int _maxDepth;
+    std::string _error;
+    std::vector<Frame> _frames;
+    JsonMap _root;
+    qint64 _values = 0;
+    bool _complete = false;
+};
+
+// Parses JSON text (UTF-8) into a value. Nothing when the text is not valid JSON, nests
 // arrays and objects deeper than `maxDepth` (deeper documents could not be written back
-// safely). Never throws for content.
-// `error`, when given, receives the reason for a refusal.
-std::optional<JsonMap> parseJsonBounded(const std::string &utf8, int maxDepth = 128, std::string *error = nullptr);
+// safely) or holds more than `maxValues` values (when not negative). Never throws for content.
+// `error`, when given, receives the reason for a refusal; `values` the values counted (one
+// more than `maxValues` when that limit stopped the parse).
+std::optional<JsonMap> parseJsonBounded(const std::string &utf8, int maxDepth = 128, std::string *error = nullptr,
+    qint64 maxValues = -1, qint64 *values = nullptr);
+
+// Walks a text line by line without building a list of lines: lines end at CR LF, LF or CR,
+// and a final line break starts no further line.
+class MigrationLineCursor
+{
+public:
+    explicit MigrationLineCursor(QStringView text)
+        : _text(text)
+    { }
+    // The next line (a view of the text); false after the last one.
+    bool next(QStringView &line);
+
+private:
+    QStringView _text;
+    qsizetype _position = 0;
+};
 
 } // namespace tarvello

@@ -7,6 +7,8 @@
 #include <QtCore/QDate>
 #include <QtCore/QRegularExpression>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace tarvello {
@@ -513,8 +515,9 @@ TallyXmlExtractionResult extractTallyXml(const QString &text, const QString &sou
     if (text.size() > maxCharacters)
         return single(QStringLiteral("Tally XML exceeds the 64 MiB parser limit."));
     std::unique_ptr<Node> root;
+    bool attributesCapped = false;
     try {
-        root = parseMigrationXmlDocument(text);
+        root = parseMigrationXmlDocument(text, &attributesCapped);
     } catch (const MigrationFormatError &error) {
         return single(QStringLiteral("Malformed XML: ") + error.message());
     } catch (const std::exception &error) {
@@ -525,6 +528,8 @@ TallyXmlExtractionResult extractTallyXml(const QString &text, const QString &sou
             + QStringLiteral(">; expected Tally <ENVELOPE>."));
 
     TallyXmlExtractionResult result;
+    if (attributesCapped)
+        result.warnings << migrationXmlAttributeLimitWarning();
     std::vector<const Node *> messages;
     collectMessages(*root, messages);
     if (messages.empty())

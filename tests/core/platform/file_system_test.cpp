@@ -16,20 +16,10 @@
 
 using namespace tarvello;
 
+using tarvello::test::q;
+using tarvello::test::writeFile;
+
 namespace {
-
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(content);
-}
 
 std::map<QString, FileEntryType> listAll(const FileSystem &fs, const QString &folder)
 {

@@ -7,14 +7,9 @@
 
 using namespace tarvello;
 
-namespace {
+using tarvello::test::q;
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
+namespace { } // namespace
 
 TEST(WindowsPath, NormalizesEitherSeparatorAndResolvesDots)
 {

@@ -22,7 +22,8 @@ TEST_F(DesktopNativeServicesTest, RegistersAllFiveDesktopServices)
     EXPECT_NE(dynamic_cast<DesktopPrintingService *>(&platform::printing()), nullptr);
     EXPECT_NE(dynamic_cast<DesktopSharingService *>(&platform::sharing()), nullptr);
     EXPECT_NE(dynamic_cast<DesktopUrlLauncher *>(&platform::urlLauncher()), nullptr);
-    EXPECT_EQ(dynamic_cast<MemorySecureStore *>(&platform::secureStore()), nullptr);
+    // The keyring when one answers, the owner-only file read too.
+    EXPECT_NE(dynamic_cast<HandOverSecureStore *>(&platform::secureStore()), nullptr);
     qunsetenv("XDG_DATA_HOME");
 }
 

@@ -3,6 +3,8 @@
 
 #include "support/test_support.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace tarvello;
 
 TEST(JsonMap, ReadsLenientlyWithFallbacks)

@@ -15,7 +15,7 @@ namespace {
 
 QString text(const XlsSheet &sheet, int row, int column)
 {
-    const XlsCell *cell = sheet.cell(row, column);
+    const std::optional<XlsCell> cell = sheet.cell(row, column);
     return cell ? xlsValueText(cell->value) : QStringLiteral("<missing>");
 }
 
@@ -100,6 +100,46 @@ TEST(XlsReader, decodesRkValues)
     EXPECT_EQ(text(sheet, 1, 3), QStringLiteral("<missing>"));
     for (int column = 0; column < 3; ++column)
         EXPECT_TRUE(std::holds_alternative<std::monostate>(sheet.cell(2, column)->value)) << column;
+}
+
+TEST(XlsReader, blankRunsAreKeptAsRuns)
+{
+    const auto mulBlank = [](int row, int first, int last) {
+        QByteArray formats;
+        for (int c = first; c <= last; ++c)
+            formats += u16(0x000F);
+        return biffRecord(0x00BE, u16(quint16(row)) + u16(quint16(first)) + formats + u16(quint16(last)));
+    };
+    QByteArray records = biffRecord(0x0203, cellHeader(0, 5) + f64(1.5)); // blanked by the run below
+    records += mulBlank(0, 0, 200);
+    records += biffRecord(0x0203, cellHeader(0, 7) + f64(2.5)); // written over the run
+    records += mulBlank(0, 150, 250); // joins the first run
+    records += mulBlank(0, 252, 255); // stays apart: column 251 lies between
+    const XlsSheet sheet = XlsReader::fromBytes(xlsFile({ sheetWith(records, 1, 256) })).sheet(0);
+    ASSERT_EQ(sheet.blankRuns.at(0).size(), 2u);
+    EXPECT_EQ(sheet.blankRuns.at(0).begin()->second, 250);
+    EXPECT_EQ(sheet.cells.at(0).size(), 1u); // the 2.5 alone: no node per blank
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(sheet.cell(0, 5)->value));
+    EXPECT_EQ(text(sheet, 0, 7), QStringLiteral("2.5"));
+    EXPECT_TRUE(sheet.cell(0, 250).has_value());
+    EXPECT_EQ(text(sheet, 0, 251), QStringLiteral("<missing>"));
+    EXPECT_TRUE(sheet.cell(0, 255).has_value());
+    EXPECT_EQ(text(sheet, 1, 0), QStringLiteral("<missing>"));
+}
+
+TEST(XlsReader, sheetParsingStopsAtTheCellLimit)
+{
+    TestSheet sheet { QStringLiteral("S"), {} };
+    for (int i = 0; i < 10; ++i)
+        sheet.rows.push_back({ double(i) });
+    const XlsReader reader = XlsReader::fromBytes(xlsFile({ sheet }));
+    const XlsSheet whole = reader.sheet(0, 10);
+    EXPECT_FALSE(whole.truncated);
+    EXPECT_EQ(whole.cells.size(), 10u);
+    const XlsSheet cut = reader.sheet(0, 4);
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_EQ(cut.cellsRead, 4);
+    EXPECT_EQ(cut.cells.size(), 4u);
 }
 
 TEST(XlsReader, readsBoolErrAndFormulaResults)

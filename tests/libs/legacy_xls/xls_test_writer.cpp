@@ -286,8 +286,15 @@ QByteArray workbookStream(const std::vector<TestSheet> &sheets, int sstMaxPayloa
     globals.append(biffRecord(0x000A, QByteArray()));
 
     QByteArray stream = globals;
+    std::vector<quint32> positions;
     for (std::size_t s = 0; s < sheets.size(); ++s) {
         const TestSheet &sheet = sheets[s];
+        if (sheet.sharesRecordsOf) {
+            positions.push_back(positions.at(*sheet.sharesRecordsOf));
+            put32(stream, positionFields[s], positions.back());
+            continue;
+        }
+        positions.push_back(quint32(stream.size()));
         put32(stream, positionFields[s], quint32(stream.size()));
         const QByteArray sheetBof = biffRecord(0x0809, u16(0x0600) + u16(0x0010) + QByteArray(12, '\0'));
         stream.append(sheetBof);

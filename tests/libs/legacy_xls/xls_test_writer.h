@@ -61,6 +61,8 @@ struct TestSheet
     QByteArray extraRecords; // appended after the cells, before EOF
     // When set, replaces DIMENSIONS: first row, last row + 1, first column, last column + 1.
     std::optional<std::array<quint32, 4>> dimensions;
+    // The BOUNDSHEET points at an earlier sheet's records; none of its own are written.
+    std::optional<std::size_t> sharesRecordsOf;
 };
 
 // The workbook stream: globals (BOF, BOUNDSHEETs, SST, EOF), then each sheet. Text cells are

@@ -205,6 +205,48 @@ QVariant Statement::column(int index) const
     }
 }
 
+QVariant Statement::columnPrefix(int index, qsizetype maxBytes, qint64 *length) const
+{
+    *length = 0;
+    switch (sqlite3_column_type(_statement, index)) {
+    case SQLITE_TEXT: {
+        if (maxBytes <= 0) {
+            *length = sqlite3_column_bytes(_statement, index);
+            return QVariant(QString());
+        }
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(_statement, index));
+        *length = sqlite3_column_bytes(_statement, index);
+        qsizetype size = qsizetype(qMin<qint64>(*length, maxBytes));
+        if (size < *length) {
+            while (size > 0 && (quint8(text[size]) & 0xC0) == 0x80)
+                --size; // the cut falls inside a character: leave it out whole
+        }
+        return QVariant(QString::fromUtf8(text, size));
+    }
+    case SQLITE_BLOB: {
+        if (maxBytes <= 0) {
+            *length = sqlite3_column_bytes(_statement, index);
+            return QVariant(QByteArray());
+        }
+        *length = sqlite3_column_bytes(_statement, index);
+        if (*length <= maxBytes) {
+            const auto *data = static_cast<const char *>(sqlite3_column_blob(_statement, index));
+            return QVariant(QByteArray(data, qsizetype(*length)));
+        }
+        // Reading a blob expands it in the row until the next step (a zeroblob() is held as a
+        // length alone); a copy of the value expands on its own and goes at once.
+        sqlite3_value *copy = sqlite3_value_dup(sqlite3_column_value(_statement, index));
+        if (!copy)
+            throw SqliteError(QStringLiteral("Out of memory while reading a value"), SQLITE_NOMEM);
+        const QByteArray prefix(static_cast<const char *>(sqlite3_value_blob(copy)), maxBytes);
+        sqlite3_value_free(copy);
+        return QVariant(prefix);
+    }
+    default:
+        return column(index);
+    }
+}
+
 Row Statement::row() const
 {
     if (!_columns) {
@@ -265,6 +307,12 @@ void Database::setProgressHandler(int instructions, std::function<bool()> interr
     }
     sqlite3_progress_handler(
         _db, instructions, [](void *self) -> int { return static_cast<Database *>(self)->_interrupt() ? 1 : 0; }, this);
+}
+
+int Database::setLengthLimit(int bytes)
+{
+    QMutexLocker guard(&_mutex);
+    return sqlite3_limit(_db, SQLITE_LIMIT_LENGTH, bytes);
 }
 
 void Database::check(int rc, const QString &what) const
@@ -481,7 +529,7 @@ std::unique_ptr<Database> DatabaseFactory::open(const QString &path, OpenMode mo
 {
     if (!isInstalled())
         throw SqliteError(QStringLiteral("databaseFactory not initialized"), SQLITE_MISUSE);
-    int flags = SQLITE_OPEN_FULLMUTEX;
+    int flags = mode == OpenMode::ReadOnlyOneThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
     switch (mode) {
     case OpenMode::ReadWriteCreate:
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
@@ -490,6 +538,7 @@ std::unique_ptr<Database> DatabaseFactory::open(const QString &path, OpenMode mo
         flags |= SQLITE_OPEN_READWRITE;
         break;
     case OpenMode::ReadOnly:
+    case OpenMode::ReadOnlyOneThread:
         flags |= SQLITE_OPEN_READONLY;
         break;
     }

@@ -71,6 +71,11 @@ public:
     int columnCount() const;
     QString columnName(int index) const;
     QVariant column(int index) const; // qint64, double, QString, QByteArray or null
+    // As column(), but text and blobs are copied only up to `maxBytes` bytes (text cut before a
+    // character that would not fit), and `length` receives their whole length in bytes (0 for
+    // other values). Copies nothing of text or a blob when `maxBytes` is 0, so a large value
+    // can be judged before any of it is built.
+    QVariant columnPrefix(int index, qsizetype maxBytes, qint64 *length) const;
     Row row() const;
 
 private:
@@ -87,6 +92,9 @@ enum class OpenMode {
     ReadWriteCreate,
     ReadWrite,
     ReadOnly, // SQLITE_OPEN_READONLY; writes fail
+    // Read-only and used by one thread only: SQLite skips its per-call locking, which a
+    // long read of every row of a large file feels. Not to be shared between threads.
+    ReadOnlyOneThread,
 };
 
 class Database
@@ -128,6 +136,9 @@ public:
     // when it returns true the statement stops with SQLITE_INTERRUPT (a SqliteError). An
     // empty function removes the handler. Used to bound queries over foreign files.
     void setProgressHandler(int instructions, std::function<bool()> interrupt);
+    // The largest text, blob or row the connection will make, in bytes (SQLITE_LIMIT_LENGTH);
+    // a statement that would make a larger one fails with SQLITE_TOOBIG. Returns the old limit.
+    int setLengthLimit(int bytes);
 
     // Held across several calls that must not interleave with other threads.
     QRecursiveMutex &lock() { return _mutex; }

@@ -202,12 +202,18 @@ bool DesktopUrlLauncher::launch(const QUrl &url)
 void registerDesktopNativeServices()
 {
     platform::setFileSelector(std::make_shared<DesktopFileSelector>());
-    if (KeychainSecureStore::isAvailable()) {
-        platform::setSecureStore(std::make_shared<KeychainSecureStore>());
-    } else {
-        platform::setSecureStore(std::make_shared<FileSecureStore>(platform::secureStoreFilePath()));
+    // The keyring may come and go between starts (a headless session, a desktop without
+    // one): the file is read too, and its entries move into the keyring once there is one.
+    std::shared_ptr<SecureStore> keyring;
+    if (KeychainSecureStore::isAvailable())
+        keyring = std::make_shared<KeychainSecureStore>();
+    else
         qCDebug(lcNative) << "registerDesktopNativeServices: no keyring service, using the owner-only file store";
-    }
+    auto secureStore = std::make_shared<HandOverSecureStore>(
+        keyring, std::make_shared<FileSecureStore>(platform::secureStoreFilePath()));
+    if (const int moved = secureStore->moveFileEntriesToKeyring())
+        qCDebug(lcNative) << "registerDesktopNativeServices: moved" << moved << "secure entries into the keyring";
+    platform::setSecureStore(secureStore);
     platform::setPrinting(std::make_shared<DesktopPrintingService>());
     platform::setSharing(std::make_shared<DesktopSharingService>());
     platform::setUrlLauncher(std::make_shared<DesktopUrlLauncher>());

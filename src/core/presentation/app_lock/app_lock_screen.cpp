@@ -3,10 +3,10 @@
 
 #include "core/presentation/app_lock/forgot_pin_dialog.h"
 #include "core/presentation/app_lock/pin_dots.h"
+#include "core/presentation/app_lock/pin_field.h"
+#include "core/presentation/app_lock/pin_form_dialog.h"
+#include "core/presentation/app_lock/recovery_key_dialog.h"
 #include "core/services/security/app_lock_service.h"
-#include "more/presentation/pages/security/pin_field.h"
-#include "more/presentation/pages/security/pin_form_dialog.h"
-#include "more/presentation/pages/security/recovery_key_dialog.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -192,27 +192,26 @@ void AppLockScreen::handleUnlock()
     }
     _verifying = true;
     setMessage(QString());
-    bool matches = false;
+    PinAttempt attempt;
     try {
-        matches = _deps.lock->verifyPin(pin);
+        attempt = _deps.lock->attemptPin(pin);
     } catch (const std::exception &error) {
         _verifying = false;
         setMessage(QString::fromUtf8(error.what()));
         return;
     }
-    if (matches) {
+    if (attempt.result == PinAttempt::Result::Matched) {
         _deps.lock->unlockSession();
-        _deps.lock->resetFailedAttempts();
         navigateToHome();
         return;
     }
-    const int failures = _deps.lock->recordFailedAttempt();
     _verifying = false;
     _field->clear();
     _dots->setFilled(0);
     _unlock->setEnabled(false);
-    if (failures < AppLockService::kMaxFailedAttempts)
-        setMessage(QStringLiteral("Incorrect PIN. ") + (failures >= 3 ? QStringLiteral("Try Forgot PIN") : QString()));
+    if (attempt.result == PinAttempt::Result::Wrong)
+        setMessage(
+            QStringLiteral("Incorrect PIN. ") + (attempt.failures >= 3 ? QStringLiteral("Try Forgot PIN") : QString()));
     else
         startLockout();
     _field->setFocus();

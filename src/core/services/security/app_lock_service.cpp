@@ -18,6 +18,7 @@ const QString AppLockService::kHashKey = QStringLiteral("tarvello_app_lock_hash"
 const QString AppLockService::kRecoveryHashKey = QStringLiteral("tarvello_app_lock_recovery_hash");
 const QString AppLockService::kFailedAttemptsKey = QStringLiteral("tarvello_app_lock_failed_attempts");
 const QString AppLockService::kLockoutUntilKey = QStringLiteral("tarvello_app_lock_lockout_until");
+const QString AppLockService::kPendingChangeKey = QStringLiteral("tarvello_app_lock_pending_change");
 
 namespace {
 
@@ -35,6 +36,28 @@ bool constantTimeEquals(const QString &a, const QString &b)
     for (qsizetype i = 0; i < left.size(); ++i)
         difference |= static_cast<unsigned char>(left.at(i) ^ right.at(i));
     return difference == 0;
+}
+
+// The pending change as text: the three values before, then the three after, joined by
+// "|" (the values are hexadecimal; an absent one is empty).
+QString pendingChangeText(const QList<std::optional<QString>> &values)
+{
+    QStringList parts;
+    for (const auto &value : values)
+        parts << value.value_or(QString());
+    return parts.join(QLatin1Char('|'));
+}
+
+std::optional<QString> presentOrNothing(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+QString storeRefusal(SecureStore &store)
+{
+    const QString why = store.lastError();
+    return QStringLiteral("Could not save the PIN securely on this device.")
+        + (why.isEmpty() ? QString() : QLatin1Char(' ') + why);
 }
 
 } // namespace
@@ -77,11 +100,45 @@ QString AppLockService::hashWithSalt(const QString &secret, const QString &salt)
     return QString::fromLatin1(digest.toHex());
 }
 
+AppLockService::Secrets AppLockService::currentSecrets()
+{
+    SecureStore &store = platform::secureStore();
+    Secrets stored { store.read(kSaltKey), store.read(kHashKey), store.read(kRecoveryHashKey) };
+    const std::optional<QString> pending = store.read(kPendingChangeKey);
+    if (!pending)
+        return stored;
+    const QStringList parts = pending->split(QLatin1Char('|'));
+    if (parts.size() != 6)
+        return stored;
+    const Secrets before { presentOrNothing(parts.at(0)), presentOrNothing(parts.at(1)),
+        presentOrNothing(parts.at(2)) };
+    const Secrets after { presentOrNothing(parts.at(3)), presentOrNothing(parts.at(4)), presentOrNothing(parts.at(5)) };
+    // All new: the change finished. All gone: the lock was turned off since.
+    if (stored == after || stored.isEmpty())
+        return stored;
+    return before;
+}
+
+bool AppLockService::writeSecrets(const Secrets &secrets)
+{
+    SecureStore &store = platform::secureStore();
+    const std::pair<const QString &, const std::optional<QString> &> values[] = {
+        { kSaltKey, secrets.salt },
+        { kHashKey, secrets.hash },
+        { kRecoveryHashKey, secrets.recoveryHash },
+    };
+    for (const auto &[key, value] : values) {
+        if (!(value ? store.write(key, *value) : store.remove(key)))
+            return false;
+    }
+    return true;
+}
+
 bool AppLockService::isPinEnabled() const
 {
     if (platform::preferences().getBool(kEnabledKey, false))
         return true;
-    const auto hash = platform::secureStore().read(kHashKey);
+    const auto hash = currentSecrets().hash;
     return hash && !hash->isEmpty();
 }
 
@@ -117,9 +174,23 @@ QString AppLockService::setMasterPin(const QString &pin)
     const QString recoveryKey = generateEmergencyRecoveryKey();
     const QString recoveryHash = hashWithSalt(QString(recoveryKey).remove(QLatin1Char('-')), salt);
 
+    // The three values cannot be written as one, so the change is noted first: until all
+    // three are in place, the PIN and recovery key from before stay the valid ones.
     SecureStore &store = platform::secureStore();
-    if (!store.write(kSaltKey, salt) || !store.write(kHashKey, pinHash) || !store.write(kRecoveryHashKey, recoveryHash))
-        throw std::runtime_error("Could not save the PIN securely on this device.");
+    const Secrets before = currentSecrets();
+    const Secrets after { salt, pinHash, recoveryHash };
+    if (!store.write(kPendingChangeKey,
+            pendingChangeText(
+                { before.salt, before.hash, before.recoveryHash, after.salt, after.hash, after.recoveryHash })))
+        throw std::runtime_error(storeRefusal(store).toStdString());
+    if (!writeSecrets(after)) {
+        const QString refusal = storeRefusal(store);
+        // Put the old values back where the store lets us; the note covers the rest.
+        if (writeSecrets(before))
+            store.remove(kPendingChangeKey);
+        throw std::runtime_error(refusal.toStdString());
+    }
+    store.remove(kPendingChangeKey); // a note left behind is harmless: the values are all new
     platform::preferences().setValue(kEnabledKey, true);
     resetFailedAttempts();
     _isUnlocked = true;
@@ -129,12 +200,10 @@ QString AppLockService::setMasterPin(const QString &pin)
 
 bool AppLockService::verifyPin(const QString &pin)
 {
-    SecureStore &store = platform::secureStore();
-    const auto salt = store.read(kSaltKey);
-    const auto stored = store.read(kHashKey);
-    if (!salt || !stored)
+    const Secrets secrets = currentSecrets();
+    if (!secrets.salt || !secrets.hash)
         return false;
-    const bool matches = constantTimeEquals(hashWithSalt(pin.trimmed(), *salt), *stored);
+    const bool matches = constantTimeEquals(hashWithSalt(pin.trimmed(), *secrets.salt), *secrets.hash);
     if (matches) {
         _isUnlocked = true;
         recordActivity();
@@ -144,27 +213,62 @@ bool AppLockService::verifyPin(const QString &pin)
 
 bool AppLockService::verifyRecoveryKey(const QString &typedKey) const
 {
-    SecureStore &store = platform::secureStore();
-    const auto salt = store.read(kSaltKey);
-    const auto stored = store.read(kRecoveryHashKey);
-    if (!salt || !stored)
+    const Secrets secrets = currentSecrets();
+    if (!secrets.salt || !secrets.recoveryHash)
         return false;
     const QString normalised = typedKey.trimmed().toUpper().remove(QLatin1Char('-'));
-    return constantTimeEquals(hashWithSalt(normalised, *salt), *stored);
+    return constantTimeEquals(hashWithSalt(normalised, *secrets.salt), *secrets.recoveryHash);
 }
 
-bool AppLockService::disableMasterPin(const QString &pin)
+void AppLockService::removeSecrets()
 {
-    if (!verifyPin(pin))
-        return false;
     SecureStore &store = platform::secureStore();
+    // The note first: with it gone, no earlier PIN can come back through it.
+    store.remove(kPendingChangeKey);
     store.remove(kHashKey);
     store.remove(kSaltKey);
     store.remove(kRecoveryHashKey);
     platform::preferences().setValue(kEnabledKey, false);
     resetFailedAttempts();
     _isUnlocked = true;
+}
+
+bool AppLockService::disableMasterPin(const QString &pin)
+{
+    if (!verifyPin(pin))
+        return false;
+    removeSecrets();
     return true;
+}
+
+PinAttempt AppLockService::attemptPin(const QString &pin)
+{
+    PinAttempt attempt;
+    if (const int left = lockoutSecondsRemaining(); left > 0) {
+        attempt.result = PinAttempt::Result::LockedOut;
+        attempt.failures = failedAttempts();
+        attempt.lockoutSeconds = left;
+        return attempt;
+    }
+    if (verifyPin(pin)) {
+        resetFailedAttempts();
+        attempt.result = PinAttempt::Result::Matched;
+        return attempt;
+    }
+    attempt.failures = recordFailedAttempt();
+    if (attempt.failures >= kMaxFailedAttempts) {
+        attempt.result = PinAttempt::Result::LockedOut;
+        attempt.lockoutSeconds = kLockoutSeconds;
+    }
+    return attempt;
+}
+
+PinAttempt AppLockService::attemptDisable(const QString &pin)
+{
+    const PinAttempt attempt = attemptPin(pin);
+    if (attempt.result == PinAttempt::Result::Matched)
+        removeSecrets();
+    return attempt;
 }
 
 void AppLockService::unlockSession()

@@ -6,6 +6,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace tarvello {
@@ -17,6 +18,19 @@ public:
     PinFormatError()
         : std::invalid_argument("PIN must be 4 to 6 digits")
     { }
+};
+
+// A PIN typed where wrong PINs count towards the lock-out.
+struct PinAttempt
+{
+    enum class Result {
+        Matched,
+        Wrong,
+        LockedOut, // refused unchecked, or this failure started the lock-out
+    };
+    Result result = Result::Wrong;
+    int failures = 0; // wrong PINs in a row, this one included
+    int lockoutSeconds = 0; // left of the lock-out when LockedOut
 };
 
 class AppLockService
@@ -32,6 +46,10 @@ public:
     static const QString kRecoveryHashKey; // "tarvello_app_lock_recovery_hash"
     static const QString kFailedAttemptsKey; // wrong PINs in a row, kept across restarts
     static const QString kLockoutUntilKey; // end of the current lock-out, kept across restarts
+    // The PIN change under way: the secret values before and after it. While it is
+    // stored and the three values are neither all new nor all gone, the change did not
+    // finish and the values before it still hold.
+    static const QString kPendingChangeKey;
 
     static constexpr int kMaxFailedAttempts = 5;
     static constexpr int kLockoutSeconds = 30;
@@ -44,7 +62,9 @@ public:
     void setAutoLockTimeoutMinutes(int minutes);
 
     // Sets a new PIN (blanks around it ignored) and returns a new recovery key with its
-    // dashes; every call replaces the salt and the recovery key. Throws PinFormatError.
+    // dashes; every call replaces the salt and the recovery key. Throws PinFormatError,
+    // and std::runtime_error when the secure store refuses a write: the PIN and the
+    // recovery key from before the call then stay valid.
     QString setMasterPin(const QString &pin);
     // True when the PIN matches the stored hash; a match unlocks this process.
     bool verifyPin(const QString &pin);
@@ -53,6 +73,12 @@ public:
     bool verifyRecoveryKey(const QString &typedKey) const;
     // Switches the lock off when the PIN matches.
     bool disableMasterPin(const QString &pin);
+
+    // verifyPin and disableMasterPin for the screens where a PIN is typed: during a
+    // lock-out the PIN is refused unchecked, a wrong one counts a failure (the fifth in a
+    // row starts the lock-out) and a match clears the count.
+    PinAttempt attemptPin(const QString &pin);
+    PinAttempt attemptDisable(const QString &pin);
 
     QString generateEmergencyRecoveryKey() const;
     void lockSession() { _isUnlocked = false; }
@@ -77,8 +103,23 @@ public:
     static bool isValidPin(const QString &trimmedPin);
 
 private:
+    struct Secrets
+    {
+        std::optional<QString> salt;
+        std::optional<QString> hash;
+        std::optional<QString> recoveryHash;
+        bool operator==(const Secrets &) const = default;
+        bool isEmpty() const { return !salt && !hash && !recoveryHash; }
+    };
+
     AppLockService() = default;
     static QString generateSalt();
+    // The secret values in force, a change that did not finish resolved to the values
+    // before it.
+    static Secrets currentSecrets();
+    // Writes the three values (removing absent ones); false at the first refusal.
+    static bool writeSecrets(const Secrets &secrets);
+    void removeSecrets();
 
     bool _isUnlocked = false;
     QDateTime _lastActivity;

@@ -2,6 +2,7 @@
 #include "core/services/update/desktop_update_service.h"
 
 #include "core/config/config_values.h"
+#include "core/config/service_address.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -10,10 +11,11 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 #include <QtCore/QTimer>
-#include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
+
+#include <nlohmann/json.hpp>
 
 namespace tarvello {
 
@@ -23,8 +25,17 @@ Q_LOGGING_CATEGORY(lcUpdate, "tarvello.update")
 
 const QString kBackendBaseUrlKey = QStringLiteral("backend.base-url");
 const QString kPublisherKey = QStringLiteral("update.publisher");
-// Tests serve installers over plain http on 127.0.0.1; production never does.
-const QString kAllowLoopbackHttpKey = QStringLiteral("update.allow-loopback-http");
+
+// Asks for the body as it is sent: a compressed body would be inflated before the size caps
+// see it, so a small reply could expand without bound.
+void refuseCompressedBody(QNetworkRequest &request)
+{
+    request.setRawHeader("Accept-Encoding", "identity");
+}
+
+// The network thread otherwise reads ahead without limit while the UI thread is busy, so a
+// cap checked on arrival would come only after the whole body sat in memory.
+constexpr qint64 kReplyReadAheadBytes = 256 * 1024;
 
 QString upToDateText()
 {
@@ -128,16 +139,21 @@ bool DesktopUpdateService::isPlainVersionText(const QString &version)
 
 QByteArray DesktopUpdateService::relaunchScript(const QString &installerPath, const QString &programPath)
 {
+    // In a script, "%" starts a variable: a path holding one is written with it doubled.
+    // Paths are in double quotes, so "&", "^" and blanks stay literal; Windows paths hold
+    // no double quote.
+    const auto literal = [](QString path) { return path.replace(QLatin1Char('%'), QStringLiteral("%%")); };
     const QString script = QStringLiteral("@echo off\n"
+                                          "chcp 65001 >nul\n"
                                           "timeout /t 2 /nobreak >nul\n"
                                           "taskkill /F /IM reridar.exe 2>nul\n"
                                           "timeout /t 1 /nobreak >nul\n"
                                           "start /wait \"\" \"")
-        + installerPath
+        + literal(installerPath)
         + QStringLiteral("\" /VERYSILENT /SUPPRESSMSGBOXES /FORCECLOSEAPPLICATIONS\n"
                          "timeout /t 1 /nobreak >nul\n"
                          "start \"\" \"")
-        + programPath
+        + literal(programPath)
         + QStringLiteral("\"\n"
                          "del \"%~f0\"\n");
     return script.toUtf8();
@@ -145,27 +161,23 @@ QByteArray DesktopUpdateService::relaunchScript(const QString &installerPath, co
 
 QByteArray DesktopUpdateService::hiddenLauncher(const QString &scriptPath)
 {
+    const QString quoted = QString(scriptPath).replace(QLatin1Char('"'), QStringLiteral("\"\""));
     const QString launcher = QStringLiteral("Set WshShell = CreateObject(\"WScript.Shell\")\n"
                                             "WshShell.Run \"cmd.exe /c \"\"\" & \"")
-        + scriptPath
+        + quoted
         + QStringLiteral("\" & \"\"\"\", 0, False\n"
                          "Set WshShell = Nothing\n");
-    return launcher.toUtf8();
+    QByteArray bytes("\xFF\xFE", 2); // UTF-16LE byte-order mark
+    for (const QChar unit : launcher) {
+        bytes.append(char(unit.unicode() & 0xFF));
+        bytes.append(char(unit.unicode() >> 8));
+    }
+    return bytes;
 }
 
 QString DesktopUpdateService::temporaryFolder() const
 {
     return _deps.temporaryFolder.isEmpty() ? QDir::tempPath() : _deps.temporaryFolder;
-}
-
-bool DesktopUpdateService::isDownloadAddressAllowed(const QUrl &url) const
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == QStringLiteral("https"))
-        return true;
-    const bool loopbackAllowed = config::value(kAllowLoopbackHttpKey) == QStringLiteral("true");
-    return loopbackAllowed && url.scheme() == QStringLiteral("http") && QHostAddress(url.host()).isLoopback();
 }
 
 void DesktopUpdateService::finishCheck(const QString &status)
@@ -180,14 +192,42 @@ void DesktopUpdateService::checkForUpdates()
     setIsChecking(true);
     setStatusText(QStringLiteral("Connecting to server and scanning for updates..."));
 
-    QString base = config::value(kBackendBaseUrlKey);
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
+    // The feed names the installer that is run: only an https backend is asked.
+    const QString base = config::secureBaseUrl(kBackendBaseUrlKey);
+    if (base.isEmpty()) {
+        qCDebug(lcUpdate) << "DesktopUpdateService: Check update note: no https backend address is configured";
+        // Finished as a request would be: after this call has returned.
+        QMetaObject::invokeMethod(
+            this, [this] { finishCheck(upToDateText()); }, Qt::QueuedConnection);
+        return;
+    }
     QNetworkRequest request(QUrl(base + QStringLiteral("/windows/version.json")));
     request.setTransferTimeout(_deps.feedTimeoutMs);
+    refuseCompressedBody(request);
     QNetworkReply *reply = _network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    reply->setReadBufferSize(kReplyReadAheadBytes);
+    // Read as it arrives, so an endless body is cut at the cap instead of held whole.
+    auto body = std::make_shared<QByteArray>();
+    auto oversized = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, body, oversized] {
+        if (*oversized)
+            return;
+        body->append(reply->readAll());
+        if (body->size() > _deps.maxFeedBytes) {
+            *oversized = true;
+            body->clear();
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body, oversized] {
         reply->deleteLater();
+        if (*oversized) {
+            qCDebug(lcUpdate).noquote() << QStringLiteral("DesktopUpdateService: Check update note: the feed is "
+                                                          "larger than %1 bytes")
+                                               .arg(_deps.maxFeedBytes);
+            finishCheck(upToDateText());
+            return;
+        }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) {
             qCDebug(lcUpdate).noquote() << QStringLiteral("DesktopUpdateService: Check update note: ")
@@ -202,7 +242,8 @@ void DesktopUpdateService::checkForUpdates()
         }
         DesktopUpdateInfo info;
         try {
-            info = DesktopUpdateInfo::fromJson(nlohmann::ordered_json::parse(reply->readAll().toStdString()));
+            body->append(reply->readAll());
+            info = DesktopUpdateInfo::fromJson(nlohmann::ordered_json::parse(body->toStdString()));
         } catch (const std::exception &error) {
             qCDebug(lcUpdate).noquote() << QStringLiteral("DesktopUpdateService: Check update note: ")
                     + QString::fromUtf8(error.what());
@@ -243,7 +284,7 @@ void DesktopUpdateService::startSilentBackgroundDownload(const DesktopUpdateInfo
     setDownloadProgress(0.0);
 
     const QUrl url(info.downloadUrl);
-    if (!isDownloadAddressAllowed(url)) {
+    if (!config::isSecureServiceAddress(url)) {
         failDownload(QStringLiteral("refused download address"));
         return;
     }
@@ -252,38 +293,71 @@ void DesktopUpdateService::startSilentBackgroundDownload(const DesktopUpdateInfo
             .filePath(QStringLiteral("Tarvello-Setup-") + info.latestVersion + QStringLiteral(".exe")));
 
     auto file = std::make_shared<QFile>(target);
-    QNetworkReply *reply = _network->get(QNetworkRequest(url));
+    QNetworkRequest request(url);
+    refuseCompressedBody(request);
+    QNetworkReply *reply = _network->get(request);
+    reply->setReadBufferSize(kReplyReadAheadBytes);
     auto *startTimer = new QTimer(reply);
     startTimer->setSingleShot(true);
     connect(startTimer, &QTimer::timeout, reply, [reply] { reply->abort(); });
     startTimer->start(_deps.downloadStartTimeoutMs);
     auto received = std::make_shared<qint64>(0);
     auto failed = std::make_shared<QString>();
-
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [startTimer] { startTimer->stop(); });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply, file, received, failed, startTimer] {
-        startTimer->stop();
-        if (!failed->isEmpty())
-            return;
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-            return;
-        if (!file->isOpen() && !file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            *failed = QStringLiteral("cannot write ") + file->fileName() + QStringLiteral(": ") + file->errorString();
-            reply->abort();
-            return;
-        }
-        const QByteArray piece = reply->readAll();
-        if (file->write(piece) != piece.size()) {
-            *failed = QStringLiteral("write error: ") + file->errorString();
-            reply->abort();
-            return;
-        }
-        *received += piece.size();
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        const qint64 expected = announced > 0 ? announced : kAssumedInstallerSize;
-        setDownloadProgress(qBound(0.0, double(*received) / double(expected), 1.0));
+    // After the headers the body may take as long as it needs, but not stand still.
+    auto *stallTimer = new QTimer(reply);
+    stallTimer->setSingleShot(true);
+    stallTimer->setInterval(_deps.downloadStallTimeoutMs);
+    connect(stallTimer, &QTimer::timeout, reply, [this, reply, failed] {
+        *failed = QStringLiteral("the download stalled: nothing arrived for %1 ms").arg(_deps.downloadStallTimeoutMs);
+        reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, file, failed, target] {
+    const auto refuse = [reply, failed](const QString &why) {
+        *failed = why;
+        reply->abort();
+    };
+
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply, startTimer, stallTimer, refuse] {
+        startTimer->stop();
+        stallTimer->start();
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > _deps.maxInstallerBytes)
+            refuse(QStringLiteral("the installer announces %1 bytes, more than the %2 allowed")
+                       .arg(announced)
+                       .arg(_deps.maxInstallerBytes));
+    });
+    connect(
+        reply, &QNetworkReply::readyRead, this, [this, reply, file, received, failed, startTimer, stallTimer, refuse] {
+            startTimer->stop();
+            stallTimer->start();
+            if (!failed->isEmpty())
+                return;
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+                reply->abort(); // the body of a refusal is not kept
+                return;
+            }
+            if (!file->isOpen() && !file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                *failed
+                    = QStringLiteral("cannot write ") + file->fileName() + QStringLiteral(": ") + file->errorString();
+                reply->abort();
+                return;
+            }
+            const QByteArray piece = reply->readAll();
+            if (*received + piece.size() > _deps.maxInstallerBytes) {
+                refuse(
+                    QStringLiteral("the installer is larger than the %1 bytes allowed").arg(_deps.maxInstallerBytes));
+                return;
+            }
+            if (file->write(piece) != piece.size()) {
+                *failed = QStringLiteral("write error: ") + file->errorString();
+                reply->abort();
+                return;
+            }
+            *received += piece.size();
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            const qint64 expected = announced > 0 ? announced : kAssumedInstallerSize;
+            setDownloadProgress(qBound(0.0, double(*received) / double(expected), 1.0));
+        });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, file, received, failed, target] {
         reply->deleteLater();
         if (!failed->isEmpty()) {
             file->close();
@@ -305,7 +379,14 @@ void DesktopUpdateService::startSilentBackgroundDownload(const DesktopUpdateInfo
             failDownload(file->errorString()); // an empty body still makes a file to verify
             return;
         }
-        file->write(reply->readAll());
+        const QByteArray rest = reply->readAll();
+        if (*received + rest.size() > _deps.maxInstallerBytes) {
+            file->close();
+            failDownload(
+                QStringLiteral("the installer is larger than the %1 bytes allowed").arg(_deps.maxInstallerBytes));
+            return;
+        }
+        file->write(rest);
         if (!file->flush()) {
             file->close();
             failDownload(file->errorString());

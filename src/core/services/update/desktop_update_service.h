@@ -4,11 +4,13 @@
 
 #include "core/services/update/update_platform.h"
 
+#include "app_version.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <memory>
@@ -37,8 +39,10 @@ class DesktopUpdateService final : public QObject
     Q_OBJECT
 
 public:
-    static constexpr char kCurrentVersion[] = "7.1.0";
+    static constexpr const char *kCurrentVersion = kAppVersion;
     static constexpr qint64 kAssumedInstallerSize = 20971520; // when the reply announces no length
+    static constexpr qint64 kMaxFeedBytes = 1024 * 1024;
+    static constexpr qint64 kMaxInstallerBytes = qint64(512) * 1024 * 1024;
 
     struct Dependencies
     {
@@ -50,6 +54,11 @@ public:
         QString programPath; // empty: this program's
         int feedTimeoutMs = 6000;
         int downloadStartTimeoutMs = 300000;
+        // A download that sends nothing for this long after its headers is given up.
+        int downloadStallTimeoutMs = 60000;
+        // Bodies larger than these are refused as they arrive (the feed is a small object).
+        qint64 maxFeedBytes = kMaxFeedBytes;
+        qint64 maxInstallerBytes = kMaxInstallerBytes;
     };
 
     static DesktopUpdateService &instance();
@@ -75,7 +84,11 @@ public:
     static bool isVersionNewer(const QString &version);
     // Plain dotted numbers only (up to four parts): safe in a file name and a script line.
     static bool isPlainVersionText(const QString &version);
+    // The relaunch script for the command interpreter: UTF-8, which it reads after the
+    // "chcp 65001" line, with every "%" of a path doubled so that none expands.
     static QByteArray relaunchScript(const QString &installerPath, const QString &programPath);
+    // The hidden launcher for the script host: UTF-16 with its byte-order mark (the host
+    // reads UTF-16 or the ANSI code page, never UTF-8), quotes in the path doubled.
     static QByteArray hiddenLauncher(const QString &scriptPath);
 
 Q_SIGNALS:
@@ -94,7 +107,6 @@ Q_SIGNALS:
 private:
     DesktopUpdateService();
     void startSilentBackgroundDownload(const DesktopUpdateInfo &info);
-    bool isDownloadAddressAllowed(const QUrl &url) const;
     QString temporaryFolder() const;
     void finishCheck(const QString &status);
     void failDownload(const QString &why);

@@ -96,7 +96,7 @@ constexpr std::array<std::string_view, 84> intentNames = {
 };
 constexpr std::array<std::string_view, 3> languageNames = { "english", "hinglish", "hindi" };
 constexpr std::array<std::string_view, 5> timeframeNames = { "today", "yesterday", "thisWeek", "thisMonth", "allTime" };
-constexpr std::array<std::string_view, 3> actionTypeNames = { "whatsapp", "call", "navigate" };
+constexpr std::array<std::string_view, 4> actionTypeNames = { "whatsapp", "call", "navigate", "askAgain" };
 
 template<typename Enum, std::size_t N>
 QString textForm(std::string_view enumName, const std::array<std::string_view, N> &names, Enum value)

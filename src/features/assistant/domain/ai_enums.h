@@ -112,6 +112,8 @@ enum class AiActionType {
     whatsapp = 0,
     call = 1,
     navigate = 2,
+    // Puts the newest card's question to the executor again.
+    askAgain = 3,
 };
 
 // The text form "AiIntent.sales": the enumeration's name, a full stop and the value's name.

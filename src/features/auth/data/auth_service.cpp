@@ -2,18 +2,22 @@
 #include "features/auth/data/auth_service.h"
 
 #include "core/config/config_values.h"
+#include "core/config/service_address.h"
+#include "core/net/http_call.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 #include "core/platform/secure_store.h"
 #include "features/auth/data/auth_keys.h"
 #include "features/auth/data/auth_log.h"
-#include "features/auth/data/http_call.h"
+#include "features/auth/domain/email_rule.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QException>
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
+
+#include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
@@ -27,11 +31,6 @@ constexpr qint64 kBackendTokenLifeMs = 3000 * 1000;
 qint64 nowMs()
 {
     return platform::clock().now().toMSecsSinceEpoch();
-}
-
-QString normalisedEmail(const QString &email)
-{
-    return email.trimmed().toLower();
 }
 
 std::optional<QString> nonBlankTrimmed(const std::optional<QString> &text)
@@ -172,7 +171,7 @@ void AuthService::init()
     Session restored;
     restored.isLoggedIn = preferences.getBool(auth_keys::isLoggedIn, false);
     if (const auto email = preferences.getString(auth_keys::userEmail))
-        restored.userEmail = normalisedEmail(*email);
+        restored.userEmail = email_rule::normalised(*email);
     restored.onboardingCompleted = preferences.getBool(auth_keys::onboardingCompleted, false);
     restored.uid = preferences.getString(auth_keys::firebaseUid);
     restored.businessName = preferences.getString(auth_keys::businessName);
@@ -187,7 +186,7 @@ void AuthService::init()
 void AuthService::warmUpBackend()
 {
     HttpRequest request;
-    request.url = joinUrl(config::value(auth_keys::backendBaseUrl), QStringLiteral("/api/health"));
+    request.url = backendUrl(QStringLiteral("/api/health"));
     request.timeoutMs = _timeouts.health;
     if (request.url.isEmpty())
         return;
@@ -198,7 +197,7 @@ std::optional<QString> AuthService::getUserEmail()
 {
     std::optional<QString> email = platform::preferences().getString(auth_keys::userEmail);
     if (email)
-        email = normalisedEmail(*email);
+        email = email_rule::normalised(*email);
     QMutexLocker lock(&_sessionMutex);
     _session.userEmail = email;
     return email;
@@ -207,7 +206,7 @@ std::optional<QString> AuthService::getUserEmail()
 void AuthService::stageAuthenticatedIdentity(const QString &email, qint64 expiresAt, const QString &idToken,
     bool onboardingCompleted, const QString &refreshToken, const QString &uid)
 {
-    _staged.email = normalisedEmail(email);
+    _staged.email = email_rule::normalised(email);
     _staged.expiresAt = expiresAt;
     _staged.idToken = idToken;
     _staged.onboardingCompleted = onboardingCompleted;
@@ -239,9 +238,15 @@ QFuture<HttpResponse> AuthService::send(const HttpRequest &request)
     return sendHttp(*_network, request);
 }
 
+QUrl AuthService::backendUrl(const QString &path) const
+{
+    // Tokens and passwords travel to it: https only (loopback http for test doubles).
+    return joinUrl(config::secureBaseUrl(auth_keys::backendBaseUrl), path);
+}
+
 QFuture<HttpResponse> AuthService::postBackend(const QString &path, const JsonMap &body, int timeoutMs)
 {
-    return send(jsonPost(joinUrl(config::value(auth_keys::backendBaseUrl), path), body, timeoutMs));
+    return send(jsonPost(backendUrl(path), body, timeoutMs));
 }
 
 QUrl AuthService::identityUrl(const QString &hostKey, const QString &defaultHost, const QString &path) const
@@ -311,23 +316,17 @@ Async<bool> AuthService::activateImpl()
         || !staged.expiresAt)
         co_return false;
 
-    // The database must not stay open on the previous account's folder.
-    if (_database.closeAndReset) {
-        try {
-            const QFuture<void> closing = runOnDatabase(_database.closeAndReset);
-            co_await closing;
-        } catch (const std::exception &error) {
-            qCDebug(lcAuth) << "AuthService::activateStagedSession: closing the database failed:" << error.what();
-        }
-    }
-
+    // The new identity is written before the database closes, so that whatever opens it
+    // next (a reload racing the switch included) opens the new account's folder.
     bool stored = true;
     try {
         SecureStore &secure = platform::secureStore();
         if (!secure.write(auth_keys::idToken, *staged.idToken)
             || !secure.write(auth_keys::refreshToken, *staged.refreshToken)
             || !secure.write(auth_keys::tokenExpiresAt, QString::number(*staged.expiresAt)))
-            throw std::runtime_error("the secure store refused the identity tokens");
+            throw std::runtime_error(
+                QString(QStringLiteral("the secure store refused the identity tokens. ") + secure.lastError())
+                    .toStdString());
         PreferenceStore &preferences = platform::preferences();
         preferences.setValue(auth_keys::userEmail, *staged.email);
         preferences.setValue(auth_keys::firebaseUid, *staged.uid);
@@ -343,6 +342,16 @@ Async<bool> AuthService::activateImpl()
         co_return false;
     }
 
+    // The database must not stay open on the previous account's folder.
+    if (_database.closeAndReset) {
+        try {
+            const QFuture<void> closing = runOnDatabase(_database.closeAndReset);
+            co_await closing;
+        } catch (const std::exception &error) {
+            qCDebug(lcAuth) << "AuthService::activateStagedSession: closing the database failed:" << error.what();
+        }
+    }
+
     std::optional<QString> userNameCopy;
     std::optional<QString> businessNameCopy;
     {
@@ -355,7 +364,6 @@ Async<bool> AuthService::activateImpl()
         businessNameCopy = _session.businessName;
     }
 
-    // Only now does the database's next open land in the new account's folder.
     if (_database.saveSetting) {
         try {
             const QFuture<void> saving = runOnDatabase([save = _database.saveSetting, userNameCopy, businessNameCopy] {
@@ -382,16 +390,8 @@ QFuture<void> AuthService::logout()
 
 Async<void> AuthService::logoutImpl()
 {
-    if (_database.closeAndReset) {
-        try {
-            const QFuture<void> closing = runOnDatabase(_database.closeAndReset);
-            co_await closing;
-        } catch (const std::exception &error) {
-            qCDebug(lcAuth).noquote() << QStringLiteral("AuthService::logout: Could not close database on logout: ")
-                    + QString::fromUtf8(error.what());
-        }
-    }
-
+    // The identity goes first, then the database closes: whatever opens it next opens
+    // the signed-out folder, never the account that just left.
     static const QStringList removedPreferences = {
         auth_keys::isLoggedIn,
         auth_keys::userEmail,
@@ -425,6 +425,16 @@ Async<void> AuthService::logoutImpl()
             platform::secureStore().remove(key);
         } catch (const std::exception &) {
             // Each deletion stands alone; a leftover token is useless without the flags.
+        }
+    }
+
+    if (_database.closeAndReset) {
+        try {
+            const QFuture<void> closing = runOnDatabase(_database.closeAndReset);
+            co_await closing;
+        } catch (const std::exception &error) {
+            qCDebug(lcAuth).noquote() << QStringLiteral("AuthService::logout: Could not close database on logout: ")
+                    + QString::fromUtf8(error.what());
         }
     }
 

@@ -2,8 +2,8 @@
 // backend sign-in calls and the business profile copies.
 #pragma once
 
+#include "core/net/async_task.h"
 #include "core/utils/json_map.h"
-#include "features/auth/data/async_task.h"
 #include "features/auth/domain/user_onboarding_model.h"
 
 #include <QtCore/QFuture>
@@ -129,13 +129,13 @@ public:
     // Re-reads the stored e-mail into the session and returns it.
     std::optional<QString> getUserEmail();
 
-    // Makes the staged sign-in the signed-in account: closes the database, stores the
-    // tokens and flags, copies the cached names into the new account's settings. True
-    // when the session is active; false (and nothing changed) without a complete staged
-    // sign-in; false after a full logout when storing failed. Never fails.
+    // Makes the staged sign-in the signed-in account: stores the tokens and flags, closes
+    // the database (so its next open is the new account's), copies the cached names into the new account's settings.
+    // True when the session is active; false (and nothing changed) without a complete staged sign-in; false after a
+    // full logout when storing failed. Never fails.
     QFuture<bool> activateStagedSession();
-    // Ends the session: closes the database, removes the stored flags, profile copies and
-    // tokens, clears the session, notifies. Always completes.
+    // Ends the session: removes the stored flags, profile copies and tokens, closes the
+    // database, clears the session, notifies. Always completes.
     QFuture<void> logout();
     // The current id token, refreshed when expired; nothing when signed out or when the
     // refresh fails. A refresh answered for another account ends the session.
@@ -224,6 +224,9 @@ private:
     QFuture<void> runOnDatabase(std::function<void()> work);
     QFuture<HttpResponse> send(const HttpRequest &request);
     QFuture<HttpResponse> postBackend(const QString &path, const JsonMap &body, int timeoutMs);
+    // The backend's address for `path`; empty (so nothing is sent) unless the configured
+    // base is https, or loopback http where the configuration allows it.
+    QUrl backendUrl(const QString &path) const;
     // Identity-service address with the web API key.
     QUrl identityUrl(const QString &hostKey, const QString &defaultHost, const QString &path) const;
 

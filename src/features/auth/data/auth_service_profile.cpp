@@ -3,11 +3,13 @@
 #include "features/auth/data/auth_service.h"
 
 #include "core/config/config_values.h"
+#include "core/net/http_call.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 #include "features/auth/data/auth_keys.h"
 #include "features/auth/data/auth_log.h"
-#include "features/auth/data/http_call.h"
+
+#include <nlohmann/json.hpp>
 
 #include <utility>
 #include <vector>
@@ -126,9 +128,7 @@ Async<bool> AuthService::sendProfileSave(JsonMap body)
         qCDebug(lcAuth) << "AuthService::sendProfileSave: no identity token; not sent";
         co_return false;
     }
-    HttpRequest request
-        = jsonPost(joinUrl(config::value(auth_keys::backendBaseUrl), QStringLiteral("/api/save-onboarding")), body,
-            _timeouts.profileSave);
+    HttpRequest request = jsonPost(backendUrl(QStringLiteral("/api/save-onboarding")), body, _timeouts.profileSave);
     request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", bearer(*idToken)));
     const QFuture<HttpResponse> pending = send(request);
     const HttpResponse response = co_await pending;
@@ -222,8 +222,8 @@ Async<std::optional<JsonMap>> AuthService::fetchProfileReply(QString profileId)
         co_return std::nullopt;
     }
     HttpRequest request;
-    request.url = joinUrl(config::value(auth_keys::backendBaseUrl),
-        QStringLiteral("/api/get-onboarding/") + QString::fromUtf8(QUrl::toPercentEncoding(profileId)));
+    request.url
+        = backendUrl(QStringLiteral("/api/get-onboarding/") + QString::fromUtf8(QUrl::toPercentEncoding(profileId)));
     request.headers.append(std::pair<QByteArray, QByteArray>("Authorization", bearer(*idToken)));
     request.timeoutMs = _timeouts.profileFetch;
     const QFuture<HttpResponse> pending = send(request);

@@ -2,13 +2,16 @@
 // and the password-reset mail.
 #include "features/auth/data/auth_service.h"
 
+#include "core/net/http_call.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 #include "features/auth/data/auth_keys.h"
 #include "features/auth/data/auth_log.h"
-#include "features/auth/data/http_call.h"
+#include "features/auth/domain/email_rule.h"
 
 #include <QtCore/QRegularExpression>
+
+#include <nlohmann/json.hpp>
 
 namespace tarvello {
 
@@ -16,11 +19,6 @@ namespace {
 
 const QString kSecureSessionFailure
     = QStringLiteral("Could not establish a secure Firebase session. Please sign in again.");
-
-QString normalisedEmail(const QString &email)
-{
-    return email.trimmed().toLower();
-}
 
 // The reply's `error` as text, or `fallback` when it carries none.
 QString errorText(const JsonMap &reply, const QString &fallback)
@@ -50,7 +48,7 @@ SignInResult signInFailure(const QString &message)
 
 QFuture<SignInResult> AuthService::signIn(const QString &email, const QString &password)
 {
-    return signInImpl(normalisedEmail(email), password);
+    return signInImpl(email_rule::normalised(email), password);
 }
 
 Async<SignInResult> AuthService::signInImpl(QString email, QString password)
@@ -133,7 +131,7 @@ Async<SignInResult> AuthService::signInImpl(QString email, QString password)
 
 QFuture<PlainResult> AuthService::signUp(const QString &email, const QString &name, const QString &password)
 {
-    return signUpImpl(normalisedEmail(email), name.trimmed(), password);
+    return signUpImpl(email_rule::normalised(email), name.trimmed(), password);
 }
 
 Async<PlainResult> AuthService::signUpImpl(QString email, QString name, QString password)
@@ -181,7 +179,7 @@ Async<PlainResult> AuthService::signUpImpl(QString email, QString name, QString 
 
 QFuture<bool> AuthService::requestOtp(const QString &email)
 {
-    return requestOtpImpl(normalisedEmail(email));
+    return requestOtpImpl(email_rule::normalised(email));
 }
 
 Async<bool> AuthService::requestOtpImpl(QString email)
@@ -195,7 +193,7 @@ Async<bool> AuthService::requestOtpImpl(QString email)
 
 QFuture<bool> AuthService::verifyOtp(const QString &email, const QString &code)
 {
-    return verifyOtpImpl(normalisedEmail(email), code.trimmed());
+    return verifyOtpImpl(email_rule::normalised(email), code.trimmed());
 }
 
 Async<bool> AuthService::verifyOtpImpl(QString email, QString code)
@@ -247,7 +245,7 @@ Async<bool> AuthService::verifyOtpImpl(QString email, QString code)
 
 QFuture<SignInResult> AuthService::verifySignUpOtp(const QString &email, const QString &code)
 {
-    return verifySignUpOtpImpl(normalisedEmail(email), code.trimmed());
+    return verifySignUpOtpImpl(email_rule::normalised(email), code.trimmed());
 }
 
 Async<SignInResult> AuthService::verifySignUpOtpImpl(QString email, QString code)
@@ -301,7 +299,7 @@ Async<SignInResult> AuthService::verifySignUpOtpImpl(QString email, QString code
 
 QFuture<PlainResult> AuthService::sendPasswordResetEmail(const QString &email)
 {
-    const QString normalised = normalisedEmail(email);
+    const QString normalised = email_rule::normalised(email);
     if (normalised.isEmpty())
         return QtFuture::makeReadyFuture(PlainResult { QStringLiteral("Please enter your email address"), false });
     return passwordResetImpl(normalised);

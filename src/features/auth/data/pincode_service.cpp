@@ -2,13 +2,15 @@
 #include "features/auth/data/pincode_service.h"
 
 #include "core/config/config_values.h"
-#include "features/auth/data/async_task.h"
+#include "core/net/async_task.h"
+#include "core/net/http_call.h"
 #include "features/auth/data/auth_log.h"
-#include "features/auth/data/http_call.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtNetwork/QNetworkAccessManager>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>

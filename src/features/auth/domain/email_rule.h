@@ -10,4 +10,10 @@ namespace tarvello::email_rule {
 // label of at least two characters.
 bool isValid(const QString &text);
 
+// An address as accounts are keyed by it: trimmed and lower-cased.
+inline QString normalised(const QString &email)
+{
+    return email.trimmed().toLower();
+}
+
 } // namespace tarvello::email_rule

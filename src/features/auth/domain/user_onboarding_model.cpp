@@ -1,6 +1,8 @@
 // The answers of the first-run wizard and the map shapes in which they go to the backend.
 #include "features/auth/domain/user_onboarding_model.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 namespace {

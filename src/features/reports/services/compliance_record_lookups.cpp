@@ -6,6 +6,8 @@
 
 #include <QtCore/QMutexLocker>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 JsonMap ComplianceReportsService::_profile(sqlite::Database &db) const

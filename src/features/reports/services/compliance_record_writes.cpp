@@ -6,6 +6,8 @@
 #include "core/database/database_rows.h"
 #include "features/reports/services/compliance_reports_service.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 namespace {

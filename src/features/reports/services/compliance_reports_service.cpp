@@ -6,43 +6,12 @@
 #include "core/database/database_helper.h"
 #include "core/database/record_owner.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <iterator>
 
 namespace tarvello {
-
-namespace {
-
-using Builder = ComplianceReportsService::Rows (*)(
-    const ComplianceReportsService &, const std::optional<QDateTime> &, const std::optional<QDateTime> &);
-
-struct Report
-{
-    const char *id;
-    Builder build; // null: no builder yet, answered like an id outside the catalogue
-};
-
-// The registers of the two compliance workspaces, in dispatch order.
-const Report kReports[] = {
-    { "pharmacy-inward", nullptr },
-    { "pharmacy-prescription", nullptr },
-    { "pharmacy-h1", nullptr },
-    { "pharmacy-controlled", nullptr },
-    { "gst-b2b", nullptr },
-    { "gst-b2c", nullptr },
-    { "gst-gstr1", nullptr },
-    { "gst-overview", nullptr },
-    { "gst-purchase-itc", nullptr },
-    { "gst-gstr3b", nullptr },
-    { "gst-ca-pack", nullptr },
-    { "pharmacy-inspection-pack", nullptr },
-    { "gst-other-returns", nullptr },
-    { "gst-hsn-documents", nullptr },
-    { "pharmacy-expiry", nullptr },
-    { "gst-reconciliation", nullptr },
-};
-
-} // namespace
 
 ComplianceReportsService::ComplianceReportsService()
     : ComplianceReportsService({}, {}, {})
@@ -83,15 +52,53 @@ std::shared_ptr<sqlite::Database> ComplianceReportsService::database() const
     std::shared_ptr<sqlite::Database> db = _database();
     checkScope();
     ComplianceRecordStore::ensureSchema(*db);
+    ComplianceRecordStore::ensureUndatedSalesIndex(*db);
     return db;
 }
 
 ComplianceReportsService::Rows ComplianceReportsService::getReportRows(
     const QString &reportId, const std::optional<QDateTime> &from, const std::optional<QDateTime> &to) const
 {
-    const auto report = std::find_if(std::begin(kReports), std::end(kReports),
+    using Period = const std::optional<QDateTime> &;
+    using Builder = Rows (*)(const ComplianceReportsService &, Period, Period);
+    struct Report
+    {
+        const char *id;
+        Builder build; // null: answered like an id outside the catalogue
+    };
+    // The registers of the two compliance workspaces, in dispatch order.
+    static const Report reports[] = {
+        { "pharmacy-inward",
+            [](const ComplianceReportsService &s, Period f, Period t) { return s.getPharmacyInwardRows(f, t); } },
+        { "pharmacy-prescription",
+            [](const ComplianceReportsService &s, Period f, Period t) { return s.getPrescriptionSalesRows(f, t); } },
+        { "pharmacy-h1",
+            [](const ComplianceReportsService &s, Period f, Period t) {
+                return s.getPrescriptionSalesRows(f, t, { .h1Only = true });
+            } },
+        { "pharmacy-controlled",
+            [](const ComplianceReportsService &s, Period f, Period t) {
+                return s.getPrescriptionSalesRows(f, t, { .controlledOnly = true });
+            } },
+        { "gst-b2b", [](const ComplianceReportsService &s, Period f, Period t) { return s.getGstB2BRows(f, t); } },
+        { "gst-b2c", [](const ComplianceReportsService &s, Period f, Period t) { return s.getGstB2CRows(f, t); } },
+        { "gst-gstr1", [](const ComplianceReportsService &s, Period f, Period t) { return s.getSalesRows(f, t); } },
+        { "gst-overview", [](const ComplianceReportsService &s, Period f, Period t) { return s._overviewRows(f, t); } },
+        { "gst-purchase-itc",
+            [](const ComplianceReportsService &s, Period f, Period t) { return s.purchaseTaxRows(f, t); } },
+        { "gst-gstr3b", [](const ComplianceReportsService &s, Period f, Period t) { return s._gstr3bRows(f, t); } },
+        { "gst-ca-pack", [](const ComplianceReportsService &s, Period f, Period t) { return s._caPackRows(f, t); } },
+        { "pharmacy-inspection-pack",
+            [](const ComplianceReportsService &s, Period f, Period t) { return s._inspectionPackRows(f, t); } },
+        { "gst-other-returns", [](const ComplianceReportsService &s, Period, Period) { return s._readinessRows(); } },
+        { "gst-hsn-documents", [](const ComplianceReportsService &s, Period f, Period t) { return s._hsnRows(f, t); } },
+        { "pharmacy-expiry",
+            [](const ComplianceReportsService &s, Period f, Period t) { return s._expiryRows(f, t); } },
+        { "gst-reconciliation", nullptr },
+    };
+    const auto report = std::find_if(std::begin(reports), std::end(reports),
         [&](const Report &entry) { return reportId == QLatin1String(entry.id); });
-    if (report == std::end(kReports) || !report->build)
+    if (report == std::end(reports) || !report->build)
         throw ComplianceUnsupportedError(QStringLiteral("This report is handled in a separate phase."));
     return report->build(*this, from, to);
 }

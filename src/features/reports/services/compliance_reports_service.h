@@ -23,6 +23,10 @@
 #include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+// The looked-up document below holds its rows by value.
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <memory>
@@ -63,6 +67,14 @@ struct ComplianceSourceDocument
     std::vector<JsonMap> audit; // the audit rows of the document, newest first
 };
 
+// The selection of getPrescriptionSalesRows: the full register, or only the lines of
+// Schedule H1 (`h1Only`) or Schedule X (`controlledOnly`) supplies.
+struct PrescriptionRegister
+{
+    bool h1Only = false;
+    bool controlledOnly = false;
+};
+
 class ComplianceReportsService final
 {
 public:
@@ -89,7 +101,8 @@ public:
     QString userId() const;
 
     // The business database, after the scope check, the open, the scope check again (the
-    // account may change while the database opens) and the compliance tables' set-up.
+    // account may change while the database opens) and the compliance tables' set-up
+    // (with the index the registers find migrated sale dates by).
     std::shared_ptr<sqlite::Database> database() const;
 
     // Throws DatabaseStateError "Shop changed. Reopen this report for the current shop."
@@ -101,6 +114,39 @@ public:
     // "This report is handled in a separate phase.".
     Rows getReportRows(const QString &reportId, const std::optional<QDateTime> &from = std::nullopt,
         const std::optional<QDateTime> &to = std::nullopt) const;
+
+    // -------------------------------------------------------------------------------
+    // Registers. Each only reads, binds the shop id to every statement and keeps only the
+    // shop's own rows; a row without evidence carries a fixed review text, never a made-up
+    // value. Rows are ordered by their date as `date` reads it (unreadable dates last) and
+    // then limited to the bounds with `filter`. Database errors and stored JSON that is not
+    // valid pass through; a snapshot whose line or schedule list is of the wrong kind
+    // throws DatabaseFormatError.
+    // -------------------------------------------------------------------------------
+
+    // One row per posted sale (a status that is neither draft nor cancelled, no deletion),
+    // newest first: the recipient as the compliance snapshot recorded it, "B2B", "B2C" or
+    // "Review", the taxable value and the GST components of its lines.
+    Rows getSalesRows(
+        const std::optional<QDateTime> &from = std::nullopt, const std::optional<QDateTime> &to = std::nullopt) const;
+    // The sales rows classified "B2B", respectively "B2C"; "Review" rows are in neither.
+    Rows getGstB2BRows(
+        const std::optional<QDateTime> &from = std::nullopt, const std::optional<QDateTime> &to = std::nullopt) const;
+    Rows getGstB2CRows(
+        const std::optional<QDateTime> &from = std::nullopt, const std::optional<QDateTime> &to = std::nullopt) const;
+    // One row per recorded prescription line. The full register lists posted supplies and,
+    // once per line, older doctor sales recorded without a prescription snapshot; the H1
+    // and Schedule X registers also keep cancelled and deleted supplies, with their status.
+    Rows getPrescriptionSalesRows(const std::optional<QDateTime> &from = std::nullopt,
+        const std::optional<QDateTime> &to = std::nullopt, PrescriptionRegister which = {}) const;
+
+    // One row per purchase of the shop that is neither draft nor cancelled (a purchase
+    // without a status counts), with its tax as recorded; eligibility is never decided.
+    Rows purchaseTaxRows(
+        const std::optional<QDateTime> &from = std::nullopt, const std::optional<QDateTime> &to = std::nullopt) const;
+    // One row per line of those purchases, with the supplier and its saved drug licence.
+    Rows getPharmacyInwardRows(
+        const std::optional<QDateTime> &from = std::nullopt, const std::optional<QDateTime> &to = std::nullopt) const;
 
     // -------------------------------------------------------------------------------
     // Value rules every register and writer reads stored values through. They never fail.
@@ -179,12 +225,36 @@ public:
     ComplianceSourceDocument sourceDocument(const QString &kind, const QString &id) const;
 
 private:
+    struct SalesPass;
+    // The posted sales of the period in one read: their rows and, when asked, the lines
+    // their snapshots recorded.
+    SalesPass _salesPass(
+        const std::optional<QDateTime> &from, const std::optional<QDateTime> &to, bool snapshotLines) const;
+    // The prescription registers asked for (non-null), from one read of the snapshots.
+    void _prescriptionRows(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to, Rows *full,
+        Rows *h1, Rows *controlled) const;
+    // One row per line recorded on the snapshot of each sales row (HSN working).
+    Rows _hsnRows(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to) const;
+    // Batches of the shop in stock by expiry date, then its saved supplier returns.
+    Rows _expiryRows(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to) const;
+    // The combined registers.
+    Rows _overviewRows(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to) const;
+    Rows _gstr3bRows(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to) const;
+    Rows _caPackRows(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to) const;
+    Rows _inspectionPackRows(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to) const;
+    // The readiness table for the shop's owner-entered tax profile.
+    Rows _readinessRows() const;
+
     // Runs `work` in one transaction on the scoped database, then the change notifier.
     void _write(const std::function<void(sqlite::Database &)> &work) const;
     JsonMap _profile(sqlite::Database &db) const;
     // A stored value as text: text as is, numbers in their plain form, null as empty
     // text, nested values as JSON.
     static QString _text(const JsonMap &value);
+    // The rule of `posted` on a status (none when null) and a deletion text, and on the two
+    // columns as a statement returns them.
+    static bool _posted(const std::optional<QString> &status, const QString &deletedAt);
+    static bool _posted(const QVariant &status, const QVariant &deletedAt);
 
     DatabaseProvider _database;
     ShopIdProvider _shopId;

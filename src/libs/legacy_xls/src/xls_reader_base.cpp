@@ -3,16 +3,56 @@
 
 #include "libs/legacy_xls/src/biff/biff_records.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tarvello::legacy_xls {
 
-const XlsCell *XlsSheet::cell(int row, int column) const
+std::optional<XlsCell> XlsSheet::cell(int row, int column) const
 {
     const auto rowIt = cells.find(row);
-    if (rowIt == cells.end())
-        return nullptr;
-    const auto it = rowIt->second.find(column);
-    return it == rowIt->second.end() ? nullptr : &it->second;
+    if (rowIt != cells.end()) {
+        const auto it = rowIt->second.find(column);
+        if (it != rowIt->second.end())
+            return it->second;
+    }
+    const auto runs = blankRuns.find(row);
+    if (runs == blankRuns.end())
+        return std::nullopt;
+    auto run = runs->second.upper_bound(column);
+    if (run == runs->second.begin())
+        return std::nullopt;
+    --run;
+    if (column > run->second)
+        return std::nullopt;
+    return XlsCell { row, column, std::monostate {} };
 }
+
+namespace {
+
+// Marks columns first..last of `row` blank: the cells there go, and the run joins the runs it
+// meets, so the runs of a row stay disjoint.
+void putBlankRun(XlsSheet &sheet, int row, int first, int last)
+{
+    if (const auto rowIt = sheet.cells.find(row); rowIt != sheet.cells.end()) {
+        auto &columns = rowIt->second;
+        columns.erase(columns.lower_bound(first), columns.upper_bound(last));
+        if (columns.empty())
+            sheet.cells.erase(rowIt);
+    }
+    auto &runs = sheet.blankRuns[row];
+    auto it = runs.upper_bound(first);
+    if (it != runs.begin() && std::prev(it)->second >= first - 1)
+        --it;
+    while (it != runs.end() && it->first <= last + 1) {
+        first = std::min(first, it->first);
+        last = std::max(last, it->second);
+        it = runs.erase(it);
+    }
+    runs.emplace(first, last);
+}
+
+} // namespace
 
 QString XlsSheet::toString() const
 {
@@ -67,7 +107,14 @@ QString XlsReader::sheetName(int index) const
     return _sheets[std::size_t(index)].name;
 }
 
-XlsSheet XlsReader::sheet(int index) const
+quint32 XlsReader::sheetPosition(int index) const
+{
+    if (index < 0 || index >= sheetCount())
+        throw XlsRangeError(QStringLiteral("Sheet index out of range: ") + QString::number(index));
+    return _sheets[std::size_t(index)].position;
+}
+
+XlsSheet XlsReader::sheet(int index, qint64 maxCells) const
 {
     if (!_opened)
         throw XlsStateError(QStringLiteral("XlsReader is not initialized"));
@@ -77,12 +124,26 @@ XlsSheet XlsReader::sheet(int index) const
     XlsSheet sheet;
     sheet.name = info.name;
 
-    auto put = [&sheet](const XlsCell &cell) { sheet.cells[cell.row][cell.column] = cell; };
+    // A cell past the limit marks the sheet truncated and ends the parse.
+    const auto room = [&sheet, maxCells] {
+        if (sheet.cellsRead < maxCells)
+            return true;
+        sheet.truncated = true;
+        return false;
+    };
+    auto put = [&sheet, &room](const XlsCell &cell) {
+        if (!room())
+            return;
+        sheet.cells[cell.row][cell.column] = cell;
+        ++sheet.cellsRead;
+    };
     // A formula with a text result waits for the STRING record that comes before the next formula.
     std::optional<std::pair<int, int>> pendingFormula;
 
     BiffParser parser(_workbookStream, qsizetype(info.position));
     while (parser.hasHeader()) {
+        if (sheet.truncated)
+            break;
         std::optional<BiffRecord> record = parser.nextRecord();
         if (!record || record->type == biff::eof)
             break;
@@ -118,8 +179,10 @@ XlsSheet XlsReader::sheet(int index) const
                 put(cell);
             break;
         case biff::mulBlank:
-            for (const XlsCell &cell : CellParser::parseMulBlank(*record))
-                put(cell);
+            if (const auto run = CellParser::mulBlankRun(*record); run && room()) {
+                putBlankRun(sheet, run->row, run->firstColumn, run->lastColumn);
+                ++sheet.cellsRead;
+            }
             break;
         case biff::boolErr:
             if (auto cell = CellParser::parseBoolErr(*record))

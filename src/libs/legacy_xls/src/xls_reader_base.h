@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace tarvello::legacy_xls {
@@ -22,12 +23,21 @@ struct XlsSheet
     quint32 firstColumn = 0;
     quint32 lastColumn = 0; // one past the last used column
     std::map<int, std::map<int, XlsCell>> cells; // row -> column -> cell
+    // Blank cells written by MULBLANK, as runs: row -> first column -> last column (disjoint).
+    // A run of thousands of blanks costs one entry, not one cell each.
+    std::map<int, std::map<int, int>> blankRuns;
+    qint64 cellsRead = 0; // cell records' cells parsed (a MULBLANK run counts once)
+    bool truncated = false; // parsing stopped at the cell limit
 
-    // The cell at (row, column), or nullptr.
-    const XlsCell *cell(int row, int column) const;
+    // The cell at (row, column): a value cell, a blank one, or nothing.
+    std::optional<XlsCell> cell(int row, int column) const;
     // `XlsSheet("name", rows: n, cols: m)`
     QString toString() const;
 };
+
+// A sheet of the format holds at most 65,536 rows by 256 columns; a reader that keeps every
+// cell of a damaged or hostile sheet could hold millions, so parsing stops at this many.
+inline constexpr qint64 kXlsSheetCellLimit = 1000000;
 
 // Reads values only: no formats, styles, formula expressions, merged cells, names or charts.
 class XlsReader
@@ -39,10 +49,13 @@ public:
     static XlsReader fromBytes(const QByteArray &bytes);
 
     int sheetCount() const;
-    // The sheet at `index`, parsed afresh from the workbook stream. Throws XlsRangeError
+    // The sheet at `index`, parsed afresh from the workbook stream; parsing stops (and the sheet
+    // is marked truncated) once `maxCells` cells were read. Throws XlsRangeError
     // "Sheet index out of range: N" outside 0..sheetCount()-1.
-    XlsSheet sheet(int index) const;
+    XlsSheet sheet(int index, qint64 maxCells = kXlsSheetCellLimit) const;
     QString sheetName(int index) const;
+    // The stream offset where the sheet's records begin (its BOUNDSHEET position).
+    quint32 sheetPosition(int index) const;
     const SstParser &sharedStrings() const { return _sst; }
 
 private:

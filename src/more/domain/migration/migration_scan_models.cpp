@@ -2,6 +2,8 @@
 // record helpers.
 #include "more/domain/migration/migration_scan_models.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 
 namespace tarvello {

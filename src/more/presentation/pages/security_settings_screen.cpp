@@ -1,9 +1,9 @@
 // The security settings screen.
 #include "more/presentation/pages/security_settings_screen.h"
 
+#include "core/presentation/app_lock/pin_form_dialog.h"
+#include "core/presentation/app_lock/recovery_key_dialog.h"
 #include "core/services/security/app_lock_service.h"
-#include "more/presentation/pages/security/pin_form_dialog.h"
-#include "more/presentation/pages/security/recovery_key_dialog.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>

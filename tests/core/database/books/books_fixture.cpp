@@ -3,6 +3,8 @@
 
 #include "core/database/database_helper.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello::test {
 
 BooksDatabase::BooksDatabase()

@@ -5,6 +5,8 @@
 #include "core/platform/platform_services.h"
 #include "support/test_support.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace tarvello;
 using tarvello::books::RowMap;
 

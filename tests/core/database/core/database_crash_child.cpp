@@ -6,6 +6,8 @@
 
 #include <QtCore/QCoreApplication>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 
 using namespace tarvello;

@@ -5,6 +5,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello::test {
 namespace {
 

@@ -12,6 +12,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSemaphore>
 
+#include <nlohmann/json.hpp>
+
 #include <set>
 
 #include <atomic>
@@ -43,6 +45,17 @@ protected:
         DatabaseHelper::syncShadowVault();
         ASSERT_GT(QFileInfo(vaultPath()).size(), 0);
         helper().closeAndReset();
+    }
+    // The first open signals `entered` and waits for `release`; later opens run through.
+    void holdFirstOpen(QSemaphore &entered, QSemaphore &release)
+    {
+        auto opens = std::make_shared<std::atomic<int>>(0);
+        helper().setOpenHookForTesting([opens, &entered, &release] {
+            if (++*opens == 1) {
+                entered.release();
+                release.acquire();
+            }
+        });
     }
     QString livePath() const { return QDir(storeFolder()).filePath(QStringLiteral("dodozer.uz")); }
     QStringList keptFiles() const
@@ -136,19 +149,46 @@ TEST_F(DatabaseOpenTest, ResetDuringAnOpenHandsWaitersTheNewAccountsDatabase)
 {
     QSemaphore entered;
     QSemaphore release;
-    std::atomic<int> opens { 0 };
-    helper().setOpenHookForTesting([&] {
-        if (++opens == 1) {
-            entered.release();
-            release.acquire();
-        }
-    });
+    holdFirstOpen(entered, release);
     auto waiter = std::async(std::launch::async, [&] { return helper().database()->path(); });
     entered.acquire();
     platform::preferences().setValue(QStringLiteral("auth_firebase_uid"), QStringLiteral("second"));
     helper().closeAndReset();
     release.release();
     EXPECT_EQ(waiter.get(), QDir(storeFolder(QStringLiteral("second"))).filePath(QStringLiteral("dodozer.uz")));
+}
+
+TEST_F(DatabaseOpenTest, ConnectionFollowsTheSignedInAccountWithoutAReset)
+{
+    // A call that reopened the old account's file just before the identity changed (a
+    // dashboard reload during sign-in) must not pin the next account to that file.
+    signIn(QStringLiteral("shop-a"));
+    helper().saveSetting(QStringLiteral("businessName"), QStringLiteral("Shop of A"));
+    platform::preferences().setValue(QStringLiteral("auth_firebase_uid"), QStringLiteral("shop-b"));
+
+    EXPECT_EQ(db()->path(), QDir(storeFolder(QStringLiteral("shop-b"))).filePath(QStringLiteral("dodozer.uz")));
+    EXPECT_EQ(helper().getSetting(QStringLiteral("businessName")), std::nullopt);
+    helper().saveSetting(QStringLiteral("businessName"), QStringLiteral("Shop of B"));
+
+    platform::preferences().setValue(QStringLiteral("auth_firebase_uid"), QStringLiteral("shop-a"));
+    EXPECT_EQ(helper().getSetting(QStringLiteral("businessName")), QStringLiteral("Shop of A"));
+}
+
+TEST_F(DatabaseOpenTest, AnOpenStartedForTheOldAccountIsNotHandedToTheNewOne)
+{
+    QSemaphore entered;
+    QSemaphore release;
+    holdFirstOpen(entered, release);
+    signIn(QStringLiteral("shop-a"));
+    auto waiter = std::async(std::launch::async, [&] { return helper().database()->path(); });
+    entered.acquire();
+    // The identity changes while the old account's open is still running; no reset.
+    platform::preferences().setValue(QStringLiteral("auth_firebase_uid"), QStringLiteral("shop-b"));
+    auto second = std::async(std::launch::async, [&] { return helper().database()->path(); });
+    release.release();
+    const QString bFile = QDir(storeFolder(QStringLiteral("shop-b"))).filePath(QStringLiteral("dodozer.uz"));
+    EXPECT_EQ(waiter.get(), bFile);
+    EXPECT_EQ(second.get(), bFile);
 }
 
 TEST_F(DatabaseOpenTest, FailedOpenIsRetriedByTheNextCall)

@@ -3,6 +3,8 @@
 
 #include <QtCore/QDir>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello::test {
 namespace {
 

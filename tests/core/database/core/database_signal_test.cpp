@@ -8,6 +8,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <thread>
 

@@ -6,6 +6,8 @@
 
 #include <QtCore/QDir>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello::test {
 
 void DatabaseTest::SetUp()

@@ -6,6 +6,8 @@
 #include "core/utils/date_text.h"
 #include "support/test_support.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace tarvello;
 using tarvello::books::RowMap;
 

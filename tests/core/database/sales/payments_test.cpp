@@ -3,6 +3,8 @@
 
 #include "core/database/database_errors.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello::test {
 namespace {
 

@@ -5,6 +5,8 @@
 #include "core/database/database_errors.h"
 #include "core/models/invoice.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello::test {
 namespace {
 

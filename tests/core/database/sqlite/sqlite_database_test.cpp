@@ -79,6 +79,9 @@ TEST_F(SqliteDatabaseTest, BackupCopiesAndReadOnlyRefusesWrites)
     auto copy = DatabaseFactory::open(tempPath(QStringLiteral("copy.db")), OpenMode::ReadOnly);
     EXPECT_EQ(copy->scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 2);
     EXPECT_THROW(copy->execute(QStringLiteral("INSERT INTO t VALUES (3)")), SqliteError);
+    auto oneThread = DatabaseFactory::open(tempPath(QStringLiteral("copy.db")), OpenMode::ReadOnlyOneThread);
+    EXPECT_EQ(oneThread->scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 2);
+    EXPECT_THROW(oneThread->execute(QStringLiteral("INSERT INTO t VALUES (3)")), SqliteError);
     EXPECT_THROW(DatabaseFactory::open(tempPath(QStringLiteral("missing.db")), OpenMode::ReadWrite), SqliteError);
 }
 

@@ -3,11 +3,15 @@
 
 #include "core/utils/record_format_error.h"
 
+#include "invoice_test_support.h"
 #include "support/test_support.h"
+
+#include <nlohmann/json.hpp>
 
 #include <limits>
 
 using namespace tarvello;
+using tarvello::test::keyList;
 
 namespace {
 
@@ -17,14 +21,6 @@ JsonMap lineRow(JsonMap extra)
     for (auto it = extra.begin(); it != extra.end(); ++it)
         row[it.key()] = it.value();
     return row;
-}
-
-std::vector<std::string> keysOf(const JsonMap &map)
-{
-    std::vector<std::string> keys;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        keys.push_back(it.key());
-    return keys;
 }
 
 InvoiceItem fullLine()
@@ -58,7 +54,7 @@ TEST(InvoiceItem, MapHasTheNineteenColumnsInOrderAndRoundTrips)
         "unit", "unit_price", "tax_rate", "tax_amount", "discount_amount", "total", "is_tax_inclusive",
         "invoice_discount_allocation", "taxable_amount", "cgst_amount", "sgst_amount", "utgst_amount", "igst_amount",
         "reverse_charge_tax_amount" };
-    EXPECT_EQ(keysOf(map), expected);
+    EXPECT_EQ(keyList(map), expected);
     EXPECT_EQ(map["is_tax_inclusive"], 0);
     EXPECT_TRUE(map["is_tax_inclusive"].is_number_integer());
     EXPECT_EQ(InvoiceItem::fromMap(map).toMap(), map);

@@ -5,6 +5,8 @@
 
 #include "support/test_support.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <limits>
 #include <random>

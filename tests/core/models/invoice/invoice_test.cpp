@@ -3,12 +3,16 @@
 
 #include "core/utils/record_format_error.h"
 
+#include "invoice_test_support.h"
 #include "support/test_support.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>
 
 using namespace tarvello;
+using tarvello::test::keyList;
 
 namespace {
 
@@ -18,14 +22,6 @@ JsonMap invoiceRow(JsonMap extra)
     for (auto it = extra.begin(); it != extra.end(); ++it)
         row[it.key()] = it.value();
     return row;
-}
-
-std::vector<std::string> keysOf(const JsonMap &map)
-{
-    std::vector<std::string> keys;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        keys.push_back(it.key());
-    return keys;
 }
 
 QDateTime at(const char *text)
@@ -93,7 +89,7 @@ TEST(Invoice, MapHasThe44ColumnsInOrderAndRoundTrips)
         "place_of_supply_state_name", "supplier_state_code", "supplier_state_name", "is_reverse_charge",
         "reverse_charge", "reverse_charge_tax_amount", "sold_by", "salesperson_id", "created_at", "updated_at",
         "sync_status", "sync_version", "last_synced_at", "server_updated_at", "deleted_at" };
-    EXPECT_EQ(keysOf(map), expected);
+    EXPECT_EQ(keyList(map), expected);
     EXPECT_EQ(map["date"], "2026-04-01T09:05:07.123");
     EXPECT_EQ(map["status"], "partially_paid");
     EXPECT_EQ(map["is_reverse_charge"], 1);

@@ -8,19 +8,17 @@
 #include "record_test_support.h"
 #include "support/test_support.h"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 
 using namespace tarvello;
 using tarvello::test::fixedNow;
 using tarvello::test::keysOf;
+using tarvello::test::parse;
 using tarvello::test::q;
 
 namespace {
-
-JsonMap parse(const char *json)
-{
-    return JsonMap::parse(json);
-}
 
 Contact fullContact()
 {

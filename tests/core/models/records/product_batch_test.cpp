@@ -6,6 +6,8 @@
 #include "record_test_support.h"
 #include "support/test_support.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace tarvello;
 using tarvello::test::fixedNow;
 using tarvello::test::keysOf;

@@ -7,6 +7,8 @@
 #include "record_test_support.h"
 #include "support/test_support.h"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 
 using namespace tarvello;

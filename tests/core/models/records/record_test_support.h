@@ -3,14 +3,19 @@
 
 #include "core/utils/json_map.h"
 
+#include "support/test_support.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QStringList>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello::test {
 
-inline QString q(const char *text)
+// A map form from JSON text.
+inline JsonMap parse(const char *json)
 {
-    return QString::fromUtf8(text);
+    return JsonMap::parse(json);
 }
 
 inline QStringList keysOf(const JsonMap &map)

@@ -7,9 +7,12 @@
 #include "record_test_support.h"
 #include "support/test_support.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace tarvello;
 using tarvello::test::fixedNow;
 using tarvello::test::keysOf;
+using tarvello::test::parse;
 using tarvello::test::q;
 
 namespace {
@@ -20,11 +23,6 @@ protected:
     void SetUp() override { config::clearOverrides(); }
     void TearDown() override { config::clearOverrides(); }
 };
-
-JsonMap parse(const char *json)
-{
-    return JsonMap::parse(json);
-}
 
 TeamMember cashier()
 {

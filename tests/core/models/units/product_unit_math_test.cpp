@@ -9,12 +9,9 @@
 
 using namespace tarvello;
 
-namespace {
+using tarvello::test::q;
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 Product product(const char *unit, const char *subUnit = nullptr, double rate = 1, double price = 0, double stock = 0)
 {

@@ -7,12 +7,9 @@
 
 using namespace tarvello;
 
-namespace {
+using tarvello::test::q;
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 std::optional<QString> optionalText(const char *text)
 {

@@ -5,9 +5,9 @@
 #include "core/platform/platform_services.h"
 #include "core/presentation/app_lock/forgot_pin_dialog.h"
 #include "core/presentation/app_lock/pin_dots.h"
+#include "core/presentation/app_lock/pin_form_dialog.h"
+#include "core/presentation/app_lock/recovery_key_dialog.h"
 #include "core/services/security/app_lock_service.h"
-#include "more/presentation/pages/security/pin_form_dialog.h"
-#include "more/presentation/pages/security/recovery_key_dialog.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
 

@@ -1,7 +1,8 @@
 // Start-up order, recovery screen, error panel, exit listener and the root view's themes.
+#include "app/app_entry.h"
+#include "app/screen_registry.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
-#include "core/presentation/app_entry.h"
 #include "core/presentation/app_exit.h"
 #include "core/presentation/main_navigation_wrapper.h"
 #include "core/presentation/screen_error_panel.h"
@@ -10,10 +11,11 @@
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
 #include "core/services/sync_coordinator_service.h"
+#include "more/data/migration_staging_store.h"
+#include "support/memory_settings_storage.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
 
-#include <QtCore/QMutex>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -27,26 +29,7 @@ using namespace tarvello;
 
 namespace {
 
-class MemoryStorage final : public SettingsStorage
-{
-public:
-    std::optional<QString> getSetting(const QString &key) override
-    {
-        QMutexLocker lock(&mutex);
-        if (!rows.contains(key))
-            return std::nullopt;
-        return rows.value(key);
-    }
-    void saveSetting(const QString &key, const QString &value) override
-    {
-        QMutexLocker lock(&mutex);
-        rows.insert(key, value);
-    }
-    void clearAllData() override { }
-
-    QMutex mutex;
-    QHash<QString, QString> rows;
-};
+using test::MemorySettingsStorage;
 
 class EntryTest : public test::PlatformTest
 {
@@ -56,6 +39,8 @@ protected:
         PlatformTest::SetUp();
         AuthSession::setInstance(nullptr);
         SyncCoordinatorService::resetInstance();
+        // The root view shows what the screen registry registered, as the program does.
+        registerScreens();
     }
     void TearDown() override
     {
@@ -92,7 +77,7 @@ protected:
         return steps;
     }
 
-    std::shared_ptr<MemoryStorage> storage = std::make_shared<MemoryStorage>();
+    std::shared_ptr<MemorySettingsStorage> storage = std::make_shared<MemorySettingsStorage>();
     QStringList order;
     QString failAt;
     bool fault = false;
@@ -252,6 +237,22 @@ TEST_F(EntryTest, SignOutForgetsPaymentDetailsAndOnboardingReloadsSettings)
     prefs.setValue(QStringLiteral("auth_onboarding_completed"), true);
     session->reload();
     QTRY_VERIFY(app.settingsBloc().state().isPharmacy());
+}
+
+TEST_F(EntryTest, TheSignInRestoreHandsTheAccountToTheMigrationStores)
+{
+    PreferenceStore &prefs = platform::preferences();
+    prefs.setValue(QStringLiteral("auth_is_logged_in"), true);
+    prefs.setValue(QStringLiteral("auth_user_email"), QStringLiteral("owner@shop.in"));
+    prefs.setValue(QStringLiteral("auth_firebase_uid"), QStringLiteral("shop-a"));
+
+    MigrationStagingStore::setAccountKeyProvider({});
+    EXPECT_EQ(MigrationStagingStore::accountKey(), QStringLiteral("local_default_user"));
+
+    // The staging file and raw copies then follow the restored account, not the default user.
+    productionStartupSteps().restoreSignIn();
+    EXPECT_EQ(MigrationStagingStore::accountKey(), QStringLiteral("shop-a"));
+    MigrationStagingStore::setAccountKeyProvider({});
 }
 
 } // namespace

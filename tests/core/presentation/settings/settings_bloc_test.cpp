@@ -1,7 +1,7 @@
 // The settings holder: read rules, preference fallback, writes and failures.
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
-#include "more/presentation/bloc/settings_bloc.h"
+#include "core/presentation/settings/settings_bloc.h"
 #include "support/test_support.h"
 
 #include <QtCore/QMutex>

@@ -1,16 +1,19 @@
 // The settings holder on the real business database: writes raise the change signal,
 // equal writes do not, and the change signal reaches the sync coordinator.
+#include "app/production_services.h"
 #include "core/database/database_helper.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
+#include "core/presentation/settings/database_settings_storage.h"
+#include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/tarvello_app.h"
 #include "core/services/sync_coordinator_service.h"
-#include "more/presentation/bloc/database_settings_storage.h"
-#include "more/presentation/bloc/settings_bloc.h"
 #include "support/test_support.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <nlohmann/json.hpp>
 
 using namespace tarvello;
 
@@ -69,7 +72,7 @@ TEST_F(SettingsDatabaseTest, OnlyChangedKeysRaiseTheChangeSignal)
 
 TEST_F(SettingsDatabaseTest, ChangeSignalMarksSyncPending)
 {
-    TarvelloApp::installDataChangeHook();
+    installDataChangeHook();
     run(ChangeCurrency { QStringLiteral("$ US Dollar (USD)") });
     QTRY_VERIFY(SyncCoordinatorService::instance().hasPendingChanges());
     EXPECT_EQ(bloc->state().currencySymbol(), QStringLiteral("$"));

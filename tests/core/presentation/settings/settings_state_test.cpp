@@ -1,5 +1,5 @@
 // Derived values of the settings record.
-#include "more/presentation/bloc/settings_state.h"
+#include "core/presentation/settings/settings_state.h"
 
 #include <gtest/gtest.h>
 

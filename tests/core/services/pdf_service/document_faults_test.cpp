@@ -17,14 +17,9 @@
 namespace tarvello {
 namespace {
 
-QString flatText(const QByteArray &pdf)
-{
-    return test::pdfText(pdf).simplified();
-}
-
 QString render(const DocumentRequest &request)
 {
-    return flatText(PdfService().generateInvoicePdf(request));
+    return test::flatText(PdfService().generateInvoicePdf(request));
 }
 
 DocumentRequest quotationRequest(const QString &templateId)
@@ -103,8 +98,8 @@ TEST(DocumentFaults, NoPaymentQrOnASettledBill)
         request.invoice.status = InvoiceStatus::paid;
         const QByteArray settled = PdfService().generateInvoicePdf(request);
         if (*c.caption) {
-            EXPECT_TRUE(flatText(due).contains(QString::fromLatin1(c.caption))) << c.templateId;
-            EXPECT_FALSE(flatText(settled).contains(QString::fromLatin1(c.caption))) << c.templateId;
+            EXPECT_TRUE(test::flatText(due).contains(QString::fromLatin1(c.caption))) << c.templateId;
+            EXPECT_FALSE(test::flatText(settled).contains(QString::fromLatin1(c.caption))) << c.templateId;
         }
         // The QR's modules are the only filled squares the settled bill loses.
         EXPECT_GT(due.size(), settled.size() + 300) << c.templateId;
@@ -158,7 +153,7 @@ TEST(DocumentFaults, AnImageThatDoesNotDecodeIsLeftOut)
             request.businessLogoPath = broken;
             request.signatureBase64 = QStringLiteral("this is not base64 !!");
             const QByteArray withBroken = PdfService().generateInvoicePdf(request);
-            EXPECT_TRUE(flatText(withBroken).contains(QStringLiteral("INV-5551234"))) << templateId << pageSize;
+            EXPECT_TRUE(test::flatText(withBroken).contains(QStringLiteral("INV-5551234"))) << templateId << pageSize;
             EXPECT_FALSE(withBroken.contains("/Subtype /Image")) << templateId << pageSize;
 
             request.signatureBase64 = QString::fromLatin1(QByteArray("garbage bytes").toBase64());

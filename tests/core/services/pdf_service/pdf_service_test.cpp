@@ -15,11 +15,6 @@
 namespace tarvello {
 namespace {
 
-QString flatText(const QByteArray &pdf, int first = 0, int last = 0)
-{
-    return test::pdfText(pdf, first, last).simplified();
-}
-
 TEST(PdfService, ThermalTemplatesWinOverThePageSize)
 {
     DocumentRequest request = test::sampleRequest(QStringLiteral("thermal_58mm"));
@@ -40,7 +35,7 @@ TEST(PdfService, A5IsOneLandscapePageWithTheCompactSections)
     request.invoice.items[1].discountAmount = 18; // 10 % of 1.5 x 120
     const QByteArray pdf = PdfService().generateInvoicePdf(request);
     EXPECT_EQ(test::pdfPageSizes(pdf), QStringList { QStringLiteral("595 x 420") });
-    const QString text = flatText(pdf);
+    const QString text = test::flatText(pdf);
     for (const char *expected : { "BILLED FROM", "BILLED TO", "S.NO", "PACK", "BATCH", "EXP.", "DISC%", "GST%", "B12",
              "12/26", "10.0%", "Scan UPI", "Grand Total:", "AMOUNT CHARGEABLE" })
         EXPECT_TRUE(text.contains(QString::fromLatin1(expected)) == (QByteArray(expected) != "Scan UPI"))
@@ -61,7 +56,7 @@ TEST(PdfService, AFiveHundredLineInvoiceRunsOverPagesWithHeadersAndCounts)
     ASSERT_GT(pages, 5);
     EXPECT_EQ(test::pdfPageSizes(pdf).count(QStringLiteral("595 x 842")), pages);
     for (int page = 1; page <= pages; ++page) {
-        const QString text = flatText(pdf, page, page);
+        const QString text = test::flatText(pdf, page, page);
         const QString running = QStringLiteral("Invoice #INV-5551234 (Page %1 of %2)").arg(page).arg(pages);
         EXPECT_EQ(text.contains(running), page > 1) << page;
         EXPECT_EQ(text.contains(QStringLiteral("GREEN LEAF & CO")), true) << page;
@@ -69,8 +64,8 @@ TEST(PdfService, AFiveHundredLineInvoiceRunsOverPagesWithHeadersAndCounts)
         EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2 | E. & O.E.").arg(page).arg(pages))) << page;
         EXPECT_EQ(text.contains(QStringLiteral("Grand Total:")), page == pages) << page;
     }
-    EXPECT_TRUE(flatText(pdf, pages, pages).contains(QStringLiteral("Rs. 59,000.00")));
-    EXPECT_EQ(flatText(pdf).count(QRegularExpression(QStringLiteral("Line item \\d+\\b"))), 500);
+    EXPECT_TRUE(test::flatText(pdf, pages, pages).contains(QStringLiteral("Rs. 59,000.00")));
+    EXPECT_EQ(test::flatText(pdf).count(QRegularExpression(QStringLiteral("Line item \\d+\\b"))), 500);
     test::savePdfScreenshot(pdf, QStringLiteral("document_a4_500_lines_page_2"), 2);
 }
 
@@ -84,7 +79,7 @@ TEST(PdfService, AReceiptIsOneEndlessPageUntilThePageLimit)
     const int height = sizes[0].section(QLatin1Char(' '), 2).toInt();
     EXPECT_GT(height, 200 * 11);
     EXPECT_LT(height, 14400);
-    const QString text = flatText(pdf);
+    const QString text = test::flatText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("200. Line item 200")));
     EXPECT_TRUE(text.contains(QStringLiteral("NET PAYABLE: Rs. 23,600.00")));
     EXPECT_TRUE(text.contains(QStringLiteral("*** PAID IN FULL ***")));
@@ -97,7 +92,7 @@ TEST(PdfService, AReceiptIsOneEndlessPageUntilThePageLimit)
         for (const QString &size : rolls)
             EXPECT_EQ(size.section(QLatin1Char(' '), 0, 0), rolls[0].section(QLatin1Char(' '), 0, 0));
         EXPECT_GE(rolls[0].section(QLatin1Char(' '), 2).toInt(), 14000);
-        const QString all = flatText(roll);
+        const QString all = test::flatText(roll);
         EXPECT_TRUE(all.contains(QStringLiteral("2000. Line item 2000")));
         EXPECT_TRUE(all.contains(QStringLiteral("THANK YOU")) || all.contains(QStringLiteral("PLEASE VISIT AGAIN")));
     }
@@ -107,7 +102,7 @@ TEST(PdfService, ReceiptsPrintTheirCountsTaxAndMoneyFormats)
 {
     DocumentRequest request = test::sampleRequest(QStringLiteral("thermal_80mm"));
     request.invoice.totalAmount = 1234.60;
-    const QString wide = flatText(PdfService().generateInvoicePdf(request));
+    const QString wide = test::flatText(PdfService().generateInvoicePdf(request));
     EXPECT_TRUE(wide.contains(QStringLiteral("Total Items / Qty: 3 items / 6.5 units"))) << wide.toStdString();
     EXPECT_TRUE(wide.contains(QStringLiteral("NET PAYABLE: Rs. 1,234.60")));
     EXPECT_TRUE(wide.contains(QStringLiteral("CGST: Rs. 75.60")));
@@ -116,23 +111,23 @@ TEST(PdfService, ReceiptsPrintTheirCountsTaxAndMoneyFormats)
     EXPECT_TRUE(wide.contains(QStringLiteral("Customer: Ravi Traders")));
 
     request.templateId = QStringLiteral("thermal_58mm");
-    const QString narrow = flatText(PdfService().generateInvoicePdf(request));
+    const QString narrow = test::flatText(PdfService().generateInvoicePdf(request));
     EXPECT_TRUE(narrow.contains(QStringLiteral("NET TOTAL: Rs. 1,235"))) << narrow.toStdString();
     EXPECT_TRUE(narrow.contains(QStringLiteral("Items / Qty: 3 / 6")));
 
     request.customer.reset();
     request.invoice.customerName = QStringLiteral("Cash Sale");
-    EXPECT_FALSE(flatText(PdfService().generateInvoicePdf(request)).contains(QStringLiteral("Cust:")));
+    EXPECT_FALSE(test::flatText(PdfService().generateInvoicePdf(request)).contains(QStringLiteral("Cust:")));
     request.templateId = QStringLiteral("thermal_80mm");
     request.invoice.customerName.reset();
-    EXPECT_TRUE(
-        flatText(PdfService().generateInvoicePdf(request)).contains(QStringLiteral("Customer: Walk-in Customer")));
+    EXPECT_TRUE(test::flatText(PdfService().generateInvoicePdf(request))
+                    .contains(QStringLiteral("Customer: Walk-in Customer")));
 }
 
 TEST(PdfService, SectionsPrintTheSaleFacts)
 {
     const QString text
-        = flatText(PdfService().generateInvoicePdf(test::sampleRequest(QStringLiteral("pharma_standard"))));
+        = test::flatText(PdfService().generateInvoicePdf(test::sampleRequest(QStringLiteral("pharma_standard"))));
     for (const char *expected : { "INR One Thousand One Hundred Forty One Rupees Only", "Payment Status: PARTIAL",
              "GST (Included in Total): Taxable Rs. 990.00 | CGST: +Rs. 75.60 | SGST: +Rs. 75.60",
              "BANK DETAILS (DIRECT TRANSFER):", "A/C: 12345678901 | IFSC: SBIN0000123",
@@ -149,7 +144,7 @@ TEST(PdfService, SectionsPrintTheSaleFacts)
     plain.showDiscount = false;
     plain.businessName = QString();
     plain.terms.reset();
-    const QString other = flatText(PdfService().generateInvoicePdf(plain));
+    const QString other = test::flatText(PdfService().generateInvoicePdf(plain));
     EXPECT_FALSE(other.contains(QStringLiteral("27AAPFG1234C1Z5")));
     EXPECT_TRUE(other.contains(QStringLiteral("MY BUSINESS")));
     EXPECT_TRUE(other.contains(QStringLiteral("TAXABLE SUBTOTAL:")));
@@ -162,7 +157,7 @@ TEST(PdfService, InterStateAndUnionTerritoryBillsNameTheirTaxes)
     DocumentRequest request = test::sampleRequest(QStringLiteral("gst_tax_pro"));
     request.invoice.placeOfSupply = QStringLiteral("29 - Karnataka");
     request.invoice.placeOfSupplyStateCode = QStringLiteral("29");
-    const QString inter = flatText(PdfService().generateInvoicePdf(request));
+    const QString inter = test::flatText(PdfService().generateInvoicePdf(request));
     EXPECT_TRUE(inter.contains(QStringLiteral("IGST")));
     EXPECT_TRUE(inter.contains(QStringLiteral("18%")));
     EXPECT_FALSE(inter.contains(QStringLiteral("CGST")));
@@ -170,7 +165,7 @@ TEST(PdfService, InterStateAndUnionTerritoryBillsNameTheirTaxes)
     request.invoice.placeOfSupply = QStringLiteral("04 - Chandigarh");
     request.invoice.placeOfSupplyStateCode = QStringLiteral("04");
     request.invoice.supplierStateCode = QStringLiteral("04");
-    const QString territory = flatText(PdfService().generateInvoicePdf(request));
+    const QString territory = test::flatText(PdfService().generateInvoicePdf(request));
     EXPECT_TRUE(territory.contains(QStringLiteral("UTGST")));
     EXPECT_TRUE(territory.contains(QStringLiteral("2.5%")));
 }
@@ -178,7 +173,7 @@ TEST(PdfService, InterStateAndUnionTerritoryBillsNameTheirTaxes)
 TEST(PdfService, AnUnknownTemplateStillPrints)
 {
     const QByteArray pdf = PdfService().generateInvoicePdf(test::sampleRequest(QStringLiteral("no_such_design")));
-    EXPECT_TRUE(flatText(pdf).contains(QStringLiteral("Rs. 1,141.00")));
+    EXPECT_TRUE(test::flatText(pdf).contains(QStringLiteral("Rs. 1,141.00")));
 }
 
 TEST(PdfService, DocumentsAreBuiltOnSeveralThreadsAtOnce)

@@ -167,3 +167,134 @@ TEST_F(AppLockServiceTest, AFailingSecureStoreIsNotReportedAsSuccess)
     EXPECT_THROW(lock().setMasterPin(QStringLiteral("1234")), std::runtime_error);
     EXPECT_FALSE(platform::preferences().getBool(AppLockService::kEnabledKey, false));
 }
+
+namespace {
+
+// A secure store whose writes fail from the `failFrom`-th on (counted from 1); with
+// `onlyOnce`, only that one write fails.
+class FailingSecureStore final : public SecureStore
+{
+public:
+    std::optional<QString> read(const QString &key) override { return _store.read(key); }
+    bool write(const QString &key, const QString &value) override
+    {
+        ++writes;
+        const bool fails = failFrom > 0 && (onlyOnce ? writes == failFrom : writes >= failFrom);
+        return !fails && _store.write(key, value);
+    }
+    bool remove(const QString &key) override { return failRemovals ? false : _store.remove(key); }
+    QString lastError() const override { return QStringLiteral("The keyring is locked."); }
+
+    int writes = 0;
+    int failFrom = 0;
+    bool onlyOnce = true;
+    bool failRemovals = false;
+
+private:
+    MemorySecureStore _store;
+};
+
+} // namespace
+
+TEST_F(AppLockServiceTest, AChangeThatFailsPartWayLeavesTheOldPinValid)
+{
+    struct Case
+    {
+        const char *name;
+        int failFrom;
+        bool onlyOnce;
+        bool failRemovals;
+    };
+    // The change writes four values; the store refuses one of them, or every write from
+    // there on (so putting the old values back fails as well).
+    const Case cases[] = {
+        { "first write", 1, true, false },
+        { "second write", 2, true, false },
+        { "third write", 3, true, false },
+        { "fourth write", 4, true, false },
+        { "second write and every one after", 2, false, true },
+        { "third write and every one after", 3, false, true },
+        { "fourth write and every one after", 4, false, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = std::make_shared<FailingSecureStore>();
+        platform::setSecureStore(store);
+        const QString oldKey = lock().setMasterPin(QStringLiteral("2468"));
+        store->writes = 0;
+        store->failFrom = c.failFrom;
+        store->onlyOnce = c.onlyOnce;
+        store->failRemovals = c.failRemovals;
+
+        try {
+            lock().setMasterPin(QStringLiteral("1357"));
+            ADD_FAILURE() << "a refused write was reported as success";
+        } catch (const std::runtime_error &error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()),
+                QStringLiteral("Could not save the PIN securely on this device. The keyring is locked."));
+        }
+
+        EXPECT_TRUE(lock().verifyPin(QStringLiteral("2468")));
+        EXPECT_FALSE(lock().verifyPin(QStringLiteral("1357")));
+        EXPECT_TRUE(lock().verifyRecoveryKey(oldKey));
+        EXPECT_TRUE(lock().isPinEnabled());
+
+        // Once the store works again, a change goes through and the old PIN stops.
+        store->failFrom = 0;
+        store->failRemovals = false;
+        const QString newKey = lock().setMasterPin(QStringLiteral("1357"));
+        EXPECT_TRUE(lock().verifyPin(QStringLiteral("1357")));
+        EXPECT_FALSE(lock().verifyPin(QStringLiteral("2468")));
+        EXPECT_TRUE(lock().verifyRecoveryKey(newKey));
+        EXPECT_FALSE(lock().verifyRecoveryKey(oldKey));
+    }
+}
+
+TEST_F(AppLockServiceTest, AFirstPinThatFailsPartWaySetsNoPin)
+{
+    auto store = std::make_shared<FailingSecureStore>();
+    store->failFrom = 3;
+    store->onlyOnce = false;
+    store->failRemovals = true;
+    platform::setSecureStore(store);
+    EXPECT_THROW(lock().setMasterPin(QStringLiteral("1357")), std::runtime_error);
+    EXPECT_FALSE(lock().isPinEnabled());
+    EXPECT_FALSE(lock().verifyPin(QStringLiteral("1357")));
+}
+
+TEST_F(AppLockServiceTest, TurningOffAfterAnUnfinishedChangeBringsNoEarlierPinBack)
+{
+    auto store = std::make_shared<FailingSecureStore>();
+    platform::setSecureStore(store);
+    lock().setMasterPin(QStringLiteral("2468"));
+    // A change whose note could not be removed afterwards.
+    store->failRemovals = true;
+    lock().setMasterPin(QStringLiteral("1357"));
+    store->failRemovals = false;
+    EXPECT_TRUE(lock().verifyPin(QStringLiteral("1357")));
+    EXPECT_FALSE(lock().verifyPin(QStringLiteral("2468")));
+
+    ASSERT_TRUE(lock().disableMasterPin(QStringLiteral("1357")));
+    EXPECT_FALSE(lock().isPinEnabled());
+    EXPECT_FALSE(lock().verifyPin(QStringLiteral("2468")));
+    EXPECT_FALSE(lock().verifyPin(QStringLiteral("1357")));
+}
+
+TEST_F(AppLockServiceTest, AttemptsCountWrongPinsAndRefuseDuringTheLockOut)
+{
+    lock().setMasterPin(QStringLiteral("2468"));
+    for (int i = 1; i <= 4; ++i) {
+        const PinAttempt attempt = lock().attemptPin(QStringLiteral("0000"));
+        EXPECT_EQ(attempt.result, PinAttempt::Result::Wrong);
+        EXPECT_EQ(attempt.failures, i);
+    }
+    PinAttempt fifth = lock().attemptDisable(QStringLiteral("0000"));
+    EXPECT_EQ(fifth.result, PinAttempt::Result::LockedOut);
+    EXPECT_EQ(fifth.lockoutSeconds, 30);
+    clock->advanceMs(29000);
+    EXPECT_EQ(lock().attemptDisable(QStringLiteral("2468")).result, PinAttempt::Result::LockedOut);
+    EXPECT_TRUE(lock().isPinEnabled());
+    clock->advanceMs(1000);
+    EXPECT_EQ(lock().attemptPin(QStringLiteral("2468")).result, PinAttempt::Result::Matched);
+    EXPECT_EQ(lock().failedAttempts(), 0);
+}

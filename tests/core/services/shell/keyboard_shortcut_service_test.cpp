@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MatcherTest,
         MatchCase { "space", "Space", "focus_customer", Qt::Key_Space, none, " ", false, true },
         MatchCase { "esc_word_never", "Esc", "focus_customer", Qt::Key_Escape, none, "", false, false },
         MatchCase { "f13_never", "F13", "focus_customer", Qt::Key_F13, none, "", false, false }),
-    [](const ::testing::TestParamInfo<MatchCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MatchCase> &match) { return std::string(match.param.name); });
 
 TEST(TextInputFocus, EditableFieldsCountReadOnlyAndButtonsDoNot)
 {

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace tarvello::test {
+namespace tarvello::route_test {
+// Stand-ins for the records routes hand over as extras.
 struct Contact
 {
     QString id;
@@ -16,11 +17,11 @@ struct Product
 {
     QString id;
 };
-} // namespace tarvello::test
+} // namespace tarvello::route_test
 
-Q_DECLARE_METATYPE(tarvello::test::Contact)
-Q_DECLARE_METATYPE(tarvello::test::Invoice)
-Q_DECLARE_METATYPE(tarvello::test::Product)
+Q_DECLARE_METATYPE(tarvello::route_test::Contact)
+Q_DECLARE_METATYPE(tarvello::route_test::Invoice)
+Q_DECLARE_METATYPE(tarvello::route_test::Product)
 
 using namespace tarvello;
 
@@ -164,11 +165,11 @@ TEST(RouteTable, EntriesHandOverWhatTheyPass)
     EXPECT_EQ(counter.args.value(QStringLiteral("customerName")), QStringLiteral("Walk-in"));
     EXPECT_EQ(counter.args.value(QStringLiteral("barcode")), QStringLiteral("8901 234"));
     const ScreenSpec withInvoice = screenAt(table, QStringLiteral("/finance/add?barcode=1"),
-        QVariant::fromValue(test::Invoice { QStringLiteral("INV-1") }));
+        QVariant::fromValue(route_test::Invoice { QStringLiteral("INV-1") }));
     EXPECT_TRUE(withInvoice.args.contains(QStringLiteral("invoice")));
     EXPECT_FALSE(withInvoice.args.contains(QStringLiteral("barcode")));
-    const ScreenSpec purchase = screenAt(
-        table, QStringLiteral("/finance/purchases/add"), QVariant::fromValue(test::Contact { QStringLiteral("s1") }));
+    const ScreenSpec purchase = screenAt(table, QStringLiteral("/finance/purchases/add"),
+        QVariant::fromValue(route_test::Contact { QStringLiteral("s1") }));
     EXPECT_EQ(purchase.screenName, QStringLiteral("AddPurchaseScreen"));
     EXPECT_TRUE(purchase.args.contains(QStringLiteral("supplier")));
     EXPECT_EQ(screenAt(table, QStringLiteral("/splash?redirect=/items&target=/x"))
@@ -195,7 +196,7 @@ TEST(RouteTable, ContactPageFallsBackToTheDirectory)
     RouteTable::Lookups lookups;
     lookups.findLoadedContact = [](const QString &id) -> std::optional<QVariant> {
         if (id == QLatin1String("c9"))
-            return QVariant::fromValue(test::Contact { id });
+            return QVariant::fromValue(route_test::Contact { id });
         return std::nullopt;
     };
     const RouteTable loaded(lookups);
@@ -212,11 +213,11 @@ TEST(RouteTable, WrongExtraTypesAreRefused)
         const RouteResolution r = table.resolve(QString::fromLatin1(location), extra, onboarded);
         EXPECT_THROW(r.leaf()->screen(r.match), RouteArgumentError) << location;
     };
-    throws("/items/edit?id=4", QVariant::fromValue(test::Contact {}));
+    throws("/items/edit?id=4", QVariant::fromValue(route_test::Contact {}));
     throws("/finance/invoices/edit", QStringLiteral("INV-1"));
-    throws("/items/smart-review", QVariant::fromValue(test::Product {}));
+    throws("/items/smart-review", QVariant::fromValue(route_test::Product {}));
     throws("/items/smart-review", QVariantList { QStringLiteral("not an item") });
-    EXPECT_NO_THROW(screenAt(table, QStringLiteral("/items/edit?id=4"), QVariant::fromValue(test::Product {})));
+    EXPECT_NO_THROW(screenAt(table, QStringLiteral("/items/edit?id=4"), QVariant::fromValue(route_test::Product {})));
     // the other builders ignore an unexpected extra
     EXPECT_NO_THROW(screenAt(table, QStringLiteral("/finance/contacts/add"), 42));
 }

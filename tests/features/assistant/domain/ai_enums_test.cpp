@@ -19,6 +19,7 @@ TEST(AiEnums, IndicesAreTheFixedContract)
     EXPECT_EQ(static_cast<int>(AiLanguage::hindi), 2);
     EXPECT_EQ(static_cast<int>(AiTimeframe::allTime), 4);
     EXPECT_EQ(static_cast<int>(AiActionType::navigate), 2);
+    EXPECT_EQ(static_cast<int>(AiActionType::askAgain), 3);
 }
 
 TEST(AiEnums, TextFormIsEnumerationDotValue)
@@ -31,6 +32,7 @@ TEST(AiEnums, TextFormIsEnumerationDotValue)
     EXPECT_EQ(toString(AiLanguage::hinglish), u"AiLanguage.hinglish");
     EXPECT_EQ(toString(AiTimeframe::thisWeek), u"AiTimeframe.thisWeek");
     EXPECT_EQ(toString(AiActionType::whatsapp), u"AiActionType.whatsapp");
+    EXPECT_EQ(toString(AiActionType::askAgain), u"AiActionType.askAgain");
 }
 
 TEST(AiEnums, IndexWithoutValueHasNoTextForm)

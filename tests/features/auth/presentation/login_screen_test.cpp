@@ -3,9 +3,9 @@
 // step, the resend countdown on the manual clock, and the 860 px layout switch.
 #include "screen_test_support.h"
 
+#include "core/presentation/widgets/floating_message.h"
 #include "features/auth/presentation/login/login_dialogs.h"
 #include "features/auth/presentation/login/login_screen.h"
-#include "features/auth/presentation/widgets/floating_message.h"
 
 #include <QtGui/QAction>
 #include <QtGui/QClipboard>

@@ -4,12 +4,12 @@
 #include "screen_test_support.h"
 
 #include "core/platform/platform_services.h"
+#include "core/presentation/widgets/floating_message.h"
 #include "features/auth/data/auth_keys.h"
 #include "features/auth/presentation/onboarding/business_details_step.h"
 #include "features/auth/presentation/onboarding/business_pickers.h"
 #include "features/auth/presentation/onboarding/location_details_step.h"
 #include "features/auth/presentation/onboarding/onboarding_wizard_screen.h"
-#include "features/auth/presentation/widgets/floating_message.h"
 
 #include <QtCore/QPromise>
 #include <QtWidgets/QApplication>

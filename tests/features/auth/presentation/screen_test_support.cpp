@@ -3,7 +3,7 @@
 
 #include "core/config/config_values.h"
 #include "core/platform/platform_services.h"
-#include "features/auth/presentation/widgets/floating_message.h"
+#include "core/presentation/widgets/floating_message.h"
 
 #include <QtWidgets/QApplication>
 

@@ -134,7 +134,7 @@ TEST_F(AuthSessionTest, ActivationWithoutStagedIdentityChangesNothing)
     EXPECT_FALSE(auth->isLoggedIn());
 }
 
-TEST_F(AuthSessionTest, ActivationClosesTheDatabaseThenStoresTokensFlagsAndNames)
+TEST_F(AuthSessionTest, ActivationStoresTokensAndFlagsThenClosesTheDatabaseAndCopiesNames)
 {
     const std::string uid = services->addAccount("ravi@shop.in", "pw", "Ravi", true);
     FakeOutsideServices::Scripted reply;
@@ -152,8 +152,8 @@ TEST_F(AuthSessionTest, ActivationClosesTheDatabaseThenStoresTokensFlagsAndNames
 
     ASSERT_TRUE(await(auth->activateStagedSession()));
 
+    // The identity is in place before the close, so the next open is the new account's.
     const QStringList expected = {
-        QStringLiteral("db close"),
         QStringLiteral("secure write auth_firebase_id_token"),
         QStringLiteral("secure write auth_firebase_refresh_token"),
         QStringLiteral("secure write auth_firebase_token_expires_at"),
@@ -161,6 +161,7 @@ TEST_F(AuthSessionTest, ActivationClosesTheDatabaseThenStoresTokensFlagsAndNames
         QStringLiteral("pref set auth_firebase_uid"),
         QStringLiteral("pref set auth_onboarding_completed"),
         QStringLiteral("pref set auth_is_logged_in"),
+        QStringLiteral("db close"),
         QStringLiteral("db save userName=Ravi"),
         QStringLiteral("db save businessName=Ravi Stores"),
     };
@@ -211,14 +212,15 @@ TEST_F(AuthSessionTest, AFailedStoreWriteDuringActivationLogsOut)
         EXPECT_FALSE(auth->isLoggedIn());
         EXPECT_FALSE(auth->stagedIdToken().has_value());
         EXPECT_EQ(log.matching(QStringLiteral("pref remove")), kLogoutRemovals);
-        EXPECT_EQ(log.matching(QStringLiteral("db close")).size(), 2); // activation, then logout
+        EXPECT_EQ(log.matching(QStringLiteral("db close")).size(), 1); // the logout's, after its removals
+        EXPECT_EQ(log.events().constLast(), QStringLiteral("db close"));
         EXPECT_EQ(pref(auth_keys::isLoggedIn), QStringLiteral("<absent>"));
         EXPECT_FALSE(secure->read(auth_keys::idToken).has_value());
         EXPECT_EQ(changed.count(), 1);
     }
 }
 
-TEST_F(AuthSessionTest, LogoutClosesTheDatabaseAndRemovesKeysInOrder)
+TEST_F(AuthSessionTest, LogoutRemovesKeysInOrderThenClosesTheDatabase)
 {
     signInAs(QStringLiteral("ravi@shop.in"), "uid-5");
     preferences->setValue(auth_keys::businessGstin, QStringLiteral("27ABCDE1234F1Z5"));
@@ -227,11 +229,10 @@ TEST_F(AuthSessionTest, LogoutClosesTheDatabaseAndRemovesKeysInOrder)
 
     await(auth->logout());
 
-    QStringList expected = { QStringLiteral("db close") };
-    expected += kLogoutRemovals;
+    QStringList expected = kLogoutRemovals;
     expected += { QStringLiteral("secure remove auth_firebase_id_token"),
         QStringLiteral("secure remove auth_firebase_refresh_token"),
-        QStringLiteral("secure remove auth_firebase_token_expires_at") };
+        QStringLiteral("secure remove auth_firebase_token_expires_at"), QStringLiteral("db close") };
     EXPECT_EQ(log.events(), expected);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(auth->isLoggedIn());

@@ -2,6 +2,7 @@
 #include "auth_test_support.h"
 
 #include "core/config/config_values.h"
+#include "core/config/service_address.h"
 #include "features/auth/data/auth_keys.h"
 
 using namespace tarvello;
@@ -172,6 +173,16 @@ TEST_F(SignInCallsTest, SignInWithTheBackendDownReportsTheConnection)
     const SignInResult result = await(auth->signIn(QStringLiteral("a@b.in"), QStringLiteral("pw")));
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.message, kConnectFailure);
+}
+
+TEST_F(SignInCallsTest, APasswordIsNeverSentToAPlainHttpBackend)
+{
+    services->addAccount("a@b.in", "pw", "A");
+    config::setOverride(config::kAllowLoopbackHttpKey, QStringLiteral("false"));
+    const SignInResult result = await(auth->signIn(QStringLiteral("a@b.in"), QStringLiteral("pw")));
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(services->count("/api/signin"), 0u);
+    EXPECT_FALSE(auth->stagedIdToken().has_value());
 }
 
 TEST_F(SignInCallsTest, SignInWhoseIdentityServiceTimesOutReportsTheConnection)

@@ -4,6 +4,8 @@
 
 #include "core/database/database_rows.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello::test {
 namespace {
 

@@ -4,6 +4,8 @@
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 
 namespace tarvello::test {

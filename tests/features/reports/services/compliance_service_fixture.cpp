@@ -3,6 +3,8 @@
 
 #include "core/database/database_rows.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello::test {
 
 void ComplianceServiceTest::SetUp()

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 using namespace tarvello;
 
 namespace {
@@ -245,14 +247,44 @@ TEST(CsvRegister, totalLinesAreToldByTheirLabel)
 
 TEST(CsvRegister, stopsAtTheRowLimit)
 {
+    // Ten items, then blank rows up to the parser's 250,000 rows.
     QString text = QStringLiteral("Item Name,Unit\n");
-    text.reserve(250000 * 10);
-    for (int i = 1; i < 250000; ++i)
+    for (int i = 1; i <= 10; ++i)
         text += QStringLiteral("I%1,Nos\n").arg(i);
+    text += QStringLiteral(",\n").repeated(250000 - 11) + QStringLiteral("I11,Nos\n");
     const auto result = run(text, QStringLiteral("items.csv"));
-    EXPECT_EQ(result.records.size(), 249999u);
+    EXPECT_EQ(result.records.size(), 10u);
+    EXPECT_EQ(result.rowsRead, 249999);
     EXPECT_EQ(result.rowsSkipped, 1);
     EXPECT_TRUE(hasWarning(result,
         QStringLiteral("Delimited parser stopped at a safety limit (250,000 rows, 512 columns, or 65,536 "
                        "characters per cell); remaining source data was not staged.")));
+}
+
+TEST(CsvRegister, stagingIsHeldToTheBuildBudget)
+{
+    // Ten items; a record of two short cells costs 26 values (24 of its own, a cell each).
+    QString text = QStringLiteral("Item Name,Unit\n");
+    for (int i = 1; i <= 10; ++i)
+        text += QStringLiteral("I%1,Nos\n").arg(i) + (i == 5 ? QStringLiteral(",\n") : QString());
+    struct Case
+    {
+        MigrationBuildBudget limits;
+        std::size_t records;
+        QString warning;
+    };
+    for (const Case &c : { Case { { 3, 100000 }, 3,
+                               QStringLiteral("Delimited register review-record safety limit (100,000) was reached.") },
+             Case { { 100000, 60 }, 2,
+                 QStringLiteral("Delimited register value safety limit (2,000,000 values) was reached.") } }) {
+        const auto result
+            = extractMigrationCsv(text, QStringLiteral("Marg ERP"), QStringLiteral("items.csv"), c.limits);
+        ASSERT_EQ(result.records.size(), c.records);
+        EXPECT_EQ(result.records.back()["source_locator"], "row:" + std::to_string(c.records));
+        EXPECT_EQ(result.valuesBuilt, qint64(26 * c.records));
+        EXPECT_EQ(result.rowsRead, 11); // the blank row included
+        EXPECT_EQ(result.rowsSkipped, qint64(10 - c.records));
+        EXPECT_TRUE(hasWarning(result, c.warning));
+        EXPECT_TRUE(hasWarning(result, QString::number(10 - c.records) + QStringLiteral(" row(s) were not staged.")));
+    }
 }

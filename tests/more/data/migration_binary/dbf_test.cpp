@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 using namespace tarvello;
 
 namespace {
@@ -112,6 +114,43 @@ DbfSpec numbered(int rows)
 }
 
 } // namespace
+
+TEST_F(DbfTest, theFieldListIsStagedWithTheFirstRowOnly)
+{
+    const QString path = write(dbfBytes(numbered(3)));
+    read(path);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0]["raw"]["fields"].dump(),
+        R"([{"name":"CODE","type":"C","length":6},{"name":"QTY","type":"N","length":8}])");
+    EXPECT_FALSE(records[1]["raw"].contains("fields"));
+    EXPECT_EQ(records[1]["normalized"]["field_names"].dump(), R"(["CODE","QTY"])");
+    read(path, 1);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_FALSE(records[0]["raw"].contains("fields"));
+}
+
+TEST_F(DbfTest, manyNarrowFieldsAreHeldToTheStagedBudget)
+{
+    // 2,046 one-byte fields (as many as a header can describe): each 2 KB row stages about 200 KB.
+    DbfSpec table;
+    for (int f = 0; f < 2046; ++f)
+        table.fields.push_back({ "F" + QByteArray::number(f), 'C', 1 });
+    table.rows.assign(600, std::vector<QByteArray>(2046, QByteArray("x")));
+    const auto result = read(write(dbfBytes(table)));
+    EXPECT_TRUE(result.partial);
+    EXPECT_GT(result.recordsFound, 200);
+    EXPECT_LT(result.recordsFound, 600);
+    EXPECT_EQ(result.nextRecordOffset, result.recordsFound);
+    const QString number = QString::number(result.recordsFound);
+    EXPECT_EQ(result.warnings,
+        (QStringList { QStringLiteral("DBF staging stopped at the staged-data safety limit of 64 MiB after row ")
+                + number + QStringLiteral("; the remaining rows were not staged."),
+            QStringLiteral("DBF extraction is partial: ") + number
+                + QStringLiteral(" of 600 declared rows were available/read.") }));
+    // Hand-overs come at 8 MiB as staged, long before 500 records.
+    ASSERT_FALSE(chunks.empty());
+    EXPECT_LT(chunks.front().records, 60);
+}
 
 TEST_F(DbfTest, handsOverInChunksOf500AndResumes)
 {

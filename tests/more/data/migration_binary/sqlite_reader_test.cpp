@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 using namespace tarvello;
 
 namespace {
@@ -166,6 +168,66 @@ TEST_F(SqliteReaderTest, cutsOversizedValues)
     EXPECT_EQ(result.warnings,
         QStringList({ QStringLiteral("t.note has an oversized text value; staged preview was truncated."),
             QStringLiteral("t.data has an oversized binary value; only a prefix was retained.") }));
+}
+
+TEST_F(SqliteReaderTest, valuesAreJudgedBeforeTheyAreBuilt)
+{
+    {
+        auto db = create();
+        fillTable(*db, QStringLiteral("items"), 3);
+        // Each value SQLite would make is larger than the object's length limit.
+        db->exec(QStringLiteral("CREATE VIEW huge AS SELECT zeroblob(500000000) AS a, zeroblob(500000000) AS b"));
+        db->exec(QStringLiteral("CREATE VIEW single AS SELECT zeroblob(70000000) AS a"));
+        // Under the limit, over the staged size: only a prefix is copied and staged.
+        db->exec(QStringLiteral("CREATE VIEW large AS SELECT zeroblob(200000) AS z, 7 AS n"));
+        // 200 texts of 100,000 characters: a row of about 40 MB as staged.
+        QStringList texts;
+        for (int i = 0; i < 200; ++i)
+            texts << QStringLiteral("printf('%.100000c', 'x') AS t%1").arg(i);
+        db->exec(QStringLiteral("CREATE VIEW wide AS SELECT ") + texts.join(QStringLiteral(", ")));
+    }
+    const auto result = read();
+    EXPECT_TRUE(result.partial);
+    QStringList staged;
+    for (const auto &record : records)
+        staged << toQString(record["source_key"]);
+    EXPECT_EQ(staged,
+        (QStringList { QStringLiteral("items:0"), QStringLiteral("items:1"), QStringLiteral("items:2"),
+            QStringLiteral("large:0") }));
+    const JsonMap &large = records.back()["raw"]["values"];
+    EXPECT_EQ(large["z"]["binary_length"], 200000);
+    EXPECT_EQ(large["z"]["base64_prefix"], QByteArray(256, '\0').toBase64().toStdString());
+    EXPECT_EQ(large["n"], 7);
+    EXPECT_EQ(result.warnings,
+        (QStringList {
+            QStringLiteral("huge holds a value larger than the safety limit of 67108864 bytes; the remaining "
+                           "rows were not staged."),
+            QStringLiteral("large.z has an oversized binary value; only a prefix was retained."),
+            QStringLiteral("single holds a value larger than the safety limit of 67108864 bytes; the remaining rows "
+                           "were not staged."),
+            QStringLiteral("wide has a row larger than the safety limit of 16 MiB; the remaining rows were not "
+                           "staged.") }));
+}
+
+TEST_F(SqliteReaderTest, stagedBytesAreBudgeted)
+{
+    {
+        auto db = create();
+        // 1,000 rows of 120,000 characters from a file of a few KB: far past 64 MiB as staged.
+        db->exec(QStringLiteral("CREATE VIEW grows AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                "WHERE x < 1000) SELECT x, printf('%.120000c', 'x') AS t FROM c"));
+    }
+    const auto result = read();
+    EXPECT_TRUE(result.partial);
+    EXPECT_EQ(result.warnings,
+        QStringList { QStringLiteral("SQLite reading stopped at the staged-data safety limit of 64 MiB; the remaining "
+                                     "tables and rows were not staged.") });
+    // About 240 KB per record as staged: a chunk is handed over at 8 MiB, not at 250 records.
+    EXPECT_GT(result.recordsFound, 200);
+    EXPECT_LT(result.recordsFound, 300);
+    ASSERT_FALSE(chunkSizes.empty());
+    EXPECT_LT(chunkSizes.front(), 40);
+    EXPECT_EQ(offsets.back(), result.nextRecordOffset);
 }
 
 TEST_F(SqliteReaderTest, readsOnlyTheFirstThousandObjects)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 using namespace tarvello;
 using namespace tarvello::legacy_xls::test;
 
@@ -83,4 +85,59 @@ TEST(XlsAdapter, sheetLimit)
     const auto result = extract(xlsFile(sheets));
     EXPECT_EQ(result.records.size(), 100u);
     EXPECT_TRUE(result.warnings.contains(QStringLiteral("Workbook sheet safety limit (100) was reached.")));
+}
+
+TEST(XlsAdapter, sheetsSharingRecordsAreReadOnce)
+{
+    std::vector<TestSheet> sheets { TestSheet { QStringLiteral("Stock"), { { QStringLiteral("Item") }, { 1.0 } } } };
+    for (int i = 1; i <= 3; ++i) {
+        TestSheet copy { QStringLiteral("Copy%1").arg(i), {} };
+        copy.sharesRecordsOf = 0;
+        sheets.push_back(copy);
+    }
+    sheets.push_back(TestSheet { QStringLiteral("Other"), { { QStringLiteral("Name") }, { QStringLiteral("x") } } });
+    const auto result = extract(xlsFile(sheets));
+    QStringList locators;
+    for (const auto &record : result.records)
+        locators << toQString(record["source_locator"]);
+    EXPECT_EQ(locators,
+        (QStringList { QStringLiteral("Stock!row:1"), QStringLiteral("Stock!row:2"), QStringLiteral("Other!row:1"),
+            QStringLiteral("Other!row:2") }));
+    EXPECT_EQ(result.warnings,
+        (QStringList { QStringLiteral("Sheet \"Copy1\" starts where sheet \"Stock\" does and was read once."),
+            QStringLiteral("Sheet \"Copy2\" starts where sheet \"Stock\" does and was read once."),
+            QStringLiteral("Sheet \"Copy3\" starts where sheet \"Stock\" does and was read once.") }));
+}
+
+TEST(XlsAdapter, cellsAreParsedWithinPerSheetAndWorkbookLimits)
+{
+    // 1,000,001 cells of one row in MULRK records of 10,000: the sheet stops at a million.
+    QByteArray records;
+    for (int start = 0; start < 1000001; start += 10000) {
+        const int count = qMin(10000, 1000001 - start);
+        QByteArray payload = u16(quint16(start / 256)) + u16(0);
+        for (int i = 0; i < count; ++i)
+            payload += u16(0x000F) + u32((quint32(i) << 2) | 2);
+        records += biffRecord(0x00BD, payload + u16(0));
+    }
+    TestSheet big { QStringLiteral("Big"), {} };
+    big.dimensions = std::array<quint32, 4> { 0, 4000, 0, 256 };
+    big.extraRecords = records;
+    const auto one = extract(xlsFile({ big }));
+    EXPECT_TRUE(one.warnings.contains(
+        QStringLiteral("Sheet \"Big\" holds more than 1,000,000 cells; the cells after them were not read.")));
+
+    // Eleven sheets at distinct offsets of such records: the workbook stops at ten million.
+    std::vector<TestSheet> sheets;
+    for (int i = 0; i < 11; ++i) {
+        TestSheet sheet = big;
+        sheet.name = QStringLiteral("S%1").arg(i);
+        sheets.push_back(sheet);
+    }
+    // 4 KB sectors: the header's FAT entries alone then cover a workbook of this size.
+    const auto all
+        = extract(buildCompoundFile({ { QStringLiteral("Workbook"), workbookStream(sheets) } }, { 12 }).bytes);
+    EXPECT_TRUE(all.warnings.contains(QStringLiteral(
+        "Workbook parse safety limit (10,000,000 cells) was reached; the remaining cells and sheets were not read.")))
+        << all.warnings.join(QLatin1Char('|')).toStdString();
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 namespace {
 
@@ -63,19 +65,39 @@ TEST(XlsxReaderTest, ColumnNumbersAreBounded)
     EXPECT_EQ(_columnNumber(QStringLiteral("7A")), 0);
 }
 
-TEST(XlsxReaderTest, WideHeadersAreHeldToACellBudget)
+TEST(XlsxReaderTest, RowsAreHeldToTheBuildBudget)
 {
-    // One header cell in the last column makes every row 16,384 values wide.
-    QString xml = inlineRow(1, { { QStringLiteral("XFD1"), QStringLiteral("far") } });
-    for (int r = 2; r <= 11; ++r)
-        xml += QStringLiteral("<row><c r=\"A%1\"><v>1</v></c></row>").arg(r);
-    const auto result = _extractXlsx(
-        QStringLiteral("b.xlsx"), makeXlsx({ { QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml(xml) } }), 100000);
-    EXPECT_EQ(result.records.size(), 6u);
-    EXPECT_EQ(result.rowsRead, 10);
-    EXPECT_EQ(result.skipped, 4);
-    EXPECT_EQ(
-        result.warnings, QStringList { QStringLiteral("Workbook cell safety limit (100,000 values) was reached.") });
+    // A row costs a value a cell and one for every 64 bytes of its keys (twice) and text.
+    struct Case
+    {
+        const char *name;
+        QString header;
+        std::size_t records;
+    };
+    const QString wideHeaders = QString(3200, QLatin1Char('h'));
+    for (const Case &c : {
+             // One header cell in the last column makes every row 16,384 cells wide: 22,180 values.
+             Case { "far header", inlineRow(1, { { QStringLiteral("XFD1"), QStringLiteral("far") } }), 4 },
+             // Two headers of 3,200 characters: 202 values a row.
+             Case { "long headers",
+                 inlineRow(1,
+                     { { QStringLiteral("A1"), wideHeaders + QLatin1Char('a') },
+                         { QStringLiteral("B1"), wideHeaders } }),
+                 495 },
+         }) {
+        QString xml = c.header;
+        for (int r = 2; r <= 1001; ++r)
+            xml += QStringLiteral("<row><c r=\"A%1\"><v>1</v></c></row>").arg(r);
+        const auto result = _extractXlsx(QStringLiteral("b.xlsx"),
+            makeXlsx({ { QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml(xml) } }), { 100000, 100000 });
+        EXPECT_EQ(result.records.size(), c.records) << c.name;
+        EXPECT_EQ(result.rowsRead, 1000) << c.name;
+        EXPECT_EQ(result.skipped, qint64(1000 - c.records)) << c.name;
+        EXPECT_LE(result.valuesBuilt, 100000) << c.name;
+        EXPECT_EQ(result.warnings,
+            QStringList { QStringLiteral("Workbook cell safety limit (2,000,000 values) was reached.") })
+            << c.name;
+    }
 }
 
 TEST(XlsxReaderTest, SheetOrderAndSheetLimit)
@@ -155,6 +177,91 @@ TEST(XlsxReaderTest, RefusalsAndDamage)
         << refused.warnings.front().toStdString();
 }
 
+TEST(XlsxReaderTest, PartsAreCappedLikeArchiveMembers)
+{
+    const QString sheet = sheetXml(inlineRow(1, { { QStringLiteral("A1"), QStringLiteral("h") } })
+        + inlineRow(2, { { QStringLiteral("A2"), QStringLiteral("v") } }));
+    const auto workbook = [&](quint32 sheet2Declared, std::optional<quint32> stringsDeclared) {
+        std::vector<ZipTestEntry> entries { { QStringLiteral("xl/workbook.xml"), QByteArrayLiteral("<workbook/>") },
+            { QStringLiteral("xl/worksheets/sheet1.xml"), sheet.toUtf8(), true },
+            { QStringLiteral("xl/worksheets/sheet2.xml"), sheet.toUtf8(), true, sheet2Declared } };
+        if (stringsDeclared)
+            entries.push_back(
+                { QStringLiteral("xl/sharedStrings.xml"), QByteArrayLiteral("<sst/>"), true, *stringsDeclared });
+        return readXlsx(makeZip(entries));
+    };
+    // A part that declares exactly 32 MiB is read; one byte more is not inflated at all.
+    EXPECT_EQ(workbook(33554432u, std::nullopt).records.size(), 2u);
+    const auto capped = workbook(33554433u, std::nullopt);
+    EXPECT_EQ(capped.records.size(), 1u);
+    EXPECT_EQ(capped.warnings,
+        QStringList { QStringLiteral("Workbook part \"xl/worksheets/sheet2.xml\" exceeds the 32 MiB safe parser "
+                                     "limit and was not read.") });
+    // Without its shared strings every text cell would read empty, so the workbook is refused.
+    const auto noStrings = workbook(quint32(sheet.size()), 33554433u);
+    EXPECT_EQ(noStrings.recordType, QStringLiteral("raw_file"));
+    EXPECT_EQ(noStrings.warnings,
+        QStringList { QStringLiteral("Workbook part \"xl/sharedStrings.xml\" exceeds the 32 MiB safe parser limit "
+                                     "and was not read.") });
+}
+
+TEST(ZipReaderTest, ASecondDirectoryIsRefused)
+{
+    // The real directory declares a worksheet of 3 MB; a decoy appended behind it declares 11 bytes,
+    // and the directory pre-check, which reads the last end record, believes the decoy.
+    const test::ZipDeflatedContent rows = test::deflateRepeated(QByteArrayLiteral("<worksheet><sheetData>"),
+        QByteArrayLiteral("<row><c r=\"A1\"><v>1</v></c></row>"), 100000,
+        QByteArrayLiteral("</sheetData></worksheet>"));
+    std::vector<ZipTestEntry> entries { { QStringLiteral("xl/workbook.xml"), QByteArrayLiteral("<workbook/>") },
+        { QStringLiteral("xl/worksheets/sheet1.xml"), {}, true, std::nullopt, rows } };
+    const QByteArray real = makeZip(entries);
+    const QByteArray decoyed = test::appendDecoyDirectory(
+        real, { { QStringLiteral("xl/workbook.xml"), 11u }, { QStringLiteral("xl/worksheets/sheet1.xml"), 0u } });
+    ASSERT_TRUE(_zipExpansionBudget(decoyed).has_value());
+    EXPECT_EQ(_zipExpansionBudget(decoyed)->expandedBytes, 11);
+    EXPECT_TRUE(_zipLayoutIsSound(real));
+    EXPECT_FALSE(_zipLayoutIsSound(decoyed));
+
+    const auto workbook = _extractXlsx(QStringLiteral("b.xlsx"), decoyed);
+    EXPECT_EQ(workbook.recordType, QStringLiteral("raw_file"));
+    EXPECT_EQ(workbook.warnings,
+        QStringList { QStringLiteral("Workbook has an invalid, ZIP64, or unreadable archive directory.") });
+    const auto archive = _extractZipArchive(QStringLiteral("a.zip"), decoyed, QString());
+    EXPECT_EQ(archive.warnings,
+        QStringList { QStringLiteral("Archive directory is invalid, encrypted, ZIP64, or unreadable; source bytes will "
+                                     "be preserved for review.") });
+}
+
+TEST(ZipReaderTest, EntriesSharingOrOverlappingDataAreRefused)
+{
+    const QString invalid = QStringLiteral(
+        "Archive directory is invalid, encrypted, ZIP64, or unreadable; source bytes will be preserved for review.");
+    // Many names for one member's data: each would inflate the same stream again.
+    std::vector<ZipTestEntry> shared { { QStringLiteral("m0.txt"), QByteArray(2000, 'a'), true } };
+    for (std::size_t i = 1; i < 50; ++i)
+        shared.push_back({ QStringLiteral("m%1.txt").arg(i), {}, false, std::nullopt, std::nullopt, 0 });
+    const QByteArray sharing = makeZip(shared);
+    EXPECT_FALSE(_zipLayoutIsSound(sharing));
+    EXPECT_EQ(_extractZipArchive(QStringLiteral("a.zip"), sharing, QString()).warnings, QStringList { invalid });
+
+    // An entry whose local header lies inside another member's stored data.
+    const QByteArray innerName("in.txt");
+    QByteArray hidden = makeZip({ { QString::fromLatin1(innerName), QByteArray("hello\n") } });
+    hidden.truncate(30 + innerName.size() + 6); // its local header and data only
+    const QString outerName = QStringLiteral("outer.bin");
+    const QByteArray overlapping = makeZip({ { outerName, hidden },
+        { QString::fromLatin1(innerName), QByteArray("hello\n"), false, std::nullopt, std::nullopt, std::nullopt,
+            quint32(30 + outerName.size()) } });
+    EXPECT_FALSE(_zipLayoutIsSound(overlapping));
+    EXPECT_EQ(_extractZipArchive(QStringLiteral("a.zip"), overlapping, QString()).warnings, QStringList { invalid });
+
+    // An archive holding a stored archive (whose own end record sits inside a member) is sound.
+    const QByteArray nested = makeZip({ { QStringLiteral("a.txt"), QByteArray("a\nb\n") },
+        { QStringLiteral("inner.zip"), makeZip({ { QStringLiteral("x.txt"), QByteArray("x") } }) } });
+    EXPECT_TRUE(_zipLayoutIsSound(nested));
+    EXPECT_TRUE(_zipLayoutIsSound(makeZip({})));
+}
+
 TEST(ZipReaderTest, BudgetEdges)
 {
     std::vector<ZipTestEntry> entries;
@@ -230,6 +337,40 @@ TEST(ZipReaderTest, MembersAreReadAndReKeyed)
     EXPECT_TRUE(result.warnings.contains(QStringLiteral("c/inner.zip: nested archives are not expanded.")));
     EXPECT_EQ(result.skipped, 2); // the nested archive and the broken JSON member
     EXPECT_EQ(result.rowsRead, 1 + 2 + 1 + 2 + 1);
+}
+
+TEST(ZipReaderTest, MembersDrawOnOneBuildBudget)
+{
+    // Three records a member, each {"a":n} three values (the object, its key and its number).
+    const QByteArray json(R"([{"a":1},{"a":2},{"a":3}])");
+    const QByteArray zip = makeZip({ { QStringLiteral("a.json"), json }, { QStringLiteral("b.json"), json } });
+    struct Case
+    {
+        MigrationBuildBudget limits;
+        QString warning; // of the second member
+    };
+    for (const Case &c : { Case { { 4, 1000 },
+                               QStringLiteral("b.json: JSON review-record safety limit (100,000) was "
+                                              "reached.") },
+             Case {
+                 { 1000, 12 }, QStringLiteral("b.json: JSON value safety limit (2,000,000 values) was reached.") } }) {
+        const auto result = _extractZipArchive(QStringLiteral("a.zip"), zip, QString(), c.limits);
+        QStringList keys;
+        for (const auto &record : result.records)
+            keys << toQString(record["source_locator"]);
+        EXPECT_EQ(keys,
+            (QStringList { QStringLiteral("archive:a.json:$[0]"), QStringLiteral("archive:a.json:$[1]"),
+                QStringLiteral("archive:a.json:$[2]"), QStringLiteral("archive:b.json:$[0]") }));
+        EXPECT_EQ(result.rowsRead, 6);
+        EXPECT_EQ(result.skipped, 2);
+        EXPECT_EQ(result.valuesBuilt, 12);
+        EXPECT_TRUE(result.warnings.contains(c.warning)) << result.warnings.join(QLatin1Char('|')).toStdString();
+    }
+    // A member left nothing to build still counts its rows, as skipped.
+    const auto spent = _extractZipArchive(QStringLiteral("a.zip"), zip, QString(), { 3, 1000 });
+    EXPECT_EQ(spent.records.size(), 3u);
+    EXPECT_EQ(spent.rowsRead, 6);
+    EXPECT_EQ(spent.skipped, 3);
 }
 
 TEST(ZipReaderTest, NoRecordsGivesTheJoinedWarnings)

@@ -1,9 +1,12 @@
 // Tests of the generic in-memory readers and their dispatch.
 #include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_xml_support.h"
 
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 namespace tarvello {
 namespace {
@@ -93,6 +96,72 @@ TEST(GenericJsonReaderTest, InvalidUtf8AfterTheWindowIsRefused)
     EXPECT_TRUE(result.warnings.front().startsWith(QStringLiteral("The file could not be decoded safely: ")));
 }
 
+QByteArray repeated(const QByteArray &head, const QByteArray &unit, int count, const QByteArray &tail)
+{
+    return head + unit.repeated(count) + tail;
+}
+
+TEST(GenericJsonReaderTest, StopsAtTheReviewRecordLimit)
+{
+    const QString warning = QStringLiteral("JSON review-record safety limit (100,000) was reached.");
+    for (const int count : { 100000, 100001 }) {
+        QByteArray members = repeated("[", "0,", count - 1, "0]");
+        const auto result = read(members, QStringLiteral("a.json"));
+        EXPECT_EQ(result.records.size(), 100000u) << count;
+        EXPECT_EQ(result.rowsRead, count);
+        EXPECT_EQ(result.skipped, count - 100000);
+        EXPECT_EQ(result.warnings, count > 100000 ? QStringList { warning } : QStringList {});
+    }
+    // Members of a key's array count the same way, and the key's records come first.
+    const auto keyed = read(repeated(R"({"a":[)", "1,", 100000, R"(1],"b":[2]})"), QStringLiteral("a.json"));
+    EXPECT_EQ(keyed.records.size(), 100000u);
+    EXPECT_EQ(keyed.skipped, 2);
+    EXPECT_EQ(locators(keyed).back(), QStringLiteral("$.a[99999]"));
+}
+
+TEST(GenericJsonReaderTest, StopsAtTheValueBudget)
+{
+    const QString warning = QStringLiteral("JSON value safety limit (2,000,000 values) was reached.");
+    // The inner array and its members: exactly the budget is read, one value more is not.
+    const auto atBudget = read(repeated("[1,[", "0,", 1999997, "0]]"), QStringLiteral("a.json"));
+    EXPECT_EQ(atBudget.records.size(), 2u);
+    EXPECT_TRUE(atBudget.warnings.isEmpty());
+    const auto over = read(repeated("[1,[", "0,", 1999998, "0],2]"), QStringLiteral("a.json"));
+    EXPECT_EQ(locators(over), QStringList { QStringLiteral("$[0]") });
+    EXPECT_EQ(over.skipped, 2); // the large member and every one after it
+    EXPECT_EQ(over.rowsRead, 3);
+    EXPECT_EQ(over.warnings, QStringList { warning });
+    // A whole-document record is held to the same budget (keys count as values).
+    const auto document = read(repeated(R"({"a":{)", R"("k":0,)", 1000000, R"("z":0}})"), QStringLiteral("a.json"));
+    EXPECT_TRUE(document.records.empty());
+    EXPECT_EQ(document.skipped, 1);
+    EXPECT_EQ(document.warnings, QStringList { warning });
+}
+
+TEST(GenericJsonReaderTest, ARepeatedKeyReplacesItsEarlierMembers)
+{
+    const auto replaced = read(QByteArray(R"({"a":[1],"b":[2],"a":[3,4]})"), QStringLiteral("a.json"));
+    EXPECT_EQ(locators(replaced),
+        (QStringList { QStringLiteral("$.a[0]"), QStringLiteral("$.a[1]"), QStringLiteral("$.b[0]") }));
+    EXPECT_EQ(replaced.records.front()["raw"]["value"], 3);
+    const auto dropped = read(QByteArray(R"({"a":[1],"a":5,"b":[2]})"), QStringLiteral("a.json"));
+    EXPECT_EQ(locators(dropped), QStringList { QStringLiteral("$.b[0]") });
+    const auto emptied = read(QByteArray(R"({"a":[1],"a":[]})"), QStringLiteral("a.json"));
+    EXPECT_EQ(locators(emptied), QStringList { QStringLiteral("$") });
+    EXPECT_EQ(emptied.records.front()["raw"]["value"].dump(), R"({"a":[]})");
+}
+
+TEST(GenericJsonLinesReaderTest, StopsAtTheReviewRecordLimit)
+{
+    const auto result = read(repeated("{broken\n", "1\n", 100001, ""), QStringLiteral("a.jsonl"));
+    EXPECT_EQ(result.records.size(), 100000u);
+    EXPECT_EQ(result.skipped, 2);
+    EXPECT_EQ(result.rowsRead, 100002);
+    EXPECT_EQ(result.warnings,
+        (QStringList { QStringLiteral("1 malformed JSON line(s) preserved as skipped evidence."),
+            QStringLiteral("JSON Lines review-record safety limit (100,000) was reached.") }));
+}
+
 TEST(GenericJsonLinesReaderTest, BadLinesAreCountedAsSkipped)
 {
     // The extension makes the sniffer say JSON Lines even though line 3 is broken.
@@ -165,6 +234,97 @@ TEST(GenericXmlReaderTest, HostileXmlIsRefused)
         EXPECT_TRUE(result.warnings.front().startsWith(QStringLiteral("The file could not be decoded safely: ")))
             << result.warnings.front().toStdString();
     }
+}
+
+TEST(GenericXmlReaderTest, StopsAtTheReviewRecordLimit)
+{
+    const auto result = read(repeated("<r>", "<a/>", 100001, "</r>"), QStringLiteral("a.xml"));
+    EXPECT_EQ(result.records.size(), 100000u);
+    EXPECT_EQ(result.skipped, 1);
+    EXPECT_EQ(result.rowsRead, 100001);
+    EXPECT_EQ(result.warnings, QStringList { QStringLiteral("XML review-record safety limit (100,000) was reached.") });
+    EXPECT_EQ(locators(result).back(), QStringLiteral("/r/a[99999]"));
+}
+
+TEST(GenericXmlReaderTest, StopsAtTheNodeBudget)
+{
+    // The second child of the root holds a million elements: with the first, one more than the budget.
+    const auto result = read(
+        repeated("<r><first/><big>", "<a/>", 999999, "</big><after><x/><y/></after></r>"), QStringLiteral("a.xml"));
+    EXPECT_EQ(locators(result), QStringList { QStringLiteral("/r/first[0]") });
+    EXPECT_EQ(result.skipped, 2);
+    EXPECT_EQ(result.warnings, QStringList { QStringLiteral("XML value safety limit (1,000,000 nodes) was reached.") });
+}
+
+TEST(GenericXmlReaderTest, TheRootAloneAndSplitTextAreRead)
+{
+    const auto root = read(QByteArray("<r a=\"1\"> te<!-- c -->xt </r>"), QStringLiteral("a.xml"));
+    EXPECT_EQ(locators(root), QStringList { QStringLiteral("/r") });
+    EXPECT_EQ(root.records.front()["raw"]["value"].dump(), R"({"@a":"1","#text":"text"})");
+    const auto split = read(QByteArray("<r><a>x<!-- c -->y<![CDATA[<z>]]></a><b>1</b></r>"), QStringLiteral("a.xml"));
+    EXPECT_EQ(split.records.front()["raw"]["value"], "xy<z>");
+}
+
+QString attributes(int count, const QString &value = QStringLiteral("v"))
+{
+    QString out;
+    for (int i = 0; i < count; ++i)
+        out += QStringLiteral(" a%1=\"%2\"").arg(i).arg(value);
+    return out;
+}
+
+TEST(MigrationXmlAttributeFilterTest, KeepsTheFirst512AttributesOfATag)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString expected; // empty: left as it is
+    };
+    const QString kept = attributes(512);
+    const std::vector<Case> cases = {
+        { "self-closing", QStringLiteral("<r><e") + attributes(600) + QStringLiteral(" /></r>"),
+            QStringLiteral("<r><e") + kept + QStringLiteral("/></r>") },
+        { "with content", QStringLiteral("<r><e") + attributes(513) + QStringLiteral(">x</e></r>"),
+            QStringLiteral("<r><e") + kept + QStringLiteral(">x</e></r>") },
+        { "values holding > / and quotes",
+            QStringLiteral("<r><e") + attributes(512) + QStringLiteral(" b='>/\"' c=\"'/>\"/></r>"),
+            QStringLiteral("<r><e") + kept + QStringLiteral("/></r>") },
+        { "exactly 512", QStringLiteral("<r") + kept + QStringLiteral("/>"), {} },
+        { "markup that only looks like tags",
+            QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE r [<!ELEMENT r ANY> <!ATTLIST r a CDATA \">\">]>"
+                           "<r><!-- <e")
+                + attributes(600) + QStringLiteral("> --><![CDATA[<e") + attributes(600) + QStringLiteral(">]]><?pi <e")
+                + attributes(600) + QStringLiteral("?></r>"),
+            {} },
+    };
+    for (const Case &c : cases) {
+        const std::optional<QString> filtered = MigrationXmlAttributeFilter::filtered(c.text);
+        if (c.expected.isEmpty()) {
+            EXPECT_FALSE(filtered.has_value()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(filtered.has_value()) << c.name;
+        EXPECT_EQ(*filtered, c.expected) << c.name;
+        // Fed one character at a time, the filter gives the same text.
+        MigrationXmlAttributeFilter pieces;
+        QString joined;
+        for (const QChar ch : c.text)
+            joined += pieces.filter(QStringView(&ch, 1));
+        EXPECT_EQ(joined, c.expected) << c.name;
+        EXPECT_TRUE(pieces.capped()) << c.name;
+    }
+}
+
+TEST(GenericXmlReaderTest, AttributesPastThe512thAreLeftOut)
+{
+    const QByteArray bytes = (QStringLiteral("<r><e") + attributes(40000) + QStringLiteral("/><f/></r>")).toUtf8();
+    const auto result = read(bytes, QStringLiteral("a.xml"));
+    ASSERT_EQ(result.records.size(), 2u);
+    EXPECT_EQ(result.records.front()["raw"]["value"].size(), 513u); // 512 attributes and "#text"
+    EXPECT_EQ(result.records.front()["raw"]["value"]["@a511"], "v");
+    EXPECT_EQ(result.warnings,
+        QStringList { QStringLiteral("An XML element had more than 512 attributes; only the first 512 were read.") });
 }
 
 TEST(GenericPlainTextReaderTest, LinesLimitsAndClipping)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 namespace {
 
@@ -116,6 +118,55 @@ TEST_F(DelimitedReaderTest, RecordShapeBlankRowsAndShortRows)
     EXPECT_EQ(result.warnings,
         (QStringList { QStringLiteral("Some rows have fewer fields than the header row."),
             QStringLiteral("Some rows have more fields than the header row.") }));
+}
+
+QByteArray numberedCells(const QByteArray &prefix, int from, int to)
+{
+    QByteArrayList cells;
+    for (int i = from; i <= to; ++i)
+        cells << prefix + QByteArray::number(i);
+    return cells.join(',');
+}
+
+TEST_F(DelimitedReaderTest, FieldsPastThe512thAreFoldedIntoOneValue)
+{
+    const QString wideHeader = QStringLiteral("The header row has more than 512 fields; the fields after the 512th "
+                                              "have no column names and are kept together in \"_extra_columns\".");
+    const QString wideRow
+        = QStringLiteral("Rows with more than 512 fields keep the fields after the 512th together, as "
+                         "delimited text, in the last entry of \"_extra_columns\".");
+    // A header of 600 fields keeps 512 names; a data row's fields past the 512th become one
+    // text that reads back as the same cells.
+    const QByteArray wide = numberedCells("h", 1, 600) + "\n" + numberedCells("v", 1, 512)
+        + ",\"a,b\",\"say \"\"hi\"\"\",plain\n" + numberedCells("w", 1, 3) + "\n";
+    const auto result = readCsv(*this, write(wide));
+    EXPECT_EQ(result.recordsFound, 2);
+    auto records = allRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["normalized"]["column_names"].size(), 512u);
+    EXPECT_EQ(records[0]["raw"]["columns"]["h512"], "v512");
+    EXPECT_EQ(records[0]["raw"]["columns"]["_extra_columns"].dump(), R"(["\"a,b\",\"say \"\"hi\"\"\",plain"])");
+    EXPECT_FALSE(records[1]["raw"]["columns"].contains("_extra_columns"));
+    EXPECT_EQ(result.warnings,
+        (QStringList { wideHeader, wideRow, QStringLiteral("Some rows have more fields than the header row."),
+            QStringLiteral("Some rows have fewer fields than the header row.") }));
+
+    // A short header: fields past it up to the 512th are listed one by one, the rest folded.
+    handOvers.clear();
+    const auto narrow = readCsv(*this, write("a,b,c\n" + numberedCells("x", 1, 515) + "\n"));
+    EXPECT_EQ(
+        narrow.warnings, (QStringList { wideRow, QStringLiteral("Some rows have more fields than the header row.") }));
+    const JsonMap extra = allRecords()[0]["raw"]["columns"]["_extra_columns"];
+    ASSERT_EQ(extra.size(), 510u);
+    EXPECT_EQ(extra[0], "x4");
+    EXPECT_EQ(extra[508], "x512");
+    EXPECT_EQ(extra[509], "x513,x514,x515");
+
+    // The folded text is held to the per-cell limit.
+    handOvers.clear();
+    const QByteArray huge
+        = "a\n" + numberedCells("x", 1, 512) + "," + QByteArray(600000, 'y') + "," + QByteArray(600000, 'z') + "\n";
+    EXPECT_THROW(readCsv(*this, write(huge)), MigrationFormatError);
 }
 
 // Pins the exact text of every hand-over: key order, values, nulls, extra fields, a header
@@ -519,6 +570,24 @@ TEST_F(XmlElementReaderTest, DepthLimit)
     } catch (const MigrationFormatError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("XML nesting exceeds the safe depth (128)."));
     }
+}
+
+TEST_F(XmlElementReaderTest, AttributesPastThe512thAreLeftOut)
+{
+    QByteArray xml = "<rows><row";
+    for (int i = 0; i < 40000; ++i)
+        xml += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+    xml += "><name>Soap</name></row><row n=\"2\"/></rows>";
+    const auto result = readXml(xml, { QStringLiteral("row") });
+    EXPECT_EQ(result.recordsFound, 2);
+    EXPECT_TRUE(result.partial);
+    EXPECT_EQ(result.warnings,
+        QStringList { QStringLiteral("An XML element had more than 512 attributes; only the first 512 were read.") });
+    const auto records = allRecords();
+    EXPECT_EQ(records[0]["raw"]["attributes"].size(), 512u);
+    EXPECT_EQ(records[0]["raw"]["attributes"]["a511"], "511");
+    EXPECT_EQ(records[0]["raw"]["value"]["name"], "Soap");
+    EXPECT_EQ(records[1]["raw"]["attributes"]["n"], "2");
 }
 
 TEST_F(XmlElementReaderTest, OversizedRecordsAreSkipped)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 namespace {
 
@@ -66,6 +68,23 @@ TEST(XlsAdapterTest, RowBoundsComeFromDimensions)
     const auto bounded = readXls(xlsFile({ wide }));
     ASSERT_EQ(bounded.records.size(), 1u);
     EXPECT_EQ(bounded.records[0]["raw"]["value"].size(), 256u);
+}
+
+TEST(XlsAdapterTest, RowsAreHeldToTheBuildBudget)
+{
+    // Rows as wide as the sheet's 256 columns, keyed "v0", "column_2" ... "column_256": 332
+    // values a row (a cell each and one for every 64 bytes of keys, twice, and text).
+    TestSheet wide { QStringLiteral("W"), {} };
+    for (int i = 0; i < 100; ++i)
+        wide.rows.push_back({ QStringLiteral("v%1").arg(i) });
+    wide.dimensions = std::array<quint32, 4> { 0, 100, 0, 256 };
+    const auto result = _extractXls(QStringLiteral("/d/w.xls"), xlsFile({ wide }), { 100000, 10000 });
+    EXPECT_EQ(result.records.size(), 30u);
+    EXPECT_EQ(result.skipped, 70);
+    EXPECT_EQ(result.rowsRead, 100);
+    EXPECT_EQ(result.valuesBuilt, 30 * 332);
+    EXPECT_EQ(
+        result.warnings, QStringList { QStringLiteral("Workbook cell safety limit (2,000,000 values) was reached.") });
 }
 
 TEST(XlsAdapterTest, OtherCompoundFilesArePreserved)

@@ -65,11 +65,6 @@ QByteArray csvTable()
     return "Code,Name,Qty\n1,Soap,10\n2,Oil,4\n";
 }
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 MigrationScanResult scanTree(FileSystem &fs, const QString &root, const QString &source, QList<qint64> *progress,
     const MigrationScanLimits &limits)
 {

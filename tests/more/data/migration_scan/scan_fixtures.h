@@ -3,6 +3,8 @@
 
 #include "more/data/migration_scan_service.h"
 
+#include "support/test_support.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -28,8 +30,6 @@ QByteArray sqliteBytes();
 QByteArray tallyXml();
 // A small comma-separated table.
 QByteArray csvTable();
-
-QString q(const char *text);
 
 // Scans `root` of `fs` for `source`, collecting the progress reports in `progress` when given.
 MigrationScanResult scanTree(FileSystem &fs, const QString &root, const QString &source,

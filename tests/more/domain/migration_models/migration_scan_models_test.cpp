@@ -6,6 +6,8 @@
 
 #include "support/test_support.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 namespace {
 

@@ -1,9 +1,11 @@
 // The security settings screen, keyboard only.
 #include "more/presentation/pages/security_settings_screen.h"
 
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
+#include "core/presentation/app_lock/pin_form_dialog.h"
+#include "core/presentation/app_lock/recovery_key_dialog.h"
 #include "core/services/security/app_lock_service.h"
-#include "more/presentation/pages/security/pin_form_dialog.h"
-#include "more/presentation/pages/security/recovery_key_dialog.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
 
@@ -153,4 +155,59 @@ TEST_F(SecuritySettingsScreenTest, LockNowLocksAndGoesToTheLockScreen)
     EXPECT_FALSE(AppLockService::instance().isUnlocked());
     EXPECT_EQ(messages.last(), QStringLiteral("Session locked. Enter PIN to resume."));
     EXPECT_EQ(visited, QStringList { QStringLiteral("/app-lock") });
+}
+
+TEST_F(SecuritySettingsScreenTest, WrongPinsInTheDialogsCountTowardsTheLockOut)
+{
+    auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+    platform::setClock(clock);
+    setFirstPin(QStringLiteral("4826"));
+    closeKeyDialog();
+    AppLockService &lock = AppLockService::instance();
+
+    // Three wrong current PINs in the change dialog...
+    press(screen->findChild<QPushButton *>(QStringLiteral("changePinButton")));
+    QTRY_VERIFY(modal<SetPinDialog>());
+    auto *change = modal<SetPinDialog>();
+    auto *current = change->findChild<QLineEdit *>(QStringLiteral("currentPinField"));
+    auto *confirm = change->findChild<QLineEdit *>(QStringLiteral("confirmPinField"));
+    QTest::keyClicks(change->findChild<QLineEdit *>(QStringLiteral("newPinField")), QStringLiteral("1357"));
+    QTest::keyClicks(confirm, QStringLiteral("1357"));
+    for (const char *guess : { "0000", "1111", "2222" }) {
+        current->clear();
+        QTest::keyClicks(current, QString::fromLatin1(guess));
+        QTest::keyClick(confirm, Qt::Key_Return);
+        EXPECT_EQ(change->message(), QStringLiteral("Current PIN is incorrect"));
+    }
+    EXPECT_EQ(lock.failedAttempts(), 3);
+    QTest::keyClick(change, Qt::Key_Escape);
+    QTRY_VERIFY(!modal<SetPinDialog>());
+
+    // ...and two in the turn-off dialog make five: the lock-out starts.
+    press(lockSwitch());
+    QTRY_VERIFY(modal<DisablePinDialog>());
+    auto *turnOff = modal<DisablePinDialog>();
+    auto *field = turnOff->findChild<QLineEdit *>(QStringLiteral("currentPinField"));
+    const auto typePin = [field](const QString &pin) {
+        field->clear();
+        QTest::keyClicks(field, pin);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    typePin(QStringLiteral("3333"));
+    EXPECT_EQ(turnOff->message(), QStringLiteral("Incorrect PIN"));
+    typePin(QStringLiteral("4444"));
+    EXPECT_EQ(turnOff->message(), QStringLiteral("Too many failed attempts. Try again in 30 seconds."));
+
+    // During the lock-out even the right PIN is refused unchecked, here and on the lock screen.
+    clock->advanceMs(10000);
+    typePin(QStringLiteral("4826"));
+    EXPECT_EQ(turnOff->message(), QStringLiteral("Too many failed attempts. Try again in 20 seconds."));
+    EXPECT_TRUE(lock.isPinEnabled());
+    EXPECT_EQ(lock.attemptPin(QStringLiteral("4826")).result, PinAttempt::Result::LockedOut);
+
+    clock->advanceMs(20000);
+    typePin(QStringLiteral("4826"));
+    QTRY_VERIFY(!modal<DisablePinDialog>());
+    EXPECT_FALSE(lock.isPinEnabled());
+    EXPECT_EQ(lock.failedAttempts(), 0);
 }

@@ -1,10 +1,10 @@
 // The login screen's dialogs.
 #include "features/auth/presentation/login/login_dialogs.h"
 
+#include "core/presentation/widgets/busy_button.h"
+#include "core/presentation/widgets/validated_form.h"
 #include "features/auth/data/auth_service.h"
 #include "features/auth/presentation/auth_form_rules.h"
-#include "features/auth/presentation/widgets/busy_button.h"
-#include "features/auth/presentation/widgets/validated_form.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>

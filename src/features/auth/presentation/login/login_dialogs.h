@@ -2,7 +2,7 @@
 // the password-reset mail request.
 #pragma once
 
-#include "features/auth/data/async_task.h"
+#include "core/net/async_task.h"
 
 #include <QtWidgets/QDialog>
 

@@ -4,13 +4,14 @@
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
+#include "core/presentation/widgets/busy_button.h"
+#include "core/presentation/widgets/floating_message.h"
+#include "core/presentation/widgets/validated_form.h"
+#include "core/theme/palette.h"
 #include "features/auth/data/auth_service.h"
 #include "features/auth/presentation/auth_form_rules.h"
 #include "features/auth/presentation/login/login_dialogs.h"
 #include "features/auth/presentation/login/otp_code_boxes.h"
-#include "features/auth/presentation/widgets/busy_button.h"
-#include "features/auth/presentation/widgets/floating_message.h"
-#include "features/auth/presentation/widgets/validated_form.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
@@ -32,7 +33,7 @@ namespace tarvello {
 
 namespace {
 
-const QString kAccent = QStringLiteral("#4F46E5");
+const QString kAccent = palette::css(palette::brand::kAccent);
 
 QLabel *titleLabel(const QString &text, QWidget *parent)
 {
@@ -57,18 +58,20 @@ QPushButton *linkButton(const QString &name, const QString &text, QWidget *paren
     button->setFlat(true);
     button->setAutoDefault(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #4F46E5; font-weight: 700; border: none; padding: 2px; }"
-                                         "QPushButton:focus { text-decoration: underline; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none; padding: 2px; }"
+                                         "QPushButton:focus { text-decoration: underline; }")
+                              .arg(kAccent));
     return button;
 }
 
 void stylePrimary(QPushButton *button, const QString &colour)
 {
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: %1; color: white; font-weight: 700; border-radius: 10px; padding: 10px; }"
-        "QPushButton:disabled { background: #A5B4FC; }"
-        "QPushButton:focus { border: 2px solid #1E1B4B; }")
-                              .arg(colour));
+    button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: white; font-weight: 700; border-radius: 10px; padding: 10px; }"
+            "QPushButton:disabled { background: %2; }"
+            "QPushButton:focus { border: 2px solid %3; }")
+            .arg(colour, palette::css(palette::brand::kAccentSoft), palette::css(palette::brand::kAccentDeep)));
 }
 
 // Keeps two inputs of one shared text in step.

@@ -2,7 +2,7 @@
 // one-time code, and the password-reset mail, in a desktop or a narrow layout.
 #pragma once
 
-#include "features/auth/data/async_task.h"
+#include "core/net/async_task.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QUrl>

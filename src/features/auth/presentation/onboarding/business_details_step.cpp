@@ -1,9 +1,9 @@
 // The wizard's business-details step.
 #include "features/auth/presentation/onboarding/business_details_step.h"
 
+#include "core/presentation/widgets/validated_form.h"
 #include "features/auth/presentation/auth_form_rules.h"
 #include "features/auth/presentation/onboarding/business_pickers.h"
-#include "features/auth/presentation/widgets/validated_form.h"
 
 #include <QtGui/QAction>
 #include <QtGui/QKeyEvent>

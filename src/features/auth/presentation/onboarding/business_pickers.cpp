@@ -1,8 +1,8 @@
 // The picker sheets of the business-details step.
 #include "features/auth/presentation/onboarding/business_pickers.h"
 
+#include "core/presentation/widgets/validated_form.h"
 #include "features/auth/presentation/onboarding/business_catalogue.h"
-#include "features/auth/presentation/widgets/validated_form.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>

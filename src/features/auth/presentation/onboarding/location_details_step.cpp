@@ -1,8 +1,8 @@
 // The wizard's location step.
 #include "features/auth/presentation/onboarding/location_details_step.h"
 
+#include "core/presentation/widgets/validated_form.h"
 #include "features/auth/presentation/auth_form_rules.h"
-#include "features/auth/presentation/widgets/validated_form.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGridLayout>

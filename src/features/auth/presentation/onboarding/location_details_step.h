@@ -2,7 +2,7 @@
 // with a preview of the place it names.
 #pragma once
 
-#include "features/auth/data/async_task.h"
+#include "core/net/async_task.h"
 #include "features/auth/domain/pincode_info.h"
 #include "features/auth/presentation/onboarding/onboarding_inputs.h"
 

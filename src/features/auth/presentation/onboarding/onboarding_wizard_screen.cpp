@@ -1,13 +1,13 @@
 // The onboarding wizard: step state, navigation, the frame around the steps and the save.
 #include "features/auth/presentation/onboarding/onboarding_wizard_screen.h"
 
+#include "core/presentation/widgets/busy_button.h"
+#include "core/presentation/widgets/floating_message.h"
 #include "features/auth/data/auth_service.h"
 #include "features/auth/data/pincode_service.h"
 #include "features/auth/presentation/onboarding/business_details_step.h"
 #include "features/auth/presentation/onboarding/location_details_step.h"
 #include "features/auth/presentation/onboarding/owner_and_online_steps.h"
-#include "features/auth/presentation/widgets/busy_button.h"
-#include "features/auth/presentation/widgets/floating_message.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>

@@ -2,7 +2,7 @@
 // whose answers are saved as the business profile before the shell opens.
 #pragma once
 
-#include "features/auth/data/async_task.h"
+#include "core/net/async_task.h"
 #include "features/auth/domain/pincode_info.h"
 #include "features/auth/domain/user_onboarding_model.h"
 #include "features/auth/presentation/onboarding/onboarding_inputs.h"

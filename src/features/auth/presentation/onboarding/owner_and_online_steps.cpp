@@ -1,8 +1,8 @@
 // The wizard's owner and online-presence steps.
 #include "features/auth/presentation/onboarding/owner_and_online_steps.h"
 
+#include "core/presentation/widgets/validated_form.h"
 #include "features/auth/presentation/auth_form_rules.h"
-#include "features/auth/presentation/widgets/validated_form.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>

@@ -136,17 +136,29 @@ std::vector<XlsCell> CellParser::parseMulRk(const BiffRecord &record)
     return cells;
 }
 
-std::vector<XlsCell> CellParser::parseMulBlank(const BiffRecord &record)
+std::optional<XlsBlankRun> CellParser::mulBlankRun(const BiffRecord &record)
 {
-    std::vector<XlsCell> cells;
     if (record.data.size() < 6)
-        return cells;
+        return std::nullopt;
     const int row = record.readUint16(0);
     const int firstColumn = record.readUint16(2);
     const int lastColumn = record.readUint16(record.data.size() - 2);
+    // One blank per column, no more than the 2-byte format entries that fit before the last
+    // column field.
     const qsizetype fitting = (record.data.size() - 6) / 2;
-    for (int column = firstColumn; column <= lastColumn && column - firstColumn < fitting; ++column)
-        cells.push_back(XlsCell { row, column, std::monostate {} });
+    const int last = int(qMin<qint64>(lastColumn, qint64(firstColumn) + fitting - 1));
+    if (last < firstColumn)
+        return std::nullopt;
+    return XlsBlankRun { row, firstColumn, last };
+}
+
+std::vector<XlsCell> CellParser::parseMulBlank(const BiffRecord &record)
+{
+    std::vector<XlsCell> cells;
+    if (const auto run = mulBlankRun(record)) {
+        for (int column = run->firstColumn; column <= run->lastColumn; ++column)
+            cells.push_back(XlsCell { run->row, column, std::monostate {} });
+    }
     return cells;
 }
 

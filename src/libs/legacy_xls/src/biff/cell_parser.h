@@ -36,6 +36,14 @@ QString xlsErrorText(int code);
 // Decodes a 32-bit RK value to a floating-point number.
 double decodeRk(quint32 rk);
 
+// The blank cells of a MULBLANK record: columns firstColumn..lastColumn of one row.
+struct XlsBlankRun
+{
+    int row = 0;
+    int firstColumn = 0;
+    int lastColumn = 0;
+};
+
 // One record each. A payload shorter than the record's minimum gives no cell.
 class CellParser
 {
@@ -47,6 +55,8 @@ public:
     static std::optional<XlsCell> parseRk(const BiffRecord &record);
     static std::vector<XlsCell> parseMulRk(const BiffRecord &record);
     static std::vector<XlsCell> parseMulBlank(const BiffRecord &record);
+    // The same cells as parseMulBlank, as one run; nothing when the record holds no cell.
+    static std::optional<XlsBlankRun> mulBlankRun(const BiffRecord &record);
     static std::optional<XlsCell> parseBoolErr(const BiffRecord &record);
     // A formula whose cached result is text has `pendingString` set: its value comes from the
     // STRING record that follows (empty text when none does).

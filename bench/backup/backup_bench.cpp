@@ -1,0 +1,287 @@
+// Packing the large shop of the database benchmarks (plus 10,000 parties, every second
+// sale on account) into the backup file: its time against VACUUM INTO of the same file,
+// and the memory it takes, measured in a child process so nothing else is counted. And
+// restoring that backup over the shop: its time against putting the same database back
+// through the backup API, and its memory against the largest entry of the file.
+#include "core/database/database_helper.h"
+#include "core/zip/memory_zip.h"
+#include "features/backup/data/zip_packaging_service.h"
+#include "large_shop.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace tarvello;
+
+namespace {
+
+QTemporaryDir &workFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+QString localBase()
+{
+    return workFolder().filePath(QStringLiteral("large/local"));
+}
+
+QString roamingBase()
+{
+    return workFolder().filePath(QStringLiteral("large/roaming"));
+}
+
+void buildShop()
+{
+    static bool built = false;
+    if (built)
+        return;
+    built = true;
+    DatabaseHelper::setBaseFolders(localBase(), roamingBase());
+    auto db = DatabaseHelper::instance().database();
+    bench::addLargeShop(*db);
+    sqlite::Transaction transaction(*db);
+    sqlite::Statement party = db->prepare(
+        QStringLiteral("INSERT INTO contacts (id, name, type, phone, address, created_at) VALUES (?, ?, 'customer', ?, "
+                       "'Shop Street', '2025-01-01T00:00:00.000')"));
+    for (int i = 0; i < 10000; ++i) {
+        party.bindAll({ QStringLiteral("c%1").arg(i), QStringLiteral("Party %1").arg(i),
+            QStringLiteral("98%1").arg(i, 8, 10, QLatin1Char('0')) });
+        party.step();
+        party.reset();
+    }
+    db->exec(QStringLiteral("UPDATE invoices SET contact_id = 'c' || (rowid % 10000), status = 'partially_paid', "
+                            "paid_amount = 300, remaining_amount = 100 WHERE rowid % 2 = 0"));
+    transaction.commit();
+    db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+qint64 statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The child: opens the shop, packs it once, prints the ZIP's size and the peak growth of
+// its resident memory during the packing, in bytes.
+int packInChild(const QString &local, const QString &roaming)
+{
+    DatabaseHelper::setBaseFolders(local, roaming);
+    DatabaseHelper::instance().database();
+    DatabaseHelper::waitForBackgroundWork();
+    const qint64 before = statusKiB("VmRSS:");
+    QFile peakReset(QStringLiteral("/proc/self/clear_refs"));
+    if (peakReset.open(QIODevice::WriteOnly))
+        peakReset.write("5"); // resets VmHWM to the current resident size
+    peakReset.close();
+    ZipPackagingService service(DatabaseHelper::instance());
+    const PackagedBackupResult result = service.packageBackup().result();
+    const qint64 peak = statusKiB("VmHWM:");
+    std::printf(
+        "%lld %lld\n", static_cast<long long>(result.zipBytes.size()), static_cast<long long>((peak - before) * 1024));
+    return 0;
+}
+
+// Where the restore benchmarks keep the backup of the shop.
+QString backupPath()
+{
+    return workFolder().filePath(QStringLiteral("large-backup.zip"));
+}
+
+QByteArray shopBackup()
+{
+    static QByteArray zip;
+    if (zip.isEmpty()) {
+        buildShop();
+        zip = ZipPackagingService(DatabaseHelper::instance()).packageBackup().result().zipBytes;
+        QFile file(backupPath());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(zip);
+    }
+    return zip;
+}
+
+// The child: opens the shop, restores its backup over it once, prints the largest
+// uncompressed entry of the file and the peak growth of its resident memory during the
+// restore, in bytes.
+int restoreInChild(const QString &local, const QString &roaming, const QString &zipPath)
+{
+    DatabaseHelper::setBaseFolders(local, roaming);
+    DatabaseHelper::instance().database();
+    DatabaseHelper::waitForBackgroundWork();
+    QFile file(zipPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return 3;
+    const QByteArray zip = file.readAll();
+    qint64 largest = 0;
+    for (const MemoryZip::Entry &entry : MemoryZip(zip).entries())
+        largest = std::max(largest, entry.declaredSize);
+    const qint64 before = statusKiB("VmRSS:");
+    QFile peakReset(QStringLiteral("/proc/self/clear_refs"));
+    if (peakReset.open(QIODevice::WriteOnly))
+        peakReset.write("5");
+    peakReset.close();
+    ZipPackagingService service(DatabaseHelper::instance());
+    if (!service.restoreFromZip(zip).result().restored)
+        return 4;
+    const qint64 peak = statusKiB("VmHWM:");
+    std::printf("%lld %lld\n", static_cast<long long>(largest), static_cast<long long>((peak - before) * 1024));
+    return 0;
+}
+
+void BM_PackLargeShopAgainstVacuumInto(benchmark::State &state)
+{
+    buildShop();
+    const QString path = DatabaseHelper::instance().database()->path();
+    const QString target = workFolder().filePath(QStringLiteral("vacuum-copy.db"));
+    double vacuumSeconds = 0;
+    double packSeconds = 0;
+    qint64 zipBytes = 0;
+    for (auto _ : state) {
+        QFile::remove(target);
+        QElapsedTimer timer;
+        timer.start();
+        {
+            auto source = sqlite::DatabaseFactory::open(path, sqlite::OpenMode::ReadWrite);
+            source->execute(QStringLiteral("VACUUM INTO ?"), { target });
+        }
+        vacuumSeconds += timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        ZipPackagingService service(DatabaseHelper::instance());
+        zipBytes = service.packageBackup().result().zipBytes.size();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        packSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const double n = double(state.iterations());
+    state.counters["vacuum_into_s"] = vacuumSeconds / n;
+    state.counters["pack_s"] = packSeconds / n;
+    state.counters["pack_per_vacuum"] = packSeconds / vacuumSeconds; // at most 8
+    state.counters["zip_MiB"] = double(zipBytes) / (1 << 20);
+    state.counters["db_MiB"] = double(QFile(path).size()) / (1 << 20);
+}
+BENCHMARK(BM_PackLargeShopAgainstVacuumInto)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_PackLargeShopMemory(benchmark::State &state)
+{
+    buildShop();
+    DatabaseHelper::instance().closeAndReset();
+    DatabaseHelper::waitForBackgroundWork();
+    qint64 zipBytes = 0;
+    qint64 growth = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(
+            QCoreApplication::applicationFilePath(), { QStringLiteral("--pack-child"), localBase(), roamingBase() });
+        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+            state.SkipWithError("the packing child failed");
+            return;
+        }
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        zipBytes = figures.value(0).toLongLong();
+        growth = figures.value(1).toLongLong();
+    }
+    state.counters["zip_MiB"] = double(zipBytes) / (1 << 20);
+    state.counters["peak_growth_MiB"] = double(growth) / (1 << 20);
+    state.counters["budget_MiB"] = (3.0 * double(zipBytes) + 64.0 * (1 << 20)) / (1 << 20); // 3 x ZIP + 64 MiB
+}
+BENCHMARK(BM_PackLargeShopMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_RestoreLargeShopAgainstBackupApi(benchmark::State &state)
+{
+    const QByteArray zip = shopBackup();
+    const QString path = DatabaseHelper::instance().database()->path();
+    const QString copy = workFolder().filePath(QStringLiteral("backup-api-source.db"));
+    const QString target = workFolder().filePath(QStringLiteral("backup-api-target.db"));
+    {
+        auto source = sqlite::DatabaseFactory::open(path, sqlite::OpenMode::ReadWrite);
+        source->backupTo(copy);
+    }
+    double backupApiSeconds = 0;
+    double restoreSeconds = 0;
+    for (auto _ : state) {
+        QFile::remove(target);
+        QElapsedTimer timer;
+        timer.start();
+        {
+            // Putting the same books back whole: the backup API from a copy of the file.
+            auto source = sqlite::DatabaseFactory::open(copy, sqlite::OpenMode::ReadOnly);
+            source->backupTo(target);
+        }
+        backupApiSeconds += timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        ZipPackagingService service(DatabaseHelper::instance());
+        if (!service.restoreFromZip(zip).result().restored) {
+            state.SkipWithError("the restore was refused");
+            return;
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        restoreSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const double n = double(state.iterations());
+    state.counters["backup_api_s"] = backupApiSeconds / n;
+    state.counters["restore_s"] = restoreSeconds / n;
+    state.counters["restore_per_backup_api"] = restoreSeconds / backupApiSeconds; // at most 10
+    state.counters["zip_MiB"] = double(zip.size()) / (1 << 20);
+}
+BENCHMARK(BM_RestoreLargeShopAgainstBackupApi)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_RestoreLargeShopMemory(benchmark::State &state)
+{
+    shopBackup();
+    DatabaseHelper::instance().closeAndReset();
+    DatabaseHelper::waitForBackgroundWork();
+    qint64 largest = 0;
+    qint64 growth = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--restore-child"), localBase(), roamingBase(), backupPath() });
+        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+            state.SkipWithError("the restoring child failed");
+            return;
+        }
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        largest = figures.value(0).toLongLong();
+        growth = figures.value(1).toLongLong();
+    }
+    state.counters["largest_entry_MiB"] = double(largest) / (1 << 20);
+    state.counters["peak_growth_MiB"] = double(growth) / (1 << 20);
+    state.counters["budget_MiB"] = (2.0 * double(largest) + 64.0 * (1 << 20)) / (1 << 20); // 2 x entry + 64 MiB
+}
+BENCHMARK(BM_RestoreLargeShopMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    sqlite::DatabaseFactory::checkNativeLibrary();
+    sqlite::DatabaseFactory::installNative();
+    if (argc == 4 && QByteArray(argv[1]) == "--pack-child")
+        return packInChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 5 && QByteArray(argv[1]) == "--restore-child")
+        return restoreInChild(
+            QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DatabaseHelper::instance().closeAndReset();
+    DatabaseHelper::waitForBackgroundWork();
+    return 0;
+}

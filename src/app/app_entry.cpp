@@ -1,0 +1,162 @@
+// The composition root: start-up order, error hooks, exit listener, recovery and the
+// production services every screen area is built with.
+#include "app/app_entry.h"
+
+#include "app/production_services.h"
+#include "app/screen_registry.h"
+#include "core/config/app_config.h"
+#include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "core/presentation/app_exit.h"
+#include "core/presentation/startup_error_app.h"
+#include "core/presentation/tarvello_app.h"
+#include "core/services/auth_session.h"
+#include "core/services/sync_coordinator_service.h"
+#include "core/services/update/desktop_update_service.h"
+#include "core/theme/app_theme.h"
+#include "features/auth/data/auth_service.h"
+#include "features/auth/data/service_auth_session.h"
+#include "more/data/migration_csv_extractor.h"
+#include "more/data/migration_staging_store.h"
+
+#include <QtCore/QFuture>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcEntry, "tarvello.entry")
+
+namespace tarvello {
+namespace {
+
+// Last resort for an exception nobody caught (for example one escaping an event handler):
+// log it with the agreed prefix before the runtime ends the process.
+void logUncaughtAndTerminate()
+{
+    QString error = QStringLiteral("unknown error");
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        } catch (...) { }
+    }
+    qCCritical(lcEntry).noquote() << QStringLiteral("Uncaught asynchronous platform error: ") + error;
+    std::abort();
+}
+
+void installProductionErrorHooks()
+{
+    // Qt's own messages keep their standard form; a screen that fails to build is caught
+    // by buildScreenGuarded where the screen is made.
+    std::set_terminate(logUncaughtAndTerminate);
+}
+
+} // namespace
+
+ExitRequestHandler::ExitRequestHandler(std::function<void()> syncShadowVault)
+    : _syncShadowVault(std::move(syncShadowVault))
+{ }
+
+void ExitRequestHandler::install(std::function<void()> syncShadowVault)
+{
+    const ExitRequestHandler handler(std::move(syncShadowVault));
+    setExitRequestListener([handler] { return QtFuture::makeReadyFuture(handler.handleExitRequest()); });
+}
+
+bool ExitRequestHandler::handleExitRequest() const
+{
+    if (_syncShadowVault)
+        _syncShadowVault();
+    const SyncCoordinatorService &sync = SyncCoordinatorService::instance();
+    // Without a connected cloud target nothing would ever clear the pending flag, so
+    // pending changes only hold the exit back while they can actually be uploaded.
+    return !(sync.isCloudConnected() && sync.hasPendingChanges());
+}
+
+StartupSteps productionStartupSteps()
+{
+    StartupSteps steps;
+    steps.installErrorHooks = installProductionErrorHooks;
+    steps.configInit = [] {
+        AppConfig::init();
+        // CSV files met inside archives are read as registers, not plain text.
+        installMigrationCsvRegisterReader();
+    };
+    steps.checkSqlite = [] { sqlite::DatabaseFactory::checkNativeLibrary(); };
+    steps.chooseSqliteEngine = [] { sqlite::DatabaseFactory::installNative(); };
+    steps.restoreSignIn = [] {
+        // Signing in or out closes the business database so that its next use opens the
+        // account's own folder; the wizard's answers land in that account's settings.
+        AuthService &auth = AuthService::instance();
+        auth.setBusinessDatabase({ [] { DatabaseHelper::instance().closeAndReset(); },
+            [](const QString &key, const QString &value) { DatabaseHelper::instance().saveSetting(key, value); } });
+        // The migration stores name their per-account files after the same identity, read
+        // afresh on every use.
+        MigrationStagingStore::setAccountKeyProvider([] { return AuthService::instance().currentUserId(); });
+        AuthSession::setInstance(std::make_shared<ServiceAuthSession>(auth));
+        AuthSession::instance().init();
+    };
+    steps.setDataChangeHook = installDataChangeHook;
+    steps.installExitListener = [] { ExitRequestHandler::install(syncShadowVault); };
+    steps.buildRootView = [] {
+        registerScreens();
+        return new TarvelloApp(productionRootDeps());
+    };
+    steps.startUpdateCheck = [] {
+        DesktopUpdateService::Dependencies updates;
+        updates.checkpointDatabase = [] { DatabaseHelper::instance().checkpoint(); };
+        DesktopUpdateService::instance().setDependencies(std::move(updates));
+        QTimer::singleShot(
+            0, &DesktopUpdateService::instance(), [] { DesktopUpdateService::instance().checkForUpdates(); });
+    };
+    return steps;
+}
+
+void runStartup(QMainWindow &window, const StartupSteps &steps)
+{
+    AppTheme::loadFonts();
+    if (steps.installErrorHooks)
+        steps.installErrorHooks();
+    try {
+        for (const auto &step : { steps.configInit, steps.checkSqlite, steps.chooseSqliteEngine, steps.restoreSignIn,
+                 steps.setDataChangeHook, steps.installExitListener }) {
+            if (step)
+                step();
+        }
+        QWidget *root = steps.buildRootView ? steps.buildRootView() : nullptr;
+        if (!root)
+            throw std::runtime_error("The root view could not be created.");
+        window.setCentralWidget(root);
+        if (steps.startUpdateCheck)
+            steps.startUpdateCheck();
+    } catch (const std::exception &error) {
+        const QString text = QString::fromUtf8(error.what());
+        qCCritical(lcEntry).noquote() << QStringLiteral("Fatal application startup error: ") + text;
+        auto *recovery = new StartupErrorApp(text);
+        QObject::connect(recovery, &StartupErrorApp::reloadRequested, &window, [&window, steps] {
+            // Deferred: the recovery screen is replaced (and deleted) by the retry.
+            QTimer::singleShot(0, &window, [&window, steps] { runStartup(window, steps); });
+        });
+        window.setCentralWidget(recovery);
+        recovery->setFocus();
+    }
+}
+
+void runAppEntry(QMainWindow &window, const QStringList &entryArguments)
+{
+    Q_UNUSED(entryArguments);
+    runStartup(window, productionStartupSteps());
+}
+
+bool requestAppExit(std::chrono::milliseconds bound)
+{
+    return requestApplicationExit(bound);
+}
+
+} // namespace tarvello

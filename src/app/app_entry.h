@@ -1,0 +1,59 @@
+// The application entry: what the desktop runner calls once Qt is up and its window exists.
+#pragma once
+
+#include <QtCore/QStringList>
+
+#include <chrono>
+#include <functional>
+
+class QMainWindow;
+class QWidget;
+
+namespace tarvello {
+
+// Runs the start-up sequence and puts the root view into `window` (as its central
+// widget). `entryArguments` are the command-line arguments after the program path;
+// the application takes none and ignores them. Never throws: a start-up failure
+// shows the recovery screen in the window instead.
+void runAppEntry(QMainWindow &window, const QStringList &entryArguments);
+
+// Asks the application whether it may end (its exit work runs first), waiting at most
+// `bound`; what the runner calls when its window is asked to close.
+bool requestAppExit(std::chrono::milliseconds bound);
+
+// The start-up steps in their order. Production fills them in `productionStartupSteps`;
+// tests replace single steps with fakes. Steps from `configInit` to `buildRootView` run in
+// one guarded block: a throw there shows the recovery screen.
+struct StartupSteps
+{
+    std::function<void()> installErrorHooks;
+    std::function<void()> configInit;
+    std::function<void()> checkSqlite;
+    std::function<void()> chooseSqliteEngine;
+    std::function<void()> restoreSignIn;
+    std::function<void()> setDataChangeHook;
+    std::function<void()> installExitListener;
+    std::function<QWidget *()> buildRootView;
+    std::function<void()> startUpdateCheck; // started after the root view, never awaited
+};
+
+StartupSteps productionStartupSteps();
+
+// Runs `steps` into `window`. "Reload Application" on the recovery screen runs them again.
+void runStartup(QMainWindow &window, const StartupSteps &steps);
+
+// Answers exit requests: first asks for a shadow-vault copy, then refuses only while a
+// cloud target is connected and changes wait for it.
+class ExitRequestHandler final
+{
+public:
+    explicit ExitRequestHandler(std::function<void()> syncShadowVault);
+    bool handleExitRequest() const;
+    // Registers this handler as the application's exit-request listener.
+    static void install(std::function<void()> syncShadowVault);
+
+private:
+    std::function<void()> _syncShadowVault;
+};
+
+} // namespace tarvello

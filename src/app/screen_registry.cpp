@@ -1,0 +1,146 @@
+// Every routed screen wired to the router, the sign-in state and the services it uses.
+#include "app/screen_registry.h"
+
+#include "core/presentation/app_lock/app_lock_screen.h"
+#include "core/presentation/settings/settings_bloc.h"
+#include "core/presentation/splash/splash_screen.h"
+#include "core/presentation/tarvello_app.h"
+#include "core/presentation/widgets/floating_message.h"
+#include "core/services/auth_session.h"
+#include "core/services/router_service.h"
+#include "core/services/security/app_lock_service.h"
+#include "features/assistant/presentation/assistant_sheet.h"
+#include "features/auth/data/auth_service.h"
+#include "features/auth/presentation/login/login_screen.h"
+#include "features/auth/presentation/onboarding/onboarding_wizard_screen.h"
+#include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
+#include "more/presentation/pages/security_settings_screen.h"
+
+#include <QtCore/QFuture>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+
+namespace tarvello {
+namespace {
+
+void go(const QString &location)
+{
+    // Deferred: the screen that asks is replaced by the navigation.
+    QTimer::singleShot(0, [location] {
+        if (RouterService *router = RouterService::router())
+            router->go(location);
+    });
+}
+
+// A short note over the current window.
+void showMessage(QWidget *over, const QString &text, int ms)
+{
+    if (!over)
+        return;
+    FloatingMessageSpec message;
+    message.text = text;
+    message.colour = message_colours::neutral;
+    message.durationMs = ms > 0 ? ms : FloatingMessageSpec::kDefaultMs;
+    FloatingMessage::show(over, message);
+}
+
+std::optional<QString> arg(const ScreenSpec &screenSpec, const char *key)
+{
+    if (!screenSpec.args.contains(QLatin1String(key)))
+        return std::nullopt;
+    return screenSpec.args.value(QLatin1String(key)).toString();
+}
+
+void push(const QString &location)
+{
+    QTimer::singleShot(0, [location] {
+        if (RouterService *router = RouterService::router())
+            router->push(location);
+    });
+}
+
+// Asks the root view's settings holder to load again (after onboarding saved the profile).
+void reloadSettings()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *app = top->findChild<TarvelloApp *>()) {
+            app->settingsBloc().add(LoadSettings {});
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void registerScreens()
+{
+    registerAssistantSheet();
+    RouterService::registerScreen(QStringLiteral("LoginScreen"), [](const ScreenSpec &, const RouteMatch &) {
+        LoginScreen::Deps deps;
+        deps.auth = &AuthService::instance();
+        deps.go = go;
+        deps.push = push;
+        return new LoginScreen(std::move(deps));
+    });
+    RouterService::registerScreen(QStringLiteral("OnboardingWizardScreen"), [](const ScreenSpec &, const RouteMatch &) {
+        OnboardingWizardScreen::Deps deps;
+        deps.auth = &AuthService::instance();
+        deps.go = go;
+        deps.reloadSettings = reloadSettings;
+        return new OnboardingWizardScreen(std::move(deps));
+    });
+    RouterService::registerScreen(
+        QStringLiteral("SplashScreen"), [](const ScreenSpec &screenSpec, const RouteMatch &match) {
+            SplashScreen::Deps deps;
+            deps.go = go;
+            deps.isLoggedIn = [] { return AuthSession::instance().isLoggedIn(); };
+            deps.onboardingCompleted = [] { return AuthSession::instance().onboardingCompleted(); };
+            deps.lock = &AppLockService::instance();
+            const QHash<QString, QString> query = match.query;
+            deps.currentQueryParameters = [query] {
+                QMap<QString, QString> map;
+                for (auto it = query.begin(); it != query.end(); ++it)
+                    map.insert(it.key(), it.value());
+                return map;
+            };
+            return new SplashScreen(deps, arg(screenSpec, "targetLocation"));
+        });
+    RouterService::registerScreen(
+        QStringLiteral("AppLockScreen"), [](const ScreenSpec &screenSpec, const RouteMatch &) {
+            AppLockScreen::Deps deps;
+            deps.lock = &AppLockService::instance();
+            deps.go = go;
+            deps.userEmail = [] { return AuthSession::instance().userEmail(); };
+            deps.requestOtp = [](const QString &email) { return AuthService::instance().requestOtp(email); };
+            deps.verifyOtp = [](const QString &email, const QString &code) {
+                return AuthService::instance().verifyOtp(email, code);
+            };
+            auto self = std::make_shared<QPointer<QWidget>>();
+            deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
+            auto *screen = new AppLockScreen(deps, arg(screenSpec, "redirect"));
+            *self = screen;
+            return screen;
+        });
+    RouterService::registerScreen(QStringLiteral("SecuritySettingsScreen"), [](const ScreenSpec &, const RouteMatch &) {
+        SecuritySettingsScreen::Deps deps;
+        deps.lock = &AppLockService::instance();
+        deps.go = go;
+        auto self = std::make_shared<QPointer<QWidget>>();
+        deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
+        auto *screen = new SecuritySettingsScreen(deps);
+        *self = screen;
+        return screen;
+    });
+    RouterService::registerScreen(
+        QStringLiteral("KeyboardShortcutsScreen"), [](const ScreenSpec &, const RouteMatch &) {
+            KeyboardShortcutsScreen::Deps deps;
+            auto self = std::make_shared<QPointer<QWidget>>();
+            deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
+            auto *screen = new KeyboardShortcutsScreen(deps);
+            *self = screen;
+            return screen;
+        });
+}
+
+} // namespace tarvello

@@ -1,0 +1,126 @@
+// One HTTP exchange with an outside service through Qt Network, with a time-out.
+#include "core/net/http_call.h"
+
+#include <QtCore/QPromise>
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace tarvello {
+
+namespace {
+
+struct Exchange
+{
+    QPromise<HttpResponse> promise;
+    bool settled = false;
+    bool timedOut = false;
+
+    // The manager going away takes its replies, and with them the last holders of
+    // this exchange: the caller still gets an answer.
+    ~Exchange()
+    {
+        HttpResponse response;
+        response.error = QStringLiteral("The request was cancelled");
+        settle(std::move(response));
+    }
+
+    void settle(HttpResponse response)
+    {
+        if (settled)
+            return;
+        settled = true;
+        promise.addResult(std::move(response));
+        promise.finish();
+    }
+};
+
+} // namespace
+
+QFuture<HttpResponse> sendHttp(QNetworkAccessManager &manager, const HttpRequest &request)
+{
+    auto exchange = std::make_shared<Exchange>();
+    exchange->promise.start();
+    QFuture<HttpResponse> future = exchange->promise.future();
+
+    if (!request.url.isValid() || request.url.scheme().isEmpty() || request.url.host().isEmpty()) {
+        HttpResponse response;
+        response.error = QStringLiteral("No service address is configured");
+        exchange->settle(std::move(response));
+        return future;
+    }
+
+    QNetworkRequest networkRequest(request.url);
+    for (const auto &[name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+    // The reply body of an HTTP error is wanted as it is; no cached answers.
+    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+
+    QNetworkReply *reply = manager.sendCustomRequest(networkRequest, request.method, request.body);
+
+    if (request.timeoutMs > 0) {
+        auto *timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, reply, [exchange, reply] {
+            exchange->timedOut = true;
+            reply->abort();
+        });
+        timer->start(request.timeoutMs);
+    }
+
+    QObject::connect(reply, &QNetworkReply::finished, reply, [exchange, reply] {
+        HttpResponse response;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (exchange->timedOut) {
+            response.timedOut = true;
+            response.error = QStringLiteral("The request timed out");
+        } else if (status.isValid() && status.toInt() > 0) {
+            response.replied = true;
+            response.status = status.toInt();
+            response.body = reply->readAll();
+        } else {
+            // Qt may quote the address, and a query can carry an API key: never pass it on.
+            response.error
+                = reply->errorString().replace(reply->url().toString(), reply->url().toString(QUrl::RemoveQuery));
+        }
+        exchange->settle(std::move(response));
+        reply->deleteLater();
+    });
+    return future;
+}
+
+QUrl joinUrl(const QString &base, const QString &path)
+{
+    QString trimmed = base.trimmed();
+    while (trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    if (trimmed.isEmpty())
+        return {};
+    return QUrl(trimmed + path);
+}
+
+std::optional<JsonMap> parseJsonObject(const QByteArray &body)
+{
+    JsonMap parsed = JsonMap::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return std::nullopt;
+    return parsed;
+}
+
+HttpRequest jsonPost(const QUrl &url, const JsonMap &body, int timeoutMs)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    request.body = QByteArray::fromStdString(body.dump());
+    request.timeoutMs = timeoutMs;
+    return request;
+}
+
+} // namespace tarvello

@@ -1,0 +1,234 @@
+// The PIN dialogs of the lock.
+#include "core/presentation/app_lock/pin_form_dialog.h"
+
+#include "core/presentation/app_lock/pin_field.h"
+#include "core/services/security/app_lock_service.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tarvello {
+
+QString setPinOrMessage(AppLockService &lock, const QString &pin, QString *message)
+{
+    try {
+        return lock.setMasterPin(pin);
+    } catch (const std::exception &error) {
+        *message = QString::fromUtf8(error.what());
+        return {};
+    }
+}
+
+namespace {
+
+// The PIN check shared with the lock screen's lock-out; a store failure comes back as
+// the message to show.
+PinAttempt attemptOrMessage(const std::function<PinAttempt()> &attempt, QString *message)
+{
+    try {
+        return attempt();
+    } catch (const std::exception &error) {
+        *message = QString::fromUtf8(error.what());
+        return PinAttempt {};
+    }
+}
+
+QString lockoutMessage(int seconds)
+{
+    return QStringLiteral("Too many failed attempts. Try again in %1 seconds.").arg(seconds);
+}
+
+} // namespace
+
+QString PinFormDialog::saveNewPin(AppLockService &lock, PinField *pin, PinField *confirmation)
+{
+    const QString newPin = pin->text().trimmed();
+    if (!isPinText(newPin)) {
+        setMessage(QStringLiteral("PIN must be 4 to 6 digits"));
+        return {};
+    }
+    if (newPin != confirmation->text().trimmed()) {
+        setMessage(QStringLiteral("PINs do not match"));
+        return {};
+    }
+    QString failure;
+    const QString key = setPinOrMessage(lock, newPin, &failure);
+    if (key.isEmpty())
+        setMessage(failure);
+    return key;
+}
+
+PinFormDialog::PinFormDialog(const QString &objectName, const QString &title, int width, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(objectName);
+    setWindowTitle(title);
+    setModal(true);
+    setFixedWidth(width);
+    auto *layout = new QVBoxLayout(this);
+    auto *heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("titleLabel"));
+    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    layout->addWidget(heading);
+    _fields = new QVBoxLayout();
+    layout->addLayout(_fields);
+    _message = new QLabel(this);
+    _message->setObjectName(QStringLiteral("messageLabel"));
+    _message->setStyleSheet(QStringLiteral("color: #DC2626;"));
+    _message->setWordWrap(true);
+    _message->hide();
+    layout->addWidget(_message);
+    _actions = new QHBoxLayout();
+    _actions->addStretch(1);
+    layout->addLayout(_actions);
+}
+
+PinField *PinFormDialog::addPinField(const QString &objectName, const QString &placeholder)
+{
+    auto *field = new PinField(placeholder, true, this);
+    field->setObjectName(objectName);
+    _fields->addWidget(field);
+    return field;
+}
+
+void PinFormDialog::addText(const QString &text)
+{
+    auto *label = new QLabel(text, this);
+    label->setWordWrap(true);
+    _fields->addWidget(label);
+}
+
+QPushButton *PinFormDialog::addAction(const QString &objectName, const QString &text, bool destructive)
+{
+    auto *button = new QPushButton(text, this);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    if (destructive)
+        button->setStyleSheet(QStringLiteral("color: white; background: #DC2626; padding: 4px 12px;"));
+    _actions->addWidget(button);
+    return button;
+}
+
+void PinFormDialog::finishLayout()
+{
+    if (auto *first = findChild<PinField *>())
+        first->setFocus();
+}
+
+void PinFormDialog::setMessage(const QString &message)
+{
+    _message->setText(message);
+    _message->setVisible(!message.isEmpty());
+}
+
+QString PinFormDialog::message() const
+{
+    return _message->text();
+}
+
+SetPinDialog::SetPinDialog(AppLockService &lock, bool changeMode, QWidget *parent)
+    : PinFormDialog(QStringLiteral("setPinDialog"),
+        changeMode ? QStringLiteral("Change Master PIN") : QStringLiteral("Set Master PIN"), 360, parent)
+    , _lock(lock)
+{
+    if (changeMode)
+        _current = addPinField(QStringLiteral("currentPinField"), QStringLiteral("Current Master PIN"));
+    _new = addPinField(QStringLiteral("newPinField"), QStringLiteral("New 4-6 Digit PIN"));
+    _confirm = addPinField(QStringLiteral("confirmPinField"), QStringLiteral("Confirm New PIN"));
+    connect(addAction(QStringLiteral("cancelButton"), QStringLiteral("Cancel")), &QPushButton::clicked, this,
+        &QDialog::reject);
+    auto *save = addAction(QStringLiteral("savePinButton"), QStringLiteral("Save PIN"));
+    save->setDefault(true);
+    // Return in any field presses the default button, once: a second handler on the field
+    // would count one wrong PIN twice.
+    connect(save, &QPushButton::clicked, this, &SetPinDialog::save);
+    finishLayout();
+}
+
+void SetPinDialog::save()
+{
+    if (_current) {
+        QString failure;
+        const QString pin = _current->text().trimmed();
+        const PinAttempt attempt = attemptOrMessage([this, &pin] { return _lock.attemptPin(pin); }, &failure);
+        if (attempt.result != PinAttempt::Result::Matched) {
+            if (!failure.isEmpty())
+                setMessage(failure);
+            else if (attempt.result == PinAttempt::Result::LockedOut)
+                setMessage(lockoutMessage(attempt.lockoutSeconds));
+            else
+                setMessage(QStringLiteral("Current PIN is incorrect"));
+            return;
+        }
+    }
+    const QString key = saveNewPin(_lock, _new, _confirm);
+    if (key.isEmpty())
+        return;
+    accept();
+    Q_EMIT pinSet(key);
+}
+
+NewPinDialog::NewPinDialog(AppLockService &lock, QWidget *parent)
+    : PinFormDialog(QStringLiteral("newPinDialog"), QStringLiteral("Create New Master PIN"), 360, parent)
+    , _lock(lock)
+{
+    _new = addPinField(QStringLiteral("newPinField"), QStringLiteral("New 4-6 Digit PIN"));
+    _confirm = addPinField(QStringLiteral("confirmPinField"), QStringLiteral("Confirm New PIN"));
+    auto *save = addAction(QStringLiteral("saveUnlockButton"), QStringLiteral("Save & Unlock"));
+    save->setDefault(true);
+    connect(save, &QPushButton::clicked, this, &NewPinDialog::save); // Return presses it (default)
+    finishLayout();
+}
+
+void NewPinDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) { // no way out but a new PIN
+        event->accept();
+        return;
+    }
+    PinFormDialog::keyPressEvent(event);
+}
+
+void NewPinDialog::save()
+{
+    const QString key = saveNewPin(_lock, _new, _confirm);
+    if (key.isEmpty())
+        return;
+    _lock.unlockSession();
+    done(QDialog::Accepted);
+    Q_EMIT pinSet(key);
+}
+
+DisablePinDialog::DisablePinDialog(AppLockService &lock, QWidget *parent)
+    : PinFormDialog(QStringLiteral("disablePinDialog"), QStringLiteral("Turn Off Master App Lock"), 360, parent)
+    , _lock(lock)
+{
+    addText(QStringLiteral("Enter your current PIN to turn off app lock protection:"));
+    _pin = addPinField(QStringLiteral("currentPinField"), QStringLiteral("Current PIN"));
+    connect(addAction(QStringLiteral("cancelButton"), QStringLiteral("Cancel")), &QPushButton::clicked, this,
+        &QDialog::reject);
+    auto *off = addAction(QStringLiteral("turnOffButton"), QStringLiteral("Turn Off"), true);
+    const auto turnOff = [this] {
+        QString failure;
+        const QString pin = _pin->text().trimmed();
+        const PinAttempt attempt = attemptOrMessage([this, &pin] { return _lock.attemptDisable(pin); }, &failure);
+        if (attempt.result == PinAttempt::Result::Matched) {
+            accept();
+            Q_EMIT turnedOff();
+        } else if (!failure.isEmpty()) {
+            setMessage(failure);
+        } else if (attempt.result == PinAttempt::Result::LockedOut) {
+            setMessage(lockoutMessage(attempt.lockoutSeconds));
+        } else {
+            setMessage(QStringLiteral("Incorrect PIN"));
+        }
+    };
+    connect(off, &QPushButton::clicked, this, turnOff);
+    connect(_pin, &QLineEdit::returnPressed, this, turnOff);
+    finishLayout();
+}
+
+} // namespace tarvello

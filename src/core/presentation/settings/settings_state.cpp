@@ -1,0 +1,26 @@
+// Derived values of the settings record.
+#include "core/presentation/settings/settings_state.h"
+
+namespace tarvello {
+
+QString SettingsState::defaultInvoiceTerms()
+{
+    return QStringLiteral("1. Goods once sold will not be returned without bill.\n2. Subject to local jurisdiction.");
+}
+
+QString SettingsState::currencySymbol() const
+{
+    for (const QString &symbol :
+        { QStringLiteral("₹"), QStringLiteral("$"), QStringLiteral("€"), QStringLiteral("£") }) {
+        if (currency.contains(symbol))
+            return symbol;
+    }
+    return QStringLiteral("₹");
+}
+
+bool SettingsState::isPharmacy() const
+{
+    return adaptiveConfig().isPharmacy();
+}
+
+} // namespace tarvello

@@ -1,0 +1,104 @@
+// The floating message bar.
+#include "core/presentation/widgets/floating_message.h"
+
+#include <QtCore/QEvent>
+#include <QtCore/QTimer>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace tarvello {
+
+FloatingMessage *FloatingMessage::of(QWidget *anchor)
+{
+    if (!anchor)
+        return nullptr;
+    return anchor->window()->findChild<FloatingMessage *>(
+        QStringLiteral("floatingMessage"), Qt::FindDirectChildrenOnly);
+}
+
+FloatingMessage *FloatingMessage::show(QWidget *anchor, const FloatingMessageSpec &message)
+{
+    if (!anchor)
+        return nullptr;
+    FloatingMessage *bar = of(anchor);
+    if (!bar)
+        bar = new FloatingMessage(anchor->window());
+    bar->present(message);
+    return bar;
+}
+
+FloatingMessage::FloatingMessage(QWidget *window)
+    : QFrame(window)
+{
+    setObjectName(QStringLiteral("floatingMessage"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 10, 10);
+    _icon = new QLabel(this);
+    _icon->setObjectName(QStringLiteral("floatingMessageIconLabel"));
+    row->addWidget(_icon);
+    _text = new QLabel(this);
+    _text->setObjectName(QStringLiteral("floatingMessageLabel"));
+    _text->setWordWrap(true);
+    row->addWidget(_text, 1);
+    _action = new QPushButton(this);
+    _action->setObjectName(QStringLiteral("floatingMessageActionButton"));
+    _action->setFlat(true);
+    _action->setStyleSheet(QStringLiteral("color: #FDE047; font-weight: 700; border: none; padding: 4px 8px;"));
+    row->addWidget(_action);
+    connect(_action, &QPushButton::clicked, this, [this] {
+        const auto action = _onAction;
+        hide();
+        if (action)
+            action();
+    });
+    _hide = new QTimer(this);
+    _hide->setSingleShot(true);
+    connect(_hide, &QTimer::timeout, this, &QWidget::hide);
+    window->installEventFilter(this);
+    hide();
+}
+
+QString FloatingMessage::text() const
+{
+    return isVisible() ? _text->text() : QString();
+}
+
+void FloatingMessage::present(const FloatingMessageSpec &message)
+{
+    _colour = message.colour;
+    setStyleSheet(QStringLiteral("#floatingMessage { background: %1; border-radius: 12px; }"
+                                 "#floatingMessage QLabel { color: white; font-weight: 600; }")
+                      .arg(message.colour.name()));
+    _icon->setText(message.icon);
+    _icon->setVisible(!message.icon.isEmpty());
+    _text->setText(message.text);
+    _action->setText(message.actionText);
+    _action->setVisible(!message.actionText.isEmpty());
+    _onAction = message.action;
+    _hide->stop();
+    if (message.durationMs > 0)
+        _hide->start(message.durationMs);
+    place();
+    QFrame::show();
+    raise();
+}
+
+void FloatingMessage::place()
+{
+    const QWidget *window = parentWidget();
+    const int width = qMin(560, window->width() - 32);
+    resize(width, sizeHint().height());
+    adjustSize();
+    resize(width, height());
+    move((window->width() - width) / 2, window->height() - height() - 24);
+}
+
+bool FloatingMessage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        place();
+    return QFrame::eventFilter(watched, event);
+}
+
+} // namespace tarvello

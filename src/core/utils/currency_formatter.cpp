@@ -1,0 +1,33 @@
+// Whole-currency amounts with the symbol and grouping in threes.
+#include "core/utils/currency_formatter.h"
+
+#include "core/utils/money.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tarvello {
+
+CurrencyFormatter::CurrencyFormatter(QString symbol)
+    : _symbol(std::move(symbol))
+{ }
+
+QString CurrencyFormatter::format(double amount) const
+{
+    double whole = roundHalfAwayFromZero(amount);
+    // Amounts beyond what a whole number holds are not a shop's; they show at the limit.
+    constexpr double limit = 9.0e18;
+    whole = std::clamp(whole, -limit, limit);
+    const qint64 units = static_cast<qint64>(whole);
+    const QString digits = QString::number(units < 0 ? -units : units);
+    QString grouped;
+    grouped.reserve(digits.size() + digits.size() / 3);
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped.append(QLatin1Char(','));
+        grouped.append(digits.at(i));
+    }
+    return (units < 0 ? QStringLiteral("-") : QString()) + _symbol + grouped;
+}
+
+} // namespace tarvello

@@ -1,0 +1,162 @@
+// The dispatch table and the cards of answers that are not built yet.
+#include "features/assistant/services/execution_ai_dispatch.h"
+
+#include "features/assistant/services/ai_answer_support.h"
+
+#include <array>
+
+namespace tarvello {
+namespace {
+
+// One line per intent. An answer lands by putting its handler in its intent's line.
+constexpr std::array kTable = std::to_array<AiDispatchEntry>({
+    { AiIntent::sales, &aiDataAnswerNotAvailable },
+    { AiIntent::pendingDues, &aiDataAnswerNotAvailable },
+    { AiIntent::lowStock, &aiDataAnswerNotAvailable },
+    { AiIntent::profit, &aiDataAnswerNotAvailable },
+    { AiIntent::expenses, &aiDataAnswerNotAvailable },
+    { AiIntent::topSelling, &aiDataAnswerNotAvailable },
+    { AiIntent::customerSpecific, &aiDataAnswerNotAvailable },
+    { AiIntent::businessHealth, &aiDataAnswerNotAvailable },
+    { AiIntent::gstInquiry, &aiDataAnswerNotAvailable },
+    { AiIntent::paymentModes, &aiDataAnswerNotAvailable },
+    { AiIntent::categoryBreakdown, &aiDataAnswerNotAvailable },
+    { AiIntent::remindCustomer, &aiDataAnswerNotAvailable },
+    { AiIntent::discountReport, &aiDataAnswerNotAvailable },
+    { AiIntent::supplierDues, &aiDataAnswerNotAvailable },
+    { AiIntent::topCustomers, &aiDataAnswerNotAvailable },
+    { AiIntent::deadStock, &aiDataAnswerNotAvailable },
+    { AiIntent::dayEndSummary, &aiDataAnswerNotAvailable },
+    { AiIntent::prakoriaNiti, nullptr, &aiAnswerNotAvailable },
+    { AiIntent::salesComparison, &aiDataAnswerNotAvailable },
+    { AiIntent::highMargin, &aiDataAnswerNotAvailable },
+    { AiIntent::inactiveCustomers, &aiDataAnswerNotAvailable },
+    { AiIntent::cashFlowForecast, &aiDataAnswerNotAvailable },
+    { AiIntent::paymentRecovery, &aiDataAnswerNotAvailable },
+    { AiIntent::smartReorder, &aiDataAnswerNotAvailable },
+    { AiIntent::vendorNegotiation, &aiDataAnswerNotAvailable },
+    { AiIntent::averageOrderValue, &aiDataAnswerNotAvailable },
+    { AiIntent::customerStatement, &aiDataAnswerNotAvailable },
+    { AiIntent::overdueDues, &aiDataAnswerNotAvailable },
+    { AiIntent::peakHours, &aiDataAnswerNotAvailable },
+    { AiIntent::customerRetention, &aiDataAnswerNotAvailable },
+    { AiIntent::festivalForecast, &aiDataAnswerNotAvailable },
+    { AiIntent::gstAudit, &aiDataAnswerNotAvailable },
+    { AiIntent::deadStockCombo, &aiDataAnswerNotAvailable },
+    { AiIntent::recoveryScript, &aiDataAnswerNotAvailable },
+    { AiIntent::dailyPulse, &aiDataAnswerNotAvailable },
+    { AiIntent::marginOptimizer, &aiDataAnswerNotAvailable },
+    { AiIntent::creditRiskScore, &aiDataAnswerNotAvailable },
+    { AiIntent::supplierDiscountPlanner, &aiDataAnswerNotAvailable },
+    { AiIntent::itcMaximizer, &aiDataAnswerNotAvailable },
+    { AiIntent::restockUrgency, &aiDataAnswerNotAvailable },
+    { AiIntent::cashDrawerAudit, &aiDataAnswerNotAvailable },
+    { AiIntent::volumeTrapDetector, &aiDataAnswerNotAvailable },
+    { AiIntent::workingCapitalCycle, &aiDataAnswerNotAvailable },
+    { AiIntent::supplierPriceVariance, &aiDataAnswerNotAvailable },
+    { AiIntent::deadStockMarkdownPlanner, &aiDataAnswerNotAvailable },
+    { AiIntent::shrinkageLossDetector, &aiDataAnswerNotAvailable },
+    { AiIntent::hsnGstRateFinder, &aiDataAnswerNotAvailable },
+    { AiIntent::eWayBillEligibility, &aiDataAnswerNotAvailable },
+    { AiIntent::bankReconciliationHelper, &aiDataAnswerNotAvailable },
+    { AiIntent::customerLifetimeValue, &aiDataAnswerNotAvailable },
+    { AiIntent::turnoverTaxThresholdTracker, &aiDataAnswerNotAvailable },
+    { AiIntent::stockExpiryLiquidation, &aiDataAnswerNotAvailable },
+    { AiIntent::dailyProfitLeakDetector, &aiDataAnswerNotAvailable },
+    { AiIntent::creditLimitRecommendation, &aiDataAnswerNotAvailable },
+    { AiIntent::festiveStockPreorder, &aiDataAnswerNotAvailable },
+    { AiIntent::fastMovingHighMarginStars, &aiDataAnswerNotAvailable },
+    { AiIntent::upiMdrZeroCostAudit, &aiDataAnswerNotAvailable },
+    { AiIntent::monthlyOverheadRatio, &aiDataAnswerNotAvailable },
+    { AiIntent::deadInventoryClearanceFlashSale, &aiDataAnswerNotAvailable },
+    { AiIntent::supplierCreditPeriodExtensionNegotiator, &aiDataAnswerNotAvailable },
+    { AiIntent::eWayBillDistanceComplianceCheck, &aiDataAnswerNotAvailable },
+    { AiIntent::dailyCashRegisterTallyAudit, &aiDataAnswerNotAvailable },
+    { AiIntent::b2bCustomerGstValidationCheck, &aiDataAnswerNotAvailable },
+    { AiIntent::bulkDiscountBreakEvenMatrix, &aiDataAnswerNotAvailable },
+    { AiIntent::chequeClearanceFloatingAgingAudit, &aiDataAnswerNotAvailable },
+    { AiIntent::compositeSchemeTaxAudit, &aiDataAnswerNotAvailable },
+    { AiIntent::tdsTcsSection194QAudit, &aiDataAnswerNotAvailable },
+    { AiIntent::msmeDelayedPaymentInterestCalculator, &aiDataAnswerNotAvailable },
+    { AiIntent::rbiBankHolidaySettlementPlanner, &aiDataAnswerNotAvailable },
+    { AiIntent::customerGstInputClaimMismatchPreventer, &aiDataAnswerNotAvailable },
+    { AiIntent::vendorPaymentEarlyDiscountOptimizer, &aiDataAnswerNotAvailable },
+    { AiIntent::turnoverThresholdGstCompositionAlert, &aiDataAnswerNotAvailable },
+    { AiIntent::b2cCashTransactionLimitSection269ST, &aiDataAnswerNotAvailable },
+    { AiIntent::hsnSacCodeRateValidator, &aiDataAnswerNotAvailable },
+    { AiIntent::jobWorkChallanAgingMonitor, &aiDataAnswerNotAvailable },
+    { AiIntent::badDebtProvisionAgingMatrix, &aiDataAnswerNotAvailable },
+    { AiIntent::navigateAction, nullptr, &_executeNavigate },
+    { AiIntent::greeting, nullptr, &aiAnswerNotAvailable },
+    { AiIntent::appreciation, nullptr, &aiAnswerNotAvailable },
+    { AiIntent::smallTalk, nullptr, &aiAnswerNotAvailable },
+    { AiIntent::whoAreYou, nullptr, &aiAnswerNotAvailable },
+    { AiIntent::help, nullptr, &aiAnswerNotAvailable },
+    { AiIntent::unknown, nullptr, &aiAnswerNotAvailable },
+});
+
+// The largest intent index plus one.
+constexpr int kIndexCount = static_cast<int>(AiIntent::unknown) + 1;
+
+constexpr AiText kNotAvailableTitle { "Coming soon", "जल्द आ रहा है", "Jald aa raha hai" };
+constexpr AiText kNotAvailableHeadline { "Not available yet", "अभी उपलब्ध नहीं", "Abhi available nahi" };
+constexpr AiText kNotAvailableDescription { "This answer is not available yet. Ask another question or type \"help\".",
+    "यह जवाब अभी उपलब्ध नहीं है। कोई और सवाल पूछें या \"help\" लिखें।",
+    "Yeh jawab abhi available nahi hai. Koi aur sawaal poochiye ya \"help\" likhiye." };
+constexpr AiText kOpen { "Open", "खोलें", "Kholein" };
+constexpr AiColor kNotAvailableColor = 0xFF64748B;
+constexpr AiColor kNavigateColor = 0xFF4F46E5;
+
+} // namespace
+
+std::span<const AiDispatchEntry> aiDispatchTable()
+{
+    return kTable;
+}
+
+const AiDispatchEntry *aiDispatchEntry(AiIntent intent)
+{
+    // Indexed by value once; the table's order is never relied on.
+    static const std::array<const AiDispatchEntry *, kIndexCount> byValue = [] {
+        std::array<const AiDispatchEntry *, kIndexCount> index {};
+        for (const AiDispatchEntry &entry : kTable)
+            index[static_cast<std::size_t>(entry.intent)] = &entry;
+        return index;
+    }();
+    const int value = static_cast<int>(intent);
+    if (value < 0 || value >= kIndexCount)
+        return nullptr;
+    return byValue[static_cast<std::size_t>(value)];
+}
+
+AiQueryResult aiAnswerNotAvailable(const ParsedAiIntent &parsed, const QString &question)
+{
+    AiQueryResult card;
+    card.query = question;
+    card.title = kNotAvailableTitle.in(parsed.language);
+    card.headline = kNotAvailableHeadline.in(parsed.language);
+    card.description = kNotAvailableDescription.in(parsed.language);
+    card.icon = QStringLiteral("hourglass");
+    card.color = kNotAvailableColor;
+    return card;
+}
+
+AiQueryResult aiDataAnswerNotAvailable(const AiHandlerContext &context)
+{
+    return aiAnswerNotAvailable(context.parsed, context.question);
+}
+
+AiQueryResult _executeNavigate(const ParsedAiIntent &parsed, const QString &question)
+{
+    AiQueryResult card = aiAnswerNotAvailable(parsed, question);
+    AiAction open;
+    open.label = kOpen.in(parsed.language);
+    open.icon = QStringLiteral("arrow_forward");
+    open.type = AiActionType::navigate;
+    open.target = parsed.route.value_or(QStringLiteral("/"));
+    open.color = kNavigateColor;
+    card.actions.append(open);
+    return card;
+}
+
+} // namespace tarvello

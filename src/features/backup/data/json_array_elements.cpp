@@ -1,0 +1,126 @@
+// Walking a JSON array text element by element.
+#include "features/backup/data/json_array_elements.h"
+
+#include "features/backup/data/backup_restore_errors.h"
+
+namespace tarvello::backup {
+
+namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+JsonArrayElements::JsonArrayElements(QByteArrayView text, const QString &entry)
+    : _text(text)
+    , _entry(entry)
+{
+    // A byte-order mark is not ours to write, but costs nothing to accept.
+    if (_text.startsWith("\xEF\xBB\xBF"))
+        _at = 3;
+    skipSpace();
+    if (_at >= _text.size() || _text[_at] != '[')
+        fail("is not a JSON array");
+    ++_at;
+}
+
+void JsonArrayElements::fail(const char *what) const
+{
+    throw BackupFormatError(QStringLiteral("%1 %2.").arg(_entry, QString::fromLatin1(what)));
+}
+
+void JsonArrayElements::skipSpace()
+{
+    while (_at < _text.size() && isSpace(_text[_at]))
+        ++_at;
+}
+
+// One past the last byte of the value that starts at `from`: a string up to its closing
+// quote, an object or array up to its matching bracket (brackets inside strings do not
+// count), anything else up to the next delimiter.
+qsizetype JsonArrayElements::endOfValue(qsizetype from) const
+{
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = from; i < _text.size(); ++i) {
+        const char c = _text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"') {
+                inString = false;
+                if (depth == 0)
+                    return i + 1;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            ++depth;
+            break;
+        case '}':
+        case ']':
+            if (depth == 0)
+                return i;
+            if (--depth == 0)
+                return i + 1;
+            break;
+        case ',':
+            if (depth == 0)
+                return i;
+            break;
+        default:
+            if (depth == 0 && isSpace(c))
+                return i;
+            break;
+        }
+    }
+    fail("ends before its array is closed");
+}
+
+std::optional<QByteArrayView> JsonArrayElements::next()
+{
+    if (_done)
+        return std::nullopt;
+    skipSpace();
+    if (_at >= _text.size())
+        fail("ends before its array is closed");
+    if (_text[_at] == ']' && _count == 0) {
+        ++_at;
+    } else {
+        if (_count > 0) {
+            if (_text[_at] == ']') {
+                ++_at;
+                _done = true;
+            } else if (_text[_at] != ',') {
+                fail("holds an element that is not followed by a comma");
+            } else {
+                ++_at;
+                skipSpace();
+            }
+        }
+        if (!_done) {
+            const qsizetype end = endOfValue(_at);
+            if (end == _at)
+                fail("holds an empty element");
+            const QByteArrayView element = _text.sliced(_at, end - _at);
+            _at = end;
+            ++_count;
+            return element;
+        }
+    }
+    _done = true;
+    skipSpace();
+    if (_at != _text.size())
+        fail("holds text after its array");
+    return std::nullopt;
+}
+
+} // namespace tarvello::backup

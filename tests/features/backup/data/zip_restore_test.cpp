@@ -1,0 +1,465 @@
+// Restoring the books from a backup file: the round trip, the guards, the mapping of a file
+// without stored values, and what a damaged file, a hostile name or a failing disk leave.
+#include "backup_test_support.h"
+#include "failing_vfs.h"
+
+#include "core/zip/memory_zip.h"
+#include "features/backup/data/backup_restore_errors.h"
+#include "features/backup/data/zip_packaging_service.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+using namespace tarvello;
+using namespace tarvello::test;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+QByteArray text(const Json &value)
+{
+    return QByteArray::fromStdString(value.dump());
+}
+
+// A backup of hand-written entries without metadata, as another program or an older
+// version writes one.
+QByteArray handMade(
+    const Json &items, const Json &sales, const Json &parties, const QList<std::pair<QString, QByteArray>> &more = {})
+{
+    QList<std::pair<QString, QByteArray>> entries = { { QStringLiteral("items.json"), text(items) },
+        { QStringLiteral("sales.json"), text(sales) }, { QStringLiteral("parties.json"), text(parties) } };
+    return zipOf(entries + more);
+}
+
+Json items(int count)
+{
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i)
+        list.push_back({ { "id", "b" + std::to_string(i) }, { "name", "Backup item" } });
+    return list;
+}
+
+// The entries of a packed file, and the file made again from them (with any changed).
+struct Entries
+{
+    explicit Entries(const QByteArray &zip)
+        : unpacked(zip)
+    { }
+    QByteArray zip() const
+    {
+        QList<std::pair<QString, QByteArray>> entries;
+        for (const QString &name : unpacked.names)
+            entries.append({ name, unpacked.texts.value(name) });
+        return zipOf(entries);
+    }
+    UnpackedBackup unpacked;
+};
+
+class ZipRestoreTest : public BackupTest
+{
+protected:
+    void addProducts(int count, const QString &prefix = QStringLiteral("local"))
+    {
+        for (int i = 0; i < count; ++i)
+            db()->execute(QStringLiteral("INSERT INTO products (id, name, created_at) VALUES (?, 'Local', "
+                                         "'2026-01-01T00:00:00.000')"),
+                { QString(prefix + QString::number(i)) });
+    }
+
+    // A shop with the cases a restore must bring back exactly: the reviewed golden rows,
+    // and rows of the tables that only `stored` and `raw_tables` carry.
+    void seedShop()
+    {
+        seedOlderSchema();
+        QFile rows(dataPath(QStringLiteral("golden/rows.sql")));
+        ASSERT_TRUE(rows.open(QIODevice::ReadOnly));
+        runScript(QString::fromUtf8(rows.readAll()));
+        runScript(QStringLiteral(
+            "DELETE FROM invoice_items WHERE invoice_id NOT IN (SELECT id FROM invoices WHERE id IS NOT NULL) "
+            "AND invoice_id IS NOT NULL AND invoice_id != '';\n"
+            "INSERT INTO stock_transactions (id, product_id, quantity, type, date) VALUES "
+            "('st-restore', 'p-sugar', 2.5, 'adjustment', '2026-02-03T04:05:06.789');\n"
+            "INSERT OR REPLACE INTO settings (key, value) VALUES ('business_name', 'Asha Kirana'), ('user_name', "
+            "'Asha');"));
+    }
+
+    // The tables as an older version left them (a sale number may be missing, product
+    // times are numbers), before the database service first opens the file.
+    void seedOlderSchema()
+    {
+        QFile schema(dataPath(QStringLiteral("golden/seed.sql")));
+        ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
+        seedFileBeforeOpen(QString::fromUtf8(schema.readAll()));
+    }
+
+    QString pathOfBooks() { return db()->path(); }
+    QString copyPath() { return pathOfBooks() + QStringLiteral(".pre_restore.bak"); }
+
+    // Restores `zip`, expecting it to fail with `message` (a part of it) and change nothing.
+    void expectRefusedUnchanged(const QByteArray &zip, const QString &message)
+    {
+        const QString before = businessDump(*db());
+        try {
+            restore(zip);
+            ADD_FAILURE() << "restored although it should fail with " << message.toStdString();
+        } catch (const std::exception &error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(message)) << error.what();
+        }
+        EXPECT_EQ(businessDump(*db()), before);
+    }
+};
+
+TEST_F(ZipRestoreTest, RoundTripIntoAnotherAccountGivesTheSameRows)
+{
+    signIn(QStringLiteral("owner-a"));
+    seedShop();
+    const QString before = businessDump(*db());
+    const QByteArray zip = pack().zipBytes;
+
+    signIn(QStringLiteral("owner-b"));
+    seedOlderSchema();
+    ASSERT_EQ(count(QStringLiteral("products")), 0);
+    // Stored times are local text and come back as they were, whatever the zone now.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "America/New_York");
+    tzset();
+    const RestoreResult result = restore(zip);
+    EXPECT_TRUE(result.restored);
+    EXPECT_EQ(result.refusal, RestoreResult::Refusal::None);
+    EXPECT_EQ(result.shopId, QStringLiteral("owner-a"));
+    EXPECT_EQ(businessDump(*db()), before);
+    EXPECT_TRUE(restore(zip).restored);
+    EXPECT_EQ(businessDump(*db()), before);
+    qputenv("TZ", zone);
+    tzset();
+
+    // Every restored product, party, sale, batch, doctor and movement is visible to all.
+    for (const char *table : { "products", "contacts", "invoices", "product_batches", "doctors", "stock_movements" })
+        EXPECT_EQ(db()->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE user_id IS NOT 'local_default_user'")
+                                   .arg(QLatin1String(table)))
+                      .toInt(),
+            0)
+            << table;
+    // The second restore's copy holds the first one's result.
+    auto copy = sqlite::DatabaseFactory::open(copyPath(), sqlite::OpenMode::ReadOnly);
+    EXPECT_EQ(businessDump(*copy), before);
+}
+
+TEST_F(ZipRestoreTest, AFileWithoutSalesIsNotRestoredAndNothingIsCopied)
+{
+    addProducts(2);
+    const QString before = businessDump(*db());
+    const QByteArray zip
+        = zipOf({ { QStringLiteral("items.json"), text(items(5)) }, { QStringLiteral("parties.json"), "[]" } });
+    const RestoreResult result = restore(zip);
+    EXPECT_FALSE(result.restored);
+    EXPECT_EQ(result.refusal, RestoreResult::Refusal::CoreEntriesMissing);
+    EXPECT_EQ(businessDump(*db()), before);
+    EXPECT_FALSE(QFile::exists(copyPath()));
+}
+
+struct GuardCase
+{
+    const char *name;
+    int localProducts;
+    bool localBatch;
+    int backupItems;
+    RestoreResult::Refusal refusal;
+    const char *message;
+};
+
+class RestoreGuardTest : public ZipRestoreTest, public ::testing::WithParamInterface<GuardCase>
+{
+};
+
+TEST_P(RestoreGuardTest, RefusesOrRestores)
+{
+    const GuardCase &c = GetParam();
+    addProducts(c.localProducts);
+    if (c.localBatch)
+        db()->exec(QStringLiteral("INSERT INTO product_batches (id, product_id, batch_number, quantity, created_at) "
+                                  "VALUES ('lb', 'gone', 'B1', 3, 'x')"));
+    const QString before = businessDump(*db());
+    const RestoreResult result = restore(handMade(items(c.backupItems), Json::array(), Json::array()));
+    EXPECT_EQ(result.refusal, c.refusal);
+    EXPECT_EQ(result.message, QString::fromUtf8(c.message));
+    if (c.refusal == RestoreResult::Refusal::None) {
+        EXPECT_TRUE(result.restored);
+        EXPECT_EQ(count(QStringLiteral("products")), c.backupItems);
+        EXPECT_EQ(count(QStringLiteral("product_batches")), 0);
+    } else {
+        EXPECT_FALSE(result.restored);
+        EXPECT_EQ(businessDump(*db()), before);
+        EXPECT_FALSE(QFile::exists(copyPath()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guards, RestoreGuardTest,
+    ::testing::Values(GuardCase { "EmptyBackupOverABatch", 0, true, 0, RestoreResult::Refusal::ZeroData,
+                          "Zero-Data Protection: Restore ABORTED! Backup contains 0 products while local database "
+                          "has active records." },
+        GuardCase { "EmptyBackupIntoEmptyBooks", 0, false, 0, RestoreResult::Refusal::None, "" },
+        GuardCase { "SixtyNineOfAHundred", 100, false, 69, RestoreResult::Refusal::AntiDowngrade,
+            "Anti-Downgrade Protection: Restore ABORTED! Local database has 100 products, but incoming backup only "
+            "has 69 items." },
+        GuardCase { "SeventyOfAHundred", 100, false, 70, RestoreResult::Refusal::None, "" },
+        GuardCase { "TwoOfThree", 3, false, 2, RestoreResult::Refusal::AntiDowngrade,
+            "Anti-Downgrade Protection: Restore ABORTED! Local database has 3 products, but incoming backup only has "
+            "2 items." }),
+    [](const auto &test) { return std::string(test.param.name); });
+
+TEST_F(ZipRestoreTest, AFileWithoutStoredValuesIsMappedByItsKeys)
+{
+    const Json sales = Json::parse(R"([
+        {"id": "S", "inv_no": "INV-9", "date": 1700000000, "total": 300.0, "items": [
+            {"id": "A", "name": "Apple", "qty": 2.0, "rate": 10.0},
+            {"id": "B", "name": "Bread"},
+            {"item_row_id": "own", "id": "C"},
+            {"id": "A", "total": 7.5, "is_tax_inclusive": 1}]},
+        {"inv_no": "INV-1007", "status": "UNPAID", "total": 500.0},
+        {"id": "paid", "status": "PAID", "total": 500.0},
+        {"id": "over", "status": "PARTIALLY_PAID", "paid_amount": 600.0, "total": 500.0, "notes": "",
+         "terms": "Net 7", "del": true, "updated": 1700003600}])");
+    const Json parties = Json::parse(R"([{"id": "c1", "type": "CUST"}, {"id": "c2", "type": "vendor"},
+        {"id": "c3"}, {"id": "c4", "type": "VEND", "opening_bal": 25.5, "bal": 99.0}, {"id": ""}])");
+    const Json products = Json::parse(R"([{"id": "i1", "name": "Kept", "created": 1700000000},
+        {"id": 7, "del": true, "track_stock": false, "min_qty": 4.9, "qty": 3}, {"name": "no id"}])");
+    const RestoreResult result = restore(handMade(products, sales, parties,
+        { { QStringLiteral("business_info.json"),
+            R"({"shop_name": "Asha Kirana", "all_settings": {"currency": "INR"}})" } }));
+    ASSERT_TRUE(result.restored);
+
+    const auto column = [&](const QString &sql) { return db()->scalar(sql).toString(); };
+    EXPECT_EQ(column(QStringLiteral("SELECT group_concat(id, ',') FROM (SELECT id FROM invoice_items WHERE "
+                                    "invoice_id = 'S' ORDER BY rowid)")),
+        QStringLiteral("S_A_0,S_B_1,own,S_A_2"));
+    EXPECT_EQ(column(QStringLiteral("SELECT total || '/' || is_tax_inclusive FROM invoice_items WHERE id = 'S_A_0'")),
+        QStringLiteral("20.0/0"));
+    EXPECT_EQ(column(QStringLiteral("SELECT total || '/' || is_tax_inclusive FROM invoice_items WHERE id = 'S_A_2'")),
+        QStringLiteral("7.5/1"));
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT date FROM invoices WHERE id = 'S'")), QStringLiteral("2023-11-15T03:43:20.000"));
+    EXPECT_EQ(column(QStringLiteral("SELECT paid_amount || '/' || remaining_amount || '/' || status FROM invoices "
+                                    "WHERE id = '1007'")),
+        QStringLiteral("0.0/500.0/unpaid"));
+    EXPECT_EQ(column(QStringLiteral("SELECT paid_amount || '/' || remaining_amount || '/' || status FROM invoices "
+                                    "WHERE id = 'paid'")),
+        QStringLiteral("500.0/0.0/paid"));
+    EXPECT_EQ(column(QStringLiteral("SELECT remaining_amount || '/' || notes || '/' || deleted_at FROM invoices "
+                                    "WHERE id = 'over'")),
+        QStringLiteral("0.0/Net 7/2023-11-15T04:43:20.000"));
+    EXPECT_EQ(column(QStringLiteral("SELECT group_concat(type, ',') FROM (SELECT type FROM contacts ORDER BY id)")),
+        QStringLiteral("customer,customer,customer,vendor"));
+    EXPECT_EQ(column(QStringLiteral("SELECT opening_reridar FROM contacts WHERE id = 'c4'")), QStringLiteral("25.5"));
+    EXPECT_EQ(column(QStringLiteral("SELECT track_stock || '/' || is_active || '/' || created_at || '/' || "
+                                    "updated_at FROM products WHERE id = 'i1'")),
+        QStringLiteral("1/1/2023-11-15T03:43:20.000/2023-11-15T03:43:20.000"));
+    EXPECT_EQ(column(QStringLiteral("SELECT track_stock || '/' || is_active || '/' || min_stock || '/' || "
+                                    "ifnull(deleted_at, 'none') FROM products WHERE id = '7'")),
+        QStringLiteral("0/0/4/none"));
+    EXPECT_EQ(count(QStringLiteral("products")), 2);
+    EXPECT_EQ(helper().getSetting(QStringLiteral("business_name")), QStringLiteral("Asha Kirana"));
+    EXPECT_EQ(helper().getSetting(QStringLiteral("currency")), QStringLiteral("INR"));
+}
+
+TEST_F(ZipRestoreTest, AChangedByteIsRefusedByTheDigest)
+{
+    seedShop();
+    Entries entries(pack().zipBytes);
+    QByteArray &items = entries.unpacked.texts[QStringLiteral("items.json")];
+    const qsizetype at = items.indexOf("Sugar");
+    ASSERT_GE(at, 0);
+    items[at] = 's'; // the writer makes the CRC match
+    expectRefusedUnchanged(entries.zip(), QStringLiteral("The backup file is damaged: its checksum does not match."));
+}
+
+TEST_F(ZipRestoreTest, CountsThatDoNotMatchTheArraysAreRefused)
+{
+    seedShop();
+    Entries entries(pack().zipBytes);
+    QByteArray &metadata = entries.unpacked.texts[QStringLiteral("metadata.json")];
+    Json parsed = Json::parse(metadata.toStdString());
+    parsed["record_counts"]["parties"] = 99;
+    metadata = text(parsed);
+    expectRefusedUnchanged(entries.zip(), QStringLiteral("The backup file is damaged: its checksum does not match."));
+}
+
+TEST_F(ZipRestoreTest, AnEntryThatInflatesPastItsDeclaredSizeIsRefused)
+{
+    addProducts(1);
+    QByteArray zip = handMade(items(50), Json::array(), Json::array());
+    // Lower the size items.json declares, in its local header and in the central directory.
+    const QByteArray name = "items.json";
+    const qsizetype local = zip.indexOf(QByteArray("PK\x03\x04", 4));
+    const qsizetype central = zip.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_EQ(zip.mid(local + 30, name.size()), name);
+    ASSERT_EQ(zip.mid(central + 46, name.size()), name);
+    for (const qsizetype field : { local + 22, central + 24 })
+        zip[field + 1] = char(zip[field + 1] - 1); // 256 bytes less
+    expectRefusedUnchanged(zip, QStringLiteral("damaged"));
+}
+
+TEST_F(ZipRestoreTest, AnArchiveThatExpandsTooFarIsRefused)
+{
+    addProducts(1);
+    Json names = items(1);
+    names[0]["description"] = std::string(8 << 20, 'x');
+    expectRefusedUnchanged(handMade(names, Json::array(), Json::array()), QStringLiteral("expands more than 200"));
+}
+
+TEST_F(ZipRestoreTest, AHostileColumnNameFailsNamingItAndChangesNothing)
+{
+    addProducts(1);
+    const Json info = Json::parse(R"({"purchases": [{"id": "pu1", "x\"; DROP TABLE products; --": 1}]})");
+    expectRefusedUnchanged(
+        handMade(items(1), Json::array(), Json::array(), { { QStringLiteral("business_info.json"), text(info) } }),
+        QStringLiteral("it names a column \"x\"; DROP TABLE products; --\" that the table purchases does not have."));
+    EXPECT_TRUE(db()->tableExists(QStringLiteral("products")));
+
+    // A stored member of an object and a table under raw_tables are checked the same way.
+    Json stored = items(1);
+    stored[0]["stored"] = { { "no_such_column", 1 } };
+    expectRefusedUnchanged(handMade(stored, Json::array(), Json::array()),
+        QStringLiteral("\"no_such_column\" that the table products does not have."));
+    const Json raw = Json::parse(R"({"raw_tables": {"settings": [{"key": "k", "value": "v"}]}})");
+    expectRefusedUnchanged(
+        handMade(items(1), Json::array(), Json::array(), { { QStringLiteral("business_info.json"), text(raw) } }),
+        QStringLiteral("rows of a table settings"));
+}
+
+TEST_F(ZipRestoreTest, ABrokenBatchesEntryFailsTheWholeRestore)
+{
+    addProducts(1);
+    expectRefusedUnchanged(handMade(items(1), Json::array(), Json::array(),
+                               { { QStringLiteral("batches.json"), "[{\"id\": \"b1\"}, {\"id\": " } }),
+        QStringLiteral("batches.json"));
+    expectRefusedUnchanged(handMade(items(1), Json::array(), Json::array(),
+                               { { QStringLiteral("batches.json"), "[{\"id\": \"b1\", \"quantity\": \"lots\"}]" } }),
+        QStringLiteral("\"quantity\" is not a number"));
+}
+
+TEST_F(ZipRestoreTest, ADiskErrorMidTransactionRollsBackToTheExactPreviousBooks)
+{
+    failing_vfs::install();
+    helper().closeAndReset();
+    seedShop();
+    const QByteArray zip = pack().zipBytes;
+    runScript(QStringLiteral("INSERT INTO products (id, name, created_at) VALUES ('extra', 'Extra', 'x')"));
+    DatabaseHelper::waitForBackgroundWork();
+    const QString before = businessDump(*db());
+
+    ZipPackagingService service(helper());
+    service.setWriteHookForTesting([](const QString &table) {
+        if (table == QLatin1String("invoices"))
+            failing_vfs::failing = true;
+    });
+    bool failed = false;
+    try {
+        // Enough rows that the cache spills while the disk fails, not only at the commit.
+        service.restoreFromZip(zip).result();
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    failing_vfs::failing = false;
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(businessDump(*db()), before);
+    DatabaseHelper::waitForBackgroundWork();
+    helper().closeAndReset();
+    failing_vfs::uninstall();
+    EXPECT_EQ(businessDump(*db()), before);
+    EXPECT_EQ(db()->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+TEST_F(ZipRestoreTest, NoCopyMeansNoRestore)
+{
+    addProducts(2);
+    const QString folder = QFileInfo(pathOfBooks()).absolutePath();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile probe(folder + QStringLiteral("/probe"));
+    const bool enforced = !probe.open(QIODevice::WriteOnly);
+    probe.close();
+    probe.remove();
+    if (!enforced) {
+        // Permissions do not bind this user (root): a folder with a file in it where the
+        // copy must go fails the same step.
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_TRUE(QDir().mkpath(copyPath() + QStringLiteral("/held")));
+    }
+    expectRefusedUnchanged(handMade(items(5), Json::array(), Json::array()),
+        QStringLiteral("Nothing was restored: the current data could not be copied aside first"));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(QFileInfo(copyPath()).isFile());
+}
+
+TEST_F(ZipRestoreTest, ThePreRestoreCopyHoldsWhatIsStillInTheWriteAheadLog)
+{
+    auto database = db();
+    database->exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    database->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    addProducts(20);
+    ASSERT_GT(QFileInfo(pathOfBooks() + QStringLiteral("-wal")).size(), 0);
+    const QString before = businessDump(*database);
+    ASSERT_TRUE(restore(handMade(items(20), Json::array(), Json::array())).restored);
+
+    auto copy = sqlite::DatabaseFactory::open(copyPath(), sqlite::OpenMode::ReadOnly);
+    EXPECT_EQ(copy->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(businessDump(*copy), before);
+}
+
+TEST_F(ZipRestoreTest, ARestoreRaisesNoChangeSignal)
+{
+    addProducts(1);
+    DatabaseHelper::waitForBackgroundWork();
+    int hookCalls = 0;
+    DatabaseHelper::setDataChangeHook([&] { ++hookCalls; });
+    QSignalSpy spy(&DatabaseHelper::mutationNotifier(), &MutationNotifier::valueChanged);
+    ASSERT_TRUE(restore(handMade(items(3), Json::array(), Json::array())).restored);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(hookCalls, 0);
+    DatabaseHelper::setDataChangeHook({});
+}
+
+TEST_F(ZipRestoreTest, TheShadowVaultFollowsTheRestoredBooks)
+{
+    addProducts(10);
+    for (int i = 0; i < 20; ++i)
+        db()->execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, status, created_at) VALUES (?1, "
+                                     "?1, 'x', 'paid', 'x')"),
+            { QStringLiteral("inv%1").arg(i) });
+    // A copy the open started may still run; this one must not be skipped for it.
+    DatabaseHelper::waitForBackgroundWork();
+    advanceClock(5000);
+    DatabaseHelper::syncShadowVault();
+    ASSERT_EQ(sqlite::DatabaseFactory::open(vaultPath(), sqlite::OpenMode::ReadOnly)
+                  ->scalar(QStringLiteral("SELECT COUNT(*) FROM invoices"))
+                  .toInt(),
+        20);
+
+    // Ten products and no sales are far fewer records than the vault holds: the guarded
+    // copy would keep the old books.
+    ASSERT_TRUE(restore(handMade(items(10), Json::array(), Json::array())).restored);
+    auto vault = sqlite::DatabaseFactory::open(vaultPath(), sqlite::OpenMode::ReadOnly);
+    EXPECT_EQ(vault->scalar(QStringLiteral("SELECT COUNT(*) FROM invoices")).toInt(), 0);
+    EXPECT_EQ(businessDump(*vault), businessDump(*db()));
+}
+
+TEST_F(ZipRestoreTest, BytesThatAreNoZipFailBeforeAnythingChanges)
+{
+    addProducts(1);
+    expectRefusedUnchanged(QByteArray("not a zip at all"), QStringLiteral("The file is not a backup file"));
+    expectRefusedUnchanged(handMade(Json::object(), Json::array(), Json::array()), QStringLiteral("not a JSON array"));
+    expectRefusedUnchanged(zipOf({ { QStringLiteral("items.json"), "[1]" }, { QStringLiteral("sales.json"), "[]" },
+                               { QStringLiteral("parties.json"), "[]" } }),
+        QStringLiteral("element 1 of items.json is not an object"));
+    expectRefusedUnchanged(zipOf({ { QStringLiteral("items.json"), "[{\"id\": \"a\", \"name\": \"\xff\"}]" },
+                               { QStringLiteral("sales.json"), "[]" }, { QStringLiteral("parties.json"), "[]" } }),
+        QStringLiteral("not valid UTF-8 JSON"));
+}
+
+} // namespace
