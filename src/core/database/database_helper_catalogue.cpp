@@ -221,10 +221,22 @@ void CatalogueBook::deleteProduct(const QString &productId)
     auto &db = _ctx.database();
     {
         WriteScope scope(db);
-        db.execute(QStringLiteral("DELETE FROM product_batches WHERE product_id = ?"), { productId });
-        db.execute(QStringLiteral("DELETE FROM stock_movements WHERE item_id = ?"), { productId });
-        db.execute(QStringLiteral("DELETE FROM inventory_transactions WHERE product_id = ?"), { productId });
-        db.execute(QStringLiteral("DELETE FROM products WHERE id = ?"), { productId });
+        // A product that was sold, bought or moved stays in the books behind its history:
+        // it is only deactivated, so its ledger, returns and reports still add up.
+        const bool hasHistory
+            = db.scalar(QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM invoice_items WHERE product_id = ?1) "
+                                       "OR EXISTS (SELECT 1 FROM purchase_items WHERE product_id = ?1) "
+                                       "OR EXISTS (SELECT 1 FROM inventory_transactions WHERE product_id = ?1) "
+                                       "OR EXISTS (SELECT 1 FROM stock_movements WHERE item_id = ?1)"),
+                    { productId })
+                  .isValid();
+        if (hasHistory) {
+            db.execute(QStringLiteral("UPDATE products SET is_active = 0, updated_at = ? WHERE id = ?"),
+                { nowText(), productId });
+        } else {
+            db.execute(QStringLiteral("DELETE FROM product_batches WHERE product_id = ?"), { productId });
+            db.execute(QStringLiteral("DELETE FROM products WHERE id = ?"), { productId });
+        }
         scope.commit();
     }
     _ctx.notify();

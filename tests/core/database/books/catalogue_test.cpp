@@ -288,17 +288,27 @@ TEST_F(CatalogueTest, BatchesOfManyProductsComeInChunks)
     EXPECT_TRUE(catalogue.getProductBatchesForProducts({}).empty());
 }
 
-TEST_F(CatalogueTest, DeleteKeepsSoldLines)
+TEST_F(CatalogueTest, DeleteDeactivatesAProductWithHistoryAndKeepsIt)
 {
     catalogue.insertProduct(product(QStringLiteral("p")), 3.0);
     books.sql().exec(
         QStringLiteral("INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, total) "
                        "VALUES ('l', 'i', 'p', 1, 1, 1)"));
+    const int movements = books.scalar(QStringLiteral("SELECT COUNT(*) FROM stock_movements")).toInt();
+    catalogue.deleteProduct(QStringLiteral("p"));
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT is_active FROM products WHERE id = 'p'")).toInt(), 0);
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT COUNT(*) FROM stock_movements")).toInt(), movements);
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT COUNT(*) FROM invoice_items")).toInt(), 1);
+    EXPECT_TRUE(catalogue.getProducts().empty());
+    EXPECT_EQ(books.signals, 2);
+}
+
+TEST_F(CatalogueTest, DeleteErasesAProductWithoutHistory)
+{
+    catalogue.insertProduct(product(QStringLiteral("p")), 0.0);
+    ASSERT_EQ(books.scalar(QStringLiteral("SELECT COUNT(*) FROM stock_movements")).toInt(), 0);
     catalogue.deleteProduct(QStringLiteral("p"));
     EXPECT_EQ(books.scalar(QStringLiteral("SELECT COUNT(*) FROM products")).toInt(), 0);
-    EXPECT_EQ(books.scalar(QStringLiteral("SELECT COUNT(*) FROM stock_movements")).toInt(), 0);
-    EXPECT_EQ(books.scalar(QStringLiteral("SELECT COUNT(*) FROM inventory_transactions")).toInt(), 0);
-    EXPECT_EQ(books.scalar(QStringLiteral("SELECT COUNT(*) FROM invoice_items")).toInt(), 1);
     EXPECT_EQ(books.signals, 2);
 }
 
