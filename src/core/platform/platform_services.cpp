@@ -5,6 +5,7 @@
 #include "core/platform/file_system.h"
 #include "core/platform/native_services.h"
 #include "core/platform/preference_store.h"
+#include "core/platform/scan_feedback.h"
 #include "core/platform/secure_store.h"
 
 namespace tarvello::platform {
@@ -115,6 +116,7 @@ void setUrlLauncher(std::shared_ptr<UrlLauncher> launcher)
 void resetToDefaults()
 {
     registry() = Registry {};
+    setScanFeedback(nullptr);
 }
 
 } // namespace tarvello::platform

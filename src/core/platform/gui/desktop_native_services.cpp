@@ -3,6 +3,7 @@
 
 #include "core/platform/data_folders.h"
 #include "core/platform/platform_services.h"
+#include "core/platform/scan_feedback.h"
 #include "core/platform/secure_store.h"
 
 #include <QtCore/QBuffer>
@@ -199,8 +200,26 @@ bool DesktopUrlLauncher::launch(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
+namespace {
+
+// The desktop has no haptics and no separate click sound; a scan that found nothing gets
+// the system bell, a good scan stays silent (the cart or field shows it).
+class DesktopScanFeedback final : public ScanFeedback
+{
+public:
+    void impact(Impact) override { }
+    void play(Sound sound) override
+    {
+        if (sound == Sound::alert)
+            QApplication::beep();
+    }
+};
+
+} // namespace
+
 void registerDesktopNativeServices()
 {
+    platform::setScanFeedback(std::make_shared<DesktopScanFeedback>());
     platform::setFileSelector(std::make_shared<DesktopFileSelector>());
     // The keyring may come and go between starts (a headless session, a desktop without
     // one): the file is read too, and its entries move into the keyring once there is one.
