@@ -24,9 +24,9 @@ core/database/sqlite            core/database/sqlite core/utils
 core/database                   core/database core/platform core/models core/utils core/config core/services/gst_tax_calculator
 core/zip                        core/zip core/utils core/platform
 core/net                        core/net core/utils core/config core/platform
-core/presentation               core libs/pdf_kit
+core/presentation               core libs/pdf_kit features/inventory/presentation/bloc
 core/theme                      core/theme core/config
-core/services                   core libs/pdf_kit
+core/services                   core libs/pdf_kit features/inventory/presentation/bloc
 libs/legacy_xls                 libs/legacy_xls
 libs/pdf_kit                    libs/pdf_kit core/utils
 more/data                       more/data more/domain core/database/sqlite core/platform core/zip core/utils core/models core/config libs/legacy_xls
@@ -34,6 +34,7 @@ more/domain                     more/domain core/utils core/models core/config
 more/presentation               core
 features/reports/services       core/database core/utils core/models core/config core/platform
 features/backup/data            core/database core/platform core/utils core/zip core/models core/config
+features/inventory/presentation/bloc core/database core/models core/utils core/config core/platform
 features                        core
 '
 

@@ -3,7 +3,9 @@
 
 #include "core/database/database_helper.h"
 #include "core/presentation/settings/database_settings_storage.h"
+#include "core/services/router_service.h"
 #include "core/services/sync_coordinator_service.h"
+#include "features/inventory/presentation/bloc/product_repository.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
@@ -16,6 +18,13 @@ TarvelloApp::Deps productionRootDeps()
 {
     TarvelloApp::Deps deps;
     deps.settingsStorage = databaseSettingsStorage();
+    deps.products = databaseProductRepository();
+    // Until the item editor exists, quick add, the list's Enter and Insert and "Add First
+    // Product" open the product form.
+    deps.openAddItemDialog = [](QWidget *) {
+        if (RouterService *router = RouterService::router())
+            router->push(QStringLiteral("/items/add"));
+    };
     return deps;
 }
 

@@ -13,6 +13,10 @@
 #include "features/auth/data/auth_service.h"
 #include "features/auth/presentation/login/login_screen.h"
 #include "features/auth/presentation/onboarding/onboarding_wizard_screen.h"
+#include "features/inventory/presentation/bloc/product_bloc.h"
+#include "features/inventory/presentation/pages/add_product_screen.h"
+#include "features/inventory/presentation/pages/expiry_management_screen.h"
+#include "features/inventory/presentation/pages/product_list_screen.h"
 #include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
 #include "more/presentation/pages/security_settings_screen.h"
 
@@ -60,6 +64,90 @@ void push(const QString &location)
     });
 }
 
+// A green note, or a red one for an error, over the current window.
+void showOutcome(QWidget *over, const QString &text, bool isError)
+{
+    if (!over)
+        return;
+    FloatingMessageSpec message;
+    QString shown = text;
+    if (shown.startsWith(QLatin1String("Exception: ")))
+        shown.remove(0, 11);
+    message.text = shown;
+    message.colour = isError ? message_colours::error : message_colours::success;
+    FloatingMessage::show(over, message);
+}
+
+ProductBloc *products()
+{
+    RouterService *router = RouterService::router();
+    return router ? router->products() : nullptr;
+}
+
+SettingsBloc *settings()
+{
+    RouterService *router = RouterService::router();
+    return router ? router->settings() : nullptr;
+}
+
+void registerInventoryScreens()
+{
+    RouterService::registerScreen(QStringLiteral("ProductListScreen"), [](const ScreenSpec &, const RouteMatch &) {
+        ProductListScreen::Deps deps;
+        deps.products = products();
+        deps.settings = settings();
+        deps.push = [](const QString &location, const QVariant &extra) {
+            QTimer::singleShot(0, [location, extra] {
+                if (RouterService *router = RouterService::router())
+                    router->push(location, extra);
+            });
+        };
+        deps.openAddItemDialog = [](QWidget *context) {
+            if (RouterService *router = RouterService::router())
+                router->openAddItemDialog(context);
+        };
+        auto self = std::make_shared<QPointer<QWidget>>();
+        deps.showMessage = [self](const QString &text, bool isError) { showOutcome(*self, text, isError); };
+        auto *screen = new ProductListScreen(std::move(deps));
+        *self = screen;
+        return screen;
+    });
+    RouterService::registerScreen(
+        QStringLiteral("AddProductScreen"), [](const ScreenSpec &screenSpec, const RouteMatch &) {
+            AddProductScreen::Deps deps;
+            deps.products = products();
+            deps.settings = settings();
+            deps.canPop = [] {
+                RouterService *router = RouterService::router();
+                return router && router->canPop();
+            };
+            deps.pop = [] {
+                QTimer::singleShot(0, [] {
+                    if (RouterService *router = RouterService::router())
+                        router->pop();
+                });
+            };
+            deps.go = go;
+            auto self = std::make_shared<QPointer<QWidget>>();
+            deps.showMessage = [self](const QString &text, bool isError) {
+                // The page may have left already: the message goes over the main window.
+                QWidget *over = *self ? (*self)->window() : QApplication::activeWindow();
+                showOutcome(over, text, isError);
+            };
+            const bool editMode = screenSpec.args.value(QStringLiteral("editMode")).toBool();
+            auto *screen = new AddProductScreen(
+                std::move(deps), screenSpec.args.value(QStringLiteral("productId")).toString(), editMode);
+            *self = screen;
+            return screen;
+        });
+    RouterService::registerScreen(QStringLiteral("ExpiryManagementScreen"), [](const ScreenSpec &, const RouteMatch &) {
+        ExpiryManagementScreen::Deps deps;
+        deps.products = products();
+        deps.push = push;
+        return new ExpiryManagementScreen(std::move(deps));
+    });
+}
+
 // Asks the root view's settings holder to load again (after onboarding saved the profile).
 void reloadSettings()
 {
@@ -76,6 +164,7 @@ void reloadSettings()
 void registerScreens()
 {
     registerAssistantSheet();
+    registerInventoryScreens();
     RouterService::registerScreen(QStringLiteral("LoginScreen"), [](const ScreenSpec &, const RouteMatch &) {
         LoginScreen::Deps deps;
         deps.auth = &AuthService::instance();

@@ -4,6 +4,7 @@
 #include "core/presentation/app_lock/inactivity_lock.h"
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
+#include "core/services/universal_search_index.h"
 #include "core/theme/app_theme.h"
 
 #include <QtCore/QLocale>
@@ -19,6 +20,8 @@ namespace tarvello {
 TarvelloApp::TarvelloApp(Deps deps, QWidget *parent)
     : QWidget(parent)
     , _settings(std::make_unique<SettingsBloc>(deps.settingsStorage, deps.profileSync))
+    , _products(std::make_unique<ProductBloc>(deps.products))
+    , _searchData(std::make_shared<const SearchData>())
 {
     setObjectName(QStringLiteral("tarvelloApp"));
     setWindowTitle(QStringLiteral("Tarvello"));
@@ -29,6 +32,8 @@ TarvelloApp::TarvelloApp(Deps deps, QWidget *parent)
     connect(_settings.get(), &SettingsBloc::stateChanged, this, &TarvelloApp::applySettings);
     applySettings(_settings->state());
     _settings->add(LoadSettings {});
+    connect(_products.get(), &ProductBloc::stateChanged, this, &TarvelloApp::onProductState);
+    _products->add(LoadProducts {});
 
     AuthSession &session = AuthSession::instance();
     _lastUserId = session.isLoggedIn() ? session.currentUserId() : QString();
@@ -38,7 +43,12 @@ TarvelloApp::TarvelloApp(Deps deps, QWidget *parent)
     if (deps.buildContent) {
         content = deps.buildContent(*this);
     } else {
-        _router = new RouterService(RouterService::Deps { _settings.get() }, this);
+        RouterService::Deps routes;
+        routes.settings = _settings.get();
+        routes.products = _products.get();
+        routes.openAddItemDialog = deps.openAddItemDialog;
+        routes.searchSource = [this] { return _searchData; };
+        _router = new RouterService(std::move(routes), this);
         startInactivityLock(*_router, this);
         content = _router->view();
     }
@@ -79,13 +89,34 @@ void TarvelloApp::applySettings(const SettingsState &state)
     }
 }
 
+void TarvelloApp::onProductState(const ProductState &state)
+{
+    const auto *loaded = std::get_if<ProductsLoaded>(&state);
+    if (!loaded)
+        return;
+    auto data = std::make_shared<SearchData>();
+    QList<SearchProduct> products;
+    products.reserve(loaded->products.size());
+    for (const Product &product : loaded->products) {
+        products.append(SearchProduct { product.id, product.name, product.sku.value_or(QString()),
+            product.barcode.value_or(QString()), product.category.value_or(QString()), product.sellingPrice,
+            product.currentStock });
+    }
+    data->products = std::move(products);
+    _searchData = std::move(data);
+}
+
 void TarvelloApp::onSessionChanged()
 {
     const AuthSession &session = AuthSession::instance();
     const QString userId = session.isLoggedIn() ? session.currentUserId() : QString();
     // The previous shop's payment details and signature must not reach the next account.
-    if (userId != _lastUserId)
+    if (userId != _lastUserId) {
         _settings->add(ResetForAccountChange {});
+        // One shop's catalogue never shows under another: the database now follows the
+        // new account, so the store loads again from it.
+        _products->add(LoadProducts {});
+    }
     _lastUserId = userId;
     // Also after onboarding saved the answers, so pharmacy mode and names are current.
     if (session.isLoggedIn())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/presentation/settings/settings_bloc.h"
+#include "features/inventory/presentation/bloc/product_bloc.h"
 
 #include <QtWidgets/QWidget>
 
@@ -12,6 +13,7 @@
 namespace tarvello {
 
 class RouterService;
+struct SearchData;
 
 class TarvelloApp final : public QWidget
 {
@@ -23,17 +25,24 @@ public:
     {
         std::shared_ptr<SettingsStorage> settingsStorage;
         SettingsBloc::ProfileSync profileSync;
+        // The catalogue behind the product store; none gives an empty store whose writes refuse.
+        std::shared_ptr<ProductRepository> products;
+        // Opens the add-item dialog over a screen (the router's stand-in when empty).
+        std::function<void(QWidget *context)> openAddItemDialog;
         // Builds the routed content below the holders; the router's shell when empty (the
         // screens are registered with the router beforehand, by the screen registry).
         std::function<QWidget *(TarvelloApp &)> buildContent;
     };
 
-    // Creates the shared holders whose subsystems exist (the settings holder, which starts
-    // loading at once) and the routed content.
+    // Creates the shared holders whose subsystems exist (the settings holder and the
+    // product store, which start loading at once) and the routed content.
     explicit TarvelloApp(Deps deps, QWidget *parent = nullptr);
     ~TarvelloApp() override;
 
     SettingsBloc &settingsBloc() { return *_settings; }
+    ProductBloc &productBloc() { return *_products; }
+    // What universal search reads: one snapshot per loaded product state.
+    std::shared_ptr<const SearchData> searchData() const { return _searchData; }
     RouterService *router() const { return _router; }
     bool isDarkTheme() const { return _dark; }
 
@@ -41,7 +50,11 @@ private:
     void applySettings(const SettingsState &state);
     void onSessionChanged();
 
+    void onProductState(const ProductState &state);
+
     std::unique_ptr<SettingsBloc> _settings;
+    std::unique_ptr<ProductBloc> _products;
+    std::shared_ptr<const SearchData> _searchData;
     RouterService *_router = nullptr;
     QString _lastUserId;
     bool _dark = true;

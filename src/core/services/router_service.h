@@ -17,6 +17,7 @@ class QWidget;
 namespace tarvello {
 
 class MainNavigationWrapper;
+class ProductBloc;
 class SettingsBloc;
 
 class RouterService final : public QObject
@@ -28,6 +29,7 @@ public:
     struct Deps
     {
         SettingsBloc *settings = nullptr;
+        ProductBloc *products = nullptr; // the shared product store, when there is one
         RouteTable::Lookups lookups;
         // Opens the add-item dialog over `context`; a stand-in dialog when empty.
         std::function<void(QWidget *context)> openAddItemDialog;
@@ -50,6 +52,7 @@ public:
     QWidget *view() const;
     const RouteTable &table() const { return _table; }
     SettingsBloc *settings() const { return _deps.settings; }
+    ProductBloc *products() const { return _deps.products; }
     std::shared_ptr<const SearchData> searchData() const;
 
     // Replaces the current location (the guard and forwarding entries first).

@@ -70,6 +70,17 @@ inline constexpr QRgb kErrorText = 0xFFB91C1C;
 inline constexpr QRgb kErrorTint = 0xFFFEF2F2;
 } // namespace state
 
+// Accent colours that carry a meaning of their own in both themes: key-figure cards,
+// expiry and stock pills, ledger rows.
+namespace accent {
+inline constexpr QRgb kBlue = 0xFF3B82F6;
+inline constexpr QRgb kOrange = 0xFFF97316;
+inline constexpr QRgb kAmber = 0xFFD97706;
+inline constexpr QRgb kViolet = 0xFF8B5CF6;
+inline constexpr QRgb kTeal = 0xFF14B8A6;
+inline constexpr QRgb kGrey = 0xFF94A3B8;
+} // namespace accent
+
 // Corner radii in pixels.
 namespace radius {
 inline constexpr int kCard = 12;

@@ -1,0 +1,168 @@
+// The product store's handlers.
+#include "features/inventory/presentation/bloc/product_bloc.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFuture>
+#include <QtCore/QPointer>
+
+#include <nlohmann/json.hpp>
+
+Q_LOGGING_CATEGORY(lcProducts, "tarvello.products")
+
+namespace tarvello {
+namespace {
+
+struct LoadOutcome
+{
+    QList<Product> products;
+    QHash<QString, double> sold;
+    QString error; // empty: loaded
+};
+
+QString errorText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+ProductBloc::ProductBloc(std::shared_ptr<ProductRepository> repository, QObject *parent)
+    : QObject(parent)
+    , _repository(repository ? std::move(repository) : emptyProductRepository())
+{
+    qRegisterMetaType<ProductState>();
+}
+
+ProductBloc::~ProductBloc() = default;
+
+void ProductBloc::add(ProductEvent event)
+{
+    std::visit(
+        [this](auto &e) {
+            using E = std::decay_t<decltype(e)>;
+            auto repo = _repository;
+            if constexpr (std::is_same_v<E, LoadProducts>) {
+                load();
+            } else if constexpr (std::is_same_v<E, AddProduct>) {
+                write(
+                    QStringLiteral("Failed to add product: "),
+                    [repo, map = e.product.toMap(), stock = e.initialStock] { repo->insertProduct(map, stock); },
+                    std::move(e.done));
+            } else if constexpr (std::is_same_v<E, AddProductsBatch>) {
+                std::vector<JsonMap> maps;
+                for (const Product &product : e.products)
+                    maps.push_back(product.toMap());
+                std::vector<double> stocks(e.initialStocks.begin(), e.initialStocks.end());
+                write(
+                    QStringLiteral("Failed to add products batch: "),
+                    [repo, maps = std::move(maps), stocks = std::move(stocks)] {
+                        repo->insertProductsBatch(maps, stocks);
+                    },
+                    std::move(e.done));
+            } else if constexpr (std::is_same_v<E, UpdateProduct>) {
+                write(
+                    QStringLiteral("Failed to update product: "),
+                    [repo, map = e.product.toMap(), id = e.product.id, target = e.stockTarget, note = e.stockNote] {
+                        repo->updateProduct(map);
+                        if (!target)
+                            return;
+                        // Against the stock stored now, not the one the form loaded.
+                        const double change = *target - repo->storedStock(id);
+                        if (change != 0)
+                            repo->insertStockAdjustment(id, change, note);
+                    },
+                    std::move(e.done));
+            } else if constexpr (std::is_same_v<E, DeleteProduct>) {
+                write(
+                    QStringLiteral("Failed to delete product: "), [repo, id = e.productId] { repo->deleteProduct(id); },
+                    std::move(e.done));
+            } else if constexpr (std::is_same_v<E, AddStockAdjustment>) {
+                write(
+                    QStringLiteral("Failed to adjust stock: "),
+                    [repo, id = e.productId, change = e.quantityChange, note = e.note] {
+                        repo->insertStockAdjustment(id, change, note);
+                    },
+                    std::move(e.done));
+            } else if constexpr (std::is_same_v<E, RestockProductBatchEvent>) {
+                write(
+                    QStringLiteral("Failed to restock batch: "),
+                    [repo, request = e.request] { repo->restockProductBatch(request); }, std::move(e.done));
+            }
+        },
+        event);
+}
+
+void ProductBloc::load()
+{
+    const quint64 generation = ++_loadGeneration;
+    ++_running;
+    emitState(ProductLoading {});
+    auto repo = _repository;
+    QtConcurrent::run([repo] {
+        LoadOutcome outcome;
+        try {
+            for (const JsonMap &row : repo->getProducts())
+                outcome.products.append(Product::fromMap(row));
+            outcome.sold = repo->getProductSalesQuantities();
+        } catch (...) {
+            outcome.error = errorText(std::current_exception());
+        }
+        return outcome;
+    }).then(this, [this, generation](const LoadOutcome &outcome) {
+        // A load started later owns the state; this one's outcome is stale.
+        if (generation == _loadGeneration) {
+            if (outcome.error.isEmpty()) {
+                emitState(ProductsLoaded { outcome.products, outcome.sold });
+            } else {
+                qCDebug(lcProducts) << "ProductBloc::load:" << outcome.error;
+                emitState(ProductError { QStringLiteral("Failed to load products: ") + outcome.error });
+            }
+        }
+        finished();
+    });
+}
+
+void ProductBloc::write(const QString &prefix, std::function<void()> work, ProductCompletion done)
+{
+    ++_running;
+    QtConcurrent::run([work = std::move(work)]() -> QString {
+        try {
+            work();
+            return {};
+        } catch (...) {
+            return errorText(std::current_exception());
+        }
+    }).then(this, [this, prefix, done = std::move(done)](const QString &error) {
+        if (error.isEmpty()) {
+            add(LoadProducts {});
+        } else {
+            qCDebug(lcProducts).noquote() << "ProductBloc::write:" << prefix + error;
+            // A failed write outranks any load still running.
+            ++_loadGeneration;
+            emitState(ProductError { prefix + error });
+        }
+        if (done)
+            done(error.isEmpty() ? QString() : prefix + error);
+        finished();
+    });
+}
+
+void ProductBloc::emitState(ProductState state)
+{
+    _state = std::move(state);
+    Q_EMIT stateChanged(_state);
+}
+
+void ProductBloc::finished()
+{
+    if (--_running == 0)
+        Q_EMIT idle();
+}
+
+} // namespace tarvello

@@ -1,0 +1,650 @@
+// The inventory screen.
+#include "features/inventory/presentation/pages/product_list_screen.h"
+
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
+#include "core/presentation/immersive_screen_header.h"
+#include "core/presentation/settings/settings_bloc.h"
+#include "core/services/keyboard_shortcut_service.h"
+#include "core/theme/palette.h"
+#include "features/inventory/presentation/bloc/product_bloc.h"
+#include "features/inventory/presentation/pages/stock_history_dialog.h"
+#include "features/inventory/presentation/widgets/inventory_style.h"
+#include "features/inventory/presentation/widgets/product_card.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFuture>
+#include <QtCore/QUrl>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+namespace tarvello {
+namespace {
+
+constexpr int kStatsOneRowWidth = 960;
+constexpr int kSearchBesideTileWidth = 700;
+constexpr int kAddButtonWidth = 900;
+
+QString kpiStyle(QRgb accentColour, bool active, bool alert)
+{
+    QColor tint = QColor::fromRgba(accentColour);
+    tint.setAlpha(40);
+    const QString border = (active || alert) ? palette::css(accentColour) : QStringLiteral("palette(mid)");
+    return QStringLiteral("QPushButton { text-align: left; padding: 12px; border: %1px solid %2; border-radius: %3px; "
+                          "background: %4; color: palette(text); } QPushButton:focus { border: 2px solid "
+                          "palette(highlight); }")
+        .arg(active ? 2 : 1)
+        .arg(border)
+        .arg(palette::radius::kCard)
+        .arg(active ? palette::css(tint.rgba()) : QStringLiteral("palette(button)"));
+}
+
+QPushButton *kpiCard(const QString &name, const QString &title, const QString &value, const QString &footer,
+    QRgb colour, bool active, bool alert, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(name);
+    QString text = (active ? QStringLiteral("✓ ") : QString()) + title + (active ? QString() : QStringLiteral("  ›"));
+    text += QLatin1Char('\n') + value + QLatin1Char('\n') + footer;
+    // A "&" in a product name must not become a mnemonic.
+    button->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    button->setProperty("active", active);
+    button->setMinimumHeight(92);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    button->setStyleSheet(kpiStyle(colour, active, alert));
+    return button;
+}
+
+bool isDarkWidget(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::Window).lightness() < 128;
+}
+
+} // namespace
+
+ProductListScreen::ProductListScreen(Deps deps, QWidget *parent)
+    : QWidget(parent)
+    , _deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("productListScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ImmersiveScreenHeader::Options header;
+    header.title = QStringLiteral("Inventory & Stock");
+    header.showBackButton = false;
+    header.hideOnWideLayout = true;
+    _header = new ImmersiveScreenHeader(header, this);
+    layout->addWidget(_header);
+
+    _stateView = new QWidget(this);
+    _stateView->setObjectName(QStringLiteral("productStateView"));
+    new QVBoxLayout(_stateView);
+    layout->addWidget(_stateView, 1);
+
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("productListScrollArea"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _content = new QWidget(_scroll);
+    auto *content = new QVBoxLayout(_content);
+    content->setContentsMargins(
+        palette::spacing::kLarge, palette::spacing::kLarge, palette::spacing::kLarge, palette::spacing::kSection * 3);
+    content->setSpacing(palette::spacing::kMedium);
+    _statsBox = new QWidget(_content);
+    new QGridLayout(_statsBox);
+    content->addWidget(_statsBox);
+
+    _searchRow = new QWidget(_content);
+    auto *searchGrid = new QGridLayout(_searchRow);
+    searchGrid->setContentsMargins(0, 0, 0, 0);
+    auto *searchBox = new QWidget(_searchRow);
+    auto *searchLayout = new QHBoxLayout(searchBox);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    _search = new QLineEdit(searchBox);
+    _search->setObjectName(QStringLiteral("searchLineEdit"));
+    _search->setPlaceholderText(QStringLiteral("Search products by name, barcode, SKU, category..."));
+    _clearSearch = new QToolButton(searchBox);
+    _clearSearch->setObjectName(QStringLiteral("clearSearchButton"));
+    _clearSearch->setText(QStringLiteral("✕"));
+    _clearSearch->setToolTip(QStringLiteral("Clear search"));
+    _clearSearch->hide();
+    searchLayout->addWidget(new QLabel(QStringLiteral("🔍"), searchBox));
+    searchLayout->addWidget(_search, 1);
+    searchLayout->addWidget(_clearSearch);
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        _searchQuery = text.trimmed();
+        _clearSearch->setVisible(!_searchQuery.isEmpty());
+        rebuildRows();
+    });
+    connect(_clearSearch, &QToolButton::clicked, this, [this] {
+        _search->clear();
+        _search->setFocus();
+    });
+    auto *expiryTile = new QPushButton(
+        QStringLiteral("⏳  Expiry && Return\n      Near expiry, expired stock and supplier returns   ›"), _searchRow);
+    expiryTile->setObjectName(QStringLiteral("expiryTileButton"));
+    expiryTile->setMinimumHeight(56);
+    expiryTile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; }"));
+    connect(expiryTile, &QPushButton::clicked, this, [this] {
+        if (_deps.push)
+            _deps.push(QStringLiteral("/items/expiry"), {});
+    });
+    searchGrid->addWidget(searchBox, 0, 0);
+    searchGrid->addWidget(expiryTile, 0, 1);
+    content->addWidget(_searchRow);
+
+    _banner = new QWidget(_content);
+    _banner->setObjectName(QStringLiteral("filterBanner"));
+    new QVBoxLayout(_banner);
+    _banner->hide();
+    content->addWidget(_banner);
+
+    auto *headingRow = new QHBoxLayout;
+    _heading = new QLabel(_content);
+    _heading->setObjectName(QStringLiteral("catalogHeadingLabel"));
+    _heading->setStyleSheet(QStringLiteral("font-weight: %1;").arg(palette::font::kBold));
+    headingRow->addWidget(_heading);
+    headingRow->addStretch(1);
+    auto *note = new QLabel(QStringLiteral("Prices shown per unit (each)"), _content);
+    note->setObjectName(QStringLiteral("priceNoteLabel"));
+    headingRow->addWidget(note);
+    content->addLayout(headingRow);
+
+    _list = new QVBoxLayout;
+    _list->setSpacing(palette::spacing::kSmall);
+    content->addLayout(_list);
+
+    _noMatch = new QWidget(_content);
+    _noMatch->setObjectName(QStringLiteral("noMatchView"));
+    auto *noMatch = new QVBoxLayout(_noMatch);
+    auto *noMatchText = new QLabel(QStringLiteral("▦\nNo products match this filter."), _noMatch);
+    noMatchText->setAlignment(Qt::AlignCenter);
+    auto *reset = new QPushButton(QStringLiteral("Reset Filter"), _noMatch);
+    reset->setObjectName(QStringLiteral("resetFilterButton"));
+    connect(reset, &QPushButton::clicked, this, [this] { setFilter(ListMode::all); });
+    noMatch->addWidget(noMatchText);
+    noMatch->addWidget(reset, 0, Qt::AlignHCenter);
+    _noMatch->hide();
+    content->addWidget(_noMatch);
+    content->addStretch(1);
+    _scroll->setWidget(_content);
+    layout->addWidget(_scroll, 1);
+    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= _scroll->verticalScrollBar()->maximum() - 400)
+            buildMoreCards();
+    });
+
+    _addButton = new QPushButton(QStringLiteral("+ Add Item"), this);
+    _addButton->setObjectName(QStringLiteral("addItemButton"));
+    _addButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %3px; "
+                                             "padding: 10px 18px; font-weight: %4; }")
+                                  .arg(palette::css(palette::kLight.primary), palette::css(palette::kLight.onPrimary))
+                                  .arg(palette::radius::kField)
+                                  .arg(palette::font::kBold));
+    connect(_addButton, &QPushButton::clicked, this, [this] {
+        if (_deps.openAddItemDialog)
+            _deps.openAddItemDialog(this);
+    });
+
+    if (_deps.products)
+        connect(_deps.products, &ProductBloc::stateChanged, this, &ProductListScreen::onState);
+    if (_deps.settings)
+        connect(_deps.settings, &SettingsBloc::stateChanged, this, [this] { rebuild(); });
+    qApp->installEventFilter(this);
+    onState();
+}
+
+ProductListScreen::~ProductListScreen()
+{
+    qApp->removeEventFilter(this);
+}
+
+QString ProductListScreen::symbol() const
+{
+    return _deps.settings ? _deps.settings->state().currencySymbol() : QStringLiteral("₹");
+}
+
+bool ProductListScreen::wide() const
+{
+    return window()->width() >= kWideCardMinWidth;
+}
+
+void ProductListScreen::onState()
+{
+    // Clear the state view.
+    QLayout *stateLayout = _stateView->layout();
+    while (QLayoutItem *item = stateLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const ProductState state = _deps.products ? _deps.products->state() : ProductState(ProductInitial {});
+    const auto *loaded = std::get_if<ProductsLoaded>(&state);
+    if (loaded && !loaded->products.isEmpty()) {
+        _index = std::make_unique<ProductListIndex>(loaded->products, loaded->soldQuantities);
+        _stateView->hide();
+        _scroll->show();
+        rebuild();
+        loadBatches();
+        return;
+    }
+    _index.reset();
+    _scroll->hide();
+    _stateView->show();
+    _addButton->hide();
+    auto *box = new QWidget(_stateView);
+    auto *column = new QVBoxLayout(box);
+    column->setAlignment(Qt::AlignCenter);
+    if (std::holds_alternative<ProductLoading>(state)) {
+        auto *spinner = new QLabel(QStringLiteral("Loading products…"), box);
+        spinner->setObjectName(QStringLiteral("loadingLabel"));
+        column->addWidget(spinner, 0, Qt::AlignCenter);
+    } else if (const auto *error = std::get_if<ProductError>(&state)) {
+        auto *sign = new QLabel(QStringLiteral("⚠"), box);
+        sign->setAlignment(Qt::AlignCenter);
+        auto *message = new QLabel(error->message, box);
+        message->setObjectName(QStringLiteral("errorMessageLabel"));
+        message->setWordWrap(true);
+        message->setAlignment(Qt::AlignCenter);
+        auto *retry = new QPushButton(QStringLiteral("Retry"), box);
+        retry->setObjectName(QStringLiteral("retryButton"));
+        connect(retry, &QPushButton::clicked, this, [this] { _deps.products->add(LoadProducts {}); });
+        column->addWidget(sign);
+        column->addWidget(message);
+        column->addWidget(retry, 0, Qt::AlignCenter);
+    } else if (loaded) {
+        auto *card = new QFrame(box);
+        card->setObjectName(QStringLiteral("emptyInventoryCard"));
+        card->setMaximumWidth(420);
+        card->setStyleSheet(inventory_style::cardStyle(isDarkWidget(this), QStringLiteral("#emptyInventoryCard")));
+        auto *cardLayout = new QVBoxLayout(card);
+        cardLayout->setContentsMargins(24, 24, 24, 24);
+        auto *sign = new QLabel(QStringLiteral("▦"), card);
+        sign->setAlignment(Qt::AlignCenter);
+        sign->setStyleSheet(QStringLiteral("font-size: 40px; border: none;"));
+        auto *title = new QLabel(QStringLiteral("Your Inventory is Empty"), card);
+        title->setAlignment(Qt::AlignCenter);
+        title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; border: none;")
+                                 .arg(palette::font::kTitle)
+                                 .arg(palette::font::kBold));
+        auto *text = new QLabel(QStringLiteral("Start building your product catalog. You can add items manually or use "
+                                               "our Smart AI to upload bills & Excel sheets."),
+            card);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignCenter);
+        text->setStyleSheet(QStringLiteral("border: none;"));
+        auto *add = new QPushButton(QStringLiteral("Add First Product"), card);
+        add->setObjectName(QStringLiteral("addFirstProductButton"));
+        connect(add, &QPushButton::clicked, this, [this] {
+            if (_deps.openAddItemDialog)
+                _deps.openAddItemDialog(this);
+        });
+        cardLayout->addWidget(sign);
+        cardLayout->addWidget(title);
+        cardLayout->addWidget(text);
+        cardLayout->addWidget(add);
+        column->addWidget(card, 0, Qt::AlignCenter);
+    }
+    stateLayout->addWidget(box);
+}
+
+void ProductListScreen::rebuild()
+{
+    if (!_index)
+        return;
+    _lastWide = window()->width() >= kStatsOneRowWidth;
+    _lastCompact = !wide();
+    rebuildStats();
+    auto *grid = static_cast<QGridLayout *>(_searchRow->layout());
+    QWidget *search = grid->itemAt(0)->widget();
+    QWidget *tile = grid->itemAt(1)->widget();
+    grid->removeWidget(search);
+    grid->removeWidget(tile);
+    if (window()->width() >= kSearchBesideTileWidth) {
+        grid->addWidget(search, 0, 0);
+        grid->addWidget(tile, 0, 1);
+        grid->setColumnStretch(0, 1);
+        grid->setColumnStretch(1, 1);
+    } else {
+        grid->addWidget(search, 0, 0);
+        grid->addWidget(tile, 1, 0);
+        grid->setColumnStretch(1, 0);
+    }
+    _addButton->setVisible(window()->width() >= kAddButtonWidth);
+    _addButton->ensurePolished();
+    _addButton->resize(_addButton->sizeHint().expandedTo(QSize(140, 40)));
+    _addButton->move(width() - _addButton->width() - 24, height() - _addButton->height() - 24);
+    _addButton->raise();
+    rebuildRows();
+}
+
+void ProductListScreen::rebuildStats()
+{
+    auto *grid = static_cast<QGridLayout *>(_statsBox->layout());
+    while (QLayoutItem *item = grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const InventoryKpis &k = _index->kpis();
+    const QList<Product> &products = _index->products();
+    const QString sym = symbol();
+    const auto unitOf = [](const Product &p) { return p.unit.isEmpty() ? QStringLiteral("pc") : p.unit; };
+    QPushButton *total = kpiCard(QStringLiteral("totalProductsCard"), QStringLiteral("Total Products"),
+        QString::number(k.total) + QStringLiteral(" Items"),
+        QStringLiteral("Value: ") + inventory_style::money(k.stockValue, sym), palette::accent::kBlue,
+        _filter == ListMode::all, false, _statsBox);
+    connect(total, &QPushButton::clicked, this, [this] { setFilter(ListMode::all); });
+    QString topValue = QStringLiteral("No sales yet");
+    QString topFooter = QStringLiteral("0 sold so far");
+    if (k.topIndex >= 0) {
+        const Product &p = products[k.topIndex];
+        topValue = p.name;
+        topFooter = QStringLiteral("🔥 ") + quantityOneDecimal(k.topSold) + QLatin1Char(' ') + unitOf(p)
+            + QStringLiteral(" sold");
+    }
+    QPushButton *top = kpiCard(QStringLiteral("topSellingCard"), QStringLiteral("Top Selling"), topValue, topFooter,
+        palette::accent::kOrange, _filter == ListMode::top, false, _statsBox);
+    connect(top, &QPushButton::clicked, this, [this] { toggle(ListMode::top); });
+    QString slowValue;
+    QString slowFooter;
+    if (k.slowIndex >= 0) {
+        const Product &p = products[k.slowIndex];
+        slowValue = p.name;
+        slowFooter = k.slowSold == 0 ? QStringLiteral("💤 0 sold (Dead Stock)")
+                                     : QStringLiteral("💤 ") + quantityOneDecimal(k.slowSold) + QLatin1Char(' ')
+                + unitOf(p) + QStringLiteral(" sold");
+    }
+    QPushButton *slow = kpiCard(QStringLiteral("lowestSlowCard"), QStringLiteral("Lowest / Slow"), slowValue,
+        slowFooter, palette::accent::kViolet, _filter == ListMode::lowSales, false, _statsBox);
+    connect(slow, &QPushButton::clicked, this, [this] { toggle(ListMode::lowSales); });
+    const QString alertFooter = k.outCount > 0 ? QString::number(k.outCount) + QStringLiteral(" out of stock")
+        : k.lowCount > 0                       ? QStringLiteral("Reorder needed")
+                                               : QStringLiteral("All well-stocked");
+    QPushButton *alerts = kpiCard(QStringLiteral("stockAlertsCard"), QStringLiteral("Stock Alerts"),
+        QString::number(k.lowCount) + QStringLiteral(" Low Items"), alertFooter, palette::state::kError,
+        _filter == ListMode::lowStock, k.lowCount > 0, _statsBox);
+    connect(alerts, &QPushButton::clicked, this, [this] { toggle(ListMode::lowStock); });
+    const bool oneRow = window()->width() >= kStatsOneRowWidth;
+    grid->setSpacing(window()->width() < 600 ? palette::spacing::kSmall : palette::spacing::kMedium);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const QList<QPushButton *> cards { total, top, slow, alerts };
+    for (int i = 0; i < cards.size(); ++i) {
+        if (oneRow)
+            grid->addWidget(cards[i], 0, i);
+        else
+            grid->addWidget(cards[i], i / 2, i % 2);
+    }
+}
+
+void ProductListScreen::setFilter(ListMode mode)
+{
+    _filter = mode;
+    rebuild();
+}
+
+void ProductListScreen::toggle(ListMode mode)
+{
+    setFilter(_filter == mode ? ListMode::all : mode);
+}
+
+void ProductListScreen::rebuildRows()
+{
+    if (!_index)
+        return;
+    _rows = _index->rows(_filter, _searchQuery);
+    // The banner.
+    QLayout *bannerLayout = _banner->layout();
+    while (QLayoutItem *item = bannerLayout->takeAt(0)) {
+        if (item->layout()) {
+            while (QLayoutItem *inner = item->layout()->takeAt(0)) {
+                delete inner->widget();
+                delete inner;
+            }
+        }
+        delete item->widget();
+        delete item;
+    }
+    _banner->setVisible(_filter != ListMode::all);
+    if (_filter != ListMode::all) {
+        const QString count = QString::number(_rows.size());
+        QString title;
+        if (_filter == ListMode::top)
+            title = QStringLiteral("⚲ Sorted by: Highest Selling First (") + count + QStringLiteral(" items)");
+        else if (_filter == ListMode::lowSales)
+            title = QStringLiteral("⚲ Sorted by: Slowest Moving First / Dead Stock (") + count
+                + QStringLiteral(" items)");
+        else
+            title = QStringLiteral("⚠ Stock Alerts: ") + count + QStringLiteral(" Items Need Restock");
+        auto *row = new QHBoxLayout;
+        auto *label = new QLabel(title, _banner);
+        label->setObjectName(QStringLiteral("bannerTitleLabel"));
+        label->setStyleSheet(QStringLiteral("font-weight: %1;").arg(palette::font::kBold));
+        row->addWidget(label, 1);
+        if (_filter == ListMode::lowStock && !_rows.isEmpty()) {
+            auto *bulk = new QPushButton(QStringLiteral("Bulk Restock (DOCX)"), _banner);
+            bulk->setObjectName(QStringLiteral("bulkRestockButton"));
+            connect(bulk, &QPushButton::clicked, this, [this] {
+                if (_deps.push)
+                    _deps.push(
+                        QStringLiteral("/items/smart-add"), QVariantMap { { QStringLiteral("docxOnly"), true } });
+            });
+            row->addWidget(bulk);
+            if (_deps.openRestock) {
+                auto *restock = new QPushButton(QStringLiteral("Restock"), _banner);
+                restock->setObjectName(QStringLiteral("bannerRestockButton"));
+                const Product first = _index->products()[_rows.first()];
+                connect(restock, &QPushButton::clicked, this, [this, first] { _deps.openRestock(this, first); });
+                row->addWidget(restock);
+            }
+        }
+        auto *showAll = new QPushButton(QStringLiteral("Show All"), _banner);
+        showAll->setObjectName(QStringLiteral("showAllButton"));
+        showAll->setFlat(true);
+        connect(showAll, &QPushButton::clicked, this, [this] { setFilter(ListMode::all); });
+        row->addWidget(showAll);
+        static_cast<QVBoxLayout *>(bannerLayout)->addLayout(row);
+        if (_filter == ListMode::lowStock) {
+            auto *hint = new QLabel(QStringLiteral("Tap \"+ Restock\" on any item below to add new batch without "
+                                                   "overwriting old stock."),
+                _banner);
+            hint->setWordWrap(true);
+            bannerLayout->addWidget(hint);
+        }
+        const QRgb colour = _filter == ListMode::lowStock ? palette::state::kError : palette::accent::kBlue;
+        QColor tint = QColor::fromRgba(colour);
+        tint.setAlpha(30);
+        _banner->setAttribute(Qt::WA_StyledBackground);
+        _banner->setStyleSheet(
+            QStringLiteral("#filterBanner { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                .arg(palette::css(tint.rgba()), palette::css(colour))
+                .arg(palette::radius::kCard));
+    }
+    _heading->setText(QStringLiteral("Catalog List (") + QString::number(_rows.size()) + QLatin1Char(')'));
+    // The cards: dropped and built again page by page.
+    while (QLayoutItem *item = _list->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    _built = 0;
+    _noMatch->setVisible(_rows.isEmpty());
+    buildMoreCards();
+}
+
+void ProductListScreen::buildMoreCards()
+{
+    if (!_index || _built >= _rows.size())
+        return;
+    const int end = std::min<int>(int(_rows.size()), _built + kPageSize);
+    const bool dark = isDarkWidget(this);
+    const QDate today = platform::clock().now().date();
+    for (; _built < end; ++_built) {
+        const int index = _rows[_built];
+        const Product &product = _index->products()[index];
+        ProductCard::Facts facts { product, _index->soldOf(index), _batchesByProduct.value(product.id), symbol(), today,
+            dark, !wide() };
+        ProductCard::Actions actions;
+        actions.open = [this, product] { openProduct(product); };
+        if (_deps.openRestock)
+            actions.restock = [this, product] { _deps.openRestock(this, product); };
+        actions.history = [this, product] { showStockHistory(product); };
+        actions.remove = [this, product] { confirmDelete(product); };
+        _list->addWidget(new ProductCard(std::move(facts), std::move(actions), _content));
+    }
+}
+
+QStringList ProductListScreen::rowIds() const
+{
+    QStringList ids;
+    if (!_index)
+        return ids;
+    for (const int i : _rows)
+        ids << _index->products()[i].id;
+    return ids;
+}
+
+QList<ProductCard *> ProductListScreen::cards() const
+{
+    QList<ProductCard *> result;
+    for (int i = 0; i < _list->count(); ++i) {
+        if (auto *card = qobject_cast<ProductCard *>(_list->itemAt(i)->widget()))
+            result << card;
+    }
+    return result;
+}
+
+void ProductListScreen::openProduct(const Product &product)
+{
+    if (_deps.openBatchHub) {
+        _deps.openBatchHub(this, product);
+        return;
+    }
+    if (_deps.push)
+        _deps.push(QStringLiteral("/items/edit?id=") + QString::fromUtf8(QUrl::toPercentEncoding(product.id)), {});
+}
+
+void ProductListScreen::confirmDelete(const Product &product)
+{
+    auto *box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("deleteConfirmBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Delete Item"));
+    box->setText(QStringLiteral("Delete \"") + card_rules::title(product) + QStringLiteral("\"?"));
+    box->setInformativeText(QStringLiteral("An item with sales, purchases or stock history is kept in past bills and "
+                                           "reports and only removed from the catalogue."));
+    QPushButton *remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("confirmDeleteButton"));
+    QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelDeleteButton"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    const QString id = product.id;
+    const QString name = card_rules::title(product);
+    connect(box, &QMessageBox::buttonClicked, this, [this, remove, id, name](QAbstractButton *clicked) {
+        if (clicked != remove || !_deps.products)
+            return;
+        QPointer<ProductListScreen> self(this);
+        _deps.products->add(DeleteProduct { id, [self, name](const QString &error) {
+                                               if (self && self->_deps.showMessage)
+                                                   self->_deps.showMessage(error.isEmpty()
+                                                           ? QStringLiteral("\"") + name + QStringLiteral("\" deleted")
+                                                           : error,
+                                                       !error.isEmpty());
+                                           } });
+    });
+    box->open();
+}
+
+void ProductListScreen::showStockHistory(const Product &product)
+{
+    if (!_deps.products)
+        return;
+    StockHistoryDialog::show(this, product, _deps.products->sharedRepository());
+}
+
+void ProductListScreen::loadBatches()
+{
+    if (!_index || !_deps.products)
+        return;
+    QStringList ids;
+    for (const Product &p : _index->products())
+        ids << p.id;
+    if (ids.isEmpty())
+        return;
+    const quint64 generation = ++_batchGeneration;
+    auto repo = _deps.products->sharedRepository();
+    QPointer<ProductListScreen> self(this);
+    QtConcurrent::run([repo, ids]() -> std::optional<QHash<QString, QList<ProductBatch>>> {
+        try {
+            QHash<QString, QList<ProductBatch>> grouped;
+            for (const JsonMap &row : repo->getProductBatchesForProducts(ids)) {
+                const ProductBatch batch = ProductBatch::fromMap(row);
+                grouped[batch.productId].append(batch);
+            }
+            return grouped;
+        } catch (const std::exception &) {
+            return std::nullopt; // the old pills stay
+        }
+    }).then(this, [this, generation](const std::optional<QHash<QString, QList<ProductBatch>>> &grouped) {
+        if (!grouped || generation != _batchGeneration)
+            return;
+        _batchesByProduct = *grouped;
+        rebuildRows();
+    });
+}
+
+bool ProductListScreen::handleInventoryKey(QKeyEvent *event, QObject *receiver)
+{
+    if (event->isAutoRepeat())
+        return false;
+    const int key = event->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Insert)
+        return false;
+    if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    auto *target = qobject_cast<QWidget *>(receiver);
+    if (!target || target->window() != window())
+        return false;
+    // Only the first delivery of the key, to the focused widget (or the window).
+    QWidget *focus = QApplication::focusWidget();
+    if (target != (focus ? focus : window()))
+        return false;
+    if (KeyboardShortcutService::isAnyTextInputFocused())
+        return false;
+    if (_deps.openAddItemDialog)
+        _deps.openAddItemDialog(this);
+    return true;
+}
+
+bool ProductListScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && handleInventoryKey(static_cast<QKeyEvent *>(event), watched))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProductListScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_index
+        && ((window()->width() >= kStatsOneRowWidth) != _lastWide || (!wide()) != _lastCompact
+            || _addButton->isVisible() != (window()->width() >= kAddButtonWidth))) {
+        rebuild();
+        return;
+    }
+    _addButton->move(width() - _addButton->width() - 24, height() - _addButton->height() - 24);
+}
+
+} // namespace tarvello

@@ -1,0 +1,108 @@
+// The inventory screen at /items: key figures that double as list filters, the search, the
+// expiry tile, the filter banner and the catalogue as product cards.
+#pragma once
+
+#include "core/models/product_batch.h"
+#include "features/inventory/domain/product_list_rules.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tarvello {
+
+class ProductBloc;
+class ProductCard;
+class SettingsBloc;
+struct Product;
+
+class ProductListScreen final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ProductListScreen)
+
+public:
+    static constexpr int kPageSize = 40; // cards built per step as the list scrolls
+    static constexpr int kWideCardMinWidth = 600;
+
+    struct Deps
+    {
+        ProductBloc *products = nullptr;
+        SettingsBloc *settings = nullptr; // the currency symbol; "₹" without it
+        std::function<void(const QString &location, const QVariant &extra)> push;
+        std::function<void(QWidget *context)> openAddItemDialog;
+        // Quick restock and the batch hub; when empty the card offers no restock and
+        // opens the product form instead of the hub.
+        std::function<void(QWidget *context, const Product &product)> openRestock;
+        std::function<void(QWidget *context, const Product &product)> openBatchHub;
+        std::function<void(const QString &text, bool isError)> showMessage;
+    };
+
+    explicit ProductListScreen(Deps deps, QWidget *parent = nullptr);
+    ~ProductListScreen() override;
+
+    ListMode filter() const { return _filter; }
+    QString searchQuery() const { return _searchQuery; }
+    // The product ids of the list's rows, in order (built or not yet built).
+    QStringList rowIds() const;
+    QList<ProductCard *> cards() const;
+    const QHash<QString, QList<ProductBatch>> &batchesByProduct() const { return _batchesByProduct; }
+    // Asks before deleting; the answer comes from the confirmation box.
+    void confirmDelete(const Product &product);
+    void showStockHistory(const Product &product);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void onState();
+    void rebuild();
+    void rebuildStats();
+    void rebuildRows();
+    void buildMoreCards();
+    void setFilter(ListMode mode);
+    void toggle(ListMode mode);
+    void loadBatches();
+    void openProduct(const Product &product);
+    bool handleInventoryKey(QKeyEvent *event, QObject *receiver);
+    QString symbol() const;
+    bool wide() const;
+
+    Deps _deps;
+    ListMode _filter = ListMode::all;
+    QString _searchQuery;
+    QHash<QString, QList<ProductBatch>> _batchesByProduct;
+    std::unique_ptr<ProductListIndex> _index;
+    QList<int> _rows;
+    int _built = 0;
+    quint64 _batchGeneration = 0;
+    bool _lastWide = true;
+    bool _lastCompact = false;
+
+    QWidget *_header = nullptr;
+    QWidget *_stateView = nullptr; // loading, empty or error
+    QScrollArea *_scroll = nullptr;
+    QWidget *_content = nullptr;
+    QWidget *_statsBox = nullptr;
+    QLineEdit *_search = nullptr;
+    QToolButton *_clearSearch = nullptr;
+    QWidget *_banner = nullptr;
+    QLabel *_heading = nullptr;
+    QVBoxLayout *_list = nullptr;
+    QWidget *_noMatch = nullptr;
+    QPushButton *_addButton = nullptr;
+    QWidget *_searchRow = nullptr;
+};
+
+} // namespace tarvello

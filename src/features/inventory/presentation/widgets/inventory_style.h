@@ -1,0 +1,22 @@
+// The look shared by the inventory screens: pills, key-figure accents and whole-rupee money.
+#pragma once
+
+#include "features/inventory/domain/product_list_rules.h"
+
+#include <QtCore/QString>
+#include <QtGui/QColor>
+
+class QLabel;
+class QWidget;
+
+namespace tarvello::inventory_style {
+
+QColor toneColour(PillTone tone);
+// A small rounded label tinted with the tone; `objectName` for tests when given.
+QLabel *pill(const QString &text, PillTone tone, QWidget *parent, const QString &objectName = {});
+// Money with the settings symbol, default grouping and no decimals: "₹1,250".
+QString money(double amount, const QString &symbol);
+// A card frame's style sheet (surface, border, radius) for the theme.
+QString cardStyle(bool dark, const QString &selector, const QColor &border = {});
+
+} // namespace tarvello::inventory_style

@@ -1,0 +1,63 @@
+// One row of the product list: the product's name, code, stock, sales, batches, expiry,
+// return state, prices and tax, with its actions. Wide and compact forms.
+#pragma once
+
+#include "core/models/product.h"
+#include "core/models/product_batch.h"
+
+#include <QtCore/QDate>
+#include <QtWidgets/QFrame>
+
+#include <functional>
+
+class QToolButton;
+
+namespace tarvello {
+
+class ProductCard final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ProductCard)
+
+public:
+    struct Actions
+    {
+        std::function<void()> open; // tap, the edit button and the menu's "Edit Item"
+        std::function<void()> restock; // empty: no restock controls
+        std::function<void()> history;
+        std::function<void()> remove;
+    };
+    struct Facts
+    {
+        Product product;
+        double sold = 0;
+        QList<ProductBatch> batches; // newest first
+        QString currencySymbol;
+        QDate today;
+        bool dark = true;
+        bool compact = false;
+    };
+
+    ProductCard(Facts facts, Actions actions, QWidget *parent = nullptr);
+
+    const Product &product() const { return _facts.product; }
+    QStringList pillTexts() const; // every pill's text, in order (for tests)
+    QToolButton *menuButton() const { return _menuButton; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void buildWide();
+    void buildCompact();
+    QWidget *statusTile();
+    QToolButton *buildMenu();
+    QWidget *restockButton();
+
+    Facts _facts;
+    Actions _actions;
+    QToolButton *_menuButton = nullptr;
+};
+
+} // namespace tarvello

@@ -1,0 +1,229 @@
+// In-house barcode numbering: formats, read-back, collisions, failures and concurrency.
+#include "core/services/barcode/barcode_service.h"
+
+#include "core/platform/platform_services.h"
+#include "core/platform/preference_store.h"
+#include "support/test_support.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFuture>
+#include <QtCore/QMutex>
+
+#include <atomic>
+#include <thread>
+
+using namespace tarvello;
+using tarvello::test::q;
+
+namespace {
+
+class FakeBarcodeStore final : public BarcodeStore
+{
+public:
+    std::optional<QString> storedSequence() override
+    {
+        QMutexLocker lock(&mutex);
+        if (failReads)
+            throw std::runtime_error("database is locked");
+        return sequence;
+    }
+    void saveSequence(const QString &text) override
+    {
+        QMutexLocker lock(&mutex);
+        sequence = text;
+        ++saves;
+    }
+    QStringList productCodes() override
+    {
+        if (slowMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
+        QMutexLocker lock(&mutex);
+        return codes;
+    }
+    bool isCodeOnProduct(const QString &code, const std::optional<QString> &excluded) override
+    {
+        QMutexLocker lock(&mutex);
+        if (failReads)
+            throw std::runtime_error("database is locked");
+        for (auto it = owners.begin(); it != owners.end(); ++it) {
+            if (it.key().compare(code, Qt::CaseInsensitive) == 0 && (!excluded || *excluded != it.value()))
+                return true;
+        }
+        return false;
+    }
+
+    QMutex mutex;
+    std::optional<QString> sequence;
+    QStringList codes;
+    QHash<QString, QString> owners; // code -> product id
+    int saves = 0;
+    bool failReads = false;
+    int slowMs = 0;
+};
+
+class BarcodeServiceTest : public test::PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        BarcodeService::resetForTesting();
+        store = std::make_shared<FakeBarcodeStore>();
+        BarcodeService::setStore(store);
+    }
+    void TearDown() override
+    {
+        BarcodeService::resetForTesting();
+        PlatformTest::TearDown();
+    }
+    std::shared_ptr<FakeBarcodeStore> store;
+};
+
+TEST_F(BarcodeServiceTest, AnEmptySystemStartsAtOne)
+{
+    EXPECT_EQ(BarcodeService::generateUniqueBarcode(), QStringLiteral("8900000000001"));
+    EXPECT_EQ(BarcodeService::generateUniqueBarcode(), QStringLiteral("8900000000002"));
+    EXPECT_EQ(store->sequence, QStringLiteral("2"));
+    EXPECT_EQ(platform::preferences().value(BarcodeService::kSequenceKey)->toString(), QStringLiteral("2"));
+}
+
+TEST_F(BarcodeServiceTest, TheStoredRowAndProductCodesRaiseTheCounter)
+{
+    store->sequence = QStringLiteral("41");
+    store->codes = { QStringLiteral("8900000000045") };
+    EXPECT_EQ(BarcodeService::generateUniqueBarcode(), QStringLiteral("8900000000046"));
+    EXPECT_EQ(store->sequence, QStringLiteral("46"));
+}
+
+TEST_F(BarcodeServiceTest, AReservedCodeIsReadBack)
+{
+    EXPECT_EQ(
+        BarcodeService::generateUniqueBarcode({ QStringLiteral(" 8900000000047 ") }), QStringLiteral("8900000000048"));
+}
+
+TEST_F(BarcodeServiceTest, ASkuOnAProductIsKnownToo)
+{
+    store->sequence = QStringLiteral("48");
+    store->codes = { QStringLiteral("8900000000049") };
+    EXPECT_EQ(BarcodeService::generateUniqueBarcode(), QStringLiteral("8900000000050"));
+}
+
+TEST_F(BarcodeServiceTest, ATakenCodeIsSkipped)
+{
+    // A code typed by hand that the read-back cannot see as a sequence (it is not ours)
+    // still blocks nothing; one of ours in use is skipped with its number.
+    store->codes = { QStringLiteral("8900000000001"), QStringLiteral("8900000000002") };
+    store->sequence = QStringLiteral("0");
+    EXPECT_EQ(BarcodeService::generateUniqueBarcode(), QStringLiteral("8900000000003"));
+}
+
+TEST_F(BarcodeServiceTest, ABatchComesInOrderAndACountOfZeroStoresNothing)
+{
+    EXPECT_TRUE(BarcodeService::generateBatchUniqueBarcodes(0).isEmpty());
+    EXPECT_EQ(store->saves, 0);
+    EXPECT_FALSE(platform::preferences().value(BarcodeService::kSequenceKey));
+    EXPECT_EQ(BarcodeService::generateBatchUniqueBarcodes(3),
+        (QStringList {
+            QStringLiteral("8900000000001"), QStringLiteral("8900000000002"), QStringLiteral("8900000000003") }));
+}
+
+TEST_F(BarcodeServiceTest, ThePreferenceCounterCounts)
+{
+    platform::preferences().setValue(BarcodeService::kSequenceKey, 99);
+    EXPECT_EQ(BarcodeService::generateUniqueBarcode(), QStringLiteral("8900000000100"));
+}
+
+TEST_F(BarcodeServiceTest, AFailedOrLateCheckFailsTheGeneration)
+{
+    store->failReads = true;
+    EXPECT_THROW(BarcodeService::generateUniqueBarcode(), BarcodeGenerationError);
+    store->failReads = false;
+    store->slowMs = 300;
+    BarcodeService::setTimeoutsForTesting(50, 50);
+    try {
+        BarcodeService::generateUniqueBarcode();
+        FAIL() << "a late catalogue must fail the generation";
+    } catch (const BarcodeGenerationError &error) {
+        EXPECT_EQ(
+            QString::fromUtf8(error.what()), QStringLiteral("Could not check the barcodes in use. Please try again."));
+    }
+    EXPECT_EQ(store->saves, 0);
+}
+
+TEST_F(BarcodeServiceTest, TwoGenerationsAtOnceNeverShareACode)
+{
+    // Each generation sees only what it reads; without serialisation both would read
+    // the same counter and answer the same codes.
+    store->slowMs = 20;
+    QList<QFuture<QStringList>> runs;
+    for (int i = 0; i < 6; ++i)
+        runs << QtConcurrent::run([] { return BarcodeService::generateBatchUniqueBarcodes(3); });
+    QSet<QString> all;
+    int total = 0;
+    for (auto &run : runs) {
+        for (const QString &code : run.result()) {
+            all.insert(code);
+            ++total;
+        }
+    }
+    EXPECT_EQ(total, 18);
+    EXPECT_EQ(all.size(), 18);
+}
+
+struct FormatCase
+{
+    qint64 sequence;
+    const char *code;
+};
+
+class BarcodeFormat : public ::testing::TestWithParam<FormatCase>
+{
+};
+
+TEST_P(BarcodeFormat, Formats)
+{
+    EXPECT_EQ(BarcodeService::formatCandidateCode(GetParam().sequence), q(GetParam().code));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, BarcodeFormat,
+    ::testing::Values(FormatCase { 1, "8900000000001" }, FormatCase { 999999, "8900000999999" },
+        FormatCase { 1000000, "8900001000000" }, FormatCase { 1234567, "8900001234567" },
+        FormatCase { 1234567890, "8901234567890" }, FormatCase { 12345678901, "89012345678901" }));
+
+struct ReadBackCase
+{
+    const char *code;
+    std::optional<qint64> sequence;
+};
+
+class BarcodeReadBack : public ::testing::TestWithParam<ReadBackCase>
+{
+};
+
+TEST_P(BarcodeReadBack, ReadsTheSequence)
+{
+    EXPECT_EQ(BarcodeService::extractSequenceNumber(q(GetParam().code)), GetParam().sequence) << GetParam().code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, BarcodeReadBack,
+    ::testing::Values(ReadBackCase { "12345", std::nullopt }, ReadBackCase { "89000AB000001", std::nullopt },
+        ReadBackCase { "4006381333931", std::nullopt }, ReadBackCase { "8901234512345", 12345 },
+        ReadBackCase { "8900000000042", 42 }, ReadBackCase { " 8900000999999 ", 999999 },
+        ReadBackCase { "8900001234567", 234567 }, ReadBackCase { "8900001000000", 0 },
+        ReadBackCase { "89012345678901", 78901 },
+        // 8900001 followed by a valid EAN-13 check digit: five digits before it.
+        ReadBackCase { "8900001000004", 0 }, ReadBackCase { "8900001000007", 7 },
+        ReadBackCase { "8012345678905", 78905 }));
+
+TEST_F(BarcodeServiceTest, TakenIgnoresCaseAndBlanksAndHonoursTheExclusion)
+{
+    store->owners.insert(QStringLiteral("ABC123"), QStringLiteral("p1"));
+    EXPECT_TRUE(BarcodeService::isBarcodeAlreadyUsed(QStringLiteral("  abc123 ")));
+    EXPECT_FALSE(BarcodeService::isBarcodeAlreadyUsed(QStringLiteral("abc123"), QStringLiteral("p1")));
+    EXPECT_TRUE(BarcodeService::isBarcodeAlreadyUsed(QStringLiteral("x9"), {}, { QStringLiteral(" X9") }));
+    EXPECT_FALSE(BarcodeService::isBarcodeAlreadyUsed(QStringLiteral("   ")));
+    store->failReads = true;
+    EXPECT_FALSE(BarcodeService::isBarcodeAlreadyUsed(QStringLiteral("abc123")));
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// The inventory branch end to end through the router, by keyboard: open Inventory, search,
+// open an item, change its price, save; Insert opens the form; a saved product is found
+// by universal search; a restore reloads the list.
+#include "app/screen_registry.h"
+#include "core/presentation/main_navigation_wrapper.h"
+#include "core/presentation/tarvello_app.h"
+#include "core/services/barcode/barcode_service.h"
+#include "core/services/router_service.h"
+#include "core/services/universal_search_index.h"
+#include "features/inventory/presentation/pages/add_product_screen.h"
+#include "features/inventory/presentation/pages/product_list_screen.h"
+#include "features/inventory/presentation/widgets/product_card.h"
+
+#include "inventory_fixture.h"
+
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+using namespace tarvello;
+using tarvello::test::makeProduct;
+
+namespace {
+
+class MemoryBarcodeStore final : public BarcodeStore
+{
+public:
+    std::optional<QString> storedSequence() override { return sequence; }
+    void saveSequence(const QString &text) override { sequence = text; }
+    QStringList productCodes() override { return {}; }
+    bool isCodeOnProduct(const QString &, const std::optional<QString> &) override { return false; }
+    std::optional<QString> sequence;
+};
+
+class InventoryFlowTest : public test::InventoryTest
+{
+protected:
+    void SetUp() override
+    {
+        InventoryTest::SetUp();
+        BarcodeService::resetForTesting();
+        BarcodeService::setStore(std::make_shared<MemoryBarcodeStore>());
+        Product atta = makeProduct(QStringLiteral("a"), QStringLiteral("Aashirvaad Atta 5kg"), 24, 260);
+        Product dal = makeProduct(QStringLiteral("d"), QStringLiteral("Toor Dal 1kg"), 30, 140);
+        add(atta);
+        add(dal);
+        registerScreens();
+        TarvelloApp::Deps deps;
+        deps.settingsStorage = storage;
+        deps.products = repo;
+        deps.openAddItemDialog = [](QWidget *) { RouterService::router()->push(QStringLiteral("/items/add")); };
+        deps.buildContent = [](TarvelloApp &app) -> QWidget * {
+            RouterService::Deps routes;
+            routes.settings = &app.settingsBloc();
+            routes.products = &app.productBloc();
+            routes.initialLocation = QStringLiteral("/items");
+            routes.openAddItemDialog = [](QWidget *) { RouterService::router()->push(QStringLiteral("/items/add")); };
+            routes.searchSource = [&app] { return app.searchData(); };
+            auto *router = new RouterService(std::move(routes), &app);
+            return router->view();
+        };
+        auto *root = new TarvelloApp(std::move(deps));
+        app = root;
+        window.reset(root);
+        show(root);
+        QTRY_VERIFY(app->productBloc().loaded());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        BarcodeService::resetForTesting();
+        InventoryTest::TearDown();
+    }
+    RouterService *router() const { return RouterService::router(); }
+    template<typename T> T *page() const { return qobject_cast<T *>(router()->currentPage()); }
+
+    TarvelloApp *app = nullptr;
+};
+
+TEST_F(InventoryFlowTest, SearchOpenChangeThePriceAndSave)
+{
+    QTRY_VERIFY(page<ProductListScreen>());
+    auto *list = page<ProductListScreen>();
+    QTRY_COMPARE(list->rowIds().size(), 2);
+    auto *search = list->findChild<QLineEdit *>(QStringLiteral("searchLineEdit"));
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("toor"));
+    ASSERT_EQ(list->rowIds(), QStringList { QStringLiteral("d") });
+    ProductCard *card = list->cards().first();
+    card->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), card);
+    QTest::keyClick(card, Qt::Key_Space);
+    QTRY_VERIFY(page<AddProductScreen>());
+    auto *form = page<AddProductScreen>();
+    EXPECT_EQ(router()->currentLocation(), QStringLiteral("/items/edit?id=d"));
+    auto *price = form->findChild<QLineEdit *>(QStringLiteral("sellingPriceLineEdit"));
+    price->setFocus();
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("150"));
+    auto *save = form->findChild<QPushButton *>(QStringLiteral("saveButton"));
+    save->setFocus();
+    QTest::keyClick(save, Qt::Key_Space);
+    QTRY_VERIFY(page<ProductListScreen>());
+    QTRY_VERIFY(!repo->updates.empty());
+    EXPECT_DOUBLE_EQ(Product::fromMap(repo->updates.back()).sellingPrice, 150);
+    QTRY_VERIFY(app->productBloc().loaded());
+    EXPECT_DOUBLE_EQ(app->productBloc().loaded()->products[1].sellingPrice, 150);
+}
+
+TEST_F(InventoryFlowTest, InsertOpensTheFormAndTheSavedProductIsFoundBySearch)
+{
+    QTRY_VERIFY(page<ProductListScreen>());
+    auto *list = page<ProductListScreen>();
+    QTRY_COMPARE(list->cards().size(), 2);
+    ProductCard *first = list->cards().first();
+    first->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), first);
+    QTest::keyClick(first, Qt::Key_Insert);
+    QTRY_VERIFY(page<AddProductScreen>());
+    auto *form = page<AddProductScreen>();
+    EXPECT_EQ(router()->currentLocation(), QStringLiteral("/items/add"));
+    auto *name = form->findChild<QLineEdit *>(QStringLiteral("nameLineEdit"));
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Kesar Elaichi Shrikhand"));
+    auto *add = form->findChild<QPushButton *>(QStringLiteral("addProductButton"));
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Space);
+    QTRY_VERIFY(page<ProductListScreen>());
+    QTRY_COMPARE(app->productBloc().loaded() ? app->productBloc().loaded()->products.size() : 0, 3);
+    const UniversalSearchIndex index(router()->searchData());
+    const SearchResults found = index.search(QStringLiteral("shrikhand"), SearchCategory::all);
+    ASSERT_EQ(found.products.total, 1);
+    const SearchProduct &hit = index.data().products->at(found.products.shown.first());
+    EXPECT_EQ(hit.barcode, QStringLiteral("8900000000001"));
+}
+
+TEST_F(InventoryFlowTest, ARestoreReloadsTheList)
+{
+    QTRY_VERIFY(page<ProductListScreen>());
+    auto *list = page<ProductListScreen>();
+    QTRY_COMPARE(list->rowIds().size(), 2);
+    add(makeProduct(QStringLiteral("n"), QStringLiteral("Namak"), 4));
+    ASSERT_TRUE(dataReloadedCallback());
+    dataReloadedCallback()();
+    QTRY_COMPARE(list->rowIds().size(), 3);
+}
+
+} // namespace
