@@ -1,7 +1,7 @@
 // The product store's handlers.
 #include "features/inventory/presentation/bloc/product_bloc.h"
+#include "features/inventory/presentation/bloc/run_then.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
 
@@ -104,53 +104,59 @@ void ProductBloc::load()
     ++_running;
     emitState(ProductLoading {});
     auto repo = _repository;
-    QtConcurrent::run([repo] {
-        LoadOutcome outcome;
-        try {
-            for (const JsonMap &row : repo->getProducts())
-                outcome.products.append(Product::fromMap(row));
-            outcome.sold = repo->getProductSalesQuantities();
-        } catch (...) {
-            outcome.error = errorText(std::current_exception());
-        }
-        return outcome;
-    }).then(this, [this, generation](const LoadOutcome &outcome) {
-        // A load started later owns the state; this one's outcome is stale.
-        if (generation == _loadGeneration) {
-            if (outcome.error.isEmpty()) {
-                emitState(ProductsLoaded { outcome.products, outcome.sold });
-            } else {
-                qCDebug(lcProducts) << "ProductBloc::load:" << outcome.error;
-                emitState(ProductError { QStringLiteral("Failed to load products: ") + outcome.error });
+    runThen(
+        this,
+        [repo] {
+            LoadOutcome outcome;
+            try {
+                for (const JsonMap &row : repo->getProducts())
+                    outcome.products.append(Product::fromMap(row));
+                outcome.sold = repo->getProductSalesQuantities();
+            } catch (...) {
+                outcome.error = errorText(std::current_exception());
             }
-        }
-        finished();
-    });
+            return outcome;
+        },
+        [this, generation](const LoadOutcome &outcome) {
+            // A load started later owns the state; this one's outcome is stale.
+            if (generation == _loadGeneration) {
+                if (outcome.error.isEmpty()) {
+                    emitState(ProductsLoaded { outcome.products, outcome.sold });
+                } else {
+                    qCDebug(lcProducts) << "ProductBloc::load:" << outcome.error;
+                    emitState(ProductError { QStringLiteral("Failed to load products: ") + outcome.error });
+                }
+            }
+            finished();
+        });
 }
 
 void ProductBloc::write(const QString &prefix, std::function<void()> work, ProductCompletion done)
 {
     ++_running;
-    QtConcurrent::run([work = std::move(work)]() -> QString {
-        try {
-            work();
-            return {};
-        } catch (...) {
-            return errorText(std::current_exception());
-        }
-    }).then(this, [this, prefix, done = std::move(done)](const QString &error) {
-        if (error.isEmpty()) {
-            add(LoadProducts {});
-        } else {
-            qCDebug(lcProducts).noquote() << "ProductBloc::write:" << prefix + error;
-            // A failed write outranks any load still running.
-            ++_loadGeneration;
-            emitState(ProductError { prefix + error });
-        }
-        if (done)
-            done(error.isEmpty() ? QString() : prefix + error);
-        finished();
-    });
+    runThen(
+        this,
+        [work = std::move(work)]() -> QString {
+            try {
+                work();
+                return {};
+            } catch (...) {
+                return errorText(std::current_exception());
+            }
+        },
+        [this, prefix, done = std::move(done)](const QString &error) {
+            if (error.isEmpty()) {
+                add(LoadProducts {});
+            } else {
+                qCDebug(lcProducts).noquote() << "ProductBloc::write:" << prefix + error;
+                // A failed write outranks any load still running.
+                ++_loadGeneration;
+                emitState(ProductError { prefix + error });
+            }
+            if (done)
+                done(error.isEmpty() ? QString() : prefix + error);
+            finished();
+        });
 }
 
 void ProductBloc::emitState(ProductState state)

@@ -1,5 +1,6 @@
 // The product form page.
 #include "features/inventory/presentation/pages/add_product_screen.h"
+#include "features/inventory/presentation/bloc/run_then.h"
 
 #include "core/models/unit_definition.h"
 #include "core/platform/clock.h"
@@ -13,7 +14,6 @@
 #include "features/inventory/presentation/form/product_form_rules.h"
 #include "features/inventory/presentation/form/unit_choice_field.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -550,26 +550,29 @@ void AddProductScreen::submit()
         QString code;
         QString error;
     };
-    QtConcurrent::run([typed, excluded, newItem, inUse, isUsed, generate]() -> Outcome {
-        try {
-            if (!typed.isEmpty() && isUsed(typed, excluded, inUse))
-                return { generate(inUse), {} };
-            if (typed.isEmpty() && newItem)
-                return { generate(inUse), {} };
-            return { typed, {} };
-        } catch (const std::exception &error) {
-            return { {}, QString::fromUtf8(error.what()) };
-        }
-    }).then(this, [this](const Outcome &outcome) {
-        if (!outcome.error.isEmpty()) {
-            // Nothing is saved; the form stays as typed so the user can try again.
-            _saving = false;
-            if (_deps.showMessage)
-                _deps.showMessage(outcome.error, true);
-            return;
-        }
-        finishSave(outcome.code);
-    });
+    runThen(
+        this,
+        [typed, excluded, newItem, inUse, isUsed, generate]() -> Outcome {
+            try {
+                if (!typed.isEmpty() && isUsed(typed, excluded, inUse))
+                    return { generate(inUse), {} };
+                if (typed.isEmpty() && newItem)
+                    return { generate(inUse), {} };
+                return { typed, {} };
+            } catch (const std::exception &error) {
+                return { {}, QString::fromUtf8(error.what()) };
+            }
+        },
+        [this](const Outcome &outcome) {
+            if (!outcome.error.isEmpty()) {
+                // Nothing is saved; the form stays as typed so the user can try again.
+                _saving = false;
+                if (_deps.showMessage)
+                    _deps.showMessage(outcome.error, true);
+                return;
+            }
+            finishSave(outcome.code);
+        });
 }
 
 void AddProductScreen::finishSave(const QString &code)

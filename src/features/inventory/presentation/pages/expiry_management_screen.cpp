@@ -1,5 +1,6 @@
 // The expiry management screen.
 #include "features/inventory/presentation/pages/expiry_management_screen.h"
+#include "features/inventory/presentation/bloc/run_then.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -7,7 +8,6 @@
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/inventory/presentation/widgets/inventory_style.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFuture>
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
@@ -285,10 +285,7 @@ void ExpiryManagementScreen::setDateRange(const std::optional<ExpiryDateRange> &
 void ExpiryManagementScreen::showLoadError(const QString &message)
 {
     QLayout *layout = _stateView->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    inventory_style::clearLayout(layout);
     _scroll->hide();
     _stateView->show();
     auto *box = new QWidget(_stateView);
@@ -354,35 +351,38 @@ void ExpiryManagementScreen::startLoad(const QList<Product> &products)
     _failed = false;
     ++_loads;
     auto repo = _deps.products->sharedRepository();
-    QtConcurrent::run([repo, products]() -> PageData {
-        PageData data;
-        try {
-            QStringList ids;
-            for (const Product &p : products)
-                ids << p.id;
-            QHash<QString, QList<ProductBatch>> grouped;
-            if (!ids.isEmpty()) {
-                for (const JsonMap &row : repo->getProductBatchesForProducts(ids)) {
-                    const ProductBatch batch = ProductBatch::fromMap(row);
-                    grouped[batch.productId].append(batch);
+    runThen(
+        this,
+        [repo, products]() -> PageData {
+            PageData data;
+            try {
+                QStringList ids;
+                for (const Product &p : products)
+                    ids << p.id;
+                QHash<QString, QList<ProductBatch>> grouped;
+                if (!ids.isEmpty()) {
+                    for (const JsonMap &row : repo->getProductBatchesForProducts(ids)) {
+                        const ProductBatch batch = ProductBatch::fromMap(row);
+                        grouped[batch.productId].append(batch);
+                    }
                 }
+                data.entries = expiry_rules::buildEntries(products, grouped);
+                data.returnSources = int(repo->getSupplierReturnSourceRows().size());
+            } catch (const std::exception &) {
+                data.failed = true;
             }
-            data.entries = expiry_rules::buildEntries(products, grouped);
-            data.returnSources = int(repo->getSupplierReturnSourceRows().size());
-        } catch (const std::exception &) {
-            data.failed = true;
-        }
-        return data;
-    }).then(this, [this, generation](const PageData &data) {
-        if (generation != _loadGeneration)
-            return; // a newer load replaced this one
-        _loading = false;
-        _failed = data.failed;
-        _entries = data.entries;
-        _returnSources = data.returnSources;
-        _loaded = !data.failed;
-        onState();
-    });
+            return data;
+        },
+        [this, generation](const PageData &data) {
+            if (generation != _loadGeneration)
+                return; // a newer load replaced this one
+            _loading = false;
+            _failed = data.failed;
+            _entries = data.entries;
+            _returnSources = data.returnSources;
+            _loaded = !data.failed;
+            onState();
+        });
 }
 
 void ExpiryManagementScreen::rebuildPage()
@@ -405,10 +405,7 @@ QList<ExpiryEntry> ExpiryManagementScreen::visibleEntries() const
 
 void ExpiryManagementScreen::rebuildList()
 {
-    while (QLayoutItem *item = _list->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    inventory_style::clearLayout(_list);
     const QDate today = platform::clock().now().date();
     const QList<ExpiryEntry> shown = visibleEntries();
     _listCount->setText(QString::number(shown.size()) + QStringLiteral(" records"));

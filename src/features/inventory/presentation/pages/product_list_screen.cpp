@@ -1,5 +1,6 @@
 // The inventory screen.
 #include "features/inventory/presentation/pages/product_list_screen.h"
+#include "features/inventory/presentation/bloc/run_then.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -12,7 +13,6 @@
 #include "features/inventory/presentation/widgets/inventory_style.h"
 #include "features/inventory/presentation/widgets/product_card.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFuture>
 #include <QtCore/QUrl>
 #include <QtGui/QKeyEvent>
@@ -226,10 +226,7 @@ void ProductListScreen::onState()
 {
     // Clear the state view.
     QLayout *stateLayout = _stateView->layout();
-    while (QLayoutItem *item = stateLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    inventory_style::clearLayout(stateLayout);
     const ProductState state = _deps.products ? _deps.products->state() : ProductState(ProductInitial {});
     const auto *loaded = std::get_if<ProductsLoaded>(&state);
     if (loaded && !loaded->products.isEmpty()) {
@@ -333,10 +330,7 @@ void ProductListScreen::rebuild()
 void ProductListScreen::rebuildStats()
 {
     auto *grid = static_cast<QGridLayout *>(_statsBox->layout());
-    while (QLayoutItem *item = grid->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    inventory_style::clearLayout(grid);
     const InventoryKpis &k = _index->kpis();
     const QList<Product> &products = _index->products();
     const QString sym = symbol();
@@ -406,16 +400,7 @@ void ProductListScreen::rebuildRows()
     _rows = _index->rows(_filter, _searchQuery);
     // The banner.
     QLayout *bannerLayout = _banner->layout();
-    while (QLayoutItem *item = bannerLayout->takeAt(0)) {
-        if (item->layout()) {
-            while (QLayoutItem *inner = item->layout()->takeAt(0)) {
-                delete inner->widget();
-                delete inner;
-            }
-        }
-        delete item->widget();
-        delete item;
-    }
+    inventory_style::clearLayout(bannerLayout);
     _banner->setVisible(_filter != ListMode::all);
     if (_filter != ListMode::all) {
         const QString count = QString::number(_rows.size());
@@ -473,10 +458,7 @@ void ProductListScreen::rebuildRows()
     }
     _heading->setText(QStringLiteral("Catalog List (") + QString::number(_rows.size()) + QLatin1Char(')'));
     // The cards: dropped and built again page by page.
-    while (QLayoutItem *item = _list->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    inventory_style::clearLayout(_list);
     _built = 0;
     _noMatch->setVisible(_rows.isEmpty());
     buildMoreCards();
@@ -586,23 +568,26 @@ void ProductListScreen::loadBatches()
     const quint64 generation = ++_batchGeneration;
     auto repo = _deps.products->sharedRepository();
     QPointer<ProductListScreen> self(this);
-    QtConcurrent::run([repo, ids]() -> std::optional<QHash<QString, QList<ProductBatch>>> {
-        try {
-            QHash<QString, QList<ProductBatch>> grouped;
-            for (const JsonMap &row : repo->getProductBatchesForProducts(ids)) {
-                const ProductBatch batch = ProductBatch::fromMap(row);
-                grouped[batch.productId].append(batch);
+    runThen(
+        this,
+        [repo, ids]() -> std::optional<QHash<QString, QList<ProductBatch>>> {
+            try {
+                QHash<QString, QList<ProductBatch>> grouped;
+                for (const JsonMap &row : repo->getProductBatchesForProducts(ids)) {
+                    const ProductBatch batch = ProductBatch::fromMap(row);
+                    grouped[batch.productId].append(batch);
+                }
+                return grouped;
+            } catch (const std::exception &) {
+                return std::nullopt; // the old pills stay
             }
-            return grouped;
-        } catch (const std::exception &) {
-            return std::nullopt; // the old pills stay
-        }
-    }).then(this, [this, generation](const std::optional<QHash<QString, QList<ProductBatch>>> &grouped) {
-        if (!grouped || generation != _batchGeneration)
-            return;
-        _batchesByProduct = *grouped;
-        rebuildRows();
-    });
+        },
+        [this, generation](const std::optional<QHash<QString, QList<ProductBatch>>> &grouped) {
+            if (!grouped || generation != _batchGeneration)
+                return;
+            _batchesByProduct = *grouped;
+            rebuildRows();
+        });
 }
 
 bool ProductListScreen::handleInventoryKey(QKeyEvent *event, QObject *receiver)

@@ -1,12 +1,12 @@
 // The stock history dialog.
 #include "features/inventory/presentation/pages/stock_history_dialog.h"
+#include "features/inventory/presentation/bloc/run_then.h"
 
 #include "core/theme/palette.h"
 #include "features/inventory/domain/product_list_rules.h"
 #include "features/inventory/domain/stock_history_rules.h"
 #include "features/inventory/presentation/bloc/product_repository.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFuture>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -122,62 +122,66 @@ void StockHistoryDialog::load()
     _rows->addWidget(spinner);
     auto repo = _repository;
     const QString id = _product.id;
-    QtConcurrent::run([repo, id]() -> std::vector<JsonMap> {
-        try {
-            return repo->getStockMovements(id);
-        } catch (const std::exception &) {
-            return {}; // shown as an empty history
-        }
-    }).then(this, [this, spinner](const std::vector<JsonMap> &rows) {
-        delete spinner;
-        _loading = false;
-        if (rows.empty()) {
-            auto *empty = new QLabel(QStringLiteral("No stock movements recorded yet."), this);
-            empty->setObjectName(QStringLiteral("noMovementsLabel"));
-            empty->setAlignment(Qt::AlignCenter);
-            empty->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::accent::kGrey)));
-            _rows->addWidget(empty);
-            return;
-        }
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const MovementRow m = describeMovement(rows[i], _product.unit);
-            auto *row = new QWidget(this);
-            row->setObjectName(QStringLiteral("movementRow"));
-            auto *line = new QHBoxLayout(row);
-            const QString colour = palette::css(movementColour(m.tone));
-            auto *icon = new QLabel(movementGlyph(m.tone), row);
-            icon->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(colour));
-            line->addWidget(icon);
-            auto *texts = new QVBoxLayout;
-            auto *title = new QLabel(m.title, row);
-            title->setObjectName(QStringLiteral("movementTitleLabel"));
-            title->setStyleSheet(QStringLiteral("color: %1; font-weight: %2;").arg(colour).arg(palette::font::kBold));
-            texts->addWidget(title);
-            texts->addWidget(new QLabel(m.stockLine, row));
-            if (!m.note.isEmpty()) {
-                auto *note = new QLabel(m.note, row);
-                note->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
-                                        .arg(palette::css(palette::accent::kGrey))
-                                        .arg(palette::font::kCaption));
-                texts->addWidget(note);
+    runThen(
+        this,
+        [repo, id]() -> std::vector<JsonMap> {
+            try {
+                return repo->getStockMovements(id);
+            } catch (const std::exception &) {
+                return {}; // shown as an empty history
             }
-            texts->addWidget(new QLabel(m.time, row));
-            line->addLayout(texts, 1);
-            auto *amount = new QLabel(m.amount, row);
-            amount->setObjectName(QStringLiteral("movementAmountLabel"));
-            amount->setStyleSheet(
-                QStringLiteral("color: %1; font-weight: %2;")
-                    .arg(palette::css(m.amountIsRed ? palette::state::kError : palette::state::kSuccess))
-                    .arg(palette::font::kBold));
-            line->addWidget(amount, 0, Qt::AlignTop);
-            _rows->addWidget(row);
-            if (i + 1 < rows.size()) {
-                auto *divider = new QFrame(this);
-                divider->setFrameShape(QFrame::HLine);
-                _rows->addWidget(divider);
+        },
+        [this, spinner](const std::vector<JsonMap> &rows) {
+            delete spinner;
+            _loading = false;
+            if (rows.empty()) {
+                auto *empty = new QLabel(QStringLiteral("No stock movements recorded yet."), this);
+                empty->setObjectName(QStringLiteral("noMovementsLabel"));
+                empty->setAlignment(Qt::AlignCenter);
+                empty->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::accent::kGrey)));
+                _rows->addWidget(empty);
+                return;
             }
-        }
-    });
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const MovementRow m = describeMovement(rows[i], _product.unit);
+                auto *row = new QWidget(this);
+                row->setObjectName(QStringLiteral("movementRow"));
+                auto *line = new QHBoxLayout(row);
+                const QString colour = palette::css(movementColour(m.tone));
+                auto *icon = new QLabel(movementGlyph(m.tone), row);
+                icon->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(colour));
+                line->addWidget(icon);
+                auto *texts = new QVBoxLayout;
+                auto *title = new QLabel(m.title, row);
+                title->setObjectName(QStringLiteral("movementTitleLabel"));
+                title->setStyleSheet(
+                    QStringLiteral("color: %1; font-weight: %2;").arg(colour).arg(palette::font::kBold));
+                texts->addWidget(title);
+                texts->addWidget(new QLabel(m.stockLine, row));
+                if (!m.note.isEmpty()) {
+                    auto *note = new QLabel(m.note, row);
+                    note->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+                                            .arg(palette::css(palette::accent::kGrey))
+                                            .arg(palette::font::kCaption));
+                    texts->addWidget(note);
+                }
+                texts->addWidget(new QLabel(m.time, row));
+                line->addLayout(texts, 1);
+                auto *amount = new QLabel(m.amount, row);
+                amount->setObjectName(QStringLiteral("movementAmountLabel"));
+                amount->setStyleSheet(
+                    QStringLiteral("color: %1; font-weight: %2;")
+                        .arg(palette::css(m.amountIsRed ? palette::state::kError : palette::state::kSuccess))
+                        .arg(palette::font::kBold));
+                line->addWidget(amount, 0, Qt::AlignTop);
+                _rows->addWidget(row);
+                if (i + 1 < rows.size()) {
+                    auto *divider = new QFrame(this);
+                    divider->setFrameShape(QFrame::HLine);
+                    _rows->addWidget(divider);
+                }
+            }
+        });
 }
 
 } // namespace tarvello

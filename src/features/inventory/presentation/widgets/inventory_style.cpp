@@ -5,6 +5,7 @@
 
 #include <QtCore/QLocale>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 
 #include <cmath>
 
@@ -54,6 +55,25 @@ QString money(double amount, const QString &symbol)
     const double rounded = std::round(amount);
     const QString digits = locale.toString(std::abs(rounded), 'f', 0);
     return (rounded < 0 ? QStringLiteral("-") : QString()) + symbol + digits;
+}
+
+void discard(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (item->layout())
+            clearLayout(item->layout());
+        discard(item->widget());
+        delete item;
+    }
 }
 
 QString cardStyle(bool dark, const QString &selector, const QColor &border)

@@ -7,6 +7,7 @@
 #include <QtGui/QColor>
 
 class QLabel;
+class QLayout;
 class QWidget;
 
 namespace tarvello::inventory_style {
@@ -16,6 +17,11 @@ QColor toneColour(PillTone tone);
 QLabel *pill(const QString &text, PillTone tone, QWidget *parent, const QString &objectName = {});
 // Money with the settings symbol, default grouping and no decimals: "₹1,250".
 QString money(double amount, const QString &symbol);
+// Takes a widget out of its screen at once and deletes it later, so a button may remove
+// itself from its own click handler.
+void discard(QWidget *widget);
+// Discards every item of a layout (and of the layouts inside it).
+void clearLayout(QLayout *layout);
 // A card frame's style sheet (surface, border, radius) for the theme.
 QString cardStyle(bool dark, const QString &selector, const QColor &border = {});
 

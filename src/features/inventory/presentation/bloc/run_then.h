@@ -1,0 +1,28 @@
+// Work on a worker thread, its result handed to a QObject on that object's thread.
+#pragma once
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFuture>
+#include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
+
+#include <type_traits>
+#include <utility>
+
+namespace tarvello {
+
+// Runs `work` through QtConcurrent and then `handler(result)` on `context`'s thread,
+// always through the event loop. When `context` is gone by then nothing runs (unlike a
+// continuation attached with QFuture::then(context, ...), which Qt 6.4 asserts on).
+template<typename Work, typename Handler> void runThen(QObject *context, Work work, Handler handler)
+{
+    using Result = std::invoke_result_t<Work>;
+    QPointer<QObject> guard(context);
+    QtConcurrent::run(std::move(work)).then(QtFuture::Launch::Sync, [guard, handler](Result result) mutable {
+        if (QObject *target = guard.data())
+            QMetaObject::invokeMethod(
+                target, [handler, result = std::move(result)]() mutable { handler(result); }, Qt::QueuedConnection);
+    });
+}
+
+} // namespace tarvello
