@@ -348,14 +348,15 @@ JsonMap alternativesJson(const std::vector<MigrationDataKind> &kinds)
     return list;
 }
 
-JsonMap reviewJson(const Proposal &proposal)
+// Moves the proposal's maps into the review map: the proposal is spent.
+JsonMap reviewJson(Proposal &&proposal)
 {
     JsonMap mapping = JsonMap::object();
     mapping["candidate_kind"] = mapperUtf8(migrationDataKindName(proposal.candidate->kind));
     mapping["candidate_record_type"] = proposal.candidate->type;
     mapping["confidence"] = proposal.confidence;
-    mapping["field_candidates"] = proposal.fieldCandidates;
-    mapping["field_sources"] = proposal.fieldSources;
+    mapping["field_candidates"] = std::move(proposal.fieldCandidates);
+    mapping["field_sources"] = std::move(proposal.fieldSources);
     mapping["evidence"] = evidenceJson(proposal);
     mapping["alternative_kinds"] = alternativesJson(proposal.alternatives);
     mapping["requires_human_review"] = true;
@@ -606,11 +607,11 @@ const std::string &MigrationRecordMapper::Review::stagingType(const std::string 
 MigrationRecordMapper::Review MigrationRecordMapper::review(
     const MigrationStagedRecord &record, const std::string &recordType)
 {
-    const Proposal proposal = _state->classify(record, recordContext(record, recordType));
+    Proposal proposal = _state->classify(record, recordContext(record, recordType));
     Review review;
-    review.mapping = reviewJson(proposal);
     review.candidateRecordType = proposal.candidate->type;
     review.confidence = proposal.confidence;
+    review.mapping = reviewJson(std::move(proposal));
     return review;
 }
 

@@ -3,6 +3,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "more/data/migration_binary_text_evidence.h"
 #include "more/data/migration_csv_extractor.h"
+#include "more/data/migration_dbf_extractor.h"
 #include "more/data/migration_generic_extractor.h"
 #include "more/data/migration_json_array_streaming.h"
 #include "more/data/migration_record_mapper.h"
@@ -15,11 +16,33 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QtEndian>
 
 #include <nlohmann/json.hpp>
 
 namespace tarvello::test {
 namespace {
+
+// A dBASE III table of one row: ITEMNAME (C, 10) "Sugar" and MRP (N, 8) 45.50.
+QByteArray oneRowDbf()
+{
+    QByteArray bytes(32, '\0');
+    bytes[0] = 0x03;
+    qToLittleEndian<quint32>(1, bytes.data() + 4);
+    qToLittleEndian<quint16>(quint16(32 + 2 * 32 + 1), bytes.data() + 8);
+    qToLittleEndian<quint16>(quint16(1 + 10 + 8), bytes.data() + 10);
+    for (const auto &[name, type, length] : { std::tuple("ITEMNAME", 'C', 10), std::tuple("MRP", 'N', 8) }) {
+        QByteArray descriptor(32, '\0');
+        descriptor.replace(0, qsizetype(qstrlen(name)), name);
+        descriptor[11] = type;
+        descriptor[16] = char(length);
+        bytes.append(descriptor);
+    }
+    bytes.append('\x0D');
+    bytes.append(" Sugar        45.50");
+    bytes.append('\x1A');
+    return bytes;
+}
 
 struct ReaderRecord
 {
@@ -85,6 +108,11 @@ protected:
         }
         records.push_back(firstStreamed("sqlite", [&](const MigrationPersistChunk &persist) {
             return extractSqliteFileStreaming(persist, QStringLiteral("shop.sqlite"), sqlitePath, 0);
+        }));
+
+        const QString dbf = write(QStringLiteral("ITEM.DBF"), oneRowDbf());
+        records.push_back(firstStreamed("dbf", [&](const MigrationPersistChunk &persist) {
+            return extractDbfFileStreaming(persist, QStringLiteral("ITEM.DBF"), dbf, 0);
         }));
 
         const GenericMigrationExtractionResult generic
