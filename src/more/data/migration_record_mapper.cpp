@@ -611,7 +611,7 @@ MigrationRecordMapper::Review MigrationRecordMapper::review(
     Review review;
     review.candidateRecordType = proposal.candidate->type;
     review.confidence = proposal.confidence;
-    review.mapping = reviewJson(std::move(proposal));
+    review.mapping = std::make_shared<const JsonMap>(reviewJson(std::move(proposal)));
     return review;
 }
 
@@ -649,18 +649,39 @@ std::string migrationPayloadText(const JsonMap &value)
 
 // ---- The result and the free functions ----------------------------------------------------
 
+struct MigrationRecordMappingResult::Maps
+{
+    JsonMap fieldCandidates;
+    JsonMap fieldSources;
+    JsonMap rawRecord;
+};
+
 MigrationRecordMappingResult::MigrationRecordMappingResult(MigrationDataKind kind, QString candidateRecordType,
     double confidence, JsonMap fieldCandidates, JsonMap fieldSources, QStringList evidence,
     std::vector<MigrationDataKind> alternativeKinds, JsonMap rawRecord)
     : _kind(kind)
     , _candidateRecordType(std::move(candidateRecordType))
     , _confidence(confidence)
-    , _fieldCandidates(std::move(fieldCandidates))
-    , _fieldSources(std::move(fieldSources))
+    , _maps(std::make_shared<const Maps>(
+          Maps { std::move(fieldCandidates), std::move(fieldSources), std::move(rawRecord) }))
     , _evidence(std::move(evidence))
     , _alternativeKinds(std::move(alternativeKinds))
-    , _rawRecord(std::move(rawRecord))
 { }
+
+const JsonMap &MigrationRecordMappingResult::fieldCandidates() const
+{
+    return _maps->fieldCandidates;
+}
+
+const JsonMap &MigrationRecordMappingResult::fieldSources() const
+{
+    return _maps->fieldSources;
+}
+
+const JsonMap &MigrationRecordMappingResult::rawRecord() const
+{
+    return _maps->rawRecord;
+}
 
 JsonMap MigrationRecordMappingResult::reviewMapping() const
 {
@@ -668,8 +689,8 @@ JsonMap MigrationRecordMappingResult::reviewMapping() const
     mapping["candidate_kind"] = mapperUtf8(migrationDataKindName(_kind));
     mapping["candidate_record_type"] = mapperUtf8(_candidateRecordType);
     mapping["confidence"] = _confidence;
-    mapping["field_candidates"] = _fieldCandidates;
-    mapping["field_sources"] = _fieldSources;
+    mapping["field_candidates"] = _maps->fieldCandidates;
+    mapping["field_sources"] = _maps->fieldSources;
     JsonMap evidence = JsonMap::array();
     for (const QString &text : _evidence)
         evidence.push_back(mapperUtf8(text));
@@ -682,7 +703,7 @@ JsonMap MigrationRecordMappingResult::reviewMapping() const
 JsonMap MigrationRecordMappingResult::toJson() const
 {
     JsonMap json = reviewMapping();
-    json["raw_record"] = _rawRecord;
+    json["raw_record"] = _maps->rawRecord;
     return json;
 }
 
@@ -701,7 +722,7 @@ MigrationRecordMappingResult mapMigrationSourceRow(const QString &recordType, co
 JsonMap mapMigrationRecordForReview(const MigrationStagedRecord &record, const QString &recordType)
 {
     MigrationRecordMapper mapper;
-    const JsonMap mapping = mapper.review(record, mapperUtf8(recordType)).mapping;
+    const JsonMap mapping = *mapper.review(record, mapperUtf8(recordType)).mapping;
     JsonMap copy = record.is_object() ? record : JsonMap::object();
     const auto it = copy.find(staged_keys::normalized);
     if (it == copy.end() || !it->is_object()) {

@@ -31,12 +31,12 @@ public:
     double confidence() const { return _confidence; }
     // Canonical field -> the value found, or for a conflicting field a list of
     // {"source_field": column, "value": value}; in canonical table order.
-    const JsonMap &fieldCandidates() const { return _fieldCandidates; }
+    const JsonMap &fieldCandidates() const;
     // Canonical field -> the column that supplied it (conflicts: all columns joined with ", ").
-    const JsonMap &fieldSources() const { return _fieldSources; }
+    const JsonMap &fieldSources() const;
     const QStringList &evidence() const { return _evidence; }
     const std::vector<MigrationDataKind> &alternativeKinds() const { return _alternativeKinds; }
-    const JsonMap &rawRecord() const { return _rawRecord; }
+    const JsonMap &rawRecord() const;
 
     // candidate_kind, candidate_record_type, confidence, field_candidates, field_sources,
     // evidence, alternative_kinds, requires_human_review (true), raw_record.
@@ -45,14 +45,14 @@ public:
     JsonMap reviewMapping() const;
 
 private:
+    // The three maps, held apart so that this header needs only the JSON declarations.
+    struct Maps;
     MigrationDataKind _kind;
     QString _candidateRecordType;
     double _confidence;
-    JsonMap _fieldCandidates;
-    JsonMap _fieldSources;
+    std::shared_ptr<const Maps> _maps;
     QStringList _evidence;
     std::vector<MigrationDataKind> _alternativeKinds;
-    JsonMap _rawRecord;
 };
 
 // The staging type of a mapped record: its candidate type when the confidence is at least 0.65
@@ -82,7 +82,7 @@ public:
 
     struct Review
     {
-        JsonMap mapping; // the "review_mapping" map
+        std::shared_ptr<const JsonMap> mapping; // the "review_mapping" map
         std::string candidateRecordType; // UTF-8
         double confidence = 0;
         // The record type to stage under (see kMigrationAdoptedMappingConfidence).

@@ -203,7 +203,7 @@ public:
         const MigrationRecordMapper::Review review = _mapper.review(record, recordType);
         const JsonMap *raw = entryOf(record, staged_keys::raw);
         const std::string rawText = migrationPayloadText(raw ? *raw : record);
-        const std::string normalizedText = MigrationRecordMapper::normalizedPayloadText(record, review.mapping);
+        const std::string normalizedText = MigrationRecordMapper::normalizedPayloadText(record, *review.mapping);
         const QByteArray id = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
 
         int position1 = 1;

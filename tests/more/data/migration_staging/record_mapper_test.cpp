@@ -255,8 +255,8 @@ TEST(RecordMapper, TheStoresMapperGivesTheSameTextAsEncodingTheCopy)
         SCOPED_TRACE(c.name);
         const JsonMap copy = mapMigrationRecordForReview(c.record, QString::fromUtf8(c.recordType));
         const MigrationRecordMapper::Review review = mapper.review(c.record, c.recordType);
-        EXPECT_EQ(review.mapping, copy["normalized"]["review_mapping"]);
-        EXPECT_EQ(MigrationRecordMapper::normalizedPayloadText(c.record, review.mapping),
+        EXPECT_EQ(*review.mapping, copy["normalized"]["review_mapping"]);
+        EXPECT_EQ(MigrationRecordMapper::normalizedPayloadText(c.record, *review.mapping),
             migrationPayloadText(copy["normalized"]));
     }
 }
