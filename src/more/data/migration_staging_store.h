@@ -19,14 +19,30 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace tarvello {
 
 struct MigrationScanResult;
+class MigrationRecordGroups;
+using MigrationRecordList = std::vector<nlohmann::ordered_json>;
+
+// A page load that a newer page load overtook: its query was stopped (or never started) so
+// that the newer one runs at once. Callers drop it silently; the newer load answers.
+class MigrationPageLoadOvertaken : public std::runtime_error
+{
+public:
+    MigrationPageLoadOvertaken()
+        : std::runtime_error("A newer page load overtook this one.")
+    { }
+};
 
 // One table row: column name -> value (qint64, double, QString or null), every column.
 using MigrationStagingRow = QVariantMap;
@@ -100,6 +116,102 @@ public:
     // Replaces the job's warnings with `warnings` as a JSON array.
     void updateJobWarnings(const QString &jobId, const QStringList &warnings);
 
+    // ---------------------------------------------------------------------------------
+    // Staged records and parse checkpoints (migration_staging_store_records.cpp)
+    // ---------------------------------------------------------------------------------
+    //
+    // Every record staged passes the record mapper (mapMigrationRecordForReview): its row takes
+    // the mapper's candidate type when the confidence is at least 0.65 (and the candidate is
+    // not "raw_record_candidate"), else the type the caller gave; its normalized payload is the
+    // record's normalized map with "review_mapping" added; its raw payload is the record's
+    // "raw" map, or the whole record without one. Rows go in with INSERT OR IGNORE on (job,
+    // file, stored type, locator), so staging the same records again adds nothing. A record
+    // whose source_locator is not text (or that holds a value that is not plain data) fails the
+    // whole call, which then stores nothing. Each writing call is one transaction.
+
+    // True only for a "completed" checkpoint of this job's file with this size, modification
+    // time and the current parser version.
+    bool isSourceFileCheckpointCurrent(
+        const QString &jobId, const QString &sourceFileId, const QString &modifiedAtUtc, qint64 sizeBytes);
+    // Opens the file's checkpoint for a parse: leaves a current completed checkpoint alone;
+    // resumes a processing or failed one of the unchanged file (offset, counters and rows
+    // kept); otherwise deletes the file's staged rows (and their commit receipts) and starts at
+    // 0. Throws MigrationStateError when the file is not the job's.
+    void markSourceFileProcessing(
+        const QString &jobId, const QString &sourceFileId, const QString &modifiedAtUtc, qint64 sizeBytes);
+    // The resume offset: the checkpoint's next_record_offset while it is processing, else 0.
+    qint64 sourceFileCheckpointOffset(const QString &jobId, const QString &sourceFileId);
+    struct CheckpointCounts
+    {
+        qint64 recordsFound = 0;
+        qint64 recordsSkipped = 0;
+    };
+    // The checkpoint's counters whatever its status; 0 and 0 without one.
+    CheckpointCounts sourceFileCheckpointCounts(const QString &jobId, const QString &sourceFileId);
+    // Sets a processing checkpoint's offset and counters back to 0 (staged rows kept); throws
+    // MigrationStateError when the file has no processing checkpoint.
+    void resetSourceFileCheckpointOffset(const QString &jobId, const QString &sourceFileId);
+    // The receiving side of a streaming reader's hand-over (MigrationPersistChunk): stores the
+    // chunk's rows and advances the processing checkpoint in one transaction, both or neither.
+    // Refuses (MigrationStateError) without a processing checkpoint, for an offset below the
+    // stored one (an equal one is accepted) and for a file outside the job. Returns the
+    // records handed over, repeats included. An empty chunk only moves offset and counters.
+    qint64 stageCheckpointChunk(const MigrationRecordGroups &chunk, const QString &jobId, qint64 nextRecordOffset,
+        qint64 recordsFoundDelta, qint64 recordsSkippedDelta, const QString &sourceFileId);
+    // Stages one typed list (records without a locator take their position in it) and returns
+    // the rows newly staged. Throws MigrationStateError when the file is not the job's. The
+    // count is exact while nothing else stages rows for the job at the same time.
+    qint64 stageDocumentRecords(const QString &jobId, const QString &recordType, const MigrationRecordList &records,
+        const QString &sourceFileId);
+    // As stageDocumentRecords without the job check or the count; an empty list does nothing.
+    // Marks the file "staged".
+    void stageRecords(const QString &jobId, const QString &recordType, const MigrationRecordList &records,
+        const QString &sourceFileId);
+    // Stages every group (group order, then list order), marks the file "staged" (also when
+    // every group is empty) and returns the rows newly staged for the file.
+    qint64 stageRecordGroups(const MigrationRecordGroups &groups, const QString &jobId, const QString &sourceFileId);
+    // Records a file's final state ("staged", "partial" or "unsupported") and completes its
+    // checkpoint (offset back to 0). An empty `format` keeps the file's format. Throws
+    // MigrationStateError when no such file exists.
+    void updateSourceFileParseState(const QString &format, qint64 recordsFound, qint64 recordsSkipped,
+        const QString &sourceFileId, const QString &parseStatus, const QStringList &warnings);
+    // Marks the file and its checkpoint failed with `errorMessage` (offset and counters kept).
+    // A job file without a checkpoint gets a failed one (offset 0, the current parser
+    // version); a file that is not the job's is refused (MigrationStateError).
+    void markSourceFileFailed(const QString &jobId, const QString &errorMessage, const QString &sourceFileId);
+    // The number of staged rows of the job.
+    qint64 stagedRecordCount(const QString &jobId);
+
+    // ---------------------------------------------------------------------------------
+    // Review queries (migration_staging_store_queries.cpp). None writes.
+    // ---------------------------------------------------------------------------------
+
+    // At most 25 of the job's records with their file's name, path and format, by path and
+    // locator.
+    std::vector<MigrationStagingRow> stagedRecordPreview(const QString &jobId);
+    struct StagedRecordPage
+    {
+        std::vector<MigrationStagingRow> records;
+        qint64 totalCount = 0; // every matching row
+    };
+    // One page of the job's records, newest financial year first (rows without one last), then
+    // by file path and locator. Filters: the trimmed financial year when not blank; the record
+    // types that are not blank (none left: an empty page, no query); a search text, trimmed and
+    // matched literally and without regard to ASCII case inside the locator, the source key,
+    // both payloads and the file's name and path. `limit` is clamped to 1..500, a negative
+    // `offset` read as 0. A load that a newer one overtakes throws MigrationPageLoadOvertaken.
+    StagedRecordPage stagedRecordPage(const std::optional<QString> &financialYear, const QString &jobId, int limit,
+        int offset, const QStringList &recordTypes, const QString &searchText);
+    // Per record type (ascending): record_count and the sums of the six amount columns
+    // (gross_amount_total ... reridar_due_total), a missing amount counted as 0.
+    std::vector<MigrationStagingRow> stagedRecordTypeSummaries(const QString &jobId);
+    // Per financial year (descending) and record type (ascending), over the records that have a
+    // year: record_count, document_count (distinct document keys) and the sums of the seven
+    // amount columns under their own names.
+    std::vector<MigrationStagingRow> financialYearSummaries(const QString &jobId);
+    // How many page loads have begun (each overtakes those before it). For tests.
+    quint64 pageLoadsBegun() const { return _pageGeneration.load(); }
+
 private:
     MigrationStagingStore() = default;
 
@@ -111,6 +223,7 @@ private:
     QMutex _mutex; // guards the two members below and serialises opens
     std::shared_ptr<sqlite::Database> _database;
     QString _accountHash;
+    std::atomic<quint64> _pageGeneration { 0 };
 };
 
 } // namespace tarvello

@@ -5,6 +5,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "more/data/migration_staging_store.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,17 @@ private:
     QTemporaryDir _folder;
     std::shared_ptr<QString> _accountKey = std::make_shared<QString>(QStringLiteral("local_default_user"));
 };
+
+// A saved scan of `relativePaths` (each file 2048 bytes, modified kFileTime), with its job id
+// and each file's id by relative path.
+struct SavedJob
+{
+    QString jobId;
+    QHash<QString, QString> fileIds;
+    QString fileId(const QString &relativePath) const { return fileIds.value(relativePath); }
+};
+inline const QString kFileTime = QStringLiteral("2024-03-31T18:30:00.000Z");
+SavedJob saveJobWithFiles(const QStringList &relativePaths);
 
 // The first 20 hexadecimal digits of SHA-256 of `key`, computed with Qt's own digest.
 QString expectedAccountHash(const QString &key);
