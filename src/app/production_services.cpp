@@ -3,7 +3,9 @@
 
 #include "core/database/database_helper.h"
 #include "core/presentation/settings/database_settings_storage.h"
+#include "core/services/auth_session.h"
 #include "core/services/sync_coordinator_service.h"
+#include "features/dashboard/presentation/bloc/dashboard_bloc.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
@@ -16,7 +18,21 @@ TarvelloApp::Deps productionRootDeps()
 {
     TarvelloApp::Deps deps;
     deps.settingsStorage = databaseSettingsStorage();
+    deps.createSharedHolders = createSharedHolders;
     return deps;
+}
+
+void createSharedHolders(TarvelloApp &app)
+{
+    auto *dashboard = new DashboardBloc(DatabaseHelper::instance(), &app);
+    dashboard->setObjectName(QStringLiteral("dashboardBloc"));
+    dashboard->add(LoadDashboardData {});
+    // Signing in or out changes whose books the database holds: the figures shown must be
+    // that account's, not the last one's.
+    QObject::connect(&AuthSession::instance(), &AuthSession::changed, dashboard, [dashboard] {
+        if (AuthSession::instance().isLoggedIn())
+            dashboard->add(LoadDashboardData {});
+    });
 }
 
 void installDataChangeHook()

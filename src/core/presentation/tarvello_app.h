@@ -23,13 +23,17 @@ public:
     {
         std::shared_ptr<SettingsStorage> settingsStorage;
         SettingsBloc::ProfileSync profileSync;
+        // Creates the shared holders of the screen areas as children of the root view, which
+        // owns them for the process (screens find them among its children); before the
+        // routed content is built.
+        std::function<void(TarvelloApp &)> createSharedHolders;
         // Builds the routed content below the holders; the router's shell when empty (the
         // screens are registered with the router beforehand, by the screen registry).
         std::function<QWidget *(TarvelloApp &)> buildContent;
     };
 
     // Creates the shared holders whose subsystems exist (the settings holder, which starts
-    // loading at once) and the routed content.
+    // loading at once, then those of `createSharedHolders`) and the routed content.
     explicit TarvelloApp(Deps deps, QWidget *parent = nullptr);
     ~TarvelloApp() override;
 
