@@ -3,8 +3,10 @@
 
 #include "core/database/database_helper.h"
 #include "core/presentation/settings/database_settings_storage.h"
+#include "core/services/auth_session.h"
 #include "core/services/router_service.h"
 #include "core/services/sync_coordinator_service.h"
+#include "features/dashboard/presentation/bloc/dashboard_bloc.h"
 #include "features/inventory/presentation/bloc/product_repository.h"
 
 #include <QtCore/QCoreApplication>
@@ -21,11 +23,25 @@ TarvelloApp::Deps productionRootDeps()
     deps.products = databaseProductRepository();
     // Until the item editor exists, quick add, the list's Enter and Insert and "Add First
     // Product" open the product form.
-    deps.openAddItemDialog = [](QWidget *) {
+    deps.openAddItemDialog = [](QWidget *, std::function<void()> onClosed) {
         if (RouterService *router = RouterService::router())
-            router->push(QStringLiteral("/items/add"));
+            router->push(QStringLiteral("/items/add"), {}, std::move(onClosed));
     };
+    deps.createSharedHolders = createSharedHolders;
     return deps;
+}
+
+void createSharedHolders(TarvelloApp &app)
+{
+    auto *dashboard = new DashboardBloc(DatabaseHelper::instance(), &app);
+    dashboard->setObjectName(QStringLiteral("dashboardBloc"));
+    dashboard->add(LoadDashboardData {});
+    // Signing in or out changes whose books the database holds: the figures shown must be
+    // that account's, not the last one's.
+    QObject::connect(&AuthSession::instance(), &AuthSession::changed, dashboard, [dashboard] {
+        if (AuthSession::instance().isLoggedIn())
+            dashboard->add(LoadDashboardData {});
+    });
 }
 
 void installDataChangeHook()

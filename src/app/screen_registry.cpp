@@ -1,6 +1,7 @@
 // Every routed screen wired to the router, the sign-in state and the services it uses.
 #include "app/screen_registry.h"
 
+#include "core/database/database_helper.h"
 #include "core/presentation/app_lock/app_lock_screen.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/splash/splash_screen.h"
@@ -13,6 +14,8 @@
 #include "features/auth/data/auth_service.h"
 #include "features/auth/presentation/login/login_screen.h"
 #include "features/auth/presentation/onboarding/onboarding_wizard_screen.h"
+#include "features/dashboard/presentation/bloc/dashboard_bloc.h"
+#include "features/dashboard/presentation/pages/dashboard_screen.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/inventory/presentation/pages/add_product_screen.h"
 #include "features/inventory/presentation/pages/expiry_management_screen.h"
@@ -159,10 +162,41 @@ void reloadSettings()
     }
 }
 
+// A shared holder of the running root view (a child of the router's parent), or null.
+template<typename Holder> Holder *sharedHolder()
+{
+    RouterService *router = RouterService::router();
+    QObject *root = router ? router->parent() : nullptr;
+    return root ? root->findChild<Holder *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QWidget *buildDashboardScreen()
+{
+    DashboardScreen::Deps deps;
+    deps.bloc = sharedHolder<DashboardBloc>();
+    deps.database = &DatabaseHelper::instance();
+    deps.settings = RouterService::router() ? RouterService::router()->settings() : nullptr;
+    deps.changes = &DatabaseHelper::mutationNotifier();
+    deps.cachedUserName = [] { return AuthSession::instance().cachedUserName(); };
+    deps.cachedBusinessName = [] { return AuthSession::instance().cachedBusinessName(); };
+    deps.logout = [] { AuthSession::instance().logout(); };
+    deps.push = [](const QString &location, std::function<void()> onClosed) {
+        if (RouterService *router = RouterService::router())
+            router->push(location, {}, std::move(onClosed));
+    };
+    deps.openAddItemDialog = [](QWidget *context, std::function<void()> onClosed) {
+        if (RouterService *router = RouterService::router())
+            router->openAddItemDialog(context, std::move(onClosed));
+    };
+    return new DashboardScreen(std::move(deps));
+}
+
 } // namespace
 
 void registerScreens()
 {
+    RouterService::registerScreen(QStringLiteral("DashboardScreen"),
+        [](const ScreenSpec &, const RouteMatch &) { return buildDashboardScreen(); });
     registerAssistantSheet();
     registerInventoryScreens();
     RouterService::registerScreen(QStringLiteral("LoginScreen"), [](const ScreenSpec &, const RouteMatch &) {

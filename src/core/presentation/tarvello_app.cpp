@@ -38,6 +38,8 @@ TarvelloApp::TarvelloApp(Deps deps, QWidget *parent)
     AuthSession &session = AuthSession::instance();
     _lastUserId = session.isLoggedIn() ? session.currentUserId() : QString();
     connect(&session, &AuthSession::changed, this, &TarvelloApp::onSessionChanged);
+    if (deps.createSharedHolders)
+        deps.createSharedHolders(*this);
 
     QWidget *content = nullptr;
     if (deps.buildContent) {

@@ -27,15 +27,21 @@ public:
         SettingsBloc::ProfileSync profileSync;
         // The catalogue behind the product store; none gives an empty store whose writes refuse.
         std::shared_ptr<ProductRepository> products;
-        // Opens the add-item dialog over a screen (the router's stand-in when empty).
-        std::function<void(QWidget *context)> openAddItemDialog;
+        // Opens the add-item dialog over a screen and runs `onClosed` once it has closed (the
+        // router's stand-in when empty).
+        std::function<void(QWidget *context, std::function<void()> onClosed)> openAddItemDialog;
+        // Creates the shared holders of the screen areas as children of the root view, which
+        // owns them for the process (screens find them among its children); before the
+        // routed content is built.
+        std::function<void(TarvelloApp &)> createSharedHolders;
         // Builds the routed content below the holders; the router's shell when empty (the
         // screens are registered with the router beforehand, by the screen registry).
         std::function<QWidget *(TarvelloApp &)> buildContent;
     };
 
     // Creates the shared holders whose subsystems exist (the settings holder and the
-    // product store, which start loading at once) and the routed content.
+    // product store, which start loading at once, then those of `createSharedHolders`) and
+    // the routed content.
     explicit TarvelloApp(Deps deps, QWidget *parent = nullptr);
     ~TarvelloApp() override;
 

@@ -108,9 +108,9 @@ void RouterService::go(const QString &location, const QVariant &extra)
     navigate(location, extra, false);
 }
 
-void RouterService::push(const QString &location, const QVariant &extra)
+void RouterService::push(const QString &location, const QVariant &extra, std::function<void()> onPopped)
 {
-    navigate(location, extra, true);
+    navigate(location, extra, true, std::move(onPopped));
 }
 
 QString RouterService::pageKey(const RouteEntry &entry, const RouteMatch &match)
@@ -161,7 +161,7 @@ void RouterService::showNotFound(const QString &error, bool push)
     showCurrent();
 }
 
-void RouterService::navigate(const QString &location, const QVariant &extra, bool push)
+void RouterService::navigate(const QString &location, const QVariant &extra, bool push, std::function<void()> onPopped)
 {
     const AuthSession &session = AuthSession::instance();
     const RouteResolution resolution
@@ -179,7 +179,8 @@ void RouterService::navigate(const QString &location, const QVariant &extra, boo
             dropShell();
         }
         QWidget *page = buildPage(leaf, match);
-        _fullScreen.append(Page { match.location, match.location, page });
+        _fullScreen.append(
+            Page { match.location, match.location, page, push ? std::move(onPopped) : std::function<void()>() });
         _fullScreenStack->addWidget(page);
         showCurrent();
         return;
@@ -195,7 +196,7 @@ void RouterService::navigate(const QString &location, const QVariant &extra, boo
     QStackedWidget *navigator = _shell->branchNavigator(leaf.branch);
     if (push) {
         QWidget *page = buildPage(leaf, match);
-        stack.append(Page { match.location, match.location, page });
+        stack.append(Page { match.location, match.location, page, std::move(onPopped) });
         navigator->addWidget(page);
     } else {
         RouteMatch parentMatch = match;
@@ -286,12 +287,12 @@ void RouterService::pop()
 {
     if (!canPop())
         return;
-    if (!_fullScreen.isEmpty()) {
-        release(_fullScreen.takeLast().widget);
-    } else {
-        release(_branches[size_t(_currentBranch)].takeLast().widget);
-    }
+    Page popped = !_fullScreen.isEmpty() ? _fullScreen.takeLast() : _branches[size_t(_currentBranch)].takeLast();
+    release(popped.widget);
     showCurrent();
+    // The page below is current again when its callback runs.
+    if (popped.onPopped)
+        popped.onPopped();
 }
 
 void RouterService::goBranch(int branch)
@@ -315,10 +316,10 @@ std::shared_ptr<const SearchData> RouterService::searchData() const
     return nothingLoaded;
 }
 
-void RouterService::openAddItemDialog(QWidget *context)
+void RouterService::openAddItemDialog(QWidget *context, std::function<void()> onClosed)
 {
     if (_deps.openAddItemDialog) {
-        _deps.openAddItemDialog(context);
+        _deps.openAddItemDialog(context, std::move(onClosed));
         return;
     }
     // Stand-in until the item editor exists: names the dialog so the path can be tested.
@@ -328,6 +329,8 @@ void RouterService::openAddItemDialog(QWidget *context)
     dialog->setWindowTitle(QStringLiteral("Add Item"));
     auto *layout = new QVBoxLayout(dialog);
     layout->addWidget(new QLabel(QStringLiteral("AddItemDialog")));
+    if (onClosed)
+        connect(dialog, &QDialog::finished, this, [onClosed = std::move(onClosed)](int) { onClosed(); });
     dialog->open();
 }
 

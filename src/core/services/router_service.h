@@ -31,8 +31,9 @@ public:
         SettingsBloc *settings = nullptr;
         ProductBloc *products = nullptr; // the shared product store, when there is one
         RouteTable::Lookups lookups;
-        // Opens the add-item dialog over `context`; a stand-in dialog when empty.
-        std::function<void(QWidget *context)> openAddItemDialog;
+        // Opens the add-item dialog over `context` and runs `onClosed` (when set) once it has
+        // closed, however it closed; a stand-in dialog when empty.
+        std::function<void(QWidget *context, std::function<void()> onClosed)> openAddItemDialog;
         QString initialLocation = QStringLiteral("/splash");
         // What the shared holders have loaded, for universal search (nothing loaded when empty).
         std::function<std::shared_ptr<const SearchData>()> searchSource;
@@ -57,8 +58,9 @@ public:
 
     // Replaces the current location (the guard and forwarding entries first).
     void go(const QString &location, const QVariant &extra = {});
-    // Opens a location on top of the current page; back returns here.
-    void push(const QString &location, const QVariant &extra = {});
+    // Opens a location on top of the current page; back returns here. `onPopped` runs once,
+    // after the pushed page was popped (not when a later go() discards it).
+    void push(const QString &location, const QVariant &extra = {}, std::function<void()> onPopped = {});
     bool canPop() const;
     void pop();
 
@@ -71,7 +73,7 @@ public:
 
     QString currentLocation() const;
     QWidget *currentPage() const;
-    void openAddItemDialog(QWidget *context);
+    void openAddItemDialog(QWidget *context, std::function<void()> onClosed = {});
 
 Q_SIGNALS:
     void locationChanged(const QString &location);
@@ -82,9 +84,10 @@ private:
         QString location;
         QString key;
         QPointer<QWidget> widget;
+        std::function<void()> onPopped;
     };
 
-    void navigate(const QString &location, const QVariant &extra, bool push);
+    void navigate(const QString &location, const QVariant &extra, bool push, std::function<void()> onPopped = {});
     QWidget *buildPage(const RouteEntry &entry, const RouteMatch &match);
     void showNotFound(const QString &error, bool push);
     void ensureShell();

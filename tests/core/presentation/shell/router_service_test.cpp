@@ -64,6 +64,41 @@ TEST_F(RouterTest, PushStacksAndPopReturns)
     EXPECT_EQ(location(), QStringLiteral("/reports?tab=expenses"));
 }
 
+TEST_F(RouterTest, APushedPagesCallbackRunsOnceWhenItIsPoppedAndNotWhenItIsDiscarded)
+{
+    start();
+    QStringList seen;
+    router->push(QStringLiteral("/reports"), {}, [&] { seen << location(); });
+    router->push(QStringLiteral("/team"), {}, [&] { seen << location(); });
+    EXPECT_TRUE(seen.isEmpty());
+    router->pop();
+    EXPECT_EQ(seen, QStringList { QStringLiteral("/reports") }); // the page below is current
+    router->pop();
+    EXPECT_EQ(seen, (QStringList { QStringLiteral("/reports"), QStringLiteral("/") }));
+    router->pop(); // nothing left to pop: nothing runs again
+    EXPECT_EQ(seen.size(), 2);
+
+    // A go() that replaces the stack discards the page without calling back.
+    router->push(QStringLiteral("/reports"), {}, [&] { seen << QStringLiteral("discarded"); });
+    router->go(QStringLiteral("/"));
+    EXPECT_EQ(location(), QStringLiteral("/"));
+    EXPECT_FALSE(router->canPop());
+    EXPECT_EQ(seen.size(), 2);
+}
+
+TEST_F(RouterTest, TheStandInAddItemDialogReportsItsClosing)
+{
+    start();
+    int closed = 0;
+    RouterService bare(RouterService::Deps { nullptr, {}, {}, QStringLiteral("/") });
+    bare.openAddItemDialog(window.get(), [&] { ++closed; });
+    auto *dialog = window->findChild<QDialog *>(QStringLiteral("addItemDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(closed, 0);
+    dialog->reject();
+    EXPECT_EQ(closed, 1);
+}
+
 TEST_F(RouterTest, WrongExtraShowsTheErrorPanel)
 {
     start();

@@ -76,7 +76,7 @@ protected:
     void start(int width = 1280, RouterService::Deps deps = {})
     {
         deps.initialLocation = QStringLiteral("/");
-        deps.openAddItemDialog = [this](QWidget *) { ++addItemDialogs; };
+        deps.openAddItemDialog = [this](QWidget *, std::function<void()>) { ++addItemDialogs; };
         router = std::make_unique<RouterService>(std::move(deps));
         window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(window.get());

@@ -1,0 +1,116 @@
+// The dashboard loader: the six reads, the window and the newest-load-wins rule.
+#include "features/dashboard/presentation/bloc/dashboard_bloc.h"
+
+#include "core/database/database_helper.h"
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
+#include "features/dashboard/presentation/bloc/dashboard_figures.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFutureWatcher>
+
+namespace tarvello {
+namespace {
+
+struct LoadOutcome
+{
+    bool superseded = false;
+    std::optional<DashboardLoaded> loaded;
+    QString error;
+};
+
+LoadOutcome runLoad(DatabaseHelper &database, const std::optional<QString> &timeframe, quint64 generation,
+    const std::shared_ptr<std::atomic<quint64>> &latest)
+{
+    const auto superseded = [&] { return latest->load() != generation; };
+    LoadOutcome outcome;
+    try {
+        // A burst of events leaves a queue of loads; only the newest needs its reads.
+        if (superseded()) {
+            outcome.superseded = true;
+            return outcome;
+        }
+        DashboardReads reads;
+        reads.invoices = database.getInvoices();
+        reads.products = database.getProducts();
+        reads.expenses = database.getExpenses();
+        const QDateTime now = platform::clock().now();
+        const DashboardWindow window = chooseDashboardWindow(timeframe, reads.invoices, now);
+        const std::optional<QDateTime> to = window.start ? std::optional<QDateTime>(now) : std::nullopt;
+        reads.profitAndLoss = database.getProfitAndLossReport(window.start, to);
+        reads.purchases = database.getPurchases(window.start, to);
+        reads.contacts = database.getContacts();
+        if (superseded()) {
+            outcome.superseded = true;
+            return outcome;
+        }
+        outcome.loaded = computeDashboardFigures(window, reads, now);
+    } catch (const std::exception &error) {
+        outcome.error = QStringLiteral("Failed to load dashboard data: ") + QString::fromUtf8(error.what());
+    }
+    return outcome;
+}
+
+} // namespace
+
+DashboardBloc::DashboardBloc(DatabaseHelper &database, QObject *parent)
+    : QObject(parent)
+    , _database(database)
+{
+    qRegisterMetaType<DashboardState>();
+    // One load reads at a time; the database serialises its calls anyway, and a queued
+    // load that was superseded meanwhile is skipped before it reads.
+    _pool.setMaxThreadCount(1);
+}
+
+DashboardBloc::~DashboardBloc()
+{
+    _latest->fetch_add(1);
+    _pool.waitForDone();
+}
+
+void DashboardBloc::add(const DashboardEvent &event)
+{
+    if (const auto *update = std::get_if<UpdateTimeframe>(&event)) {
+        add(LoadDashboardData { update->timeframe });
+        return;
+    }
+    load(std::get<LoadDashboardData>(event).timeframe);
+}
+
+void DashboardBloc::emitState(DashboardState state)
+{
+    _state = std::move(state);
+    Q_EMIT stateChanged(_state);
+}
+
+void DashboardBloc::load(const std::optional<QString> &timeframe)
+{
+    Q_EMIT loadStarted(timeframe ? (timeframe->isNull() ? QStringLiteral("") : *timeframe) : QString());
+    if (!std::holds_alternative<DashboardLoaded>(_state))
+        emitState(DashboardLoading {});
+    const quint64 generation = _latest->fetch_add(1) + 1;
+    ++_inFlight;
+    // A watcher owned by the holder, not QFuture::then(this, ...): Qt 6.4 asserts when the
+    // context object of a continuation is gone before the work finishes.
+    auto *watcher = new QFutureWatcher<LoadOutcome>(this);
+    connect(watcher, &QFutureWatcher<LoadOutcome>::finished, this, [this, watcher, generation] {
+        LoadOutcome outcome = watcher->result();
+        watcher->deleteLater();
+        --_inFlight;
+        if (!outcome.superseded && _latest->load() == generation) {
+            if (outcome.loaded)
+                emitState(std::move(*outcome.loaded));
+            else
+                emitState(DashboardError { outcome.error });
+        }
+        if (_inFlight == 0)
+            Q_EMIT idle();
+    });
+    DatabaseHelper *database = &_database;
+    watcher->setFuture(QtConcurrent::run(&_pool, [database, timeframe, generation, latest = _latest] {
+        return runLoad(*database, timeframe, generation, latest);
+    }));
+}
+
+} // namespace tarvello

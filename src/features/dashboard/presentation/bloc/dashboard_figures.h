@@ -1,0 +1,49 @@
+// The home screen's figures computed from the rows the database service returns. Pure: no
+// database, no clock; the loader hands in the rows and "now".
+#pragma once
+
+#include "features/dashboard/presentation/bloc/dashboard_state.h"
+
+#include <QtCore/QDateTime>
+
+#include <optional>
+#include <stdexcept>
+
+namespace tarvello {
+
+// A row whose numeric column holds something other than a number.
+class DashboardDataError final : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The time window of one load: its name and where it starts (none: every date counts).
+struct DashboardWindow
+{
+    QString name;
+    std::optional<QDateTime> start;
+};
+
+// Everything one load reads, in the order it reads it.
+struct DashboardReads
+{
+    std::vector<JsonMap> invoices; // newest date first
+    std::vector<JsonMap> products;
+    std::vector<JsonMap> expenses;
+    JsonMap profitAndLoss; // the report over the window
+    std::vector<JsonMap> purchases; // dated in the window
+    std::vector<JsonMap> contacts;
+};
+
+// The window to compute. A requested name is taken as it is; without one the window is
+// "Today" when an invoice that is neither cancelled nor a draft is dated from today's
+// start on (tomorrow's included), else "Weekly".
+DashboardWindow chooseDashboardWindow(
+    const std::optional<QString> &requested, const std::vector<JsonMap> &invoices, const QDateTime &now);
+
+// All sixteen figures. Throws DashboardDataError when a numeric column holds text.
+DashboardLoaded computeDashboardFigures(
+    const DashboardWindow &window, const DashboardReads &reads, const QDateTime &now);
+
+} // namespace tarvello

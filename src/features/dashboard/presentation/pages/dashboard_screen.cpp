@@ -1,0 +1,387 @@
+// The home screen frame: states, layout widths, debounced reload, toast timing, keys.
+#include "features/dashboard/presentation/pages/dashboard_screen.h"
+
+#include "core/database/database_helper.h"
+#include "core/presentation/settings/settings_bloc.h"
+#include "core/theme/palette.h"
+#include "features/dashboard/presentation/bloc/dashboard_bloc.h"
+#include "features/dashboard/presentation/widgets/dashboard_top_bar.h"
+#include "features/dashboard/presentation/widgets/progress_ring.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tarvello {
+
+DashboardScreen::DashboardScreen(Deps deps, QWidget *parent)
+    : QWidget(parent)
+    , _deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("dashboardScreen"));
+    // The page is the keyboard scope of the counter's function keys.
+    setFocusPolicy(Qt::StrongFocus);
+
+    _bloc = _deps.bloc;
+    if (!_bloc) {
+        _privateBloc = std::make_unique<DashboardBloc>(_deps.database ? *_deps.database : DatabaseHelper::instance());
+        _bloc = _privateBloc.get();
+    }
+
+    _reloadTimer.setSingleShot(true);
+    _reloadTimer.setTimerType(Qt::PreciseTimer);
+    connect(&_reloadTimer, &QTimer::timeout, this, &DashboardScreen::onReloadTimer);
+    _toastTimer.setSingleShot(true);
+    connect(&_toastTimer, &QTimer::timeout, this, [this] {
+        _toastVisible = false;
+        placeFloating();
+    });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _pages = new QStackedWidget;
+    _pages->setObjectName(QStringLiteral("dashboardPages"));
+    layout->addWidget(_pages);
+
+    _loadingPage = new QWidget;
+    _loadingPage->setObjectName(QStringLiteral("dashboardLoadingPage"));
+    auto *loadingLayout = new QVBoxLayout(_loadingPage);
+    loadingLayout->addWidget(new ProgressRing, 0, Qt::AlignCenter);
+    _pages->addWidget(_loadingPage);
+
+    auto *errorPage = new QWidget;
+    errorPage->setObjectName(QStringLiteral("dashboardErrorPage"));
+    auto *errorLayout = new QVBoxLayout(errorPage);
+    _error = new QLabel;
+    _error->setObjectName(QStringLiteral("dashboardErrorLabel"));
+    _error->setTextFormat(Qt::PlainText);
+    _error->setWordWrap(true);
+    _error->setAlignment(Qt::AlignCenter);
+    errorLayout->addWidget(_error, 0, Qt::AlignCenter);
+    _pages->addWidget(errorPage);
+
+    _loadedPage = new QWidget;
+    _loadedPage->setObjectName(QStringLiteral("dashboardLoadedPage"));
+    auto *loadedLayout = new QVBoxLayout(_loadedPage);
+    loadedLayout->setContentsMargins(0, 0, 0, 0);
+    _scroll = new QScrollArea;
+    _scroll->setObjectName(QStringLiteral("dashboardScrollArea"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setFocusPolicy(Qt::NoFocus);
+    loadedLayout->addWidget(_scroll);
+    _pages->addWidget(_loadedPage);
+
+    connect(_bloc, &DashboardBloc::stateChanged, this, &DashboardScreen::onStateChanged);
+    if (_deps.changes)
+        connect(_deps.changes, &MutationNotifier::valueChanged, this, &DashboardScreen::requestReload);
+    if (_deps.settings)
+        connect(_deps.settings, &SettingsBloc::stateChanged, this, &DashboardScreen::refreshTopBar);
+
+    updateLayoutFlags();
+    draw();
+    if (_privateBloc)
+        _privateBloc->add(LoadDashboardData {});
+}
+
+DashboardScreen::~DashboardScreen()
+{
+    // Stop first: nothing may fire into a screen being taken apart.
+    _reloadTimer.stop();
+    _toastTimer.stop();
+}
+
+DashboardTopBar *DashboardScreen::topBar() const
+{
+    return _topBar;
+}
+
+void DashboardScreen::requestReload()
+{
+    _reloadTimer.start(kReloadDebounceMs);
+}
+
+void DashboardScreen::onReloadTimer()
+{
+    // A private holder is not the application's: database changes leave it alone.
+    if (_privateBloc)
+        return;
+    bool shown = false;
+    const QString timeframe = shownTimeframe(&shown);
+    _bloc->add(LoadDashboardData { shown ? std::optional<QString>(timeframe) : std::nullopt });
+}
+
+QString DashboardScreen::shownTimeframe(bool *shown) const
+{
+    const auto *loaded = std::get_if<DashboardLoaded>(&_bloc->state());
+    *shown = loaded != nullptr;
+    return loaded ? loaded->timeframe : QString();
+}
+
+void DashboardScreen::onStateChanged()
+{
+    const auto *loaded = std::get_if<DashboardLoaded>(&_bloc->state());
+    // The out-of-stock toast: once per screen life, for a state that arrives while the
+    // screen is shown (not the one it first showed), and only with notifications on.
+    const bool notifications = !_deps.settings || _deps.settings->state().notificationsEnabled;
+    if (loaded && _everShown && notifications && loaded->outOfStockCount >= 1 && !_toastShown) {
+        _toastVisible = true;
+        _toastShown = true;
+        _toastTimer.start(kToastMs);
+    }
+    draw();
+}
+
+void DashboardScreen::draw()
+{
+    const DashboardState &state = _bloc->state();
+    if (const auto *error = std::get_if<DashboardError>(&state)) {
+        _error->setText(error->message);
+        _pages->setCurrentWidget(_error->parentWidget());
+    } else if (const auto *loaded = std::get_if<DashboardLoaded>(&state)) {
+        buildLoadedPage(*loaded);
+        _pages->setCurrentWidget(_loadedPage);
+    } else {
+        _pages->setCurrentWidget(_loadingPage);
+    }
+    placeFloating();
+}
+
+QWidget *DashboardScreen::section(const DashboardSectionBuilder &builder, const DashboardSectionContext &context,
+    const char *name, const QString &caption)
+{
+    if (builder) {
+        if (QWidget *built = builder(context))
+            return built;
+    }
+    // Holds the section's place until its builder is given.
+    auto *card = new QFrame;
+    card->setObjectName(QLatin1String(name));
+    card->setProperty("role", QStringLiteral("card"));
+    card->setMinimumHeight(120);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(
+        palette::spacing::kLarge, palette::spacing::kLarge, palette::spacing::kLarge, palette::spacing::kLarge);
+    auto *label = new QLabel(caption);
+    label->setProperty("role", QStringLiteral("secondary"));
+    layout->addWidget(label, 0, Qt::AlignTop | Qt::AlignLeft);
+    return card;
+}
+
+void DashboardScreen::buildLoadedPage(const DashboardLoaded &state)
+{
+    const int scrolled = _scroll->verticalScrollBar()->value();
+    const DashboardSectionContext context { state, currencySymbol(), _wide, *_bloc, [this] { requestReload(); },
+        _deps.push };
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("pageBackground"));
+    auto *layout = new QVBoxLayout(content);
+    const int side = _wide ? palette::spacing::kSection : palette::spacing::kLarge;
+    layout->setContentsMargins(side, palette::spacing::kLarge, side, palette::spacing::kSection);
+    layout->setSpacing(palette::spacing::kLarge);
+
+    _topBar = nullptr;
+    if (_compact) {
+        DashboardTopBar::Deps bar;
+        bar.toggleTheme = [this] {
+            if (_deps.settings)
+                _deps.settings->add(ToggleTheme { !_deps.settings->state().isDark() });
+        };
+        bar.openProfile = [this] {
+            if (_deps.push)
+                _deps.push(QStringLiteral("/profile"), {});
+        };
+        bar.signOut = [this] {
+            if (_deps.logout)
+                _deps.logout();
+        };
+        _topBar = new DashboardTopBar(std::move(bar));
+        layout->addWidget(_topBar);
+        refreshTopBar();
+    }
+
+    layout->addWidget(section(_deps.sections.keyFigures, context, "keyFiguresSection", QStringLiteral("Key figures")));
+
+    auto *middle = new QWidget;
+    middle->setObjectName(QStringLiteral("middleSection"));
+    QBoxLayout *middleLayout = _wide ? static_cast<QBoxLayout *>(new QHBoxLayout(middle)) : new QVBoxLayout(middle);
+    middleLayout->setContentsMargins(0, 0, 0, 0);
+    middleLayout->setSpacing(palette::spacing::kLarge);
+    QWidget *sales = section(_deps.sections.salesOverview, context, "salesOverviewSection", QStringLiteral("Sales"));
+    QWidget *collections
+        = section(_deps.sections.collections, context, "collectionsSection", QStringLiteral("Collections"));
+    if (_wide) {
+        middleLayout->addWidget(sales, 60, Qt::AlignTop);
+        middleLayout->addWidget(collections, 40, Qt::AlignTop);
+    } else {
+        middleLayout->addWidget(sales);
+        middleLayout->addWidget(collections);
+    }
+    layout->addWidget(middle);
+
+    layout->addWidget(section(_deps.sections.bottom, context, "bottomSection", QStringLiteral("Invoices and stock")));
+    layout->addStretch(1);
+
+    delete _scroll->takeWidget();
+    _scroll->setWidget(content);
+    _scroll->verticalScrollBar()->setValue(scrolled);
+
+    delete _toast.data();
+    delete _advisor.data();
+    if (_toastVisible && state.outOfStockCount > 0 && _deps.sections.outOfStockToast)
+        _toast = _deps.sections.outOfStockToast(context);
+    if (_deps.sections.advisorButton)
+        _advisor = _deps.sections.advisorButton(context);
+    for (QWidget *floating : { _toast.data(), _advisor.data() }) {
+        if (floating) {
+            floating->setParent(_loadedPage);
+            floating->show();
+        }
+    }
+}
+
+void DashboardScreen::placeFloating()
+{
+    // The toast leaves when its time is up; a rebuilt page brings it back only while shown.
+    if (_toast && !_toastVisible)
+        delete _toast.data();
+    const int side = _wide ? palette::spacing::kSection : palette::spacing::kLarge;
+    if (_toast) {
+        _toast->adjustSize();
+        _toast->move(_loadedPage->width() - side - _toast->width(), 14);
+        _toast->raise();
+    }
+    if (_advisor) {
+        _advisor->adjustSize();
+        _advisor->move(_loadedPage->width() - palette::spacing::kSection - _advisor->width(),
+            _loadedPage->height() - palette::spacing::kSection - _advisor->height());
+        _advisor->raise();
+    }
+}
+
+void DashboardScreen::refreshTopBar()
+{
+    if (!_topBar)
+        return;
+    const bool dark = _deps.settings ? _deps.settings->state().isDark() : true;
+    _topBar->refresh(userName(), businessName(), dark);
+}
+
+bool DashboardScreen::updateLayoutFlags()
+{
+    const int width = window()->width();
+    const bool wide = width >= kWideWidth;
+    const bool compact = width < kCompactWidth;
+    const bool changed = wide != _wide || compact != _compact;
+    _wide = wide;
+    _compact = compact;
+    return changed;
+}
+
+void DashboardScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (updateLayoutFlags() && std::holds_alternative<DashboardLoaded>(_bloc->state()))
+        draw();
+    else
+        placeFloating();
+}
+
+void DashboardScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (updateLayoutFlags())
+        draw();
+    if (!_everShown) {
+        _everShown = true;
+        if (!focusWidget())
+            setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool DashboardScreen::actOnFunctionKey(int key)
+{
+    const auto push = [this](const char *location) {
+        if (_deps.push)
+            _deps.push(QLatin1String(location), {});
+    };
+    switch (key) {
+    case Qt::Key_F1:
+        push("/finance/add");
+        return true;
+    case Qt::Key_F2:
+        push("/finance/purchases");
+        return true;
+    case Qt::Key_F3:
+        if (_deps.openAddItemDialog)
+            _deps.openAddItemDialog(this, [self = QPointer<DashboardScreen>(this)] {
+                if (self)
+                    self->requestReload();
+            });
+        return true;
+    case Qt::Key_F4:
+        push("/items/expiry");
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DashboardScreen::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (mods == Qt::NoModifier && key >= Qt::Key_F1 && key <= Qt::Key_F4) {
+        // Held down, a key acts once: its repeats are taken and do nothing.
+        if (!event->isAutoRepeat())
+            actOnFunctionKey(key);
+        event->accept();
+        return;
+    }
+    // The pull-down reload, from the keyboard: the window shown, not waiting for the load.
+    if (mods == Qt::ControlModifier && key == Qt::Key_R) {
+        bool shown = false;
+        const QString timeframe = shownTimeframe(&shown);
+        if (shown) {
+            _bloc->add(LoadDashboardData { timeframe });
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QString DashboardScreen::userName() const
+{
+    if (_deps.settings) {
+        const QString name = _deps.settings->state().userName.value_or(QString()).trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    const QString cached = _deps.cachedUserName ? _deps.cachedUserName().trimmed() : QString();
+    return cached.isEmpty() ? QStringLiteral("User") : cached;
+}
+
+QString DashboardScreen::businessName() const
+{
+    if (_deps.settings) {
+        const QString name = _deps.settings->state().businessName.value_or(QString()).trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    const QString cached = _deps.cachedBusinessName ? _deps.cachedBusinessName().trimmed() : QString();
+    return cached.isEmpty() ? QStringLiteral("My Store") : cached;
+}
+
+QString DashboardScreen::currencySymbol() const
+{
+    return _deps.settings ? _deps.settings->state().currencySymbol() : QStringLiteral("₹");
+}
+
+} // namespace tarvello

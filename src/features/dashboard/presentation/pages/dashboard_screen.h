@@ -1,0 +1,119 @@
+// The home screen: the dashboard's figures laid out for the window, its reloads and the
+// counter's function keys.
+#pragma once
+
+#include "features/dashboard/presentation/widgets/dashboard_sections.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+
+namespace tarvello {
+
+class DashboardBloc;
+class DashboardTopBar;
+class DatabaseHelper;
+class MutationNotifier;
+class SettingsBloc;
+struct DashboardLoaded;
+
+class DashboardScreen final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DashboardScreen)
+
+public:
+    static constexpr int kReloadDebounceMs = 300;
+    static constexpr int kToastMs = 5000;
+    static constexpr int kWideWidth = 1100; // and up: sections side by side
+    static constexpr int kCompactWidth = 800; // below: the screen's own top bar
+
+    struct Deps
+    {
+        // The application's holder. When null the screen makes a private one over
+        // `database` and loads it at once; database changes then reload nothing.
+        DashboardBloc *bloc = nullptr;
+        DatabaseHelper *database = nullptr;
+        SettingsBloc *settings = nullptr;
+        // The database's change counter; a reload follows 300 ms after its last change.
+        MutationNotifier *changes = nullptr;
+        // The sign-in service's cached names ("User", "My Store" when none) and sign-out.
+        std::function<QString()> cachedUserName;
+        std::function<QString()> cachedBusinessName;
+        std::function<void()> logout;
+        // Opens a location over the home screen; `onClosed` (may be empty) runs once it is popped.
+        std::function<void(const QString &location, std::function<void()> onClosed)> push;
+        // Opens the add item dialog with its defaults; `onClosed` runs when it closes.
+        std::function<void(QWidget *context, std::function<void()> onClosed)> openAddItemDialog;
+        DashboardSections sections;
+    };
+
+    explicit DashboardScreen(Deps deps, QWidget *parent = nullptr);
+    ~DashboardScreen() override;
+
+    DashboardBloc &bloc() const { return *_bloc; }
+    bool usesPrivateHolder() const { return _privateBloc != nullptr; }
+
+    // The debounced reload: (re)starts the 300 ms timer; when it fires, the application's
+    // holder reloads the window shown (the default window unless figures are shown).
+    void requestReload();
+
+    bool isWide() const { return _wide; }
+    bool isCompact() const { return _compact; }
+    bool isToastVisible() const { return _toastVisible; }
+    bool wasToastShown() const { return _toastShown; }
+    DashboardTopBar *topBar() const;
+    // The pending reload and the toast's time on screen (for tests to inspect and run early).
+    QTimer &reloadTimer() { return _reloadTimer; }
+    QTimer &toastTimer() { return _toastTimer; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void onStateChanged();
+    void onReloadTimer();
+    void draw();
+    void buildLoadedPage(const DashboardLoaded &state);
+    QWidget *section(const DashboardSectionBuilder &builder, const DashboardSectionContext &context, const char *name,
+        const QString &caption);
+    void placeFloating();
+    void refreshTopBar();
+    bool updateLayoutFlags();
+    bool actOnFunctionKey(int key);
+    QString shownTimeframe(bool *shown) const;
+    QString userName() const;
+    QString businessName() const;
+    QString currencySymbol() const;
+
+    Deps _deps;
+    std::unique_ptr<DashboardBloc> _privateBloc;
+    DashboardBloc *_bloc = nullptr;
+    QTimer _reloadTimer;
+    QTimer _toastTimer;
+    bool _toastVisible = false;
+    bool _toastShown = false;
+    bool _everShown = false;
+    bool _wide = false;
+    bool _compact = false;
+
+    QStackedWidget *_pages = nullptr;
+    QWidget *_loadingPage = nullptr;
+    QLabel *_error = nullptr;
+    QWidget *_loadedPage = nullptr;
+    QScrollArea *_scroll = nullptr;
+    QPointer<DashboardTopBar> _topBar;
+    QPointer<QWidget> _toast;
+    QPointer<QWidget> _advisor;
+};
+
+} // namespace tarvello
