@@ -27,6 +27,8 @@ core/net                        core/net core/utils core/config core/platform
 core/presentation               core libs/pdf_kit
 core/theme                      core/theme core/config
 core/services                   core libs/pdf_kit
+core/services/ai                core/services/ai core/services/document core/net core/models core/utils core/config core/platform
+core/services/document          core/services/document core/models core/utils core/config core/platform
 libs/legacy_xls                 libs/legacy_xls
 libs/pdf_kit                    libs/pdf_kit core/utils
 more/data                       more/data more/domain core/database/sqlite core/platform core/zip core/utils core/models core/config libs/legacy_xls
