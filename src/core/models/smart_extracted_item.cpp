@@ -6,6 +6,7 @@
 #include "core/utils/date_text.h"
 #include "core/utils/record_format_error.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUuid>
 
@@ -130,6 +131,26 @@ QString extractedShortRate(double rate)
 std::optional<QString> extractedTrimmedOrAbsent(const std::optional<QString> &text)
 {
     return extractedTrimmedCode(text);
+}
+
+// The expiry of a line. A bill's lines share a handful of expiry dates, and reading one as
+// local time asks the system for its time zone every time (a file check on Linux), so the
+// dates read last are remembered per thread.
+std::optional<QDateTime> extractedExpiry(const JsonMap &map)
+{
+    const std::optional<QString> text = fields::text(map, "expiryDate");
+    if (!text)
+        return std::nullopt;
+    constexpr qsizetype kRemembered = 256;
+    thread_local QHash<QString, std::optional<QDateTime>> recent;
+    const auto known = recent.constFind(*text);
+    if (known != recent.constEnd())
+        return *known;
+    if (recent.size() >= kRemembered)
+        recent.clear();
+    const std::optional<QDateTime> parsed = parseIsoDateTime(*text);
+    recent.insert(*text, parsed);
+    return parsed;
 }
 
 double extractedFiniteOr(double value, double fallback)
@@ -257,7 +278,7 @@ SmartExtractedItem SmartExtractedItem::fromJson(const JsonMap &map)
         input.confidence = 0.5;
     }
 
-    input.expiryDate = fields::isoDateTime(map, "expiryDate");
+    input.expiryDate = extractedExpiry(map);
 
     std::optional<QString> code = extractedTrimmedText(map, { "barcode", "bar_code" });
     if (!code || code->isEmpty()) {
