@@ -23,6 +23,8 @@ key=$(sed -n 2p "$info")
 [ -n "$base" ] || { echo "run-with-double: the outside services double did not start" >&2; exit 1; }
 echo "Using the loopback outside services at $base (one-time codes are printed here)."
 
+# The double speaks plain http on 127.0.0.1; the application allows that only when told.
 export TARVELLO_BACKEND_BASE_URL="$base" TARVELLO_IDENTITY_AUTH_HOST="$base" \
-  TARVELLO_IDENTITY_TOKEN_HOST="$base" TARVELLO_PINCODE_BASE_URL="$base" TARVELLO_IDENTITY_API_KEY="$key"
+  TARVELLO_IDENTITY_TOKEN_HOST="$base" TARVELLO_PINCODE_BASE_URL="$base" TARVELLO_IDENTITY_API_KEY="$key" \
+  TARVELLO_GEMINI_BASE_URL="$base" TARVELLO_NETWORK_ALLOW_LOOPBACK_HTTP=true
 "$build_dir/bin/reridar"

@@ -10,6 +10,7 @@
 #include "core/presentation/app_exit.h"
 #include "core/presentation/startup_error_app.h"
 #include "core/presentation/tarvello_app.h"
+#include "core/services/ai/ai_service.h"
 #include "core/services/auth_session.h"
 #include "core/services/sync_coordinator_service.h"
 #include "core/services/update/desktop_update_service.h"
@@ -99,6 +100,8 @@ StartupSteps productionStartupSteps()
         // The migration stores name their per-account files after the same identity, read
         // afresh on every use.
         MigrationStagingStore::setAccountKeyProvider([] { return AuthService::instance().currentUserId(); });
+        // Bills go to the AI gateway under the signed-in account's identity token.
+        AIService::setIdTokenSource([] { return AuthService::instance().getFirebaseIdToken(); });
         AuthSession::setInstance(std::make_shared<ServiceAuthSession>(auth));
         AuthSession::instance().init();
     };

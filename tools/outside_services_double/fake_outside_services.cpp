@@ -1,4 +1,5 @@
-// Loopback doubles of the maker's backend, the hosted identity service and the postal lookup.
+// Loopback doubles of the maker's backend, the hosted identity service, the postal lookup
+// and Gemini's generateContent.
 #include "fake_outside_services.h"
 
 #include "pincode_directory.h"
@@ -90,8 +91,31 @@ void FakeOutsideServices::useForConfiguration() const
     config::setOverride(QStringLiteral("identity.token-host"), base);
     config::setOverride(QStringLiteral("identity.api-key"), QString::fromLatin1(apiKey));
     config::setOverride(QStringLiteral("pincode.base-url"), base);
+    config::setOverride(QStringLiteral("gemini.base-url"), base);
     // The double speaks plain http on 127.0.0.1.
     config::setOverride(QStringLiteral("network.allow-loopback-http"), QStringLiteral("true"));
+}
+
+FakeOutsideServices::Json FakeOutsideServices::cannedBill()
+{
+    return Json {
+        { "supplier",
+            { { "name", "NAVRANG PHARMA DISTRIBUTORS" }, { "gstin", "27AAPFN4821K1Z3" }, { "phone", "9822001122" },
+                { "address", "Shop 4, Market Yard, Pune 411037" } } },
+        { "invoice",
+            { { "billNumber", "B004512" }, { "billDate", "2026-04-15" }, { "taxableAmount", 1000.0 },
+                { "cgstAmount", 60.0 }, { "sgstAmount", 60.0 }, { "totalAmount", 1120.0 } } },
+        { "items",
+            Json::array({
+                { { "name", "Dolo 650 Tablet" }, { "quantity", 10 }, { "unit", "15's" }, { "purchasePrice", 22.5 },
+                    { "sellingPrice", 30.0 }, { "mrp", 33.6 }, { "taxRate", 12 }, { "hsnCode", "300490" },
+                    { "batchNumber", "DL2417" }, { "expiryDate", "2027-08-31" }, { "brand", "Micro Labs" } },
+                { { "name", "Volini Gel 30g" }, { "quantity", 5 }, { "unit", "pcs" }, { "purchasePrice", 98.0 },
+                    { "sellingPrice", 135.0 }, { "taxRate", 18 }, { "hsnCode", "30049099" } },
+                { { "name", "ORS Orange 200ml" }, { "quantity", 24 }, { "unit", "bottle" }, { "purchasePrice", 18.0 },
+                    { "sellingPrice", 25.0 }, { "taxRate", 12 }, { "barcode", "8901234500017" } },
+            }) },
+    };
 }
 
 void FakeOutsideServices::script(const std::string &path, Scripted reply)
@@ -204,6 +228,7 @@ void FakeOutsideServices::record(const httplib::Request &request)
     seen.body = request.body;
     seen.authorization = request.get_header_value("Authorization");
     seen.contentType = request.get_header_value("Content-Type");
+    seen.apiKeyHeader = request.get_header_value("x-goog-api-key");
     std::lock_guard lock(_mutex);
     _requests.push_back(seen);
 }
@@ -442,6 +467,40 @@ void FakeOutsideServices::route()
             return;
         }
         sendJson(response, 200, { { "completed", it->second.first }, { "profile", it->second.second } });
+    }));
+
+    // The AI bill gateway: reads every bill as the canned one. Its callers may be signed out.
+    _server->Post(gatewayPath, wrap([this](const auto &request, auto &response) {
+        const Json body = parseBody(request);
+        if (text(body, "imageBase64").empty() || text(body, "mimeType").empty()) {
+            sendJson(response, 400, { { "success", false }, { "message", "imageBase64 and mimeType are required" } });
+            return;
+        }
+        sendJson(response, 200, cannedBill());
+    }));
+
+    // ----- Gemini generateContent -----
+    // The key must come in its header; one in the address is refused like a missing one.
+    _server->Post(R"(/v1beta/models/([^/]+):generateContent)", wrap([this](const auto &request, auto &response) {
+        if (request.get_header_value("x-goog-api-key").empty() || request.has_param("key")) {
+            sendJson(response, 403,
+                { { "error",
+                    { { "code", 403 },
+                        { "message", "Method doesn't allow unregistered callers. Please use an API key." },
+                        { "status", "PERMISSION_DENIED" } } } });
+            return;
+        }
+        const Json body = parseBody(request);
+        if (!body.contains("contents") || !body.contains("system_instruction")) {
+            sendJson(response, 400, { { "error", { { "code", 400 }, { "message", "contents is required" } } } });
+            return;
+        }
+        sendJson(response, 200,
+            { { "candidates",
+                Json::array({ { { "content",
+                                    { { "role", "model" },
+                                        { "parts", Json::array({ { { "text", cannedBill().dump(2) } } }) } } },
+                    { "finishReason", "STOP" } } }) } });
     }));
 
     // ----- The hosted identity service -----

@@ -1,6 +1,7 @@
-// Loopback doubles of the maker's backend, the hosted identity service and the postal
-// PIN-code lookup: one cpp-httplib server on 127.0.0.1 that speaks their reply shapes,
-// keeps accounts in memory and can be told to fail.
+// Loopback doubles of the maker's backend (with its AI bill gateway), the hosted identity
+// service, the postal PIN-code lookup and Gemini's generateContent: one cpp-httplib server
+// on 127.0.0.1 that speaks their reply shapes, keeps accounts in memory and can be told to
+// fail.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -49,9 +50,18 @@ public:
         std::string body;
         std::string authorization;
         std::string contentType;
+        std::string apiKeyHeader; // x-goog-api-key
     };
 
     static constexpr const char *apiKey = "test-web-api-key-0123456789abcdefghijkl";
+    // The AI bill gateway and Gemini paths.
+    static constexpr const char *gatewayPath = "/api/ai/invoice-extract";
+    static std::string geminiPath(const std::string &model = "gemini-3.1-flash-lite")
+    {
+        return "/v1beta/models/" + model + ":generateContent";
+    }
+    // The bill both answer by default: a supplier, an invoice header and three lines.
+    static Json cannedBill();
 
     // Starts listening on 127.0.0.1, on `port` or (0) a free one. Throws
     // std::runtime_error when the port cannot be bound.
@@ -59,7 +69,7 @@ public:
     ~FakeOutsideServices();
 
     std::string baseUrl() const;
-    // Points the backend, identity and postal configuration values at this server.
+    // Points the backend, identity, postal and Gemini configuration values at this server.
     void useForConfiguration() const;
 
     void script(const std::string &path, Scripted reply);

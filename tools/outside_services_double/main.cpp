@@ -1,5 +1,6 @@
-// outside_services_double: the maker's backend, the hosted identity service and the
-// postal PIN-code lookup, as one loopback server for trying the application out.
+// outside_services_double: the maker's backend (with its AI bill gateway), the hosted
+// identity service, the postal PIN-code lookup and Gemini's generateContent, as one loopback
+// server for trying the application out.
 //
 //   outside_services_double [--port N] [--pincodes FILE]
 //
@@ -7,7 +8,8 @@
 // stopped. The postal lookup answers from the all-India PIN-code directory in the
 // checkout (data/pincode_directory.tsv.gz), or from FILE. Accounts live in memory; the one-time codes it "mails" are
 // printed on standard error. Point the application at it with the environment variables TARVELLO_BACKEND_BASE_URL,
-// TARVELLO_IDENTITY_AUTH_HOST, TARVELLO_IDENTITY_TOKEN_HOST, TARVELLO_PINCODE_BASE_URL (all the printed address) and
+// TARVELLO_IDENTITY_AUTH_HOST, TARVELLO_IDENTITY_TOKEN_HOST, TARVELLO_PINCODE_BASE_URL, TARVELLO_GEMINI_BASE_URL (all
+// the printed address), TARVELLO_NETWORK_ALLOW_LOOPBACK_HTTP=true and
 // TARVELLO_IDENTITY_API_KEY (printed on the second line) — scripts/run-with-double.sh does this.
 #include "fake_outside_services.h"
 #include "pincode_directory.h"
