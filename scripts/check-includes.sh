@@ -26,13 +26,9 @@ core/zip                        core/zip core/utils core/platform
 core/net                        core/net core/utils core/config core/platform
 core/presentation               core libs/pdf_kit features/inventory/presentation/bloc
 core/theme                      core/theme core/config
-<<<<<<< HEAD
 core/services                   core libs/pdf_kit features/inventory/presentation/bloc
-=======
-core/services                   core libs/pdf_kit
 core/services/ai                core/services/ai core/services/document core/net core/models core/utils core/config core/platform
 core/services/document          core/services/document core/models core/utils core/config core/platform
->>>>>>> ai-extract
 libs/legacy_xls                 libs/legacy_xls
 libs/pdf_kit                    libs/pdf_kit core/utils
 more/data                       more/data more/domain core/database/sqlite core/platform core/zip core/utils core/models core/config libs/legacy_xls
