@@ -21,6 +21,7 @@
 #include "features/inventory/presentation/pages/expiry_management_screen.h"
 #include "features/inventory/presentation/pages/product_list_screen.h"
 #include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
+#include "features/reports/presentation/reports_screen.h"
 #include "more/presentation/pages/security_settings_screen.h"
 
 #include <QtCore/QFuture>
@@ -263,6 +264,22 @@ void registerScreens()
             auto *screen = new KeyboardShortcutsScreen(deps);
             *self = screen;
             return screen;
+        });
+    RouterService::registerScreen(
+        QStringLiteral("ReportsScreen"), [](const ScreenSpec &screenSpec, const RouteMatch &) {
+            ReportsScreen::Deps deps;
+            deps.queries = ReportQueries::production();
+            deps.canGoBack = [] {
+                RouterService *router = RouterService::router();
+                return router && router->canPop();
+            };
+            deps.goBack = [] {
+                QTimer::singleShot(0, [] {
+                    if (RouterService *router = RouterService::router())
+                        router->pop();
+                });
+            };
+            return new ReportsScreen(std::move(deps), arg(screenSpec, "tab"));
         });
 }
 

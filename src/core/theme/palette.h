@@ -81,6 +81,29 @@ inline constexpr QRgb kTeal = 0xFF14B8A6;
 inline constexpr QRgb kGrey = 0xFF94A3B8;
 } // namespace accent
 
+// The reports page: its accent green, the sales-register blue, the profit and loss
+// tones and its statement type sizes (pixels).
+namespace reports {
+inline constexpr QRgb kAccent = 0xFF005C48; // the page's accent green
+inline constexpr QRgb kAccentBright = 0xFF0D9488; // the far end of the profit gradient
+inline constexpr QRgb kAccentOnDark = 0xFF2DD4BF; // the accent as text on a dark page
+inline constexpr QRgb kLossDeep = 0xFFB91C1C;
+inline constexpr QRgb kLossBright = 0xFFEF4444;
+inline constexpr QRgb kGain = 0xFF16A34A; // positive amounts
+inline constexpr QRgb kLoss = 0xFFDC2626; // negative amounts and failures
+inline constexpr QRgb kDocxBlue = 0xFF2563EB; // the sales-register download
+inline constexpr QRgb kAssetsBlue = 0xFF2563EB;
+inline constexpr QRgb kLiabilitiesOrange = 0xFFEA580C;
+inline constexpr QRgb kOnAccent = 0xFFFFFFFF;
+inline constexpr int kStatementLabel = 13;
+inline constexpr int kStatementLabelBold = 14;
+inline constexpr int kStatementAmount = 13;
+inline constexpr int kStatementAmountBold = 15;
+inline constexpr int kSubtitle = 11;
+inline constexpr int kHeadlineAmount = 32;
+inline constexpr int kTabHeight = 40;
+} // namespace reports
+
 // Corner radii in pixels.
 namespace radius {
 inline constexpr int kCard = 12;

@@ -1,0 +1,351 @@
+// The reports page frame: header, period bar, tabs and what each report tab shows.
+#include "features/reports/presentation/reports_screen.h"
+
+#include "core/presentation/widgets/floating_message.h"
+#include "core/theme/palette.h"
+#include "features/reports/domain/report_tabs.h"
+#include "features/reports/presentation/profit_and_loss_view.h"
+#include "features/reports/presentation/report_period_bar.h"
+#include "features/reports/presentation/report_tab_frame.h"
+#include "features/reports/presentation/report_widgets.h"
+#include "features/reports/presentation/tarvello_sheet_view.h"
+#include "features/reports/presentation/upcoming_report_panel.h"
+
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+namespace tarvello {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Reports & Intelligence");
+
+QString tabGlyph(ReportTab tab)
+{
+    switch (tab) {
+    case ReportTab::ProfitAndLoss:
+        return QStringLiteral("📈");
+    case ReportTab::TarvelloSheet:
+    case ReportTab::GstAndTax:
+        return QStringLiteral("🏛");
+    case ReportTab::DayBook:
+        return QStringLiteral("📖");
+    case ReportTab::ExpensesLog:
+    case ReportTab::GstSummary:
+        return QStringLiteral("🧾");
+    case ReportTab::AgingAndDues:
+        return QStringLiteral("⏱");
+    case ReportTab::ItemProfitMatrix:
+        return QStringLiteral("📊");
+    case ReportTab::PharmacyInspection:
+        return QStringLiteral("⚕");
+    case ReportTab::SalesPurchase:
+        return QStringLiteral("☰");
+    case ReportTab::Comparative:
+        return QStringLiteral("⇄");
+    case ReportTab::Advisor:
+        return QStringLiteral("🧠");
+    }
+    return QString();
+}
+
+// What the tabs whose reports come later name.
+QString upcomingText(ReportTab tab)
+{
+    switch (tab) {
+    case ReportTab::DayBook:
+        return QStringLiteral(
+            "The day's invoices and expenses with the money in, the money out and the net will show here.");
+    case ReportTab::ExpensesLog:
+        return QStringLiteral("Recorded expenses with search and delete will show here.");
+    case ReportTab::AgingAndDues:
+        return QStringLiteral("Open invoices by age, with payment reminders, will show here.");
+    case ReportTab::ItemProfitMatrix:
+        return QStringLiteral(
+            "Every item by units sold and margin (stars, hidden gems, volume drivers) will show here.");
+    case ReportTab::GstSummary:
+        return QStringLiteral("Sales and tax by GST rate slab will show here.");
+    case ReportTab::GstAndTax:
+        return QStringLiteral("The GST compliance workspace: registers, supplier reconciliation and return readiness.");
+    case ReportTab::PharmacyInspection:
+        return QStringLiteral("The pharmacy inspection workspace: prescription, schedule and expiry registers.");
+    case ReportTab::SalesPurchase:
+        return QStringLiteral("The sales and purchase registers of the period will show here.");
+    case ReportTab::Comparative:
+        return QStringLiteral("This month against the previous one will show here.");
+    case ReportTab::Advisor:
+        return QStringLiteral(
+            "Festival demand, the cash-flow forecast, the GST anomaly scan and dead-stock offers will show here.");
+    default:
+        break;
+    }
+    return QString();
+}
+
+QPushButton *actionButton(const QString &text, const QString &objectName, bool filled)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(objectName);
+    button->setMinimumHeight(36);
+    const QString accent = palette::css(palette::reports::kAccent);
+    button->setStyleSheet(filled ? QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                                                  " border-radius: %3px; padding: 0 14px; font-weight: %4; }"
+                                                  "QPushButton:focus { border: 2px solid %5; }")
+                                       .arg(accent, palette::css(palette::reports::kOnAccent))
+                                       .arg(palette::radius::kSmall)
+                                       .arg(palette::font::kBold)
+                                       .arg(palette::css(palette::brand::kAccentDeep))
+                                 : QStringLiteral("QPushButton { border: 1px solid %1; background: transparent;"
+                                                  " border-radius: %2px; padding: 0 14px; font-weight: %3; }"
+                                                  "QPushButton:focus { border: 2px solid %4; }")
+                                       .arg(accent)
+                                       .arg(palette::radius::kSmall)
+                                       .arg(palette::font::kBold)
+                                       .arg(palette::css(palette::brand::kAccentDeep)));
+    return button;
+}
+
+} // namespace
+
+ReportsScreen::ReportsScreen(Deps deps, const std::optional<QString> &deepLinkKey, QWidget *parent)
+    : QWidget(parent)
+    , _deps(std::move(deps))
+    , _deepLinkKey(deepLinkKey)
+{
+    setObjectName(QStringLiteral("reportsScreen"));
+    _bloc = new ReportsBloc(_deps.queries, _deps.pool, this);
+    _bloc->setQueryTimeoutMs(_deps.queryTimeoutMs);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildHeader(column);
+    buildTabs(column);
+
+    connect(_bloc, &ReportsBloc::stateChanged, this, &ReportsScreen::applyState);
+    connect(_bloc, &ReportsBloc::loadFailed, this, [this](const QString &message) {
+        FloatingMessageSpec spec;
+        spec.text = message;
+        spec.colour = message_colours::error;
+        FloatingMessage::show(this, spec);
+    });
+    connect(_periodBar, &ReportPeriodBar::periodChosen, this,
+        [this](const QString &label) { _bloc->add(ApplyPeriodFilter { label }); });
+
+    applyState(_bloc->state());
+    _bloc->add(ApplyPeriodFilter { defaultReportPeriodLabel() });
+    updateLayoutMode();
+}
+
+ReportsScreen::~ReportsScreen() = default;
+
+void ReportsScreen::buildHeader(QLayout *column)
+{
+    // The narrow layout's header band: back, title, and the two page actions.
+    _headerBand = new QWidget;
+    _headerBand->setObjectName(QStringLiteral("reportsHeaderBand"));
+    auto *band = new QVBoxLayout(_headerBand);
+    band->setContentsMargins(
+        palette::spacing::kLarge, palette::spacing::kMedium, palette::spacing::kLarge, palette::spacing::kMedium);
+    band->setSpacing(palette::spacing::kSmall);
+    auto *titleRow = new QHBoxLayout;
+    _backButton = new QPushButton(QStringLiteral("←"));
+    _backButton->setObjectName(QStringLiteral("backButton"));
+    _backButton->setAccessibleName(QStringLiteral("Back"));
+    _backButton->setFlat(true);
+    _backButton->setFixedSize(36, 36);
+    connect(_backButton, &QPushButton::clicked, this, [this] {
+        if (_deps.goBack)
+            _deps.goBack();
+    });
+    titleRow->addWidget(_backButton);
+    _title = new ElidedLabel(kTitle);
+    _title->setObjectName(QStringLiteral("reportsTitleLabel"));
+    _title->setStyleSheet(QStringLiteral("ElidedLabel { font-size: %1px; font-weight: %2; }")
+                              .arg(palette::font::kTitle)
+                              .arg(palette::font::kBold));
+    titleRow->addWidget(_title, 1);
+    band->addLayout(titleRow);
+    auto *actions = new QHBoxLayout;
+    QPushButton *download
+        = actionButton(QStringLiteral("Download report"), QStringLiteral("downloadReportButton"), true);
+    QPushButton *share
+        = actionButton(QStringLiteral("Share with CA"), QStringLiteral("shareWithCaHeaderButton"), false);
+    connect(download, &QPushButton::clicked, this, &ReportsScreen::exportDocxReport);
+    connect(share, &QPushButton::clicked, this, &ReportsScreen::shareWithCA);
+    actions->addWidget(download, 1);
+    actions->addWidget(share, 1);
+    band->addLayout(actions);
+    auto *bandDivider = reportDivider();
+    band->addWidget(bandDivider);
+    column->addWidget(_headerBand);
+
+    _periodBar = new ReportPeriodBar;
+    _wideActions = new QWidget;
+    _wideActions->setObjectName(QStringLiteral("reportsWideActions"));
+    auto *wide = new QHBoxLayout(_wideActions);
+    wide->setContentsMargins(0, 0, 0, 0);
+    wide->setSpacing(palette::spacing::kSmall);
+    QPushButton *wideDownload
+        = actionButton(QStringLiteral("📄 Download Sales (.docx)"), QStringLiteral("downloadSalesDocxButton"), true);
+    QPushButton *wideShare = actionButton(QStringLiteral("Share with CA"), QStringLiteral("shareWithCaButton"), false);
+    connect(wideDownload, &QPushButton::clicked, this, &ReportsScreen::exportDocxReport);
+    connect(wideShare, &QPushButton::clicked, this, &ReportsScreen::shareWithCA);
+    wide->addWidget(wideDownload);
+    wide->addWidget(wideShare);
+    _periodBar->trailing()->addWidget(_wideActions);
+    column->addWidget(_periodBar);
+    column->addWidget(reportDivider());
+}
+
+void ReportsScreen::buildTabs(QLayout *column)
+{
+    _tabBar = new QTabBar;
+    _tabBar->setObjectName(QStringLiteral("reportsTabBar"));
+    _tabBar->setExpanding(false);
+    _tabBar->setUsesScrollButtons(true);
+    _tabBar->setDrawBase(false);
+    _tabBar->setElideMode(Qt::ElideNone);
+    _tabBar->setFocusPolicy(Qt::StrongFocus);
+    _tabBar->setIconSize(QSize(18, 18));
+    const QString accent = palette::css(palette::reports::kAccent);
+    _tabBar->setStyleSheet(
+        QStringLiteral("QTabBar::tab { height: %1px; padding: 0 14px; margin: 6px 3px;"
+                       " font-weight: %2; border-radius: 10px; background: transparent; }"
+                       "QTabBar::tab:selected { background: %3; color: %4; }"
+                       "QTabBar:focus { border-bottom: 2px solid %5; }")
+            .arg(palette::reports::kTabHeight)
+            .arg(palette::font::kBold)
+            .arg(accent, palette::css(palette::reports::kOnAccent), palette::css(palette::brand::kAccentDeep)));
+    _tabStack = new QStackedWidget;
+    _tabStack->setObjectName(QStringLiteral("reportsTabStack"));
+
+    // One grey that reads on the light and the dark page and on the selected tab's green.
+    const QColor iconColour = QColor::fromRgba(palette::brand::kFaintInk);
+    for (int i = 0; i < kReportTabCount; ++i) {
+        const auto tab = ReportTab(i);
+        // A tab text treats "&" as a mnemonic marker; the labels mean the sign itself.
+        _tabBar->addTab(
+            glyphIcon(tabGlyph(tab), iconColour), reportTabLabel(tab).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QWidget *page = nullptr;
+        if (tab == ReportTab::ProfitAndLoss) {
+            _profitAndLoss = new ProfitAndLossView([this] { exportDocxReport(); });
+            page = _profitAndLoss;
+        } else if (tab == ReportTab::TarvelloSheet) {
+            _sheet = new TarvelloSheetView;
+            page = _sheet;
+        } else {
+            page = new UpcomingReportPanel(reportTabLabel(tab), upcomingText(tab));
+        }
+        if (isLoadedReportTab(tab)) {
+            auto *frame = new ReportTabFrame(page);
+            connect(frame, &ReportTabFrame::retryRequested, this, [this] { _bloc->add(LoadAllReports {}); });
+            _frames.append(frame);
+            _tabStack->addWidget(frame);
+        } else {
+            // The compliance workspaces keep their own state and work whatever the load did.
+            page->setObjectName(tab == ReportTab::GstAndTax ? QStringLiteral("gst-tax-workspace")
+                                                            : QStringLiteral("pharmacy-inspection-workspace"));
+            _tabStack->addWidget(page);
+        }
+    }
+    connect(_tabBar, &QTabBar::currentChanged, _tabStack, &QStackedWidget::setCurrentIndex);
+    const int initial = initialReportTabIndex(_deepLinkKey);
+    _tabBar->setCurrentIndex(initial);
+    _tabStack->setCurrentIndex(initial);
+
+    column->addWidget(_tabBar);
+    column->addWidget(_tabStack);
+    if (auto *box = qobject_cast<QVBoxLayout *>(column))
+        box->setStretchFactor(_tabStack, 1);
+}
+
+void ReportsScreen::setDeepLinkKey(const std::optional<QString> &key)
+{
+    if (key == _deepLinkKey)
+        return;
+    _deepLinkKey = key;
+    _tabBar->setCurrentIndex(initialReportTabIndex(key));
+}
+
+int ReportsScreen::currentTab() const
+{
+    return _tabBar->currentIndex();
+}
+
+QWidget *ReportsScreen::tabPage(int index) const
+{
+    return _tabStack->widget(index);
+}
+
+void ReportsScreen::applyState(const ReportsState &state)
+{
+    _periodBar->setSelected(state.selectedPeriod);
+    for (ReportTabFrame *frame : std::as_const(_frames))
+        frame->showState(state);
+    if (state.data != _shownData || state.selectedPeriod != _shownPeriod) {
+        const ReportsData &data = *state.data;
+        _profitAndLoss->setReport(data[ReportQuery::ProfitAndLoss], state.selectedPeriod);
+        if (state.data != _shownData)
+            _sheet->setSheet(data[ReportQuery::TarvelloSheet]);
+        _shownData = state.data;
+        _shownPeriod = state.selectedPeriod;
+    }
+}
+
+void ReportsScreen::exportDocxReport()
+{
+    if (_deps.exportDocx) {
+        _deps.exportDocx(_bloc->state());
+        return;
+    }
+    FloatingMessageSpec spec;
+    spec.text = QStringLiteral("The sales register download (.docx) is not available in this version yet.");
+    spec.colour = message_colours::neutral;
+    FloatingMessage::show(this, spec);
+}
+
+void ReportsScreen::shareWithCA()
+{
+    if (_deps.shareWithCa) {
+        _deps.shareWithCa(_bloc->state());
+        return;
+    }
+    FloatingMessageSpec spec;
+    spec.text = QStringLiteral("Sharing the summary with your CA is not available in this version yet.");
+    spec.colour = message_colours::neutral;
+    FloatingMessage::show(this, spec);
+}
+
+void ReportsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateLayoutMode();
+}
+
+void ReportsScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateLayoutMode();
+}
+
+void ReportsScreen::updateLayoutMode()
+{
+    // The window's width decides, as the shell gives the page only part of it.
+    const QWidget *host = window() ? window() : this;
+    _wide = host->width() >= kWideLayoutWidth;
+    _headerBand->setVisible(!_wide);
+    _wideActions->setVisible(_wide);
+    _backButton->setVisible(_deps.canGoBack && _deps.canGoBack());
+}
+
+} // namespace tarvello

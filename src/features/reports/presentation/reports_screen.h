@@ -1,0 +1,97 @@
+// The reports page, "Reports & Intelligence": twelve tabs of reports over a chosen period,
+// the period chips, and the two page actions (sales register download, share with CA).
+#pragma once
+
+#include "features/reports/domain/reports_bloc.h"
+
+#include <QtCore/QList>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QThreadPool;
+
+namespace tarvello {
+
+class ElidedLabel;
+class ProfitAndLossView;
+class ReportPeriodBar;
+class ReportTabFrame;
+class TarvelloSheetView;
+
+class ReportsScreen final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReportsScreen)
+
+public:
+    struct Deps
+    {
+        // The thirteen report queries; unset ones make a load fail. Production wiring
+        // passes ReportQueries::production().
+        ReportQueries queries;
+        QThreadPool *pool = nullptr; // null: the shared reports pool
+        int queryTimeoutMs = ReportsBloc::kQueryTimeoutMs;
+        // Whether the navigator can go back, and going back (the narrow header's arrow).
+        std::function<bool()> canGoBack;
+        std::function<void()> goBack;
+        // The page actions, handed the page's state (period label and bounds, last
+        // results). Unset: a short note says the action is not available yet.
+        std::function<void(const ReportsState &)> exportDocx;
+        std::function<void(const ReportsState &)> shareWithCa;
+    };
+
+    // From this window width on the page uses its wide layout.
+    static constexpr int kWideLayoutWidth = 900;
+
+    // `deepLinkKey` picks the tab that opens first (the "tab" of the location). Starts the
+    // first load at once, for "This Month".
+    explicit ReportsScreen(
+        Deps deps, const std::optional<QString> &deepLinkKey = std::nullopt, QWidget *parent = nullptr);
+    ~ReportsScreen() override;
+
+    // A new deep-link key for the open page: moves to its tab when it differs from the
+    // key the page has (an added or dropped key differs); period and figures stay.
+    void setDeepLinkKey(const std::optional<QString> &key);
+
+    ReportsBloc &bloc() { return *_bloc; }
+    int currentTab() const;
+    QWidget *tabPage(int index) const;
+    bool isWideLayout() const { return _wide; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildHeader(QLayout *column);
+    void buildTabs(QLayout *column);
+    void applyState(const ReportsState &state);
+    void updateLayoutMode();
+    void exportDocxReport();
+    void shareWithCA();
+
+    Deps _deps;
+    ReportsBloc *_bloc = nullptr;
+    std::optional<QString> _deepLinkKey;
+    bool _wide = false;
+
+    QWidget *_headerBand = nullptr;
+    QPushButton *_backButton = nullptr;
+    ElidedLabel *_title = nullptr;
+    ReportPeriodBar *_periodBar = nullptr;
+    QWidget *_wideActions = nullptr;
+    QTabBar *_tabBar = nullptr;
+    QStackedWidget *_tabStack = nullptr;
+    QList<ReportTabFrame *> _frames;
+    ProfitAndLossView *_profitAndLoss = nullptr;
+    TarvelloSheetView *_sheet = nullptr;
+    std::shared_ptr<const ReportsData> _shownData;
+    QString _shownPeriod;
+};
+
+} // namespace tarvello
