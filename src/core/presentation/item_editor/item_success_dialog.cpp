@@ -426,15 +426,15 @@ ItemSuccessDialog::ItemSuccessDialog(QWidget *context, bool dark, std::optional<
                                    QStringLiteral("Print (") + QString::number(printable) + QLatin1Char(')'), false,
                                    run(_options.onPrintBarcodes)),
                 1);
-        buttons->addWidget(addButton(QStringLiteral("viewInventoryButton"), QStringLiteral("📦"),
+        buttons->addWidget(addButton(QStringLiteral("viewInventoryButton"), QStringLiteral("▣"),
                                QStringLiteral("Inventory"), false, run(_options.onViewInventory)),
             1);
         buttons->addWidget(
-            addButton(QStringLiteral("startBillingButton"), QStringLiteral("🧾"), QStringLiteral("Billing"), true,
+            addButton(QStringLiteral("startBillingButton"), QStringLiteral("▤"), QStringLiteral("Billing"), true,
                 run(_options.onStartBilling ? _options.onStartBilling : _options.onViewInventory)),
             1);
     } else {
-        buttons->addWidget(addButton(QStringLiteral("addAnotherButton"), QStringLiteral("＋"),
+        buttons->addWidget(addButton(QStringLiteral("addAnotherButton"), QStringLiteral("+"),
                                QStringLiteral("+ Add Another"), false, run(_options.onAddAnother)),
             1);
         buttons->addWidget(addButton(QStringLiteral("doneButton"), QStringLiteral("✔"), QStringLiteral("Done"), true,

@@ -278,7 +278,10 @@ UnitPickerDialog::UnitPickerDialog(QWidget *context, QString initialValue, QStri
         "QToolButton { background: transparent; color: %5; border: none; font-size: 16px; padding: 4px; }"
         "QToolButton:focus { border: 2px solid %9; border-radius: 8px; }"
         "QListView { background: transparent; border: 1px solid %2; border-radius: %11px; outline: none; }"
-        "QLabel#unitInfoLabel { background: %10; border-radius: %11px; padding: 8px 10px; }")
+        "QFrame#unitPickerCard QLabel#unitInfoLabel { background: %10; border-radius: %11px; padding: 8px 10px; }"
+        "QScrollBar:horizontal { height: 4px; background: transparent; border: none; }"
+        "QScrollBar::handle:horizontal { background: %7; border-radius: 2px; min-width: 24px; }"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }")
                             .arg(palette::css(c.menuBackground), palette::css(c.cardBorder),
                                 QString::number(palette::radius::kCard * 2), text, muted, palette::css(c.fieldFill),
                                 palette::css(c.fieldBorder), QString::number(palette::radius::kSmall + 4), blue)

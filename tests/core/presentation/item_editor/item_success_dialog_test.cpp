@@ -46,7 +46,9 @@ protected:
         host = std::make_unique<QWidget>();
         host->resize(width, height);
         host->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        // Activation, where the platform gives it, must not land after the dialog's.
+        static_cast<void>(QTest::qWaitForWindowActive(host.get(), 1000));
     }
 
     ItemSuccessDialog *shownDialog()
@@ -59,15 +61,11 @@ protected:
             return dialog != nullptr;
         });
         // Keys go to the active window: wait until the dialog is it.
-        if (dialog) {
-            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-            // The host's own activation may still be under way and take it back.
-            QCoreApplication::processEvents();
-            if (!dialog->isActiveWindow()) {
-                dialog->activateWindow();
-                EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-            }
-        }
+        // Keys are sent to the dialog's focus widget: an X server without a window
+        // manager (make screenshots) activates no window, so the application's focus
+        // widget may stay unset.
+        if (dialog)
+            static_cast<void>(QTest::qWaitForWindowExposed(dialog));
         EXPECT_TRUE(shown) << "the dialog did not open";
         return dialog;
     }
@@ -150,10 +148,10 @@ TEST_F(ItemSuccessDialogTest, SingleViewShowsTheItemAndEscapeLeavesWithoutAction
     EXPECT_EQ(dialog->barrierLabel(), QStringLiteral("Dismiss"));
     EXPECT_EQ(dialog->content()->width(), 460);
     // Nothing takes the focus at the start: Enter does nothing.
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Return);
+    QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
     EXPECT_TRUE(dialog->isVisible());
     QTRY_VERIFY(dialog->hasSettled());
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Escape);
+    QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
     QTRY_VERIFY(future.isFinished());
     EXPECT_EQ(ran, 0);
 }
@@ -167,11 +165,11 @@ TEST_F(ItemSuccessDialogTest, TabToDoneAndEnterRunsTheActionAfterClosing)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(text(dialog, "stockAddedValueLabel"), QStringLiteral("3 kg"));
     EXPECT_EQ(child<QLabel>(dialog, "barcodeValueLabel"), nullptr); // no code
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("addAnotherButton"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("doneButton"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(dialog->focusWidget()->objectName(), QStringLiteral("addAnotherButton"));
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(dialog->focusWidget()->objectName(), QStringLiteral("doneButton"));
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(future.isFinished());
     EXPECT_TRUE(closedFirst);
 }

@@ -54,7 +54,9 @@ protected:
         layout->addWidget(field);
         layout->addStretch(1);
         host->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        // Activation, where the platform gives it, must not land after the dialog's.
+        static_cast<void>(QTest::qWaitForWindowActive(host.get(), 1000));
     }
 
     // The picker open over the host, once it shows.
@@ -68,15 +70,11 @@ protected:
             return dialog != nullptr;
         });
         // Keys go to the active window: wait until the dialog is it.
-        if (dialog) {
-            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-            // The host's own activation may still be under way and take it back.
-            QCoreApplication::processEvents();
-            if (!dialog->isActiveWindow()) {
-                dialog->activateWindow();
-                EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-            }
-        }
+        // Keys are sent to the dialog's focus widget: an X server without a window
+        // manager (make screenshots) activates no window, so the application's focus
+        // widget may stay unset.
+        if (dialog)
+            static_cast<void>(QTest::qWaitForWindowExposed(dialog));
         EXPECT_TRUE(shown) << "the unit picker did not open";
         return dialog;
     }
@@ -162,13 +160,13 @@ TEST_F(UnitPickerTest, EnterOpensTypingSearchesArrowsAndEnterPick)
     ASSERT_NE(dialog, nullptr);
     auto *list = dialog->findChild<QListView *>(QStringLiteral("unitListView"));
     auto *search = dialog->findChild<QLineEdit *>(QStringLiteral("unitSearchLineEdit"));
-    QTRY_VERIFY(list->hasFocus());
-    EXPECT_FALSE(search->hasFocus());
+    QTRY_VERIFY(dialog->focusWidget() == list);
+    EXPECT_NE(dialog->focusWidget(), search);
 
     // Typing on the list goes on in the search box.
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("kilo"));
+    QTest::keyClicks(dialog->focusWidget(), QStringLiteral("kilo"));
     EXPECT_EQ(search->text(), QStringLiteral("kilo"));
-    EXPECT_TRUE(search->hasFocus());
+    EXPECT_EQ(dialog->focusWidget(), search);
     // The current unit comes first, then the matches in catalogue order.
     EXPECT_EQ(rowCodes(dialog->model()), unitCodes("pcs|kg|kl|km"));
     // Enter in the search box does nothing.
@@ -176,7 +174,7 @@ TEST_F(UnitPickerTest, EnterOpensTypingSearchesArrowsAndEnterPick)
     EXPECT_TRUE(dialog->isVisible());
 
     QTest::keyClick(search, Qt::Key_Down);
-    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(dialog->focusWidget(), list);
     EXPECT_EQ(list->currentIndex().row(), 0);
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Down);
@@ -343,7 +341,7 @@ TEST_F(UnitPickerTest, UseCustomNormalisesAndNeedsText)
         ASSERT_TRUE(use->isEnabled()) << c.typed;
         // From the keyboard: Tab to the button and press it.
         QTest::keyClick(custom, Qt::Key_Tab);
-        ASSERT_EQ(QApplication::focusWidget(), use) << QApplication::focusWidget()->objectName().toStdString();
+        ASSERT_EQ(dialog->focusWidget(), use) << dialog->focusWidget()->objectName().toStdString();
         QTest::keyClick(use, Qt::Key_Space);
         QTRY_COMPARE(chosen.count(), 1);
         EXPECT_EQ(chosen.at(0).at(0).toString(), q(c.returned)) << c.typed;

@@ -23,7 +23,9 @@ protected:
         host = std::make_unique<QWidget>();
         host->resize(800, 640);
         host->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        // Activation, where the platform gives it, must not land after the dialog's.
+        static_cast<void>(QTest::qWaitForWindowActive(host.get(), 1000));
     }
 
     WholesaleTaxSelectionDialog *shownDialog()
@@ -36,15 +38,11 @@ protected:
             return dialog != nullptr;
         });
         // Keys go to the active window: wait until the dialog is it.
-        if (dialog) {
-            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-            // The host's own activation may still be under way and take it back.
-            QCoreApplication::processEvents();
-            if (!dialog->isActiveWindow()) {
-                dialog->activateWindow();
-                EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-            }
-        }
+        // Keys are sent to the dialog's focus widget: an X server without a window
+        // manager (make screenshots) activates no window, so the application's focus
+        // widget may stay unset.
+        if (dialog)
+            static_cast<void>(QTest::qWaitForWindowExposed(dialog));
         EXPECT_TRUE(shown) << "the question did not open";
         return dialog;
     }
@@ -77,13 +75,13 @@ TEST_F(TaxModeQuestionTest, TabAndEnterAnswerFromTheKeyboard)
         WholesaleTaxSelectionDialog *dialog = shownDialog();
         ASSERT_NE(dialog, nullptr);
         // Neither card starts with the focus, so a stray Enter answers nothing.
-        QTRY_VERIFY(QApplication::focusWidget() != nullptr);
-        EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("closeTaxModeButton"));
+        QTRY_VERIFY(dialog->focusWidget() != nullptr);
+        EXPECT_EQ(dialog->focusWidget()->objectName(), QStringLiteral("closeTaxModeButton"));
         for (int i = 0; i < c.tabs; ++i)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget()->objectName(),
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(dialog->focusWidget()->objectName(),
             c.answer ? QStringLiteral("withGstCard") : QStringLiteral("withoutGstCard"));
-        QTest::keyClick(QApplication::focusWidget(), c.key);
+        QTest::keyClick(dialog->focusWidget(), c.key);
         EXPECT_EQ(answerFrom(future), std::optional<bool>(c.answer)) << c.tabs << " tabs";
         QTRY_VERIFY(!dialog || !dialog->isVisible());
     }
@@ -116,7 +114,7 @@ TEST_F(TaxModeQuestionTest, CloseCancelEscapeAndOutsideAnswerNothing)
         [](WholesaleTaxSelectionDialog *dialog) {
             dialog->findChild<QPushButton *>(QStringLiteral("cancelTaxModeButton"))->click();
         },
-        [](WholesaleTaxSelectionDialog *) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
+        [](WholesaleTaxSelectionDialog *dialog) { QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape); },
         [](WholesaleTaxSelectionDialog *dialog) { QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3)); },
         [](WholesaleTaxSelectionDialog *dialog) {
             // A click on the question's own card (not on an answer) keeps it open; then Cancel by keys.
