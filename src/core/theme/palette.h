@@ -104,6 +104,16 @@ inline constexpr int kHeadlineAmount = 32;
 inline constexpr int kTabHeight = 40;
 } // namespace reports
 
+// Accents of the item editor's dialogs and the dialog barrier, the same in both themes.
+namespace dialog_accent {
+inline constexpr QRgb kTeal = 0xFF0D9488; // focus ring of a keyboard-navigated field
+inline constexpr QRgb kViolet = 0xFF7C3AED; // bill and receipt tiles
+inline constexpr QRgb kGreen = 0xFF16A34A; // an answer that includes tax, a success badge
+inline constexpr QRgb kBlue = 0xFF2563EB; // the chosen row, the filled action button
+inline constexpr QRgb kBarrier = 0x8A000000; // behind a dialog: black at 54 %
+inline constexpr QRgb kDeepBarrier = 0x99000000; // behind a confirmation: black at 60 %
+} // namespace dialog_accent
+
 // Corner radii in pixels.
 namespace radius {
 inline constexpr int kCard = 12;
