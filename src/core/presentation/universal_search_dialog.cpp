@@ -99,6 +99,7 @@ UniversalSearchDialog::UniversalSearchDialog(std::function<std::shared_ptr<const
     close->setToolTip(QStringLiteral("Close (Esc)"));
     close->setProperty("role", QStringLiteral("quiet"));
     close->setFixedHeight(36);
+    close->setMinimumWidth(52);
     header->addWidget(magnifier);
     header->addWidget(_field, 1);
     header->addWidget(_clear);
@@ -141,7 +142,8 @@ UniversalSearchDialog::UniversalSearchDialog(std::function<std::shared_ptr<const
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setFixedHeight(chipRow->sizeHint().height() + 6);
+    // Room for a chip as the theme dresses it, whether that style arrives now or later.
+    chipScroll->setFixedHeight(qMax(chipRow->sizeHint().height() + 6, 42));
     layout->addWidget(chipScroll);
 
     auto *divider = new QFrame;

@@ -191,8 +191,8 @@ QString ThemeData::formStyleSheet() const
                             "QFrame[role=\"quietPanel\"] { background: %3; border: 1px solid %4; }\n")
                  .arg(css(c.successTint), css(palette::state::kSuccess), css(c.inputFill), css(c.hairline));
     sheet += QStringLiteral(
-        "QPushButton[role=\"filterChip\"] { border: 1px solid %1; border-radius: 14px;"
-        " padding: 5px 12px; color: %2; background: transparent; font-weight: 600; }\n"
+        "QPushButton[role=\"filterChip\"] { border: 1px solid %1; border-radius: 15px; min-height: 20px;"
+        " padding: 4px 12px; color: %2; background: transparent; font-weight: 600; }\n"
         "QPushButton[role=\"filterChip\"]:checked { background: %3; border-color: %3; color: white; }\n"
         "QPushButton[role=\"filterChip\"]:focus { border: 2px solid %3; }\n")
                  .arg(css(c.inputBorder), css(c.captionText), accent);
@@ -207,6 +207,16 @@ QString ThemeData::formStyleSheet() const
         "QLabel[role=\"keyCap\"] { border: 1px solid %4; border-radius: 10px; }\n")
                  .arg(css(c.inputBorder), css(palette::brand::kLink), accent, css(c.faintText));
     sheet += QStringLiteral("QFrame[role=\"connector\"] { background: %1; border: none; }\n").arg(css(c.hairline));
+    // Scroll bars of a dialog on the form panel: a slim handle in the outline colour.
+    sheet += QStringLiteral("QDialog[role=\"formPanel\"] QScrollBar:vertical { background: transparent; width: 10px;"
+                            " margin: 0; }\n"
+                            "QDialog[role=\"formPanel\"] QScrollBar::handle:vertical { background: %1;"
+                            " border-radius: 4px; min-height: 28px; margin: 1px; }\n"
+                            "QDialog[role=\"formPanel\"] QScrollBar::add-line:vertical,"
+                            " QDialog[role=\"formPanel\"] QScrollBar::sub-line:vertical { height: 0; }\n"
+                            "QDialog[role=\"formPanel\"] QScrollBar::add-page:vertical,"
+                            " QDialog[role=\"formPanel\"] QScrollBar::sub-page:vertical { background: transparent; }\n")
+                 .arg(css(dark ? palette::kDark.inputBorder : palette::kLight.outline));
     // A stack inside a form shows the panel through it.
     sheet += QStringLiteral("QStackedWidget[role=\"inForm\"] { background: transparent; }\n");
     sheet += QStringLiteral("QCheckBox[role=\"form\"] { color: %1; }\n").arg(css(c.captionText));

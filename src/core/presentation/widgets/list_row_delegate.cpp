@@ -225,10 +225,13 @@ void ListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->setBrush(tinted(colour, dark ? 70 : 40));
         painter->drawRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
         painter->setFont(sized(option.font, palette::font::kCaption - 1, palette::font::kBold));
-        // The badge text in its own colour where that reads on the panel, else lightened.
+        // The badge text in its own colour, lightened on the dark panel where it is deep
+        // and deepened on the light one, so it reads on its tint.
         QColor text = QColor::fromRgba(colour);
         if (dark && text.lightness() < 110)
             text = text.lighter(170);
+        else if (!dark)
+            text = text.darker(135);
         painter->setPen(text);
         painter->drawText(pill, Qt::AlignCenter, badge);
     }
