@@ -3,6 +3,7 @@
 
 #include "core/services/router_service.h"
 #include "core/services/update/desktop_update_service.h"
+#include "core/theme/palette.h"
 
 #include <QtCore/QPropertyAnimation>
 #include <QtCore/QUrl>
@@ -67,13 +68,17 @@ AppSidebar::AppSidebar(RouterService &router, QWidget *parent)
 {
     setObjectName(QStringLiteral("appSidebar"));
     setFixedWidth(76);
+    const QRgb active = palette::kind::kNavigation;
+    const QString fill = palette::css(qRgba(qRed(active), qGreen(active), qBlue(active), 46));
+    const QString rim = palette::css(qRgba(qRed(active), qGreen(active), qBlue(active), 153));
     setStyleSheet(QStringLiteral(
         "#appSidebar { border-right: 1px solid palette(mid); }"
         "QToolButton { border: 1px solid transparent; border-radius: 12px; padding: 6px; font-size: 15pt; }"
         "QToolButton[sub=\"true\"] { font-size: 11pt; padding: 3px; }"
-        "QToolButton[active=\"true\"] { background: rgba(59,130,246,0.18); border: 1px solid rgba(59,130,246,0.6);"
-        " border-left: 3px solid #3B82F6; }"
-        "QToolButton:focus { border: 2px solid palette(highlight); }"));
+        "QToolButton[active=\"true\"] { background: %1; border: 1px solid %2;"
+        " border-left: 3px solid %3; }"
+        "QToolButton:focus { border: 2px solid palette(highlight); }")
+                      .arg(fill, rim, palette::css(active)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 12, 8, 12);
     layout->setSpacing(6);
@@ -127,7 +132,8 @@ AppSidebar::AppSidebar(RouterService &router, QWidget *parent)
     _updateDot = new QWidget(settings);
     _updateDot->setObjectName(QStringLiteral("updateDot"));
     _updateDot->setFixedSize(10, 10);
-    _updateDot->setStyleSheet(QStringLiteral("background: #EF4444; border-radius: 5px;"));
+    _updateDot->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 5px;").arg(palette::css(palette::state::kError)));
     auto *opacity = new QGraphicsOpacityEffect(_updateDot);
     _updateDot->setGraphicsEffect(opacity);
     auto *blink = new QPropertyAnimation(opacity, "opacity", _updateDot);

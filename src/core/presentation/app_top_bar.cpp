@@ -1,6 +1,8 @@
 // The desktop top bar.
 #include "core/presentation/app_top_bar.h"
 
+#include "core/presentation/widgets/validated_form.h"
+
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/app_back_button.h"
@@ -9,6 +11,7 @@
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
 #include "core/services/update/desktop_update_service.h"
+#include "core/theme/palette.h"
 
 #include <QtGui/QShortcut>
 #include <QtWidgets/QHBoxLayout>
@@ -103,8 +106,9 @@ AppTopBar::AppTopBar(RouterService &router, SettingsBloc *settings, QWidget *par
                                  " border-radius: 10px; padding: 0 10px; }"
                                  "QPushButton#searchBoxButton:focus, QToolButton#avatarButton:focus"
                                  " { border: 2px solid palette(highlight); }"
-                                 "QToolButton#avatarButton { background: #065F46; color: white; border-radius: 19px;"
-                                 " font-weight: 700; }"));
+                                 "QToolButton#avatarButton { background: %1; color: white; border-radius: 19px;"
+                                 " font-weight: 700; }")
+                      .arg(palette::css(palette::kind::kOwner)));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 8);
     layout->setSpacing(12);
@@ -127,8 +131,10 @@ AppTopBar::AppTopBar(RouterService &router, SettingsBloc *settings, QWidget *par
 
     auto *chip = new QFrame;
     chip->setObjectName(QStringLiteral("updateReadyChip"));
-    chip->setStyleSheet(QStringLiteral("#updateReadyChip { background: #DCFCE7; border-radius: 12px; }"
-                                       "QPushButton { color: #166534; border: none; font-weight: 600; }"));
+    chip->setStyleSheet(
+        QStringLiteral("#updateReadyChip { background: %1; border-radius: 12px; }"
+                       "QPushButton { color: %2; border: none; font-weight: 600; }")
+            .arg(palette::css(palette::state::kSuccessTint), palette::css(palette::state::kSuccessInk)));
     auto *chipLayout = new QHBoxLayout(chip);
     chipLayout->setContentsMargins(8, 2, 4, 2);
     auto *chipOpen = new QPushButton(QStringLiteral("⟳ Update Ready"));
@@ -151,8 +157,9 @@ AppTopBar::AppTopBar(RouterService &router, SettingsBloc *settings, QWidget *par
         box.setText(QStringLiteral("A new Tarvello update has been downloaded. All your local data and invoices will "
                                    "remain 100% safe. Would you like to restart now, or update tonight when closing?"));
         QPushButton *later = box.addButton(QStringLiteral("Dismiss for now"), QMessageBox::RejectRole);
-        QPushButton *now = box.addButton(QStringLiteral("Restart & Update Now"), QMessageBox::AcceptRole);
-        now->setStyleSheet(QStringLiteral("background: #16A34A; color: white;"));
+        QPushButton *now = box.addButton(QStringLiteral("Restart && Update Now"), QMessageBox::AcceptRole);
+        now->setStyleSheet(
+            QStringLiteral("background: %1; color: white;").arg(palette::css(palette::state::kSuccessDeep)));
         box.exec();
         if (box.clickedButton() == now)
             DesktopUpdateService::instance().userTriggeredInstallAndRestart();
@@ -241,7 +248,7 @@ void AppTopBar::refresh()
     _avatar->setText(avatarLetter(business, user));
 
     _menu->clear();
-    QAction *header = _menu->addAction(user + QLatin1Char('\n') + business);
+    QAction *header = _menu->addAction(escapeAmpersands(user + QLatin1Char('\n') + business));
     header->setEnabled(false);
     _menu->addSeparator();
     const bool dark = _settings ? _settings->state().isDark() : true;
@@ -259,7 +266,7 @@ void AppTopBar::refresh()
     });
     add("editAction", QStringLiteral("✎  Edit Details"),
         [this] { _router.go(QStringLiteral("/profile/edit?tab=profile")); });
-    add("helpAction", QStringLiteral("?  Help & Support"), [this] { _router.push(QStringLiteral("/more/help")); });
+    add("helpAction", QStringLiteral("?  Help && Support"), [this] { _router.push(QStringLiteral("/more/help")); });
     _menu->addSeparator();
     QAction *logout = add("logoutAction", QStringLiteral("⎋  Log Out"), [] { AuthSession::instance().logout(); });
     Q_UNUSED(logout);

@@ -10,6 +10,7 @@
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/services/router_service.h"
+#include "core/theme/palette.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -93,9 +94,10 @@ MainNavigationWrapper::MainNavigationWrapper(RouterService &router, QWidget *par
     _quickActionsButton->setText(QStringLiteral("+"));
     _quickActionsButton->setToolTip(QStringLiteral("Quick actions"));
     _quickActionsButton->setFixedSize(56, 56);
-    _quickActionsButton->setStyleSheet(QStringLiteral("QToolButton { background: #3B82F6; color: white;"
+    _quickActionsButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white;"
                                                       " border-radius: 28px; font-size: 22pt; }"
-                                                      "QToolButton:focus { border: 2px solid white; }"));
+                                                      "QToolButton:focus { border: 2px solid white; }")
+                                           .arg(palette::css(palette::kind::kNavigation)));
     connect(_quickActionsButton, &QToolButton::clicked, this, &MainNavigationWrapper::openQuickActions);
 
     qApp->installEventFilter(this);
@@ -163,11 +165,11 @@ void MainNavigationWrapper::openQuickActions()
     heading->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: 700;"));
     layout->addWidget(heading);
     auto *grid = new QGridLayout;
-    const std::array<std::tuple<const char *, const char *, const char *>, 4> tiles { {
-        { "createInvoiceTile", "Create\nInvoice", "#4F46E5" },
-        { "addCustomerTile", "Add\nCustomer", "#16A34A" },
-        { "addItemTile", "Add\nItem", "#D97706" },
-        { "addExpenseTile", "Add\nExpense", "#DC2626" },
+    const std::array<std::tuple<const char *, const char *, QRgb>, 4> tiles { {
+        { "createInvoiceTile", "Create\nInvoice", palette::kind::kCreateInvoice },
+        { "addCustomerTile", "Add\nCustomer", palette::kind::kAddCustomer },
+        { "addItemTile", "Add\nItem", palette::kind::kAddItem },
+        { "addExpenseTile", "Add\nExpense", palette::kind::kAddExpense },
     } };
     QPointer<QDialog> guard(sheet);
     for (size_t i = 0; i < tiles.size(); ++i) {
@@ -175,7 +177,7 @@ void MainNavigationWrapper::openQuickActions()
         auto *tile = new QPushButton(QString::fromUtf8(label));
         tile->setObjectName(QLatin1String(name));
         tile->setMinimumSize(120, 72);
-        tile->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; }").arg(QLatin1String(color)));
+        tile->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; }").arg(palette::css(color)));
         connect(tile, &QPushButton::clicked, this, [this, guard, i] {
             if (guard)
                 guard->close();
@@ -292,8 +294,8 @@ void MainNavigationWrapper::reloadAfterRestore()
     auto *message
         = new QLabel(QStringLiteral("✔ Welcome back! Your business data has been automatically loaded."), this);
     message->setObjectName(QStringLiteral("restoreMessageLabel"));
-    message->setStyleSheet(
-        QStringLiteral("background: #2563EB; color: white; border-radius: 12px; padding: 10px 14px;"));
+    message->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 12px; padding: 10px 14px;")
+                               .arg(palette::css(palette::brand::kLink)));
     message->adjustSize();
     message->move((width() - message->width()) / 2, height() - message->height() - 24);
     message->show();

@@ -1,5 +1,6 @@
 // The red error panel and the guarded screen builder.
 #include "core/presentation/screen_error_panel.h"
+#include "core/theme/palette.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QLabel>
@@ -17,7 +18,8 @@ ScreenErrorPanel::ScreenErrorPanel(const QString &error, const QString &stack, Q
     setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("screenErrorContent"));
-    content->setStyleSheet(QStringLiteral("#screenErrorContent { background: #FFEBEE; }"));
+    content->setStyleSheet(
+        QStringLiteral("#screenErrorContent { background: %1; }").arg(palette::css(palette::failure::kPanel)));
     auto *layout = new QVBoxLayout(content);
     layout->setAlignment(Qt::AlignCenter);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -25,19 +27,21 @@ ScreenErrorPanel::ScreenErrorPanel(const QString &error, const QString &stack, Q
 
     auto *heading = new QLabel(QStringLiteral("🚨 UI Error Detected"));
     heading->setObjectName(QStringLiteral("errorHeadingLabel"));
-    heading->setStyleSheet(QStringLiteral("color: #D32F2F; font-weight: bold; font-size: 16pt;"));
+    heading->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold; font-size: 16pt;").arg(palette::css(palette::failure::kText)));
     heading->setAlignment(Qt::AlignCenter);
 
     auto *errorText = new QLabel(error);
     errorText->setObjectName(QStringLiteral("errorTextLabel"));
-    errorText->setStyleSheet(QStringLiteral("color: #D32F2F; font-weight: bold;"));
+    errorText->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold;").arg(palette::css(palette::failure::kText)));
     errorText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     errorText->setWordWrap(true);
     errorText->setAlignment(Qt::AlignCenter);
 
     auto *stackText = new QLabel(stack);
     stackText->setObjectName(QStringLiteral("errorStackLabel"));
-    stackText->setStyleSheet(QStringLiteral("color: #616161; font-size: 10pt;"));
+    stackText->setStyleSheet(QStringLiteral("color: %1; font-size: 10pt;").arg(palette::css(palette::failure::kStack)));
     stackText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     stackText->setWordWrap(true);
     stackText->setAlignment(Qt::AlignCenter);

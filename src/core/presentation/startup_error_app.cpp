@@ -2,6 +2,7 @@
 #include "core/presentation/startup_error_app.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/palette.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -34,7 +35,8 @@ StartupErrorApp::StartupErrorApp(const QString &error, QWidget *parent)
     icon->setObjectName(QStringLiteral("warningIconLabel"));
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(56, 56);
-    icon->setStyleSheet(QStringLiteral("background: #FDECEA; color: #E74C3C; border-radius: 14px; font-size: 24pt;"));
+    icon->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 14px; font-size: 24pt;")
+                            .arg(palette::css(palette::failure::kIconTint), palette::css(palette::kLight.error)));
 
     auto *heading = new QLabel(QStringLiteral("Application Startup Failed"));
     heading->setObjectName(QStringLiteral("recoveryHeadingLabel"));
@@ -49,9 +51,12 @@ StartupErrorApp::StartupErrorApp(const QString &error, QWidget *parent)
     errorBox->setObjectName(QStringLiteral("recoveryErrorLabel"));
     errorBox->setWordWrap(true);
     errorBox->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    errorBox->setStyleSheet(QStringLiteral("font-family: monospace; font-size: 12pt; color: #8B0000;"
-                                           " background: #FFF5F5; border: 1px solid #F5C6CB; border-radius: 8px;"
-                                           " padding: 10px;"));
+    errorBox->setStyleSheet(
+        QStringLiteral("font-family: monospace; font-size: 12pt; color: %1;"
+                       " background: %2; border: 1px solid %3; border-radius: 8px;"
+                       " padding: 10px;")
+            .arg(palette::css(palette::failure::kDetailText), palette::css(palette::failure::kDetailFill),
+                palette::css(palette::failure::kDetailBorder)));
 
     auto *reload
         = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Reload Application"));

@@ -1,8 +1,12 @@
 // The universal search dialog.
 #include "core/presentation/universal_search_dialog.h"
 
+#include "core/presentation/widgets/list_row_delegate.h"
+#include "core/presentation/widgets/validated_form.h"
 #include "core/services/router_service.h"
+#include "core/theme/palette.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QButtonGroup>
@@ -17,7 +21,29 @@
 namespace tarvello {
 namespace {
 
-enum Role { RouteRole = Qt::UserRole + 1, ExtraRole, BadgeRole };
+enum Role { RouteRole = Qt::UserRole + 1, ExtraRole };
+
+// The symbol of a quick action's tile, by the action's icon name.
+QString actionGlyph(const QString &icon)
+{
+    static const QHash<QString, QString> glyphs {
+        { QStringLiteral("note_add"), QStringLiteral("🧾") },
+        { QStringLiteral("add_box"), QStringLiteral("📦") },
+        { QStringLiteral("person_add"), QStringLiteral("👤") },
+        { QStringLiteral("money_off"), QStringLiteral("💸") },
+        { QStringLiteral("bar_chart"), QStringLiteral("📊") },
+        { QStringLiteral("business"), QStringLiteral("🏢") },
+        { QStringLiteral("help"), QStringLiteral("❓") },
+    };
+    return glyphs.value(icon, QStringLiteral("⚡"));
+}
+
+QLabel *roleLabel(const QString &text, const char *role, QWidget *parent = nullptr)
+{
+    auto *label = new QLabel(text, parent);
+    label->setProperty("role", QString::fromLatin1(role));
+    return label;
+}
 
 } // namespace
 
@@ -31,6 +57,13 @@ UniversalSearchDialog::UniversalSearchDialog(std::function<std::shared_ptr<const
     setObjectName(QStringLiteral("universalSearchDialog"));
     setWindowTitle(QStringLiteral("Universal Search"));
     setModal(true);
+    // The dialog is a window of its own: it takes over the theme of the window it opens
+    // over, and the form roles of the theme's style sheet dress it.
+    setProperty("role", QStringLiteral("formPanel"));
+    if (parent) {
+        setPalette(parent->palette());
+        setFont(parent->font());
+    }
     if (parent) {
         const QWidget *top = parent->window();
         const int margin = top->width() < 700 ? 16 : 40;
@@ -40,18 +73,33 @@ UniversalSearchDialog::UniversalSearchDialog(std::function<std::shared_ptr<const
     }
 
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(
+        palette::spacing::kLarge, palette::spacing::kLarge, palette::spacing::kLarge, palette::spacing::kMedium);
+    layout->setSpacing(palette::spacing::kMedium);
     auto *header = new QHBoxLayout;
-    auto *magnifier = new QLabel(QStringLiteral("⌕"));
+    header->setSpacing(palette::spacing::kSmall);
+    auto *magnifier = roleLabel(QStringLiteral("⌕"), "accentTile");
+    magnifier->setObjectName(QStringLiteral("magnifierLabel"));
+    magnifier->setFixedSize(40, 40);
+    magnifier->setAlignment(Qt::AlignCenter);
+    magnifier->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
     _field = new QLineEdit;
     _field->setObjectName(QStringLiteral("searchLineEdit"));
-    _field->setPlaceholderText(QStringLiteral("Search items, invoices, customers, expenses, actions..."));
+    styleInput(_field, QStringLiteral("Search items, invoices, customers, expenses, actions..."), QString());
+    _field->setMinimumHeight(42);
+    _field->setStyleSheet(QStringLiteral("font-size: 15px;"));
     _clear = new QPushButton(QStringLiteral("✕"));
     _clear->setObjectName(QStringLiteral("clearSearchButton"));
     _clear->setToolTip(QStringLiteral("Clear search"));
+    _clear->setProperty("role", QStringLiteral("quiet"));
+    _clear->setFixedSize(36, 36);
     _clear->setVisible(false);
     auto *close = new QPushButton(QStringLiteral("Esc"));
     close->setObjectName(QStringLiteral("closeSearchButton"));
     close->setToolTip(QStringLiteral("Close (Esc)"));
+    close->setProperty("role", QStringLiteral("quiet"));
+    close->setFixedHeight(36);
+    close->setMinimumWidth(52);
     header->addWidget(magnifier);
     header->addWidget(_field, 1);
     header->addWidget(_clear);
@@ -61,6 +109,7 @@ UniversalSearchDialog::UniversalSearchDialog(std::function<std::shared_ptr<const
     auto *chipRow = new QWidget;
     auto *chips = new QHBoxLayout(chipRow);
     chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(palette::spacing::kSmall);
     auto *group = new QButtonGroup(this);
     group->setExclusive(true);
     const QList<std::tuple<const char *, const char *, SearchCategory>> chipList {
@@ -75,6 +124,7 @@ UniversalSearchDialog::UniversalSearchDialog(std::function<std::shared_ptr<const
         auto *chip = new QPushButton(QString::fromUtf8(label));
         chip->setObjectName(QLatin1String(name));
         chip->setCheckable(true);
+        chip->setProperty("role", QStringLiteral("filterChip"));
         chip->setChecked(category == SearchCategory::all);
         group->addButton(chip);
         chips->addWidget(chip);
@@ -88,34 +138,46 @@ UniversalSearchDialog::UniversalSearchDialog(std::function<std::shared_ptr<const
     chipScroll->setWidget(chipRow);
     chipScroll->setWidgetResizable(true);
     chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setFixedHeight(chipRow->sizeHint().height() + 6);
+    // Room for a chip as the theme dresses it, whether that style arrives now or later.
+    chipScroll->setFixedHeight(qMax(chipRow->sizeHint().height() + 6, 42));
     layout->addWidget(chipScroll);
 
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
+    divider->setProperty("role", QStringLiteral("hairline"));
     layout->addWidget(divider);
 
     _results = new QListWidget;
     _results->setObjectName(QStringLiteral("searchResultsList"));
     _results->setWordWrap(false);
     _results->setTextElideMode(Qt::ElideRight);
+    _results->setItemDelegate(new ListRowDelegate(ListRowDelegate::Subtitle::elide, true, _results));
+    _results->setStyleSheet(QStringLiteral("QListWidget { border: none; outline: none; background: transparent; }"));
+    _results->setUniformItemSizes(false);
+    _results->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _results->setMouseTracking(true);
     layout->addWidget(_results, 1);
 
     _empty = new QWidget;
     _empty->setObjectName(QStringLiteral("searchEmptyState"));
     auto *emptyLayout = new QVBoxLayout(_empty);
     emptyLayout->setAlignment(Qt::AlignCenter);
-    auto *emptyIcon = new QLabel(QStringLiteral("⌕"));
+    auto *emptyIcon = roleLabel(QStringLiteral("⌕⃠"), "faint");
+    emptyIcon->setStyleSheet(QStringLiteral("font-size: 40px;"));
     emptyIcon->setAlignment(Qt::AlignCenter);
-    _emptyLine = new QLabel;
+    _emptyLine = roleLabel(QString(), "heading");
     _emptyLine->setObjectName(QStringLiteral("noMatchesLabel"));
-    _emptyLine->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    _emptyLine->setStyleSheet(QStringLiteral("font-size: 15px;"));
+    _emptyLine->setWordWrap(true);
     _emptyLine->setTextFormat(Qt::PlainText);
     _emptyLine->setAlignment(Qt::AlignCenter);
-    auto *hint = new QLabel(QStringLiteral("Try searching with a different name, invoice number, or action."));
-    hint->setProperty("role", QStringLiteral("secondary"));
+    auto *hint = roleLabel(QStringLiteral("Try searching with a different name, invoice number, or action."), "body");
+    hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(emptyIcon);
     emptyLayout->addWidget(_emptyLine);
@@ -123,10 +185,10 @@ UniversalSearchDialog::UniversalSearchDialog(std::function<std::shared_ptr<const
     layout->addWidget(_empty, 1);
 
     auto *footer = new QHBoxLayout;
-    auto *footerText = new QLabel(QStringLiteral("⌨ Universal Search across all business data"));
-    footerText->setProperty("role", QStringLiteral("secondary"));
-    auto *escBadge = new QLabel(QStringLiteral("ESC to Close"));
-    escBadge->setStyleSheet(QStringLiteral("border: 1px solid palette(mid); border-radius: 6px; padding: 2px 6px;"));
+    auto *footerText = roleLabel(QStringLiteral("⌨  Universal Search across all business data"), "body");
+    footerText->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    auto *escBadge = roleLabel(QStringLiteral("ESC to Close"), "chip");
+    escBadge->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; padding: 2px 8px;"));
     footer->addWidget(footerText, 1);
     footer->addWidget(escBadge);
     layout->addLayout(footer);
@@ -153,48 +215,47 @@ UniversalSearchDialog::UniversalSearchDialog(std::function<std::shared_ptr<const
     _field->setFocus();
 }
 
-void UniversalSearchDialog::addSection(const SearchSection &section, const std::function<SearchRow(int)> &rowAt)
+void UniversalSearchDialog::addSection(
+    const SearchSection &section, const QString &glyph, const std::function<SearchRow(int)> &rowAt)
 {
     if (section.total == 0)
         return;
-    auto *header = new QListWidgetItem(
-        section.title + QStringLiteral("    ") + QString::number(section.total) + QStringLiteral(" results"));
-    header->setFlags(Qt::NoItemFlags);
-    QFont bold = _results->font();
-    bold.setBold(true);
-    header->setFont(bold);
+    auto *header = new QListWidgetItem(_results);
+    ListRowDelegate::setHeader(header, section.title, QString::number(section.total) + QStringLiteral(" results"));
     header->setData(Qt::AccessibleDescriptionRole, QStringLiteral("header"));
-    _results->addItem(header);
     for (int index : section.shown) {
         const SearchRow row = rowAt(index);
-        auto *item = new QListWidgetItem(row.title + QStringLiteral("   [") + row.badge + QStringLiteral("]\n")
-            + row.subtitle + QStringLiteral("   →"));
+        auto *item = new QListWidgetItem(_results);
+        const QString symbol = glyph.isEmpty() ? actionGlyph(UniversalSearchIndex::quickActions()[index].icon) : glyph;
+        ListRowDelegate::setRow(item, symbol, row.title, row.subtitle, row.badge, row.badgeColor);
         item->setData(RouteRole, row.route);
         item->setData(ExtraRole, row.extra);
-        item->setData(BadgeRole, row.badge);
-        item->setForeground(QColor(row.badgeColor));
-        _results->addItem(item);
     }
-    auto *gap = new QListWidgetItem;
+    auto *gap = new QListWidgetItem(_results);
     gap->setFlags(Qt::NoItemFlags);
-    gap->setSizeHint(QSize(1, 8));
-    _results->addItem(gap);
+    gap->setData(ListRowDelegate::HeaderRole, true);
+    gap->setSizeHint(QSize(1, palette::spacing::kSmall));
 }
 
 void UniversalSearchDialog::rebuild()
 {
-    std::shared_ptr<const SearchData> data = _source ? _source() : nullptr;
-    if (!_index || (data && data.get() != &_index->data()))
-        _index = std::make_unique<UniversalSearchIndex>(data);
+    std::shared_ptr<const SearchData> snapshot = _source ? _source() : nullptr;
+    if (!_index || (snapshot && snapshot.get() != &_index->data()))
+        _index = std::make_unique<UniversalSearchIndex>(snapshot);
     const SearchData &d = _index->data();
     const SearchResults results = _index->search(_query, _category);
 
     _results->clear();
-    addSection(results.actions, [](int i) { return SearchRowFormat::action(UniversalSearchIndex::quickActions()[i]); });
-    addSection(results.products, [&](int i) { return SearchRowFormat::product((*d.products)[i], _symbol); });
-    addSection(results.invoices, [&](int i) { return SearchRowFormat::invoice((*d.invoices)[i], _symbol); });
-    addSection(results.contacts, [&](int i) { return SearchRowFormat::contact((*d.contacts)[i]); });
-    addSection(results.expenses, [&](int i) { return SearchRowFormat::expense((*d.expenses)[i], _symbol); });
+    addSection(results.actions, QString(),
+        [](int i) { return SearchRowFormat::action(UniversalSearchIndex::quickActions()[i]); });
+    addSection(results.products, QStringLiteral("📦"),
+        [&](int i) { return SearchRowFormat::product((*d.products)[i], _symbol); });
+    addSection(results.invoices, QStringLiteral("🧾"),
+        [&](int i) { return SearchRowFormat::invoice((*d.invoices)[i], _symbol); });
+    addSection(
+        results.contacts, QStringLiteral("👥"), [&](int i) { return SearchRowFormat::contact((*d.contacts)[i]); });
+    addSection(results.expenses, QStringLiteral("💸"),
+        [&](int i) { return SearchRowFormat::expense((*d.expenses)[i], _symbol); });
 
     const bool empty = results.isEmpty();
     _results->setVisible(!empty);

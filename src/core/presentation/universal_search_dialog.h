@@ -35,7 +35,8 @@ public:
 
 private:
     void rebuild();
-    void addSection(const SearchSection &section, const std::function<SearchRow(int)> &rowAt);
+    // Rows show `glyph` in their tile; actions, given none, show their own.
+    void addSection(const SearchSection &section, const QString &glyph, const std::function<SearchRow(int)> &rowAt);
     void activate(QListWidgetItem *item);
 
     std::function<std::shared_ptr<const SearchData>()> _source;

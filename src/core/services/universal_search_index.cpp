@@ -1,6 +1,7 @@
 // The universal search matcher.
 #include "core/services/universal_search_index.h"
 
+#include "core/theme/palette.h"
 #include "core/utils/number_text.h"
 
 #include <QtCore/QDateTime>
@@ -53,19 +54,19 @@ const QList<QuickAction> &UniversalSearchIndex::quickActions()
 {
     static const QList<QuickAction> actions {
         { QStringLiteral("Create New Invoice"), QStringLiteral("Generate bill & send to customer"),
-            QStringLiteral("/finance/add"), QStringLiteral("note_add"), QStringLiteral("#2563EB") },
+            QStringLiteral("/finance/add"), QStringLiteral("note_add"), palette::kind::kInvoice },
         { QStringLiteral("Add New Product / Item"), QStringLiteral("Create inventory item with stock & price"),
-            QStringLiteral("/items/add"), QStringLiteral("add_box"), QStringLiteral("#10B981") },
+            QStringLiteral("/items/add"), QStringLiteral("add_box"), palette::kind::kProduct },
         { QStringLiteral("Add Customer or Vendor"), QStringLiteral("Add contact details & track credit"),
-            QStringLiteral("/finance/contacts/add"), QStringLiteral("person_add"), QStringLiteral("#8B5CF6") },
+            QStringLiteral("/finance/contacts/add"), QStringLiteral("person_add"), palette::kind::kContact },
         { QStringLiteral("Record Expense"), QStringLiteral("Log business spend & category"),
-            QStringLiteral("/finance/expenses/add"), QStringLiteral("money_off"), QStringLiteral("#EF4444") },
+            QStringLiteral("/finance/expenses/add"), QStringLiteral("money_off"), palette::kind::kExpense },
         { QStringLiteral("View Reports & Analytics"), QStringLiteral("P&L, sales charts & tax reports"),
-            QStringLiteral("/reports"), QStringLiteral("bar_chart"), QStringLiteral("#F59E0B") },
+            QStringLiteral("/reports"), QStringLiteral("bar_chart"), palette::kind::kReport },
         { QStringLiteral("Business Profile & Workspace"), QStringLiteral("Business name, GSTIN, and settings"),
-            QStringLiteral("/profile"), QStringLiteral("business"), QStringLiteral("#0F766E") },
+            QStringLiteral("/profile"), QStringLiteral("business"), palette::kind::kProfile },
         { QStringLiteral("Help Center & Guides"), QStringLiteral("FAQ, tutorials, and support"),
-            QStringLiteral("/more/help"), QStringLiteral("help"), QStringLiteral("#0284C7") },
+            QStringLiteral("/more/help"), QStringLiteral("help"), palette::kind::kHelp },
     };
     return actions;
 }
@@ -161,10 +162,10 @@ SearchRow SearchRowFormat::product(const SearchProduct &p, const QString &symbol
         + money(p.sellingPrice, symbol);
     if (p.currentStock <= 0) {
         row.badge = QStringLiteral("Out of Stock");
-        row.badgeColor = QStringLiteral("#EF4444");
+        row.badgeColor = palette::state::kError;
     } else {
         row.badge = QStringLiteral("Stock: ") + QString::number(qint64(std::trunc(p.currentStock)));
-        row.badgeColor = QStringLiteral("#10B981");
+        row.badgeColor = palette::state::kSuccess;
     }
     row.route = QStringLiteral("/items");
     return row;
@@ -180,14 +181,14 @@ SearchRow SearchRowFormat::invoice(const SearchInvoice &i, const QString &symbol
     const QString status = i.status.trimmed().toLower();
     if (status == QLatin1String("paid")) {
         row.badge = QStringLiteral("PAID");
-        row.badgeColor = QStringLiteral("#10B981");
+        row.badgeColor = palette::state::kSuccess;
     } else if (status == QLatin1String("cancelled")) {
         // A cancelled bill is owed by nobody; calling it pending would mislead.
         row.badge = QStringLiteral("CANCELLED");
-        row.badgeColor = QStringLiteral("#64748B");
+        row.badgeColor = palette::kind::kInactive;
     } else {
         row.badge = QStringLiteral("PENDING");
-        row.badgeColor = QStringLiteral("#F59E0B");
+        row.badgeColor = palette::state::kNotice;
     }
     row.route = QStringLiteral("/finance/invoices");
     return row;
@@ -206,7 +207,7 @@ SearchRow SearchRowFormat::contact(const SearchContact &c)
     row.subtitle
         = QStringLiteral("Phone: ") + (phone.isEmpty() ? QStringLiteral("N/A") : phone) + QStringLiteral(" • ") + tail;
     row.badge = c.isVendor ? QStringLiteral("Vendor") : QStringLiteral("Customer");
-    row.badgeColor = c.isVendor ? QStringLiteral("#4F46E5") : QStringLiteral("#9333EA");
+    row.badgeColor = c.isVendor ? palette::kind::kVendor : palette::kind::kCustomer;
     row.route = QStringLiteral("/finance/contacts/") + c.id;
     row.extra = c.record;
     return row;
@@ -220,7 +221,7 @@ SearchRow SearchRowFormat::expense(const SearchExpense &e, const QString &symbol
         row.title = QStringLiteral("Expense Record");
     row.subtitle = date(e.date) + QStringLiteral(" • ") + money(e.amount, symbol);
     row.badge = QStringLiteral("Expense");
-    row.badgeColor = QStringLiteral("#EF4444");
+    row.badgeColor = palette::kind::kExpense;
     row.route = QStringLiteral("/finance/expenses");
     return row;
 }

@@ -5,6 +5,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
+#include <QtGui/QRgb>
 
 #include <memory>
 #include <optional>
@@ -67,7 +68,7 @@ struct QuickAction
     QString subtitle;
     QString route;
     QString icon;
-    QString color;
+    QRgb color = 0;
 };
 
 struct SearchSection
@@ -93,7 +94,7 @@ struct SearchRow
     QString title;
     QString subtitle;
     QString badge;
-    QString badgeColor;
+    QRgb badgeColor = 0; // also the colour of the row's symbol tile
     QString route;
     QVariant extra;
 };

@@ -124,10 +124,103 @@ QString ThemeData::styleSheet() const
                           "QLabel[role=\"message\"] { background: %16; color: white; border-radius: 12px;"
                           " padding: 10px 14px; font-weight: 500; }\n"
                           "QToolTip { background: %12; color: %1; border: 1px solid %13; }\n")
-        .arg(mainText.name(), AppTheme::fontFamily(), pageBackground.name(), cardColor, cardBorder, fieldFill.name(),
-            fieldBorder.name(), fieldFocusBorder.name(), buttonRadius)
-        .arg(buttonWeight, mainText.name(), menuBackground.name(), outline.name(), rgba(withAlpha(primary, 0.25)),
-            rgba(secondaryText), messageBackground.name(), palette::css(palette::kLight.primary));
+               .arg(mainText.name(), AppTheme::fontFamily(), pageBackground.name(), cardColor, cardBorder,
+                   fieldFill.name(), fieldBorder.name(), fieldFocusBorder.name(), buttonRadius)
+               .arg(buttonWeight, mainText.name(), menuBackground.name(), outline.name(),
+                   rgba(withAlpha(primary, 0.25)), rgba(secondaryText), messageBackground.name(),
+                   palette::css(palette::kLight.primary))
+        + formStyleSheet();
+}
+
+QString ThemeData::formStyleSheet() const
+{
+    // The sign-in, onboarding and sheet forms: screens give their widgets a role and take
+    // every colour from here, so a theme switch restyles them as a whole.
+    const palette::Colours &c = palette::colours(dark);
+    const auto css = [](QRgb colour) { return palette::css(colour); };
+    const QString accent = css(palette::brand::kAccent);
+    QString sheet;
+    sheet += QStringLiteral("QFrame[role=\"formPanel\"], QDialog[role=\"formPanel\"] { background: %1; }\n"
+                            "QFrame[role=\"formCard\"] { background: %1; border: 1px solid %2; }\n")
+                 .arg(css(c.formPanel), css(c.hairline));
+    sheet += QStringLiteral("QLabel[role=\"heading\"] { color: %1; font-weight: 800; }\n").arg(css(c.heading));
+    sheet += QStringLiteral("QLabel[role=\"body\"] { color: %1; }\n").arg(css(c.bodyText));
+    sheet += QStringLiteral("QLabel[role=\"faint\"] { color: %1; }\n").arg(css(c.faintText));
+    sheet += QStringLiteral("QLabel[role=\"caption\"] { color: %1; font-weight: 600; }\n").arg(css(c.captionText));
+    sheet += QStringLiteral("QLabel[role=\"fieldError\"] { color: %1; }\n").arg(css(c.errorText));
+    sheet += QStringLiteral(
+        "QLabel[role=\"errorBox\"] { color: %1; background: %2; border-radius: 8px; padding: 8px; }\n")
+                 .arg(css(c.errorText), css(c.errorTint));
+    sheet += QStringLiteral("QLabel[role=\"successText\"] { color: %1; }\n").arg(css(c.successText));
+    sheet += QStringLiteral("QLabel[role=\"accentTile\"] { background: %1; color: %2; border-radius: 10px; }\n")
+                 .arg(css(c.accentTint), css(c.accentTintText));
+    sheet += QStringLiteral(
+        "QLabel[role=\"chip\"] { background: %1; color: %2; border-radius: 6px; padding: 1px 6px; }\n")
+                 .arg(css(c.chipFill), css(c.bodyText));
+    sheet += QStringLiteral(
+        "QFrame[role=\"hairline\"] { border: none; background: %1; min-height: 1px; max-height: 1px; }\n")
+                 .arg(css(c.hairline));
+    sheet += QStringLiteral("QLineEdit[role=\"formField\"] { background: %1; border: 1px solid %2; border-radius: 10px;"
+                            " padding: 0 10px; color: %3; }\n"
+                            "QLineEdit[role=\"formField\"]:focus { border: 2px solid %4; }\n")
+                 .arg(css(c.inputFill), css(c.inputBorder), css(c.inputText), accent);
+    sheet += QStringLiteral("QLineEdit[role=\"codeBox\"] { border: 1px solid %1; border-radius: 10px; background: %2;"
+                            " color: %3; }\n"
+                            "QLineEdit[role=\"codeBox\"][filled=\"true\"] { border: 1px solid %4; }\n"
+                            "QLineEdit[role=\"codeBox\"]:focus { border: 2px solid %4; }\n")
+                 .arg(css(c.inputBorder), css(c.inputFill), css(c.inputText), accent);
+    sheet += QStringLiteral("QFrame[role=\"segmentTrack\"] { background: %1; border-radius: 12px; }\n"
+                            "QPushButton[role=\"segment\"] { border: none; border-radius: 9px; color: %2;"
+                            " font-weight: 500; background: transparent; }\n"
+                            "QPushButton[role=\"segment\"]:checked { background: %3; color: %4; font-weight: 700; }\n"
+                            "QPushButton[role=\"segment\"]:focus { border: 1px solid %5; }\n")
+                 .arg(css(c.chipFill), css(c.bodyText), css(c.chipOn), css(c.accentText), accent);
+    sheet += QStringLiteral("QPushButton[role=\"link\"] { color: %1; font-weight: 700; border: none; padding: 2px;"
+                            " background: transparent; }\n"
+                            "QPushButton[role=\"link\"]:focus { text-decoration: underline; }\n")
+                 .arg(css(c.accentText));
+    sheet += QStringLiteral("QPushButton[role=\"outline\"] { border: 1px solid %1; color: %2; font-weight: 700;"
+                            " border-radius: 10px; padding: 10px; background: %3; }\n"
+                            "QPushButton[role=\"outline\"]:focus { border: 2px solid %4; }\n")
+                 .arg(css(c.accentBorder), css(c.accentText), css(c.formPanel), accent);
+    sheet += QStringLiteral("QPushButton[role=\"quiet\"] { border: 1px solid %1; border-radius: 10px; color: %2;"
+                            " font-weight: 600; background: %3; }\n"
+                            "QPushButton[role=\"quiet\"]:focus { border: 2px solid %4; }\n")
+                 .arg(css(c.inputBorder), css(c.captionText), css(c.formPanel), accent);
+    sheet += QStringLiteral("QFrame[role=\"successPanel\"] { background: %1; border: 1px solid %2; }\n"
+                            "QFrame[role=\"quietPanel\"] { background: %3; border: 1px solid %4; }\n")
+                 .arg(css(c.successTint), css(palette::state::kSuccess), css(c.inputFill), css(c.hairline));
+    sheet += QStringLiteral(
+        "QPushButton[role=\"filterChip\"] { border: 1px solid %1; border-radius: 15px; min-height: 20px;"
+        " padding: 4px 12px; color: %2; background: transparent; font-weight: 600; }\n"
+        "QPushButton[role=\"filterChip\"]:checked { background: %3; border-color: %3; color: white; }\n"
+        "QPushButton[role=\"filterChip\"]:focus { border: 2px solid %3; }\n")
+                 .arg(css(c.inputBorder), css(c.captionText), accent);
+    sheet += QStringLiteral(
+        "QFrame[role=\"infoPanel\"] { background: %1; border: 1px solid %2; }\n"
+        "QLabel[role=\"warningBox\"] { background: %3; color: %4; border-radius: 6px; padding: 6px; }\n")
+                 .arg(css(c.infoTint), css(c.infoBorder), css(c.warningTint), css(c.warningText));
+    sheet += QStringLiteral(
+        "QPushButton[role=\"keyChip\"] { border: 1px solid %1; border-radius: 6px; padding: 4px 10px; }\n"
+        "QPushButton[role=\"keyChip\"][custom=\"true\"] { border: 2px solid %2; }\n"
+        "QPushButton[role=\"keyChip\"]:focus { border: 2px solid %3; }\n"
+        "QLabel[role=\"keyCap\"] { border: 1px solid %4; border-radius: 10px; }\n")
+                 .arg(css(c.inputBorder), css(palette::brand::kLink), accent, css(c.faintText));
+    sheet += QStringLiteral("QFrame[role=\"connector\"] { background: %1; border: none; }\n").arg(css(c.hairline));
+    // Scroll bars of a dialog on the form panel: a slim handle in the outline colour.
+    sheet += QStringLiteral("QDialog[role=\"formPanel\"] QScrollBar:vertical { background: transparent; width: 10px;"
+                            " margin: 0; }\n"
+                            "QDialog[role=\"formPanel\"] QScrollBar::handle:vertical { background: %1;"
+                            " border-radius: 4px; min-height: 28px; margin: 1px; }\n"
+                            "QDialog[role=\"formPanel\"] QScrollBar::add-line:vertical,"
+                            " QDialog[role=\"formPanel\"] QScrollBar::sub-line:vertical { height: 0; }\n"
+                            "QDialog[role=\"formPanel\"] QScrollBar::add-page:vertical,"
+                            " QDialog[role=\"formPanel\"] QScrollBar::sub-page:vertical { background: transparent; }\n")
+                 .arg(css(dark ? palette::kDark.inputBorder : palette::kLight.outline));
+    // A stack inside a form shows the panel through it.
+    sheet += QStringLiteral("QStackedWidget[role=\"inForm\"] { background: transparent; }\n");
+    sheet += QStringLiteral("QCheckBox[role=\"form\"] { color: %1; }\n").arg(css(c.captionText));
+    return sheet;
 }
 
 void AppTheme::apply(QWidget &root, const ThemeData &theme)

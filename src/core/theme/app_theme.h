@@ -37,6 +37,12 @@ struct ThemeData
 
     QPalette palette() const;
     QString styleSheet() const;
+    // The part of styleSheet() that dresses forms by role: "formPanel", "formCard", "heading", "body",
+    // "faint", "caption", "fieldError", "errorBox", "accentTile", "chip", "hairline",
+    // "formField", "codeBox", "segmentTrack", "segment", "link", "outline", "quiet",
+    // "connector", "successPanel", "quietPanel", "successText", "filterChip",
+    // "infoPanel", "warningBox", "keyChip", "keyCap".
+    QString formStyleSheet() const;
     QFont font() const;
 };
 

@@ -30,15 +30,129 @@ struct Colours
     QRgb messageBackground;
     QRgb card;
     QRgb cardBorder;
+    // The sign-in, onboarding and sheet forms: a raised panel with its own inputs.
+    QRgb formPanel; // the panel a form sits on
+    QRgb heading; // titles on the panel
+    QRgb bodyText; // lines under a title
+    QRgb faintText; // notes, counters, placeholders of a step
+    QRgb captionText; // captions above a field
+    QRgb inputFill;
+    QRgb inputBorder;
+    QRgb inputText;
+    QRgb inputIcon; // the symbols inside an input
+    QRgb hairline; // dividers and row separators
+    QRgb chipFill; // segment tracks, small grey badges
+    QRgb chipOn; // the chosen segment
+    QRgb accentTint; // a soft accent panel (icon tiles, the chosen row)
+    QRgb accentTintText;
+    QRgb accentBorder;
+    QRgb accentText; // links and chosen segments on the panel
+    QRgb errorText;
+    QRgb errorTint;
+    QRgb successText;
+    QRgb successTint;
+    QRgb infoTint;
+    QRgb infoBorder;
+    QRgb warningText;
+    QRgb warningTint;
+    QRgb rowSelected; // a result row under the keyboard
 };
 
 // Tones picked from the #4A90E2 seed, as a generated palette would give them.
-inline constexpr Colours kLight { 0xFF4A90E2, 0xFFFFFFFF, 0xFF357ABD, 0xFFE74C3C, 0xFFF1F5F9, 0xFFF1F5F9, 0xFFE1E7EF,
-    0xFFCBD5E1, 0xFFF8FAFC, 0xFF2C3E50, 0xFF7F8C8D, 0xFFF1F5F9, 0xFFF1F5F9, 0xFF4A90E2, 0xFF7F8C8D, 0x807F8C8D,
-    0xFFFFFFFF, 0xFF0F172A, 0xFFF1F5F9, 0xFFE2E8F0 };
-inline constexpr Colours kDark { 0xFF3B82F6, 0xFF000000, 0xFF60A5FA, 0xFFCF6679, 0xFF141417, 0xFF09090B, 0xFF1C1C20,
-    0xFF27272A, 0xFF121212, 0xFFFFFFFF, 0xB3FFFFFF, 0xFF141417, 0xFF27272A, 0xFF3B82F6, 0xFFA1A1AA, 0xFF71717A,
-    0xFF18181B, 0xFF18181B, 0xFF141417, 0xFF27272A };
+inline constexpr Colours kLight {
+    .primary = 0xFF4A90E2,
+    .onPrimary = 0xFFFFFFFF,
+    .secondary = 0xFF357ABD,
+    .error = 0xFFE74C3C,
+    .surface = 0xFFF1F5F9,
+    .pageBackground = 0xFFF1F5F9,
+    .surfaceHighest = 0xFFE1E7EF,
+    .outline = 0xFFCBD5E1,
+    .background = 0xFFF8FAFC,
+    .mainText = 0xFF2C3E50,
+    .secondaryText = 0xFF7F8C8D,
+    .fieldFill = 0xFFF1F5F9,
+    .fieldBorder = 0xFFF1F5F9,
+    .fieldFocusBorder = 0xFF4A90E2,
+    .labelText = 0xFF7F8C8D,
+    .hintText = 0x807F8C8D,
+    .menuBackground = 0xFFFFFFFF,
+    .messageBackground = 0xFF0F172A,
+    .card = 0xFFF1F5F9,
+    .cardBorder = 0xFFE2E8F0,
+    .formPanel = 0xFFFFFFFF,
+    .heading = 0xFF0F172A,
+    .bodyText = 0xFF64748B,
+    .faintText = 0xFF7B8799,
+    .captionText = 0xFF334155,
+    .inputFill = 0xFFF8FAFC,
+    .inputBorder = 0xFFE2E8F0,
+    .inputText = 0xFF0F172A,
+    .inputIcon = 0xFF475569,
+    .hairline = 0xFFE2E8F0,
+    .chipFill = 0xFFF1F5F9,
+    .chipOn = 0xFFFFFFFF,
+    .accentTint = 0xFFEEF2FF,
+    .accentTintText = 0xFF3730A3,
+    .accentBorder = 0xFFC7D2FE,
+    .accentText = 0xFF4F46E5,
+    .errorText = 0xFFB91C1C,
+    .errorTint = 0xFFFEF2F2,
+    .successText = 0xFF047857,
+    .successTint = 0xFFECFDF5,
+    .infoTint = 0xFFEFF6FF,
+    .infoBorder = 0xFFBFDBFE,
+    .warningText = 0xFF92400E,
+    .warningTint = 0xFFFEF3C7,
+    .rowSelected = 0xFFEEF2FF,
+};
+inline constexpr Colours kDark {
+    .primary = 0xFF3B82F6,
+    .onPrimary = 0xFF000000,
+    .secondary = 0xFF60A5FA,
+    .error = 0xFFCF6679,
+    .surface = 0xFF141417,
+    .pageBackground = 0xFF09090B,
+    .surfaceHighest = 0xFF1C1C20,
+    .outline = 0xFF27272A,
+    .background = 0xFF121212,
+    .mainText = 0xFFFFFFFF,
+    .secondaryText = 0xB3FFFFFF,
+    .fieldFill = 0xFF141417,
+    .fieldBorder = 0xFF27272A,
+    .fieldFocusBorder = 0xFF3B82F6,
+    .labelText = 0xFFA1A1AA,
+    .hintText = 0xFF71717A,
+    .menuBackground = 0xFF18181B,
+    .messageBackground = 0xFF18181B,
+    .card = 0xFF141417,
+    .cardBorder = 0xFF27272A,
+    .formPanel = 0xFF141417,
+    .heading = 0xFFFFFFFF,
+    .bodyText = 0xFFA1A1AA,
+    .faintText = 0xFF8B8B94,
+    .captionText = 0xFFE4E4E7,
+    .inputFill = 0xFF1C1C20,
+    .inputBorder = 0xFF3F3F46,
+    .inputText = 0xFFFFFFFF,
+    .inputIcon = 0xFFD4D4D8,
+    .hairline = 0xFF27272A,
+    .chipFill = 0xFF27272A,
+    .chipOn = 0xFF09090B,
+    .accentTint = 0xFF1E1B4B,
+    .accentTintText = 0xFFC7D2FE,
+    .accentBorder = 0xFF4338CA,
+    .accentText = 0xFFA5B4FC,
+    .errorText = 0xFFF87171,
+    .errorTint = 0xFF3F1D1D,
+    .successText = 0xFF6EE7B7,
+    .successTint = 0xFF0F2F25,
+    .infoTint = 0xFF172554,
+    .infoBorder = 0xFF1E3A8A,
+    .warningText = 0xFFFCD34D,
+    .warningTint = 0xFF422006,
+    .rowSelected = 0xFF1E1B4B,
+};
 
 inline const Colours &colours(bool dark)
 {
@@ -53,21 +167,58 @@ inline constexpr QRgb kAccentSoft = 0xFFA5B4FC; // the accent when disabled
 inline constexpr QRgb kAccentDeep = 0xFF1E1B4B; // focus ring on the accent
 inline constexpr QRgb kAccentBorder = 0xFFC7D2FE;
 inline constexpr QRgb kAccentTint = 0xFFEEF2FF;
+inline constexpr QRgb kAccentBright = 0xFF6366F1; // bullets on the dark showcase
+inline constexpr QRgb kAccentRim = 0xFF4338CA; // outlines on the dark showcase
 inline constexpr QRgb kInk = 0xFF0F172A; // headings on light cards
 inline constexpr QRgb kMutedInk = 0xFF64748B; // secondary text on light cards
 inline constexpr QRgb kFaintInk = 0xFF94A3B8;
 inline constexpr QRgb kHairline = 0xFFE2E8F0;
 inline constexpr QRgb kSwitcherTrack = 0xFFF1F5F9;
+inline constexpr QRgb kLink = 0xFF2563EB; // a text link, a shortcut key
 } // namespace brand
+
+// The dark showcase panels (login presentation, onboarding side panel, splash): the same
+// in both themes, as they are pictures of the product rather than forms.
+namespace showcase {
+inline constexpr QRgb kNight = 0xFF0F172A; // gradient start
+inline constexpr QRgb kNightBlue = 0xFF1E293B; // gradient end
+inline constexpr QRgb kIndigoNight = 0xFF312E81;
+inline constexpr QRgb kMidnight = 0xFF020617;
+inline constexpr QRgb kPanel = 0xFF111827; // a card on the night background
+inline constexpr QRgb kTrack = 0xFF334155; // progress track
+inline constexpr QRgb kRim = 0xFF475569; // outlines, the idle step dot
+inline constexpr QRgb kText = 0xFFCBD5E1; // body text
+inline constexpr QRgb kMuted = 0xFF94A3B8;
+inline constexpr QRgb kDim = 0xFF64748B; // the footer
+inline constexpr QRgb kLight = 0xFFE2E8F0; // a badge text
+inline constexpr QRgb kSky = 0xFF38BDF8;
+inline constexpr QRgb kMint = 0xFF34D399;
+inline constexpr QRgb kGold = 0xFFFBBF24;
+inline constexpr QRgb kLilac = 0xFFA78BFA;
+inline constexpr QRgb kMintPale = 0xFFA7F3D0;
+inline constexpr QRgb kMintDeep = 0xFF065F46;
+inline constexpr QRgb kMintNight = 0xFF064E3B;
+inline constexpr QRgb kMintNightPanel = 0xFF0F2F25;
+inline constexpr QRgb kRosePale = 0xFFFCA5A5;
+inline constexpr QRgb kRoseNight = 0xFF3F1D1D;
+inline constexpr QRgb kTeal = 0xFF14B8A6;
+inline constexpr QRgb kSplashNight = 0xFF090D16; // behind the splash
+} // namespace showcase
 
 namespace state {
 inline constexpr QRgb kSuccess = 0xFF10B981;
+inline constexpr QRgb kSuccessDeep = 0xFF16A34A; // a confirming button
+inline constexpr QRgb kSuccessButton = 0xFF047857; // a green button with white text that reads
+inline constexpr QRgb kSuccessInk = 0xFF166534; // text on a success tint
+inline constexpr QRgb kSuccessTint = 0xFFDCFCE7;
 inline constexpr QRgb kError = 0xFFEF4444;
 inline constexpr QRgb kDeepRed = 0xFFDC2626;
 inline constexpr QRgb kNotice = 0xFFF59E0B;
 inline constexpr QRgb kNeutral = 0xFF0F172A; // a plain note over the window
 inline constexpr QRgb kErrorText = 0xFFB91C1C;
 inline constexpr QRgb kErrorTint = 0xFFFEF2F2;
+inline constexpr QRgb kErrorPanel = 0xFFFEE2E2; // a message box on the lock screen
+inline constexpr QRgb kMessageAction = 0xFFFDE047; // the action of a floating message
 } // namespace state
 
 // Accent colours that carry a meaning of their own in both themes: key-figure cards,
@@ -113,6 +264,39 @@ inline constexpr QRgb kBlue = 0xFF2563EB; // the chosen row, the filled action b
 inline constexpr QRgb kBarrier = 0x8A000000; // behind a dialog: black at 54 %
 inline constexpr QRgb kDeepBarrier = 0x99000000; // behind a confirmation: black at 60 %
 } // namespace dialog_accent
+
+// The start-up error screens: always light, in the toolkit's material reds.
+namespace failure {
+inline constexpr QRgb kPanel = 0xFFFFEBEE;
+inline constexpr QRgb kText = 0xFFD32F2F;
+inline constexpr QRgb kStack = 0xFF616161;
+inline constexpr QRgb kIconTint = 0xFFFDECEA;
+inline constexpr QRgb kDetailText = 0xFF8B0000;
+inline constexpr QRgb kDetailFill = 0xFFFFF5F5;
+inline constexpr QRgb kDetailBorder = 0xFFF5C6CB;
+} // namespace failure
+
+// What a record or action is, as its symbol tile and badge show it.
+namespace kind {
+inline constexpr QRgb kInvoice = 0xFF2563EB; // blue
+inline constexpr QRgb kProduct = 0xFF10B981; // green
+inline constexpr QRgb kContact = 0xFF8B5CF6; // violet
+inline constexpr QRgb kExpense = 0xFFEF4444; // red
+inline constexpr QRgb kReport = 0xFFF59E0B; // amber
+inline constexpr QRgb kProfile = 0xFF0F766E; // teal
+inline constexpr QRgb kHelp = 0xFF0284C7; // sky blue
+inline constexpr QRgb kVendor = 0xFF4F46E5; // indigo
+inline constexpr QRgb kCustomer = 0xFF9333EA; // purple
+inline constexpr QRgb kInactive = 0xFF64748B; // slate: cancelled
+inline constexpr QRgb kCreateInvoice = 0xFF4F46E5;
+inline constexpr QRgb kAddCustomer = 0xFF16A34A;
+inline constexpr QRgb kAddItem = 0xFFD97706;
+inline constexpr QRgb kAddExpense = 0xFFDC2626;
+inline constexpr QRgb kOwner = 0xFF065F46; // the avatar
+inline constexpr QRgb kNavigation = 0xFF3B82F6; // the chosen sidebar entry, the quick-action button
+inline constexpr QRgb kShield = 0xFF1D4ED8; // the lock tile's deep end
+inline constexpr QRgb kLockNight = 0xFF0B1120; // behind the lock screen in the dark theme
+} // namespace kind
 
 // Corner radii in pixels.
 namespace radius {

@@ -1,5 +1,7 @@
 // The two themes' colour roles and the shipped typefaces.
 #include "core/theme/app_theme.h"
+#include "core/theme/palette.h"
+#include "support/widget_checks.h"
 
 #include <QtGui/QFontDatabase>
 
@@ -37,4 +39,55 @@ TEST(AppTheme, ShippedFontsLoadFromTheProgramFolder)
     EXPECT_TRUE(families.contains(QStringLiteral("Inter"))) << families.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(families.contains(QStringLiteral("Noto Sans Devanagari")));
     EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Inter")));
+}
+
+// Every text role of the forms against the surface it sits on, in both themes: a role
+// that reads on white must not come out dark on black once the theme switches.
+TEST(AppTheme, FormRolesReadOnTheirSurfacesInBothThemes)
+{
+    for (const bool dark : { false, true }) {
+        const palette::Colours &c = palette::colours(dark);
+        const struct
+        {
+            const char *pair;
+            QRgb text;
+            QRgb behind;
+            double least;
+        } pairs[] = {
+            { "heading on the panel", c.heading, c.formPanel, 7.0 },
+            { "body on the panel", c.bodyText, c.formPanel, 4.5 },
+            { "caption on the panel", c.captionText, c.formPanel, 4.5 },
+            { "faint on the panel", c.faintText, c.formPanel, 3.0 },
+            { "input text on its fill", c.inputText, c.inputFill, 7.0 },
+            { "input symbol on its fill", c.inputIcon, c.inputFill, 4.5 },
+            { "link on the panel", c.accentText, c.formPanel, 4.5 },
+            { "chosen segment", c.accentText, c.chipOn, 4.5 },
+            { "idle segment", c.bodyText, c.chipFill, 3.0 },
+            { "error text on the panel", c.errorText, c.formPanel, 4.5 },
+            { "error text on its tint", c.errorText, c.errorTint, 4.5 },
+            { "success text on its tint", c.successText, c.successTint, 4.5 },
+            { "warning text on its tint", c.warningText, c.warningTint, 4.5 },
+            { "tile text on its tint", c.accentTintText, c.accentTint, 4.5 },
+            { "selected row title", c.accentTintText, c.rowSelected, 4.5 },
+            { "row title on the panel", c.heading, c.formPanel, 7.0 },
+        };
+        for (const auto &p : pairs)
+            EXPECT_GE(test::contrastRatio(p.text, p.behind), p.least) << (dark ? "dark: " : "light: ") << p.pair;
+    }
+}
+
+// The form rules follow the theme: the same role names, other colours.
+TEST(AppTheme, FormStyleSheetTakesEachThemesColours)
+{
+    const QString light = AppTheme::lightTheme().formStyleSheet();
+    const QString dark = AppTheme::darkTheme().formStyleSheet();
+    for (const char *role :
+        { "formPanel", "heading", "body", "caption", "formField", "segment", "link", "filterChip" }) {
+        const QString selector = QStringLiteral("[role=\"%1\"]").arg(QLatin1String(role));
+        EXPECT_TRUE(light.contains(selector)) << role;
+        EXPECT_TRUE(dark.contains(selector)) << role;
+    }
+    EXPECT_TRUE(light.contains(palette::css(palette::kLight.heading)));
+    EXPECT_TRUE(dark.contains(QStringLiteral("QLabel[role=\"heading\"] { color: #FFFFFF;")));
+    EXPECT_TRUE(AppTheme::darkTheme().styleSheet().endsWith(dark));
 }

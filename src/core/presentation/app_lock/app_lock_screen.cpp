@@ -7,6 +7,7 @@
 #include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/presentation/app_lock/recovery_key_dialog.h"
 #include "core/services/security/app_lock_service.h"
+#include "core/theme/palette.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -40,7 +41,8 @@ AppLockScreen::AppLockScreen(Deps deps, std::optional<QString> redirectTo, QWidg
     const bool dark = isDarkPalette(this);
     setAutoFillBackground(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window, dark ? QColor(0x0B, 0x11, 0x20) : QColor(0xF1, 0xF5, 0xF9));
+    background.setColor(
+        QPalette::Window, QColor::fromRgba(dark ? palette::kind::kLockNight : palette::kLight.pageBackground));
     setPalette(background);
 
     auto *column = new QVBoxLayout(this);
@@ -48,16 +50,16 @@ AppLockScreen::AppLockScreen(Deps deps, std::optional<QString> redirectTo, QWidg
     auto *tile = new QLabel(QStringLiteral("🛡"), this);
     tile->setAlignment(Qt::AlignCenter);
     tile->setFixedSize(72, 72);
-    tile->setStyleSheet(
-        QStringLiteral("font-size: 34px; color: white; border-radius: 18px;"
-                       "background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #3B82F6, stop:1 #1D4ED8);"));
+    tile->setStyleSheet(QStringLiteral("font-size: 34px; color: white; border-radius: 18px;"
+                                       "background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
+                            .arg(palette::css(palette::kind::kNavigation), palette::css(palette::kind::kShield)));
     column->addWidget(tile, 0, Qt::AlignHCenter);
     auto *title = new QLabel(QStringLiteral("Tarvello Protected"), this);
     title->setObjectName(QStringLiteral("titleLabel"));
     title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto *subtitle = new QLabel(QStringLiteral("Enter Master PIN to access store counter and financials"), this);
-    subtitle->setStyleSheet(QStringLiteral("color: #64748B;"));
+    subtitle->setProperty("role", QStringLiteral("body"));
     column->addWidget(subtitle, 0, Qt::AlignHCenter);
 
     _dots = new PinDots(this);
@@ -65,7 +67,8 @@ AppLockScreen::AppLockScreen(Deps deps, std::optional<QString> redirectTo, QWidg
     _message = new QLabel(this);
     _message->setObjectName(QStringLiteral("messageLabel"));
     _message->setStyleSheet(
-        QStringLiteral("color: #B91C1C; background: #FEE2E2; border-radius: 6px; padding: 6px 10px;"));
+        QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 6px 10px;")
+            .arg(palette::css(palette::state::kErrorText), palette::css(palette::state::kErrorPanel)));
     _message->hide();
     column->addWidget(_message, 0, Qt::AlignHCenter);
     column->addWidget(buildKeypad(), 0, Qt::AlignHCenter);
@@ -107,7 +110,8 @@ QWidget *AppLockScreen::buildKeypad()
         grid->addWidget(button, (digit - 1) / 3, (digit - 1) % 3);
     }
     QPushButton *forgot = key(QStringLiteral("forgotButton"), QStringLiteral("Forgot?"));
-    forgot->setStyleSheet(QStringLiteral("font-size: 13px; border: none; color: #2563EB;"));
+    forgot->setStyleSheet(
+        QStringLiteral("font-size: 13px; border: none; color: %1;").arg(palette::css(palette::brand::kLink)));
     connect(forgot, &QPushButton::clicked, this, &AppLockScreen::showForgotPinDialog);
     grid->addWidget(forgot, 3, 0);
     QPushButton *zero = key(QStringLiteral("key0Button"), QStringLiteral("0"));

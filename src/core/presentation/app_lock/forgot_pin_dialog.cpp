@@ -2,6 +2,7 @@
 #include "core/presentation/app_lock/forgot_pin_dialog.h"
 
 #include "core/services/security/app_lock_service.h"
+#include "core/theme/palette.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QRegularExpressionValidator>
@@ -32,8 +33,8 @@ ForgotPinDialog::ForgotPinDialog(Deps deps, QWidget *parent)
     if (!_deps.email.isEmpty()) {
         auto *box = new QFrame(this);
         box->setObjectName(QStringLiteral("emailBox"));
-        box->setStyleSheet(
-            QStringLiteral("#emailBox { background: #EFF6FF; border: 1px solid #BFDBFE; border-radius: 8px; }"));
+        box->setProperty("role", QStringLiteral("infoPanel"));
+        box->setStyleSheet(QStringLiteral("#emailBox { border-radius: 8px; }"));
         auto *boxLayout = new QVBoxLayout(box);
         boxLayout->addWidget(new QLabel(QStringLiteral("✉ Registered Email: ") + _deps.email, box));
         _send = new QPushButton(QStringLiteral("Send Reset OTP to Email"), box);
@@ -46,9 +47,10 @@ ForgotPinDialog::ForgotPinDialog(Deps deps, QWidget *parent)
         _code->setInputMethodHints(Qt::ImhDigitsOnly);
         _code->hide();
         boxLayout->addWidget(_code);
-        _verifyCode = new QPushButton(QStringLiteral("Verify & Set New PIN"), box);
+        _verifyCode = new QPushButton(QStringLiteral("Verify && Set New PIN"), box);
         _verifyCode->setObjectName(QStringLiteral("verifyOtpButton"));
-        _verifyCode->setStyleSheet(QStringLiteral("background: #16A34A; color: white; padding: 4px 10px;"));
+        _verifyCode->setStyleSheet(QStringLiteral("background: %1; color: white; padding: 4px 10px;")
+                                       .arg(palette::css(palette::state::kSuccessDeep)));
         _verifyCode->hide();
         boxLayout->addWidget(_verifyCode);
         layout->addWidget(box);
@@ -70,7 +72,7 @@ ForgotPinDialog::ForgotPinDialog(Deps deps, QWidget *parent)
 
     _message = new QLabel(this);
     _message->setObjectName(QStringLiteral("messageLabel"));
-    _message->setStyleSheet(QStringLiteral("color: #DC2626;"));
+    _message->setProperty("role", QStringLiteral("fieldError"));
     _message->setWordWrap(true);
     _message->hide();
     layout->addWidget(_message);

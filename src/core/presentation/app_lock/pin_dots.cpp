@@ -1,5 +1,6 @@
 // The PIN dots.
 #include "core/presentation/app_lock/pin_dots.h"
+#include "core/theme/palette.h"
 
 #include <QtGui/QPainter>
 
@@ -31,11 +32,13 @@ void PinDots::paintEvent(QPaintEvent *)
         const QPointF centre(step * (i + 0.5), height() / 2.0);
         if (on) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(37, 99, 235, 60)); // glow
+            QColor glow = QColor::fromRgba(palette::brand::kLink);
+            glow.setAlpha(60);
+            painter.setBrush(glow);
             painter.drawEllipse(centre, radius + 4, radius + 4);
-            painter.setBrush(QColor(0x25, 0x63, 0xEB));
+            painter.setBrush(QColor::fromRgba(palette::brand::kLink));
         } else {
-            painter.setPen(QPen(QColor(0x94, 0xA3, 0xB8), 1.5));
+            painter.setPen(QPen(QColor::fromRgba(palette::brand::kFaintInk), 1.5));
             painter.setBrush(Qt::NoBrush);
         }
         painter.drawEllipse(centre, radius, radius);

@@ -3,6 +3,7 @@
 
 #include "core/presentation/app_lock/pin_field.h"
 #include "core/services/security/app_lock_service.h"
+#include "core/theme/palette.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
@@ -77,7 +78,7 @@ PinFormDialog::PinFormDialog(const QString &objectName, const QString &title, in
     layout->addLayout(_fields);
     _message = new QLabel(this);
     _message->setObjectName(QStringLiteral("messageLabel"));
-    _message->setStyleSheet(QStringLiteral("color: #DC2626;"));
+    _message->setProperty("role", QStringLiteral("fieldError"));
     _message->setWordWrap(true);
     _message->hide();
     layout->addWidget(_message);
@@ -107,7 +108,8 @@ QPushButton *PinFormDialog::addAction(const QString &objectName, const QString &
     button->setObjectName(objectName);
     button->setAutoDefault(false);
     if (destructive)
-        button->setStyleSheet(QStringLiteral("color: white; background: #DC2626; padding: 4px 12px;"));
+        button->setStyleSheet(QStringLiteral("color: white; background: %1; padding: 4px 12px;")
+                                  .arg(palette::css(palette::state::kDeepRed)));
     _actions->addWidget(button);
     return button;
 }
@@ -177,7 +179,7 @@ NewPinDialog::NewPinDialog(AppLockService &lock, QWidget *parent)
 {
     _new = addPinField(QStringLiteral("newPinField"), QStringLiteral("New 4-6 Digit PIN"));
     _confirm = addPinField(QStringLiteral("confirmPinField"), QStringLiteral("Confirm New PIN"));
-    auto *save = addAction(QStringLiteral("saveUnlockButton"), QStringLiteral("Save & Unlock"));
+    auto *save = addAction(QStringLiteral("saveUnlockButton"), QStringLiteral("Save && Unlock"));
     save->setDefault(true);
     connect(save, &QPushButton::clicked, this, &NewPinDialog::save); // Return presses it (default)
     finishLayout();

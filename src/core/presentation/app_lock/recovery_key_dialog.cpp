@@ -1,5 +1,6 @@
 // The recovery-key dialog.
 #include "core/presentation/app_lock/recovery_key_dialog.h"
+#include "core/theme/palette.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -37,7 +38,8 @@ RecoveryKeyDialog::RecoveryKeyDialog(
     key->setObjectName(QStringLiteral("recoveryKeyLabel"));
     key->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     key->setStyleSheet(QStringLiteral("font-family: monospace; font-weight: 700; font-size: 18px; letter-spacing: 3px;"
-                                      "padding: 10px; border: 1px solid #94A3B8; border-radius: 8px;"));
+                                      "padding: 10px; border: 1px solid %1; border-radius: 8px;")
+                           .arg(palette::css(palette::brand::kFaintInk)));
     box->addWidget(key, 1);
     auto *copy = new QToolButton(this);
     copy->setObjectName(QStringLiteral("copyKeyButton"));

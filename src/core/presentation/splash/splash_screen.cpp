@@ -5,6 +5,7 @@
 #include "core/platform/platform_services.h"
 #include "core/presentation/splash/splash_sequence.h"
 #include "core/services/security/app_lock_service.h"
+#include "core/theme/palette.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -21,8 +22,8 @@ namespace tarvello {
 namespace {
 
 constexpr int kTickMs = 16;
-const QColor kBackground(0x09, 0x0D, 0x16);
-const QColor kGreen(0x10, 0xB9, 0x81);
+const QColor kBackground = QColor::fromRgba(palette::showcase::kSplashNight);
+const QColor kGreen = QColor::fromRgba(palette::state::kSuccess);
 
 qint64 nowMs()
 {
@@ -45,24 +46,24 @@ const QList<SplashScreen::Highlight> &SplashScreen::highlights()
         { QStringLiteral("CHAIN KI NEEND AUR PARIVAAR"),
             QStringLiteral("Raat ko ghanto register milana aur hisaab mein phaskar thak jana?"),
             QStringLiteral("Dukaan band hote hi 100% pakka hisaab — samay par ghar aur chain ki neend."),
-            QStringLiteral("👪"), QColor(0x10, 0xB9, 0x81) },
+            QStringLiteral("👪"), QColor::fromRgba(palette::state::kSuccess) },
         { QStringLiteral("SUPERFAST BILLING COUNTER"),
             QStringLiteral("Bheed ke samay lambi line aur gusse mein customer ka bina liye lautna?"),
             QStringLiteral("3-second barcode rapid billing — zero wait time, har grahak muskurata hua jaye."),
-            QStringLiteral("⚡"), QColor(0xF5, 0x9E, 0x0B) },
+            QStringLiteral("⚡"), QColor::fromRgba(palette::state::kNotice) },
         { QStringLiteral("MEHNAT KI KAMAI KA SURAKSHA"),
             QStringLiteral("Expiry dawaiyon aur dead stock mein dukaan ki kamai doobna?"),
             QStringLiteral("Mahine pehle smart alerts aur 1-click supplier return — mehnat ka har rupaya surakshit."),
-            QStringLiteral("💊"), QColor(0x8B, 0x5C, 0xF6) },
+            QStringLiteral("💊"), QColor::fromRgba(palette::kind::kContact) },
         { QStringLiteral("UDHAAR MEIN BHAROSA AUR IZZAT"),
             QStringLiteral("Udhaar maangne mein jhijhak aur rishte kharab hone ka darr?"),
             QStringLiteral(
                 "Saaf digital ledger aur sammanjanak WhatsApp hisaab — rishta bhi salamat, paisa bhi wapas."),
-            QStringLiteral("🤝"), QColor(0x02, 0x84, 0xC7) },
+            QStringLiteral("🤝"), QColor::fromRgba(palette::kind::kHelp) },
         { QStringLiteral("100% OFFLINE BHAROSA"),
             QStringLiteral("Internet ya bijli band hone par billing thap aur data khone ka dar?"),
             QStringLiteral("Bina internet ke bhi tez chalta counter — aapka ek-ek bill aapke PC mein 100% surakshit."),
-            QStringLiteral("🛡"), QColor(0x14, 0xB8, 0xA6) },
+            QStringLiteral("🛡"), QColor::fromRgba(palette::showcase::kTeal) },
     };
     return cards;
 }
@@ -86,7 +87,8 @@ SplashScreen::SplashScreen(Deps deps, std::optional<QString> targetLocation, QWi
 
     auto *logo = label(QStringLiteral("T"),
         QStringLiteral("font-size: 44px; font-weight: 900; color: white;"
-                       "background: #10B981; border-radius: 18px;"),
+                       "background: %1; border-radius: 18px;")
+            .arg(palette::css(palette::state::kSuccess)),
         column);
     logo->setObjectName(QStringLiteral("logoLabel"));
     logo->setAlignment(Qt::AlignCenter);
@@ -98,26 +100,32 @@ SplashScreen::SplashScreen(Deps deps, std::optional<QString> targetLocation, QWi
     nameRow->addWidget(
         label(QStringLiteral("Tarvello"), QStringLiteral("font-size: 40px; font-weight: 900; color: white;"), column));
     nameRow->addWidget(label(QStringLiteral("● DESKTOP EDITION"),
-        QStringLiteral("font-size: 10px; font-weight: 700; color: #A7F3D0; border: 1px solid #065F46;"
-                       "border-radius: 8px; padding: 2px 6px;"),
+        QStringLiteral("font-size: 10px; font-weight: 700; color: %1; border: 1px solid %2;"
+                       "border-radius: 8px; padding: 2px 6px;")
+            .arg(palette::css(palette::showcase::kMintPale), palette::css(palette::showcase::kMintDeep)),
         column));
     nameRow->addStretch(1);
     layout->addLayout(nameRow);
     auto *tagline = label(QStringLiteral("Har Durudai Aur Chemist Ka Bharosemand Sathi · Retail OS"),
-        QStringLiteral("color: #94A3B8;"), column);
+        QStringLiteral("color: %1;").arg(palette::css(palette::showcase::kMuted)), column);
     tagline->setAlignment(Qt::AlignCenter);
     layout->addWidget(tagline);
 
     auto *card = new QWidget(column);
     card->setObjectName(QStringLiteral("highlightCard"));
-    card->setStyleSheet(QStringLiteral("#highlightCard { background: #111827; border-radius: 14px; }"));
+    card->setStyleSheet(QStringLiteral("#highlightCard { background: %1; border-radius: 14px; }")
+                            .arg(palette::css(palette::showcase::kPanel)));
     auto *cardLayout = new QVBoxLayout(card);
     _cardTitle = label(QString(), QString(), card);
     _cardTitle->setObjectName(QStringLiteral("highlightTitleLabel"));
-    _problem = label(
-        QString(), QStringLiteral("color: #FCA5A5; background: #3F1D1D; border-radius: 8px; padding: 8px;"), card);
-    _solution = label(
-        QString(), QStringLiteral("color: #A7F3D0; background: #0F2F25; border-radius: 8px; padding: 8px;"), card);
+    _problem = label(QString(),
+        QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 8px;")
+            .arg(palette::css(palette::showcase::kRosePale), palette::css(palette::showcase::kRoseNight)),
+        card);
+    _solution = label(QString(),
+        QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 8px;")
+            .arg(palette::css(palette::showcase::kMintPale), palette::css(palette::showcase::kMintNightPanel)),
+        card);
     cardLayout->addWidget(_cardTitle);
     cardLayout->addWidget(_problem);
     cardLayout->addWidget(_solution);
@@ -139,21 +147,23 @@ SplashScreen::SplashScreen(Deps deps, std::optional<QString> targetLocation, QWi
     _progress->setRange(0, 1000);
     _progress->setTextVisible(false);
     _progress->setFixedHeight(4);
-    _progress->setStyleSheet(QStringLiteral("QProgressBar { background: #334155; border: none; border-radius: 2px; }"
-                                            "QProgressBar::chunk { background: #10B981; border-radius: 2px; }"));
+    _progress->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
+                                            "QProgressBar::chunk { background: %2; border-radius: 2px; }")
+                                 .arg(palette::css(palette::showcase::kTrack), palette::css(palette::state::kSuccess)));
     layout->addWidget(_progress);
 
     auto *bottom = new QHBoxLayout();
     _status = new QLabel(column);
     _status->setObjectName(QStringLiteral("statusLabel"));
-    _status->setStyleSheet(QStringLiteral("color: #CBD5E1;"));
+    _status->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::showcase::kText)));
     _status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bottom->addWidget(_status, 1);
     auto *launch = new QPushButton(QStringLiteral("Launch Now →"), column);
     launch->setObjectName(QStringLiteral("launchNowButton"));
     launch->setFlat(true);
     launch->setFocusPolicy(Qt::NoFocus); // Enter and Space belong to the screen
-    launch->setStyleSheet(QStringLiteral("color: #34D399; font-weight: 700; border: none;"));
+    launch->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 700; border: none;").arg(palette::css(palette::showcase::kMint)));
     connect(launch, &QPushButton::clicked, this, &SplashScreen::finishSplash);
     bottom->addWidget(launch);
     layout->addLayout(bottom);
@@ -206,7 +216,7 @@ void SplashScreen::showHighlight(int index)
         const bool current = i == index;
         _dots[i]->setFixedWidth(current ? 20 : 6);
         _dots[i]->setStyleSheet(QStringLiteral("border-radius: 3px; background: ")
-            + (current ? card.accent.name() : QStringLiteral("#475569")) + QLatin1Char(';'));
+            + (current ? card.accent.name() : palette::css(palette::showcase::kRim)) + QLatin1Char(';'));
     }
     update();
 }

@@ -1,6 +1,9 @@
 // The floating message bar.
 #include "core/presentation/widgets/floating_message.h"
 
+#include "core/presentation/widgets/validated_form.h"
+#include "core/theme/palette.h"
+
 #include <QtCore/QEvent>
 #include <QtCore/QTimer>
 #include <QtWidgets/QHBoxLayout>
@@ -44,7 +47,8 @@ FloatingMessage::FloatingMessage(QWidget *window)
     _action = new QPushButton(this);
     _action->setObjectName(QStringLiteral("floatingMessageActionButton"));
     _action->setFlat(true);
-    _action->setStyleSheet(QStringLiteral("color: #FDE047; font-weight: 700; border: none; padding: 4px 8px;"));
+    _action->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; border: none; padding: 4px 8px;")
+                               .arg(palette::css(palette::state::kMessageAction)));
     row->addWidget(_action);
     connect(_action, &QPushButton::clicked, this, [this] {
         const auto action = _onAction;
@@ -73,7 +77,7 @@ void FloatingMessage::present(const FloatingMessageSpec &message)
     _icon->setText(message.icon);
     _icon->setVisible(!message.icon.isEmpty());
     _text->setText(message.text);
-    _action->setText(message.actionText);
+    _action->setText(escapeAmpersands(message.actionText));
     _action->setVisible(!message.actionText.isEmpty());
     _onAction = message.action;
     _hide->stop();

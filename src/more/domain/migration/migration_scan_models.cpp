@@ -54,63 +54,65 @@ MigrationConfidence migrationConfidenceFromName(const QString &name)
     return MigrationConfidence::low;
 }
 
-MigrationScannedFile::MigrationScannedFile(QString fileName, QString relativePath, qint64 sizeBytes,
-    QString modifiedAtUtc, QString format, QString classification, MigrationDataKind dataKind,
-    std::optional<qint64> recordsFound, std::optional<qint64> recordsSkipped, QStringList warnings)
-    : fileName(std::move(fileName))
-    , relativePath(std::move(relativePath))
-    , sizeBytes(sizeBytes)
-    , modifiedAtUtc(std::move(modifiedAtUtc))
-    , format(std::move(format))
-    , classification(std::move(classification))
-    , dataKind(dataKind)
-    , recordsFound(recordsFound)
-    , recordsSkipped(recordsSkipped)
-    , warnings(std::move(warnings))
+MigrationScannedFile::MigrationScannedFile(QString fileNameValue, QString relativePathValue, qint64 sizeBytesValue,
+    QString modifiedAtUtcValue, QString formatValue, QString classificationValue, MigrationDataKind dataKindValue,
+    std::optional<qint64> recordsFoundValue, std::optional<qint64> recordsSkippedValue, QStringList warningsValue)
+    : fileName(std::move(fileNameValue))
+    , relativePath(std::move(relativePathValue))
+    , sizeBytes(sizeBytesValue)
+    , modifiedAtUtc(std::move(modifiedAtUtcValue))
+    , format(std::move(formatValue))
+    , classification(std::move(classificationValue))
+    , dataKind(dataKindValue)
+    , recordsFound(recordsFoundValue)
+    , recordsSkipped(recordsSkippedValue)
+    , warnings(std::move(warningsValue))
 { }
 
-MigrationLocationCandidate::MigrationLocationCandidate(QString directoryPath, QString software, QString dataFormat,
-    std::optional<QString> companyName, MigrationConfidence confidence, int score, int relevantFileCount,
-    QStringList evidence, QStringList warnings)
-    : directoryPath(std::move(directoryPath))
-    , software(std::move(software))
-    , dataFormat(std::move(dataFormat))
-    , companyName(std::move(companyName))
-    , confidence(confidence)
-    , score(score)
-    , relevantFileCount(relevantFileCount)
-    , evidence(std::move(evidence))
-    , warnings(std::move(warnings))
+MigrationLocationCandidate::MigrationLocationCandidate(QString directoryPathValue, QString softwareValue,
+    QString dataFormatValue, std::optional<QString> companyNameValue, MigrationConfidence confidenceValue,
+    int scoreValue, int relevantFileCountValue, QStringList evidenceValue, QStringList warningsValue)
+    : directoryPath(std::move(directoryPathValue))
+    , software(std::move(softwareValue))
+    , dataFormat(std::move(dataFormatValue))
+    , companyName(std::move(companyNameValue))
+    , confidence(confidenceValue)
+    , score(scoreValue)
+    , relevantFileCount(relevantFileCountValue)
+    , evidence(std::move(evidenceValue))
+    , warnings(std::move(warningsValue))
 { }
 
-MigrationScanResult::MigrationScanResult(QString sourceName, qint64 scannedFileCount, qint64 scannedDirectoryCount,
-    qint64 candidateBytes, qint64 candidateFileCount, bool isPartial, std::vector<MigrationScannedFile> files,
-    std::vector<MigrationLocationCandidate> candidates, QStringList warnings)
-    : sourceName(std::move(sourceName))
-    , scannedFileCount(scannedFileCount)
-    , scannedDirectoryCount(scannedDirectoryCount)
-    , candidateBytes(candidateBytes)
-    , candidateFileCount(candidateFileCount)
-    , isPartial(isPartial)
-    , files(std::move(files))
-    , candidates(std::move(candidates))
-    , warnings(std::move(warnings))
+MigrationScanResult::MigrationScanResult(QString sourceNameValue, qint64 scannedFileCountValue,
+    qint64 scannedDirectoryCountValue, qint64 candidateBytesValue, qint64 candidateFileCountValue, bool isPartialValue,
+    std::vector<MigrationScannedFile> filesValue, std::vector<MigrationLocationCandidate> candidatesValue,
+    QStringList warningsValue)
+    : sourceName(std::move(sourceNameValue))
+    , scannedFileCount(scannedFileCountValue)
+    , scannedDirectoryCount(scannedDirectoryCountValue)
+    , candidateBytes(candidateBytesValue)
+    , candidateFileCount(candidateFileCountValue)
+    , isPartial(isPartialValue)
+    , files(std::move(filesValue))
+    , candidates(std::move(candidatesValue))
+    , warnings(std::move(warningsValue))
 { }
 
-MigrationExtractionProgress::MigrationExtractionProgress(int completedFiles, int totalFiles, QString relativePath)
-    : completedFiles(completedFiles)
-    , totalFiles(totalFiles)
-    , relativePath(std::move(relativePath))
+MigrationExtractionProgress::MigrationExtractionProgress(
+    int completedFilesValue, int totalFilesValue, QString relativePathValue)
+    : completedFiles(completedFilesValue)
+    , totalFiles(totalFilesValue)
+    , relativePath(std::move(relativePathValue))
 { }
 
-MigrationExtractionResult::MigrationExtractionResult(QString status, qint64 recordsStaged, int filesParsed,
-    int filesUnsupported, qint64 rowsSkipped, QStringList warnings)
-    : status(std::move(status))
-    , recordsStaged(recordsStaged)
-    , filesParsed(filesParsed)
-    , filesUnsupported(filesUnsupported)
-    , rowsSkipped(rowsSkipped)
-    , warnings(std::move(warnings))
+MigrationExtractionResult::MigrationExtractionResult(QString statusValue, qint64 recordsStagedValue,
+    int filesParsedValue, int filesUnsupportedValue, qint64 rowsSkippedValue, QStringList warningsValue)
+    : status(std::move(statusValue))
+    , recordsStaged(recordsStagedValue)
+    , filesParsed(filesParsedValue)
+    , filesUnsupported(filesUnsupportedValue)
+    , rowsSkipped(rowsSkippedValue)
+    , warnings(std::move(warningsValue))
 { }
 
 MigrationStagedRecord makeStagedRecord(

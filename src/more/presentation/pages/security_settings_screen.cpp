@@ -21,7 +21,7 @@ namespace {
 QLabel *subtitle(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: #64748B;"));
+    label->setProperty("role", QStringLiteral("body"));
     label->setWordWrap(true);
     return label;
 }

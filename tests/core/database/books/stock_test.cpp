@@ -22,12 +22,12 @@ protected:
     }
 
     void addProduct(
-        const QString &id, double stock, const QString &batch = {}, const QString &unit = QStringLiteral("pcs"))
+        const QString &id, double onHand, const QString &batch = {}, const QString &unit = QStringLiteral("pcs"))
     {
         books.sql().execute(QStringLiteral("INSERT INTO products (id, name, unit, current_stock, batch_number, "
                                            "purchase_price, mrp, selling_price, tags, created_at) "
                                            "VALUES (?, 'Syrup', ?, ?, ?, 40, 100, 90, ?, '2026-01-01T00:00:00.000')"),
-            { id, unit, stock, batch.isEmpty() ? QVariant() : QVariant(batch),
+            { id, unit, onHand, batch.isEmpty() ? QVariant() : QVariant(batch),
                 QStringLiteral("cough,returned_to_supplier") });
     }
 

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(InvoiceItem, LineInference,
             { { "quantity", 1 }, { "unit_price", 50 }, { "taxable_amount", 12.34 },
                 { "invoice_discount_allocation", 3 } },
             false, 0, 50, 12.34 }),
-    [](const ::testing::TestParamInfo<InferenceCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<InferenceCase> &row) { return std::string(row.param.name); });
 
 TEST(InvoiceItem, CopyWithReplacesTheTaxFiguresAndAlwaysStoresTaxable)
 {

@@ -10,6 +10,7 @@
 #include "core/services/security/app_lock_service.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
+#include "support/widget_checks.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -182,6 +183,7 @@ TEST_F(AppLockScreenTest, EmailCodeResetChecksTheCodeLength)
     auto *forgot = qobject_cast<ForgotPinDialog *>(QApplication::activeModalWidget());
     auto *send = forgot->findChild<QPushButton *>(QStringLiteral("sendOtpButton"));
     ASSERT_NE(send, nullptr);
+    EXPECT_EQ(test::loneAmpersands(forgot), QStringList()); // "Verify & Set New PIN"
     QTest::keyClick(send, Qt::Key_Space);
     QTRY_COMPARE(otpRequests, QStringList { QStringLiteral("owner@shop.in") });
     auto *code = forgot->findChild<QLineEdit *>(QStringLiteral("otpLineEdit"));
@@ -198,5 +200,6 @@ TEST_F(AppLockScreenTest, EmailCodeResetChecksTheCodeLength)
     QTest::keyClick(code, Qt::Key_Return);
     QTRY_VERIFY(qobject_cast<NewPinDialog *>(QApplication::activeModalWidget()));
     test::saveScreenshot(QApplication::activeModalWidget(), QStringLiteral("app_lock_new_pin_dialog"));
+    EXPECT_EQ(test::loneAmpersands(QApplication::activeModalWidget()), QStringList());
     QApplication::activeModalWidget()->close();
 }

@@ -2,6 +2,7 @@
 #include "core/presentation/app_sidebar.h"
 #include "core/presentation/app_top_bar.h"
 #include "shell_fixture.h"
+#include "support/widget_checks.h"
 
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
@@ -142,6 +143,8 @@ TEST_F(NavigationShellTest, SidebarDrivesEveryBranchByKeyboard)
 {
     start();
     saveScreenshot(window.get(), QStringLiteral("shell_wide"));
+    // Buttons and the profile menu show their "&" as written.
+    EXPECT_EQ(loneAmpersands(window.get()), QStringList());
     const auto activate = [this](const char *name) {
         auto *button = router->shell()->sidebar()->findChild<QToolButton *>(QLatin1String(name));
         ASSERT_NE(button, nullptr) << name;

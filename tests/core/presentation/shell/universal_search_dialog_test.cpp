@@ -1,7 +1,11 @@
 // The universal search dialog by keyboard: open with Ctrl+K, type, pick a result.
 #include "core/presentation/app_top_bar.h"
 #include "core/presentation/universal_search_dialog.h"
+#include "core/presentation/widgets/list_row_delegate.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/palette.h"
 #include "shell_fixture.h"
+#include "support/widget_checks.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -99,6 +103,67 @@ TEST_F(SearchDialogTest, CtrlKInAContentFieldDoesNotOpenSearch)
     field->setFocus();
     QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(window->findChild<UniversalSearchDialog *>(), nullptr);
+}
+
+TEST_F(SearchDialogTest, TheOpenDialogWearsTheThemeAndMarksTheRowUnderTheKeyboard)
+{
+    for (const ThemeData &theme : { AppTheme::lightTheme(), AppTheme::darkTheme() }) {
+        startWithData();
+        // As the root view dresses the window; the dialog is a window of its own.
+        AppTheme::loadFonts();
+        AppTheme::apply(*window, theme);
+        UniversalSearchDialog *dialog = openByCtrlK();
+        ASSERT_NE(dialog, nullptr);
+        const char *name = theme.dark ? "dark" : "light";
+        EXPECT_EQ(dialog->palette().color(QPalette::Text), theme.mainText) << name;
+        const QImage panel = dialog->grab().toImage();
+        EXPECT_EQ(QColor(panel.pixel(panel.width() - 3, panel.height() / 2)),
+            QColor::fromRgba(palette::colours(theme.dark).formPanel))
+            << name;
+        EXPECT_EQ(dialog->font().family(), AppTheme::fontFamily()) << name;
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("searchResultsList"));
+        ASSERT_NE(qobject_cast<ListRowDelegate *>(list->itemDelegate()), nullptr);
+
+        // Sections carry their counts; rows their symbol, title, subtitle and badge.
+        const QListWidgetItem *header = list->item(0);
+        EXPECT_TRUE(header->data(ListRowDelegate::HeaderRole).toBool());
+        EXPECT_EQ(header->data(ListRowDelegate::BadgeRole).toString(), QStringLiteral("7 results"));
+        const QListWidgetItem *party = nullptr;
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->data(ListRowDelegate::TitleRole).toString() == QStringLiteral("Ravi Traders"))
+                party = list->item(i);
+        }
+        ASSERT_NE(party, nullptr);
+        EXPECT_EQ(
+            party->data(ListRowDelegate::SubtitleRole).toString(), QStringLiteral("Phone: 9876543210 • Ravi & Sons"));
+        EXPECT_EQ(party->data(ListRowDelegate::BadgeRole).toString(), QStringLiteral("Vendor"));
+        EXPECT_EQ(party->data(ListRowDelegate::ColourRole).toUInt(), palette::kind::kVendor);
+        EXPECT_FALSE(party->data(ListRowDelegate::GlyphRole).toString().isEmpty());
+
+        // Down and Up walk the rows; the current one is painted apart from its neighbours.
+        list->setFocus();
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(list->currentRow(), 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QImage shown = dialog->grab().toImage();
+        const QPoint origin = list->viewport()->mapTo(dialog, QPoint(0, 0));
+        const auto fill = [&](int row) {
+            const QRect rect = list->visualItemRect(list->item(row)).translated(origin);
+            return shown.pixel(rect.right() - 30, rect.top() + 3);
+        };
+        EXPECT_NE(fill(2), fill(1)) << name;
+        EXPECT_EQ(QColor(fill(2)), QColor::fromRgba(palette::colours(theme.dark).rowSelected)) << name;
+        // Each row's title reads against the dialog.
+        const QRect title = list->visualItemRect(list->item(1)).translated(origin).adjusted(56, 6, -160, -24);
+        EXPECT_GE(renderedContrast(shown, title), 4.5) << name;
+        EXPECT_TRUE(loneAmpersands(dialog).isEmpty()) << name;
+        if (theme.dark)
+            saveScreenshotAsShown(dialog, QStringLiteral("universal_search_in_dark_window"));
+        dialog->reject();
+        window.reset();
+        router.reset();
+    }
 }
 
 } // namespace

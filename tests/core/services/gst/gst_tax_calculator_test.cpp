@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(GstInvoiceTaxBreakdown, WorkedBills, ::testing::Values(
              mh, false, mh, true, 0.02,
              {{5, 2, 0, 0, 0, 0, 0}, {0, -1, 0, 0, 0, 0, 0}, {-1, 0, 0, 0, 0, 0, 0}, {-1, 0, 0, 0, 0, 0, 0},
               {-1, 0, 0, 0, 0, 0, 0}}, 1}),
-    [](const ::testing::TestParamInfo<BillCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BillCase> &row) { return std::string(row.param.name); });
 // clang-format on
 
 // Allocation shares add up to the discount in paise on any bill, whatever its lines.

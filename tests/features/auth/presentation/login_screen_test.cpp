@@ -4,6 +4,7 @@
 #include "screen_test_support.h"
 
 #include "core/presentation/widgets/floating_message.h"
+#include "core/theme/app_theme.h"
 #include "features/auth/presentation/login/login_dialogs.h"
 #include "features/auth/presentation/login/login_screen.h"
 
@@ -14,6 +15,10 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+#include "support/widget_checks.h"
 
 using namespace tarvello;
 using namespace tarvello::test;
@@ -35,6 +40,25 @@ protected:
         auto screen = std::make_unique<LoginScreen>(std::move(deps));
         present(screen.get());
         return screen;
+    }
+
+    // The screen inside a root view dressed in `theme` as the program dresses its own.
+    std::unique_ptr<QWidget> makeThemedScreen(const ThemeData &theme, LoginScreen *&screen)
+    {
+        auto host = std::make_unique<QWidget>();
+        AppTheme::loadFonts();
+        AppTheme::apply(*host, theme);
+        LoginScreen::Deps deps;
+        deps.auth = auth.get();
+        deps.go = [this](const QString &location) { visited.append(location); };
+        deps.resendTickMs = 20;
+        deps.codeFocusDelayMs = 10;
+        screen = new LoginScreen(std::move(deps), host.get());
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(screen);
+        present(host.get());
+        return host;
     }
 
     static void press(QWidget *screen, const char *name)
@@ -375,4 +399,64 @@ TEST_F(LoginScreenTest, TheLayoutSwitchesAt860AndKeepsTheCodeStep)
     EXPECT_EQ(screen->resendCountdown(), 25);
     // The missing logo asset is replaced by the accent square.
     EXPECT_FALSE(child<QLabel>(screen.get(), "logoLabel")->text().isEmpty());
+}
+
+TEST_F(LoginScreenTest, EveryStepReadsInTheLightAndTheDarkTheme)
+{
+    for (const ThemeData &theme : { AppTheme::lightTheme(), AppTheme::darkTheme() }) {
+        const char *themeName = theme.dark ? "dark" : "light";
+        LoginScreen *screen = nullptr;
+        auto host = makeThemedScreen(theme, screen);
+        for (const LoginScreen::Step step :
+            { LoginScreen::Step::SignIn, LoginScreen::Step::SignUp, LoginScreen::Step::Code }) {
+            if (step == LoginScreen::Step::SignUp)
+                press(screen, "signUpSegmentButton");
+            if (step == LoginScreen::Step::Code)
+                signUpToCodeStep(screen, QStringLiteral("asha+%1@kirana.in").arg(QLatin1String(themeName)));
+            ASSERT_EQ(screen->step(), step);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QImage shown = host->grab().toImage();
+            QWidget *page = child<QStackedWidget>(screen, "stepsStackedWidget")->currentWidget();
+            // Every text of the form column, against what is painted behind it.
+            int checked = 0;
+            for (QWidget *widget : page->findChildren<QWidget *>()) {
+                const bool text = qobject_cast<QLabel *>(widget) || qobject_cast<QAbstractButton *>(widget);
+                // The symbols of the inputs are checked below, by what they draw.
+                if (!text || !widget->isVisible() || widget->width() < 4 || qobject_cast<QLineEdit *>(widget->parent()))
+                    continue;
+                if (auto *label = qobject_cast<QLabel *>(widget); label && label->text().trimmed().isEmpty())
+                    continue;
+                const double ratio = renderedContrast(shown, host.get(), widget);
+                const bool faint = widget->property("role").toString() == QStringLiteral("faint");
+                EXPECT_GE(ratio, faint ? 3.0 : 4.5)
+                    << themeName << " " << int(step) << " " << widget->metaObject()->className() << " "
+                    << widget->objectName().toStdString();
+                ++checked;
+            }
+            EXPECT_GT(checked, 4) << themeName;
+            // The symbols inside the inputs are as legible as their text.
+            for (QLineEdit *field : page->findChildren<QLineEdit *>()) {
+                if (!field->isVisible() || field->actions().isEmpty())
+                    continue;
+                const QRect icon(field->mapTo(host.get(), QPoint(4, 4)), QSize(28, field->height() - 8));
+                EXPECT_GE(renderedContrast(shown, icon), 3.0) << themeName << " " << field->objectName().toStdString();
+            }
+        }
+        EXPECT_TRUE(clippedTexts(screen).isEmpty())
+            << themeName << " " << clippedTexts(screen).join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST_F(LoginScreenTest, AmpersandsShowAsWrittenInEveryStep)
+{
+    auto screen = makeScreen();
+    press(screen.get(), "signUpSegmentButton");
+    EXPECT_EQ(loneAmpersands(screen.get()), QStringList());
+    // What a button shows: "&&" drawn as one "&", nothing underlined.
+    EXPECT_EQ(
+        shownText(child<QPushButton>(screen.get(), "signUpButton")->text()), QStringLiteral("Sign Up & Verify Email"));
+    EXPECT_EQ(
+        shownText(child<QPushButton>(screen.get(), "termsLinkButton")->text()), QStringLiteral("Terms & Conditions"));
+    EXPECT_EQ(
+        shownText(child<QPushButton>(screen.get(), "verifyButton")->text()), QStringLiteral("Verify & Setup Profile"));
 }

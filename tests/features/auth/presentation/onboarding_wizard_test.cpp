@@ -5,6 +5,8 @@
 
 #include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
+#include "core/presentation/widgets/list_row_delegate.h"
+#include "core/theme/app_theme.h"
 #include "features/auth/data/auth_keys.h"
 #include "features/auth/presentation/onboarding/business_details_step.h"
 #include "features/auth/presentation/onboarding/business_pickers.h"
@@ -15,9 +17,14 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 
+#include <QtWidgets/QScrollBar>
+
 #include <map>
+
+#include "support/widget_checks.h"
 
 using namespace tarvello;
 using namespace tarvello::test;
@@ -307,6 +314,78 @@ TEST_F(OnboardingWizardTest, TheCategoryPickerSearchesAndTakesACustomCategory)
     QTest::keyClicks(field(&picker, "customCategoryLineEdit"), QStringLiteral(" Gift Shop "));
     press(&picker, "applyCategoryButton");
     EXPECT_EQ(picked, QStringList { QStringLiteral("Gift Shop") });
+}
+
+TEST_F(OnboardingWizardTest, PickerRowsShowTheirWholeDescriptionOnANarrowSheet)
+{
+    // A narrow window: long descriptions wrap onto more lines instead of ending in "…".
+    QWidget host;
+    AppTheme::loadFonts();
+    host.setFont(AppTheme::lightTheme().font());
+    host.resize(340, 900);
+    host.show();
+    BusinessTypePicker types(QStringLiteral("Retail Shop"), &host);
+    BusinessCategoryPicker categories(QStringLiteral("Grocery & FMCG"), &host);
+    const struct
+    {
+        QDialog *sheet;
+        const char *list;
+        const char *screenshot;
+    } sheets[] = { { &types, "businessTypeListWidget", "onboarding_business_type_picker" },
+        { &categories, "categoryListWidget", "onboarding_business_category_picker" } };
+    for (const auto &c : sheets) {
+        c.sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.sheet));
+        auto *list = child<QListWidget>(c.sheet, c.list);
+        ASSERT_NE(qobject_cast<ListRowDelegate *>(list->itemDelegate()), nullptr);
+        const auto rowsHeight = [list] {
+            int total = 0;
+            for (int row = 0; row < list->count(); ++row) {
+                const QListWidgetItem *item = list->item(row);
+                const QRect rect = list->visualItemRect(item);
+                EXPECT_LE(rect.width(), list->viewport()->width()) << row;
+                EXPECT_FALSE(item->data(ListRowDelegate::SubtitleRole).toString().contains(QChar(0x2026)));
+                total += rect.height();
+            }
+            return total;
+        };
+        const int narrow = rowsHeight();
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << c.list;
+        saveScreenshot(c.sheet, QString::fromLatin1(c.screenshot));
+        // Wider, the same rows need fewer lines: they wrap to the room they have.
+        c.sheet->setMaximumWidth(900);
+        c.sheet->resize(900, c.sheet->height());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::qWait(20);
+        EXPECT_LT(rowsHeight(), narrow) << c.list;
+        c.sheet->hide();
+    }
+    // The chosen row carries its mark; the names keep their "&" as written.
+    const QListWidgetItem *grocery = nullptr;
+    auto *list = child<QListWidget>(&categories, "categoryListWidget");
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->data(ListRowDelegate::TitleRole).toString() == QStringLiteral("Grocery & FMCG"))
+            grocery = list->item(row);
+    }
+    ASSERT_NE(grocery, nullptr);
+    EXPECT_TRUE(grocery->data(ListRowDelegate::ChosenRole).toBool());
+    EXPECT_EQ(list->currentItem(), grocery);
+}
+
+TEST_F(OnboardingWizardTest, ACustomCategoryWithAnAmpersandShowsItOnItsButton)
+{
+    QWidget host;
+    host.resize(900, 800);
+    BusinessCategoryPicker picker(QString(), &host);
+    picker.open();
+    QTest::keyClicks(field(&picker, "categorySearchLineEdit"), QStringLiteral("Tea & Snacks"));
+    auto *use = child<QPushButton>(&picker, "useSearchButton");
+    EXPECT_EQ(shownText(use->text()), QStringLiteral("＋ Use \"Tea & Snacks\" as Custom Category"));
+    EXPECT_TRUE(loneAmpersands(&picker).isEmpty()) << loneAmpersands(&picker).join(QLatin1Char('|')).toStdString();
+    QStringList picked;
+    QObject::connect(&picker, &BusinessCategoryPicker::picked, [&](const QString &text) { picked.append(text); });
+    QTest::keyClick(field(&picker, "categorySearchLineEdit"), Qt::Key_Return);
+    EXPECT_EQ(picked, QStringList { QStringLiteral("Tea & Snacks") });
 }
 
 TEST_F(OnboardingWizardTest, ThePincodeStepDropsStaleAnswersAndClearsOnEdit)

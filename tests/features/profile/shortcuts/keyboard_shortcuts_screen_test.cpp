@@ -7,6 +7,7 @@
 #include "features/profile/presentation/pages/shortcut_remap_dialog.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
+#include "support/widget_checks.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
@@ -80,6 +81,7 @@ TEST_F(KeyboardShortcutsScreenTest, StoredOverridesShowAsCustomOnceLoaded)
     auto screen = open();
     QTRY_VERIFY(screen->findChild<QLabel *>(QStringLiteral("save_billCustomLabel")) != nullptr);
     EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("new_saleCustomLabel")), nullptr);
+    EXPECT_EQ(test::loneAmpersands(screen.get()), QStringList());
     test::saveScreenshot(screen.get(), QStringLiteral("keyboard_shortcuts_screen"));
 }
 

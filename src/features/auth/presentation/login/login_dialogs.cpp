@@ -3,6 +3,7 @@
 
 #include "core/presentation/widgets/busy_button.h"
 #include "core/presentation/widgets/validated_form.h"
+#include "core/theme/palette.h"
 #include "features/auth/data/auth_service.h"
 #include "features/auth/presentation/auth_form_rules.h"
 
@@ -24,15 +25,18 @@ QWidget *dialogHeader(const QString &icon, const QString &title, const QString &
     auto *tile = new QLabel(icon, header);
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: #EEF2FF; border-radius: 12px; font-size: 20px;"));
+    tile->setProperty("role", QStringLiteral("accentTile"));
+    tile->setStyleSheet(QStringLiteral("font-size: 20px;"));
     row->addWidget(tile);
     auto *texts = new QVBoxLayout;
     auto *titleLabel = new QLabel(title, header);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    titleLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"));
+    titleLabel->setProperty("role", QStringLiteral("heading"));
+    titleLabel->setStyleSheet(QStringLiteral("font-size: 18px;"));
     texts->addWidget(titleLabel);
     auto *subtitleLabel = new QLabel(subtitle, header);
-    subtitleLabel->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
+    subtitleLabel->setProperty("role", QStringLiteral("body"));
+    subtitleLabel->setStyleSheet(QStringLiteral("font-size: 12px;"));
     texts->addWidget(subtitleLabel);
     row->addLayout(texts, 1);
     return header;
@@ -68,8 +72,8 @@ PasswordlessAccountDialog::PasswordlessAccountDialog(const QString &email, QWidg
     auto *codeSignIn = new QPushButton(QStringLiteral("➤ Sign In with Email OTP"), this);
     codeSignIn->setObjectName(QStringLiteral("codeSignInButton"));
     codeSignIn->setDefault(true);
-    codeSignIn->setStyleSheet(
-        QStringLiteral("background: #4F46E5; color: white; border-radius: 8px; padding: 8px 14px;"));
+    codeSignIn->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 8px; padding: 8px 14px;")
+                                  .arg(palette::css(palette::brand::kAccent)));
     actions->addWidget(codeSignIn);
     column->addLayout(actions);
     connect(setPassword, &QPushButton::clicked, this, [this] {
@@ -110,7 +114,7 @@ ForgotPasswordDialog::ForgotPasswordDialog(AuthService *auth, const QString &ema
     _error = new QLabel(this);
     _error->setObjectName(QStringLiteral("resetErrorLabel"));
     _error->setWordWrap(true);
-    _error->setStyleSheet(QStringLiteral("color: #B91C1C; background: #FEF2F2; border-radius: 8px; padding: 8px;"));
+    _error->setProperty("role", QStringLiteral("errorBox"));
     _error->hide();
     column->addWidget(_error);
     auto *actions = new QHBoxLayout;

@@ -33,13 +33,17 @@ namespace tarvello {
 
 namespace {
 
+// The form column takes its colours from the theme's form roles; only the accent buttons
+// and the dark showcase half are painted in fixed brand colours.
 const QString kAccent = palette::css(palette::brand::kAccent);
 
 QLabel *titleLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("stepTitleLabel"));
-    label->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800; color: #0F172A;"));
+    label->setProperty("role", QStringLiteral("heading"));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("font-size: 24px;"));
     return label;
 }
 
@@ -47,7 +51,8 @@ QLabel *lineLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #64748B; font-size: 13px;"));
+    label->setProperty("role", QStringLiteral("body"));
+    label->setStyleSheet(QStringLiteral("font-size: 13px;"));
     return label;
 }
 
@@ -58,9 +63,7 @@ QPushButton *linkButton(const QString &name, const QString &text, QWidget *paren
     button->setFlat(true);
     button->setAutoDefault(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none; padding: 2px; }"
-                                         "QPushButton:focus { text-decoration: underline; }")
-                              .arg(kAccent));
+    button->setProperty("role", QStringLiteral("link"));
     return button;
 }
 
@@ -124,6 +127,7 @@ LoginScreen::LoginScreen(Deps deps, QWidget *parent)
     area->addWidget(_modeSwitcher);
     _steps = new QStackedWidget(_stepArea);
     _steps->setObjectName(QStringLiteral("stepsStackedWidget"));
+    _steps->setProperty("role", QStringLiteral("inForm"));
     _steps->addWidget(buildSignInStep());
     _steps->addWidget(buildSignUpStep());
     _steps->addWidget(buildOtpStep());
@@ -161,7 +165,7 @@ QWidget *LoginScreen::buildModeSwitcher()
 {
     auto *switcher = new QFrame;
     switcher->setObjectName(QStringLiteral("modeSwitcherFrame"));
-    switcher->setStyleSheet(QStringLiteral("#modeSwitcherFrame { background: #F1F5F9; border-radius: 12px; }"));
+    switcher->setProperty("role", QStringLiteral("segmentTrack"));
     auto *row = new QHBoxLayout(switcher);
     row->setContentsMargins(4, 4, 4, 4);
     const auto segment = [switcher](const QString &name, const QString &text) {
@@ -170,11 +174,7 @@ QWidget *LoginScreen::buildModeSwitcher()
         button->setCheckable(true);
         button->setAutoDefault(true);
         button->setMinimumHeight(36);
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { border: none; border-radius: 9px; color: #64748B; font-weight: 500; "
-                           "background: transparent; }"
-                           "QPushButton:checked { background: white; color: #4F46E5; font-weight: 700; }"
-                           "QPushButton:focus { border: 1px solid #4F46E5; }"));
+        button->setProperty("role", QStringLiteral("segment"));
         return button;
     };
     _signInSegment = segment(QStringLiteral("signInSegmentButton"), QStringLiteral("Sign In"));
@@ -192,7 +192,7 @@ QLineEdit *LoginScreen::passwordField(const QString &name, const QString &hint, 
     field->setObjectName(name);
     field->setEchoMode(QLineEdit::Password);
     styleInput(field, hint, QStringLiteral("🔒"));
-    QAction *eye = field->addAction(textIcon(QStringLiteral("👁")), QLineEdit::TrailingPosition);
+    QAction *eye = field->addAction(textIcon(QStringLiteral("👁"), field), QLineEdit::TrailingPosition);
     eye->setObjectName(QStringLiteral("showPasswordAction"));
     eye->setToolTip(QStringLiteral("Show password"));
     connect(eye, &QAction::triggered, this, [this] {
@@ -242,7 +242,7 @@ QWidget *LoginScreen::buildSignInStep()
     const auto rule = [step] {
         auto *line = new QFrame(step);
         line->setFrameShape(QFrame::HLine);
-        line->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+        line->setProperty("role", QStringLiteral("hairline"));
         return line;
     };
     divider->addWidget(rule(), 1);
@@ -252,10 +252,7 @@ QWidget *LoginScreen::buildSignInStep()
 
     _otpSignInButton = new BusyButton(QStringLiteral("✉  Sign In with Email OTP"), step);
     _otpSignInButton->setObjectName(QStringLiteral("otpSignInButton"));
-    _otpSignInButton->setStyleSheet(
-        QStringLiteral("QPushButton { border: 1px solid #C7D2FE; color: #4F46E5; font-weight: 700; border-radius: "
-                       "10px; padding: 10px; background: white; }"
-                       "QPushButton:focus { border: 2px solid #4F46E5; }"));
+    _otpSignInButton->setProperty("role", QStringLiteral("outline"));
     column->addWidget(_otpSignInButton);
     QPushButton *toSignUp = linkButton(QStringLiteral("signUpLinkButton"), QStringLiteral("Sign Up"), step);
     column->addWidget(centredLine(QStringLiteral("Don't have an account? "), toSignUp, step));
@@ -310,14 +307,15 @@ QWidget *LoginScreen::buildSignUpStep()
     auto *termsRow = new QHBoxLayout;
     _terms = new QCheckBox(QStringLiteral("I agree to the "), step);
     _terms->setObjectName(QStringLiteral("termsCheckBox"));
+    _terms->setProperty("role", QStringLiteral("form"));
     termsRow->addWidget(_terms);
-    QPushButton *termsLink = linkButton(QStringLiteral("termsLinkButton"), QStringLiteral("Terms & Conditions"), step);
-    termsLink->setStyleSheet(termsLink->styleSheet() + QStringLiteral(" QPushButton { text-decoration: underline; }"));
+    QPushButton *termsLink = linkButton(QStringLiteral("termsLinkButton"), QStringLiteral("Terms && Conditions"), step);
+    termsLink->setStyleSheet(QStringLiteral("QPushButton { text-decoration: underline; }"));
     termsRow->addWidget(termsLink);
     termsRow->addStretch();
     column->addLayout(termsRow);
 
-    _signUpButton = new BusyButton(QStringLiteral("Sign Up & Verify Email"), step);
+    _signUpButton = new BusyButton(QStringLiteral("Sign Up && Verify Email"), step);
     _signUpButton->setObjectName(QStringLiteral("signUpButton"));
     stylePrimary(_signUpButton, kAccent);
     column->addWidget(_signUpButton);
@@ -358,19 +356,20 @@ QWidget *LoginScreen::buildOtpStep()
     _codeEmail->setObjectName(QStringLiteral("codeEmailLabel"));
     _codeEmail->setTextFormat(Qt::RichText);
     _codeEmail->setWordWrap(true);
-    _codeEmail->setStyleSheet(QStringLiteral("color: #64748B; font-size: 13px;"));
+    _codeEmail->setProperty("role", QStringLiteral("body"));
+    _codeEmail->setStyleSheet(QStringLiteral("font-size: 13px;"));
     column->addWidget(_codeEmail);
     column->addSpacing(8);
     _boxes = new OtpCodeBoxes(step);
     column->addWidget(_boxes);
     column->addSpacing(8);
-    _verifyButton = new BusyButton(QStringLiteral("Verify & Setup Profile"), step);
+    _verifyButton = new BusyButton(QStringLiteral("Verify && Setup Profile"), step);
     _verifyButton->setObjectName(QStringLiteral("verifyButton"));
-    stylePrimary(_verifyButton, QStringLiteral("#10B981"));
+    stylePrimary(_verifyButton, palette::css(palette::state::kSuccessButton));
     column->addWidget(_verifyButton);
     _resendLabel = new QLabel(step);
     _resendLabel->setObjectName(QStringLiteral("resendLabel"));
-    _resendLabel->setStyleSheet(QStringLiteral("color: #94A3B8;"));
+    _resendLabel->setProperty("role", QStringLiteral("faint"));
     column->addWidget(_resendLabel, 0, Qt::AlignHCenter);
     _resendButton = linkButton(QStringLiteral("resendButton"), QStringLiteral("Resend Code"), step);
     column->addWidget(_resendButton, 0, Qt::AlignHCenter);
@@ -406,17 +405,23 @@ QWidget *LoginScreen::buildBrandHeader(bool onDark, int logoSide, QWidget *paren
         // No logo asset: the accent square with a wallet stands in.
         logo->setText(QStringLiteral("👛"));
         logo->setAlignment(Qt::AlignCenter);
-        logo->setStyleSheet(QStringLiteral("background: #4F46E5; color: white; border-radius: 10px; font-size: 20px;"));
+        logo->setStyleSheet(
+            QStringLiteral("background: %1; color: white; border-radius: 10px; font-size: 20px;").arg(kAccent));
     }
     row->addWidget(logo);
     auto *name = new QLabel(QStringLiteral("Tarvello"), header);
-    name->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800; color: %1;")
-                            .arg(onDark ? QStringLiteral("white") : QStringLiteral("#0F172A")));
+    if (onDark) {
+        name->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800; color: white;"));
+    } else {
+        name->setProperty("role", QStringLiteral("heading"));
+        name->setStyleSheet(QStringLiteral("font-size: 22px;"));
+    }
     row->addWidget(name);
     if (onDark) {
         auto *badge = new QLabel(QStringLiteral("Desktop"), header);
-        badge->setStyleSheet(QStringLiteral(
-            "color: #CBD5E1; border: 1px solid #475569; border-radius: 8px; padding: 2px 8px; font-size: 11px;"));
+        badge->setStyleSheet(
+            QStringLiteral("color: %1; border: 1px solid %2; border-radius: 8px; padding: 2px 8px; font-size: 11px;")
+                .arg(palette::css(palette::showcase::kText), palette::css(palette::showcase::kRim)));
         row->addWidget(badge);
     }
     row->addStretch();
@@ -433,31 +438,35 @@ QWidget *LoginScreen::buildProductPreviewCard(QWidget *parent)
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(9);
     auto *head = new QHBoxLayout;
-    auto *built = new QLabel(QStringLiteral("<span style='color:#38BDF8'>✔</span> Built for Indian Retailers"), card);
-    built->setStyleSheet(QStringLiteral("color: #94A3B8; font-weight: 700; font-size: 12px;"));
+    auto *built = new QLabel(QStringLiteral("<span style='color:%1'>✔</span> Built for Indian Retailers")
+                                 .arg(palette::css(palette::showcase::kSky)),
+        card);
+    built->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 700; font-size: 12px;").arg(palette::css(palette::showcase::kMuted)));
     head->addWidget(built);
     head->addStretch();
     auto *badge = new QLabel(QStringLiteral("RETAIL & POS"), card);
     badge->setStyleSheet(QStringLiteral(
-        "color: #E2E8F0; background: rgba(255,255,255,25); border-radius: 6px; padding: 2px 6px; font-size: 10px;"));
+        "color: %1; background: rgba(255,255,255,25); border-radius: 6px; padding: 2px 6px; font-size: 10px;")
+                             .arg(palette::css(palette::showcase::kLight)));
     head->addWidget(badge);
     column->addLayout(head);
     struct Feature
     {
         QString icon;
-        QString colour;
+        QRgb colour;
         QString title;
         QString description;
     };
     const Feature features[] = {
-        { QStringLiteral("🧾"), QStringLiteral("#38BDF8"), QStringLiteral("GST Invoicing & Quick Billing"),
+        { QStringLiteral("🧾"), palette::showcase::kSky, QStringLiteral("GST Invoicing & Quick Billing"),
             QStringLiteral("Professional A4 & Thermal 2") + QLatin1Char('"') + QStringLiteral("/3") + QLatin1Char('"')
                 + QStringLiteral(" printing with UPI QR") },
-        { QStringLiteral("📦"), QStringLiteral("#34D399"), QStringLiteral("Multi-Batch Inventory & FEFO"),
+        { QStringLiteral("📦"), palette::showcase::kMint, QStringLiteral("Multi-Batch Inventory & FEFO"),
             QStringLiteral("Automated expiry tracking and low-stock alerts") },
-        { QStringLiteral("⚡"), QStringLiteral("#FBBF24"), QStringLiteral("100% Offline-First POS"),
+        { QStringLiteral("⚡"), palette::showcase::kGold, QStringLiteral("100% Offline-First POS"),
             QStringLiteral("Bill seamlessly without internet; auto-syncs when online") },
-        { QStringLiteral("☁"), QStringLiteral("#A78BFA"), QStringLiteral("Continuous Cloud Vault"),
+        { QStringLiteral("☁"), palette::showcase::kLilac, QStringLiteral("Continuous Cloud Vault"),
             QStringLiteral("Encrypted backups of your books, restored on any PC") },
     };
     for (const Feature &feature : features) {
@@ -465,22 +474,25 @@ QWidget *LoginScreen::buildProductPreviewCard(QWidget *parent)
         auto *tile = new QLabel(feature.icon, card);
         tile->setFixedSize(26, 26);
         tile->setAlignment(Qt::AlignCenter);
-        QColor tint(feature.colour);
-        tint.setAlphaF(0.15);
+        const QColor tint = QColor::fromRgba(feature.colour);
         tile->setStyleSheet(
             QStringLiteral("background: rgba(%1,%2,%3,38); color: %4; border-radius: 7px; font-size: 13px;")
                 .arg(tint.red())
                 .arg(tint.green())
                 .arg(tint.blue())
-                .arg(feature.colour));
+                .arg(palette::css(feature.colour)));
         row->addWidget(tile, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
+        // Both lines wrap: the card narrows with the window and cuts no text.
         auto *title = new QLabel(feature.title, card);
+        title->setWordWrap(true);
         title->setStyleSheet(QStringLiteral("color: white; font-weight: 600; font-size: 12px;"));
         texts->addWidget(title);
         auto *description = new QLabel(feature.description, card);
-        description->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 10.5px;"));
+        description->setWordWrap(true);
+        description->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 11px;").arg(palette::css(palette::showcase::kMuted)));
         texts->addWidget(description);
         row->addLayout(texts, 1);
         column->addLayout(row);
@@ -492,18 +504,19 @@ QWidget *LoginScreen::buildDesktopLayout()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("desktopLayoutWidget"));
-    page->setStyleSheet(QStringLiteral("#desktopLayoutWidget { background: #F1F5F9; }"));
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(32, 24, 32, 24);
     auto *card = new QFrame(page);
     card->setObjectName(QStringLiteral("loginCardFrame"));
     card->setMaximumSize(1080, 720);
-    card->setStyleSheet(
-        QStringLiteral("#loginCardFrame { background: white; border-radius: 24px; border: 1px solid #E2E8F0; }"));
+    card->setProperty("role", QStringLiteral("formCard"));
+    card->setStyleSheet(QStringLiteral("#loginCardFrame { border-radius: 24px; }"));
     auto *shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(30);
     shadow->setOffset(0, 8);
-    shadow->setColor(QColor(15, 23, 42, 30));
+    QColor shade = QColor::fromRgba(palette::showcase::kNight);
+    shade.setAlpha(30);
+    shadow->setColor(shade);
     card->setGraphicsEffect(shadow);
     // The card grows up to its maximum; the spacers take what is left, so it stays centred.
     auto *across = new QHBoxLayout;
@@ -522,7 +535,8 @@ QWidget *LoginScreen::buildDesktopLayout()
     presentation->setObjectName(QStringLiteral("presentationFrame"));
     presentation->setStyleSheet(
         QStringLiteral("#presentationFrame { border-top-left-radius: 24px; border-bottom-left-radius: 24px;"
-                       " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0F172A, stop:1 #1E293B); }"));
+                       " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }")
+            .arg(palette::css(palette::showcase::kNight), palette::css(palette::showcase::kNightBlue)));
     auto *left = new QVBoxLayout(presentation);
     left->setContentsMargins(44, 44, 44, 44);
     left->setSpacing(14);
@@ -535,12 +549,12 @@ QWidget *LoginScreen::buildDesktopLayout()
                                             "friction. Everything stays encrypted and synced in real-time."),
         presentation);
     pitch->setWordWrap(true);
-    pitch->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 13px;"));
+    pitch->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(palette::css(palette::showcase::kMuted)));
     left->addWidget(pitch);
     left->addWidget(buildProductPreviewCard(presentation));
     left->addStretch();
     auto *footer = new QLabel(QStringLiteral("🔒 Cloud synced • Firebase Realtime DB • AES 256 storage"), presentation);
-    footer->setStyleSheet(QStringLiteral("color: #64748B; font-size: 11px;"));
+    footer->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(palette::css(palette::showcase::kDim)));
     left->addWidget(footer);
     halves->addWidget(presentation, 1);
 
@@ -549,7 +563,8 @@ QWidget *LoginScreen::buildDesktopLayout()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumWidth(360);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // The card shows through the scroll area, its viewport and the panel inside.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *formPanel = new QWidget;
     formPanel->setObjectName(QStringLiteral("formPanelWidget"));
     auto *formColumn = new QVBoxLayout(formPanel);
@@ -572,8 +587,8 @@ QWidget *LoginScreen::buildMobileLayout()
     page->setObjectName(QStringLiteral("mobileLayoutWidget"));
     page->setWidgetResizable(true);
     page->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
-    content->setStyleSheet(QStringLiteral("background: white;"));
+    auto *content = new QFrame;
+    content->setProperty("role", QStringLiteral("formPanel"));
     auto *outer = new QHBoxLayout(content);
     outer->setContentsMargins(24, 32, 24, 32);
     auto *column = new QWidget(content);

@@ -1,6 +1,8 @@
 // Six one-digit boxes for a verification code.
 #include "features/auth/presentation/login/otp_code_boxes.h"
 
+#include "core/presentation/widgets/validated_form.h"
+
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLineEdit>
 
@@ -89,11 +91,12 @@ void OtpCodeBoxes::restyle()
     for (int i = 0; i < kDigits; ++i) {
         QLineEdit *box = _boxes[size_t(i)];
         _held[size_t(i)] = box->text();
-        const QString border = box->text().isEmpty() ? QStringLiteral("#CBD5E1") : QStringLiteral("#4F46E5");
-        box->setStyleSheet(
-            QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 10px; background: white; color: #0F172A; }"
-                           "QLineEdit:focus { border: 2px solid #4F46E5; }")
-                .arg(border));
+        // The theme's "codeBox" rule outlines a filled box in the accent.
+        const bool filled = !box->text().isEmpty();
+        if (box->property("filled").toBool() != filled || box->property("role").isNull()) {
+            box->setProperty("filled", filled);
+            setRole(box, QStringLiteral("codeBox"), true);
+        }
     }
 }
 

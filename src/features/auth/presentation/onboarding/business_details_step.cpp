@@ -27,12 +27,13 @@ BusinessDetailsStep::BusinessDetailsStep(OnboardingInputs &inputs, std::function
     column->addWidget(
         stepHeading(QStringLiteral("🏪"), QStringLiteral("Step 2 of 4"), QStringLiteral("Business Details"), this));
     auto *heading = new QLabel(QStringLiteral("Tell us about your business"), this);
-    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #0F172A;"));
+    heading->setProperty("role", QStringLiteral("heading"));
+    heading->setStyleSheet(QStringLiteral("font-size: 20px;"));
     column->addWidget(heading);
     auto *line = new QLabel(
         QStringLiteral("We will customize invoices, taxes, and reports to match your business model."), this);
     line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color: #64748B;"));
+    line->setProperty("role", QStringLiteral("body"));
     column->addWidget(line);
     column->addSpacing(8);
 
@@ -49,7 +50,7 @@ BusinessDetailsStep::BusinessDetailsStep(OnboardingInputs &inputs, std::function
         QLineEdit *field = boundInput(answer, name, this);
         field->setReadOnly(true);
         styleInput(field, hint, icon);
-        field->addAction(textIcon(QStringLiteral("⇕")), QLineEdit::TrailingPosition);
+        field->addAction(textIcon(QStringLiteral("⇕"), field), QLineEdit::TrailingPosition);
         field->setCursor(Qt::PointingHandCursor);
         field->installEventFilter(this);
         return field;
@@ -71,8 +72,8 @@ BusinessDetailsStep::BusinessDetailsStep(OnboardingInputs &inputs, std::function
     gstinRow->setContentsMargins(0, 0, 0, 0);
     gstinRow->addWidget(fieldLabel(QStringLiteral("GSTIN Number"), gstinLabel));
     auto *chip = new QLabel(QStringLiteral("Optional"), gstinLabel);
-    chip->setStyleSheet(
-        QStringLiteral("background: #F1F5F9; color: #64748B; border-radius: 6px; padding: 1px 6px; font-size: 10px;"));
+    chip->setProperty("role", QStringLiteral("chip"));
+    chip->setStyleSheet(QStringLiteral("font-size: 10px;"));
     gstinRow->addWidget(chip);
     gstinRow->addStretch();
     column->addWidget(gstinLabel);

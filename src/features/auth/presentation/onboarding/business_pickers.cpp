@@ -1,7 +1,9 @@
 // The picker sheets of the business-details step.
 #include "features/auth/presentation/onboarding/business_pickers.h"
 
+#include "core/presentation/widgets/list_row_delegate.h"
 #include "core/presentation/widgets/validated_form.h"
+#include "core/theme/palette.h"
 #include "features/auth/presentation/onboarding/business_catalogue.h"
 
 #include <QtGui/QKeyEvent>
@@ -20,11 +22,23 @@ namespace {
 constexpr int kCustomRole = Qt::UserRole + 1;
 constexpr int kLabelRole = Qt::UserRole + 2;
 
-const QString kListStyle
-    = QStringLiteral("QListWidget { border: none; outline: none; }"
-                     "QListWidget::item { border-bottom: 1px solid #F1F5F9; padding: 8px; color: #0F172A; }"
-                     "QListWidget::item:selected { background: #EEF2FF; color: #3730A3; border: 1px solid #4F46E5; "
-                     "border-radius: 8px; }");
+const QString kAccentButton
+    = QStringLiteral("background: %1; color: white; border-radius: 8px; padding: 8px 14px; font-weight: 700;")
+          .arg(palette::css(palette::brand::kAccent));
+
+const QString kListStyle = QStringLiteral("QListWidget { border: none; outline: none; background: transparent; }");
+
+// The rows paint themselves (symbol, name, the whole description wrapped), so none is cut.
+void dressList(QListWidget *list)
+{
+    list->setStyleSheet(kListStyle);
+    list->setItemDelegate(new ListRowDelegate(ListRowDelegate::Subtitle::wrap, false, list));
+    list->setResizeMode(QListView::Adjust);
+    list->setUniformItemSizes(false);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setMouseTracking(true);
+}
 
 // The sheet frame: a white panel at the foot of the window, a header with the title and
 // a close button.
@@ -33,7 +47,12 @@ QVBoxLayout *sheetFrame(
 {
     dialog->setModal(true);
     dialog->setWindowTitle(title);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    dialog->setProperty("role", QStringLiteral("formPanel"));
+    // A sheet is a window of its own: it takes over the theme of the screen that opens it.
+    if (QWidget *opener = dialog->parentWidget()) {
+        dialog->setPalette(opener->palette());
+        dialog->setFont(opener->font());
+    }
     if (QWidget *window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr) {
         dialog->resize(qMin(580, window->width()), int(window->height() * heightShare));
         dialog->setMaximumSize(580, int(window->height() * heightShare));
@@ -47,7 +66,8 @@ QVBoxLayout *sheetFrame(
     header->addWidget(mark);
     auto *titleLabel = new QLabel(title, dialog);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    titleLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"));
+    titleLabel->setProperty("role", QStringLiteral("heading"));
+    titleLabel->setStyleSheet(QStringLiteral("font-size: 18px;"));
     header->addWidget(titleLabel, 1);
     auto *close = new QPushButton(QStringLiteral("✕"), dialog);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -58,7 +78,7 @@ QVBoxLayout *sheetFrame(
     column->addLayout(header);
     auto *lineLabel = new QLabel(line, dialog);
     lineLabel->setWordWrap(true);
-    lineLabel->setStyleSheet(QStringLiteral("color: #64748B;"));
+    lineLabel->setProperty("role", QStringLiteral("body"));
     column->addWidget(lineLabel);
     return column;
 }
@@ -77,17 +97,18 @@ QWidget *customRow(QDialog *dialog, QLineEdit *&input, const QString &inputName,
     apply = new QPushButton(QStringLiteral("Apply"), row);
     apply->setObjectName(applyName);
     apply->setAutoDefault(false);
-    apply->setStyleSheet(
-        QStringLiteral("background: #4F46E5; color: white; border-radius: 8px; padding: 8px 14px; font-weight: 700;"));
+    apply->setStyleSheet(kAccentButton);
     line->addWidget(apply);
     row->hide();
     return row;
 }
 
-QString entryText(const QString &icon, const QString &label, const QString &description, bool chosen)
+QListWidgetItem *entry(
+    QListWidget *list, const QString &icon, const QString &label, const QString &description, bool chosen)
 {
-    return icon + QStringLiteral("  ") + label + (chosen ? QStringLiteral("   ✓") : QString()) + QLatin1Char('\n')
-        + QStringLiteral("      ") + description;
+    auto *item = new QListWidgetItem(list);
+    ListRowDelegate::setRow(item, icon, label, description, QString(), palette::brand::kAccent, chosen);
+    return item;
 }
 
 } // namespace
@@ -102,19 +123,17 @@ BusinessTypePicker::BusinessTypePicker(const QString &current, QWidget *parent)
         QStringLiteral("Choose the operational model that best describes your business."), 0.78);
     _list = new QListWidget(this);
     _list->setObjectName(QStringLiteral("businessTypeListWidget"));
-    _list->setStyleSheet(kListStyle);
+    dressList(_list);
     const QString chosen = current.trimmed();
     const bool custom = !current.isEmpty() && !isListedBusinessType(current);
     for (const BusinessTypeItem &type : businessTypes()) {
-        auto *item
-            = new QListWidgetItem(entryText(type.icon, type.label, type.description, type.label == chosen), _list);
+        QListWidgetItem *item = entry(_list, type.icon, type.label, type.description, type.label == chosen);
         item->setData(kLabelRole, type.label);
         if (type.label == chosen)
             _list->setCurrentItem(item);
     }
-    auto *other = new QListWidgetItem(entryText(QStringLiteral("✎"), QStringLiteral("Other (Specify Custom Type)"),
-                                          QStringLiteral("Type your custom business model if not in list"), false),
-        _list);
+    QListWidgetItem *other = entry(_list, QStringLiteral("✎"), QStringLiteral("Other (Specify Custom Type)"),
+        QStringLiteral("Type your custom business model if not in list"), false);
     other->setData(kCustomRole, true);
     column->addWidget(_list, 1);
     QPushButton *apply = nullptr;
@@ -153,8 +172,7 @@ bool BusinessTypePicker::isCustomEntryShown() const
 void BusinessTypePicker::showCustomEntry()
 {
     QListWidgetItem *other = _list->item(_list->count() - 1);
-    other->setText(entryText(QStringLiteral("✎"), QStringLiteral("Other (Specify Custom Type)"),
-        QStringLiteral("Type your custom business model if not in list"), true));
+    other->setData(ListRowDelegate::ChosenRole, true);
     _list->setCurrentItem(other);
     _customRow->show();
     _custom->setFocus();
@@ -209,7 +227,7 @@ BusinessCategoryPicker::BusinessCategoryPicker(const QString &current, QWidget *
     matchColumn->setContentsMargins(0, 0, 0, 0);
     _list = new QListWidget(matches);
     _list->setObjectName(QStringLiteral("categoryListWidget"));
-    _list->setStyleSheet(kListStyle);
+    dressList(_list);
     matchColumn->addWidget(_list, 1);
     QPushButton *apply = nullptr;
     _customRow = customRow(this, _custom, QStringLiteral("customCategoryLineEdit"),
@@ -223,7 +241,8 @@ BusinessCategoryPicker::BusinessCategoryPicker(const QString &current, QWidget *
     emptyColumn->addStretch();
     auto *crossed = new QLabel(QStringLiteral("🔎⃠"), empty);
     crossed->setAlignment(Qt::AlignCenter);
-    crossed->setStyleSheet(QStringLiteral("font-size: 30px; color: #94A3B8;"));
+    crossed->setProperty("role", QStringLiteral("faint"));
+    crossed->setStyleSheet(QStringLiteral("font-size: 30px;"));
     emptyColumn->addWidget(crossed);
     _noMatch = new QLabel(empty);
     _noMatch->setObjectName(QStringLiteral("noMatchLabel"));
@@ -233,8 +252,7 @@ BusinessCategoryPicker::BusinessCategoryPicker(const QString &current, QWidget *
     _useSearch = new QPushButton(empty);
     _useSearch->setObjectName(QStringLiteral("useSearchButton"));
     _useSearch->setAutoDefault(true);
-    _useSearch->setStyleSheet(
-        QStringLiteral("background: #4F46E5; color: white; border-radius: 8px; padding: 8px 14px; font-weight: 700;"));
+    _useSearch->setStyleSheet(kAccentButton);
     emptyColumn->addWidget(_useSearch, 0, Qt::AlignHCenter);
     emptyColumn->addStretch();
     _results->addWidget(empty);
@@ -285,20 +303,19 @@ void BusinessCategoryPicker::runSearch(const QString &text)
     _list->clear();
     if (found.empty()) {
         _noMatch->setText(QStringLiteral("No category found for \"%1\"").arg(text));
-        _useSearch->setText(QStringLiteral("＋ Use \"%1\" as Custom Category").arg(text));
+        _useSearch->setText(QStringLiteral("＋ Use \"%1\" as Custom Category").arg(escapeAmpersands(text)));
         _results->setCurrentIndex(1);
         return;
     }
     for (const BusinessCategoryItem &category : found) {
         const bool chosen = category.label == _current;
-        auto *item = new QListWidgetItem(entryText(category.icon, category.label, category.description, chosen), _list);
+        QListWidgetItem *item = entry(_list, category.icon, category.label, category.description, chosen);
         item->setData(kLabelRole, category.label);
         if (chosen)
             _list->setCurrentItem(item);
     }
-    auto *other = new QListWidgetItem(entryText(QStringLiteral("＋"), QStringLiteral("Other / Custom Category"),
-                                          QStringLiteral("Type your custom category if not listed above"), false),
-        _list);
+    QListWidgetItem *other = entry(_list, QStringLiteral("＋"), QStringLiteral("Other / Custom Category"),
+        QStringLiteral("Type your custom category if not listed above"), false);
     other->setData(kCustomRole, true);
     if (!_list->currentItem())
         _list->setCurrentRow(0);

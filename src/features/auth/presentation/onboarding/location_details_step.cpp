@@ -21,15 +21,17 @@ constexpr int kPinLength = 6;
 QLabel *badge(const QString &caption, const QString &name, QGridLayout *grid, int row, int column, QWidget *parent)
 {
     auto *box = new QFrame(parent);
-    box->setStyleSheet(QStringLiteral("background: white; border-radius: 8px;"));
+    box->setProperty("role", QStringLiteral("formPanel"));
+    box->setStyleSheet(QStringLiteral("border-radius: 8px;"));
     auto *lines = new QVBoxLayout(box);
     lines->setContentsMargins(10, 6, 10, 6);
     auto *captionLabel = new QLabel(caption, box);
-    captionLabel->setStyleSheet(QStringLiteral("color: #64748B; font-size: 10px;"));
+    captionLabel->setProperty("role", QStringLiteral("body"));
+    captionLabel->setStyleSheet(QStringLiteral("font-size: 10px;"));
     lines->addWidget(captionLabel);
     auto *value = new QLabel(box);
     value->setObjectName(name);
-    value->setStyleSheet(QStringLiteral("font-weight: 700; color: #0F172A;"));
+    value->setProperty("role", QStringLiteral("heading"));
     value->setMinimumWidth(40);
     lines->addWidget(value);
     grid->addWidget(box, row, column);
@@ -59,14 +61,15 @@ LocationDetailsStep::LocationDetailsStep(
     column->addWidget(
         stepHeading(QStringLiteral("📍"), QStringLiteral("Step 3 of 4"), QStringLiteral("Location Details"), this));
     auto *heading = new QLabel(QStringLiteral("Where is your business located?"), this);
-    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #0F172A;"));
+    heading->setProperty("role", QStringLiteral("heading"));
+    heading->setStyleSheet(QStringLiteral("font-size: 20px;"));
     column->addWidget(heading);
     auto *line = new QLabel(
         QStringLiteral(
             "Enter your 6-digit postal PIN code. We will automatically detect your city, district, and state."),
         this);
     line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color: #64748B;"));
+    line->setProperty("role", QStringLiteral("body"));
     column->addWidget(line);
     column->addSpacing(8);
 
@@ -92,27 +95,31 @@ LocationDetailsStep::LocationDetailsStep(
     auto *errorRow = new QHBoxLayout;
     _errorLabel = new QLabel(this);
     _errorLabel->setObjectName(QStringLiteral("lookupErrorLabel"));
-    _errorLabel->setStyleSheet(QStringLiteral("color: #DC2626; font-size: 12px;"));
+    _errorLabel->setProperty("role", QStringLiteral("fieldError"));
+    _errorLabel->setStyleSheet(QStringLiteral("font-size: 12px;"));
     errorRow->addWidget(_errorLabel, 1);
     _retry = new QPushButton(QStringLiteral("Retry"), this);
     _retry->setObjectName(QStringLiteral("retryButton"));
     _retry->setAutoDefault(true);
     _retry->setFlat(true);
-    _retry->setStyleSheet(QStringLiteral("color: #4F46E5; font-weight: 700; border: none;"));
+    _retry->setProperty("role", QStringLiteral("link"));
     errorRow->addWidget(_retry);
     column->addLayout(errorRow);
 
     _preview = new QFrame(this);
     _preview->setObjectName(QStringLiteral("previewFrame"));
+    _preview->setStyleSheet(QStringLiteral("#previewFrame { border-radius: 12px; }"));
     auto *previewColumn = new QVBoxLayout(_preview);
     _previewTitle = new QLabel(_preview);
     _previewTitle->setObjectName(QStringLiteral("previewTitleLabel"));
+    _previewTitle->setStyleSheet(QStringLiteral("font-weight: 700;"));
     previewColumn->addWidget(_previewTitle);
     _previewLine = new QLabel(
         QStringLiteral("Type your 6-digit pincode above to automatically fetch City, District, State, and Country."),
         _preview);
     _previewLine->setWordWrap(true);
-    _previewLine->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
+    _previewLine->setProperty("role", QStringLiteral("body"));
+    _previewLine->setStyleSheet(QStringLiteral("font-size: 12px;"));
     previewColumn->addWidget(_previewLine);
     _badges = new QWidget(_preview);
     auto *grid = new QGridLayout(_badges);
@@ -125,13 +132,15 @@ LocationDetailsStep::LocationDetailsStep(
     _postalAreas = new QLabel(_preview);
     _postalAreas->setObjectName(QStringLiteral("postalAreasLabel"));
     _postalAreas->setWordWrap(true);
-    _postalAreas->setStyleSheet(QStringLiteral("color: #065F46; font-size: 12px;"));
+    _postalAreas->setProperty("role", QStringLiteral("successText"));
+    _postalAreas->setStyleSheet(QStringLiteral("font-size: 12px;"));
     previewColumn->addWidget(_postalAreas);
     column->addWidget(_preview);
     auto *note = new QLabel(
         QStringLiteral("Note: As per privacy guidelines, only your postal pincode is stored in the database."), this);
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 11px;"));
+    note->setProperty("role", QStringLiteral("faint"));
+    note->setStyleSheet(QStringLiteral("font-size: 11px;"));
     column->addWidget(note);
     column->addStretch();
 
@@ -233,10 +242,9 @@ void LocationDetailsStep::refresh()
     _retry->setVisible(!_error.isEmpty());
     _retry->setEnabled(!_loading);
     if (_result) {
-        _preview->setStyleSheet(
-            QStringLiteral("#previewFrame { background: #ECFDF5; border: 1px solid #10B981; border-radius: 12px; }"));
+        setRole(_preview, QStringLiteral("successPanel"));
         _previewTitle->setText(QStringLiteral("✨ Auto-Detected Postal Location"));
-        _previewTitle->setStyleSheet(QStringLiteral("color: #047857; font-weight: 700;"));
+        setRole(_previewTitle, QStringLiteral("successText"));
         _previewLine->hide();
         _badges->show();
         setBadge(_city, _result->block);
@@ -246,10 +254,9 @@ void LocationDetailsStep::refresh()
         _postalAreas->setText(QStringLiteral("Postal areas: ") + _result->postOffices.join(QStringLiteral(", ")));
         _postalAreas->setVisible(!_result->postOffices.isEmpty());
     } else {
-        _preview->setStyleSheet(
-            QStringLiteral("#previewFrame { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+        setRole(_preview, QStringLiteral("quietPanel"));
         _previewTitle->setText(QStringLiteral("ℹ Location Auto-Fill Preview"));
-        _previewTitle->setStyleSheet(QStringLiteral("color: #334155; font-weight: 700;"));
+        setRole(_previewTitle, QStringLiteral("caption"));
         _previewLine->show();
         _badges->hide();
         _postalAreas->hide();

@@ -3,6 +3,8 @@
 
 #include "core/presentation/widgets/busy_button.h"
 #include "core/presentation/widgets/floating_message.h"
+#include "core/presentation/widgets/validated_form.h"
+#include "core/theme/palette.h"
 #include "features/auth/data/auth_service.h"
 #include "features/auth/data/pincode_service.h"
 #include "features/auth/presentation/onboarding/business_details_step.h"
@@ -30,6 +32,13 @@ std::optional<QString> unlessEmpty(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
+// Gives `widget` a theme role (none when empty) and its own sheet.
+void restyle(QWidget *widget, const QString &role, const QString &sheet)
+{
+    setRole(widget, role);
+    widget->setStyleSheet(sheet);
+}
+
 } // namespace
 
 OnboardingWizardScreen::OnboardingWizardScreen(Deps deps, QWidget *parent)
@@ -47,7 +56,9 @@ OnboardingWizardScreen::OnboardingWizardScreen(Deps deps, QWidget *parent)
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral(
         "#onboardingWizardScreen { background: qradialgradient(cx:0.15, cy:0.1, radius:0.9, fx:0.15, fy:0.1,"
-        " stop:0 #312E81, stop:0.45 #0F172A, stop:1 #020617); }"));
+        " stop:0 %1, stop:0.45 %2, stop:1 %3); }")
+                      .arg(palette::css(palette::showcase::kIndigoNight), palette::css(palette::showcase::kNight),
+                          palette::css(palette::showcase::kMidnight)));
 
     const QString cachedName = _deps.auth->cachedUserName().trimmed();
     if (!cachedName.isEmpty() && cachedName != QStringLiteral("User"))
@@ -73,13 +84,14 @@ OnboardingWizardScreen::OnboardingWizardScreen(Deps deps, QWidget *parent)
     card->setMaximumWidth(580);
     card->setMinimumWidth(320);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    card->setStyleSheet(QStringLiteral("#wizardCardFrame { background: white; border-radius: 20px; }"));
+    card->setProperty("role", QStringLiteral("formCard"));
+    card->setStyleSheet(QStringLiteral("#wizardCardFrame { border-radius: 20px; }"));
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(28, 24, 28, 24);
     cardColumn->addWidget(buildProgress());
     auto *divider = new QFrame(card);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+    divider->setProperty("role", QStringLiteral("hairline"));
     cardColumn->addWidget(divider);
     _stepSlot = new QVBoxLayout;
     cardColumn->addLayout(_stepSlot);
@@ -88,9 +100,7 @@ OnboardingWizardScreen::OnboardingWizardScreen(Deps deps, QWidget *parent)
     _back->setObjectName(QStringLiteral("backButton"));
     _back->setAutoDefault(true);
     _back->setMinimumHeight(42);
-    _back->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #CBD5E1; border-radius: 10px; color: #334155; "
-                                        "font-weight: 600; background: white; }"
-                                        "QPushButton:focus { border: 2px solid #4F46E5; }"));
+    _back->setProperty("role", QStringLiteral("quiet"));
     footer->addWidget(_back, 2);
     _next = new BusyButton(QStringLiteral("Next Step →"), card);
     _next->setObjectName(QStringLiteral("nextButton"));
@@ -120,14 +130,16 @@ QWidget *OnboardingWizardScreen::buildHeader()
     auto *mark = new QLabel(QStringLiteral("👛"), header);
     mark->setFixedSize(34, 34);
     mark->setAlignment(Qt::AlignCenter);
-    mark->setStyleSheet(QStringLiteral("background: #4F46E5; border-radius: 9px; font-size: 18px;"));
+    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; font-size: 18px;")
+                            .arg(palette::css(palette::brand::kAccent)));
     row->addWidget(mark);
     auto *name = new QLabel(QStringLiteral("Tarvello"), header);
     name->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 800;"));
     row->addWidget(name);
     auto *version = new QLabel(_deps.versionLabel, header);
-    version->setStyleSheet(QStringLiteral(
-        "color: #C7D2FE; border: 1px solid #4338CA; border-radius: 8px; padding: 1px 8px; font-size: 11px;"));
+    version->setStyleSheet(
+        QStringLiteral("color: %1; border: 1px solid %2; border-radius: 8px; padding: 1px 8px; font-size: 11px;")
+            .arg(palette::css(palette::brand::kAccentBorder), palette::css(palette::brand::kAccentRim)));
     row->addWidget(version);
     row->addStretch();
     _stepChip = new QLabel(header);
@@ -199,18 +211,19 @@ QWidget *OnboardingWizardScreen::buildSidePanel(bool left)
     column->setContentsMargins(left ? 0 : 16, 0, left ? 16 : 0, 0);
     for (int i = 0; i < features.size(); ++i) {
         const Feature &feature = features.at(i);
-        auto *card
-            = new QLabel(QStringLiteral("<b style='color:white'>%1 %2</b><br><span style='color:#94A3B8'>%3</span><br>"
-                                        "<span style='color:#A7F3D0;background:#064E3B'>&nbsp;%4&nbsp;</span>")
-                             .arg(feature.icon, feature.title.toHtmlEscaped(), feature.line.toHtmlEscaped(),
-                                 feature.chip.toHtmlEscaped()),
-                panel);
+        auto *card = new QLabel(
+            QStringLiteral("<b style='color:white'>%1 %2</b><br><span style='color:%5'>%3</span><br>"
+                           "<span style='color:%6;background:%7'>&nbsp;%4&nbsp;</span>")
+                .arg(feature.icon, feature.title.toHtmlEscaped(), feature.line.toHtmlEscaped(),
+                    feature.chip.toHtmlEscaped(), palette::css(palette::showcase::kMuted),
+                    palette::css(palette::showcase::kMintPale), palette::css(palette::showcase::kMintNight)),
+            panel);
         card->setStyleSheet(QStringLiteral("background: rgba(30,41,59,200); border: 1px solid rgba(255,255,255,25); "
                                            "border-radius: 14px; padding: 10px;"));
         column->addWidget(card, 0, left ? Qt::AlignRight : Qt::AlignLeft);
         if (i + 1 < features.size()) {
             auto *dot = new QLabel(QStringLiteral("•"), panel);
-            dot->setStyleSheet(QStringLiteral("color: #6366F1;"));
+            dot->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::brand::kAccentBright)));
             column->addWidget(dot, 0, Qt::AlignHCenter);
         }
     }
@@ -264,27 +277,30 @@ void OnboardingWizardScreen::showStep()
 
 void OnboardingWizardScreen::refresh()
 {
+    const QString success = palette::css(palette::state::kSuccess);
+    const QString accent = palette::css(palette::brand::kAccent);
     _stepChip->setText(QStringLiteral("Step %1 of %2").arg(_step + 1).arg(kSteps));
     for (int i = 0; i < kSteps; ++i) {
         QLabel *circle = _circles.at(i);
+        const QString round = QStringLiteral("border-radius: 15px; font-weight: 700;");
         if (i < _step) {
             circle->setText(QStringLiteral("✓"));
-            circle->setStyleSheet(
-                QStringLiteral("background: #10B981; color: white; border-radius: 15px; font-weight: 700;"));
+            restyle(circle, QString(), QStringLiteral("background: %1; color: white; ").arg(success) + round);
         } else if (i == _step) {
             circle->setText(QString::number(i + 1));
-            circle->setStyleSheet(
-                QStringLiteral("background: #4F46E5; color: white; border-radius: 15px; font-weight: 700;"));
+            restyle(circle, QString(), QStringLiteral("background: %1; color: white; ").arg(accent) + round);
         } else {
             circle->setText(QString::number(i + 1));
-            circle->setStyleSheet(
-                QStringLiteral("background: #EEF2FF; color: #94A3B8; border-radius: 15px; font-weight: 600;"));
+            restyle(circle, QStringLiteral("accentTile"), QStringLiteral("border-radius: 15px; font-weight: 600;"));
         }
-        _labels.at(i)->setStyleSheet(i == _step ? QStringLiteral("font-weight: 700; color: #0F172A; font-size: 12px;")
-                                                : QStringLiteral("color: #64748B; font-size: 12px;"));
-        if (i < _joins.size())
-            _joins.at(i)->setStyleSheet(
-                i < _step ? QStringLiteral("background: #10B981;") : QStringLiteral("background: #E2E8F0;"));
+        restyle(_labels.at(i), i == _step ? QStringLiteral("heading") : QStringLiteral("body"),
+            i == _step ? QStringLiteral("font-weight: 700; font-size: 12px;") : QStringLiteral("font-size: 12px;"));
+        if (i < _joins.size()) {
+            if (i < _step)
+                restyle(_joins.at(i), QString(), QStringLiteral("background: %1; border: none;").arg(success));
+            else
+                restyle(_joins.at(i), QStringLiteral("connector"), QString());
+        }
     }
     const bool last = _step == kSteps - 1;
     _back->setVisible(_step > 0);
@@ -292,9 +308,10 @@ void OnboardingWizardScreen::refresh()
     _next->setLabel(last ? QStringLiteral("Complete Setup ➔") : QStringLiteral("Next Step →"));
     _next->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; border-radius: 10px; }"
-                       "QPushButton:disabled { background: #94A3B8; }"
-                       "QPushButton:focus { border: 2px solid #1E1B4B; }")
-            .arg(last ? QStringLiteral("#10B981") : QStringLiteral("#4F46E5")));
+                       "QPushButton:disabled { background: %2; }"
+                       "QPushButton:focus { border: 2px solid %3; }")
+            .arg(last ? palette::css(palette::state::kSuccessButton) : accent, palette::css(palette::brand::kFaintInk),
+                palette::css(palette::brand::kAccentDeep)));
     _next->setBusy(_submitting);
 }
 

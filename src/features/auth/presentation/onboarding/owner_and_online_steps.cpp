@@ -2,6 +2,7 @@
 #include "features/auth/presentation/onboarding/owner_and_online_steps.h"
 
 #include "core/presentation/widgets/validated_form.h"
+#include "core/theme/palette.h"
 #include "features/auth/presentation/auth_form_rules.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -17,8 +18,8 @@ QLabel *note(const QString &icon, const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(icon + QStringLiteral("  ") + text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(
-        QStringLiteral("background: #EEF2FF; color: #3730A3; border-radius: 10px; padding: 10px; font-size: 12px;"));
+    label->setProperty("role", QStringLiteral("accentTile"));
+    label->setStyleSheet(QStringLiteral("padding: 10px; font-size: 12px;"));
     return label;
 }
 
@@ -29,8 +30,8 @@ QWidget *optionalLabel(const QString &text, QWidget *parent)
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(fieldLabel(text, row));
     auto *chip = new QLabel(QStringLiteral("Optional"), row);
-    chip->setStyleSheet(
-        QStringLiteral("background: #F1F5F9; color: #64748B; border-radius: 6px; padding: 1px 6px; font-size: 10px;"));
+    chip->setProperty("role", QStringLiteral("chip"));
+    chip->setStyleSheet(QStringLiteral("font-size: 10px;"));
     line->addWidget(chip);
     line->addStretch();
     return row;
@@ -72,14 +73,16 @@ QWidget *stepHeading(const QString &icon, const QString &first, const QString &s
     auto *tile = new QLabel(icon, row);
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: #EEF2FF; border-radius: 10px; font-size: 18px;"));
+    tile->setProperty("role", QStringLiteral("accentTile"));
+    tile->setStyleSheet(QStringLiteral("font-size: 18px;"));
     line->addWidget(tile);
     auto *texts = new QLabel(second.isEmpty()
             ? first
-            : QStringLiteral("<span style='color:#64748B;font-size:11px'>%1</span><br><b>%2</b>")
-                  .arg(first.toHtmlEscaped(), second.toHtmlEscaped()),
+            : QStringLiteral("<span style='color:%3;font-size:11px'>%1</span><br><b>%2</b>")
+                  .arg(first.toHtmlEscaped(), second.toHtmlEscaped(), palette::css(palette::brand::kMutedInk)),
         row);
     texts->setObjectName(QStringLiteral("stepHeadingLabel"));
+    texts->setProperty("role", QStringLiteral("heading"));
     line->addWidget(texts, 1);
     return row;
 }
@@ -98,11 +101,12 @@ CreatorDetailsStep::CreatorDetailsStep(OnboardingInputs &inputs, std::function<v
         stepHeading(QStringLiteral("👤"), QStringLiteral("Step 1 of 4 • Creator Details"), QString(), this));
     _greeting = new QLabel(this);
     _greeting->setObjectName(QStringLiteral("greetingLabel"));
-    _greeting->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #0F172A;"));
+    _greeting->setProperty("role", QStringLiteral("heading"));
+    _greeting->setStyleSheet(QStringLiteral("font-size: 20px;"));
     column->addWidget(_greeting);
     _greetingLine = new QLabel(this);
     _greetingLine->setWordWrap(true);
-    _greetingLine->setStyleSheet(QStringLiteral("color: #64748B;"));
+    _greetingLine->setProperty("role", QStringLiteral("body"));
     column->addWidget(_greetingLine);
     column->addSpacing(8);
     column->addWidget(fieldLabel(QStringLiteral("Creator / Owner Name *"), this));
@@ -159,13 +163,14 @@ OnlinePresenceStep::OnlinePresenceStep(OnboardingInputs &inputs, QWidget *parent
     column->addWidget(
         stepHeading(QStringLiteral("🌐"), QStringLiteral("Step 4 of 4"), QStringLiteral("Online Presence"), this));
     auto *heading = new QLabel(QStringLiteral("Connect your digital identity"), this);
-    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #0F172A;"));
+    heading->setProperty("role", QStringLiteral("heading"));
+    heading->setStyleSheet(QStringLiteral("font-size: 20px;"));
     column->addWidget(heading);
     auto *line = new QLabel(
         QStringLiteral("Add your business contact information to display on customer invoices and online statements."),
         this);
     line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color: #64748B;"));
+    line->setProperty("role", QStringLiteral("body"));
     column->addWidget(line);
     column->addSpacing(8);
 

@@ -1,7 +1,10 @@
 // The keyboard shortcuts screen.
 #include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
 
+#include "core/presentation/widgets/validated_form.h"
+
 #include "core/services/keyboard_shortcut_service.h"
+#include "core/theme/palette.h"
 #include "features/profile/presentation/pages/shortcut_remap_dialog.h"
 
 #include <QtWidgets/QDialog>
@@ -61,7 +64,8 @@ KeyboardShortcutsScreen::KeyboardShortcutsScreen(Deps deps, QWidget *parent)
     auto *column = new QVBoxLayout(content);
     auto *info = new QFrame(content);
     info->setObjectName(QStringLiteral("infoCard"));
-    info->setStyleSheet(QStringLiteral("#infoCard { background: #EFF6FF; border-radius: 10px; }"));
+    info->setProperty("role", QStringLiteral("infoPanel"));
+    info->setStyleSheet(QStringLiteral("#infoCard { border-radius: 10px; }"));
     auto *infoLayout = new QVBoxLayout(info);
     auto *heading = new QLabel(QStringLiteral("💡 Smart Typing & Laptop Protection"), info);
     heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
@@ -100,8 +104,8 @@ void KeyboardShortcutsScreen::rebuildRows()
     }
     for (const QString &category : categories) {
         auto *heading = new QLabel(category.toUpper(), this);
-        heading->setStyleSheet(
-            QStringLiteral("font-size: 11px; font-weight: 700; letter-spacing: 2px; color: #64748B;"));
+        heading->setProperty("role", QStringLiteral("body"));
+        heading->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; letter-spacing: 2px;"));
         _sections->addWidget(heading);
         auto *card = new QFrame(this);
         card->setFrameShape(QFrame::StyledPanel);
@@ -116,7 +120,8 @@ void KeyboardShortcutsScreen::rebuildRows()
             auto *icon = new QLabel(iconGlyph(action.icon), row);
             icon->setFixedSize(34, 34);
             icon->setAlignment(Qt::AlignCenter);
-            icon->setStyleSheet(QStringLiteral("background: #DBEAFE; border-radius: 8px;"));
+            icon->setProperty("role", QStringLiteral("accentTile"));
+            icon->setStyleSheet(QStringLiteral("border-radius: 8px;"));
             line->addWidget(icon);
             auto *texts = new QVBoxLayout();
             auto *labelRow = new QHBoxLayout();
@@ -126,23 +131,22 @@ void KeyboardShortcutsScreen::rebuildRows()
             if (custom) {
                 auto *badge = new QLabel(QStringLiteral("CUSTOM"), row);
                 badge->setObjectName(action.actionId + QStringLiteral("CustomLabel"));
-                badge->setStyleSheet(
-                    QStringLiteral("font-size: 9px; font-weight: 800; color: white; background: #2563EB;"
-                                   "border-radius: 4px; padding: 1px 4px;"));
+                badge->setStyleSheet(QStringLiteral("font-size: 9px; font-weight: 800; color: white; background: %1;"
+                                                    "border-radius: 4px; padding: 1px 4px;")
+                                         .arg(palette::css(palette::brand::kLink)));
                 labelRow->addWidget(badge);
             }
             labelRow->addStretch(1);
             texts->addLayout(labelRow);
             auto *description = new QLabel(action.description, row);
-            description->setStyleSheet(QStringLiteral("color: #64748B;"));
+            description->setProperty("role", QStringLiteral("body"));
             description->setWordWrap(true);
             texts->addWidget(description);
             line->addLayout(texts, 1);
-            auto *chip = new QPushButton(combo + QStringLiteral("  ✎"), row);
+            auto *chip = new QPushButton(escapeAmpersands(combo) + QStringLiteral("  ✎"), row);
             chip->setObjectName(action.actionId + QStringLiteral("ShortcutButton"));
-            chip->setStyleSheet(custom
-                    ? QStringLiteral("border: 2px solid #2563EB; border-radius: 6px; padding: 4px 10px;")
-                    : QStringLiteral("border: 1px solid #CBD5E1; border-radius: 6px; padding: 4px 10px;"));
+            chip->setProperty("role", QStringLiteral("keyChip"));
+            chip->setProperty("custom", custom);
             const QString id = action.actionId;
             connect(chip, &QPushButton::clicked, this, [this, id] { openRemapDialog(id); });
             line->addWidget(chip);
@@ -190,7 +194,8 @@ void KeyboardShortcutsScreen::confirmResetDefaults()
     cancel->setObjectName(QStringLiteral("cancelButton"));
     auto *confirm = new QPushButton(QStringLiteral("Reset to Defaults"), dialog);
     confirm->setObjectName(QStringLiteral("confirmResetButton"));
-    confirm->setStyleSheet(QStringLiteral("color: white; background: #DC2626; padding: 4px 12px;"));
+    confirm->setStyleSheet(
+        QStringLiteral("color: white; background: %1; padding: 4px 12px;").arg(palette::css(palette::state::kDeepRed)));
     actions->addWidget(cancel);
     actions->addWidget(confirm);
     layout->addLayout(actions);

@@ -43,8 +43,8 @@ ShortcutRemapDialog::ShortcutRemapDialog(KeyboardShortcutService &service, const
     _comboLabel = new QLabel(_combo, this);
     _comboLabel->setObjectName(QStringLiteral("comboLabel"));
     _comboLabel->setAlignment(Qt::AlignCenter);
-    _comboLabel->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 800; padding: 14px;"
-                                              "border: 1px solid #94A3B8; border-radius: 10px;"));
+    _comboLabel->setProperty("role", QStringLiteral("keyCap"));
+    _comboLabel->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 800; padding: 14px;"));
     layout->addWidget(_comboLabel);
     auto *hint = new QLabel(
         QStringLiteral("Press any single key (e.g. F9, +) or key combination (e.g. Ctrl+K) on your keyboard."), this);
@@ -53,7 +53,7 @@ ShortcutRemapDialog::ShortcutRemapDialog(KeyboardShortcutService &service, const
     _warning = new QLabel(this);
     _warning->setObjectName(QStringLiteral("conflictLabel"));
     _warning->setWordWrap(true);
-    _warning->setStyleSheet(QStringLiteral("background: #FEF3C7; color: #92400E; border-radius: 6px; padding: 6px;"));
+    _warning->setProperty("role", QStringLiteral("warningBox"));
     _warning->hide();
     layout->addWidget(_warning);
 

@@ -1,0 +1,143 @@
+// Checks of what a screen shows.
+#include "support/widget_checks.h"
+
+#include <QtCore/QHash>
+#include <QtGui/QAction>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QTabBar>
+
+#include <cmath>
+
+namespace tarvello::test {
+
+namespace {
+
+bool hasLoneAmpersand(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&'))
+            continue;
+        if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&')) {
+            ++i; // an escaped "&&" shows one "&"
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+double luminance(QRgb colour)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) + 0.0722 * channel(qBlue(colour));
+}
+
+} // namespace
+
+double contrastRatio(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QStringList loneAmpersands(const QWidget *root)
+{
+    QStringList found;
+    const auto check = [&found](const QObject *owner, const QString &text) {
+        if (hasLoneAmpersand(text))
+            found.append(owner->objectName() + QStringLiteral(": ") + text);
+    };
+    for (const QAbstractButton *button : root->findChildren<QAbstractButton *>())
+        check(button, button->text());
+    for (const QTabBar *tabs : root->findChildren<QTabBar *>()) {
+        for (int i = 0; i < tabs->count(); ++i)
+            check(tabs, tabs->tabText(i));
+    }
+    for (const QGroupBox *group : root->findChildren<QGroupBox *>())
+        check(group, group->title());
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->buddy())
+            check(label, label->text());
+    }
+    for (const QMenu *menu : root->findChildren<QMenu *>()) {
+        for (const QAction *action : menu->actions())
+            check(action, action->text());
+    }
+    for (const QWidget *widget : root->findChildren<QWidget *>()) {
+        for (const QAction *action : widget->actions())
+            check(action, action->text());
+    }
+    return found;
+}
+
+double renderedContrast(const QImage &rendering, const QWidget *root, const QWidget *widget)
+{
+    return renderedContrast(rendering, QRect(widget->mapTo(root, QPoint(0, 0)), widget->size()));
+}
+
+double renderedContrast(const QImage &rendering, const QRect &wanted)
+{
+    const QRect area = wanted.intersected(rendering.rect());
+    if (area.isEmpty())
+        return 0;
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[rendering.pixel(x, y) | 0xFF000000u];
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrastRatio(background, it.key()));
+    return best;
+}
+
+QString shownText(const QString &text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&')) {
+                shown += QLatin1Char('&');
+                ++i;
+            }
+            continue;
+        }
+        shown += text.at(i);
+    }
+    return shown;
+}
+
+QStringList clippedTexts(const QWidget *root)
+{
+    QStringList clipped;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty() || !label->pixmap().isNull())
+            continue;
+        const QRect room = label->contentsRect();
+        const bool cut = label->wordWrap()
+            ? label->heightForWidth(label->width()) > label->height()
+            : label->sizeHint().width() > label->width() + 1 || label->sizeHint().height() > label->height() + 1;
+        if (cut && room.isValid())
+            clipped.append(label->objectName() + QStringLiteral(": ") + label->text());
+    }
+    return clipped;
+}
+
+} // namespace tarvello::test

@@ -1,0 +1,36 @@
+// Checks of what a screen shows: texts that a button would read as a keyboard mnemonic,
+// and the contrast a text has against what is painted behind it.
+#pragma once
+
+#include <QtCore/QStringList>
+#include <QtGui/QRgb>
+
+class QImage;
+class QRect;
+class QWidget;
+
+namespace tarvello::test {
+
+// Every button, check box, tab, group title, buddy label and menu action under `root`
+// whose text holds a lone "&" (Qt would underline the next letter and drop the "&"), as
+// "objectName: text".
+QStringList loneAmpersands(const QWidget *root);
+
+// The contrast ratio of two colours, 1 to 21, as the WCAG formula gives it.
+double contrastRatio(QRgb a, QRgb b);
+
+// The contrast ratio between the colour most of
+// `widget`'s area shows in `rendering` (its background) and the colour farthest from it
+// (its text). `rendering` is `root->grab()` of an ancestor of `widget`.
+double renderedContrast(const QImage &rendering, const QWidget *root, const QWidget *widget);
+// The same over an area of `rendering`.
+double renderedContrast(const QImage &rendering, const QRect &area);
+
+// What a button shows of `text`: "&&" as "&", a lone "&" dropped (it marks a mnemonic).
+QString shownText(const QString &text);
+
+// Every visible label under `root` whose text needs more room than it has (cut at the
+// edge or below), as "objectName: text".
+QStringList clippedTexts(const QWidget *root);
+
+} // namespace tarvello::test
