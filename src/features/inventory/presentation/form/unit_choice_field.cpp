@@ -2,11 +2,9 @@
 #include "features/inventory/presentation/form/unit_choice_field.h"
 
 #include "core/models/unit_definition.h"
-#include "core/presentation/widgets/validated_form.h"
+#include "core/presentation/item_editor/unit_picker_field.h"
 
-#include <QtWidgets/QComboBox>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QLineEdit>
+#include <QtCore/QEvent>
 #include <QtWidgets/QVBoxLayout>
 
 namespace tarvello {
@@ -16,62 +14,56 @@ UnitChoiceField::UnitChoiceField(const QString &label, const QString &helpText, 
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(fieldLabel(label, this));
-    _combo = new QComboBox(this);
-    _combo->setObjectName(QStringLiteral("unitComboBox"));
-    _combo->setEditable(true);
-    _combo->setInsertPolicy(QComboBox::NoInsert);
-    layout->addWidget(_combo);
-    _help = new QLabel(helpText, this);
-    _help->setObjectName(QStringLiteral("unitHelpLabel"));
-    _help->setWordWrap(true);
-    layout->addWidget(_help);
-    connect(_combo, &QComboBox::activated, this, [this](int) {
-        if (!_updating)
-            Q_EMIT unitPicked(unit());
+    _picker = new UnitPickerField(this);
+    _picker->setObjectName(QStringLiteral("unitPickerField"));
+    _picker->setLabel(label);
+    _picker->setNote(helpText);
+    _picker->setKeyboardNavigated(true);
+    layout->addWidget(_picker);
+    setFocusProxy(_picker->focusTarget());
+    // The picker reports a choice and leaves storing it to the form.
+    connect(_picker, &UnitPickerField::unitChosen, this, [this](const QString &unit) {
+        _picker->setValue(unit);
+        Q_EMIT unitPicked(this->unit());
     });
-    connect(_combo->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        if (!_updating && _combo->lineEdit()->isModified()) {
-            _combo->lineEdit()->setModified(false);
-            Q_EMIT unitPicked(unit());
-        }
-    });
+    followTheme();
 }
 
 QString UnitChoiceField::unit() const
 {
-    return UnitCatalog::normalize(_combo->currentText());
+    return UnitCatalog::normalize(_picker->value());
 }
 
 void UnitChoiceField::setUnit(const QString &unit)
 {
-    _updating = true;
-    const int index = _combo->findText(unit, Qt::MatchFixedString);
-    if (index >= 0)
-        _combo->setCurrentIndex(index);
-    else
-        _combo->setEditText(unit);
-    _updating = false;
+    _picker->setValue(unit);
 }
 
 void UnitChoiceField::setSuggestions(const QStringList &units)
 {
-    const QString current = _combo->currentText();
-    _updating = true;
-    _combo->clear();
-    _combo->addItems(units);
-    _updating = false;
-    setUnit(current);
+    _picker->setSuggestions(units);
 }
 
 void UnitChoiceField::setLocked(bool locked)
 {
-    _combo->setEnabled(!locked);
+    _picker->setLocked(locked);
 }
 
 void UnitChoiceField::setHelpText(const QString &text)
 {
-    _help->setText(text);
+    _picker->setNote(text);
+}
+
+void UnitChoiceField::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        followTheme();
+}
+
+void UnitChoiceField::followTheme()
+{
+    _picker->setDark(palette().color(QPalette::Window).lightness() < 128);
 }
 
 } // namespace tarvello

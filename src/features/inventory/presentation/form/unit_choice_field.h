@@ -1,13 +1,11 @@
-// The form's unit choice: one slot for the unit picker. Until the picker exists it is an
-// editable list of the suggested units.
+// The form's unit choice: the shared unit field, which opens the searchable unit picker.
 #pragma once
 
 #include <QtWidgets/QWidget>
 
-class QComboBox;
-class QLabel;
-
 namespace tarvello {
+
+class UnitPickerField;
 
 class UnitChoiceField final : public QWidget
 {
@@ -17,6 +15,7 @@ class UnitChoiceField final : public QWidget
 public:
     UnitChoiceField(const QString &label, const QString &helpText, QWidget *parent = nullptr);
 
+    // The unit as stored: a catalogue code or the custom text.
     QString unit() const;
     // Shows `unit` without counting as a pick by hand.
     void setUnit(const QString &unit);
@@ -24,15 +23,19 @@ public:
     // A locked field shows the unit and cannot change it.
     void setLocked(bool locked);
     void setHelpText(const QString &text);
+    UnitPickerField *picker() const { return _picker; }
 
 Q_SIGNALS:
-    // The user chose a unit (by list or by typing and leaving the field).
+    // The user chose a unit in the picker.
     void unitPicked(const QString &unit);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
-    QComboBox *_combo = nullptr;
-    QLabel *_help = nullptr;
-    bool _updating = false;
+    void followTheme();
+
+    UnitPickerField *_picker = nullptr;
 };
 
 } // namespace tarvello
