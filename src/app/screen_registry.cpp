@@ -38,18 +38,18 @@ void showMessage(QWidget *over, const QString &text, int ms)
 {
     if (!over)
         return;
-    FloatingMessageSpec message;
+    FloatingMessageContent message;
     message.text = text;
     message.colour = message_colours::neutral;
-    message.durationMs = ms > 0 ? ms : FloatingMessageSpec::kDefaultMs;
+    message.durationMs = ms > 0 ? ms : FloatingMessageContent::kDefaultMs;
     FloatingMessage::show(over, message);
 }
 
-std::optional<QString> arg(const ScreenSpec &screenSpec, const char *key)
+std::optional<QString> arg(const ScreenRequest &request, const char *key)
 {
-    if (!screenSpec.args.contains(QLatin1String(key)))
+    if (!request.args.contains(QLatin1String(key)))
         return std::nullopt;
-    return screenSpec.args.value(QLatin1String(key)).toString();
+    return request.args.value(QLatin1String(key)).toString();
 }
 
 void push(const QString &location)
@@ -76,14 +76,14 @@ void reloadSettings()
 void registerScreens()
 {
     registerAssistantSheet();
-    RouterService::registerScreen(QStringLiteral("LoginScreen"), [](const ScreenSpec &, const RouteMatch &) {
+    RouterService::registerScreen(QStringLiteral("LoginScreen"), [](const ScreenRequest &, const RouteMatch &) {
         LoginScreen::Deps deps;
         deps.auth = &AuthService::instance();
         deps.go = go;
         deps.push = push;
         return new LoginScreen(std::move(deps));
     });
-    RouterService::registerScreen(QStringLiteral("OnboardingWizardScreen"), [](const ScreenSpec &, const RouteMatch &) {
+    RouterService::registerScreen(QStringLiteral("OnboardingWizardScreen"), [](const ScreenRequest &, const RouteMatch &) {
         OnboardingWizardScreen::Deps deps;
         deps.auth = &AuthService::instance();
         deps.go = go;
@@ -91,7 +91,7 @@ void registerScreens()
         return new OnboardingWizardScreen(std::move(deps));
     });
     RouterService::registerScreen(
-        QStringLiteral("SplashScreen"), [](const ScreenSpec &screenSpec, const RouteMatch &match) {
+        QStringLiteral("SplashScreen"), [](const ScreenRequest &request, const RouteMatch &match) {
             SplashScreen::Deps deps;
             deps.go = go;
             deps.isLoggedIn = [] { return AuthSession::instance().isLoggedIn(); };
@@ -104,10 +104,10 @@ void registerScreens()
                     map.insert(it.key(), it.value());
                 return map;
             };
-            return new SplashScreen(deps, arg(screenSpec, "targetLocation"));
+            return new SplashScreen(deps, arg(request, "targetLocation"));
         });
     RouterService::registerScreen(
-        QStringLiteral("AppLockScreen"), [](const ScreenSpec &screenSpec, const RouteMatch &) {
+        QStringLiteral("AppLockScreen"), [](const ScreenRequest &request, const RouteMatch &) {
             AppLockScreen::Deps deps;
             deps.lock = &AppLockService::instance();
             deps.go = go;
@@ -118,11 +118,11 @@ void registerScreens()
             };
             auto self = std::make_shared<QPointer<QWidget>>();
             deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
-            auto *screen = new AppLockScreen(deps, arg(screenSpec, "redirect"));
+            auto *screen = new AppLockScreen(deps, arg(request, "redirect"));
             *self = screen;
             return screen;
         });
-    RouterService::registerScreen(QStringLiteral("SecuritySettingsScreen"), [](const ScreenSpec &, const RouteMatch &) {
+    RouterService::registerScreen(QStringLiteral("SecuritySettingsScreen"), [](const ScreenRequest &, const RouteMatch &) {
         SecuritySettingsScreen::Deps deps;
         deps.lock = &AppLockService::instance();
         deps.go = go;
@@ -133,7 +133,7 @@ void registerScreens()
         return screen;
     });
     RouterService::registerScreen(
-        QStringLiteral("KeyboardShortcutsScreen"), [](const ScreenSpec &, const RouteMatch &) {
+        QStringLiteral("KeyboardShortcutsScreen"), [](const ScreenRequest &, const RouteMatch &) {
             KeyboardShortcutsScreen::Deps deps;
             auto self = std::make_shared<QPointer<QWidget>>();
             deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
