@@ -2,7 +2,7 @@
 // cell) and the migration adapter (staged records). The file comes from TARVELLO_XLS_BENCH_FILE
 // (compare_with_xlrd.py writes one and runs xlrd on the same file).
 #include "libs/legacy_xls/src/xls_reader_base.h"
-#include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_generic_extractor_internal.h"
 
 #include <QtCore/QFile>
 

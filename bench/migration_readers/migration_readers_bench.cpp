@@ -3,7 +3,7 @@
 // The files come from TARVELLO_CSV_BENCH_FILE and TARVELLO_XLSX_BENCH_FILE
 // (compare_with_peers.py writes both and runs Python's csv and openpyxl on the same files);
 // without TARVELLO_CSV_BENCH_FILE a small delimited file is written to a temporary folder.
-#include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_generic_extractor_internal.h"
 #include "more/data/migration_streaming_extractors.h"
 #include "support/peak_memory.h"
 

@@ -1,6 +1,6 @@
 // Fuzzes the compound-file and BIFF8 reader and the legacy workbook adapter.
 #include "libs/legacy_xls/src/xls_reader_base.h"
-#include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_generic_extractor_internal.h"
 
 #include <nlohmann/json.hpp>
 

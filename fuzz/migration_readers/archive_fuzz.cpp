@@ -1,6 +1,6 @@
 // Fuzzes the XLSX and ZIP readers directly, past the sniffer.
 #include "more/data/migration_csv_extractor.h"
-#include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_generic_extractor_internal.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,5 @@
 // Fuzzes format sniffing and the ZIP expansion budget.
-#include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_generic_extractor_internal.h"
 
 #include <cstdlib>
 

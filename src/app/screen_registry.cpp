@@ -46,18 +46,18 @@ void showMessage(QWidget *over, const QString &text, int ms)
 {
     if (!over)
         return;
-    FloatingMessageSpec message;
+    FloatingMessageContent message;
     message.text = text;
     message.colour = message_colours::neutral;
-    message.durationMs = ms > 0 ? ms : FloatingMessageSpec::kDefaultMs;
+    message.durationMs = ms > 0 ? ms : FloatingMessageContent::kDefaultMs;
     FloatingMessage::show(over, message);
 }
 
-std::optional<QString> arg(const ScreenSpec &screenSpec, const char *key)
+std::optional<QString> arg(const ScreenRequest &request, const char *key)
 {
-    if (!screenSpec.args.contains(QLatin1String(key)))
+    if (!request.args.contains(QLatin1String(key)))
         return std::nullopt;
-    return screenSpec.args.value(QLatin1String(key)).toString();
+    return request.args.value(QLatin1String(key)).toString();
 }
 
 void push(const QString &location)
@@ -73,7 +73,7 @@ void showOutcome(QWidget *over, const QString &text, bool isError)
 {
     if (!over)
         return;
-    FloatingMessageSpec message;
+    FloatingMessageContent message;
     QString shown = text;
     if (shown.startsWith(QLatin1String("Exception: ")))
         shown.remove(0, 11);
@@ -96,7 +96,7 @@ SettingsBloc *settings()
 
 void registerInventoryScreens()
 {
-    RouterService::registerScreen(QStringLiteral("ProductListScreen"), [](const ScreenSpec &, const RouteMatch &) {
+    RouterService::registerScreen(QStringLiteral("ProductListScreen"), [](const ScreenRequest &, const RouteMatch &) {
         ProductListScreen::Deps deps;
         deps.products = products();
         deps.settings = settings();
@@ -117,7 +117,7 @@ void registerInventoryScreens()
         return screen;
     });
     RouterService::registerScreen(
-        QStringLiteral("AddProductScreen"), [](const ScreenSpec &screenSpec, const RouteMatch &) {
+        QStringLiteral("AddProductScreen"), [](const ScreenRequest &request, const RouteMatch &) {
             AddProductScreen::Deps deps;
             deps.products = products();
             deps.settings = settings();
@@ -138,13 +138,13 @@ void registerInventoryScreens()
                 QWidget *over = *self ? (*self)->window() : QApplication::activeWindow();
                 showOutcome(over, text, isError);
             };
-            const bool editMode = screenSpec.args.value(QStringLiteral("editMode")).toBool();
+            const bool editMode = request.args.value(QStringLiteral("editMode")).toBool();
             auto *screen = new AddProductScreen(
-                std::move(deps), screenSpec.args.value(QStringLiteral("productId")).toString(), editMode);
+                std::move(deps), request.args.value(QStringLiteral("productId")).toString(), editMode);
             *self = screen;
             return screen;
         });
-    RouterService::registerScreen(QStringLiteral("ExpiryManagementScreen"), [](const ScreenSpec &, const RouteMatch &) {
+    RouterService::registerScreen(QStringLiteral("ExpiryManagementScreen"), [](const ScreenRequest &, const RouteMatch &) {
         ExpiryManagementScreen::Deps deps;
         deps.products = products();
         deps.push = push;
@@ -197,17 +197,17 @@ QWidget *buildDashboardScreen()
 void registerScreens()
 {
     RouterService::registerScreen(QStringLiteral("DashboardScreen"),
-        [](const ScreenSpec &, const RouteMatch &) { return buildDashboardScreen(); });
+        [](const ScreenRequest &, const RouteMatch &) { return buildDashboardScreen(); });
     registerAssistantSheet();
     registerInventoryScreens();
-    RouterService::registerScreen(QStringLiteral("LoginScreen"), [](const ScreenSpec &, const RouteMatch &) {
+    RouterService::registerScreen(QStringLiteral("LoginScreen"), [](const ScreenRequest &, const RouteMatch &) {
         LoginScreen::Deps deps;
         deps.auth = &AuthService::instance();
         deps.go = go;
         deps.push = push;
         return new LoginScreen(std::move(deps));
     });
-    RouterService::registerScreen(QStringLiteral("OnboardingWizardScreen"), [](const ScreenSpec &, const RouteMatch &) {
+    RouterService::registerScreen(QStringLiteral("OnboardingWizardScreen"), [](const ScreenRequest &, const RouteMatch &) {
         OnboardingWizardScreen::Deps deps;
         deps.auth = &AuthService::instance();
         deps.go = go;
@@ -215,7 +215,7 @@ void registerScreens()
         return new OnboardingWizardScreen(std::move(deps));
     });
     RouterService::registerScreen(
-        QStringLiteral("SplashScreen"), [](const ScreenSpec &screenSpec, const RouteMatch &match) {
+        QStringLiteral("SplashScreen"), [](const ScreenRequest &request, const RouteMatch &match) {
             SplashScreen::Deps deps;
             deps.go = go;
             deps.isLoggedIn = [] { return AuthSession::instance().isLoggedIn(); };
@@ -228,10 +228,10 @@ void registerScreens()
                     map.insert(it.key(), it.value());
                 return map;
             };
-            return new SplashScreen(deps, arg(screenSpec, "targetLocation"));
+            return new SplashScreen(deps, arg(request, "targetLocation"));
         });
     RouterService::registerScreen(
-        QStringLiteral("AppLockScreen"), [](const ScreenSpec &screenSpec, const RouteMatch &) {
+        QStringLiteral("AppLockScreen"), [](const ScreenRequest &request, const RouteMatch &) {
             AppLockScreen::Deps deps;
             deps.lock = &AppLockService::instance();
             deps.go = go;
@@ -242,11 +242,11 @@ void registerScreens()
             };
             auto self = std::make_shared<QPointer<QWidget>>();
             deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
-            auto *screen = new AppLockScreen(deps, arg(screenSpec, "redirect"));
+            auto *screen = new AppLockScreen(deps, arg(request, "redirect"));
             *self = screen;
             return screen;
         });
-    RouterService::registerScreen(QStringLiteral("SecuritySettingsScreen"), [](const ScreenSpec &, const RouteMatch &) {
+    RouterService::registerScreen(QStringLiteral("SecuritySettingsScreen"), [](const ScreenRequest &, const RouteMatch &) {
         SecuritySettingsScreen::Deps deps;
         deps.lock = &AppLockService::instance();
         deps.go = go;
@@ -257,7 +257,7 @@ void registerScreens()
         return screen;
     });
     RouterService::registerScreen(
-        QStringLiteral("KeyboardShortcutsScreen"), [](const ScreenSpec &, const RouteMatch &) {
+        QStringLiteral("KeyboardShortcutsScreen"), [](const ScreenRequest &, const RouteMatch &) {
             KeyboardShortcutsScreen::Deps deps;
             auto self = std::make_shared<QPointer<QWidget>>();
             deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
@@ -266,7 +266,7 @@ void registerScreens()
             return screen;
         });
     RouterService::registerScreen(
-        QStringLiteral("ReportsScreen"), [](const ScreenSpec &screenSpec, const RouteMatch &) {
+        QStringLiteral("ReportsScreen"), [](const ScreenRequest &request, const RouteMatch &) {
             ReportsScreen::Deps deps;
             deps.queries = ReportQueries::production();
             deps.canGoBack = [] {
@@ -279,7 +279,7 @@ void registerScreens()
                         router->pop();
                 });
             };
-            return new ReportsScreen(std::move(deps), arg(screenSpec, "tab"));
+            return new ReportsScreen(std::move(deps), arg(request, "tab"));
         });
 }
 

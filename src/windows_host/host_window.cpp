@@ -3,7 +3,6 @@
 
 #include "windows_host/host_platform.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
@@ -22,38 +21,26 @@ int liveWindows = 0;
 
 } // namespace
 
-HostProject HostProject::fromDataFolder(const QString &dataFolder, const QByteArrayList &entryArguments)
-{
-    const QDir data(dataFolder);
-    HostProject project;
-    project.dataFolder = dataFolder;
-    project.assetFolder = data.filePath(QStringLiteral("assets"));
-    project.icuDataFile = data.filePath(QStringLiteral("icudtl.dat"));
-    project.applicationLibrary = data.filePath(QStringLiteral("app.so"));
-    project.entryArguments = entryArguments;
-    return project;
-}
-
-Win32Window::Win32Window(HostPlatform &platform, QWidget *parent)
+TopLevelWindow::TopLevelWindow(HostPlatform &platform, QWidget *parent)
     : QMainWindow(parent)
     , _platform(platform)
 {
     ++liveWindows;
 }
 
-Win32Window::~Win32Window()
+TopLevelWindow::~TopLevelWindow()
 {
     --liveWindows;
 }
 
-int Win32Window::liveWindowCount()
+int TopLevelWindow::liveWindowCount()
 {
     return liveWindows;
 }
 
-bool Win32Window::Create(const QString &title, const QPoint &origin, const QSize &size)
+bool TopLevelWindow::createHidden(const QString &title, const QPoint &origin, const QSize &size)
 {
-    Destroy();
+    destroyWindow();
     if (!QGuiApplication::primaryScreen())
         return false;
     setWindowTitle(title);
@@ -64,29 +51,29 @@ bool Win32Window::Create(const QString &title, const QPoint &origin, const QSize
     if (!windowHandle())
         return false;
     _created = true;
-    ApplyTitleBarTheme();
-    return OnCreated();
+    applyTitleBarTheme();
+    return onCreated();
 }
 
-void Win32Window::Show()
+void TopLevelWindow::reveal()
 {
     showNormal();
     raise();
     activateWindow();
 }
 
-void Win32Window::Destroy()
+void TopLevelWindow::destroyWindow()
 {
     if (!_created)
         return;
     _created = false;
-    OnDestroyed();
+    onDestroyed();
     hide();
     if (_quitWhenDestroyed)
         QCoreApplication::exit(0);
 }
 
-void Win32Window::AttachContent(QWidget *content)
+void TopLevelWindow::attachContent(QWidget *content)
 {
     _content = content;
     if (content && centralWidget() != content)
@@ -95,24 +82,24 @@ void Win32Window::AttachContent(QWidget *content)
         content->setFocus();
 }
 
-QRect Win32Window::ClientArea() const
+QRect TopLevelWindow::clientArea() const
 {
     return contentsRect();
 }
 
-void Win32Window::ApplyTitleBarTheme()
+void TopLevelWindow::applyTitleBarTheme()
 {
     const std::optional<bool> light = _platform.appsUseLightTheme();
     if (light)
         _platform.setDarkTitleBar(*this, !*light);
 }
 
-bool Win32Window::event(QEvent *event)
+bool TopLevelWindow::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::ApplicationPaletteChange:
     case QEvent::ThemeChange:
-        ApplyTitleBarTheme();
+        applyTitleBarTheme();
         break;
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
@@ -127,14 +114,14 @@ bool Win32Window::event(QEvent *event)
 
 HostWindow::HostWindow(HostProject project, HostPlatform &platform, ViewFactory viewFactory, PluginRegistrar registrar,
     ExitRequest exitRequest, QWidget *parent)
-    : Win32Window(platform, parent)
+    : TopLevelWindow(platform, parent)
     , _project(std::move(project))
     , _viewFactory(std::move(viewFactory))
     , _registrar(std::move(registrar))
     , _exitRequest(std::move(exitRequest))
 { }
 
-bool HostWindow::OnCreated()
+bool HostWindow::onCreated()
 {
     // The native services come first: the application's start-up reads the secure store.
     if (_registrar)
@@ -144,8 +131,8 @@ bool HostWindow::OnCreated()
         arguments.append(QString::fromUtf8(argument));
     if (!_viewFactory || !_viewFactory(*this, arguments) || !centralWidget())
         return false;
-    AttachContent(centralWidget());
-    // Show only once the root view has laid itself out and drawn a frame.
+    attachContent(centralWidget());
+    // reveal only once the root view has laid itself out and drawn a frame.
     QTimer::singleShot(0, this, &HostWindow::drawFirstFrame);
     return true;
 }
@@ -154,11 +141,11 @@ void HostWindow::drawFirstFrame()
 {
     if (_firstFrameDrawn || !centralWidget())
         return;
-    centralWidget()->resize(ClientArea().size());
+    centralWidget()->resize(clientArea().size());
     centralWidget()->grab(); // lays out and paints the whole view once, off screen
     _firstFrameDrawn = true;
     Q_EMIT firstFrame();
-    Show();
+    reveal();
     if (QWindow *native = windowHandle()) {
         qCDebug(lcHostWindow).nospace() << "HostWindow::drawFirstFrame: shown at " << geometry().x() << ','
                                         << geometry().y() << ' ' << width() << 'x' << height() << " scale "
@@ -166,7 +153,7 @@ void HostWindow::drawFirstFrame()
     }
 }
 
-void HostWindow::OnDestroyed()
+void HostWindow::onDestroyed()
 {
     if (QWidget *view = takeCentralWidget())
         view->deleteLater();
@@ -181,7 +168,7 @@ void HostWindow::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    Destroy();
+    destroyWindow();
 }
 
 } // namespace tarvello::host

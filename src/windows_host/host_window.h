@@ -14,47 +14,40 @@ namespace tarvello::host {
 
 class HostPlatform;
 
-// What the application is started from: the `data` folder beside the program, the
-// paths inside it, and the entry arguments.
+// What the application is started with: its entry arguments.
 struct HostProject
 {
-    QString dataFolder;
-    QString assetFolder;
-    QString icuDataFile;
-    QString applicationLibrary;
     QByteArrayList entryArguments;
-
-    static HostProject fromDataFolder(const QString &dataFolder, const QByteArrayList &entryArguments);
 };
 
 // A top-level window created hidden at a logical frame (Qt scales it by the screen's
 // DPI), with one child content filling it, whose title bar follows the user's light or
-// dark setting. (The class keeps the name it had on the platform it was first made for.)
-class Win32Window : public QMainWindow
+// dark setting.
+class TopLevelWindow : public QMainWindow
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(Win32Window)
+    Q_DISABLE_COPY_MOVE(TopLevelWindow)
 
 public:
-    explicit Win32Window(HostPlatform &platform, QWidget *parent = nullptr);
-    ~Win32Window() override;
+    explicit TopLevelWindow(HostPlatform &platform, QWidget *parent = nullptr);
+    ~TopLevelWindow() override;
 
     // Creates the window, hidden, at `origin` and `size` in logical pixels. False when
     // no screen exists or onCreated() fails.
-    bool Create(const QString &title, const QPoint &origin, const QSize &size);
-    void Show();
-    void Destroy();
-    void AttachContent(QWidget *content);
-    void SetQuitWhenDestroyed(bool quitWhenDestroyed) { _quitWhenDestroyed = quitWhenDestroyed; }
-    QRect ClientArea() const;
+    bool createHidden(const QString &title, const QPoint &origin, const QSize &size);
+    void reveal();
+    void destroyWindow();
+    void attachContent(QWidget *content);
+    void setQuitWhenDestroyed(bool quitWhenDestroyed) { _quitWhenDestroyed = quitWhenDestroyed; }
+    QRect clientArea() const;
     // Reads the light/dark setting again and sets the title bar to match.
-    void ApplyTitleBarTheme();
+    void applyTitleBarTheme();
 
     static int liveWindowCount();
 
 protected:
-    virtual bool OnCreated() { return true; }
-    virtual void OnDestroyed() { }
+    virtual bool onCreated() { return true; }
+    virtual void onDestroyed() { }
     bool event(QEvent *event) override;
 
     HostPlatform &platform() { return _platform; }
@@ -77,7 +70,7 @@ using ExitRequest = std::function<bool(std::chrono::milliseconds bound)>;
 // native services and shows itself once the view has drawn its first frame. A close
 // request asks the application to finish its exit work (bounded in time) and then
 // closes, unless the application refuses.
-class HostWindow final : public Win32Window
+class HostWindow final : public TopLevelWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HostWindow)
@@ -93,8 +86,8 @@ Q_SIGNALS:
     void firstFrame();
 
 protected:
-    bool OnCreated() override;
-    void OnDestroyed() override;
+    bool onCreated() override;
+    void onDestroyed() override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -44,14 +44,13 @@ int runRunner(RunnerParts parts, const QStringList &processArguments)
         readable.append(QString::fromUtf8(argument));
     qCDebug(lcRunner).noquote() << QStringLiteral("runRunner: entry arguments [") + readable.join(QLatin1Char('|'))
             + QLatin1Char(']');
-    const QString dataFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/data");
-    HostWindow window(HostProject::fromDataFolder(dataFolder, entryArguments), parts.platform,
-        std::move(parts.viewFactory), std::move(parts.registrar), std::move(parts.exitRequest));
-    if (!window.Create(title, kInitialOrigin, kInitialSize)) {
+    HostWindow window(HostProject { entryArguments }, parts.platform, std::move(parts.viewFactory),
+        std::move(parts.registrar), std::move(parts.exitRequest));
+    if (!window.createHidden(title, kInitialOrigin, kInitialSize)) {
         qCDebug(lcRunner) << "runRunner: the main window could not be created";
         return 1;
     }
-    window.SetQuitWhenDestroyed(true);
+    window.setQuitWhenDestroyed(true);
     QApplication::exec();
     parts.platform.setActivationHandler({});
     return 0;

@@ -36,6 +36,22 @@ QByteArray pngBytes(int width, int height, bool translucent)
     return bytes;
 }
 
+std::string paramCaseName(std::size_t index, std::string_view text)
+{
+    std::string name = std::to_string(index);
+    bool gap = true;
+    for (const char ch : text) {
+        const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+        if (plain) {
+            if (gap)
+                name += '_';
+            name += ch;
+        }
+        gap = !plain;
+    }
+    return name;
+}
+
 void PlatformTest::SetUp()
 {
     ASSERT_TRUE(tempDir.isValid());

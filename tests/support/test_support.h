@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 namespace tarvello::test {
 
@@ -25,6 +28,11 @@ void writeFile(const QString &path, const QByteArray &bytes);
 
 // The bytes of a PNG image of one colour, half transparent when `translucent`.
 QByteArray pngBytes(int width, int height, bool translucent = false);
+
+// A readable name for row `index` of a table of cases, from a text that shows the row
+// ("/finance/contacts?tab=vendors" as row 3 gives "3_finance_contacts_tab_vendors"):
+// runs of other characters become one "_", and the row number keeps names unique.
+std::string paramCaseName(std::size_t index, std::string_view text);
 
 // A fixture base that gives each test fresh in-memory platform services and a
 // private temporary folder.

@@ -40,14 +40,14 @@ TEST_F(HostWindowTest, StaysHiddenUntilTheFirstFrameAndRegistersServicesFirst)
 {
     QStringList order;
     HostWindow window(
-        HostProject::fromDataFolder(QStringLiteral("/tmp/data"), { "x" }), platform,
+        HostProject { { "x" } }, platform,
         [&order](QMainWindow &w, const QStringList &arguments) {
             order << QStringLiteral("view:") + arguments.join(QLatin1Char(','));
             return labelView(w, arguments);
         },
         [&order] { order << QStringLiteral("services"); }, requestApplicationExit);
     QSignalSpy firstFrame(&window, &HostWindow::firstFrame);
-    ASSERT_TRUE(window.Create(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
+    ASSERT_TRUE(window.createHidden(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.firstFrameDrawn());
     QTRY_COMPARE(firstFrame.count(), 1);
@@ -62,7 +62,7 @@ TEST_F(HostWindowTest, FailedViewMeansNoWindow)
 {
     HostWindow window(
         HostProject {}, platform, [](QMainWindow &, const QStringList &) { return false; }, {}, requestApplicationExit);
-    EXPECT_FALSE(window.Create(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
+    EXPECT_FALSE(window.createHidden(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
     QTest::qWait(20);
     EXPECT_FALSE(window.isVisible());
 }
@@ -94,7 +94,7 @@ TEST_F(HostWindowTest, TitleBarFollowsTheLightOrDarkSetting)
 {
     platform.lightTheme = false;
     HostWindow window(HostProject {}, platform, labelView, {}, requestApplicationExit);
-    ASSERT_TRUE(window.Create(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
+    ASSERT_TRUE(window.createHidden(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
     EXPECT_EQ(window.property("darkTitleBar").toBool(), true);
 
     platform.lightTheme = true;
@@ -111,7 +111,7 @@ TEST_F(HostWindowTest, TitleBarFollowsTheLightOrDarkSetting)
 TEST_F(HostWindowTest, CloseRunsTheExitWorkAndHonoursARefusal)
 {
     HostWindow window(HostProject {}, platform, labelView, {}, requestApplicationExit);
-    ASSERT_TRUE(window.Create(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
+    ASSERT_TRUE(window.createHidden(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
     QTRY_VERIFY(window.isVisible());
 
     int asked = 0;
@@ -137,7 +137,7 @@ TEST_F(HostWindowTest, AnExitThatNeverAnswersIsBoundedInTime)
 {
     HostWindow window(HostProject {}, platform, labelView, {}, requestApplicationExit);
     window.setExitBound(std::chrono::milliseconds(50));
-    ASSERT_TRUE(window.Create(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
+    ASSERT_TRUE(window.createHidden(QStringLiteral("Rurireva VAR"), kInitialOrigin, kInitialSize));
     QTRY_VERIFY(window.isVisible());
     auto promise = std::make_shared<QPromise<bool>>();
     setExitRequestListener([promise] { return promise->future(); });

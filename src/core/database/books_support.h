@@ -1,6 +1,6 @@
 // Shared plumbing of the stored-business operations: their context, row maps and helpers.
 //
-// The catalogue, stock, returns, parties and report operations of DatabaseHelper are
+// Every operation of DatabaseHelper on the stored business (the books) is
 // written against this small context so that each reads as plain SQL over one
 // connection: the connection, the current owner id, the change signal and the unit
 // rules that stock postings need.

@@ -10,6 +10,7 @@
 // after their commit.
 #pragma once
 
+#include "core/database/purchases_book.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/json_map.h"
 
@@ -139,7 +140,7 @@ public:
     static void _normalizeAndValidateUnitConfiguration(JsonMap &product);
 
     // ---------------------------------------------------------------------------------
-    // Sales and invoice reads (database_helper_sales.cpp)
+    // Sales and invoice reads (sales_book.cpp)
     // ---------------------------------------------------------------------------------
     void insertInvoice(const JsonMap &invoice, const std::vector<JsonMap> &items,
         const std::optional<JsonMap> &prescription = std::nullopt);
@@ -148,7 +149,7 @@ public:
     bool isImeiAlreadySold(const QString &imei, const QString &excludedInvoiceId = {});
 
     // ---------------------------------------------------------------------------------
-    // Invoice edit, status change, cancel and delete (database_helper_invoice_changes.cpp)
+    // Invoice edit, status change, cancel and delete (invoice_changes_book.cpp)
     // ---------------------------------------------------------------------------------
     void updateInvoice(const JsonMap &invoice, const std::vector<JsonMap> &items,
         const std::optional<JsonMap> &prescription = std::nullopt);
@@ -157,14 +158,9 @@ public:
     void deleteInvoice(const QString &invoiceId);
 
     // ---------------------------------------------------------------------------------
-    // Purchases and supplier links (database_helper_purchases.cpp)
+    // Purchases and supplier links (purchases_book.cpp)
     // ---------------------------------------------------------------------------------
-    struct PurchaseExtras
-    {
-        std::vector<JsonMap> newProducts;
-        std::optional<JsonMap> newSupplier;
-        std::optional<JsonMap> updatedSupplier;
-    };
+    using PurchaseExtras = books::PurchaseExtras;
     void insertPurchaseWithItems(
         const JsonMap &purchase, const std::vector<JsonMap> &items, const PurchaseExtras &extras = {});
     std::vector<JsonMap> getPurchases(
@@ -176,7 +172,7 @@ public:
     std::optional<JsonMap> getSupplierForProduct(const QString &productId);
 
     // ---------------------------------------------------------------------------------
-    // Customer and supplier payments (database_helper_payments.cpp)
+    // Customer and supplier payments (payments_book.cpp)
     // ---------------------------------------------------------------------------------
     // Returns the change to hand back.
     double recordInvoicePayment(
@@ -189,7 +185,7 @@ public:
     std::vector<JsonMap> getPurchasePayments(const QString &supplierId, const QString &supplierName);
 
     // ---------------------------------------------------------------------------------
-    // Product catalogue storage (database_helper_catalogue.cpp). Rows are column maps;
+    // Product catalogue storage (catalogue_book.cpp). Rows are column maps;
     // batches are `product_batches` rows (ProductBatch::fromMap reads them).
     // ---------------------------------------------------------------------------------
     void insertProduct(const JsonMap &product, double initialStock);
@@ -205,7 +201,7 @@ public:
     std::vector<JsonMap> getStockMovements(const QString &productId);
 
     // ---------------------------------------------------------------------------------
-    // Stock inward, restock and adjustments (database_helper_stock.cpp)
+    // Stock inward, restock and adjustments (stock_book.cpp)
     // ---------------------------------------------------------------------------------
     void restockProductBatch(const QString &productId, double quantity, const QString &batchNumber,
         const std::optional<QDateTime> &expiryDate = std::nullopt, const std::optional<double> &mrp = std::nullopt,
@@ -217,7 +213,7 @@ public:
     void executeBatchRestockDirect(const std::vector<JsonMap> &newProducts, const std::vector<JsonMap> &lines);
 
     // ---------------------------------------------------------------------------------
-    // Purchase returns and debit notes (database_helper_returns.cpp)
+    // Purchase returns and debit notes (returns_book.cpp)
     // ---------------------------------------------------------------------------------
     QString createPurchaseReturn(const std::vector<JsonMap> &items, const JsonMap &header);
     void dispatchPurchaseReturn(const QString &returnId);
@@ -228,7 +224,7 @@ public:
     std::vector<JsonMap> getBatchReturnHistory(const QString &productId);
 
     // ---------------------------------------------------------------------------------
-    // Party, doctor, expense and quotation storage (database_helper_parties.cpp)
+    // Party, doctor, expense and quotation storage (parties_book.cpp)
     // ---------------------------------------------------------------------------------
     std::vector<JsonMap> getContacts();
     void insertContact(const JsonMap &contact);
@@ -247,7 +243,7 @@ public:
     QString getNextQuotationNumber();
 
     // ---------------------------------------------------------------------------------
-    // Reports (database_helper_reports.cpp). Reads only; database errors reach the caller.
+    // Reports (reports_book.cpp). Reads only; database errors reach the caller.
     // ---------------------------------------------------------------------------------
     JsonMap getDayBookReport(const QDateTime &day);
     JsonMap getTarvelloSheetReport();

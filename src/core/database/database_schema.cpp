@@ -188,7 +188,7 @@ const char *const kLookupIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_purchase_return_items_product ON purchase_return_items (product_id)",
 };
 
-// R0: placeholder rows that an old importer made out of a contact sheet's header. A row is
+// Placeholder rows that an old importer made out of a contact sheet's header. A row is
 // removed only when nothing in the books refers to it.
 const char *const kRepairPlaceholderProducts = R"(DELETE FROM products
  WHERE LOWER(TRIM(name)) IN ('contact', 'phone', 'mobile', 'tel', 'phone no', 'contact no')
@@ -204,7 +204,7 @@ const char *const kRepairSubtotalBasis = R"(UPDATE invoices SET subtotal_basis_v
    AND ABS(COALESCE(subtotal, 0.0)
            - (SELECT SUM(ii.taxable_amount) FROM invoice_items ii WHERE ii.invoice_id = invoices.id)) <= 0.02)";
 
-// R2: only products whose stock was never recorded; a real 0 is the shop's own figure.
+// Only products whose stock was never recorded; a real 0 is the shop's own figure.
 const char *const kRepairStockBackfill = R"(UPDATE products SET current_stock = COALESCE((
    SELECT SUM(CASE
        WHEN it.type IN ('Purchase', 'Return In', 'Opening', 'Adjustment') AND it.quantity > 0 THEN it.quantity
@@ -220,7 +220,7 @@ const char *const kRepairPurchaseDues = R"(UPDATE purchases SET
                  WHEN paid_amount > 0 THEN 'partially_paid' ELSE 'unpaid' END
  WHERE total_amount > 0 AND paid_amount + remaining_amount < total_amount - 0.01)";
 
-// R4: the GST slabs run to 40 %; anything above, or below 0, is a typing slip.
+// The GST slabs run to 40 %; anything above, or below 0, is a typing slip.
 const char *const kRepairTaxRates = R"(UPDATE products SET tax_rate = 0.0 WHERE tax_rate > 40.0 OR tax_rate < 0.0)";
 
 const char *const kRepairReturnTagsSet = R"(UPDATE products SET tags = CASE

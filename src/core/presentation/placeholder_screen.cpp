@@ -9,15 +9,15 @@
 
 namespace tarvello {
 
-PlaceholderScreen::PlaceholderScreen(const ScreenSpec &screenSpec, const QString &location, QWidget *parent)
+PlaceholderScreen::PlaceholderScreen(const ScreenRequest &request, const QString &location, QWidget *parent)
     : QWidget(parent)
-    , _spec(screenSpec)
+    , _request(request)
     , _location(location)
 {
     setObjectName(QStringLiteral("placeholderScreen"));
     auto *layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);
-    auto *title = new QLabel(screenSpec.screenName);
+    auto *title = new QLabel(request.screenName);
     title->setObjectName(QStringLiteral("placeholderTitleLabel"));
     title->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: 700;"));
     auto *where = new QLabel(location);
@@ -26,7 +26,7 @@ PlaceholderScreen::PlaceholderScreen(const ScreenSpec &screenSpec, const QString
     layout->addWidget(title, 0, Qt::AlignHCenter);
     layout->addWidget(where, 0, Qt::AlignHCenter);
     QStringList passed;
-    for (auto it = screenSpec.args.begin(); it != screenSpec.args.end(); ++it) {
+    for (auto it = request.args.begin(); it != request.args.end(); ++it) {
         const QString value
             = it.value().canConvert<QString>() ? it.value().toString() : QString::fromLatin1(it.value().typeName());
         passed.append(it.key() + QStringLiteral(": ") + value);
@@ -37,11 +37,11 @@ PlaceholderScreen::PlaceholderScreen(const ScreenSpec &screenSpec, const QString
         args->setProperty("role", QStringLiteral("secondary"));
         layout->addWidget(args, 0, Qt::AlignHCenter);
     }
-    if (screenSpec.screenName == QLatin1String("SplashScreen")) {
+    if (request.screenName == QLatin1String("SplashScreen")) {
         // The splash decides where a start continues; until it exists, continue here.
         auto *next = new QPushButton(QStringLiteral("Continue"));
         next->setObjectName(QStringLiteral("continueButton"));
-        const QString target = screenSpec.args.value(QStringLiteral("targetLocation"), QStringLiteral("/")).toString();
+        const QString target = request.args.value(QStringLiteral("targetLocation"), QStringLiteral("/")).toString();
         connect(next, &QPushButton::clicked, this, [target] {
             if (RouterService *router = RouterService::router())
                 router->go(target.isEmpty() ? QStringLiteral("/") : target);

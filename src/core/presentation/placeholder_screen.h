@@ -14,14 +14,14 @@ class PlaceholderScreen final : public QWidget
     Q_DISABLE_COPY_MOVE(PlaceholderScreen)
 
 public:
-    PlaceholderScreen(const ScreenSpec &screenSpec, const QString &location, QWidget *parent = nullptr);
+    PlaceholderScreen(const ScreenRequest &request, const QString &location, QWidget *parent = nullptr);
 
-    const QString &screenName() const { return _spec.screenName; }
-    const QVariantMap &args() const { return _spec.args; }
+    const QString &screenName() const { return _request.screenName; }
+    const QVariantMap &args() const { return _request.args; }
     const QString &location() const { return _location; }
 
 private:
-    ScreenSpec _spec;
+    ScreenRequest _request;
     QString _location;
 };
 

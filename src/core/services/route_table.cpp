@@ -7,12 +7,12 @@
 namespace tarvello {
 namespace {
 
-ScreenSpec plain(const char *screenName)
+ScreenRequest plain(const char *screenName)
 {
-    return ScreenSpec { QString::fromLatin1(screenName), {} };
+    return ScreenRequest { QString::fromLatin1(screenName), {} };
 }
 
-std::function<ScreenSpec(const RouteMatch &)> screenOnly(const char *screenName)
+std::function<ScreenRequest(const RouteMatch &)> screenOnly(const char *screenName)
 {
     return [screenName](const RouteMatch &) { return plain(screenName); };
 }
@@ -106,7 +106,7 @@ RouteTable::RouteTable(Lookups lookups)
                     title = policy->first;
             }
         }
-        return ScreenSpec { QStringLiteral("LegalContentScreen"),
+        return ScreenRequest { QStringLiteral("LegalContentScreen"),
             { { QStringLiteral("title"), title.value_or(QStringLiteral("Legal & Policies")) },
                 { QStringLiteral("content"), content.value_or(QString()) } } };
     };
@@ -118,7 +118,7 @@ RouteTable::RouteTable(Lookups lookups)
                 QVariantMap args;
                 if (auto target = m.firstQueryValue({ "from", "redirect", "target" }))
                     args.insert(QStringLiteral("targetLocation"), *target);
-                return ScreenSpec { QStringLiteral("SplashScreen"), args };
+                return ScreenRequest { QStringLiteral("SplashScreen"), args };
             },
             {} },
         { QStringLiteral("/legal"), {}, -1, legal, {} },
@@ -129,7 +129,7 @@ RouteTable::RouteTable(Lookups lookups)
                 QVariantMap args;
                 if (auto next = m.firstQueryValue({ "redirect", "from" }))
                     args.insert(QStringLiteral("redirect"), *next);
-                return ScreenSpec { QStringLiteral("AppLockScreen"), args };
+                return ScreenRequest { QStringLiteral("AppLockScreen"), args };
             },
             {} },
         { QStringLiteral("/security"), {}, -1, screenOnly("SecuritySettingsScreen"), {} },
@@ -149,14 +149,14 @@ RouteTable::RouteTable(Lookups lookups)
                 QVariantMap args;
                 if (auto tab = m.queryValue(QStringLiteral("tab")))
                     args.insert(QStringLiteral("tab"), *tab);
-                return ScreenSpec { QStringLiteral("ReportsScreen"), args };
+                return ScreenRequest { QStringLiteral("ReportsScreen"), args };
             },
             {} },
         { QStringLiteral("/finance/contacts"), QStringLiteral("/"), 0,
             [](const RouteMatch &m) {
                 const QString tab = m.queryValue(QStringLiteral("tab")).value_or(QString());
                 const int initialTab = tab == QLatin1String("customers") ? 1 : tab == QLatin1String("vendors") ? 2 : 0;
-                return ScreenSpec { QStringLiteral("ContactListScreen"),
+                return ScreenRequest { QStringLiteral("ContactListScreen"),
                     { { QStringLiteral("initialTab"), initialTab } } };
             },
             {} },
@@ -168,21 +168,21 @@ RouteTable::RouteTable(Lookups lookups)
                 const QString type = m.queryValue(QStringLiteral("type")).value_or(QString());
                 if (type == QLatin1String("vendor") || type == QLatin1String("customer"))
                     args.insert(QStringLiteral("type"), type);
-                return ScreenSpec { QStringLiteral("AddContactScreen"), args };
+                return ScreenRequest { QStringLiteral("AddContactScreen"), args };
             },
             {} },
         { QStringLiteral("/finance/contacts/:id"), QStringLiteral("/finance/contacts"), 0,
             [findContact](const RouteMatch &m) {
                 if (extraIs(m.extra, "Contact"))
-                    return ScreenSpec { QStringLiteral("ContactDetailScreen"),
+                    return ScreenRequest { QStringLiteral("ContactDetailScreen"),
                         { { QStringLiteral("contact"), m.extra } } };
                 if (findContact) {
                     if (auto contact = findContact(m.pathParams.value(QStringLiteral("id"))))
-                        return ScreenSpec { QStringLiteral("ContactDetailScreen"),
+                        return ScreenRequest { QStringLiteral("ContactDetailScreen"),
                             { { QStringLiteral("contact"), *contact } } };
                 }
                 // Not loaded (or no such contact): the directory rather than an error.
-                return ScreenSpec { QStringLiteral("ContactListScreen"), { { QStringLiteral("initialTab"), 0 } } };
+                return ScreenRequest { QStringLiteral("ContactListScreen"), { { QStringLiteral("initialTab"), 0 } } };
             },
             {} },
 
@@ -192,7 +192,7 @@ RouteTable::RouteTable(Lookups lookups)
                 QVariantMap args { { QStringLiteral("editMode"), false } };
                 if (extraIs(m.extra, "Invoice")) {
                     args.insert(QStringLiteral("invoice"), m.extra);
-                    return ScreenSpec { QStringLiteral("AddInvoiceScreen"), args };
+                    return ScreenRequest { QStringLiteral("AddInvoiceScreen"), args };
                 }
                 if (extraIs(m.extra, "Contact")) {
                     args.insert(QStringLiteral("contact"), m.extra);
@@ -207,7 +207,7 @@ RouteTable::RouteTable(Lookups lookups)
                 }
                 if (auto barcode = m.queryValue(QStringLiteral("barcode")))
                     args.insert(QStringLiteral("barcode"), *barcode);
-                return ScreenSpec { QStringLiteral("AddInvoiceScreen"), args };
+                return ScreenRequest { QStringLiteral("AddInvoiceScreen"), args };
             },
             {} },
 
@@ -218,7 +218,7 @@ RouteTable::RouteTable(Lookups lookups)
             screenOnly("SupplierReturnLookupScreen"), {} },
         { QStringLiteral("/items/add"), QStringLiteral("/items"), 2,
             [](const RouteMatch &) {
-                return ScreenSpec { QStringLiteral("AddProductScreen"), { { QStringLiteral("editMode"), false } } };
+                return ScreenRequest { QStringLiteral("AddProductScreen"), { { QStringLiteral("editMode"), false } } };
             },
             {} },
         { QStringLiteral("/items/edit"), QStringLiteral("/items"), 2,
@@ -228,7 +228,7 @@ RouteTable::RouteTable(Lookups lookups)
                 QVariantMap args { { QStringLiteral("editMode"), true } };
                 if (auto id = m.queryValue(QStringLiteral("id")))
                     args.insert(QStringLiteral("productId"), *id);
-                return ScreenSpec { QStringLiteral("AddProductScreen"), args };
+                return ScreenRequest { QStringLiteral("AddProductScreen"), args };
             },
             {} },
         { QStringLiteral("/items/smart-add"), QStringLiteral("/items"), 2,
@@ -244,7 +244,7 @@ RouteTable::RouteTable(Lookups lookups)
                     const QVariant flag = map.value(QStringLiteral("docxOnly"));
                     args.insert(QStringLiteral("docxOnly"), flag.metaType().id() == QMetaType::Bool && flag.toBool());
                 }
-                return ScreenSpec { QStringLiteral("SmartAddScreen"), args };
+                return ScreenRequest { QStringLiteral("SmartAddScreen"), args };
             },
             {} },
         { QStringLiteral("/items/smart-review"), QStringLiteral("/items"), 2,
@@ -269,7 +269,7 @@ RouteTable::RouteTable(Lookups lookups)
                 } else {
                     wrongExtra("a list of SmartExtractedItem", m.extra, m.path);
                 }
-                return ScreenSpec { QStringLiteral("SmartReviewScreen"), args };
+                return ScreenRequest { QStringLiteral("SmartReviewScreen"), args };
             },
             {} },
 
@@ -284,7 +284,7 @@ RouteTable::RouteTable(Lookups lookups)
                     args.insert(QStringLiteral("invoice"), m.extra);
                 if (auto id = m.queryValue(QStringLiteral("id")))
                     args.insert(QStringLiteral("invoiceId"), *id);
-                return ScreenSpec { QStringLiteral("AddInvoiceScreen"), args };
+                return ScreenRequest { QStringLiteral("AddInvoiceScreen"), args };
             },
             {} },
 
@@ -302,7 +302,7 @@ RouteTable::RouteTable(Lookups lookups)
                 QVariantMap args;
                 if (auto tab = m.firstQueryValue({ "tab", "section" }))
                     args.insert(QStringLiteral("initialTab"), *tab);
-                return ScreenSpec { QStringLiteral("EditProfileScreen"), args };
+                return ScreenRequest { QStringLiteral("EditProfileScreen"), args };
             },
             {} },
         { QStringLiteral("/profile/shortcuts"), QStringLiteral("/profile"), 4, screenOnly("KeyboardShortcutsScreen"),
@@ -310,7 +310,7 @@ RouteTable::RouteTable(Lookups lookups)
         { QStringLiteral("/finance"), {}, 4, {}, forwardExact("/finance", "/reports") },
         { QStringLiteral("/finance/expenses"), QStringLiteral("/finance"), 4,
             [](const RouteMatch &) {
-                return ScreenSpec { QStringLiteral("ReportsScreen"),
+                return ScreenRequest { QStringLiteral("ReportsScreen"),
                     { { QStringLiteral("tab"), QStringLiteral("expenses") } } };
             },
             forwardExact("/finance/expenses", "/reports?tab=expenses") },
@@ -322,7 +322,7 @@ RouteTable::RouteTable(Lookups lookups)
                 QVariantMap args;
                 if (extraIs(m.extra, "Contact"))
                     args.insert(QStringLiteral("supplier"), m.extra);
-                return ScreenSpec { QStringLiteral("AddPurchaseScreen"), args };
+                return ScreenRequest { QStringLiteral("AddPurchaseScreen"), args };
             },
             {} },
     };

@@ -29,7 +29,7 @@ struct RouteMatch
 };
 
 // Which screen a page shows and what the entry passes to it.
-struct ScreenSpec
+struct ScreenRequest
 {
     QString screenName;
     QVariantMap args;
@@ -48,7 +48,7 @@ struct RouteEntry
     QString parent; // the pattern of the entry this one stacks on; empty at the top
     int branch = -1; // shell branch 0..4; -1 outside the shell
     // Null for entries with no screen of their own.
-    std::function<ScreenSpec(const RouteMatch &)> screen;
+    std::function<ScreenRequest(const RouteMatch &)> screen;
     std::function<std::optional<QString>(const RouteMatch &)> redirect;
 };
 

@@ -125,11 +125,11 @@ QWidget *RouterService::buildPage(const RouteEntry &entry, const RouteMatch &mat
 {
     return buildScreenGuarded(
         [&entry, &match]() -> QWidget * {
-            const ScreenSpec screenSpec = entry.screen(match);
-            const auto builder = screenRegistry().constFind(screenSpec.screenName);
+            const ScreenRequest request = entry.screen(match);
+            const auto builder = screenRegistry().constFind(request.screenName);
             if (builder != screenRegistry().constEnd() && *builder)
-                return (*builder)(screenSpec, match);
-            return new PlaceholderScreen(screenSpec, match.location);
+                return (*builder)(request, match);
+            return new PlaceholderScreen(request, match.location);
         },
         entry.pattern);
 }

@@ -41,7 +41,7 @@ public:
 
     // Builds a screen for a page. Screens of later areas register theirs by screen name;
     // unregistered names get a placeholder page that names the screen and its location.
-    using ScreenBuilder = std::function<QWidget *(const ScreenSpec &, const RouteMatch &)>;
+    using ScreenBuilder = std::function<QWidget *(const ScreenRequest &, const RouteMatch &)>;
     static void registerScreen(const QString &screenName, ScreenBuilder builder);
 
     explicit RouterService(Deps deps, QObject *parent = nullptr);

@@ -2,7 +2,7 @@
 // rupee amounts, and the explicit totals kept as evidence.
 #include "more/data/migration_csv_extractor.h"
 
-#include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_generic_extractor_internal.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>

@@ -79,6 +79,10 @@ quint32 _u32(QByteArrayView bytes)
     return qFromLittleEndian<quint32>(bytes.constData() + 4);
 }
 
+namespace {
+
+// The typed value of one field's trimmed text: null when empty; numbers for N and F; true or
+// false for L; YYYY-MM-DD for an eight-digit D; the text otherwise.
 JsonMap _dbfDecodeValue(const QString &text, const QString &type)
 {
     if (text.isEmpty())
@@ -117,10 +121,12 @@ JsonMap _dbfDecodeValue(const QString &text, const QString &type)
     return toJson(text);
 }
 
+} // namespace
+
 MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &persistChunk, const QString &relativePath,
     const QString &filePath, qint64 startRecordOffset)
 {
-    _checkChunkSize(kDbfChunkRows);
+    detail::_checkChunkSize(kDbfChunkRows);
     QFile file(filePath);
     const qint64 fileLength = file.size();
     if (fileLength < 33)

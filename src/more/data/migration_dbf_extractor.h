@@ -19,10 +19,6 @@ namespace tarvello {
 MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &persistChunk, const QString &relativePath,
     const QString &filePath, qint64 startRecordOffset);
 
-// The typed value of one field's trimmed text: null when empty; numbers for N and F; true or
-// false for L; YYYY-MM-DD for an eight-digit D; the text otherwise.
-JsonMap _dbfDecodeValue(const QString &trimmedText, const QString &type);
-
 // Little-endian header numbers; 0 when the bytes do not fit.
 quint16 _u16(QByteArrayView bytes, qsizetype offset);
 quint32 _u32(QByteArrayView bytes);

@@ -1,6 +1,6 @@
 // Format sniffing, the ZIP expansion budget and the generic in-memory readers (JSON, JSON
 // Lines, XML, plain text) with their dispatch.
-#include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_generic_extractor_internal.h"
 
 #include "more/data/migration_reader_errors.h"
 #include "more/data/migration_streaming_support.h"

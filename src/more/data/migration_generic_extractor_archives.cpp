@@ -1,7 +1,7 @@
 // The XLSX workbook and ZIP archive readers of the generic migration dispatch. Both judge an
 // archive by its central directory first and inflate every member with a cap, so a member
 // that expands beyond what the directory declares is treated as damage.
-#include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_generic_extractor_internal.h"
 
 #include "core/zip/memory_zip.h"
 #include "more/data/migration_reader_errors.h"

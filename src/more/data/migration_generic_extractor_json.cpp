@@ -1,7 +1,7 @@
 // The in-memory JSON and JSON Lines readers of the generic migration dispatch. Both count as
 // they go: past the review-record limit or the value budget the rest of the file is parsed and
 // counted but not built, so a small file of many tiny values cannot make gigabytes of records.
-#include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_generic_extractor_internal.h"
 
 #include "more/data/migration_reader_errors.h"
 #include "more/data/migration_streaming_support.h"

@@ -2,7 +2,7 @@
 // stream: only one child of the root is held as a tree at a time, and records stop at the
 // review-record limit and the node budget, so a small file of many tiny elements cannot make
 // gigabytes of records.
-#include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_generic_extractor_internal.h"
 
 #include "more/data/migration_reader_errors.h"
 #include "more/data/migration_streaming_support.h"

@@ -133,7 +133,7 @@ bool isMigrationSystemFolderName(const QString &name)
     return names.contains(name.toLower());
 }
 
-bool _pathHasSource(const QStringList &segments, const QString &sourceKey)
+bool detail::_pathHasSource(const QStringList &segments, const QString &sourceKey)
 {
     const QStringList &tokens = vendorTokens(sourceKey);
     if (tokens.isEmpty())
@@ -148,31 +148,31 @@ bool _pathHasSource(const QStringList &segments, const QString &sourceKey)
     return false;
 }
 
-bool _isDriveRoot(const QString &path)
+bool detail::_isDriveRoot(const QString &path)
 {
     return winpath::isDriveRoot(path);
 }
 
-bool _isUserProfileRoot(const QString &path)
+bool detail::_isUserProfileRoot(const QString &path)
 {
     const QStringList segments = winpath::segments(path);
     return segments.size() >= 3 && isUsersSegment(segments, segments.size() - 2);
 }
 
-bool _shouldSkipDirectory(const QString &folder, const QString &root, const QString &sourceKey)
+bool detail::_shouldSkipDirectory(const QString &folder, const QString &root, const QString &sourceKey)
 {
     if (winpath::samePath(folder, root))
         return false;
     const QStringList segments = winpath::segments(folder);
     const std::optional<QStringList> tail = profileTail(segments);
     if (isPersonalFolderName(winpath::fileName(folder).toLower()))
-        return !(_pathHasSource(segments, sourceKey) || (tail && tail->size() == 1));
+        return !(detail::_pathHasSource(segments, sourceKey) || (tail && tail->size() == 1));
     const qsizetype users = usersIndex(segments);
     if (users < 0 || users == segments.size() - 1)
         return false;
     if (tail->isEmpty())
         return false;
-    if (_pathHasSource(*tail, sourceKey))
+    if (detail::_pathHasSource(*tail, sourceKey))
         return false;
     if (anyPersonal(*tail))
         return true;
@@ -183,27 +183,27 @@ bool _shouldSkipDirectory(const QString &folder, const QString &root, const QStr
     return !appData.contains(*tail);
 }
 
-bool _shouldInspectDirectory(const QString &folder, const QString &root, const QString &sourceKey)
+bool detail::_shouldInspectDirectory(const QString &folder, const QString &root, const QString &sourceKey)
 {
     if (winpath::samePath(folder, root))
-        return !_isUserProfileRoot(root);
+        return !detail::_isUserProfileRoot(root);
     const QStringList segments = winpath::segments(folder);
-    if (_isDriveRoot(root))
-        return !anyPersonal(segments) || _pathHasSource(segments, sourceKey);
+    if (detail::_isDriveRoot(root))
+        return !anyPersonal(segments) || detail::_pathHasSource(segments, sourceKey);
     if (usersIndex(segments) < 0)
         return true;
     const std::optional<QStringList> tail = profileTail(segments);
     if (!tail || tail->isEmpty())
         return false;
-    return _pathHasSource(*tail, sourceKey);
+    return detail::_pathHasSource(*tail, sourceKey);
 }
 
-bool _shouldInspectUnknownFormat(const QString &folder, const QString &root, const QString &sourceKey)
+bool detail::_shouldInspectUnknownFormat(const QString &folder, const QString &root, const QString &sourceKey)
 {
-    if (!_isDriveRoot(root))
+    if (!detail::_isDriveRoot(root))
         return true;
     const QStringList segments = winpath::segments(folder);
-    if (_pathHasSource(segments, sourceKey))
+    if (detail::_pathHasSource(segments, sourceKey))
         return true;
     for (const QString &segment : segments) {
         if (isDataFolderWord(segment.toLower()))

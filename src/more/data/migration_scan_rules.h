@@ -23,6 +23,8 @@ const QSet<QString> &migrationSourceExtensions(const QString &sourceKey);
 // "$Recycle.Bin", "System Volume Information", "Windows", "node_modules" and ".git", ignoring case.
 bool isMigrationSystemFolderName(const QString &name);
 
+namespace detail {
+
 // Whether a segment, lower-cased and stripped to a-z and 0-9, holds a vendor token of the source
 // key ("Marg ERP" holds "marg"). Always false for "unknown".
 bool _pathHasSource(const QStringList &segments, const QString &sourceKey);
@@ -37,5 +39,7 @@ bool _shouldSkipDirectory(const QString &folder, const QString &root, const QStr
 bool _shouldInspectDirectory(const QString &folder, const QString &root, const QString &sourceKey);
 // Whether a file of `folder` whose extension is outside the source's set is registered at once.
 bool _shouldInspectUnknownFormat(const QString &folder, const QString &root, const QString &sourceKey);
+
+} // namespace detail
 
 } // namespace tarvello

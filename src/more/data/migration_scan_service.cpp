@@ -160,8 +160,8 @@ MigrationScanResult FolderScan::run()
             below && !below->isEmpty())
             work.relativePrefix = *below + _separator;
 
-        const bool inspect = _shouldInspectDirectory(work.directory.path, _root, _key);
-        const bool registerUnknown = inspect && _shouldInspectUnknownFormat(work.directory.path, _root, _key);
+        const bool inspect = detail::_shouldInspectDirectory(work.directory.path, _root, _key);
+        const bool registerUnknown = inspect && detail::_shouldInspectUnknownFormat(work.directory.path, _root, _key);
         try {
             listFolder(work, inspect, registerUnknown);
         } catch (const FileSystemError &error) {
@@ -253,7 +253,7 @@ void FolderScan::handleSubfolder(const FolderWork &work, const QString &name)
     if (isMigrationSystemFolderName(name))
         return;
     const QString path = childPath(work.directory.path, name);
-    if (_shouldSkipDirectory(path, _root, _key))
+    if (detail::_shouldSkipDirectory(path, _root, _key))
         return;
     if (work.directory.depth >= _limits.maxDepth) {
         _depthLimited = true;

@@ -81,6 +81,12 @@ QString migrationSqliteRecordType(const QString &table)
     return out;
 }
 
+namespace {
+
+// A value as staged: null, numbers and short text unchanged; long text cut to 131,072 UTF-16
+// units; blobs as Base64 maps (a 256-byte prefix past 131,072 bytes). `value` may be the
+// copied prefix of a text or blob whose whole length is `byteLength` (-1: the value's own).
+// Adds the warning to `warnings` when a value is cut.
 JsonMap _sqliteSafeValue(
     const QVariant &value, qint64 byteLength, QStringList &warnings, const QString &table, const QString &column)
 {
@@ -127,6 +133,8 @@ JsonMap _sqliteSafeValue(
     }
 }
 
+} // namespace
+
 namespace {
 
 // The bytes of a value copied out of SQLite: whole when it is staged whole, else the prefix
@@ -153,7 +161,7 @@ qint64 stagedEstimate(int typeId, qint64 length)
 MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk &persistChunk,
     const QString &relativePath, const QString &filePath, qint64 startRecordOffset, const MigrationSqliteLimits &limits)
 {
-    _checkChunkSize(kSqliteChunkRows);
+    detail::_checkChunkSize(kSqliteChunkRows);
     {
         QFile file(filePath);
         QByteArray head;

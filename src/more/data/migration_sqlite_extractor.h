@@ -37,13 +37,6 @@ MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk 
     const QString &relativePath, const QString &filePath, qint64 startRecordOffset,
     const MigrationSqliteLimits &limits = {});
 
-// A value as staged: null, numbers and short text unchanged; long text cut to 131,072 UTF-16
-// units; blobs as Base64 maps (a 256-byte prefix past 131,072 bytes). `value` may be the
-// copied prefix of a text or blob whose whole length is `byteLength` (-1: the value's own).
-// Adds the warning to `warnings` when a value is cut.
-JsonMap _sqliteSafeValue(
-    const QVariant &value, qint64 byteLength, QStringList &warnings, const QString &table, const QString &column);
-
 // "sqlite_" + the table name lower-cased, runs of characters other than a-z and 0-9 as one "_".
 QString migrationSqliteRecordType(const QString &table);
 

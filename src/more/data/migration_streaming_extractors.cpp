@@ -37,7 +37,7 @@ bool isBlank(const QString &text)
 
 } // namespace
 
-void _checkChunkSize(int chunkSize)
+void detail::_checkChunkSize(int chunkSize)
 {
     if (chunkSize < 1 || chunkSize > 5000)
         throw MigrationArgumentError(
@@ -69,7 +69,7 @@ QString _headerName(const QString &cell, int position, QHash<QString, int> &coun
 
 } // namespace
 
-QStringList _uniqueHeaders(const QStringList &cells)
+QStringList detail::_uniqueHeaders(const QStringList &cells)
 {
     QHash<QString, int> counts;
     QStringList names;
@@ -121,7 +121,7 @@ MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, cons
 {
     if (delimiter.size() != 1 || delimiter == QLatin1String("\r") || delimiter == QLatin1String("\n"))
         throw MigrationArgumentError(QStringLiteral("delimiter"), delimiter, QStringLiteral("Expected one character."));
-    _checkChunkSize(int(kDelimitedChunkSize));
+    detail::_checkChunkSize(int(kDelimitedChunkSize));
     const QChar delim = delimiter.front();
     const QChar quote = QLatin1Char('"');
     // The fixed keys and texts of every record, made once: copying a string of known length is
@@ -207,7 +207,7 @@ MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, cons
                 for (const std::string &c : cells)
                     names << QString::fromStdString(c);
                 headerList = JsonMap::array();
-                for (const QString &h : _uniqueHeaders(names)) {
+                for (const QString &h : detail::_uniqueHeaders(names)) {
                     headers.push_back(utf8(h));
                     headerList.push_back(headers.back());
                     if (headers.back() == extraColumnsKey)
@@ -368,7 +368,7 @@ MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, cons
 MigrationStreamingResult extractJsonLinesFile(const MigrationPersistChunk &persistChunk, const QString &relativePath,
     const QString &filePath, qint64 startRecordOffset)
 {
-    _checkChunkSize(int(kJsonLinesChunkSize));
+    detail::_checkChunkSize(int(kJsonLinesChunkSize));
     Utf8FileReader reader(filePath);
     MigrationChunkBuffer chunk(persistChunk, startRecordOffset);
     MigrationWarningList warnings;
@@ -554,7 +554,7 @@ MigrationStreamingResult extractXmlRecordElements(const MigrationPersistChunk &p
     const QStringList &recordElementNames, const QString &relativePath, const QString &filePath,
     qint64 startRecordOffset)
 {
-    _checkChunkSize(int(kXmlChunkSize));
+    detail::_checkChunkSize(int(kXmlChunkSize));
     QSet<QString> lookup;
     for (const QString &name : recordElementNames)
         lookup.insert(name.toLower());

@@ -29,6 +29,8 @@ struct MigrationStreamingResult
     QStringList warnings; // each text once, in first-seen order
 };
 
+namespace detail {
+
 // Throws MigrationArgumentError("chunkSize", size, "Use 1..5000.") unless 1 <= size <= 5000.
 void _checkChunkSize(int chunkSize);
 
@@ -36,6 +38,8 @@ void _checkChunkSize(int chunkSize);
 // name gets "_2", "_3"... and the suffixing goes on until the name is unused, so no two columns
 // share a name (A, A, A_2 gives A, A_2, A_2_2).
 QStringList _uniqueHeaders(const QStringList &cells);
+
+} // namespace detail
 
 // Streams a delimited text file (UTF-8, quoted cells with embedded line breaks, a header row).
 // Record type "delimited_rows"; unit: a data row after the header row. A row keeps at most 512

@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(GstState, FromCode,
         CodeCase { "28", "Andhra Pradesh (Old)", false },
         CodeCase { "26", "Dadra & Nagar Haveli and Daman & Diu", true }, CodeCase { "07", "Delhi", false },
         CodeCase { "34", "Puducherry", false }, CodeCase { "38", "Ladakh", true },
-        CodeCase { "97", "Other Territory", false }));
+        CodeCase { "97", "Other Territory", false }),
+    [](const ::testing::TestParamInfo<CodeCase> &row) { return test::paramCaseName(row.index, row.param.input); });
 
 TEST(GstSupplyType, TextFormIsTypeDotValue)
 {

@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(IndianGstUtils, GstinStateCode,
         GstinCase { "\t33AAAAA0000A1Z5\n", "33" }, GstinCase { "28ABCDE1234F1Z5", nullptr },
         GstinCase { "25ABCDE1234F1Z5", nullptr }, GstinCase { "99ABCDE1234F1Z5", nullptr },
         GstinCase { "AB12CDE1234F1Z5", nullptr }, GstinCase { "2A12CDE1234F1Z5", nullptr }, GstinCase { "7", nullptr },
-        GstinCase { "", nullptr }, GstinCase { "  -  ", nullptr }));
+        GstinCase { "", nullptr }, GstinCase { "  -  ", nullptr }),
+    [](const ::testing::TestParamInfo<GstinCase> &row) { return test::paramCaseName(row.index, row.param.gstin); });
 
 struct PinCase
 {
@@ -157,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(IndianGstUtils, PincodeState,
         PinCase { "79", nullptr }, PinCase { "400", nullptr }, PinCase { "56000", nullptr },
         PinCase { "5600011", nullptr }, PinCase { "012345", nullptr }, PinCase { "290001", nullptr },
         PinCase { "350001", nullptr }, PinCase { "860001", nullptr }, PinCase { "545001", nullptr },
-        PinCase { "5 6 0 0 0 1", nullptr }));
+        PinCase { "5 6 0 0 0 1", nullptr }),
+    [](const ::testing::TestParamInfo<PinCase> &row) { return test::paramCaseName(row.index, row.param.text); });
 
 TEST(IndianGstUtils, FormatPlaceOfSupplyLooksTheCodeUpExactly)
 {

@@ -20,7 +20,7 @@ FloatingMessage *FloatingMessage::of(QWidget *anchor)
         QStringLiteral("floatingMessage"), Qt::FindDirectChildrenOnly);
 }
 
-FloatingMessage *FloatingMessage::show(QWidget *anchor, const FloatingMessageSpec &message)
+FloatingMessage *FloatingMessage::show(QWidget *anchor, const FloatingMessageContent &message)
 {
     if (!anchor)
         return nullptr;
@@ -68,7 +68,7 @@ QString FloatingMessage::text() const
     return isVisible() ? _text->text() : QString();
 }
 
-void FloatingMessage::present(const FloatingMessageSpec &message)
+void FloatingMessage::present(const FloatingMessageContent &message)
 {
     _colour = message.colour;
     setStyleSheet(QStringLiteral("#floatingMessage { background: %1; border-radius: 12px; }"

@@ -25,7 +25,7 @@ inline const QColor notice = QColor::fromRgba(palette::state::kNotice);
 inline const QColor neutral = QColor::fromRgba(palette::state::kNeutral);
 } // namespace message_colours
 
-struct FloatingMessageSpec
+struct FloatingMessageContent
 {
     static constexpr int kDefaultMs = 4000;
     static constexpr int kStays = 0;
@@ -46,7 +46,7 @@ class FloatingMessage final : public QFrame
 public:
     // Shows `message` in `anchor`'s window, replacing the message shown there. The bar lives
     // as long as the window, so a message outlasts the screen that raised it.
-    static FloatingMessage *show(QWidget *anchor, const FloatingMessageSpec &message);
+    static FloatingMessage *show(QWidget *anchor, const FloatingMessageContent &message);
     // The bar of `anchor`'s window, or nothing when none was shown.
     static FloatingMessage *of(QWidget *anchor);
 
@@ -59,7 +59,7 @@ protected:
 
 private:
     explicit FloatingMessage(QWidget *window);
-    void present(const FloatingMessageSpec &message);
+    void present(const FloatingMessageContent &message);
     void place();
 
     QColor _colour;

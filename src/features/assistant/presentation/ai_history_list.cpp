@@ -158,10 +158,37 @@ void AiHistoryList::scrollToNewest(int durationMs)
     _scroll->start();
 }
 
+bool AiHistoryList::atEnd() const
+{
+    const QScrollBar *bar = verticalScrollBar();
+    return bar->value() == bar->maximum() && _scroll->state() != QAbstractAnimation::Running;
+}
+
+void AiHistoryList::relayout(bool remeasure)
+{
+    // A reader at the end stays at the end when cards grow or shrink.
+    const bool keepEnd = atEnd();
+    if (remeasure) {
+        for (Entry &entry : _entries)
+            entry.measuredWidth = -1;
+    }
+    layoutVisible();
+    if (keepEnd)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
 void AiHistoryList::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    layoutVisible();
+    relayout(false);
+}
+
+void AiHistoryList::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    // A new theme or font changes every card's height, the ones out of view too.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        relayout(true);
 }
 
 bool AiHistoryList::eventFilter(QObject *watched, QEvent *event)
@@ -169,13 +196,8 @@ bool AiHistoryList::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::LayoutRequest) {
         for (Entry &entry : _entries) {
             if (entry.widget == watched) {
-                // A reader at the end stays at the end when cards grow or shrink.
-                QScrollBar *bar = verticalScrollBar();
-                const bool atEnd = bar->value() == bar->maximum() && _scroll->state() != QAbstractAnimation::Running;
                 entry.measuredWidth = -1;
-                layoutVisible();
-                if (atEnd)
-                    bar->setValue(bar->maximum());
+                relayout(false);
                 break;
             }
         }

@@ -40,6 +40,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     // A card that lays itself out again (new font or style) is measured again.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -62,6 +63,10 @@ private:
     void placeFrom(std::size_t index);
     void updateRange();
     void layoutVisible();
+    bool atEnd() const;
+    // Lays out the cards in view again (measuring every card again when `remeasure`);
+    // a list that was scrolled to the end is scrolled to the new end.
+    void relayout(bool remeasure);
 
     CardFactory _factory;
     std::vector<Entry> _entries;

@@ -86,7 +86,7 @@ constexpr std::array kTable = std::to_array<AiDispatchEntry>({
     { AiIntent::hsnSacCodeRateValidator, &aiDataAnswerNotAvailable },
     { AiIntent::jobWorkChallanAgingMonitor, &aiDataAnswerNotAvailable },
     { AiIntent::badDebtProvisionAgingMatrix, &aiDataAnswerNotAvailable },
-    { AiIntent::navigateAction, nullptr, &_executeNavigate },
+    { AiIntent::navigateAction, nullptr, &detail::_executeNavigate },
     { AiIntent::greeting, nullptr, &aiAnswerNotAvailable },
     { AiIntent::appreciation, nullptr, &aiAnswerNotAvailable },
     { AiIntent::smallTalk, nullptr, &aiAnswerNotAvailable },
@@ -146,7 +146,7 @@ AiQueryResult aiDataAnswerNotAvailable(const AiHandlerContext &context)
     return aiAnswerNotAvailable(context.parsed, context.question);
 }
 
-AiQueryResult _executeNavigate(const ParsedAiIntent &parsed, const QString &question)
+AiQueryResult detail::_executeNavigate(const ParsedAiIntent &parsed, const QString &question)
 {
     AiQueryResult card = aiAnswerNotAvailable(parsed, question);
     AiAction open;

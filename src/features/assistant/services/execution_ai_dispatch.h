@@ -25,7 +25,11 @@ const AiDispatchEntry *aiDispatchEntry(AiIntent intent);
 AiQueryResult aiAnswerNotAvailable(const ParsedAiIntent &parsed, const QString &question);
 // The same, as a data handler (it reads nothing).
 AiQueryResult aiDataAnswerNotAvailable(const AiHandlerContext &context);
+namespace detail {
+
 // The navigation answer: one navigate button to the parsed route ("/" when absent).
 AiQueryResult _executeNavigate(const ParsedAiIntent &parsed, const QString &question);
+
+} // namespace detail
 
 } // namespace tarvello

@@ -133,7 +133,7 @@ ReportsScreen::ReportsScreen(Deps deps, const std::optional<QString> &deepLinkKe
 
     connect(_bloc, &ReportsBloc::stateChanged, this, &ReportsScreen::applyState);
     connect(_bloc, &ReportsBloc::loadFailed, this, [this](const QString &message) {
-        FloatingMessageSpec spec;
+        FloatingMessageContent spec;
         spec.text = message;
         spec.colour = message_colours::error;
         FloatingMessage::show(this, spec);
@@ -308,7 +308,7 @@ void ReportsScreen::exportDocxReport()
         _deps.exportDocx(_bloc->state());
         return;
     }
-    FloatingMessageSpec spec;
+    FloatingMessageContent spec;
     spec.text = QStringLiteral("The sales register download (.docx) is not available in this version yet.");
     spec.colour = message_colours::neutral;
     FloatingMessage::show(this, spec);
@@ -320,7 +320,7 @@ void ReportsScreen::shareWithCA()
         _deps.shareWithCa(_bloc->state());
         return;
     }
-    FloatingMessageSpec spec;
+    FloatingMessageContent spec;
     spec.text = QStringLiteral("Sharing the summary with your CA is not available in this version yet.");
     spec.colour = message_colours::neutral;
     FloatingMessage::show(this, spec);

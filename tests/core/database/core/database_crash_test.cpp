@@ -63,7 +63,8 @@ TEST_P(DatabaseCrashTest, KilledWriterLosesNoCommittedWrite)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DatabaseCrashTest, testing::Values("writes", "vault"));
+INSTANTIATE_TEST_SUITE_P(Modes, DatabaseCrashTest, testing::Values("writes", "vault"),
+    [](const ::testing::TestParamInfo<const char *> &row) { return std::string(row.param); });
 
 } // namespace
 } // namespace tarvello::test

@@ -100,26 +100,26 @@ TEST_F(DatabaseSchemaTest, RepairsTouchOnlyTheirTargets)
 {
     auto d = db();
     d->exec(QStringLiteral(
-        // R0: placeholder rows, one of them referred to by a sale line.
+        // Placeholder rows, one of them referred to by a sale line.
         "INSERT INTO products (id, name, created_at, current_stock, barcode) VALUES "
         " ('r0a', '  Phone  ', 'x', 60000, NULL), ('r0b', 'phone', 'x', 100, 'other'),"
         " ('r0c', 'contact', 'x', 1, '987654456'), ('r0d', 'Mobile', 'x', 90000, NULL);"
         "INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, total) VALUES "
         " ('l0', 'i0', 'r0d', 1, 1, 1);"
-        // R2: stock never recorded vs a real zero.
+        // Stock never recorded vs a real zero.
         "INSERT INTO products (id, name, created_at, current_stock) VALUES ('r2a', 'A', 'x', NULL), ('r2b', 'B', 'x', "
         "0);"
         "INSERT INTO inventory_transactions (id, product_id, quantity, type, date) VALUES "
         " ('t1', 'r2a', 10, 'Purchase', 'd'), ('t2', 'r2a', 3, 'Sale', 'd'), ('t3', 'r2b', 7, 'Purchase', 'd');"
-        // R3: purchase dues.
+        // Purchase dues.
         "INSERT INTO purchases (id, supplier_id, date, created_at, total_amount, paid_amount, remaining_amount, "
         "status) VALUES "
         " ('pu1', 's', 'd', 'c', 100, 40, 0, 'x'), ('pu2', 's', 'd', 'c', 100, 0, 0, 'x'), ('pu3', 's', 'd', 'c', 100, "
         "40, 60, 'x');"
-        // R4: tax slabs.
+        // Tax slabs.
         "INSERT INTO products (id, name, created_at, tax_rate) VALUES ('r4a', 'T', 'x', 28.0), ('r4b', 'T', 'x', 40.0),"
         " ('r4c', 'T', 'x', 40.5), ('r4d', 'T', 'x', -1.0);"
-        // R5: supplier-return tags.
+        // Supplier-return tags.
         "INSERT INTO products (id, name, created_at, current_stock, tags) VALUES "
         " ('r5a', 'S', 'x', 5, 'a,returned_to_supplier,b'), ('r5b', 'S', 'x', 5, 'returned_to_supplier'),"
         " ('r5c', 'S', 'x', 0, NULL), ('r5d', 'S', 'x', 0, 'fragile');"
@@ -127,7 +127,7 @@ TEST_F(DatabaseSchemaTest, RepairsTouchOnlyTheirTargets)
         "'dispatched', 'c');"
         "INSERT INTO purchase_return_items (id, return_id, product_id, quantity, unit_cost, total) VALUES "
         " ('ri1', 'ret', 'r5c', 1, 1, 1), ('ri2', 'ret', 'r5d', 1, 1, 1);"
-        // R1: subtotal basis.
+        // Subtotal basis.
         "INSERT INTO invoices (id, invoice_number, date, status, created_at, subtotal) VALUES "
         " ('b1', '1', 'd', 'paid', 'c', 100.01), ('b2', '2', 'd', 'paid', 'c', 100.03), ('b3', '3', 'd', 'paid', 'c', "
         "5);"

@@ -1,5 +1,6 @@
 // Sidebar active entries, top bar titles and greetings, the page header and back button.
 #include "core/presentation/app_back_button.h"
+#include "support/test_support.h"
 #include "core/presentation/app_sidebar.h"
 #include "core/presentation/app_top_bar.h"
 #include "core/presentation/immersive_screen_header.h"
@@ -47,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SidebarActiveTest,
         ActiveCase { "/items/expiry", 2, { Entry::inventory } },
         ActiveCase { "/settings/company", 4, { Entry::settings } }, ActiveCase { "/", 0, { Entry::dashboard } },
         ActiveCase { "", 4, { Entry::settings } }, ActiveCase { "", 3, {} },
-        ActiveCase { "/team", 0, { Entry::team } }));
+        ActiveCase { "/team", 0, { Entry::team } }),
+    [](const ::testing::TestParamInfo<ActiveCase> &row) { return test::paramCaseName(row.index, row.param.location); });
 
 struct TitleCase
 {
@@ -81,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TopBarTitleTest,
         TitleCase { "/more/migrate-data", "Data Migration", "Settings & More", "/more" },
         TitleCase { "/team", "Staff & Team Management", "", "/more" },
         TitleCase { "/profile/edit?tab=profile", "Business Profile", "", "/more" },
-        TitleCase { "/profile", "My Profile", "", "/" }, TitleCase { "//", "Tarvello", "", "/" }));
+        TitleCase { "/profile", "My Profile", "", "/" }, TitleCase { "//", "Tarvello", "", "/" }),
+    [](const ::testing::TestParamInfo<TitleCase> &row) { return test::paramCaseName(row.index, row.param.path); });
 
 TEST(TopBar, GreetingsByHour)
 {

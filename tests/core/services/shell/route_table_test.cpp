@@ -1,5 +1,6 @@
 // The route table: guard, forwarding entries, redirect bound and what entries hand over.
 #include "core/services/route_table.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Table, GuardTest,
         GuardCase { "/finance/expenses/add", onboarded, "/finance/expenses/add" },
         GuardCase { "/finance/purchases", onboarded, "/finance/purchases" },
         // the guard comes before the forwarding entries
-        GuardCase { "/customers", signedOut, "/login" }));
+        GuardCase { "/customers", signedOut, "/login" }),
+    [](const ::testing::TestParamInfo<GuardCase> &row) { return test::paramCaseName(row.index, row.param.location); });
 
 TEST(RouteTable, ChainsStackChildrenOnParents)
 {
@@ -117,7 +119,7 @@ QList<RouteEntry> hops(int count)
     }
     entries.append({ QStringLiteral("/h%1").arg(count), {}, -1,
         [](const RouteMatch &) {
-            return ScreenSpec { QStringLiteral("End"), {} };
+            return ScreenRequest { QStringLiteral("End"), {} };
         },
         {} });
     return entries;
@@ -147,7 +149,7 @@ TEST(RouteTable, RedirectLoopStops)
     EXPECT_LE(r.redirects, RouteTable::maxRedirects);
 }
 
-ScreenSpec screenAt(const RouteTable &table, const QString &location, const QVariant &extra = {})
+ScreenRequest screenAt(const RouteTable &table, const QString &location, const QVariant &extra = {})
 {
     const RouteResolution r = table.resolve(location, extra, onboarded);
     EXPECT_TRUE(r.ok()) << r.error.toStdString();
@@ -160,15 +162,15 @@ TEST(RouteTable, EntriesHandOverWhatTheyPass)
     EXPECT_EQ(
         screenAt(table, QStringLiteral("/finance/contacts?tab=vendors")).args.value(QStringLiteral("initialTab")), 2);
     EXPECT_EQ(screenAt(table, QStringLiteral("/finance/contacts?tab=x")).args.value(QStringLiteral("initialTab")), 0);
-    const ScreenSpec counter
+    const ScreenRequest counter
         = screenAt(table, QStringLiteral("/finance/add?barcode=8901%20234"), QStringLiteral("Walk-in"));
     EXPECT_EQ(counter.args.value(QStringLiteral("customerName")), QStringLiteral("Walk-in"));
     EXPECT_EQ(counter.args.value(QStringLiteral("barcode")), QStringLiteral("8901 234"));
-    const ScreenSpec withInvoice = screenAt(table, QStringLiteral("/finance/add?barcode=1"),
+    const ScreenRequest withInvoice = screenAt(table, QStringLiteral("/finance/add?barcode=1"),
         QVariant::fromValue(route_test::Invoice { QStringLiteral("INV-1") }));
     EXPECT_TRUE(withInvoice.args.contains(QStringLiteral("invoice")));
     EXPECT_FALSE(withInvoice.args.contains(QStringLiteral("barcode")));
-    const ScreenSpec purchase = screenAt(table, QStringLiteral("/finance/purchases/add"),
+    const ScreenRequest purchase = screenAt(table, QStringLiteral("/finance/purchases/add"),
         QVariant::fromValue(route_test::Contact { QStringLiteral("s1") }));
     EXPECT_EQ(purchase.screenName, QStringLiteral("AddPurchaseScreen"));
     EXPECT_TRUE(purchase.args.contains(QStringLiteral("supplier")));
@@ -183,7 +185,7 @@ TEST(RouteTable, EntriesHandOverWhatTheyPass)
         QStringLiteral("vendor"));
     EXPECT_FALSE(
         screenAt(table, QStringLiteral("/finance/contacts/add?type=friend")).args.contains(QStringLiteral("type")));
-    const ScreenSpec smart
+    const ScreenRequest smart
         = screenAt(table, QStringLiteral("/items/smart-add"), QVariantMap { { QStringLiteral("docxOnly"), true } });
     EXPECT_TRUE(smart.args.value(QStringLiteral("docxOnly")).toBool());
 }
@@ -231,10 +233,10 @@ TEST(RouteTable, LegalBuilder)
         return std::pair { QStringLiteral("Terms"), QStringLiteral("Terms text.") };
     };
     const RouteTable table(lookups);
-    const ScreenSpec refund = screenAt(table, QStringLiteral("/legal?type=refund"));
+    const ScreenRequest refund = screenAt(table, QStringLiteral("/legal?type=refund"));
     EXPECT_EQ(refund.args.value(QStringLiteral("title")), QStringLiteral("Refund Policy"));
     EXPECT_EQ(refund.args.value(QStringLiteral("content")), QStringLiteral("Refunds within 7 days."));
-    const ScreenSpec own = screenAt(
+    const ScreenRequest own = screenAt(
         table, QStringLiteral("/legal"), QVariantMap { { QStringLiteral("content"), QStringLiteral("Hello") } });
     EXPECT_EQ(own.args.value(QStringLiteral("title")), QStringLiteral("Legal & Policies"));
     EXPECT_EQ(own.args.value(QStringLiteral("content")), QStringLiteral("Hello"));

@@ -1,5 +1,6 @@
 // Store-type normalisation and the per-category answers.
 #include "core/services/store_adaptive_config.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Keywords, NormaliseTest,
         NormaliseCase { std::nullopt, QStringLiteral("Book Depot"), "Retail & Grocery" },
         NormaliseCase { QStringLiteral("   "), QStringLiteral(""), "Retail & Grocery" },
         NormaliseCase { std::nullopt, std::nullopt, "Retail & Grocery" },
-        NormaliseCase { QStringLiteral("General Services"), std::nullopt, "General Services" }));
+        NormaliseCase { QStringLiteral("General Services"), std::nullopt, "General Services" }),
+    [](const ::testing::TestParamInfo<NormaliseCase> &row) { return test::paramCaseName(row.index, row.param.label); });
 
 TEST(StoreAdaptiveConfig, LabelsMapToTheirOwnCategory)
 {

@@ -23,6 +23,38 @@ TEST_F(PanelTest, OnlyCardsInViewAreBuilt)
     EXPECT_LT(list.builtCount(), 20);
 }
 
+// Cards grow when the list narrows or the theme changes; a reader at the newest card must
+// still see it whole afterwards, and a reader further up must stay where they were.
+TEST_F(PanelTest, AReaderAtTheEndStaysAtTheEndWhenCardsChangeHeight)
+{
+    AiHistoryList &list = panel->history();
+    for (int i = 0; i < 30; ++i)
+        panel->appendCard(FakeExecutor::card(QStringLiteral("question %1 about the day's sales").arg(i),
+            QStringLiteral("Sales today came to ₹%1 over several bills and returns").arg(i)));
+    list.scrollToNewest();
+    QScrollBar *bar = list.verticalScrollBar();
+    const int maximumBefore = bar->maximum();
+
+    window->resize(window->width() / 2, window->height());
+    QApplication::processEvents();
+    ASSERT_GT(bar->maximum(), maximumBefore);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    ASSERT_NE(list.cardWidget(29), nullptr);
+    EXPECT_LE(list.cardWidget(29)->geometry().bottom(), list.viewport()->height());
+
+    QFont larger = list.font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    list.setFont(larger);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    bar->setValue(bar->maximum() / 4);
+    const int middle = bar->value();
+    window->resize(window->width() * 2, window->height());
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), middle);
+}
+
 TEST_F(PanelTest, ClearingEmptiesTheHistoryAndShowsTheSpinner)
 {
     panel->appendCard(FakeExecutor::card(QStringLiteral("sales"), QStringLiteral("₹1")));

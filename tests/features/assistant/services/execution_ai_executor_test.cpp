@@ -98,7 +98,7 @@ TEST_F(ExecutorTest, NavigationCardOpensTheParsedRoute)
     EXPECT_EQ(card.actions.front().target, QStringLiteral("/items/add"));
     ParsedAiIntent noRoute;
     noRoute.intent = AiIntent::navigateAction;
-    EXPECT_EQ(_executeNavigate(noRoute, QStringLiteral("open")).actions.front().target, QStringLiteral("/"));
+    EXPECT_EQ(detail::_executeNavigate(noRoute, QStringLiteral("open")).actions.front().target, QStringLiteral("/"));
 }
 
 TEST_F(ExecutorTest, DataIntentOpensTheDatabaseAndGetsItsContext)

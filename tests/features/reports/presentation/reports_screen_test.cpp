@@ -178,7 +178,7 @@ TEST_F(ReportsScreenTest, TheExpensesLocationLandsOnTheExpensesLog)
     for (const char *location : { "/finance/expenses", "/finance/expenses/", "/expenses" }) {
         const RouteResolution resolution = table.resolve(QString::fromLatin1(location), {}, GuardState { true, true });
         ASSERT_TRUE(resolution.ok()) << location << resolution.error.toStdString();
-        const ScreenSpec spec = resolution.leaf()->screen(resolution.match);
+        const ScreenRequest spec = resolution.leaf()->screen(resolution.match);
         EXPECT_EQ(spec.screenName, QStringLiteral("ReportsScreen")) << location;
         const QVariant tab = spec.args.value(QStringLiteral("tab"));
         ReportsScreen &page = open(tab.isValid() ? std::optional<QString>(tab.toString()) : std::nullopt);

@@ -1,5 +1,5 @@
 // Tests of the XLSX workbook and ZIP archive readers and their archive limits.
-#include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_generic_extractor_internal.h"
 
 #include "support/test_support.h"
 #include "zip_test_writer.h"

@@ -1,5 +1,5 @@
 // Tests of the generic in-memory readers and their dispatch.
-#include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_generic_extractor_internal.h"
 #include "more/data/migration_xml_support.h"
 
 #include "support/test_support.h"

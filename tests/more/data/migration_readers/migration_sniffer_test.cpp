@@ -1,5 +1,5 @@
 // Tests of format sniffing and the ZIP expansion budget.
-#include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_generic_extractor_internal.h"
 
 #include "support/test_support.h"
 #include "zip_test_writer.h"

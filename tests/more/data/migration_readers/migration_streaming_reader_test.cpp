@@ -201,11 +201,12 @@ TEST_F(DelimitedReaderTest, HandedOverRecordsAreExact)
 
 TEST_F(DelimitedReaderTest, GeneratedHeaderNamesAreUnique)
 {
-    EXPECT_EQ(_uniqueHeaders({ QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A_2") }),
+    EXPECT_EQ(detail::_uniqueHeaders({ QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A_2") }),
         (QStringList { QStringLiteral("A"), QStringLiteral("A_2"), QStringLiteral("A_2_2") }));
-    EXPECT_EQ(_uniqueHeaders({ QStringLiteral("Amount"), QStringLiteral(" Amount "), QStringLiteral("Amount") }),
+    EXPECT_EQ(
+        detail::_uniqueHeaders({ QStringLiteral("Amount"), QStringLiteral(" Amount "), QStringLiteral("Amount") }),
         (QStringList { QStringLiteral("Amount"), QStringLiteral("Amount_2"), QStringLiteral("Amount_3") }));
-    EXPECT_EQ(_uniqueHeaders({ QString(), QStringLiteral("column_1") }),
+    EXPECT_EQ(detail::_uniqueHeaders({ QString(), QStringLiteral("column_1") }),
         (QStringList { QStringLiteral("column_1"), QStringLiteral("column_1_2") }));
 }
 
@@ -326,9 +327,9 @@ TEST_F(DelimitedReaderTest, ArgumentsAndEncoding)
     const QString path = write("a\n1\n");
     for (const char *bad : { "", ",,", "\n", "\r" })
         EXPECT_THROW(readCsv(*this, path, 0, QString::fromLatin1(bad)), MigrationArgumentError);
-    EXPECT_THROW(_checkChunkSize(0), MigrationArgumentError);
-    EXPECT_THROW(_checkChunkSize(5001), MigrationArgumentError);
-    EXPECT_NO_THROW(_checkChunkSize(5000));
+    EXPECT_THROW(detail::_checkChunkSize(0), MigrationArgumentError);
+    EXPECT_THROW(detail::_checkChunkSize(5001), MigrationArgumentError);
+    EXPECT_NO_THROW(detail::_checkChunkSize(5000));
     EXPECT_THROW(readCsv(*this, write("a\n\xFF\n")), MigrationFormatError);
     handOvers.clear();
     readCsv(*this, write("\xEF\xBB\xBFh;x\n1;2\n"), 0, QStringLiteral(";"));

@@ -1,5 +1,5 @@
 // Tests of the legacy workbook adapter of the generic dispatch.
-#include "more/data/migration_generic_extractor.h"
+#include "more/data/migration_generic_extractor_internal.h"
 
 #include "libs/legacy_xls/xls_test_writer.h"
 #include "support/test_support.h"

@@ -50,7 +50,8 @@ TEST(MigrationScanRules, SkipsPersonalAndForeignProfileFolders)
         { "/srv/books", "/", "marg", false },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(_shouldSkipDirectory(q(c.folder), q(c.root), q(c.key)), c.skipped) << c.folder << " from " << c.root;
+        EXPECT_EQ(detail::_shouldSkipDirectory(q(c.folder), q(c.root), q(c.key)), c.skipped)
+            << c.folder << " from " << c.root;
 }
 
 TEST(MigrationScanRules, ConsidersFilesOnlyWhereThePrivacyRulesAllow)
@@ -79,7 +80,7 @@ TEST(MigrationScanRules, ConsidersFilesOnlyWhereThePrivacyRulesAllow)
         { "/home/asha/Documents/tally", "/", "tally", true },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(_shouldInspectDirectory(q(c.folder), q(c.root), q(c.key)), c.considered)
+        EXPECT_EQ(detail::_shouldInspectDirectory(q(c.folder), q(c.root), q(c.key)), c.considered)
             << c.folder << " from " << c.root;
 }
 
@@ -99,24 +100,24 @@ TEST(MigrationScanRules, RegistersUnknownFormatsAtOnceOnlyInVendorOrDataFoldersO
         { R"(D:\Old Books\Anything)", R"(D:\Old Books)", true },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(_shouldInspectUnknownFormat(q(c.folder), q(c.root), q("tally")), c.atOnce) << c.folder;
+        EXPECT_EQ(detail::_shouldInspectUnknownFormat(q(c.folder), q(c.root), q("tally")), c.atOnce) << c.folder;
 }
 
 TEST(MigrationScanRules, RootsProfilesAndVendorNames)
 {
-    EXPECT_TRUE(_isDriveRoot(q(R"(C:\)")));
-    EXPECT_TRUE(_isDriveRoot(q("/")));
-    EXPECT_FALSE(_isDriveRoot(q(R"(D:\Old Books)")));
-    EXPECT_TRUE(_isUserProfileRoot(q(R"(C:\Users\asha)")));
-    EXPECT_TRUE(_isUserProfileRoot(q("/home/asha")));
-    EXPECT_FALSE(_isUserProfileRoot(q(R"(C:\Users)")));
-    EXPECT_FALSE(_isUserProfileRoot(q(R"(C:\Users\asha\Documents)")));
+    EXPECT_TRUE(detail::_isDriveRoot(q(R"(C:\)")));
+    EXPECT_TRUE(detail::_isDriveRoot(q("/")));
+    EXPECT_FALSE(detail::_isDriveRoot(q(R"(D:\Old Books)")));
+    EXPECT_TRUE(detail::_isUserProfileRoot(q(R"(C:\Users\asha)")));
+    EXPECT_TRUE(detail::_isUserProfileRoot(q("/home/asha")));
+    EXPECT_FALSE(detail::_isUserProfileRoot(q(R"(C:\Users)")));
+    EXPECT_FALSE(detail::_isUserProfileRoot(q(R"(C:\Users\asha\Documents)")));
 
-    EXPECT_TRUE(_pathHasSource({ q(R"(C:\)"), q("Marg ERP 9+") }, q("marg")));
-    EXPECT_TRUE(_pathHasSource({ q("Tally.ERP 9") }, q("tally")));
-    EXPECT_TRUE(_pathHasSource({ q("DURUDA-App") }, q("duruda")));
-    EXPECT_FALSE(_pathHasSource({ q("Books") }, q("marg")));
-    EXPECT_FALSE(_pathHasSource({ q("Marg") }, q("unknown")));
+    EXPECT_TRUE(detail::_pathHasSource({ q(R"(C:\)"), q("Marg ERP 9+") }, q("marg")));
+    EXPECT_TRUE(detail::_pathHasSource({ q("Tally.ERP 9") }, q("tally")));
+    EXPECT_TRUE(detail::_pathHasSource({ q("DURUDA-App") }, q("duruda")));
+    EXPECT_FALSE(detail::_pathHasSource({ q("Books") }, q("marg")));
+    EXPECT_FALSE(detail::_pathHasSource({ q("Marg") }, q("unknown")));
 
     EXPECT_TRUE(isMigrationSystemFolderName(q("$RECYCLE.BIN")));
     EXPECT_TRUE(isMigrationSystemFolderName(q("windows")));

@@ -739,13 +739,13 @@ Async<void> LoginScreen::handleSignIn()
     const QString lower = result.message.toLower();
     if (lower.contains(QStringLiteral("no account")) || lower.contains(QStringLiteral("sign up"))) {
         FloatingMessage::show(this,
-            { result.message, message_colours::accent, QStringLiteral("🔍"), FloatingMessageSpec::kStays,
+            { result.message, message_colours::accent, QStringLiteral("🔍"), FloatingMessageContent::kStays,
                 QStringLiteral("Sign Up"), [this] { setSignUp(true); } });
     } else if (lower.contains(QStringLiteral("without a password")) || lower.contains(QStringLiteral("email otp"))) {
         showPasswordlessAccountDialog(_signInEmail->text().trimmed());
     } else if (lower.contains(QStringLiteral("incorrect password"))) {
         FloatingMessage::show(this,
-            { result.message, message_colours::deepRed, QStringLiteral("⏲"), FloatingMessageSpec::kStays,
+            { result.message, message_colours::deepRed, QStringLiteral("⏲"), FloatingMessageContent::kStays,
                 QStringLiteral("Reset"), [this] { showForgotPasswordDialog(); } });
     } else {
         showErrorSnackBar(result.message);

@@ -4,7 +4,7 @@
 // Money read from stored columns is summed in whole paise, so the figures are exact to
 // the paisa however many rows they cover; computed amounts (quantity times price) are
 // summed as reals and rounded to the paisa once, at the end.
-#include "core/database/database_books.h"
+#include "core/database/reports_book.h"
 #include "core/database/database_helper.h"
 #include "core/database/posted_invoice.h"
 

@@ -1,5 +1,6 @@
 // Changes to a posted sale: edit, status change (mark paid), cancel and delete, each
 // keeping stock, batches, ledgers and payments in step with the invoice's lines.
+#include "core/database/invoice_changes_book.h"
 #include "core/database/database_helper.h"
 
 #include "core/database/compliance_record_store.h"
@@ -178,24 +179,24 @@ void updateInvoiceIn(sqlite::Database &database, const JsonMap &invoice, const s
 
 } // namespace db
 
-void DatabaseHelper::updateInvoice(
+void books::InvoiceChangesBook::updateInvoice(
     const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription)
 {
     if (!db::has(invoice, "id"))
         throw DatabaseArgumentError(QStringLiteral("An invoice to update needs its id."));
-    std::shared_ptr<sqlite::Database> db = database();
+    sqlite::Database *db = &_ctx.database();
     {
         sqlite::Transaction transaction(*db);
         db::updateInvoiceIn(*db, invoice, items, prescription);
         transaction.commit();
     }
-    notifyMutation();
+    _ctx.notify();
 }
 
-void DatabaseHelper::updateInvoiceStatus(const QString &invoiceId, const QString &status)
+void books::InvoiceChangesBook::updateInvoiceStatus(const QString &invoiceId, const QString &status)
 {
     const QString requested = status.trimmed().toLower();
-    std::shared_ptr<sqlite::Database> db = database();
+    sqlite::Database *db = &_ctx.database();
     if (requested == QLatin1String("cancelled")) {
         cancelInvoice(invoiceId);
         return;
@@ -206,14 +207,14 @@ void DatabaseHelper::updateInvoiceStatus(const QString &invoiceId, const QString
         std::optional<JsonMap> stored;
         if (requested != QLatin1String("draft")) {
             stored = db::selectOne(*db, QStringLiteral("SELECT * FROM invoices WHERE id = ? AND user_id = ?"),
-                { invoiceId, _currentUserId() });
+                { invoiceId, _ctx.userId() });
             if (!stored)
                 throw DatabaseStateError(QStringLiteral("Invoice not found in this shop."));
             if (statusOf(*stored).trimmed() == QLatin1String("draft")) {
                 QStringList productIds;
                 for (const JsonMap &line : storedLines(*db, invoiceId))
                     productIds.append(db::optText(line, "product_id").value_or(QString()));
-                const auto schedules = ComplianceRecordStore::rules(*db, _currentUserId(), productIds, invoiceId);
+                const auto schedules = ComplianceRecordStore::rules(*db, _ctx.userId(), productIds, invoiceId);
                 for (const QStringList &list : schedules)
                     if (!list.isEmpty())
                         throw DatabaseStateError(
@@ -250,18 +251,18 @@ void DatabaseHelper::updateInvoiceStatus(const QString &invoiceId, const QString
         }
         transaction.commit();
     }
-    notifyMutation();
+    _ctx.notify();
 }
 
-void DatabaseHelper::cancelInvoice(const QString &invoiceId)
+void books::InvoiceChangesBook::cancelInvoice(const QString &invoiceId)
 {
-    std::shared_ptr<sqlite::Database> db = database();
+    sqlite::Database *db = &_ctx.database();
     const QString now = db::nowText();
     {
         sqlite::Transaction transaction(*db);
         const auto stored = db::selectOne(*db, QStringLiteral("SELECT * FROM invoices WHERE id = ?"), { invoiceId });
         if (stored && statusOf(*stored) != QLatin1String("cancelled")) {
-            const QString owner = db::optText(*stored, "user_id").value_or(_currentUserId());
+            const QString owner = db::optText(*stored, "user_id").value_or(_ctx.userId());
             const QString number = db::optText(*stored, "invoice_number").value_or(QString());
             if (statusOf(*stored) != QLatin1String("draft")) {
                 for (const JsonMap &line : storedLines(*db, invoiceId))
@@ -275,18 +276,18 @@ void DatabaseHelper::cancelInvoice(const QString &invoiceId)
         }
         transaction.commit();
     }
-    notifyMutation();
+    _ctx.notify();
 }
 
-void DatabaseHelper::deleteInvoice(const QString &invoiceId)
+void books::InvoiceChangesBook::deleteInvoice(const QString &invoiceId)
 {
-    std::shared_ptr<sqlite::Database> db = database();
+    sqlite::Database *db = &_ctx.database();
     const QString now = db::nowText();
     {
         sqlite::Transaction transaction(*db);
         const auto stored = db::selectOne(*db, QStringLiteral("SELECT * FROM invoices WHERE id = ?"), { invoiceId });
         if (stored) {
-            const QString owner = db::optText(*stored, "user_id").value_or(_currentUserId());
+            const QString owner = db::optText(*stored, "user_id").value_or(_ctx.userId());
             const QString number = db::optText(*stored, "invoice_number").value_or(QString());
             // A deleted sale leaves the books as if it had not happened: its stock comes back
             // with reversing ledger rows, its payments go, and its compliance record goes
@@ -317,7 +318,34 @@ void DatabaseHelper::deleteInvoice(const QString &invoiceId)
         db->execute(QStringLiteral("DELETE FROM invoices WHERE id = ?"), { invoiceId });
         transaction.commit();
     }
-    notifyMutation();
+    _ctx.notify();
+}
+
+// DatabaseHelper's entry points: the book over the current connection.
+
+void DatabaseHelper::updateInvoice(
+    const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    books::InvoiceChangesBook(books::helperContext(*db)).updateInvoice(invoice, items, prescription);
+}
+
+void DatabaseHelper::updateInvoiceStatus(const QString &invoiceId, const QString &status)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    books::InvoiceChangesBook(books::helperContext(*db)).updateInvoiceStatus(invoiceId, status);
+}
+
+void DatabaseHelper::cancelInvoice(const QString &invoiceId)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    books::InvoiceChangesBook(books::helperContext(*db)).cancelInvoice(invoiceId);
+}
+
+void DatabaseHelper::deleteInvoice(const QString &invoiceId)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    books::InvoiceChangesBook(books::helperContext(*db)).deleteInvoice(invoiceId);
 }
 
 } // namespace tarvello

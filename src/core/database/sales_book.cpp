@@ -1,5 +1,6 @@
 // Sale posting (invoice, lines, stock and batch deduction, first payment, compliance
 // snapshot, all in one transaction) and the plain reads of sales.
+#include "core/database/sales_book.h"
 #include "core/database/database_helper.h"
 
 #include "core/database/compliance_record_store.h"
@@ -40,12 +41,12 @@ void resolveParty(sqlite::Database &db, JsonMap &row, const QString &owner, cons
 
 } // namespace
 
-void DatabaseHelper::insertInvoice(
+void books::SalesBook::insertInvoice(
     const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription)
 {
-    std::shared_ptr<sqlite::Database> db = database();
+    sqlite::Database *db = &_ctx.database();
     const QString now = db::nowText();
-    const QString owner = newRecordOwner(_currentUserId(), db::optText(invoice, "user_id"));
+    const QString owner = newRecordOwner(_ctx.userId(), db::optText(invoice, "user_id"));
     JsonMap row = invoice.is_object() ? invoice : JsonMap::object();
     row["user_id"] = owner.toStdString();
     if (!db::has(row, "id"))
@@ -110,9 +111,10 @@ void DatabaseHelper::insertInvoice(
                     if (batchCost.isValid() && batchCost.toDouble() > 0)
                         stockCost = batchCost.toDouble();
                 }
-                costSnapshot = _unitCostInTransactionUnit(*product, unit, stockCost);
+                costSnapshot = DatabaseHelper::_unitCostInTransactionUnit(*product, unit, stockCost);
             }
-            const double stockQuantity = product ? _quantityInStockUnit(*product, unit, quantity) : quantity;
+            const double stockQuantity
+                = product ? DatabaseHelper::_quantityInStockUnit(*product, unit, quantity) : quantity;
 
             JsonMap line = item;
             line.erase("secondary_unit");
@@ -151,25 +153,26 @@ void DatabaseHelper::insertInvoice(
         ComplianceRecordStore::captureInvoice(*db, owner, row, items, prescription);
         transaction.commit();
     }
-    notifyMutation();
+    _ctx.notify();
 }
 
-std::vector<JsonMap> DatabaseHelper::getInvoices()
+std::vector<JsonMap> books::SalesBook::getInvoices()
 {
-    std::shared_ptr<sqlite::Database> db = database();
+    sqlite::Database *db = &_ctx.database();
     return db::selectMaps(*db,
-        QStringLiteral("SELECT * FROM invoices WHERE ") + ownerFilter() + QStringLiteral(" ORDER BY date DESC"),
-        { _currentUserId() });
+        QStringLiteral("SELECT * FROM invoices WHERE ") + DatabaseHelper::ownerFilter()
+            + QStringLiteral(" ORDER BY date DESC"),
+        { _ctx.userId() });
 }
 
-std::vector<JsonMap> DatabaseHelper::getInvoiceItems(const QString &invoiceId)
+std::vector<JsonMap> books::SalesBook::getInvoiceItems(const QString &invoiceId)
 {
-    std::shared_ptr<sqlite::Database> db = database();
+    sqlite::Database *db = &_ctx.database();
     return db::selectMaps(
         *db, QStringLiteral("SELECT * FROM invoice_items WHERE invoice_id = ? ORDER BY rowid"), { invoiceId });
 }
 
-bool DatabaseHelper::isImeiAlreadySold(const QString &imei, const QString &excludedInvoiceId)
+bool books::SalesBook::isImeiAlreadySold(const QString &imei, const QString &excludedInvoiceId)
 {
     const QString trimmed = imei.trimmed();
     if (trimmed.isEmpty())
@@ -181,7 +184,7 @@ bool DatabaseHelper::isImeiAlreadySold(const QString &imei, const QString &exclu
         .replace(QLatin1Char('_'), QStringLiteral("\\_"));
     const QString spaced = QStringLiteral("%IMEI: ") + escaped + QLatin1Char('%');
     const QString tight = QStringLiteral("%IMEI:") + escaped + QLatin1Char('%');
-    std::shared_ptr<sqlite::Database> db = database();
+    sqlite::Database *db = &_ctx.database();
     QString sql
         = QStringLiteral("SELECT 1 FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id "
                          "WHERE i.status <> 'cancelled' "
@@ -192,6 +195,33 @@ bool DatabaseHelper::isImeiAlreadySold(const QString &imei, const QString &exclu
         values.append(excludedInvoiceId);
     }
     return db->scalar(sql + QStringLiteral(" LIMIT 1"), values).isValid();
+}
+
+// DatabaseHelper's entry points: the book over the current connection.
+
+void DatabaseHelper::insertInvoice(
+    const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    books::SalesBook(books::helperContext(*db)).insertInvoice(invoice, items, prescription);
+}
+
+std::vector<JsonMap> DatabaseHelper::getInvoices()
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    return books::SalesBook(books::helperContext(*db)).getInvoices();
+}
+
+std::vector<JsonMap> DatabaseHelper::getInvoiceItems(const QString &invoiceId)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    return books::SalesBook(books::helperContext(*db)).getInvoiceItems(invoiceId);
+}
+
+bool DatabaseHelper::isImeiAlreadySold(const QString &imei, const QString &excludedInvoiceId)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    return books::SalesBook(books::helperContext(*db)).isImeiAlreadySold(imei, excludedInvoiceId);
 }
 
 } // namespace tarvello

@@ -1,5 +1,6 @@
 // Purchase posting (supplier, new products, bill, first payment, stock and batches in, one
 // transaction), purchase reads, and the supplier link of the item editor.
+#include "core/database/purchases_book.h"
 #include "core/database/database_helper.h"
 
 #include "core/database/database_errors.h"
@@ -137,11 +138,11 @@ void receiveBatch(sqlite::Database &db, const JsonMap &product, const PurchaseLi
 
 } // namespace
 
-void DatabaseHelper::insertPurchaseWithItems(
-    const JsonMap &purchaseMap, const std::vector<JsonMap> &items, const PurchaseExtras &extras)
+void books::PurchasesBook::insertPurchaseWithItems(
+    const JsonMap &purchaseMap, const std::vector<JsonMap> &items, const books::PurchaseExtras &extras)
 {
-    std::shared_ptr<sqlite::Database> db = database();
-    const QString owner = newRecordOwner(_currentUserId(), db::optText(purchaseMap, "user_id"));
+    sqlite::Database *db = &_ctx.database();
+    const QString owner = newRecordOwner(_ctx.userId(), db::optText(purchaseMap, "user_id"));
     const QString now = db::nowText();
     const QString purchaseId = db::optText(purchaseMap, "id").value_or(db::newId());
 
@@ -191,7 +192,7 @@ void DatabaseHelper::insertPurchaseWithItems(
 
         for (const JsonMap &newProduct : extras.newProducts) {
             JsonMap product = newProduct;
-            _normalizeAndValidateUnitConfiguration(product);
+            DatabaseHelper::_normalizeAndValidateUnitConfiguration(product);
             product["user_id"] = owner.toStdString();
             if (!db::has(product, "created_at"))
                 product["created_at"] = now.toStdString();
@@ -250,9 +251,9 @@ void DatabaseHelper::insertPurchaseWithItems(
                 line.name = db::optText(*product, "name").value_or(QStringLiteral("Item"));
             const double previousStock = product ? db::num(*product, "current_stock") : 0.0;
             const double stockQuantity
-                = product ? _quantityInStockUnit(*product, line.unit, line.quantity) : line.quantity;
+                = product ? DatabaseHelper::_quantityInStockUnit(*product, line.unit, line.quantity) : line.quantity;
             const double stockCost = product && line.unitCost > 0
-                ? _unitCostInStockUnit(*product, line.unit, line.unitCost)
+                ? DatabaseHelper::_unitCostInStockUnit(*product, line.unit, line.unitCost)
                 : line.unitCost;
 
             db->execute(
@@ -293,13 +294,13 @@ void DatabaseHelper::insertPurchaseWithItems(
         }
         transaction.commit();
     }
-    notifyMutation();
+    _ctx.notify();
 }
 
-std::vector<JsonMap> DatabaseHelper::getPurchases(
+std::vector<JsonMap> books::PurchasesBook::getPurchases(
     const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
 {
-    std::shared_ptr<sqlite::Database> db = database();
+    sqlite::Database *db = &_ctx.database();
     // Housekeeping of older files; writes no change signal, and a failure skips it only.
     try {
         db->exec(QString::fromLatin1(db::kEnsurePurchasePayments));
@@ -326,20 +327,20 @@ std::vector<JsonMap> DatabaseHelper::getPurchases(
     return rows;
 }
 
-std::vector<JsonMap> DatabaseHelper::getPurchaseItems(const QString &purchaseId)
+std::vector<JsonMap> books::PurchasesBook::getPurchaseItems(const QString &purchaseId)
 {
-    std::shared_ptr<sqlite::Database> db = database();
+    sqlite::Database *db = &_ctx.database();
     return db::selectMaps(
         *db, QStringLiteral("SELECT * FROM purchase_items WHERE purchase_id = ? ORDER BY rowid"), { purchaseId });
 }
 
-void DatabaseHelper::linkProductToSupplier(const QDate &billDate, const QString &billNumber,
+void books::PurchasesBook::linkProductToSupplier(const QDate &billDate, const QString &billNumber,
     const QString &paymentMethod, const QString &productId, const std::optional<QString> &supplierGstin,
     double amountPaid, double unitCost, double quantity, const QString &supplierName,
     const std::optional<QString> &supplierPhone)
 {
-    std::shared_ptr<sqlite::Database> db = database();
-    const QString owner = _currentUserId();
+    sqlite::Database *db = &_ctx.database();
+    const QString owner = _ctx.userId();
     const QString now = db::nowText();
     const QString name = supplierName.trimmed();
     const QString date = isoDateTimeText(QDateTime(billDate, QTime(0, 0)));
@@ -423,12 +424,12 @@ void DatabaseHelper::linkProductToSupplier(const QDate &billDate, const QString 
         }
         transaction.commit();
     }
-    notifyMutation();
+    _ctx.notify();
 }
 
-std::optional<JsonMap> DatabaseHelper::getSupplierForProduct(const QString &productId)
+std::optional<JsonMap> books::PurchasesBook::getSupplierForProduct(const QString &productId)
 {
-    std::shared_ptr<sqlite::Database> db = database();
+    sqlite::Database *db = &_ctx.database();
     return db::selectOne(*db,
         QStringLiteral("SELECT p.supplier_id, p.supplier_name, c.phone AS supplier_phone, c.gstin AS supplier_gstin, "
                        "p.reference_number AS bill_number, p.date AS bill_date, p.payment_method, p.paid_amount, "
@@ -436,7 +437,46 @@ std::optional<JsonMap> DatabaseHelper::getSupplierForProduct(const QString &prod
                        "LEFT JOIN contacts c ON c.id = p.supplier_id "
                        "WHERE pi.product_id = ? AND COALESCE(p.user_id, 'local_default_user') = ? "
                        "ORDER BY p.date DESC LIMIT 1"),
-        { productId, _currentUserId() });
+        { productId, _ctx.userId() });
+}
+
+// DatabaseHelper's entry points: the book over the current connection.
+
+void DatabaseHelper::insertPurchaseWithItems(
+    const JsonMap &purchase, const std::vector<JsonMap> &items, const PurchaseExtras &extras)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    books::PurchasesBook(books::helperContext(*db)).insertPurchaseWithItems(purchase, items, extras);
+}
+
+std::vector<JsonMap> DatabaseHelper::getPurchases(
+    const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    return books::PurchasesBook(books::helperContext(*db)).getPurchases(from, to);
+}
+
+std::vector<JsonMap> DatabaseHelper::getPurchaseItems(const QString &purchaseId)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    return books::PurchasesBook(books::helperContext(*db)).getPurchaseItems(purchaseId);
+}
+
+void DatabaseHelper::linkProductToSupplier(const QDate &billDate, const QString &billNumber,
+    const QString &paymentMethod, const QString &productId, const std::optional<QString> &supplierGstin,
+    double amountPaid, double unitCost, double quantity, const QString &supplierName,
+    const std::optional<QString> &supplierPhone)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    books::PurchasesBook(books::helperContext(*db))
+        .linkProductToSupplier(billDate, billNumber, paymentMethod, productId, supplierGstin, amountPaid, unitCost,
+            quantity, supplierName, supplierPhone);
+}
+
+std::optional<JsonMap> DatabaseHelper::getSupplierForProduct(const QString &productId)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    return books::PurchasesBook(books::helperContext(*db)).getSupplierForProduct(productId);
 }
 
 } // namespace tarvello

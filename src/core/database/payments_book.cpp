@@ -1,5 +1,6 @@
 // Customer payments against sale invoices, supplier payments against purchase bills, and
 // the payment lists of a party.
+#include "core/database/payments_book.h"
 #include "core/database/database_helper.h"
 
 #include "core/database/database_errors.h"
@@ -56,28 +57,28 @@ double recordInvoicePaymentIn(sqlite::Database &database, const QString &invoice
 
 } // namespace db
 
-double DatabaseHelper::recordInvoicePayment(
+double books::PaymentsBook::recordInvoicePayment(
     const QString &invoiceId, const std::optional<QString> &note, const QString &paymentMethod, double amount)
 {
     if (!(amount > 0))
         return 0;
-    std::shared_ptr<sqlite::Database> db = database();
+    sqlite::Database *db = &_ctx.database();
     double change = 0;
     {
         sqlite::Transaction transaction(*db);
         change = db::recordInvoicePaymentIn(*db, invoiceId, note, paymentMethod, amount);
         transaction.commit();
     }
-    notifyMutation();
+    _ctx.notify();
     return change;
 }
 
-void DatabaseHelper::recordPurchasePayment(const std::optional<QString> &note, const QString &paymentMethod,
+void books::PaymentsBook::recordPurchasePayment(const std::optional<QString> &note, const QString &paymentMethod,
     const QString &purchaseId, const std::optional<QString> &reference, double amount)
 {
     if (!(amount > 0))
         return;
-    std::shared_ptr<sqlite::Database> db = database();
+    sqlite::Database *db = &_ctx.database();
     const QString now = db::nowText();
     {
         sqlite::Transaction transaction(*db);
@@ -122,13 +123,13 @@ void DatabaseHelper::recordPurchasePayment(const std::optional<QString> &note, c
         }
         transaction.commit();
     }
-    notifyMutation();
+    _ctx.notify();
 }
 
-void DatabaseHelper::updatePurchasePaymentStatus(
+void books::PaymentsBook::updatePurchasePaymentStatus(
     const std::optional<QString> &notes, const QString &paymentMethod, const QString &purchaseId, double paidAmount)
 {
-    std::shared_ptr<sqlite::Database> db = database();
+    sqlite::Database *db = &_ctx.database();
     {
         sqlite::Transaction transaction(*db);
         const auto purchase
@@ -151,12 +152,12 @@ void DatabaseHelper::updatePurchasePaymentStatus(
         }
         transaction.commit();
     }
-    notifyMutation();
+    _ctx.notify();
 }
 
-std::vector<JsonMap> DatabaseHelper::getInvoicePayments(const QString &contactId, const QString &customerName)
+std::vector<JsonMap> books::PaymentsBook::getInvoicePayments(const QString &contactId, const QString &customerName)
 {
-    std::shared_ptr<sqlite::Database> db = database();
+    sqlite::Database *db = &_ctx.database();
     if (contactId.isEmpty())
         return db::selectMaps(*db, QStringLiteral("SELECT * FROM invoice_payments ORDER BY date DESC"));
     if (customerName.isEmpty())
@@ -168,9 +169,9 @@ std::vector<JsonMap> DatabaseHelper::getInvoicePayments(const QString &contactId
         { contactId, customerName });
 }
 
-std::vector<JsonMap> DatabaseHelper::getPurchasePayments(const QString &supplierId, const QString &supplierName)
+std::vector<JsonMap> books::PaymentsBook::getPurchasePayments(const QString &supplierId, const QString &supplierName)
 {
-    std::shared_ptr<sqlite::Database> db = database();
+    sqlite::Database *db = &_ctx.database();
     try {
         db->exec(QString::fromLatin1(db::kEnsurePurchasePayments));
     } catch (const sqlite::SqliteError &) { }
@@ -182,6 +183,43 @@ std::vector<JsonMap> DatabaseHelper::getPurchasePayments(const QString &supplier
             QStringLiteral("SELECT * FROM purchase_payments WHERE LOWER(supplier_name) = ? ORDER BY date DESC"),
             { supplierName.trimmed().toLower() });
     return db::selectMaps(*db, QStringLiteral("SELECT * FROM purchase_payments ORDER BY date DESC"));
+}
+
+// DatabaseHelper's entry points: the book over the current connection.
+
+double DatabaseHelper::recordInvoicePayment(
+    const QString &invoiceId, const std::optional<QString> &note, const QString &paymentMethod, double amount)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    return books::PaymentsBook(books::helperContext(*db)).recordInvoicePayment(invoiceId, note, paymentMethod, amount);
+}
+
+void DatabaseHelper::recordPurchasePayment(const std::optional<QString> &note, const QString &paymentMethod,
+    const QString &purchaseId, const std::optional<QString> &reference, double amount)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    books::PaymentsBook(books::helperContext(*db))
+        .recordPurchasePayment(note, paymentMethod, purchaseId, reference, amount);
+}
+
+void DatabaseHelper::updatePurchasePaymentStatus(
+    const std::optional<QString> &notes, const QString &paymentMethod, const QString &purchaseId, double paidAmount)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    books::PaymentsBook(books::helperContext(*db))
+        .updatePurchasePaymentStatus(notes, paymentMethod, purchaseId, paidAmount);
+}
+
+std::vector<JsonMap> DatabaseHelper::getInvoicePayments(const QString &contactId, const QString &customerName)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    return books::PaymentsBook(books::helperContext(*db)).getInvoicePayments(contactId, customerName);
+}
+
+std::vector<JsonMap> DatabaseHelper::getPurchasePayments(const QString &supplierId, const QString &supplierName)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    return books::PaymentsBook(books::helperContext(*db)).getPurchasePayments(supplierId, supplierName);
 }
 
 } // namespace tarvello

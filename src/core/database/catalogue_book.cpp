@@ -1,5 +1,5 @@
 // Product catalogue storage: products, batches, sold quantities and stock movements.
-#include "core/database/database_books.h"
+#include "core/database/catalogue_book.h"
 #include "core/database/database_helper.h"
 
 #include "core/utils/date_text.h"

@@ -1,5 +1,5 @@
 // Parties with their dues, doctors, expenses and quotations.
-#include "core/database/database_books.h"
+#include "core/database/parties_book.h"
 #include "core/database/database_helper.h"
 
 #include "core/platform/clock.h"

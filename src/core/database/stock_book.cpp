@@ -1,5 +1,5 @@
 // Stock inward and corrections: quick restock into a batch, adjustments, bill imports.
-#include "core/database/database_books.h"
+#include "core/database/stock_book.h"
 #include "core/database/database_helper.h"
 
 #include "core/platform/clock.h"

@@ -1,5 +1,5 @@
 // Returns to suppliers: drafts, dispatch with stock out and debit-note offsets, registers.
-#include "core/database/database_books.h"
+#include "core/database/returns_book.h"
 #include "core/database/database_helper.h"
 
 #include "core/platform/clock.h"

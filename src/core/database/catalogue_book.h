@@ -1,0 +1,53 @@
+// Each book is a set of operations over one BooksContext; DatabaseHelper owns the context
+// and forwards its methods here. Write operations run in one transaction (unless stated
+// otherwise), throw std::runtime_error with a user-facing sentence on refusal or failure,
+// write nothing then, and raise the change signal after the commit.
+#pragma once
+
+#include "core/database/books_support.h"
+
+#include <QtCore/QHash>
+
+#include <optional>
+
+namespace tarvello::books {
+
+// Products, batches and their stock history.
+class CatalogueBook
+{
+public:
+    explicit CatalogueBook(const BooksContext &context)
+        : _ctx(context)
+    { }
+
+    // Stores a product with its opening stock (which overrides the map's
+    // `current_stock`); an opening stock above 0 writes the two ledger rows.
+    void insertProduct(const RowMap &product, double initialStock);
+    // Many products in one transaction; `initialStocks` runs parallel to `products`
+    // and may be shorter (the rest take their own `current_stock`). One refused or
+    // failing product stores none: the error names its row ("Row 3: …").
+    void insertProductsBatch(const std::vector<RowMap> &products, const std::vector<double> &initialStocks);
+    // Writes the given columns of a stored product. The stock unit and pack cannot
+    // change once the product has stock or history; `current_stock` is never written
+    // from the map (stock changes only through the stock operations).
+    void updateProduct(const RowMap &product);
+    // Deletes a product with its batches and its stock history; sold lines stay.
+    void deleteProduct(const QString &productId);
+
+    // The owned, active products, with `calculated_stock`, expiring ones first.
+    RowList getProducts();
+    std::optional<RowMap> getProductById(const QString &productId);
+    // Quantity sold per product over posted invoices (each line in its own unit).
+    QHash<QString, double> getProductSalesQuantities();
+    // Batch rows of a product, newest first; a product with only its own batch
+    // number gets that batch stored and returned.
+    RowList getProductBatches(const QString &productId);
+    // Batch rows of many products, read at most 900 ids per statement.
+    RowList getProductBatchesForProducts(const QStringList &productIds);
+    RowList getStockMovements(const QString &productId);
+
+private:
+    const BooksContext &_ctx;
+};
+
+} // namespace tarvello::books

@@ -1,0 +1,34 @@
+// Sale posting and the plain reads of sales.
+//
+// Each book is a set of operations over one BooksContext; DatabaseHelper owns the context
+// and forwards its methods here. Write operations run in one transaction, throw the
+// errors of database_errors.h with a user-facing sentence on refusal or failure, write
+// nothing then, and raise the change signal after the commit.
+#pragma once
+
+#include "core/database/books_support.h"
+
+#include <optional>
+
+namespace tarvello::books {
+
+class SalesBook
+{
+public:
+    explicit SalesBook(const BooksContext &context)
+        : _ctx(context)
+    { }
+
+    // Posts a sale: the invoice, its lines, stock and batch deduction, the first payment and
+    // the compliance snapshot, in one transaction.
+    void insertInvoice(
+        const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription);
+    std::vector<JsonMap> getInvoices();
+    std::vector<JsonMap> getInvoiceItems(const QString &invoiceId);
+    bool isImeiAlreadySold(const QString &imei, const QString &excludedInvoiceId);
+
+private:
+    const BooksContext &_ctx;
+};
+
+} // namespace tarvello::books
