@@ -144,12 +144,13 @@ void registerInventoryScreens()
             *self = screen;
             return screen;
         });
-    RouterService::registerScreen(QStringLiteral("ExpiryManagementScreen"), [](const ScreenRequest &, const RouteMatch &) {
-        ExpiryManagementScreen::Deps deps;
-        deps.products = products();
-        deps.push = push;
-        return new ExpiryManagementScreen(std::move(deps));
-    });
+    RouterService::registerScreen(
+        QStringLiteral("ExpiryManagementScreen"), [](const ScreenRequest &, const RouteMatch &) {
+            ExpiryManagementScreen::Deps deps;
+            deps.products = products();
+            deps.push = push;
+            return new ExpiryManagementScreen(std::move(deps));
+        });
 }
 
 // Asks the root view's settings holder to load again (after onboarding saved the profile).
@@ -207,13 +208,14 @@ void registerScreens()
         deps.push = push;
         return new LoginScreen(std::move(deps));
     });
-    RouterService::registerScreen(QStringLiteral("OnboardingWizardScreen"), [](const ScreenRequest &, const RouteMatch &) {
-        OnboardingWizardScreen::Deps deps;
-        deps.auth = &AuthService::instance();
-        deps.go = go;
-        deps.reloadSettings = reloadSettings;
-        return new OnboardingWizardScreen(std::move(deps));
-    });
+    RouterService::registerScreen(
+        QStringLiteral("OnboardingWizardScreen"), [](const ScreenRequest &, const RouteMatch &) {
+            OnboardingWizardScreen::Deps deps;
+            deps.auth = &AuthService::instance();
+            deps.go = go;
+            deps.reloadSettings = reloadSettings;
+            return new OnboardingWizardScreen(std::move(deps));
+        });
     RouterService::registerScreen(
         QStringLiteral("SplashScreen"), [](const ScreenRequest &request, const RouteMatch &match) {
             SplashScreen::Deps deps;
@@ -246,16 +248,17 @@ void registerScreens()
             *self = screen;
             return screen;
         });
-    RouterService::registerScreen(QStringLiteral("SecuritySettingsScreen"), [](const ScreenRequest &, const RouteMatch &) {
-        SecuritySettingsScreen::Deps deps;
-        deps.lock = &AppLockService::instance();
-        deps.go = go;
-        auto self = std::make_shared<QPointer<QWidget>>();
-        deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
-        auto *screen = new SecuritySettingsScreen(deps);
-        *self = screen;
-        return screen;
-    });
+    RouterService::registerScreen(
+        QStringLiteral("SecuritySettingsScreen"), [](const ScreenRequest &, const RouteMatch &) {
+            SecuritySettingsScreen::Deps deps;
+            deps.lock = &AppLockService::instance();
+            deps.go = go;
+            auto self = std::make_shared<QPointer<QWidget>>();
+            deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
+            auto *screen = new SecuritySettingsScreen(deps);
+            *self = screen;
+            return screen;
+        });
     RouterService::registerScreen(
         QStringLiteral("KeyboardShortcutsScreen"), [](const ScreenRequest &, const RouteMatch &) {
             KeyboardShortcutsScreen::Deps deps;

@@ -48,13 +48,15 @@ protected:
         TarvelloApp::Deps deps;
         deps.settingsStorage = storage;
         deps.products = repo;
-        deps.openAddItemDialog = [](QWidget *, std::function<void()>) { RouterService::router()->push(QStringLiteral("/items/add")); };
+        deps.openAddItemDialog
+            = [](QWidget *, std::function<void()>) { RouterService::router()->push(QStringLiteral("/items/add")); };
         deps.buildContent = [](TarvelloApp &app) -> QWidget * {
             RouterService::Deps routes;
             routes.settings = &app.settingsBloc();
             routes.products = &app.productBloc();
             routes.initialLocation = QStringLiteral("/items");
-            routes.openAddItemDialog = [](QWidget *, std::function<void()>) { RouterService::router()->push(QStringLiteral("/items/add")); };
+            routes.openAddItemDialog
+                = [](QWidget *, std::function<void()>) { RouterService::router()->push(QStringLiteral("/items/add")); };
             routes.searchSource = [&app] { return app.searchData(); };
             auto *router = new RouterService(std::move(routes), &app);
             return router->view();

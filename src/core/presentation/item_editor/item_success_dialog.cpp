@@ -379,8 +379,8 @@ ItemSuccessDialog::ItemSuccessDialog(QWidget *context, bool dark, std::optional<
                        "QPushButton[role=\"filled\"]:focus { border: 2px solid %9; }")
             .arg(palette::css(c.menuBackground), palette::css(c.cardBorder),
                 QString::number(palette::radius::kCard * 2), palette::css(c.mainText), palette::css(c.secondaryText),
-                palette::css(c.card), QString::number(palette::radius::kCard), palette::css(palette::dialog_accent::kBlue),
-                palette::css(c.mainText)));
+                palette::css(c.card), QString::number(palette::radius::kCard),
+                palette::css(palette::dialog_accent::kBlue), palette::css(c.mainText)));
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(22, 20, 22, 20);
     layout->setSpacing(palette::spacing::kMedium);

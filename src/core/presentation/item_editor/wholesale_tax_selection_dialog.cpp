@@ -175,8 +175,8 @@ WholesaleTaxSelectionDialog::WholesaleTaxSelectionDialog(QWidget *context, bool 
     auto *included = new TaxOptionCard(QStringLiteral("withGstCard"), palette::dialog_accent::kGreen, dark,
         QStringLiteral("✔"), QStringLiteral("With GST (Tax Included)"), QStringLiteral("Recommended for Retail"),
         QStringLiteral("Rates in the bill already include GST (MRP / Net rates). No extra GST added on top."));
-    auto *extra = new TaxOptionCard(QStringLiteral("withoutGstCard"), palette::dialog_accent::kBlue, dark, QStringLiteral("⊕"),
-        QStringLiteral("Without GST (Tax Extra)"), QStringLiteral("Wholesale Base"),
+    auto *extra = new TaxOptionCard(QStringLiteral("withoutGstCard"), palette::dialog_accent::kBlue, dark,
+        QStringLiteral("⊕"), QStringLiteral("Without GST (Tax Extra)"), QStringLiteral("Wholesale Base"),
         QStringLiteral("Rates shown are base costs. GST % will be added on top of base amount."));
     included->onChosen = [this] { answerWith(true); };
     extra->onChosen = [this] { answerWith(false); };

@@ -1,10 +1,10 @@
 // Sidebar active entries, top bar titles and greetings, the page header and back button.
 #include "core/presentation/app_back_button.h"
-#include "support/test_support.h"
 #include "core/presentation/app_sidebar.h"
 #include "core/presentation/app_top_bar.h"
 #include "core/presentation/immersive_screen_header.h"
 #include "shell_fixture.h"
+#include "support/test_support.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
