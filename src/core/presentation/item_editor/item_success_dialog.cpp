@@ -582,7 +582,7 @@ QPushButton *ItemSuccessDialog::addButton(
     button->setAutoDefault(false);
     button->installEventFilter(this);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(textIcon(icon,
+    button->setIcon(textIcon(icon, nullptr,
         filled ? QColor::fromRgba(palette::kLight.onPrimary) : QColor::fromRgba(palette::colours(_dark).mainText)));
     if (filled)
         button->setProperty("role", QStringLiteral("filled"));

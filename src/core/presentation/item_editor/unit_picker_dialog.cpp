@@ -325,7 +325,8 @@ UnitPickerDialog::UnitPickerDialog(QWidget *context, QString initialValue, QStri
     _search = new QLineEdit;
     _search->setObjectName(QStringLiteral("unitSearchLineEdit"));
     _search->setPlaceholderText(QStringLiteral("Search kg, gram, ml, bottle, strip…"));
-    _search->addAction(textIcon(QStringLiteral("🔍"), QColor::fromRgba(c.secondaryText)), QLineEdit::LeadingPosition);
+    _search->addAction(
+        textIcon(QStringLiteral("🔍"), nullptr, QColor::fromRgba(c.secondaryText)), QLineEdit::LeadingPosition);
     _search->installEventFilter(this);
     layout->addWidget(_search);
 

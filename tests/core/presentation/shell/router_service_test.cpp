@@ -90,7 +90,7 @@ TEST_F(RouterTest, TheStandInAddItemDialogReportsItsClosing)
 {
     start();
     int closed = 0;
-    RouterService bare(RouterService::Deps { nullptr, {}, {}, QStringLiteral("/") });
+    RouterService bare(RouterService::Deps { .initialLocation = QStringLiteral("/") });
     bare.openAddItemDialog(window.get(), [&] { ++closed; });
     auto *dialog = window->findChild<QDialog *>(QStringLiteral("addItemDialog"));
     ASSERT_NE(dialog, nullptr);

@@ -25,17 +25,27 @@ TEST_F(PanelTest, OnlyCardsInViewAreBuilt)
 
 // Cards grow when the list narrows or the theme changes; a reader at the newest card must
 // still see it whole afterwards, and a reader further up must stay where they were.
-TEST_F(PanelTest, AReaderAtTheEndStaysAtTheEndWhenCardsChangeHeight)
+TEST(AiHistoryListTest, AReaderAtTheEndStaysAtTheEndWhenCardsChangeHeight)
 {
-    AiHistoryList &list = panel->history();
+    // The list on its own: the panel's append also starts a delayed scroll animation.
+    QWidget window;
+    window.resize(520, 640);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *history = new AiHistoryList(
+        [](const AiQueryResult &card, QWidget *parent) { return new AiResultCardView(card, parent); }, &window);
+    layout->addWidget(history);
+    window.show();
+    QApplication::processEvents();
+    AiHistoryList &list = *history;
     for (int i = 0; i < 30; ++i)
-        panel->appendCard(FakeExecutor::card(QStringLiteral("question %1 about the day's sales").arg(i),
+        list.append(FakeExecutor::card(QStringLiteral("question %1 about the day's sales").arg(i),
             QStringLiteral("Sales today came to ₹%1 over several bills and returns").arg(i)));
     list.scrollToNewest();
     QScrollBar *bar = list.verticalScrollBar();
     const int maximumBefore = bar->maximum();
 
-    window->resize(window->width() / 2, window->height());
+    window.resize(window.width() / 2, window.height());
     QApplication::processEvents();
     ASSERT_GT(bar->maximum(), maximumBefore);
     EXPECT_EQ(bar->value(), bar->maximum());
@@ -50,7 +60,7 @@ TEST_F(PanelTest, AReaderAtTheEndStaysAtTheEndWhenCardsChangeHeight)
 
     bar->setValue(bar->maximum() / 4);
     const int middle = bar->value();
-    window->resize(window->width() * 2, window->height());
+    window.resize(window.width() * 2, window.height());
     QApplication::processEvents();
     EXPECT_EQ(bar->value(), middle);
 }
