@@ -92,6 +92,8 @@ TEST_F(ReportsBlocTest, ANewerPeriodWinsOverASlowerOlderLoad)
     ReportsBloc bloc(fake.queries());
     QSignalSpy states(&bloc, &ReportsBloc::stateChanged);
     bloc.add(ApplyPeriodFilter { QStringLiteral("Today") });
+    // The older load must be in flight, not merely queued (queued queries are skipped).
+    QTRY_VERIFY(fake.calls(QStringLiteral("Today")) >= 1);
     bloc.add(ApplyPeriodFilter { QStringLiteral("All Time") });
 
     QTRY_VERIFY(!bloc.state().isLoading);
