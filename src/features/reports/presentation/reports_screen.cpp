@@ -133,10 +133,10 @@ ReportsScreen::ReportsScreen(Deps deps, const std::optional<QString> &deepLinkKe
 
     connect(_bloc, &ReportsBloc::stateChanged, this, &ReportsScreen::applyState);
     connect(_bloc, &ReportsBloc::loadFailed, this, [this](const QString &message) {
-        FloatingMessageContent spec;
-        spec.text = message;
-        spec.colour = message_colours::error;
-        FloatingMessage::show(this, spec);
+        FloatingMessageContent content;
+        content.text = message;
+        content.colour = message_colours::error;
+        FloatingMessage::show(this, content);
     });
     connect(_periodBar, &ReportPeriodBar::periodChosen, this,
         [this](const QString &label) { _bloc->add(ApplyPeriodFilter { label }); });
@@ -308,10 +308,10 @@ void ReportsScreen::exportDocxReport()
         _deps.exportDocx(_bloc->state());
         return;
     }
-    FloatingMessageContent spec;
-    spec.text = QStringLiteral("The sales register download (.docx) is not available in this version yet.");
-    spec.colour = message_colours::neutral;
-    FloatingMessage::show(this, spec);
+    FloatingMessageContent content;
+    content.text = QStringLiteral("The sales register download (.docx) is not available in this version yet.");
+    content.colour = message_colours::neutral;
+    FloatingMessage::show(this, content);
 }
 
 void ReportsScreen::shareWithCA()
@@ -320,10 +320,10 @@ void ReportsScreen::shareWithCA()
         _deps.shareWithCa(_bloc->state());
         return;
     }
-    FloatingMessageContent spec;
-    spec.text = QStringLiteral("Sharing the summary with your CA is not available in this version yet.");
-    spec.colour = message_colours::neutral;
-    FloatingMessage::show(this, spec);
+    FloatingMessageContent content;
+    content.text = QStringLiteral("Sharing the summary with your CA is not available in this version yet.");
+    content.colour = message_colours::neutral;
+    FloatingMessage::show(this, content);
 }
 
 void ReportsScreen::resizeEvent(QResizeEvent *event)

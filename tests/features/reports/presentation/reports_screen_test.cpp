@@ -178,9 +178,9 @@ TEST_F(ReportsScreenTest, TheExpensesLocationLandsOnTheExpensesLog)
     for (const char *location : { "/finance/expenses", "/finance/expenses/", "/expenses" }) {
         const RouteResolution resolution = table.resolve(QString::fromLatin1(location), {}, GuardState { true, true });
         ASSERT_TRUE(resolution.ok()) << location << resolution.error.toStdString();
-        const ScreenRequest spec = resolution.leaf()->screen(resolution.match);
-        EXPECT_EQ(spec.screenName, QStringLiteral("ReportsScreen")) << location;
-        const QVariant tab = spec.args.value(QStringLiteral("tab"));
+        const ScreenRequest request = resolution.leaf()->screen(resolution.match);
+        EXPECT_EQ(request.screenName, QStringLiteral("ReportsScreen")) << location;
+        const QVariant tab = request.args.value(QStringLiteral("tab"));
         ReportsScreen &page = open(tab.isValid() ? std::optional<QString>(tab.toString()) : std::nullopt);
         EXPECT_EQ(page.currentTab(), static_cast<int>(ReportTab::ExpensesLog)) << location;
     }
