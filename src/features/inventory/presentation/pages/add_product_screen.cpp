@@ -223,6 +223,9 @@ void AddProductScreen::buildForm()
         _unitField->setObjectName(QStringLiteral("unitChoiceField"));
         _unitField->setLocked(_editMode);
         right->addWidget(_unitField);
+        // The unit field is taller than a text field: both columns start at the top.
+        left->addStretch(1);
+        right->addStretch(1);
         connect(_unitField, &UnitChoiceField::unitPicked, this, [this](const QString &unit) {
             _unit = unit;
             _unitPickedByHand = true;
