@@ -152,7 +152,8 @@ QLineEdit *AddProductScreen::addField(QVBoxLayout *into, const QString &name, co
         row->addWidget(new QLabel(prefix, box));
     auto *field = new QLineEdit(box);
     field->setObjectName(name + QStringLiteral("LineEdit"));
-    field->setPlaceholderText(hint);
+    // The program's common input look: a field that stands out from the page in both themes.
+    styleInput(field, hint, QString());
     row->addWidget(field, 1);
     column->addLayout(row);
     if (rule)
