@@ -320,6 +320,9 @@ void DatabaseHelper::_ensureTablesExist(sqlite::Database &db)
 void DatabaseHelper::_runOpenSteps(sqlite::Database &db)
 {
     guarded(db, QStringLiteral("PRAGMA journal_mode=WAL;"));
+    // Reports walk a month or a year of sales again and again; SQLite's default 2 MiB page
+    // cache sends every pass back to the file. 32 MiB keeps a busy shop's working set.
+    guarded(db, QStringLiteral("PRAGMA cache_size = -32768;"));
     _ensureTablesExist(db);
 
     addColumns(db,
