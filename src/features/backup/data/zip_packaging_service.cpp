@@ -4,6 +4,7 @@
 #include "core/database/database_helper.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
+#include "core/utils/sha256.h"
 #include "core/zip/memory_zip_writer.h"
 #include "features/backup/data/backup_parallel_sink.h"
 #include "features/backup/data/backup_payloads.h"
@@ -12,7 +13,6 @@
 #include "features/backup/data/backup_snapshot.h"
 
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QPromise>
 
 namespace tarvello {
@@ -49,11 +49,12 @@ public:
         _entries.push_back({ name, deflated.finish() });
     }
 
-    QString digestHex() const { return QString::fromLatin1(_digest.result().toHex()); }
+    // Spends the digest: called once, after the last entry.
+    QString digestHex() { return _digest.hexResult(); }
     std::vector<std::pair<QString, DeflatedData>> &entries() { return _entries; }
 
 private:
-    QCryptographicHash _digest { QCryptographicHash::Sha256 };
+    Sha256 _digest;
     std::vector<std::pair<QString, DeflatedData>> _entries;
 };
 
