@@ -6,13 +6,14 @@
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/date_text.h"
+#include "core/utils/sha256.h"
 #include "features/backup/data/backup_archive.h"
 #include "features/backup/data/backup_log.h"
 #include "features/backup/data/backup_restore_errors.h"
 #include "features/backup/data/json_array_elements.h"
 
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 
 #include <nlohmann/json.hpp>
 
@@ -50,34 +51,6 @@ const char *const kEmptiedTables[] = {
     "expenses",
 };
 
-bool holdsObjectsOnly(const QString &entry)
-{
-    return entry == kItems || entry == kSales || entry == kParties || entry == QLatin1String("expenses.json");
-}
-
-// The elements of an array entry, each checked to be valid JSON (and an object where the
-// entry may hold nothing else), without building any of them.
-qint64 checkArray(QByteArrayView text, const QString &entry, bool validate)
-{
-    JsonArrayElements elements(text, entry);
-    const bool objectsOnly = holdsObjectsOnly(entry);
-    while (const std::optional<QByteArrayView> element = elements.next()) {
-        if (!validate)
-            continue;
-        if (!nlohmann::json::accept(element->begin(), element->end()))
-            throw BackupFormatError(
-                QStringLiteral("The backup file cannot be restored: element %1 of %2 is not valid UTF-8 JSON.")
-                    .arg(elements.count())
-                    .arg(entry));
-        if (objectsOnly && element->front() != '{')
-            throw BackupFormatError(
-                QStringLiteral("The backup file cannot be restored: element %1 of %2 is not an object.")
-                    .arg(elements.count())
-                    .arg(entry));
-    }
-    return elements.count();
-}
-
 nlohmann::json decodeBusinessInfo(const QByteArray &text)
 {
     nlohmann::json info = nlohmann::json::parse(text.cbegin(), text.cend(), nullptr, false);
@@ -87,12 +60,17 @@ nlohmann::json decodeBusinessInfo(const QByteArray &text)
     return info;
 }
 
+// The payload entries, each inflated once: by the check, for the writer to take.
+using EntryTexts = QHash<QString, QByteArray>;
+
 // Reads every payload entry once before anything changes: the digest and the counts
-// the metadata declares, then the shape of every entry. A damaged file says so rather
-// than naming whatever its damage broke. Returns the number of items.
-qint64 checkPayloads(const BackupArchive &archive)
+// the metadata declares, and the number of elements of every array entry. A damaged
+// file says so rather than naming whatever its damage broke. The elements themselves
+// are decoded by the writer, one at a time inside the restore's transaction, so a
+// malformed one fails the restore with nothing changed. Returns the number of items.
+qint64 checkPayloads(const BackupArchive &archive, EntryTexts &texts)
 {
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    Sha256 digest;
     QList<std::pair<QString, qint64>> counted;
     std::exception_ptr shapeError;
     qint64 items = 0;
@@ -105,17 +83,17 @@ qint64 checkPayloads(const BackupArchive &archive)
                 counted.append({ QString::fromLatin1(payload.countKey), 0 });
             continue;
         }
+        texts.insert(name, text);
         try {
             if (name == kBusinessInfo) {
                 decodeBusinessInfo(text);
                 continue;
             }
-            // The ledger entries are derived data that a restore does not read.
-            const bool ledger = name == QLatin1String("ledger_entries.json");
-            const qint64 count = checkArray(text, name, !ledger);
-            counted.append({ QString::fromLatin1(payload.countKey), count });
+            JsonArrayElements elements(text, name);
+            while (elements.next()) { }
+            counted.append({ QString::fromLatin1(payload.countKey), elements.count() });
             if (name == kItems)
-                items = count;
+                items = elements.count();
         } catch (const BackupFormatError &) {
             if (!shapeError)
                 shapeError = std::current_exception();
@@ -161,29 +139,68 @@ void keepPreRestoreCopy(sqlite::Database &db)
             + copyPath;
 }
 
-void replaceBooks(sqlite::Database &db, const BackupArchive &archive, const BackupRestoreWriter::WriteHook &hook)
+// The plain (not unique) indexes of the refilled tables are dropped while their rows go
+// in and made again from their own definitions before the commit: building an index from
+// sorted keys costs a fraction of keeping it up to date row by row. It all happens inside
+// the restore's transaction, so a failure leaves every index as it was. Unique indexes
+// stay, since they decide which row an insert-or-replace replaces.
+class DeferredIndexes
+{
+public:
+    explicit DeferredIndexes(sqlite::Database &db)
+        : _db(db)
+    {
+        for (const char *table : kEmptiedTables) {
+            const auto rows
+                = db.select(QStringLiteral("SELECT m.name, m.sql FROM pragma_index_list(?1) l"
+                                           " JOIN sqlite_master m ON m.type = 'index' AND m.name = l.name"
+                                           " WHERE l.\"unique\" = 0 AND l.origin = 'c' AND m.sql IS NOT NULL"),
+                    { QString::fromLatin1(table) });
+            for (const sqlite::Row &row : rows)
+                _definitions.push_back({ row.value(0).toString(), row.value(1).toString() });
+        }
+        // The names come from the database's own schema, quoted all the same.
+        for (const auto &[name, definition] : _definitions)
+            _db.exec(QStringLiteral("DROP INDEX \"%1\"")
+                         .arg(QString(name).replace(QLatin1Char('"'), QLatin1String("\"\""))));
+    }
+
+    void rebuild()
+    {
+        for (const auto &[name, definition] : _definitions)
+            _db.exec(definition);
+    }
+
+private:
+    sqlite::Database &_db;
+    std::vector<std::pair<QString, QString>> _definitions;
+};
+
+void replaceBooks(sqlite::Database &db, EntryTexts &texts, const BackupRestoreWriter::WriteHook &hook)
 {
     sqlite::Transaction transaction(db);
     for (const char *table : kEmptiedTables) {
         if (db.tableExists(QString::fromLatin1(table)))
             db.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     }
+    DeferredIndexes indexes(db);
     BackupRestoreWriter writer(db, isoDateTimeText(platform::clock().now()), hook);
-    // Each entry is inflated just before it is written and let go after, so the largest
-    // one alone is held at a time.
-    writer.writeItems(archive.read(kItems));
-    writer.writeParties(archive.read(kParties));
-    writer.writeSales(archive.read(kSales));
-    if (archive.has(QStringLiteral("expenses.json")))
-        writer.writeExpenses(archive.read(QStringLiteral("expenses.json")));
-    if (archive.has(kBusinessInfo))
-        writer.writeBusinessInfo(decodeBusinessInfo(archive.read(kBusinessInfo)));
-    if (archive.has(QStringLiteral("batches.json")))
-        writer.writeBatches(archive.read(QStringLiteral("batches.json")));
-    if (archive.has(QStringLiteral("doctors.json")))
-        writer.writeDoctors(archive.read(QStringLiteral("doctors.json")));
-    if (archive.has(QStringLiteral("stock_movements.json")))
-        writer.writeStockMovements(archive.read(QStringLiteral("stock_movements.json")));
+    // Each entry's text is let go once it is written.
+    const auto take = [&texts](const QString &entry) { return texts.take(entry); };
+    writer.writeItems(take(kItems));
+    writer.writeParties(take(kParties));
+    writer.writeSales(take(kSales));
+    if (texts.contains(QStringLiteral("expenses.json")))
+        writer.writeExpenses(take(QStringLiteral("expenses.json")));
+    if (texts.contains(kBusinessInfo))
+        writer.writeBusinessInfo(decodeBusinessInfo(take(kBusinessInfo)));
+    if (texts.contains(QStringLiteral("batches.json")))
+        writer.writeBatches(take(QStringLiteral("batches.json")));
+    if (texts.contains(QStringLiteral("doctors.json")))
+        writer.writeDoctors(take(QStringLiteral("doctors.json")));
+    if (texts.contains(QStringLiteral("stock_movements.json")))
+        writer.writeStockMovements(take(QStringLiteral("stock_movements.json")));
+    indexes.rebuild();
     transaction.commit();
 }
 
@@ -199,7 +216,9 @@ RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, cons
         result.refusal = RestoreResult::Refusal::CoreEntriesMissing;
         return result;
     }
-    const qint64 items = checkPayloads(archive);
+    EntryTexts texts;
+    const qint64 items = checkPayloads(archive, texts);
+    texts.remove(QStringLiteral("ledger_entries.json")); // derived data a restore does not read
 
     {
         // Nothing else reaches the connection from the counts to the commit: the guards
@@ -220,7 +239,7 @@ RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, cons
                     .arg(items));
         keepPreRestoreCopy(*db);
         try {
-            replaceBooks(*db, archive, hook);
+            replaceBooks(*db, texts, hook);
         } catch (const std::exception &error) {
             qCDebug(lcBackup).noquote() << QStringLiteral("ZipPackagingService::restoreFromZip: nothing restored: ")
                     + QString::fromUtf8(error.what());

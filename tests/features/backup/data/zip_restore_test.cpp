@@ -344,6 +344,45 @@ TEST_F(ZipRestoreTest, ABrokenBatchesEntryFailsTheWholeRestore)
         QStringLiteral("\"quantity\" is not a number"));
 }
 
+// Every index of the refilled tables, with its definition, as the schema holds it.
+QString indexDefinitions(sqlite::Database &db)
+{
+    QStringList lines;
+    for (const sqlite::Row &row :
+        db.select(QStringLiteral("SELECT name, tbl_name, COALESCE(sql, '') FROM sqlite_master WHERE type = 'index' "
+                                 "ORDER BY name")))
+        lines << row.value(0).toString() + QLatin1Char('|') + row.value(1).toString() + QLatin1Char('|')
+                + row.value(2).toString();
+    return lines.join(QLatin1Char('\n'));
+}
+
+TEST_F(ZipRestoreTest, EveryIndexIsBackAfterARestoreAndAfterAFailedOne)
+{
+    seedShop();
+    const QString indexes = indexDefinitions(*db());
+    ASSERT_TRUE(indexes.contains(QStringLiteral("idx_invoices_date")));
+    ASSERT_TRUE(indexes.contains(QStringLiteral("WHERE"))) << "the partial index of undated sales";
+    const QByteArray zip = pack().zipBytes;
+
+    ASSERT_TRUE(restore(zip).restored);
+    EXPECT_EQ(indexDefinitions(*db()), indexes);
+    // The planner still finds the sales of a day through their index.
+    const QString plan = db()->select(QStringLiteral("EXPLAIN QUERY PLAN SELECT id FROM invoices WHERE date = ?"),
+                                 { QStringLiteral("2026-01-01") })
+                             .front()
+                             .value(3)
+                             .toString();
+    EXPECT_TRUE(plan.contains(QStringLiteral("INDEX"))) << plan.toStdString();
+
+    // A sale that breaks half-way through the sales: nothing changes, indexes included.
+    const int products = count(QStringLiteral("products"));
+    const Json sales = Json::parse(R"([{"inv_no": "INV-1"}, {"inv_no": "INV-2", "total": "x"}])");
+    const QString before = businessDump(*db());
+    EXPECT_THROW(restore(handMade(items(products), sales, Json::array())), std::exception);
+    EXPECT_EQ(businessDump(*db()), before);
+    EXPECT_EQ(indexDefinitions(*db()), indexes);
+}
+
 TEST_F(ZipRestoreTest, ADiskErrorMidTransactionRollsBackToTheExactPreviousBooks)
 {
     failing_vfs::install();
