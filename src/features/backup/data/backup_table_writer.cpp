@@ -140,20 +140,19 @@ void TableWriter::fixMembers(const nlohmann::json &object)
 
 void TableWriter::insert()
 {
-    std::string signature(_columns.size(), '0');
-    QVariantList values;
+    // The set of columns as a key, reused from row to row: a restore writes rows by the
+    // hundred thousand with a handful of column sets.
+    _signature.assign(_columns.size(), '0');
     for (std::size_t i = 0; i < _columns.size(); ++i) {
-        if (_state[i] == State::Unset)
-            continue;
-        signature[i] = '1';
-        values.append(_values[i]);
+        if (_state[i] != State::Unset)
+            _signature[i] = '1';
     }
-    auto statement = _statements.find(signature);
+    auto statement = _statements.find(_signature);
     if (statement == _statements.end()) {
         QStringList names;
         QStringList marks;
         for (std::size_t i = 0; i < _columns.size(); ++i) {
-            if (signature[i] == '1') {
+            if (_signature[i] == '1') {
                 names << quoted(_columns[i]);
                 marks << QStringLiteral("?");
             }
@@ -163,11 +162,16 @@ void TableWriter::insert()
             ? QStringLiteral("INSERT OR REPLACE INTO %1 DEFAULT VALUES").arg(quoted(_table))
             : QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
                   .arg(quoted(_table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        statement = _statements.emplace(signature, _db.prepare(sql)).first;
+        statement = _statements.emplace(_signature, _db.prepare(sql)).first;
     }
-    statement->second.bindAll(values);
-    statement->second.step();
-    statement->second.reset();
+    sqlite::Statement &insert = statement->second;
+    int position = 0;
+    for (std::size_t i = 0; i < _columns.size(); ++i) {
+        if (_state[i] != State::Unset)
+            insert.bind(++position, _values[i]);
+    }
+    insert.step();
+    insert.reset();
 }
 
 } // namespace tarvello::backup

@@ -64,6 +64,7 @@ private:
     std::vector<QVariant> _values;
     std::vector<State> _state;
     std::unordered_map<std::string, sqlite::Statement> _statements;
+    std::string _signature;
 };
 
 } // namespace tarvello::backup

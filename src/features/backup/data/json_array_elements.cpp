@@ -3,6 +3,8 @@
 
 #include "features/backup/data/backup_restore_errors.h"
 
+#include <cstring>
+
 namespace tarvello::backup {
 
 namespace {
@@ -40,27 +42,32 @@ void JsonArrayElements::skipSpace()
 
 // One past the last byte of the value that starts at `from`: a string up to its closing
 // quote, an object or array up to its matching bracket (brackets inside strings do not
-// count), anything else up to the next delimiter.
+// count), anything else up to the next delimiter. Inside a string the next quote is found
+// with memchr; it closes the string unless an odd run of backslashes comes before it.
 qsizetype JsonArrayElements::endOfValue(qsizetype from) const
 {
+    const char *const begin = _text.data();
+    const char *const end = begin + _text.size();
     int depth = 0;
-    bool inString = false;
-    for (qsizetype i = from; i < _text.size(); ++i) {
-        const char c = _text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"') {
-                inString = false;
-                if (depth == 0)
-                    return i + 1;
+    for (const char *p = begin + from; p < end; ++p) {
+        switch (*p) {
+        case '"': {
+            const char *quote = p;
+            for (;;) {
+                quote = static_cast<const char *>(std::memchr(quote + 1, '"', std::size_t(end - quote - 1)));
+                if (!quote)
+                    fail("ends before its array is closed");
+                const char *slash = quote;
+                while (slash > p + 1 && slash[-1] == '\\')
+                    --slash;
+                if ((quote - slash) % 2 == 0)
+                    break;
             }
-            continue;
-        }
-        switch (c) {
-        case '"':
-            inString = true;
+            p = quote;
+            if (depth == 0)
+                return p + 1 - begin;
             break;
+        }
         case '{':
         case '[':
             ++depth;
@@ -68,17 +75,17 @@ qsizetype JsonArrayElements::endOfValue(qsizetype from) const
         case '}':
         case ']':
             if (depth == 0)
-                return i;
+                return p - begin;
             if (--depth == 0)
-                return i + 1;
+                return p + 1 - begin;
             break;
         case ',':
             if (depth == 0)
-                return i;
+                return p - begin;
             break;
         default:
-            if (depth == 0 && isSpace(c))
-                return i;
+            if (depth == 0 && isSpace(*p))
+                return p - begin;
             break;
         }
     }
