@@ -332,20 +332,20 @@ ComplianceReportsService::Rows ComplianceReportsService::_hsnRows(
 {
     SalesPass pass = _salesPass(from, to, true);
     compliance::orderWithin(pass.rows, "invoice_date", compliance::DateOrder::NewestFirst, from, to);
-    const Rows &sales = pass.rows;
 
+    // The pass is this call's own: its values move into the rows rather than being copied.
     Rows rows;
-    for (const JsonMap &sale : sales) {
-        const auto lines = pass.snapshotLines.constFind(_text(sale.at("invoice_id")));
-        if (lines == pass.snapshotLines.constEnd() || lines->empty()) {
-            JsonMap copy = sale;
-            compliance::appendField(copy, "hsn", "Historical HSN not recorded — review original bill");
-            rows.push_back(std::move(copy));
+    rows.reserve(pass.rows.size());
+    for (JsonMap &sale : pass.rows) {
+        const auto lines = pass.snapshotLines.find(_text(sale.at("invoice_id")));
+        if (lines == pass.snapshotLines.end() || lines->empty()) {
+            compliance::appendField(sale, "hsn", "Historical HSN not recorded — review original bill");
+            rows.push_back(std::move(sale));
             continue;
         }
-        for (const compliance::LineValues &line : *lines) {
+        for (compliance::LineValues &line : *lines) {
             // The values in the order of kHsnLineKeys.
-            const JsonMap &hsnCode = line[0];
+            JsonMap &hsnCode = line[0];
             const bool recorded = !hsnCode.is_null() && !_text(hsnCode).trimmed().isEmpty();
             using compliance::appendField;
             JsonMap row = compliance::newRow(11);
@@ -353,12 +353,12 @@ ComplianceReportsService::Rows ComplianceReportsService::_hsnRows(
             appendField(row, "invoice_number", sale.at("invoice_number"));
             appendField(row, "invoice_date", sale.at("invoice_date"));
             appendField(row, "reporting_category", sale.at("reporting_category"));
-            appendField(row, "hsn", recorded ? hsnCode : JsonMap("Not recorded — review"));
-            appendField(row, "unit", line[1]);
-            appendField(row, "quantity", line[2]);
-            appendField(row, "tax_rate", line[3]);
-            appendField(row, "taxable_value", line[4]);
-            appendField(row, "tax", line[5]);
+            appendField(row, "hsn", recorded ? std::move(hsnCode) : JsonMap("Not recorded — review"));
+            appendField(row, "unit", std::move(line[1]));
+            appendField(row, "quantity", std::move(line[2]));
+            appendField(row, "tax_rate", std::move(line[3]));
+            appendField(row, "taxable_value", std::move(line[4]));
+            appendField(row, "tax", std::move(line[5]));
             appendField(row, "document_status", "Posted document; notes/amendments require their original references");
             rows.push_back(std::move(row));
         }
