@@ -6,7 +6,15 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtGui/QFontDatabase>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
+
+// The resource lives in a static library, so its registration has to be referenced by name
+// or the linker leaves it out; Q_INIT_RESOURCE may only be used outside every namespace.
+static void registerThemeImages()
+{
+    Q_INIT_RESOURCE(theme_images);
+}
 
 namespace tarvello {
 namespace {
@@ -136,6 +144,8 @@ QString ThemeData::formStyleSheet() const
 {
     // The sign-in, onboarding and sheet forms: screens give their widgets a role and take
     // every colour from here, so a theme switch restyles them as a whole.
+    static const bool imagesRegistered = (registerThemeImages(), true);
+    Q_UNUSED(imagesRegistered);
     const palette::Colours &c = palette::colours(dark);
     const auto css = [](QRgb colour) { return palette::css(colour); };
     const QString accent = css(palette::brand::kAccent);
@@ -219,12 +229,23 @@ QString ThemeData::formStyleSheet() const
                  .arg(css(dark ? palette::kDark.inputBorder : palette::kLight.outline));
     // A stack inside a form shows the panel through it.
     sheet += QStringLiteral("QStackedWidget[role=\"inForm\"] { background: transparent; }\n");
-    sheet += QStringLiteral("QCheckBox[role=\"form\"] { color: %1; }\n").arg(css(c.captionText));
+    // The check box draws its own indicator: the style's default box is dark on the dark
+    // form panel. An outlined box in the field colours, filled with the accent when ticked.
+    sheet += QStringLiteral("QCheckBox[role=\"form\"] { color: %1; spacing: 8px; }\n"
+                            "QCheckBox[role=\"form\"]::indicator { width: 16px; height: 16px; border-radius: 4px;"
+                            " border: 2px solid %2; background: %3; }\n"
+                            "QCheckBox[role=\"form\"]::indicator:focus { border-color: %4; }\n"
+                            "QCheckBox[role=\"form\"]::indicator:checked { border-color: %4; background: %4;"
+                            " image: url(:/theme/check_mark.svg); }\n")
+                 .arg(css(c.captionText), css(c.faintText), css(c.inputFill), accent);
     return sheet;
 }
 
 void AppTheme::apply(QWidget &root, const ThemeData &theme)
 {
+    // Dialogs are windows of their own and take the application's palette, not their
+    // parent's: without this they open in the style's light colours over a dark screen.
+    QApplication::setPalette(theme.palette());
     root.setPalette(theme.palette());
     root.setFont(theme.font());
     root.setAutoFillBackground(true);

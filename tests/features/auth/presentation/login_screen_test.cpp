@@ -16,6 +16,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include "support/widget_checks.h"
@@ -445,6 +447,52 @@ TEST_F(LoginScreenTest, EveryStepReadsInTheLightAndTheDarkTheme)
         EXPECT_TRUE(clippedTexts(screen).isEmpty())
             << themeName << " " << clippedTexts(screen).join(QLatin1Char('|')).toStdString();
     }
+}
+
+TEST_F(LoginScreenTest, TheTermsBoxStandsOutFromThePanelTickedOrNot)
+{
+    for (const ThemeData &theme : { AppTheme::lightTheme(), AppTheme::darkTheme() }) {
+        const char *themeName = theme.dark ? "dark" : "light";
+        LoginScreen *screen = nullptr;
+        auto host = makeThemedScreen(theme, screen);
+        press(screen, "signUpSegmentButton");
+        QCheckBox *terms = child<QCheckBox>(screen, "termsCheckBox");
+        for (const bool ticked : { false, true }) {
+            terms->setChecked(ticked);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QStyleOptionButton option;
+            option.initFrom(terms);
+            const QRect box = terms->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, terms);
+            // The box with a margin of panel around it.
+            const QRect area(terms->mapTo(host.get(), box.topLeft()) - QPoint(3, 3), box.size() + QSize(6, 6));
+            EXPECT_GE(renderedContrast(host->grab().toImage(), area), 3.0)
+                << themeName << (ticked ? " ticked" : " not ticked");
+        }
+    }
+}
+
+TEST_F(LoginScreenTest, TheResetDialogWearsTheScreensTheme)
+{
+    const ThemeData theme = AppTheme::darkTheme();
+    LoginScreen *screen = nullptr;
+    auto host = makeThemedScreen(theme, screen);
+    press(screen, "forgotPasswordButton");
+    QTRY_VERIFY(modal<ForgotPasswordDialog>() != nullptr);
+    ForgotPasswordDialog *dialog = modal<ForgotPasswordDialog>();
+    // A window of its own: it takes the application's palette, so that must be the theme's.
+    EXPECT_EQ(QApplication::palette().color(QPalette::Base), theme.palette().color(QPalette::Base));
+    type(dialog, "resetEmailLineEdit", QStringLiteral("asha@kirana.in"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QImage shown = dialog->grab().toImage();
+    for (QWidget *widget : dialog->findChildren<QWidget *>()) {
+        const bool text = qobject_cast<QLabel *>(widget) || qobject_cast<QLineEdit *>(widget);
+        if (!text || !widget->isVisible())
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(widget); label && label->text().trimmed().isEmpty())
+            continue;
+        EXPECT_GE(renderedContrast(shown, dialog, widget), 4.5) << widget->objectName().toStdString();
+    }
+    dialog->reject();
 }
 
 TEST_F(LoginScreenTest, AmpersandsShowAsWrittenInEveryStep)
