@@ -284,6 +284,14 @@ void registerScreens()
             };
             return new ReportsScreen(std::move(deps), arg(request, "tab"));
         });
+    // A new "tab" on the open page moves to that tab and keeps the period and figures.
+    RouterService::registerRequestReceiver(
+        QStringLiteral("ReportsScreen"), [](QWidget *page, const ScreenRequest &request, const RouteMatch &) {
+            auto *screen = qobject_cast<ReportsScreen *>(page);
+            if (screen)
+                screen->setDeepLinkKey(arg(request, "tab"));
+            return screen != nullptr;
+        });
 }
 
 } // namespace tarvello

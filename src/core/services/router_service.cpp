@@ -21,6 +21,12 @@ QHash<QString, RouterService::ScreenBuilder> &screenRegistry()
     return registry;
 }
 
+QHash<QString, RouterService::ScreenRequestReceiver> &requestReceivers()
+{
+    static QHash<QString, RouterService::ScreenRequestReceiver> receivers;
+    return receivers;
+}
+
 // Pages are released later, never while one of their own buttons is still being handled.
 void release(QWidget *page)
 {
@@ -42,6 +48,11 @@ QPointer<RouterService> &current()
 void RouterService::registerScreen(const QString &screenName, ScreenBuilder builder)
 {
     screenRegistry().insert(screenName, std::move(builder));
+}
+
+void RouterService::registerRequestReceiver(const QString &screenName, ScreenRequestReceiver receiver)
+{
+    requestReceivers().insert(screenName, std::move(receiver));
 }
 
 RouterService *RouterService::router()
@@ -156,7 +167,7 @@ void RouterService::showNotFound(const QString &error, bool push)
         clearFullScreen();
         dropShell();
     }
-    _fullScreen.append(Page { QStringLiteral("/404"), {}, page });
+    _fullScreen.append(Page { QStringLiteral("/404"), {}, {}, page });
     _fullScreenStack->addWidget(page);
     showCurrent();
 }
@@ -180,7 +191,7 @@ void RouterService::navigate(const QString &location, const QVariant &extra, boo
         }
         QWidget *page = buildPage(leaf, match);
         _fullScreen.append(
-            Page { match.location, match.location, page, push ? std::move(onPopped) : std::function<void()>() });
+            Page { match.location, match.location, {}, page, push ? std::move(onPopped) : std::function<void()>() });
         _fullScreenStack->addWidget(page);
         showCurrent();
         return;
@@ -196,7 +207,7 @@ void RouterService::navigate(const QString &location, const QVariant &extra, boo
     QStackedWidget *navigator = _shell->branchNavigator(leaf.branch);
     if (push) {
         QWidget *page = buildPage(leaf, match);
-        stack.append(Page { match.location, match.location, page, std::move(onPopped) });
+        stack.append(Page { match.location, match.location, pageKey(leaf, match), page, std::move(onPopped) });
         navigator->addWidget(page);
     } else {
         RouteMatch parentMatch = match;
@@ -213,12 +224,19 @@ void RouterService::navigate(const QString &location, const QVariant &extra, boo
                 ++depth;
                 continue;
             }
+            // The same path with another query: the open page may take the new request.
+            const QString path = pageKey(*step, match);
+            if (isLeaf && depth < stack.size() && stack[depth].path == path && !match.extra.isValid()
+                && handOver(*step, match, stack[depth])) {
+                ++depth;
+                continue;
+            }
             while (stack.size() > depth) {
                 Page dropped = stack.takeLast();
                 release(dropped.widget);
             }
             QWidget *page = buildPage(*step, isLeaf ? match : parentMatch);
-            stack.append(Page { isLeaf ? match.location : key, key, page });
+            stack.append(Page { isLeaf ? match.location : key, key, path, page });
             navigator->addWidget(page);
             ++depth;
         }
@@ -229,6 +247,19 @@ void RouterService::navigate(const QString &location, const QVariant &extra, boo
     }
     _currentBranch = leaf.branch;
     showCurrent();
+}
+
+bool RouterService::handOver(const RouteEntry &entry, const RouteMatch &match, Page &page)
+{
+    if (!page.widget)
+        return false;
+    const ScreenRequest request = entry.screen(match);
+    const auto receiver = requestReceivers().constFind(request.screenName);
+    if (receiver == requestReceivers().constEnd() || !*receiver || !(*receiver)(page.widget, request, match))
+        return false;
+    page.location = match.location;
+    page.key = match.location;
+    return true;
 }
 
 void RouterService::ensureShell()

@@ -43,6 +43,11 @@ public:
     // unregistered names get a placeholder page that names the screen and its location.
     using ScreenBuilder = std::function<QWidget *(const ScreenRequest &, const RouteMatch &)>;
     static void registerScreen(const QString &screenName, ScreenBuilder builder);
+    // Hands an open page of the screen a new request for its own path (its query changed,
+    // say "/reports?tab=gst" to "/reports?tab=expenses"); the page stays and keeps its
+    // state when this returns true. Screens without one are built again.
+    using ScreenRequestReceiver = std::function<bool(QWidget *page, const ScreenRequest &, const RouteMatch &)>;
+    static void registerRequestReceiver(const QString &screenName, ScreenRequestReceiver receiver);
 
     explicit RouterService(Deps deps, QObject *parent = nullptr);
     ~RouterService() override;
@@ -83,11 +88,14 @@ private:
     {
         QString location;
         QString key;
+        QString path; // the location without its query, for pages of the shell's branches
         QPointer<QWidget> widget;
         std::function<void()> onPopped;
     };
 
     void navigate(const QString &location, const QVariant &extra, bool push, std::function<void()> onPopped = {});
+    // Offers the open `page` the request of `match`; true when it took it.
+    bool handOver(const RouteEntry &entry, const RouteMatch &match, Page &page);
     QWidget *buildPage(const RouteEntry &entry, const RouteMatch &match);
     void showNotFound(const QString &error, bool push);
     void ensureShell();

@@ -37,6 +37,41 @@ TEST_F(RouterTest, BranchStacksSurviveSwitching)
     EXPECT_FALSE(router->canPop());
 }
 
+TEST_F(RouterTest, AnOpenPageTakesANewQueryWhenItsScreenReceivesRequests)
+{
+    QStringList received;
+    RouterService::registerScreen(
+        QStringLiteral("ReportsScreen"), [](const ScreenRequest &request, const RouteMatch &) {
+            auto *page = new QLabel(request.args.value(QStringLiteral("tab")).toString());
+            page->setObjectName(QStringLiteral("ReportsScreen"));
+            return page;
+        });
+    RouterService::registerRequestReceiver(
+        QStringLiteral("ReportsScreen"), [&received](QWidget *page, const ScreenRequest &request, const RouteMatch &) {
+            received.append(request.args.value(QStringLiteral("tab"), QStringLiteral("(none)")).toString());
+            static_cast<QLabel *>(page)->setText(received.last());
+            return true;
+        });
+    start();
+    router->go(QStringLiteral("/reports?tab=gst"));
+    QWidget *opened = router->currentPage();
+    ASSERT_EQ(static_cast<QLabel *>(opened)->text(), QStringLiteral("gst"));
+    router->go(QStringLiteral("/reports?tab=expenses"));
+    router->go(QStringLiteral("/reports"));
+    EXPECT_EQ(router->currentPage(), opened);
+    EXPECT_EQ(received, (QStringList { QStringLiteral("expenses"), QStringLiteral("(none)") }));
+    EXPECT_EQ(location(), QStringLiteral("/reports"));
+
+    // A receiver that declines has the page built again, as a screen without one does.
+    RouterService::registerRequestReceiver(
+        QStringLiteral("ReportsScreen"), [](QWidget *, const ScreenRequest &, const RouteMatch &) { return false; });
+    router->go(QStringLiteral("/reports?tab=expenses"));
+    EXPECT_NE(router->currentPage(), opened);
+    EXPECT_EQ(static_cast<QLabel *>(router->currentPage())->text(), QStringLiteral("expenses"));
+    RouterService::registerRequestReceiver(QStringLiteral("ReportsScreen"), {});
+    RouterService::registerScreen(QStringLiteral("ReportsScreen"), {});
+}
+
 TEST_F(RouterTest, BranchOpenedTheFirstTimeStartsAtItsRoot)
 {
     start();
