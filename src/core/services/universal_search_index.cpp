@@ -2,6 +2,7 @@
 #include "core/services/universal_search_index.h"
 
 #include "core/theme/palette.h"
+#include "core/utils/date_text.h"
 #include "core/utils/number_text.h"
 
 #include <QtCore/QDateTime>
@@ -145,7 +146,7 @@ QString SearchRowFormat::date(const QString &isoText)
         when = QDateTime(QDate::fromString(isoText.left(10), Qt::ISODate), QTime(0, 0));
     if (!when.isValid())
         return isoText;
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(when.date(), QStringLiteral("dd MMM yyyy"));
+    return englishDateText(when.date());
 }
 
 SearchRow SearchRowFormat::action(const QuickAction &action)

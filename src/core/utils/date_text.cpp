@@ -1,6 +1,7 @@
 // ISO-8601 local date and time text.
 #include "core/utils/date_text.h"
 
+#include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimeZone>
 
@@ -14,6 +15,16 @@ QString isoDateTimeText(const QDateTime &local)
 QString isoDateText(const QDate &date)
 {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString englishDateText(const QDate &date, QStringView pattern)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, pattern);
+}
+
+QString englishDateTimeText(const QDateTime &when, QStringView pattern)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(when, pattern);
 }
 
 std::optional<QDateTime> parseIsoDateTime(const QString &text)

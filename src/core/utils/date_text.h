@@ -1,4 +1,5 @@
-// ISO-8601 local date and time text, the form every stored date takes.
+// ISO-8601 local date and time text, the form every stored date takes, and the English
+// form dates are shown in.
 #pragma once
 
 #include <QtCore/QDate>
@@ -14,6 +15,11 @@ QString isoDateTimeText(const QDateTime &local);
 
 // "2026-04-01".
 QString isoDateText(const QDate &date);
+
+// A date as the screens and documents show it, in English whatever the system's locale:
+// "dd MMM yyyy" gives "05 Jan 2025".
+QString englishDateText(const QDate &date, QStringView pattern = u"dd MMM yyyy");
+QString englishDateTimeText(const QDateTime &when, QStringView pattern);
 
 // Reads "yyyy-MM-dd", "yyyy-MM-ddTHH:mm[:ss[.fff…]]" (or a space instead of T),
 // with an optional trailing "Z" or offset, which is converted to local time.

@@ -47,3 +47,15 @@ TEST(DateText, ZonedTextIsConvertedToLocal)
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->toUTC(), QDateTime(QDate(2026, 4, 1), QTime(0, 0), Qt::UTC));
 }
+
+TEST(DateText, ShownDatesAreEnglishWhateverTheSystemLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Hindi, QLocale::India));
+    EXPECT_EQ(englishDateText(QDate(2025, 1, 5)), QStringLiteral("05 Jan 2025"));
+    EXPECT_EQ(englishDateText(QDate(2026, 12, 31), u"dd MMM yy"), QStringLiteral("31 Dec 26"));
+    EXPECT_EQ(englishDateTimeText(QDateTime(QDate(2026, 3, 9), QTime(14, 5)), u"dd MMM yyyy, hh:mm AP"),
+        QStringLiteral("09 Mar 2026, 02:05 PM"));
+    EXPECT_EQ(englishDateText(QDate()), QString());
+    QLocale::setDefault(before);
+}
