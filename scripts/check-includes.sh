@@ -24,9 +24,9 @@ core/database/sqlite            core/database/sqlite core/utils
 core/database                   core/database core/platform core/models core/utils core/config core/services/gst_tax_calculator
 core/zip                        core/zip core/utils core/platform
 core/net                        core/net core/utils core/config core/platform
-core/presentation               core libs/pdf_kit features/inventory/presentation/bloc
+core/presentation               core libs/pdf_kit
 core/theme                      core/theme core/config
-core/services                   core libs/pdf_kit features/inventory/presentation/bloc
+core/services                   core libs/pdf_kit
 core/services/ai                core/services/ai core/services/document core/net core/models core/utils core/config core/platform
 core/services/document          core/services/document core/models core/utils core/config core/platform
 libs/legacy_xls                 libs/legacy_xls

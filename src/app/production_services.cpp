@@ -7,10 +7,12 @@
 #include "core/services/router_service.h"
 #include "core/services/sync_coordinator_service.h"
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
+#include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/inventory/presentation/bloc/product_repository.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +22,6 @@ TarvelloApp::Deps productionRootDeps()
 {
     TarvelloApp::Deps deps;
     deps.settingsStorage = databaseSettingsStorage();
-    deps.products = databaseProductRepository();
     // Until the item editor exists, quick add, the list's Enter and Insert and "Add First
     // Product" open the product form.
     deps.openAddItemDialog = [](QWidget *, std::function<void()> onClosed) {
@@ -31,8 +32,45 @@ TarvelloApp::Deps productionRootDeps()
     return deps;
 }
 
+ProductBloc *createProductStore(TarvelloApp &app, std::shared_ptr<ProductRepository> repository)
+{
+    auto *products = new ProductBloc(std::move(repository), &app);
+    products->setObjectName(QStringLiteral("productBloc"));
+    app.setProductStore(products);
+    QObject::connect(products, &ProductBloc::stateChanged, &app, [&app](const ProductState &state) {
+        const auto *loaded = std::get_if<ProductsLoaded>(&state);
+        if (!loaded)
+            return;
+        QList<SearchProduct> found;
+        found.reserve(loaded->products.size());
+        for (const Product &product : loaded->products)
+            found.append(SearchProduct { product.id, product.name, product.sku.value_or(QString()),
+                product.barcode.value_or(QString()), product.category.value_or(QString()), product.sellingPrice,
+                product.currentStock });
+        app.setSearchProducts(std::move(found));
+    });
+    products->add(LoadProducts {});
+    // One shop's catalogue never shows under another: the database follows the account
+    // signed in, so the store loads again from it.
+    const auto lastUser = std::make_shared<QString>(
+        AuthSession::instance().isLoggedIn() ? AuthSession::instance().currentUserId() : QString());
+    QObject::connect(&AuthSession::instance(), &AuthSession::changed, products, [products, lastUser] {
+        const AuthSession &session = AuthSession::instance();
+        const QString userId = session.isLoggedIn() ? session.currentUserId() : QString();
+        if (userId != *lastUser)
+            products->add(LoadProducts {});
+        *lastUser = userId;
+    });
+    app.onBooksRestored([products = QPointer<ProductBloc>(products)] {
+        if (products)
+            products->add(LoadProducts {});
+    });
+    return products;
+}
+
 void createSharedHolders(TarvelloApp &app)
 {
+    createProductStore(app, databaseProductRepository());
     auto *dashboard = new DashboardBloc(DatabaseHelper::instance(), &app);
     dashboard->setObjectName(QStringLiteral("dashboardBloc"));
     dashboard->add(LoadDashboardData {});
@@ -40,6 +78,10 @@ void createSharedHolders(TarvelloApp &app)
     // that account's, not the last one's.
     QObject::connect(&AuthSession::instance(), &AuthSession::changed, dashboard, [dashboard] {
         if (AuthSession::instance().isLoggedIn())
+            dashboard->add(LoadDashboardData {});
+    });
+    app.onBooksRestored([dashboard = QPointer<DashboardBloc>(dashboard)] {
+        if (dashboard)
             dashboard->add(LoadDashboardData {});
     });
 }

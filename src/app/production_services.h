@@ -6,10 +6,18 @@
 
 namespace tarvello {
 
+class ProductBloc;
+class ProductRepository;
+
 // The root view's dependencies as the program runs: settings stored in the business database.
 TarvelloApp::Deps productionRootDeps();
-// The shared holders of the screen areas, children of `app`: the dashboard's, loading at once.
+// The shared holders of the screen areas, children of `app`: the product store over the
+// business database and the dashboard's, loading at once.
 void createSharedHolders(TarvelloApp &app);
+// The shared product store over `repository` (none gives an empty store whose writes
+// refuse), a child of `app`: it loads at once, again for each account signed in and after
+// a restore, and feeds universal search.
+ProductBloc *createProductStore(TarvelloApp &app, std::shared_ptr<ProductRepository> repository);
 // Points the database change signal at the sync coordinator.
 void installDataChangeHook();
 // A mirror copy of the business database into the shadow vault (waits for it).

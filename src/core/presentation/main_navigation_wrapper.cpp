@@ -1,8 +1,6 @@
 // The navigation shell: layouts, branch switching, quick actions, hotkeys and scanner capture.
 #include "core/presentation/main_navigation_wrapper.h"
 
-#include "features/inventory/presentation/bloc/product_bloc.h"
-
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/app_sidebar.h"
@@ -286,11 +284,9 @@ void MainNavigationWrapper::actOnScannedCode(const QString &code)
 
 void MainNavigationWrapper::reloadAfterRestore()
 {
-    // The other shared holders join this reload as their areas land.
     if (SettingsBloc *settings = _router.settings())
         settings->add(LoadSettings {});
-    if (ProductBloc *products = _router.products())
-        products->add(LoadProducts {});
+    _router.reloadSharedHolders();
     auto *message
         = new QLabel(QStringLiteral("✔ Welcome back! Your business data has been automatically loaded."), this);
     message->setObjectName(QStringLiteral("restoreMessageLabel"));

@@ -20,7 +20,6 @@ namespace tarvello {
 TarvelloApp::TarvelloApp(Deps deps, QWidget *parent)
     : QWidget(parent)
     , _settings(std::make_unique<SettingsBloc>(deps.settingsStorage, deps.profileSync))
-    , _products(std::make_unique<ProductBloc>(deps.products))
     , _searchData(std::make_shared<const SearchData>())
 {
     setObjectName(QStringLiteral("tarvelloApp"));
@@ -32,8 +31,6 @@ TarvelloApp::TarvelloApp(Deps deps, QWidget *parent)
     connect(_settings.get(), &SettingsBloc::stateChanged, this, &TarvelloApp::applySettings);
     applySettings(_settings->state());
     _settings->add(LoadSettings {});
-    connect(_products.get(), &ProductBloc::stateChanged, this, &TarvelloApp::onProductState);
-    _products->add(LoadProducts {});
 
     AuthSession &session = AuthSession::instance();
     _lastUserId = session.isLoggedIn() ? session.currentUserId() : QString();
@@ -47,7 +44,8 @@ TarvelloApp::TarvelloApp(Deps deps, QWidget *parent)
     } else {
         RouterService::Deps routes;
         routes.settings = _settings.get();
-        routes.products = _products.get();
+        routes.products = _products;
+        routes.reloadAfterRestore = [this] { reloadSharedHolders(); };
         routes.openAddItemDialog = deps.openAddItemDialog;
         routes.searchSource = [this] { return _searchData; };
         _router = new RouterService(std::move(routes), this);
@@ -91,19 +89,15 @@ void TarvelloApp::applySettings(const SettingsState &state)
     }
 }
 
-void TarvelloApp::onProductState(const ProductState &state)
+void TarvelloApp::reloadSharedHolders() const
 {
-    const auto *loaded = std::get_if<ProductsLoaded>(&state);
-    if (!loaded)
-        return;
+    for (const auto &reload : _restoreReloads)
+        reload();
+}
+
+void TarvelloApp::setSearchProducts(QList<SearchProduct> products)
+{
     auto data = std::make_shared<SearchData>();
-    QList<SearchProduct> products;
-    products.reserve(loaded->products.size());
-    for (const Product &product : loaded->products) {
-        products.append(SearchProduct { product.id, product.name, product.sku.value_or(QString()),
-            product.barcode.value_or(QString()), product.category.value_or(QString()), product.sellingPrice,
-            product.currentStock });
-    }
     data->products = std::move(products);
     _searchData = std::move(data);
 }
@@ -115,9 +109,6 @@ void TarvelloApp::onSessionChanged()
     // The previous shop's payment details and signature must not reach the next account.
     if (userId != _lastUserId) {
         _settings->add(ResetForAccountChange {});
-        // One shop's catalogue never shows under another: the database now follows the
-        // new account, so the store loads again from it.
-        _products->add(LoadProducts {});
     }
     _lastUserId = userId;
     // Also after onboarding saved the answers, so pharmacy mode and names are current.

@@ -3,17 +3,18 @@
 #pragma once
 
 #include "core/presentation/settings/settings_bloc.h"
-#include "features/inventory/presentation/bloc/product_bloc.h"
+#include "core/services/universal_search_index.h"
 
 #include <QtWidgets/QWidget>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tarvello {
 
+class ProductBloc;
 class RouterService;
-struct SearchData;
 
 class TarvelloApp final : public QWidget
 {
@@ -25,30 +26,34 @@ public:
     {
         std::shared_ptr<SettingsStorage> settingsStorage;
         SettingsBloc::ProfileSync profileSync;
-        // The catalogue behind the product store; none gives an empty store whose writes refuse.
-        std::shared_ptr<ProductRepository> products;
         // Opens the add-item dialog over a screen and runs `onClosed` once it has closed (the
         // router's stand-in when empty).
         std::function<void(QWidget *context, std::function<void()> onClosed)> openAddItemDialog;
         // Creates the shared holders of the screen areas as children of the root view, which
         // owns them for the process (screens find them among its children); before the
-        // routed content is built.
+        // routed content is built. The product store among them is handed over with
+        // setProductStore().
         std::function<void(TarvelloApp &)> createSharedHolders;
         // Builds the routed content below the holders; the router's shell when empty (the
         // screens are registered with the router beforehand, by the screen registry).
         std::function<QWidget *(TarvelloApp &)> buildContent;
     };
 
-    // Creates the shared holders whose subsystems exist (the settings holder and the
-    // product store, which start loading at once, then those of `createSharedHolders`) and
-    // the routed content.
+    // Creates the settings holder, which starts loading at once, then the holders of
+    // `createSharedHolders`, then the routed content.
     explicit TarvelloApp(Deps deps, QWidget *parent = nullptr);
     ~TarvelloApp() override;
 
     SettingsBloc &settingsBloc() { return *_settings; }
-    ProductBloc &productBloc() { return *_products; }
-    // What universal search reads: one snapshot per loaded product state.
+    // The shared product store, when `createSharedHolders` made one.
+    ProductBloc *productBloc() const { return _products; }
+    void setProductStore(ProductBloc *store) { _products = store; }
+    // Runs after a restore replaced the books, so the shared holders read them again.
+    void onBooksRestored(std::function<void()> reload) { _restoreReloads.push_back(std::move(reload)); }
+    void reloadSharedHolders() const;
+    // What universal search reads: one snapshot per loaded product list.
     std::shared_ptr<const SearchData> searchData() const { return _searchData; }
+    void setSearchProducts(QList<SearchProduct> products);
     RouterService *router() const { return _router; }
     bool isDarkTheme() const { return _dark; }
 
@@ -56,10 +61,9 @@ private:
     void applySettings(const SettingsState &state);
     void onSessionChanged();
 
-    void onProductState(const ProductState &state);
-
     std::unique_ptr<SettingsBloc> _settings;
-    std::unique_ptr<ProductBloc> _products;
+    ProductBloc *_products = nullptr; // a child, made by the app layer
+    std::vector<std::function<void()>> _restoreReloads;
     std::shared_ptr<const SearchData> _searchData;
     RouterService *_router = nullptr;
     QString _lastUserId;

@@ -35,6 +35,8 @@ public:
         // closed, however it closed; a stand-in dialog when empty.
         std::function<void(QWidget *context, std::function<void()> onClosed)> openAddItemDialog;
         QString initialLocation = QStringLiteral("/splash");
+        // Reloads the shared holders of the screen areas after a restore replaced the books.
+        std::function<void()> reloadAfterRestore;
         // What the shared holders have loaded, for universal search (nothing loaded when empty).
         std::function<std::shared_ptr<const SearchData>()> searchSource;
     };
@@ -59,6 +61,11 @@ public:
     const RouteTable &table() const { return _table; }
     SettingsBloc *settings() const { return _deps.settings; }
     ProductBloc *products() const { return _deps.products; }
+    void reloadSharedHolders() const
+    {
+        if (_deps.reloadAfterRestore)
+            _deps.reloadAfterRestore();
+    }
     std::shared_ptr<const SearchData> searchData() const;
 
     // Replaces the current location (the guard and forwarding entries first).

@@ -1,6 +1,7 @@
 // The inventory branch end to end through the router, by keyboard: open Inventory, search,
 // open an item, change its price, save; Insert opens the form; a saved product is found
 // by universal search; a restore reloads the list.
+#include "app/production_services.h"
 #include "app/screen_registry.h"
 #include "core/presentation/main_navigation_wrapper.h"
 #include "core/presentation/tarvello_app.h"
@@ -47,17 +48,18 @@ protected:
         registerScreens();
         TarvelloApp::Deps deps;
         deps.settingsStorage = storage;
-        deps.products = repo;
+        deps.createSharedHolders = [this](TarvelloApp &root) { createProductStore(root, repo); };
         deps.openAddItemDialog
             = [](QWidget *, std::function<void()>) { RouterService::router()->push(QStringLiteral("/items/add")); };
         deps.buildContent = [](TarvelloApp &app) -> QWidget * {
             RouterService::Deps routes;
             routes.settings = &app.settingsBloc();
-            routes.products = &app.productBloc();
+            routes.products = app.productBloc();
             routes.initialLocation = QStringLiteral("/items");
             routes.openAddItemDialog
                 = [](QWidget *, std::function<void()>) { RouterService::router()->push(QStringLiteral("/items/add")); };
             routes.searchSource = [&app] { return app.searchData(); };
+            routes.reloadAfterRestore = [&app] { app.reloadSharedHolders(); };
             auto *router = new RouterService(std::move(routes), &app);
             return router->view();
         };
@@ -65,7 +67,7 @@ protected:
         app = root;
         window.reset(root);
         show(root);
-        QTRY_VERIFY(app->productBloc().loaded());
+        QTRY_VERIFY(app->productBloc()->loaded());
     }
     void TearDown() override
     {
@@ -105,8 +107,8 @@ TEST_F(InventoryFlowTest, SearchOpenChangeThePriceAndSave)
     QTRY_VERIFY(page<ProductListScreen>());
     QTRY_VERIFY(!repo->updates.empty());
     EXPECT_DOUBLE_EQ(Product::fromMap(repo->updates.back()).sellingPrice, 150);
-    QTRY_VERIFY(app->productBloc().loaded());
-    EXPECT_DOUBLE_EQ(app->productBloc().loaded()->products[1].sellingPrice, 150);
+    QTRY_VERIFY(app->productBloc()->loaded());
+    EXPECT_DOUBLE_EQ(app->productBloc()->loaded()->products[1].sellingPrice, 150);
 }
 
 TEST_F(InventoryFlowTest, InsertOpensTheFormAndTheSavedProductIsFoundBySearch)
@@ -128,7 +130,7 @@ TEST_F(InventoryFlowTest, InsertOpensTheFormAndTheSavedProductIsFoundBySearch)
     add->setFocus();
     QTest::keyClick(add, Qt::Key_Space);
     QTRY_VERIFY(page<ProductListScreen>());
-    QTRY_COMPARE(app->productBloc().loaded() ? app->productBloc().loaded()->products.size() : 0, 3);
+    QTRY_COMPARE(app->productBloc()->loaded() ? app->productBloc()->loaded()->products.size() : 0, 3);
     const UniversalSearchIndex index(router()->searchData());
     const SearchResults found = index.search(QStringLiteral("shrikhand"), SearchCategory::all);
     ASSERT_EQ(found.products.total, 1);
