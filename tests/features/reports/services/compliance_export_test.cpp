@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace tarvello {
 namespace {
@@ -426,6 +427,25 @@ TEST_F(ComplianceExportTest, PdfOfNoRowsHasHeaderAndNoticeOnly)
     EXPECT_TRUE(text.contains(QStringLiteral("Working register | Page 1 of 1")));
     EXPECT_FALSE(text.contains(QStringLiteral("Record 1")));
     EXPECT_FALSE(text.contains(QStringLiteral("Saved value")));
+    // Even an all-ASCII register is drawn in the shipped Noto Sans, embedded, not in a
+    // built-in PDF font.
+    const QString fonts = test::pdfFonts(pdf);
+    EXPECT_TRUE(fonts.contains(QStringLiteral("NotoSans-"))) << fonts.toStdString();
+    EXPECT_FALSE(fonts.contains(QStringLiteral("Helvetica"))) << fonts.toStdString();
+}
+
+TEST_F(ComplianceExportTest, PdfIsBuiltOffTheUiThreadLikeOnIt)
+{
+    // The register viewer builds files on a worker thread.
+    const Rows rows = threePageRows();
+    QByteArray pdf;
+    std::thread worker([&] {
+        pdf = ComplianceReportExport::pdf(
+            QStringLiteral("All Time"), rows, QStringLiteral("shop-a"), QStringLiteral("T"));
+    });
+    worker.join();
+    EXPECT_EQ(test::pdfPageCount(pdf), 3);
+    EXPECT_TRUE(test::flatText(pdf).contains(utf8("रमेश")));
 }
 
 TEST_F(ComplianceExportTest, PdfSplitsAValueTallerThanAPageWithoutLosingText)
