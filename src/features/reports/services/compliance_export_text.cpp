@@ -9,12 +9,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 namespace tarvello {
 
 namespace compliance_export {
+
+namespace {
+
+template<typename Number> void appendNumber(std::string &out, Number number)
+{
+    char digits[40];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+    out.append(digits, end);
+}
+
+} // namespace
 
 std::vector<std::string> columnKeys(const std::vector<JsonMap> &rows)
 {
@@ -43,19 +56,25 @@ void appendCellText(std::string &out, const JsonMap &value)
         out += value.get<bool>() ? "true" : "false";
         return;
     case JsonMap::value_t::number_integer:
-        out += std::to_string(value.get<std::int64_t>());
+        appendNumber(out, value.get<std::int64_t>());
         return;
     case JsonMap::value_t::number_unsigned:
-        out += std::to_string(value.get<std::uint64_t>());
+        appendNumber(out, value.get<std::uint64_t>());
         return;
     case JsonMap::value_t::number_float: {
         const double number = value.get<double>();
-        if (std::isnan(number))
+        if (std::isnan(number)) {
             out += "NaN";
-        else if (std::isinf(number))
+        } else if (std::isinf(number)) {
             out += number > 0 ? "Infinity" : "-Infinity";
-        else
-            out += value.dump(); // shortest round-trip form, ".0" kept when whole
+        } else {
+            // The shortest form that reads back to the same value; a whole number keeps
+            // ".0" so that it still reads as floating point.
+            const std::size_t start = out.size();
+            appendNumber(out, number);
+            if (out.find_first_of(".e", start) == std::string::npos)
+                out += ".0";
+        }
         return;
     }
     default:
@@ -130,20 +149,35 @@ void appendSafeText(std::string &out, const JsonMap &value)
     compliance_export::appendCellText(out, value);
 }
 
-void appendQuoted(std::string &out, const JsonMap &value)
+void appendQuotesDoubled(QByteArray &out, const char *data, std::size_t size)
 {
-    thread_local std::string text;
-    text.clear();
-    appendSafeText(text, value);
-    out += '"';
     std::size_t start = 0;
-    for (std::size_t quote = text.find('"'); quote != std::string::npos; quote = text.find('"', start)) {
-        out.append(text, start, quote + 1 - start);
-        out += '"';
+    while (const void *found = start < size ? std::memchr(data + start, '"', size - start) : nullptr) {
+        const std::size_t quote = static_cast<std::size_t>(static_cast<const char *>(found) - data);
+        out.append(data + start, static_cast<qsizetype>(quote + 1 - start));
+        out.append('"');
         start = quote + 1;
     }
-    out.append(text, start, std::string::npos);
-    out += '"';
+    out.append(data + start, static_cast<qsizetype>(size - start));
+}
+
+// A quoted cell: a double quote, the safe text with its double quotes doubled, a double
+// quote. The file is built in one buffer: a second copy of a large register costs as
+// much as writing it.
+void appendQuoted(QByteArray &out, const JsonMap &value, std::string &scratch)
+{
+    out.append('"');
+    if (value.is_string()) {
+        const std::string &text = value.get_ref<const std::string &>();
+        if (readsAsFormula(text))
+            out.append('\'');
+        appendQuotesDoubled(out, text.data(), text.size());
+    } else {
+        scratch.clear();
+        compliance_export::appendCellText(scratch, value);
+        appendQuotesDoubled(out, scratch.data(), scratch.size());
+    }
+    out.append('"');
 }
 
 // Whether `value` (and everything in it) can be written as JSON text.
@@ -204,27 +238,28 @@ QString ComplianceReportExport::printable(const QString &text)
 QByteArray ComplianceReportExport::csv(const Rows &rows)
 {
     const std::vector<std::string> columns = compliance_export::columnKeys(rows);
-    std::string out = "\xEF\xBB\xBF";
-    out.reserve(64 + rows.size() * (columns.size() * 12 + 2));
+    QByteArray out("\xEF\xBB\xBF");
+    out.reserve(static_cast<qsizetype>(64 + rows.size() * (columns.size() * 12 + 2)));
+    std::string scratch;
     if (!rows.empty()) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0)
-                out += ',';
-            appendQuoted(out, JsonMap(columns[i]));
+                out.append(',');
+            appendQuoted(out, JsonMap(columns[i]), scratch);
         }
     }
     std::vector<const JsonMap *> values;
     const JsonMap absent;
     for (const JsonMap &row : rows) {
-        out += "\r\n";
+        out.append("\r\n");
         compliance_export::rowValues(row, columns, values);
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (i > 0)
-                out += ',';
-            appendQuoted(out, values[i] ? *values[i] : absent);
+                out.append(',');
+            appendQuoted(out, values[i] ? *values[i] : absent, scratch);
         }
     }
-    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+    return out;
 }
 
 QByteArray ComplianceReportExport::json(
