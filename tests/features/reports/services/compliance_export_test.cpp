@@ -458,9 +458,18 @@ TEST_F(ComplianceExportTest, PdfSplitsAValueTallerThanAPageWithoutLosingText)
     const int pages = test::pdfPageCount(pdf);
     EXPECT_GE(pages, 2);
     const QString text = test::flatText(pdf);
-    for (const char *word : { "word0 ", "word450 ", "word899", "tail-value" })
-        EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word;
+    // Every word once, in order, across the page break.
+    qsizetype at = 0;
+    for (int i = 0; i < 900; ++i) {
+        const QString word = QStringLiteral("word%1 ").arg(i);
+        const qsizetype found = text.indexOf(word, at);
+        ASSERT_GE(found, at) << word.toStdString();
+        EXPECT_EQ(text.indexOf(word, found + 1), -1) << word.toStdString();
+        at = found + word.size();
+    }
+    EXPECT_GT(text.indexOf(QStringLiteral("tail-value")), at);
     EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1").arg(pages)));
+    test::savePdfScreenshot(pdf, QStringLiteral("compliance_register_pdf_long_value_page2"), 2);
 }
 
 class SaveReportFileTest : public ComplianceExportTest
