@@ -298,6 +298,41 @@ TEST_F(ComplianceExportTest, XlsxHasTheSixPartsAndOpenpyxlReadsBothSheets)
     EXPECT_EQ(info[5][1][0].toString(), ComplianceReportExport::workingRecordsNotice());
 }
 
+TEST_F(ComplianceExportTest, XlsxOfHostileTextStillOpens)
+{
+    if (pythonWithOpenpyxl().isEmpty())
+        GTEST_SKIP() << "python3 with openpyxl is not installed";
+    std::string controls;
+    for (char c = 0; c < 32; ++c)
+        controls += c;
+    const struct
+    {
+        std::string text;
+        const char *reads; // as openpyxl gives it back
+    } cases[] = {
+        { controls + "end", "\t\n\rend" },
+        { "broken \xff\xfe utf-8 \xc3", "broken \xef\xbf\xbd\xef\xbf\xbd utf-8 \xef\xbf\xbd" },
+        { "surrogate \xed\xa0\x80 half", "surrogate \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd half" },
+        { "non\xef\xbf\xbe-char\xef\xbf\xbf", "non-char" },
+        { "]]><![CDATA[</t></is></c>&amp;", "]]><![CDATA[</t></is></c>&amp;" },
+        { "  leading and trailing  ", "  leading and trailing  " },
+    };
+    Rows rows;
+    for (const auto &item : cases)
+        rows.push_back(JsonMap { { item.text, item.text } });
+    const QJsonObject read = runPython(QString::fromUtf8(kXlsxReader),
+        ComplianceReportExport::xlsx(QStringLiteral("All Time"), rows, QStringLiteral("shop-a"), QStringLiteral("R")),
+        QStringLiteral("xlsx"))
+                                 .object();
+    const QJsonArray sheet = read[QStringLiteral("sheets")][QStringLiteral("Register")].toArray();
+    ASSERT_EQ(sheet.size(), static_cast<qsizetype>(std::size(cases)) + 1);
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const QString expected = QString::fromUtf8(cases[i].reads);
+        EXPECT_EQ(sheet[0][i][0].toString(), expected) << i; // the column name
+        EXPECT_EQ(sheet[i + 1][i][0].toString(), expected) << i;
+    }
+}
+
 TEST_F(ComplianceExportTest, XlsxOfNoRowsHasOneEmptyHeaderRow)
 {
     if (pythonWithOpenpyxl().isEmpty())
