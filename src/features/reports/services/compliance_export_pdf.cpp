@@ -57,7 +57,7 @@ const QStringList &pdfFontFamilies()
     return families;
 }
 
-// One laid-out piece of text, wrapped to a width; line positions start at 0.
+// One laid-out run of text, wrapped to a width; line positions start at 0.
 struct TextBlock
 {
     std::unique_ptr<QTextLayout> layout;
