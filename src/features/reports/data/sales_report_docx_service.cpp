@@ -70,56 +70,116 @@ struct Run
 constexpr const char *kCentre = "center";
 constexpr const char *kRight = "right";
 
+// Appends `text` as XML character data in UTF-8: the five entities escaped, and what
+// XML 1.0 forbids dropped (controls other than tab, line feed and carriage return; U+FFFE
+// and U+FFFF; surrogates without their pair).
+void appendXmlText(QByteArray &out, QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t u = text[i].unicode();
+        switch (u) {
+        case U'&':
+            out += "&amp;";
+            continue;
+        case U'<':
+            out += "&lt;";
+            continue;
+        case U'>':
+            out += "&gt;";
+            continue;
+        case U'"':
+            out += "&quot;";
+            continue;
+        case U'\'':
+            out += "&apos;";
+            continue;
+        default:
+            break;
+        }
+        if (u < 0x80) {
+            if (u >= 0x20 || u == U'\t' || u == U'\n' || u == U'\r')
+                out += char(u);
+            continue;
+        }
+        if (QChar::isHighSurrogate(u)) {
+            if (i + 1 >= n || !text[i + 1].isLowSurrogate())
+                continue;
+            u = QChar::surrogateToUcs4(char16_t(u), text[++i].unicode());
+        } else if (QChar::isLowSurrogate(u) || u == 0xFFFE || u == 0xFFFF) {
+            continue;
+        }
+        if (u < 0x800) {
+            out += char(0xC0 | (u >> 6));
+        } else if (u < 0x10000) {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+        } else {
+            out += char(0xF0 | (u >> 18));
+            out += char(0x80 | ((u >> 12) & 0x3F));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+        }
+        out += char(0x80 | (u & 0x3F));
+    }
+}
+
 // Appends one paragraph with one run. `text` is escaped here when it is composed at
 // generation time (which also marks the run to keep its blanks); fixed texts are given
 // escaped already.
-void paragraph(QString &out, const Para &para, const Run &run, const QString &text, bool composed)
+void paragraph(QByteArray &out, const Para &para, const Run &run, const QString &text, bool composed)
 {
-    out += QLatin1String("<w:p><w:pPr>");
+    out += "<w:p><w:pPr>";
     if (para.before >= 0 || para.after >= 0) {
-        out += QLatin1String("<w:spacing");
+        out += "<w:spacing";
         if (para.before >= 0)
-            out += QLatin1String(" w:before=\"") + QString::number(para.before) + QLatin1Char('"');
+            out += " w:before=\"" + QByteArray::number(para.before) + '"';
         if (para.after >= 0)
-            out += QLatin1String(" w:after=\"") + QString::number(para.after) + QLatin1Char('"');
-        out += QLatin1String("/>");
+            out += " w:after=\"" + QByteArray::number(para.after) + '"';
+        out += "/>";
     }
-    if (para.align)
-        out += QLatin1String("<w:jc w:val=\"") + QLatin1String(para.align) + QLatin1String("\"/>");
-    out += QLatin1String("</w:pPr><w:r><w:rPr>");
+    if (para.align) {
+        out += "<w:jc w:val=\"";
+        out += para.align;
+        out += "\"/>";
+    }
+    out += "</w:pPr><w:r><w:rPr>";
     if (run.bold)
-        out += QLatin1String("<w:b/>");
+        out += "<w:b/>";
     if (run.italic)
-        out += QLatin1String("<w:i/>");
-    out += QLatin1String("<w:color w:val=\"") + QLatin1String(run.colour) + QLatin1String("\"/><w:sz w:val=\"")
-        + QString::number(run.size) + QLatin1String("\"/></w:rPr>");
+        out += "<w:i/>";
+    out += "<w:color w:val=\"";
+    out += run.colour;
+    out += "\"/><w:sz w:val=\"" + QByteArray::number(run.size) + "\"/></w:rPr>";
     if (composed) {
-        out += QLatin1String("<w:t xml:space=\"preserve\">");
-        out += SalesReportDocxService::esc(text);
+        out += "<w:t xml:space=\"preserve\">";
+        appendXmlText(out, text);
     } else {
-        out += QLatin1String("<w:t>");
-        out += text;
+        out += "<w:t>";
+        out += text.toUtf8();
     }
-    out += QLatin1String("</w:t></w:r></w:p>");
+    out += "</w:t></w:r></w:p>";
 }
 
 // Opens a cell: its width in fiftieths of a percent (0: none), column span (0: none) and fill.
-void openCell(QString &out, int width, int span, const char *fill)
+void openCell(QByteArray &out, int width, int span, const char *fill)
 {
-    out += QLatin1String("<w:tc><w:tcPr>");
+    out += "<w:tc><w:tcPr>";
     if (width > 0)
-        out += QLatin1String("<w:tcW w:w=\"") + QString::number(width) + QLatin1String("\" w:type=\"pct\"/>");
+        out += "<w:tcW w:w=\"" + QByteArray::number(width) + "\" w:type=\"pct\"/>";
     if (span > 0)
-        out += QLatin1String("<w:gridSpan w:val=\"") + QString::number(span) + QLatin1String("\"/>");
-    out += QLatin1String("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"") + QLatin1String(fill)
-        + QLatin1String("\"/></w:tcPr>");
+        out += "<w:gridSpan w:val=\"" + QByteArray::number(span) + "\"/>";
+    out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"";
+    out += fill;
+    out += "\"/></w:tcPr>";
 }
 
-void border(QString &out, const char *side, int size, const char *colour)
+void border(QByteArray &out, const char *side, int size, const char *colour)
 {
-    out += QLatin1String("<w:") + QLatin1String(side) + QLatin1String(" w:val=\"single\" w:sz=\"")
-        + QString::number(size) + QLatin1String("\" w:space=\"0\" w:color=\"") + QLatin1String(colour)
-        + QLatin1String("\"/>");
+    out += "<w:";
+    out += side;
+    out += " w:val=\"single\" w:sz=\"" + QByteArray::number(size) + "\" w:space=\"0\" w:color=\"";
+    out += colour;
+    out += "\"/>";
 }
 
 // Text of a value that may be missing: null and absent give nothing; numbers their text.
@@ -160,9 +220,25 @@ const QLocale &englishLocale()
     return locale;
 }
 
-void itemsFromDatabase(const QStringList &ids, QHash<QString, std::vector<JsonMap>> &out)
+// The keys the document reads; a working row keeps only these, so that a long period
+// does not hold every column of every invoice and line twice.
+constexpr const char *kInvoiceKeys[]
+    = { "id", "date", "invoice_number", "customer_name", "payment_method", "status", "total_amount" };
+constexpr const char *kItemKeys[] = { "item_name_snapshot", "name", "quantity", "unit", "unit_price", "total" };
+
+QHash<QString, std::vector<JsonMap>> itemsFromDatabase(const QStringList &ids)
 {
-    QString sql = QStringLiteral("SELECT * FROM invoice_items WHERE invoice_id IN (");
+    std::shared_ptr<sqlite::Database> db = DatabaseHelper::instance().database();
+    // Only the columns the document reads (of those the table has): a long period holds
+    // tens of thousands of lines.
+    const QStringList columns = db::tableColumns(*db, QStringLiteral("invoice_items"));
+    QString sql = QStringLiteral("SELECT invoice_id");
+    for (const char *key : kItemKeys) {
+        const QString column = QLatin1String(key);
+        if (columns.contains(column))
+            sql += QStringLiteral(", ") + column;
+    }
+    sql += QStringLiteral(" FROM invoice_items WHERE invoice_id IN (");
     QVariantList values;
     values.reserve(ids.size());
     for (qsizetype i = 0; i < ids.size(); ++i) {
@@ -170,57 +246,33 @@ void itemsFromDatabase(const QStringList &ids, QHash<QString, std::vector<JsonMa
         values.append(ids.at(i));
     }
     sql += QStringLiteral(") ORDER BY rowid");
-    std::shared_ptr<sqlite::Database> db = DatabaseHelper::instance().database();
-    std::vector<JsonMap> rows = db::selectMaps(*db, sql, values);
-    for (JsonMap &row : rows)
+    QHash<QString, std::vector<JsonMap>> out;
+    for (JsonMap &row : db::selectMaps(*db, sql, values))
         out[textOf(row, "invoice_id").value_or(QString())].push_back(std::move(row));
+    return out;
+}
+
+template<std::size_t N> JsonMap slimCopy(const JsonMap &row, const char *const (&keys)[N])
+{
+    JsonMap slim = JsonMap::object();
+    if (!row.is_object())
+        return slim;
+    for (const char *key : keys) {
+        const auto it = row.find(key);
+        if (it != row.end())
+            slim[key] = *it;
+    }
+    return slim;
 }
 
 } // namespace
 
 QString SalesReportDocxService::esc(const QString &text)
 {
-    QString out;
+    QByteArray out;
     out.reserve(text.size() + 8);
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar ch = text.at(i);
-        const char16_t u = ch.unicode();
-        switch (u) {
-        case u'&':
-            out += QLatin1String("&amp;");
-            continue;
-        case u'<':
-            out += QLatin1String("&lt;");
-            continue;
-        case u'>':
-            out += QLatin1String("&gt;");
-            continue;
-        case u'"':
-            out += QLatin1String("&quot;");
-            continue;
-        case u'\'':
-            out += QLatin1String("&apos;");
-            continue;
-        default:
-            break;
-        }
-        if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')
-            continue;
-        if (u == 0xFFFE || u == 0xFFFF)
-            continue;
-        if (ch.isHighSurrogate()) {
-            if (i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-                out += ch;
-                out += text.at(++i);
-            }
-            continue;
-        }
-        if (ch.isLowSurrogate())
-            continue;
-        out += ch;
-    }
-    return out;
+    appendXmlText(out, text);
+    return QString::fromUtf8(out);
 }
 
 std::optional<QDateTime> SalesReportDocxService::parseIsoDateTime(const QString &raw)
@@ -303,6 +355,13 @@ QString SalesReportDocxService::buildDocumentXml(const QString &businessName, co
     const std::optional<QString> &address, const std::optional<QString> &gstin, const std::vector<JsonMap> &rows,
     const QString &periodLabel, const QDateTime &generatedAt)
 {
+    return QString::fromUtf8(documentXml(businessName, phone, address, gstin, rows, periodLabel, generatedAt));
+}
+
+QByteArray SalesReportDocxService::documentXml(const QString &businessName, const std::optional<QString> &phone,
+    const std::optional<QString> &address, const std::optional<QString> &gstin, const std::vector<JsonMap> &rows,
+    const QString &periodLabel, const QDateTime &generatedAt)
+{
     // The figures count sales only: cancelled invoices stay listed but count nowhere, and
     // drafts (not yet a sale) are not part of the register at all.
     std::vector<const JsonMap *> listed;
@@ -335,10 +394,12 @@ QString SalesReportDocxService::buildDocumentXml(const QString &businessName, co
     }
     const double average = bills > 0 ? revenue / static_cast<double>(bills) : 0.0;
 
-    QString out;
-    out.reserve(8192 + static_cast<qsizetype>(listed.size()) * 2600);
-    out += QLatin1String(kXmlDeclaration);
-    out += QLatin1String("<w:document xmlns:w=\"") + QLatin1String(kWordNamespace) + QLatin1String("\"><w:body>");
+    QByteArray out;
+    out.reserve(8192 + static_cast<qsizetype>(listed.size()) * 3000);
+    out += kXmlDeclaration;
+    out += "<w:document xmlns:w=\"";
+    out += kWordNamespace;
+    out += "\"><w:body>";
 
     paragraph(out, { 120, 40, kCentre }, { 44, "005C48", true, false }, businessName, true);
 
@@ -363,14 +424,14 @@ QString SalesReportDocxService::buildDocumentXml(const QString &businessName, co
         true);
 
     // The four figures.
-    out += QLatin1String("<w:tbl><w:tblPr><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:tblBorders>");
+    out += "<w:tbl><w:tblPr><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:tblBorders>";
     border(out, "top", 6, "005C48");
     border(out, "left", 6, "005C48");
     border(out, "bottom", 6, "005C48");
     border(out, "right", 6, "005C48");
     border(out, "insideH", 4, "E2E8F0");
     border(out, "insideV", 4, "E2E8F0");
-    out += QLatin1String("</w:tblBorders></w:tblPr><w:tr>");
+    out += "</w:tblBorders></w:tblPr><w:tr>";
     struct Figure
     {
         const char *fill;
@@ -396,22 +457,22 @@ QString SalesReportDocxService::buildDocumentXml(const QString &businessName, co
             paragraph(out, { -1, 60, kCentre }, { 16, "64748B", false, false },
                 QStringLiteral("Cash: ") + money(cash) + QStringLiteral(" | Online: ") + money(online), true);
         }
-        out += QLatin1String("</w:tc>");
+        out += "</w:tc>";
     }
-    out += QLatin1String("</w:tr></w:tbl>");
+    out += "</w:tr></w:tbl>";
 
     paragraph(out, { 240, 80, nullptr }, { 24, "005C48", true, false },
         QStringLiteral("Detailed Invoices &amp; Products Register"), false);
 
     // The register.
-    out += QLatin1String("<w:tbl><w:tblPr><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:tblBorders>");
+    out += "<w:tbl><w:tblPr><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:tblBorders>";
     border(out, "top", 6, "005C48");
     border(out, "left", 4, "CBD5E1");
     border(out, "bottom", 6, "005C48");
     border(out, "right", 4, "CBD5E1");
     border(out, "insideH", 4, "E2E8F0");
     border(out, "insideV", 4, "CBD5E1");
-    out += QLatin1String("</w:tblBorders></w:tblPr><w:tr><w:trPr><w:tblHeader/></w:trPr>");
+    out += "</w:tblBorders></w:tblPr><w:tr><w:trPr><w:tblHeader/></w:trPr>";
     struct Heading
     {
         const char *text;
@@ -430,9 +491,9 @@ QString SalesReportDocxService::buildDocumentXml(const QString &businessName, co
         openCell(out, heading.width, 0, "005C48");
         paragraph(
             out, { 60, 60, heading.align }, { 20, "FFFFFF", true, false }, QString::fromUtf8(heading.text), false);
-        out += QLatin1String("</w:tc>");
+        out += "</w:tc>";
     }
-    out += QLatin1String("</w:tr>");
+    out += "</w:tr>";
 
     qsizetype position = 0;
     for (const JsonMap *rowPointer : listed) {
@@ -440,24 +501,24 @@ QString SalesReportDocxService::buildDocumentXml(const QString &businessName, co
         const char *fill = position % 2 == 0 ? "FFFFFF" : "F8FAFC";
         ++position;
         const bool cancelled = isCancelled(row);
-        out += QLatin1String("<w:tr>");
+        out += "<w:tr>";
 
         openCell(out, 0, 0, fill);
         paragraph(
             out, { 40, 40, kCentre }, { 18, "475569", false, false }, formatInvoiceDate(valueOf(row, "date")), true);
-        out += QLatin1String("</w:tc>");
+        out += "</w:tc>";
 
         openCell(out, 0, 0, fill);
         QString number = textOf(row, "invoice_number").value_or(QStringLiteral("-"));
         if (cancelled)
             number += QStringLiteral(" [CANCELLED]");
         paragraph(out, { 40, 40, nullptr }, { 18, cancelled ? "DC2626" : "0F172A", true, false }, number, true);
-        out += QLatin1String("</w:tc>");
+        out += "</w:tc>";
 
         openCell(out, 0, 0, fill);
         paragraph(out, { 40, 40, nullptr }, { 18, "1E293B", false, false },
             textOf(row, "customer_name").value_or(QStringLiteral("Walk-in Customer")), true);
-        out += QLatin1String("</w:tc>");
+        out += "</w:tc>";
 
         openCell(out, 0, 0, fill);
         const JsonMap *items = readArray(row, "items");
@@ -477,35 +538,35 @@ QString SalesReportDocxService::buildDocumentXml(const QString &businessName, co
                 paragraph(out, { 20, 20, nullptr }, { 17, "334155", false, false }, line, true);
             }
         }
-        out += QLatin1String("</w:tc>");
+        out += "</w:tc>";
 
         openCell(out, 0, 0, fill);
         paragraph(out, { 40, 40, kCentre }, { 18, "475569", false, false },
             textOf(row, "payment_method").value_or(QStringLiteral("Cash")), true);
-        out += QLatin1String("</w:tc>");
+        out += "</w:tc>";
 
         openCell(out, 0, 0, fill);
         paragraph(out, { 40, 40, kRight }, { 19, cancelled ? "94A3B8" : "0F172A", true, false },
             money(readDouble(row, "total_amount", 0.0)), true);
-        out += QLatin1String("</w:tc></w:tr>");
+        out += "</w:tc></w:tr>";
     }
 
-    out += QLatin1String("<w:tr>");
+    out += "<w:tr>";
     openCell(out, 0, 5, "DCFCE7");
     paragraph(out, { 80, 80, kRight }, { 22, "065F46", true, false },
         QStringLiteral("GRAND TOTAL (") + QString::number(bills) + QStringLiteral(" Invoices): "), true);
-    out += QLatin1String("</w:tc>");
+    out += "</w:tc>";
     openCell(out, 0, 0, "DCFCE7");
     paragraph(out, { 80, 80, kRight }, { 22, "065F46", true, false }, money(revenue), true);
-    out += QLatin1String("</w:tc></w:tr></w:tbl>");
+    out += "</w:tc></w:tr></w:tbl>";
 
     paragraph(out, { 360, 100, kCentre }, { 18, "94A3B8", false, true },
         QStringLiteral("--- End of Sales &amp; Invoices Register • Generated securely via Rurireva VAR &amp; "
                        "Accounting ---"),
         false);
-    out += QLatin1String("<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1080\" w:right=\"1080\""
-                         " w:bottom=\"1080\" w:left=\"1080\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/>"
-                         "</w:sectPr></w:body></w:document>");
+    out += "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1080\" w:right=\"1080\""
+           " w:bottom=\"1080\" w:left=\"1080\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/>"
+           "</w:sectPr></w:body></w:document>";
     return out;
 }
 
@@ -513,15 +574,15 @@ QByteArray SalesReportDocxService::buildDocx(const QString &businessName, const 
     const std::optional<QString> &address, const std::optional<QString> &gstin, const std::vector<JsonMap> &rows,
     const QString &periodLabel, const QDateTime &generatedAt)
 {
-    const QByteArray document
-        = buildDocumentXml(businessName, phone, address, gstin, rows, periodLabel, generatedAt).toUtf8();
+    const QByteArray document = documentXml(businessName, phone, address, gstin, rows, periodLabel, generatedAt);
     const auto part = [](const char *body) { return QByteArray(kXmlDeclaration).append(body); };
     MemoryZipWriter zip;
     zip.add(QStringLiteral("[Content_Types].xml"), part(kContentTypes), 6, generatedAt);
     zip.add(QStringLiteral("_rels/.rels"), part(kPackageRels), 6, generatedAt);
     zip.add(QStringLiteral("word/_rels/document.xml.rels"), part(kDocumentRels), 6, generatedAt);
     zip.add(QStringLiteral("word/styles.xml"), part(kStyles), 6, generatedAt);
-    zip.add(QStringLiteral("word/document.xml"), document, 6, generatedAt);
+    // The body is large and repetitive: the fastest level already packs it tightly.
+    zip.add(QStringLiteral("word/document.xml"), document, 1, generatedAt);
     return zip.finish();
 }
 
@@ -541,7 +602,7 @@ SalesReportFile SalesReportDocxService::writeReport(const std::vector<JsonMap> &
     for (const JsonMap &invoice : invoices) {
         if (isDraft(invoice))
             continue;
-        rows.push_back(invoice);
+        rows.push_back(slimCopy(invoice, kInvoiceKeys));
         const QString id = textOf(invoice, "id").value_or(QString());
         if (!id.isEmpty())
             ids.append(id);
@@ -554,12 +615,12 @@ SalesReportFile SalesReportDocxService::writeReport(const std::vector<JsonMap> &
     for (qsizetype from = 0; from < ids.size(); from += kItemChunk) {
         const QStringList chunk = ids.mid(from, kItemChunk);
         try {
-            if (sources.itemsOf) {
-                QHash<QString, std::vector<JsonMap>> part = sources.itemsOf(chunk);
-                for (auto it = part.begin(); it != part.end(); ++it)
-                    items.insert(it.key(), std::move(it.value()));
-            } else {
-                itemsFromDatabase(chunk, items);
+            QHash<QString, std::vector<JsonMap>> part
+                = sources.itemsOf ? sources.itemsOf(chunk) : itemsFromDatabase(chunk);
+            for (auto it = part.begin(); it != part.end(); ++it) {
+                std::vector<JsonMap> &kept = items[it.key()];
+                for (const JsonMap &item : it.value())
+                    kept.push_back(slimCopy(item, kItemKeys));
             }
         } catch (const std::exception &error) {
             qCDebug(lcSalesDocx) << "SalesReportDocxService::writeReport: items not read:" << error.what();
@@ -569,10 +630,10 @@ SalesReportFile SalesReportDocxService::writeReport(const std::vector<JsonMap> &
         JsonMap list = JsonMap::array();
         const QString id = textOf(row, "id").value_or(QString());
         if (!id.isEmpty()) {
-            const auto it = items.constFind(id);
-            if (it != items.constEnd()) {
-                for (const JsonMap &item : it.value())
-                    list.push_back(item);
+            const auto it = items.find(id);
+            if (it != items.end()) {
+                for (JsonMap &item : it.value())
+                    list.push_back(std::move(item));
             }
         }
         row["items"] = std::move(list);

@@ -91,6 +91,11 @@ public:
     // Whether the invoice row is cancelled, or a draft (never a sale).
     static bool isCancelled(const JsonMap &invoice);
     static bool isDraft(const JsonMap &invoice);
+
+private:
+    static QByteArray documentXml(const QString &businessName, const std::optional<QString> &phone,
+        const std::optional<QString> &address, const std::optional<QString> &gstin, const std::vector<JsonMap> &rows,
+        const QString &periodLabel, const QDateTime &generatedAt);
 };
 
 // Writes the package into the temporary folder (replacing a file of that name, never
