@@ -21,6 +21,7 @@
 #include "features/inventory/presentation/pages/expiry_management_screen.h"
 #include "features/inventory/presentation/pages/product_list_screen.h"
 #include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
+#include "features/reports/presentation/export_docx_dialog.h"
 #include "features/reports/presentation/reports_screen.h"
 #include "more/presentation/pages/security_settings_screen.h"
 
@@ -282,7 +283,14 @@ void registerScreens()
                         router->pop();
                 });
             };
-            return new ReportsScreen(std::move(deps), arg(request, "tab"));
+            auto page = std::make_shared<QPointer<QWidget>>();
+            deps.exportDocx = [page](const ReportsState &state) {
+                if (*page)
+                    showExportDocxDialog(*page, state.selectedPeriod, state.periodStart, state.periodEnd);
+            };
+            auto *screen = new ReportsScreen(std::move(deps), arg(request, "tab"));
+            *page = screen;
+            return screen;
         });
     // A new "tab" on the open page moves to that tab and keeps the period and figures.
     RouterService::registerRequestReceiver(
