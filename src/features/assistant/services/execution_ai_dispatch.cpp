@@ -2,6 +2,7 @@
 #include "features/assistant/services/execution_ai_dispatch.h"
 
 #include "features/assistant/services/ai_answer_support.h"
+#include "features/assistant/services/answers/sales_pulse_answers.h"
 
 #include <array>
 
@@ -26,25 +27,25 @@ constexpr std::array kTable = std::to_array<AiDispatchEntry>({
     { AiIntent::supplierDues, &aiDataAnswerNotAvailable },
     { AiIntent::topCustomers, &aiDataAnswerNotAvailable },
     { AiIntent::deadStock, &aiDataAnswerNotAvailable },
-    { AiIntent::dayEndSummary, &aiDataAnswerNotAvailable },
+    { AiIntent::dayEndSummary, &detail::_executeDayEndSummary },
     { AiIntent::prakoriaNiti, nullptr, &aiAnswerNotAvailable },
-    { AiIntent::salesComparison, &aiDataAnswerNotAvailable },
+    { AiIntent::salesComparison, &detail::_executeSalesComparison },
     { AiIntent::highMargin, &aiDataAnswerNotAvailable },
     { AiIntent::inactiveCustomers, &aiDataAnswerNotAvailable },
     { AiIntent::cashFlowForecast, &aiDataAnswerNotAvailable },
     { AiIntent::paymentRecovery, &aiDataAnswerNotAvailable },
     { AiIntent::smartReorder, &aiDataAnswerNotAvailable },
     { AiIntent::vendorNegotiation, &aiDataAnswerNotAvailable },
-    { AiIntent::averageOrderValue, &aiDataAnswerNotAvailable },
+    { AiIntent::averageOrderValue, &detail::_executeAverageOrderValue },
     { AiIntent::customerStatement, &aiDataAnswerNotAvailable },
     { AiIntent::overdueDues, &aiDataAnswerNotAvailable },
-    { AiIntent::peakHours, &aiDataAnswerNotAvailable },
+    { AiIntent::peakHours, &detail::_executePeakHours },
     { AiIntent::customerRetention, &aiDataAnswerNotAvailable },
     { AiIntent::festivalForecast, &aiDataAnswerNotAvailable },
     { AiIntent::gstAudit, &aiDataAnswerNotAvailable },
     { AiIntent::deadStockCombo, &aiDataAnswerNotAvailable },
     { AiIntent::recoveryScript, &aiDataAnswerNotAvailable },
-    { AiIntent::dailyPulse, &aiDataAnswerNotAvailable },
+    { AiIntent::dailyPulse, &detail::_executeDailyPulse },
     { AiIntent::marginOptimizer, &aiDataAnswerNotAvailable },
     { AiIntent::creditRiskScore, &aiDataAnswerNotAvailable },
     { AiIntent::supplierDiscountPlanner, &aiDataAnswerNotAvailable },
