@@ -3,6 +3,8 @@
 
 #include "core/database/books_support.h"
 #include "core/database/posted_invoice.h"
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
 #include "core/utils/date_text.h"
 #include "features/assistant/domain/ai_query_result.h"
 #include "features/assistant/services/ai_handler_context.h"
@@ -88,6 +90,51 @@ AiAction aiNavigateButton(const QString &label, const QString &target, const QSt
     action.type = AiActionType::navigate;
     action.target = target;
     return action;
+}
+
+std::optional<AiAction> aiWhatsAppButton(const QString &label, const QVariant &phone)
+{
+    const QString number = phone.isNull() ? QString() : phone.toString().trimmed();
+    if (number.isEmpty())
+        return std::nullopt;
+    AiAction action;
+    action.label = label;
+    action.icon = QStringLiteral("whatsapp");
+    action.type = AiActionType::whatsapp;
+    action.target = number;
+    action.color = kAiWhatsAppGreen;
+    return action;
+}
+
+AiAction aiWhatsAppMessageButton(const QString &label, const QString &message, const QVariant &phone)
+{
+    AiAction action;
+    action.label = label;
+    action.icon = QStringLiteral("whatsapp");
+    action.type = AiActionType::whatsapp;
+    action.target = phone.isNull() ? QString() : phone.toString().trimmed();
+    action.color = kAiWhatsAppGreen;
+    action.message = message;
+    return action;
+}
+
+std::optional<qint64> aiDaysSince(const QVariant &storedDate)
+{
+    if (storedDate.isNull())
+        return std::nullopt;
+    const auto date = parseIsoDateTime(storedDate.toString());
+    if (!date)
+        return std::nullopt;
+    return date->msecsTo(platform::clock().now()) / (24LL * 60 * 60 * 1000);
+}
+
+QString aiContainsPattern(const QString &typed)
+{
+    QString escaped = typed.toLower();
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
 QString aiRemainingAmountSql(const QString &alias)

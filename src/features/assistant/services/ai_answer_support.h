@@ -65,6 +65,20 @@ AiBreakdownItem aiRow(const QString &label, const QString &detail, const QString
 AiAction aiNavigateButton(
     const QString &label, const QString &target, const QString &icon = QStringLiteral("arrow_forward"));
 
+// A WhatsApp button to `phone` (no button when the phone is absent or blank), or, with a
+// `message`, one that carries that text (a blank phone is then left empty).
+std::optional<AiAction> aiWhatsAppButton(const QString &label, const QVariant &phone);
+AiAction aiWhatsAppMessageButton(const QString &label, const QString &message, const QVariant &phone = {});
+constexpr AiColor kAiWhatsAppGreen = 0xFF25D366;
+constexpr AiColor kAiOverdueRed = 0xFFEF4444;
+
+// Whole days from a stored date-time text to now (platform clock), truncated toward zero;
+// negative for a future date; nothing when the text is absent or unreadable.
+std::optional<qint64> aiDaysSince(const QVariant &storedDate);
+// A LIKE pattern that finds `typed` anywhere, lower-cased, with "%", "_" and "\" escaped:
+// use it with ESCAPE '\'.
+QString aiContainsPattern(const QString &typed);
+
 // SQL of what an invoice row still asks to be paid: its remaining amount when above 0, else
 // its total less what was paid, never below 0. `alias` qualifies the columns ("i." or "").
 QString aiRemainingAmountSql(const QString &alias = {});
