@@ -3,6 +3,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/presentation/settings/database_settings_storage.h"
+#include "core/services/ai/advisor/prakoria_predictive_service.h"
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
 #include "core/services/sync_coordinator_service.h"
@@ -29,6 +30,8 @@ TarvelloApp::Deps productionRootDeps()
             router->push(QStringLiteral("/items/add"), {}, std::move(onClosed));
     };
     deps.createSharedHolders = createSharedHolders;
+    // The reports screen and the assistant ask the advisor over the signed-in account's books.
+    PredictiveAdvisor::setInstance(std::make_shared<PrakoriaPredictiveService>());
     return deps;
 }
 

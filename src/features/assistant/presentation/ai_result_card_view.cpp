@@ -51,6 +51,14 @@ QString AiResultCardView::glyphFor(const QString &icon)
         { QStringLiteral("call"), QStringLiteral("☎") },
         { QStringLiteral("refresh"), QStringLiteral("↻") },
         { QStringLiteral("add"), QStringLiteral("⊕") },
+        { QStringLiteral("favorite"), QStringLiteral("♥") },
+        { QStringLiteral("point_of_sale"), QStringLiteral("▤") },
+        { QStringLiteral("trending_up"), QStringLiteral("↗") },
+        { QStringLiteral("trending_down"), QStringLiteral("↘") },
+        { QStringLiteral("shopping_basket"), QStringLiteral("◫") },
+        { QStringLiteral("schedule"), QStringLiteral("◷") },
+        { QStringLiteral("account_balance"), QStringLiteral("⌂") },
+        { QStringLiteral("warning"), QStringLiteral("⚠") },
     };
     return glyphs.value(icon, QStringLiteral("✦"));
 }

@@ -1,7 +1,13 @@
 // Texts and lenient reads of the answer handlers.
 #include "features/assistant/services/ai_answer_support.h"
 
+#include "core/database/books_support.h"
+#include "core/database/posted_invoice.h"
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
 #include "core/utils/date_text.h"
+#include "features/assistant/domain/ai_query_result.h"
+#include "features/assistant/services/ai_handler_context.h"
 
 namespace tarvello {
 
@@ -48,6 +54,109 @@ QString AiDateRange::startText() const
 QString AiDateRange::endText() const
 {
     return isoDateTimeText(end);
+}
+
+QString aiFill(QString text, std::initializer_list<std::pair<const char *, QString>> values)
+{
+    for (const auto &[name, value] : values)
+        text.replace(QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}'), value);
+    return text;
+}
+
+AiQueryResult aiCard(const AiHandlerContext &context, AiColor color, const QString &icon)
+{
+    AiQueryResult card;
+    card.query = context.question;
+    card.color = color;
+    card.icon = icon;
+    return card;
+}
+
+AiBreakdownItem aiRow(const QString &label, const QString &detail, const QString &value)
+{
+    AiBreakdownItem row;
+    row.label = label;
+    if (!detail.isEmpty())
+        row.detail = detail;
+    row.value = value;
+    return row;
+}
+
+AiAction aiNavigateButton(const QString &label, const QString &target, const QString &icon)
+{
+    AiAction action;
+    action.label = label;
+    action.icon = icon;
+    action.type = AiActionType::navigate;
+    action.target = target;
+    return action;
+}
+
+std::optional<AiAction> aiWhatsAppButton(const QString &label, const QVariant &phone)
+{
+    const QString number = phone.isNull() ? QString() : phone.toString().trimmed();
+    if (number.isEmpty())
+        return std::nullopt;
+    AiAction action;
+    action.label = label;
+    action.icon = QStringLiteral("whatsapp");
+    action.type = AiActionType::whatsapp;
+    action.target = number;
+    action.color = kAiWhatsAppGreen;
+    return action;
+}
+
+AiAction aiWhatsAppMessageButton(const QString &label, const QString &message, const QVariant &phone)
+{
+    AiAction action;
+    action.label = label;
+    action.icon = QStringLiteral("whatsapp");
+    action.type = AiActionType::whatsapp;
+    action.target = phone.isNull() ? QString() : phone.toString().trimmed();
+    action.color = kAiWhatsAppGreen;
+    action.message = message;
+    return action;
+}
+
+std::optional<qint64> aiDaysSince(const QVariant &storedDate)
+{
+    if (storedDate.isNull())
+        return std::nullopt;
+    const auto date = parseIsoDateTime(storedDate.toString());
+    if (!date)
+        return std::nullopt;
+    return date->msecsTo(platform::clock().now()) / (24LL * 60 * 60 * 1000);
+}
+
+QString aiContainsPattern(const QString &typed)
+{
+    QString escaped = typed.toLower();
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QString aiRemainingAmountSql(const QString &alias)
+{
+    return QStringLiteral("MAX(CASE WHEN %1remaining_amount > 0 THEN %1remaining_amount "
+                          "ELSE COALESCE(%1total_amount, 0) - COALESCE(%1paid_amount, 0) END, 0)")
+        .arg(alias);
+}
+
+QString aiOpenInvoiceCondition(const QString &alias)
+{
+    return QStringLiteral("LOWER(%1status) IN ('pending', 'unpaid', 'partially_paid')").arg(alias);
+}
+
+QString aiOwnerFilter(const QString &alias)
+{
+    return books::ownerFilter(alias);
+}
+
+QString aiOwnedSaleCondition(const QString &alias)
+{
+    return aiOwnerFilter(alias) + QStringLiteral(" AND ") + postedInvoiceCondition(alias);
 }
 
 } // namespace tarvello

@@ -4,13 +4,16 @@
 #pragma once
 
 #include "features/assistant/domain/ai_enums.h"
+#include "features/assistant/domain/ai_query_result.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtCore/QVariantList>
 
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace tarvello {
 
@@ -49,5 +52,41 @@ struct AiPeriodFilter
     QString sql;
     QVariantList values;
 };
+
+struct AiHandlerContext;
+
+// `text` with each "{name}" replaced by its value.
+QString aiFill(QString text, std::initializer_list<std::pair<const char *, QString>> values);
+// An empty card answering the context's question, in `color` with `icon`.
+AiQueryResult aiCard(const AiHandlerContext &context, AiColor color, const QString &icon);
+
+// A detail row (no detail when `detail` is empty) and a navigate button of a card.
+AiBreakdownItem aiRow(const QString &label, const QString &detail, const QString &value);
+AiAction aiNavigateButton(
+    const QString &label, const QString &target, const QString &icon = QStringLiteral("arrow_forward"));
+
+// A WhatsApp button to `phone` (no button when the phone is absent or blank), or, with a
+// `message`, one that carries that text (a blank phone is then left empty).
+std::optional<AiAction> aiWhatsAppButton(const QString &label, const QVariant &phone);
+AiAction aiWhatsAppMessageButton(const QString &label, const QString &message, const QVariant &phone = {});
+constexpr AiColor kAiWhatsAppGreen = 0xFF25D366;
+constexpr AiColor kAiOverdueRed = 0xFFEF4444;
+
+// Whole days from a stored date-time text to now (platform clock), truncated toward zero;
+// negative for a future date; nothing when the text is absent or unreadable.
+std::optional<qint64> aiDaysSince(const QVariant &storedDate);
+// A LIKE pattern that finds `typed` anywhere, lower-cased, with "%", "_" and "\" escaped:
+// use it with ESCAPE '\'.
+QString aiContainsPattern(const QString &typed);
+
+// SQL of what an invoice row still asks to be paid: its remaining amount when above 0, else
+// its total less what was paid, never below 0. `alias` qualifies the columns ("i." or "").
+QString aiRemainingAmountSql(const QString &alias = {});
+// SQL that holds for an invoice still open for payment (pending, unpaid or part-paid).
+QString aiOpenInvoiceCondition(const QString &alias = {});
+// The usual owner filter on `alias` + "user_id", taking the owner id as its one value.
+QString aiOwnerFilter(const QString &alias = {});
+// The owner filter and the posted-sale condition of an invoices alias, joined by AND.
+QString aiOwnedSaleCondition(const QString &alias = {});
 
 } // namespace tarvello

@@ -1,0 +1,503 @@
+// The rule-based advisor over the books.
+#include "core/services/ai/advisor/prakoria_predictive_service.h"
+
+#include "core/database/books_support.h"
+#include "core/database/database_helper.h"
+#include "core/database/posted_invoice.h"
+#include "core/database/reports_book.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
+#include "core/utils/date_text.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace tarvello {
+namespace {
+
+struct Festival
+{
+    const char *name;
+    int month;
+    int day;
+    std::array<const char *, 10> keywords;
+};
+
+// Fixed calendar days, the same every year.
+const std::array<Festival, 7> kFestivals = { {
+    { "Diwali & Dhanteras", 11, 1,
+        { "gift", "sweet", "mithai", "lamp", "light", "oil", "dry fruit", "silver", "electronics", "hamper" } },
+    { "Durga Puja & Dussehra", 10, 12, { "puja", "cloth", "saree", "apparel", "incense", "ghee", "dairy", "prasad" } },
+    { "Chhath Puja", 11, 7, { "fruit", "banana", "coconut", "jaggery", "wheat", "basket", "sup" } },
+    { "Christmas & New Year", 12, 25, { "cake", "chocolates", "gift", "beverage", "snack", "party" } },
+    { "Makar Sankranti & Pongal", 1, 14, { "til", "jaggery", "rice", "kite", "sweet" } },
+    { "Holi Festival", 3, 25, { "color", "gulal", "pichkari", "sweet", "gujiya", "thandai" } },
+    { "Eid ul-Fitr", 4, 10, { "sevaiyan", "dry fruit", "dates", "attar", "perfume", "kurta" } },
+} };
+
+constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
+
+double advisorReal(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return 0.0;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok && std::isfinite(number) ? number : 0.0;
+}
+
+qint64 paiseOf(double rupees)
+{
+    return std::llround(rupees * 100.0);
+}
+
+QString twoDecimals(double amount)
+{
+    return QString::number(amount, 'f', 2);
+}
+
+// The working pieces of one scan: the owner's posted invoices, newest first.
+struct ScannedInvoice
+{
+    QString id;
+    QVariant number;
+    QVariant customerName;
+    QVariant contactId;
+    QString date;
+    double total = 0.0;
+    double subtotal = 0.0;
+    double tax = 0.0;
+};
+
+struct ScannedLine
+{
+    QString productId;
+    QVariant name;
+    double quantity = 0.0;
+    double unitPrice = 0.0;
+    double taxRate = 0.0;
+};
+
+// The first match of `pattern` (ignoring case) in `text`, if any.
+QRegularExpressionMatch firstMatch(const QString &pattern, const QString &text)
+{
+    const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
+    return expression.match(text);
+}
+
+void removeOnce(QString &working, const QString &found)
+{
+    const qsizetype at = working.indexOf(found);
+    if (at >= 0)
+        working.remove(at, found.size());
+}
+
+} // namespace
+
+PrakoriaPredictiveService::PrakoriaPredictiveService()
+    : PrakoriaPredictiveService(Source {})
+{ }
+
+PrakoriaPredictiveService::PrakoriaPredictiveService(Source source)
+    : _source(std::move(source))
+{
+    if (!_source.database)
+        _source.database = [] { return DatabaseHelper::instance().database(); };
+    if (!_source.ownerId)
+        _source.ownerId = [] { return DatabaseHelper::_currentUserId(); };
+}
+
+std::vector<JsonMap> PrakoriaPredictiveService::generateDeadStockCombos()
+{
+    const auto db = _source.database();
+    books::BooksContext context = books::helperContext(*db);
+    context.currentUserId = _source.ownerId;
+    const JsonMap report = books::ReportsBook(context).getItemProfitabilityReport(std::nullopt, std::nullopt);
+    const JsonMap *stars = readArray(report, "stars");
+    const JsonMap *traps = readArray(report, "traps");
+    std::vector<JsonMap> combos;
+    if (!stars || !traps)
+        return combos;
+    const std::size_t pairs = std::min<std::size_t>({ stars->size(), traps->size(), 5 });
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const JsonMap &anchor = (*stars)[i];
+        const JsonMap &slow = (*traps)[i];
+        const QString anchorName = readString(anchor, "productName");
+        const QString slowName = readString(slow, "productName");
+        const double anchorPrice = readDouble(anchor, "sellingPrice");
+        const double slowPrice = readDouble(slow, "sellingPrice");
+        const double original = anchorPrice + slowPrice;
+        const double promo = anchorPrice + 0.7 * slowPrice;
+        JsonMap combo = JsonMap::object();
+        combo["title"] = toJson(QString(anchorName + QStringLiteral(" + ") + slowName + QStringLiteral(" Saver Pack")));
+        combo["anchorProduct"] = toJson(anchorName);
+        combo["deadStockProduct"] = toJson(slowName);
+        combo["deadStockUnitsAvailable"] = readDouble(slow, "currentStock");
+        combo["originalPrice"] = original;
+        combo["promoPrice"] = promo;
+        combo["savings"] = original - promo;
+        combo["rationale"] = toJson(QString(QStringLiteral("Pair high-velocity anchor (") + anchorName
+            + QStringLiteral(") with slow-moving stock (") + slowName
+            + QStringLiteral(") at a 30% bundle incentive to liquidate capital.")));
+        combos.push_back(std::move(combo));
+    }
+    return combos;
+}
+
+JsonMap PrakoriaPredictiveService::scanGstAnomalies()
+{
+    const auto db = _source.database();
+    const QString owner = _source.ownerId();
+    const QString ownerOfInvoice = books::ownerFilter(QStringLiteral("i."));
+    const QString posted = postedInvoiceCondition(QStringLiteral("i."));
+
+    // The active products of the account with their HSN codes.
+    QHash<QString, bool> hasHsn;
+    for (const sqlite::Row &row : db->select(QStringLiteral("SELECT id, hsn_code FROM products WHERE ")
+                 + books::ownerFilter() + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL)"),
+             { owner }))
+        hasHsn.insert(row.value(0).toString(), !row.value(1).toString().trimmed().isEmpty());
+
+    // Cancelled and draft bills are never filed, so they are not scanned.
+    std::vector<ScannedInvoice> invoices;
+    for (const sqlite::Row &row :
+        db->select(QStringLiteral("SELECT i.id, i.invoice_number, i.customer_name, i.contact_id, i.date, "
+                                  "i.total_amount, i.subtotal, i.tax_amount FROM invoices i WHERE ")
+                + ownerOfInvoice + QStringLiteral(" AND ") + posted + QStringLiteral(" ORDER BY i.date DESC"),
+            { owner })) {
+        ScannedInvoice invoice;
+        invoice.id = row.value(0).toString();
+        invoice.number = row.value(1);
+        invoice.customerName = row.value(2);
+        invoice.contactId = row.value(3);
+        invoice.date = row.value(4).toString();
+        invoice.total = advisorReal(row.value(5));
+        invoice.subtotal = advisorReal(row.value(6));
+        invoice.tax = advisorReal(row.value(7));
+        invoices.push_back(std::move(invoice));
+    }
+
+    // The lines of every scanned invoice in one pass, kept in their stored order.
+    QHash<QString, std::vector<ScannedLine>> linesOf;
+    linesOf.reserve(static_cast<qsizetype>(invoices.size()));
+    {
+        sqlite::Statement lines = db->prepare(
+            QStringLiteral("SELECT ii.invoice_id, ii.product_id, ii.item_name_snapshot, ii.quantity, ii.unit_price, "
+                           "ii.tax_rate FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id WHERE ")
+            + ownerOfInvoice + QStringLiteral(" AND ") + posted + QStringLiteral(" ORDER BY ii.rowid"));
+        lines.bindAll({ owner });
+        while (lines.step()) {
+            ScannedLine line;
+            line.productId = lines.column(1).toString();
+            line.name = lines.column(2);
+            line.quantity = advisorReal(lines.column(3));
+            line.unitPrice = advisorReal(lines.column(4));
+            line.taxRate = advisorReal(lines.column(5));
+            linesOf[lines.column(0).toString()].push_back(std::move(line));
+        }
+    }
+
+    JsonMap anomalies = JsonMap::array();
+    qint64 clean = 0;
+    for (const ScannedInvoice &invoice : invoices) {
+        QStringList issues;
+        const auto found = linesOf.constFind(invoice.id);
+        const std::vector<ScannedLine> noLines;
+        const std::vector<ScannedLine> &lines = found == linesOf.cend() ? noLines : found.value();
+        double expected = 0.0;
+        for (const ScannedLine &line : lines) {
+            const auto product = hasHsn.constFind(line.productId);
+            if (product == hasHsn.cend() || !product.value())
+                issues << QStringLiteral("Product \"")
+                        + (line.name.isNull() ? QStringLiteral("Item") : line.name.toString())
+                        + QStringLiteral("\" has missing HSN code.");
+            expected += line.quantity * line.unitPrice * line.taxRate / 100.0;
+        }
+        // Compared in whole paise, so a difference of exactly 2 rupees is not a mismatch.
+        if (!lines.empty() && std::llabs(paiseOf(invoice.tax) - paiseOf(expected)) > 200)
+            issues << QStringLiteral("Tax amount mismatch: Recorded ₹") + twoDecimals(invoice.tax)
+                    + QStringLiteral(", Calculated ₹") + twoDecimals(expected) + QStringLiteral(".");
+        if (invoice.total >= 50000.0 && invoice.contactId.toString().isEmpty())
+            issues << QStringLiteral("High value bill (₹") + QString::number(invoice.total, 'f', 0)
+                    + QStringLiteral(") billed without registered party or GSTIN.");
+        if (invoice.tax == 0.0 && invoice.subtotal > 1000.0)
+            issues << QStringLiteral("Zero tax recorded on invoice > ₹1,000 (Verify if items are GST-exempt).");
+        if (issues.isEmpty()) {
+            ++clean;
+            continue;
+        }
+        JsonMap anomaly = JsonMap::object();
+        anomaly["invoiceId"] = toJson(invoice.id);
+        anomaly["invoiceNumber"]
+            = toJson(invoice.number.isNull() ? QStringLiteral("Invoice") : invoice.number.toString());
+        anomaly["customerName"] = toJson(
+            invoice.customerName.isNull() ? QStringLiteral("Walk-in Customer") : invoice.customerName.toString());
+        anomaly["totalAmount"] = invoice.total;
+        anomaly["date"] = toJson(invoice.date);
+        JsonMap texts = JsonMap::array();
+        for (const QString &issue : std::as_const(issues))
+            texts.push_back(toJson(issue));
+        anomaly["issues"] = std::move(texts);
+        anomalies.push_back(std::move(anomaly));
+    }
+
+    const auto scanned = static_cast<qint64>(invoices.size());
+    JsonMap result = JsonMap::object();
+    result["complianceScore"]
+        = scanned == 0 ? 100 : std::lround(static_cast<double>(clean) / static_cast<double>(scanned) * 100.0);
+    result["totalScanned"] = scanned;
+    result["cleanInvoices"] = clean;
+    result["anomalyCount"] = anomalies.size();
+    result["isReadyForFiling"] = anomalies.empty();
+    result["anomalies"] = std::move(anomalies);
+    return result;
+}
+
+JsonMap PrakoriaPredictiveService::getCashflowPredictions()
+{
+    const auto db = _source.database();
+    books::BooksContext context = books::helperContext(*db);
+    context.currentUserId = _source.ownerId;
+    const JsonMap ageing = books::ReportsBook(context).getAgingReport();
+    double in7 = 0.0;
+    double in15 = 0.0;
+    double in30 = 0.0;
+    double critical = 0.0;
+    qint64 count = 0;
+    for (const char *bucket : { "bucket0To30", "bucket31To60", "bucket61To90", "bucket90Plus" }) {
+        const JsonMap *rows = readArray(ageing, bucket);
+        if (!rows)
+            continue;
+        for (const JsonMap &row : *rows) {
+            ++count;
+            const double amount = readDouble(row, "remaining_amount");
+            const qint64 age = readInt(row, "days_overdue");
+            if (age <= 7) {
+                in7 += 0.9 * amount;
+                in15 += 0.95 * amount;
+                in30 += amount;
+            } else if (age <= 15) {
+                in7 += 0.4 * amount;
+                in15 += 0.75 * amount;
+                in30 += 0.9 * amount;
+            } else if (age <= 30) {
+                in15 += 0.5 * amount;
+                in30 += 0.75 * amount;
+            } else {
+                critical += amount;
+            }
+        }
+    }
+    const double grandTotal = readDouble(ageing, "grandTotalDue");
+    const double divisor = grandTotal > 0.0 ? grandTotal : 1.0;
+    JsonMap result = JsonMap::object();
+    result["next7DaysInflow"] = in7;
+    result["next15DaysInflow"] = in15;
+    result["next30DaysInflow"] = in30;
+    result["criticalOverdue"] = critical;
+    result["totalPendingDues"] = grandTotal;
+    result["predictedCollectionRate"] = in30 > 0.0 ? std::clamp(in30 / divisor * 100.0, 0.0, 100.0) : 0.0;
+    result["pendingCustomerCount"] = count;
+    return result;
+}
+
+std::vector<JsonMap> PrakoriaPredictiveService::getFestivalDemandPredictions()
+{
+    const QDateTime now = platform::clock().now();
+    const auto db = _source.database();
+    struct CatalogueItem
+    {
+        QString id;
+        QString name;
+        QString lowerName;
+        QString lowerCategory;
+        QVariant category;
+        double stock = 0.0;
+    };
+    std::vector<CatalogueItem> catalogue;
+    // In the catalogue's order: items with an expiry date first, by that date, then by name.
+    for (const sqlite::Row &row : db->select(
+             QStringLiteral("SELECT id, name, category, current_stock FROM products WHERE ") + books::ownerFilter()
+                 + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL) ORDER BY "
+                                  "CASE WHEN expiry_date IS NOT NULL AND TRIM(expiry_date) != '' THEN 0 ELSE 1 END, "
+                                  "expiry_date ASC, name ASC"),
+             { _source.ownerId() })) {
+        CatalogueItem item;
+        item.id = row.value(0).toString();
+        item.name = row.value(1).toString();
+        item.lowerName = item.name.toLower();
+        item.category = row.value(2);
+        item.lowerCategory = item.category.toString().toLower();
+        item.stock = advisorReal(row.value(3));
+        catalogue.push_back(std::move(item));
+    }
+
+    std::vector<JsonMap> festivals;
+    std::vector<qint64> daysOf;
+    for (const Festival &festival : kFestivals) {
+        QDateTime target(QDate(now.date().year(), festival.month, festival.day), QTime(0, 0));
+        // Its own day after midnight already counts as past: next year's comes next.
+        if (target < now)
+            target = QDateTime(QDate(now.date().year() + 1, festival.month, festival.day), QTime(0, 0));
+        const qint64 days = now.msecsTo(target) / kDayMs;
+        if (days < 0 || days > 60)
+            continue;
+        JsonMap items = JsonMap::array();
+        qint64 critical = 0;
+        for (const CatalogueItem &item : catalogue) {
+            const bool matches = std::any_of(festival.keywords.begin(), festival.keywords.end(), [&](const char *word) {
+                if (!word)
+                    return false;
+                const QString keyword = QString::fromUtf8(word);
+                return item.lowerName.contains(keyword) || item.lowerCategory.contains(keyword);
+            });
+            if (!matches)
+                continue;
+            const bool low = item.stock <= 10.0;
+            critical += low ? 1 : 0;
+            const qint64 reorder
+                = item.stock >= 20.0 ? 0 : static_cast<qint64>(std::trunc(std::clamp(30.0 - item.stock, 10.0, 200.0)));
+            JsonMap entry = JsonMap::object();
+            entry["id"] = toJson(item.id);
+            entry["name"] = toJson(item.name);
+            entry["stock"] = item.stock;
+            entry["category"] = toJson(item.category.isNull() ? QStringLiteral("General") : item.category.toString());
+            entry["isLowStock"] = low;
+            entry["recommendedReorder"] = reorder;
+            items.push_back(std::move(entry));
+        }
+        JsonMap entry = JsonMap::object();
+        entry["festivalName"] = festival.name;
+        entry["daysUntil"] = days;
+        entry["targetDate"] = toJson(isoDateTimeText(target));
+        entry["matchedProductCount"] = items.size();
+        entry["criticalStockCount"] = critical;
+        entry["items"] = std::move(items);
+        entry["actionAdvice"] = days > 15
+            ? "Prepare catalog: Expected 35-50% demand jump based on seasonal trends."
+            : "Urgent: Festive surge starts within 2 weeks. Stock up high-velocity festive lines now.";
+        festivals.push_back(std::move(entry));
+        daysOf.push_back(days);
+    }
+    // Soonest first; festivals on the same day keep the table's order.
+    std::vector<std::size_t> order(festivals.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return daysOf[a] < daysOf[b]; });
+    std::vector<JsonMap> sorted;
+    sorted.reserve(order.size());
+    for (const std::size_t index : order)
+        sorted.push_back(std::move(festivals[index]));
+    return sorted;
+}
+
+JsonMap PrakoriaPredictiveService::parseQuickItemInput(const QString &text)
+{
+    const QString input = text.trimmed();
+    JsonMap result = JsonMap::object();
+    if (input.isEmpty()) {
+        result["name"] = "New Product";
+        result["purchasePrice"] = 0.0;
+        result["sellingPrice"] = 0.0;
+        return result;
+    }
+    QString working = input;
+    const auto numberOf
+        = [](const QRegularExpressionMatch &match, int group) { return match.captured(group).toDouble(); };
+
+    JsonMap hsnCode = nullptr;
+    if (const auto match = firstMatch(QStringLiteral(R"(\bhsn[:\s]*([0-9]{4,8})\b)"), input); match.hasMatch()) {
+        hsnCode = toJson(match.captured(1));
+        removeOnce(working, match.captured(0));
+    }
+    double taxRate = 0.0;
+    if (const auto match = firstMatch(QStringLiteral(R"(\b(tax|gst)[:\s]*([0-9]+(?:\.[0-9]+)?)%?)"), input);
+        match.hasMatch()) {
+        taxRate = numberOf(match, 2);
+        removeOnce(working, match.captured(0));
+    } else if (const auto percent = firstMatch(QStringLiteral(R"(\b([0-9]+(?:\.[0-9]+)?)\s*%\s*(?:gst|tax)?)"), input);
+               percent.hasMatch()) {
+        taxRate = numberOf(percent, 1);
+        removeOnce(working, percent.captured(0));
+    }
+    const auto priceOf = [&](const QString &pattern) {
+        const auto match = firstMatch(pattern, input);
+        if (!match.hasMatch())
+            return 0.0;
+        removeOnce(working, match.captured(0));
+        return numberOf(match, 1);
+    };
+    double purchasePrice = priceOf(QStringLiteral(R"(\b(?:buy|cost|purchase|cp|pur)[:\s]*([0-9]+(?:\.[0-9]+)?)\b)"));
+    double sellingPrice = priceOf(QStringLiteral(R"(\b(?:sell|sp|sale|rate)[:\s]*([0-9]+(?:\.[0-9]+)?)\b)"));
+    double mrp = priceOf(QStringLiteral(R"(\bmrp[:\s]*([0-9]+(?:\.[0-9]+)?)\b)"));
+    double stock = 0.0;
+    QString unit = QStringLiteral("pcs");
+    if (const auto match = firstMatch(QStringLiteral(R"(\b(?:qty|stock)[:\s]*([0-9]+(?:\.[0-9]+)?)\b)"), input);
+        match.hasMatch()) {
+        stock = numberOf(match, 1);
+        removeOnce(working, match.captured(0));
+    } else if (const auto counted = firstMatch(
+                   QStringLiteral(R"(\b([0-9]+(?:\.[0-9]+)?)\s*(pcs|pieces|strips|boxes|kg|gm|packet|packets|ltr)\b)"),
+                   input);
+               counted.hasMatch()) {
+        stock = numberOf(counted, 1);
+        unit = counted.captured(2).toLower();
+        removeOnce(working, counted.captured(0));
+    }
+    JsonMap batchNumber = nullptr;
+    if (const auto match = firstMatch(QStringLiteral(R"(\bbatch[:\s]*([a-zA-Z0-9_-]+)\b)"), input); match.hasMatch()) {
+        batchNumber = toJson(match.captured(1));
+        removeOnce(working, match.captured(0));
+    }
+
+    static const QRegularExpression separators(QStringLiteral("[@,;:-]+"));
+    QString name = working.replace(separators, QStringLiteral(" ")).simplified();
+    if (name.isEmpty())
+        name = QStringLiteral("Product ") + QString::number(platform::clock().now().time().msec());
+
+    if (sellingPrice == 0.0 && mrp > 0.0)
+        sellingPrice = mrp;
+    if (sellingPrice == 0.0 && purchasePrice > 0.0)
+        sellingPrice = 1.25 * purchasePrice;
+    if (mrp == 0.0 && sellingPrice > 0.0)
+        mrp = sellingPrice;
+
+    result["name"] = toJson(name);
+    result["purchasePrice"] = purchasePrice;
+    result["sellingPrice"] = sellingPrice;
+    result["mrp"] = mrp;
+    result["taxRate"] = taxRate;
+    result["currentStock"] = stock;
+    result["unit"] = toJson(unit);
+    result["hsnCode"] = std::move(hsnCode);
+    result["batchNumber"] = std::move(batchNumber);
+    return result;
+}
+
+QString PrakoriaPredictiveService::_currency(double amount)
+{
+    return QStringLiteral("₹") + twoDecimals(std::isfinite(amount) ? amount : 0.0);
+}
+
+QString PrakoriaPredictiveService::generatePoliteWhatsAppReminder(
+    const QString &customerName, const QString &invoiceNumber, double amount)
+{
+    const QString text = QStringLiteral("Namaste ") + customerName
+        + QStringLiteral(" ji 🙏,\n\nHope you are doing well!\n\n")
+        + QStringLiteral("This is a gentle, courteous note regarding Invoice #") + invoiceNumber
+        + QStringLiteral(" for ") + _currency(amount)
+        + QStringLiteral(", which is currently due for payment (14 days).\n\n"
+                         "We value your continued relationship with us. Kindly clear this at your earliest "
+                         "convenience.\n\nIf you have already paid, please ignore this message.\n"
+                         "Thank you for your support! 🤝");
+    return text.trimmed();
+}
+
+} // namespace tarvello
