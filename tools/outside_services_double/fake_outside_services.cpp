@@ -7,6 +7,7 @@
 #include "core/config/config_values.h"
 
 #include <httplib.h>
+#include <openssl/evp.h>
 
 #include <QtCore/QByteArray>
 #include <QtCore/QCryptographicHash>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 
@@ -78,7 +80,40 @@ bool looksLikeZip(const QByteArray &bytes)
 
 std::string sha256Of(const QByteArray &bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+    // OpenSSL's digest runs on the processor's SHA instructions: tens of megabytes in milliseconds.
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+    return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex().toStdString();
+}
+
+// The upload body, with the text of its "zipBase64" in `zipText` (pointing into `raw`, or
+// into the returned object). The generic parser would copy tens of megabytes of Base64
+// one character at a time, so the member is cut out first when it is a plain string
+// (Base64 has no escapes): the rest is parsed with an empty string in its place.
+Json parseUploadBody(const std::string &raw, std::string_view &zipText)
+{
+    zipText = {};
+    const size_t key = raw.find("\"zipBase64\"");
+    size_t at = key == std::string::npos ? key : raw.find_first_not_of(" \t\r\n", key + 11);
+    if (at != std::string::npos && raw[at] == ':')
+        at = raw.find_first_not_of(" \t\r\n", at + 1);
+    if (at != std::string::npos && raw[at] == '"') {
+        const size_t end = raw.find('"', at + 1);
+        if (end != std::string::npos && std::memchr(raw.data() + at + 1, '\\', end - at - 1) == nullptr) {
+            std::string rest = raw.substr(0, at + 1);
+            rest.append(raw, end, std::string::npos);
+            Json body = Json::parse(rest, nullptr, false);
+            const auto member = body.is_object() ? body.find("zipBase64") : body.end();
+            if (member != body.end() && member->is_string() && member->get_ref<const std::string &>().empty()) {
+                zipText = std::string_view(raw.data() + at + 1, end - at - 1);
+                return body;
+            }
+        }
+    }
+    Json body = Json::parse(raw, nullptr, false);
+    return body;
 }
 
 std::string utcNow()
@@ -713,7 +748,8 @@ void FakeOutsideServices::routeVault()
         const std::optional<std::string> uid = vaultCaller(request, response);
         if (!uid)
             return;
-        const Json body = Json::parse(request.body, nullptr, false);
+        std::string_view text;
+        const Json body = parseUploadBody(request.body, text);
         if (!body.is_object()) {
             sendJson(response, 400, { { "success", false }, { "error", "INVALID_JSON" } });
             return;
@@ -723,7 +759,8 @@ void FakeOutsideServices::routeVault()
             sendJson(response, 400, { { "success", false }, { "error", "ZIP_REQUIRED" } });
             return;
         }
-        const std::string &text = encoded->get_ref<const std::string &>();
+        if (text.empty())
+            text = encoded->get_ref<const std::string &>();
         const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
             QByteArray::fromRawData(text.data(), qsizetype(text.size())), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded || !looksLikeZip(*decoded)) {
