@@ -37,7 +37,7 @@ more/domain                     more/domain core/utils core/models core/config
 more/presentation               core
 features/reports/services       core/database core/utils core/models core/config core/platform core/zip
 features/reports/data           core/database core/utils core/models core/config core/platform core/zip
-features/backup/data            core/database core/platform core/utils core/zip core/models core/config
+features/backup/data            core/database core/platform core/utils core/zip core/models core/config core/net
 features/inventory/presentation/bloc core/database core/models core/utils core/config core/platform
 features                        core
 '

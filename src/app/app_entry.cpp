@@ -17,6 +17,7 @@
 #include "core/theme/app_theme.h"
 #include "features/auth/data/auth_service.h"
 #include "features/auth/data/service_auth_session.h"
+#include "features/backup/data/vps_sync_repository.h"
 #include "more/data/migration_csv_extractor.h"
 #include "more/data/migration_staging_store.h"
 
@@ -102,6 +103,10 @@ StartupSteps productionStartupSteps()
         MigrationStagingStore::setAccountKeyProvider([] { return AuthService::instance().currentUserId(); });
         // Bills go to the AI gateway under the signed-in account's identity token.
         AIService::setIdTokenSource([] { return AuthService::instance().getFirebaseIdToken(); });
+        // The server vault keeps the signed-in account's backup, asked with a fresh token.
+        VpsSyncRepository::setAccountSource({ [] { return AuthService::instance().isLoggedIn(); },
+            [] { return AuthService::instance().uid(); }, [] { return AuthService::instance().userEmail(); },
+            [] { return AuthService::instance().getFirebaseIdToken(); } });
         AuthSession::setInstance(std::make_shared<ServiceAuthSession>(auth));
         AuthSession::instance().init();
     };

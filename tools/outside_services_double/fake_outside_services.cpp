@@ -1,5 +1,5 @@
-// Loopback doubles of the maker's backend, the hosted identity service, the postal lookup
-// and Gemini's generateContent.
+// Loopback doubles of the maker's backend (with its backup vault), the hosted identity
+// service, the postal lookup and Gemini's generateContent.
 #include "fake_outside_services.h"
 
 #include "pincode_directory.h"
@@ -7,11 +7,17 @@
 #include "core/config/config_values.h"
 
 #include <httplib.h>
+#include <openssl/evp.h>
 
+#include <QtCore/QByteArray>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 
@@ -38,6 +44,81 @@ std::string lower(std::string value)
     for (char &c : value)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return value;
+}
+
+// The vault's counts in the order it keeps them, with the table each one counts.
+struct VaultCount
+{
+    const char *key;
+    const char *table; // nullptr for the total
+};
+constexpr VaultCount kVaultCounts[]
+    = { { "totalRecords", nullptr }, { "itemsCount", "items" }, { "salesCount", "sales" },
+          { "batchesCount", "batches" }, { "partiesCount", "parties" }, { "doctorsCount", "doctors" } };
+
+// A whole, non-negative count, or -1.
+long long vaultCountOf(const Json &body, const char *key)
+{
+    const auto it = body.find(key);
+    if (it == body.end())
+        return 0;
+    if (it->is_number_unsigned())
+        return static_cast<long long>(it->get<unsigned long long>());
+    if (it->is_number_integer())
+        return it->get<long long>() >= 0 ? it->get<long long>() : -1;
+    return -1;
+}
+
+// A ZIP starts with a local file header and ends with its directory's end record.
+bool looksLikeZip(const QByteArray &bytes)
+{
+    if (!bytes.startsWith(QByteArrayLiteral("PK\x03\x04")))
+        return false;
+    const qsizetype tail = std::min<qsizetype>(bytes.size(), 22 + 65535);
+    return bytes.right(tail).lastIndexOf(QByteArrayLiteral("PK\x05\x06")) >= 0;
+}
+
+std::string sha256Of(const QByteArray &bytes)
+{
+    // OpenSSL's digest runs on the processor's SHA instructions: tens of megabytes in milliseconds.
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+    return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex().toStdString();
+}
+
+// The upload body, with the text of its "zipBase64" in `zipText` (pointing into `raw`, or
+// into the returned object). The generic parser would copy tens of megabytes of Base64
+// one character at a time, so the member is cut out first when it is a plain string
+// (Base64 has no escapes): the rest is parsed with an empty string in its place.
+Json parseUploadBody(const std::string &raw, std::string_view &zipText)
+{
+    zipText = {};
+    const size_t key = raw.find("\"zipBase64\"");
+    size_t at = key == std::string::npos ? key : raw.find_first_not_of(" \t\r\n", key + 11);
+    if (at != std::string::npos && raw[at] == ':')
+        at = raw.find_first_not_of(" \t\r\n", at + 1);
+    if (at != std::string::npos && raw[at] == '"') {
+        const size_t end = raw.find('"', at + 1);
+        if (end != std::string::npos && std::memchr(raw.data() + at + 1, '\\', end - at - 1) == nullptr) {
+            std::string rest = raw.substr(0, at + 1);
+            rest.append(raw, end, std::string::npos);
+            Json body = Json::parse(rest, nullptr, false);
+            const auto member = body.is_object() ? body.find("zipBase64") : body.end();
+            if (member != body.end() && member->is_string() && member->get_ref<const std::string &>().empty()) {
+                zipText = std::string_view(raw.data() + at + 1, end - at - 1);
+                return body;
+            }
+        }
+    }
+    Json body = Json::parse(raw, nullptr, false);
+    return body;
+}
+
+std::string utcNow()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
 }
 
 Json identityError(const std::string &message)
@@ -218,6 +299,34 @@ void FakeOutsideServices::setPincodeDirectory(std::shared_ptr<const PincodeDirec
     _pincodeDirectory = std::move(directory);
 }
 
+std::optional<FakeOutsideServices::VaultBackup> FakeOutsideServices::vaultBackup(const std::string &uid) const
+{
+    std::lock_guard lock(_mutex);
+    const auto it = _vault.find(uid);
+    if (it == _vault.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void FakeOutsideServices::setVaultBackup(const std::string &uid, const std::string &zip, const Json &counts)
+{
+    VaultBackup backup;
+    backup.zip = zip;
+    backup.counts = Json::object();
+    for (const VaultCount &count : kVaultCounts)
+        backup.counts[count.key] = std::max(0LL, vaultCountOf(counts, count.key));
+    backup.modifiedTime = utcNow();
+    backup.sha256 = sha256Of(QByteArray::fromStdString(zip));
+    std::lock_guard lock(_mutex);
+    _vault[uid] = std::move(backup);
+}
+
+size_t FakeOutsideServices::vaultSize() const
+{
+    std::lock_guard lock(_mutex);
+    return _vault.size();
+}
+
 void FakeOutsideServices::record(const httplib::Request &request)
 {
     Request seen;
@@ -229,6 +338,8 @@ void FakeOutsideServices::record(const httplib::Request &request)
     seen.authorization = request.get_header_value("Authorization");
     seen.contentType = request.get_header_value("Content-Type");
     seen.apiKeyHeader = request.get_header_value("x-goog-api-key");
+    for (const auto &[name, value] : request.headers)
+        seen.headers[lower(name)] = value;
     std::lock_guard lock(_mutex);
     _requests.push_back(seen);
 }
@@ -259,6 +370,15 @@ bool FakeOutsideServices::applyScript(const httplib::Request &request, httplib::
     if (reply->passThrough)
         return false;
     response.status = reply->status;
+    for (const auto &[name, value] : reply->headers)
+        response.set_header(name, value);
+    if (reply->dropConnection) {
+        // A body is announced, but the provider gives up before its first byte: the
+        // server closes the connection with the reply unfinished.
+        response.set_content_provider(
+            1024, reply->contentType, [](size_t, size_t, httplib::DataSink &) { return false; });
+        return true;
+    }
     response.set_content(reply->body, reply->contentType.c_str());
     return true;
 }
@@ -503,6 +623,8 @@ void FakeOutsideServices::route()
                     { "finishReason", "STOP" } } }) } });
     }));
 
+    routeVault();
+
     // ----- The hosted identity service -----
     auto keyAccepted = [](const httplib::Request &request) { return request.get_param_value("key") == apiKey; };
 
@@ -583,6 +705,156 @@ void FakeOutsideServices::route()
         const std::string message = "Number of pincode(s) found:" + std::to_string(offices.size());
         sendJson(response, 200,
             Json::array({ { { "Message", message }, { "Status", "Success" }, { "PostOffice", std::move(offices) } } }));
+    }));
+}
+
+std::optional<std::string> FakeOutsideServices::vaultCaller(
+    const httplib::Request &request, httplib::Response &response)
+{
+    std::lock_guard lock(_mutex);
+    const std::optional<std::string> caller = bearerUid(request);
+    if (!caller) {
+        sendJson(response, 401, { { "success", false }, { "error", "UNAUTHORIZED" } });
+        return std::nullopt;
+    }
+    std::string email;
+    for (const auto &[key, account] : _accounts) {
+        if (account.uid == *caller)
+            email = account.email;
+    }
+    // The shared stand-in owner is nobody's shop: it would be everybody's.
+    const std::string shop = request.get_header_value("X-Shop-Id");
+    const bool ownShop = !shop.empty() && shop != "local_default_user"
+        && (shop == *caller || (!email.empty() && lower(shop) == email));
+    if (!ownShop) {
+        sendJson(response, 403, { { "success", false }, { "error", "SHOP_MISMATCH" } });
+        return std::nullopt;
+    }
+    return caller;
+}
+
+void FakeOutsideServices::routeVault()
+{
+    auto wrap = [this](std::function<void(const httplib::Request &, httplib::Response &)> handler) {
+        return [this, handler](const httplib::Request &request, httplib::Response &response) {
+            record(request);
+            if (applyScript(request, response))
+                return;
+            handler(request, response);
+        };
+    };
+
+    _server->Post(vaultUploadPath, wrap([this](const auto &request, auto &response) {
+        const std::optional<std::string> uid = vaultCaller(request, response);
+        if (!uid)
+            return;
+        std::string_view text;
+        const Json body = parseUploadBody(request.body, text);
+        if (!body.is_object()) {
+            sendJson(response, 400, { { "success", false }, { "error", "INVALID_JSON" } });
+            return;
+        }
+        const auto encoded = body.find("zipBase64");
+        if (encoded == body.end() || !encoded->is_string()) {
+            sendJson(response, 400, { { "success", false }, { "error", "ZIP_REQUIRED" } });
+            return;
+        }
+        if (text.empty())
+            text = encoded->get_ref<const std::string &>();
+        const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+            QByteArray::fromRawData(text.data(), qsizetype(text.size())), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || !looksLikeZip(*decoded)) {
+            sendJson(response, 400, { { "success", false }, { "error", "NOT_A_ZIP" } });
+            return;
+        }
+        const std::string digest = sha256Of(*decoded);
+        const std::string announced = lower(request.get_header_value("X-Backup-SHA256"));
+        if (!announced.empty() && announced != digest) {
+            sendJson(response, 400, { { "success", false }, { "error", "DIGEST_MISMATCH" } });
+            return;
+        }
+        Json counts = Json::object();
+        for (const VaultCount &count : kVaultCounts) {
+            const long long value = vaultCountOf(body, count.key);
+            if (value < 0) {
+                sendJson(
+                    response, 400, { { "success", false }, { "error", "INVALID_COUNTS" }, { "field", count.key } });
+                return;
+            }
+            counts[count.key] = value;
+        }
+        const auto force = body.find("force");
+        const bool forced = force != body.end() && force->is_boolean() && force->get<bool>();
+
+        std::lock_guard lock(_mutex);
+        const auto existing = _vault.find(*uid);
+        if (existing != _vault.end() && !forced) {
+            for (const VaultCount &count : kVaultCounts) {
+                const long long before = existing->second.counts.value(count.key, 0LL);
+                const long long after = counts[count.key].get<long long>();
+                if (count.table && after < before) {
+                    sendJson(response, 409,
+                        { { "success", false }, { "error", "PER_TABLE_SHRINK_BLOCKED" }, { "table", count.table },
+                            { "existing", before }, { "incoming", after } });
+                    return;
+                }
+            }
+            const long long before = existing->second.counts.value("totalRecords", 0LL);
+            const long long after = counts["totalRecords"].get<long long>();
+            if (after < before) {
+                sendJson(response, 409,
+                    { { "success", false }, { "error", "BACKUP_SHRINK_BLOCKED" }, { "existingRecords", before },
+                        { "incomingRecords", after } });
+                return;
+            }
+        }
+        VaultBackup backup;
+        backup.zip = decoded.decoded.toStdString();
+        backup.counts = counts;
+        backup.modifiedTime = utcNow();
+        backup.sha256 = digest;
+        Json reply = { { "success", true }, { "storeId", *uid } };
+        for (const auto &[key, value] : counts.items())
+            reply[key] = value;
+        reply["size"] = backup.zip.size();
+        reply["sha256"] = digest;
+        reply["modifiedTime"] = backup.modifiedTime;
+        _vault[*uid] = std::move(backup);
+        sendJson(response, 200, reply);
+    }));
+
+    _server->Get(vaultMetaPath, wrap([this](const auto &request, auto &response) {
+        const std::optional<std::string> uid = vaultCaller(request, response);
+        if (!uid)
+            return;
+        std::lock_guard lock(_mutex);
+        const auto it = _vault.find(*uid);
+        if (it == _vault.end()) {
+            sendJson(response, 200, { { "exists", false }, { "storeId", *uid } });
+            return;
+        }
+        Json reply = { { "exists", true }, { "storeId", *uid } };
+        for (const auto &[key, value] : it->second.counts.items())
+            reply[key] = value;
+        reply["size"] = it->second.zip.size();
+        reply["sha256"] = it->second.sha256;
+        reply["modifiedTime"] = it->second.modifiedTime;
+        sendJson(response, 200, reply);
+    }));
+
+    _server->Get(vaultLatestPath, wrap([this](const auto &request, auto &response) {
+        const std::optional<std::string> uid = vaultCaller(request, response);
+        if (!uid)
+            return;
+        std::lock_guard lock(_mutex);
+        const auto it = _vault.find(*uid);
+        if (it == _vault.end()) {
+            sendJson(response, 404, { { "success", false }, { "error", "NO_BACKUP" } });
+            return;
+        }
+        response.status = 200;
+        response.set_header("X-Backup-SHA256", it->second.sha256);
+        response.set_content(it->second.zip, "application/zip");
     }));
 }
 

@@ -1,7 +1,7 @@
-// Loopback doubles of the maker's backend (with its AI bill gateway), the hosted identity
-// service, the postal PIN-code lookup and Gemini's generateContent: one cpp-httplib server
-// on 127.0.0.1 that speaks their reply shapes, keeps accounts in memory and can be told to
-// fail.
+// Loopback doubles of the maker's backend (with its AI bill gateway and its backup vault),
+// the hosted identity service, the postal PIN-code lookup and Gemini's generateContent: one
+// cpp-httplib server on 127.0.0.1 that speaks their reply shapes, keeps accounts and
+// backups in memory and can be told to fail.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -40,6 +40,9 @@ public:
         int delayMs = 0;
         int times = -1;
         bool passThrough = false;
+        std::vector<std::pair<std::string, std::string>> headers; // sent besides the content type
+        // Sends the status line and headers, then closes the connection without a body.
+        bool dropConnection = false;
     };
 
     struct Request
@@ -51,6 +54,17 @@ public:
         std::string authorization;
         std::string contentType;
         std::string apiKeyHeader; // x-goog-api-key
+        std::map<std::string, std::string> headers; // every header, names in lower case
+    };
+
+    // The one backup the vault keeps for an account.
+    struct VaultBackup
+    {
+        std::string zip;
+        // totalRecords, itemsCount, salesCount, batchesCount, partiesCount, doctorsCount
+        Json counts;
+        std::string modifiedTime; // ISO-8601, UTC
+        std::string sha256; // of `zip`, lower-case hex
     };
 
     static constexpr const char *apiKey = "test-web-api-key-0123456789abcdefghijkl";
@@ -62,6 +76,15 @@ public:
     }
     // The bill both answer by default: a supplier, an invoice header and three lines.
     static Json cannedBill();
+    // The backup vault's paths. Each wants "Authorization: Bearer <id token>" (401
+    // without a token the identity double issued) and "X-Shop-Id" naming that token's
+    // account by uid or e-mail (403 otherwise). The upload refuses, unless its "force" is
+    // true, to lower any table's count (409 PER_TABLE_SHRINK_BLOCKED) or the total (409
+    // BACKUP_SHRINK_BLOCKED); its "zipBase64" must be strict Base64 of a ZIP, and match
+    // the "X-Backup-SHA256" header when one is sent (400 otherwise).
+    static constexpr const char *vaultUploadPath = "/api/backup/upload";
+    static constexpr const char *vaultMetaPath = "/api/backup/meta";
+    static constexpr const char *vaultLatestPath = "/api/backup/latest";
 
     // Starts listening on 127.0.0.1, on `port` or (0) a free one. Throws
     // std::runtime_error when the port cannot be bound.
@@ -93,6 +116,12 @@ public:
     // the directory, when one is set, and are otherwise unknown.
     void setPincodeReply(const std::string &pin, const Json &reply);
     void setPincodeDirectory(std::shared_ptr<const PincodeDirectory> directory);
+    // The vault's backup for `uid`, or nothing.
+    std::optional<VaultBackup> vaultBackup(const std::string &uid) const;
+    // Stores `zip` for `uid` as an upload would, with the six counts of `counts` (missing
+    // ones 0) and the current time.
+    void setVaultBackup(const std::string &uid, const std::string &zip, const Json &counts);
+    size_t vaultSize() const; // how many accounts have a backup
 
 private:
     struct Account
@@ -115,6 +144,10 @@ private:
     std::string newCustomToken(const std::string &uid);
     std::optional<std::string> bearerUid(const httplib::Request &request);
     Json onboardingProfileLocked(const std::string &uid) const;
+    void routeVault();
+    // The caller's uid when its token and shop header name one account; otherwise
+    // answers 401 or 403 and gives nothing. Takes the lock itself.
+    std::optional<std::string> vaultCaller(const httplib::Request &request, httplib::Response &response);
 
     std::unique_ptr<httplib::Server> _server;
     std::thread _thread;
@@ -133,6 +166,7 @@ private:
     std::map<std::string, std::pair<bool, Json>> _onboarding; // uid -> (completed, profile)
     std::map<std::string, Json> _pincodes;
     std::shared_ptr<const PincodeDirectory> _pincodeDirectory;
+    std::map<std::string, VaultBackup> _vault; // by uid
     int _serial = 0;
 };
 

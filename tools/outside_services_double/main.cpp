@@ -1,12 +1,13 @@
-// outside_services_double: the maker's backend (with its AI bill gateway), the hosted
-// identity service, the postal PIN-code lookup and Gemini's generateContent, as one loopback
-// server for trying the application out.
+// outside_services_double: the maker's backend (with its AI bill gateway and its backup
+// vault), the hosted identity service, the postal PIN-code lookup and Gemini's
+// generateContent, as one loopback server for trying the application out.
 //
 //   outside_services_double [--port N] [--pincodes FILE]
 //
 // Prints its base address on the first line of standard output, then runs until it is
 // stopped. The postal lookup answers from the all-India PIN-code directory in the
-// checkout (data/pincode_directory.tsv.gz), or from FILE. Accounts live in memory; the one-time codes it "mails" are
+// checkout (data/pincode_directory.tsv.gz), or from FILE. Accounts and the vault's backups (one per account) live in
+// memory; the one-time codes it "mails" are
 // printed on standard error. Point the application at it with the environment variables TARVELLO_BACKEND_BASE_URL,
 // TARVELLO_IDENTITY_AUTH_HOST, TARVELLO_IDENTITY_TOKEN_HOST, TARVELLO_PINCODE_BASE_URL, TARVELLO_GEMINI_BASE_URL (all
 // the printed address), TARVELLO_NETWORK_ALLOW_LOOPBACK_HTTP=true and

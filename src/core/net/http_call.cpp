@@ -20,6 +20,7 @@ struct Exchange
     QPromise<HttpResponse> promise;
     bool settled = false;
     bool timedOut = false;
+    bool tooLarge = false;
 
     // The manager going away takes its replies, and with them the last holders of
     // this exchange: the caller still gets an answer.
@@ -73,16 +74,36 @@ QFuture<HttpResponse> sendHttp(QNetworkAccessManager &manager, const HttpRequest
         timer->start(request.timeoutMs);
     }
 
+    if (request.maxResponseBytes > 0) {
+        const qint64 limit = request.maxResponseBytes;
+        QObject::connect(
+            reply, &QNetworkReply::downloadProgress, reply, [exchange, reply, limit](qint64 received, qint64 total) {
+                if (received > limit || total > limit) {
+                    exchange->tooLarge = true;
+                    reply->abort();
+                }
+            });
+    }
+
     QObject::connect(reply, &QNetworkReply::finished, reply, [exchange, reply] {
         HttpResponse response;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        // A status came, but the connection broke before the body was whole.
+        const bool cutOff = reply->error() >= QNetworkReply::ConnectionRefusedError
+            && reply->error() <= QNetworkReply::UnknownNetworkError;
         if (exchange->timedOut) {
             response.timedOut = true;
             response.error = QStringLiteral("The request timed out");
+        } else if (exchange->tooLarge) {
+            response.tooLarge = true;
+            response.error = QStringLiteral("The reply was larger than allowed");
+        } else if (status.isValid() && status.toInt() > 0 && cutOff) {
+            response.error = QStringLiteral("The connection closed before the reply was complete");
         } else if (status.isValid() && status.toInt() > 0) {
             response.replied = true;
             response.status = status.toInt();
             response.body = reply->readAll();
+            response.headers = reply->rawHeaderPairs();
         } else {
             // Qt may quote the address, and a query can carry an API key: never pass it on.
             response.error
@@ -92,6 +113,15 @@ QFuture<HttpResponse> sendHttp(QNetworkAccessManager &manager, const HttpRequest
         reply->deleteLater();
     });
     return future;
+}
+
+QByteArray HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
 }
 
 QUrl joinUrl(const QString &base, const QString &path)

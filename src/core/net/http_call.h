@@ -23,6 +23,9 @@ struct HttpRequest
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     int timeoutMs = 0; // 0: no time-out
+    // The largest reply body taken; a longer (or longer announced) one is abandoned and
+    // comes back with `tooLarge`. 0: no limit.
+    qint64 maxResponseBytes = 0;
 };
 
 struct HttpResponse
@@ -32,12 +35,17 @@ struct HttpResponse
     int status = 0;
     QByteArray body;
     QString error; // why no reply came, for messages (never carries request data)
+    bool tooLarge = false; // abandoned past `maxResponseBytes`
+    QList<std::pair<QByteArray, QByteArray>> headers; // of a reply, as sent
+
+    // The value of the reply header `name` (any case), or empty.
+    QByteArray header(const QByteArray &name) const;
 };
 
 // Sends `request` on `manager`'s thread (the caller's). The future always finishes
-// with a response, never with an exception: a transport failure, an invalid address
-// and the time-out come back with `replied` false. The time-out counts from sending
-// to the whole reply.
+// with a response, never with an exception: a transport failure, an invalid address,
+// the time-out, a reply past its size limit and one cut off before its end come back
+// with `replied` false. The time-out counts from sending to the whole reply.
 QFuture<HttpResponse> sendHttp(QNetworkAccessManager &manager, const HttpRequest &request);
 
 // `base` (trailing slashes dropped) followed by `path`; an empty base gives an empty URL.

@@ -9,7 +9,7 @@ namespace tarvello::backup {
 
 namespace {
 
-const QVariant kNull;
+const QVariant kUnsetValue;
 
 QString quoted(const QString &identifier)
 {
@@ -84,7 +84,7 @@ void TableWriter::put(int column, QVariant value)
 
 const QVariant &TableWriter::value(int column) const
 {
-    return column >= 0 && _state[std::size_t(column)] != State::Unset ? _values[std::size_t(column)] : kNull;
+    return column >= 0 && _state[std::size_t(column)] != State::Unset ? _values[std::size_t(column)] : kUnsetValue;
 }
 
 bool TableWriter::storedValue(const nlohmann::json &value, QVariant *out)

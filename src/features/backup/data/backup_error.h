@@ -1,0 +1,42 @@
+// The failure of a backup or sync step, with the text form the backup screens show.
+#pragma once
+
+#include <QtCore/QString>
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace tarvello {
+
+// what() is the message alone; textForm() is what a screen or a status line shows: the
+// message behind the prefix of its kind. Plain failures read "Exception: …", state
+// failures (nobody signed in, nothing confirmed) "Bad state: …"; failures that describe
+// themselves (a time-out, a network failure) have no prefix. Other kinds (the Drive
+// sign-in's, say) derive and pass their own prefix.
+class BackupError : public std::runtime_error
+{
+public:
+    static BackupError plain(const QString &message) { return BackupError(QStringLiteral("Exception: "), message); }
+    static BackupError state(const QString &message) { return BackupError(QStringLiteral("Bad state: "), message); }
+    static BackupError described(const QString &message) { return BackupError(QString(), message); }
+
+    QString message() const { return QString::fromUtf8(what()); }
+    QString textForm() const { return _prefix + message(); }
+    bool isStateError() const { return _prefix == QLatin1String("Bad state: "); }
+
+protected:
+    BackupError(QString prefix, const QString &message)
+        : std::runtime_error(message.toStdString())
+        , _prefix(std::move(prefix))
+    { }
+
+private:
+    QString _prefix;
+};
+
+// The text form of any failure a backup step may pass on: a BackupError's own, else the
+// failure's description (what()), else "Unknown error".
+QString backupFailureText(const std::exception_ptr &failure);
+
+} // namespace tarvello
