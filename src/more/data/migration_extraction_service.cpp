@@ -30,9 +30,6 @@ namespace stage2_run {
 using namespace migration_stage2;
 
 constexpr qint64 kHeadBytes = 16384;
-constexpr qint64 kWholeReadLimit = qint64(256) << 20;
-// Above this a file is beyond what the register and Tally readers take in memory; it streams.
-constexpr qint64 kInMemoryTextLimit = qint64(64) << 20;
 
 const QString kStaged = QStringLiteral("staged");
 const QString kPartial = QStringLiteral("partial");
@@ -274,8 +271,8 @@ void ExtractionRun::handleFile(const SourceFile &file, const QString &resolvedLo
     const bool tally = format == QLatin1String("XML")
         && (_sourceName.toLower().contains(QLatin1String("tally"))
             || lowerUtf8(head).contains(QLatin1String("tallymessage")));
-    const bool large = size > kWholeReadLimit;
-    const bool beyondInMemoryText = size > kInMemoryTextLimit;
+    const bool large = size > _options.wholeReadLimitBytes;
+    const bool beyondInMemoryText = size > _options.inMemoryTextLimitBytes;
     bool streamed = false;
     if (format == QLatin1String("SQLite") || format == QLatin1String("DBF") || format == QLatin1String("JSON Lines"))
         streamed = true;
@@ -294,8 +291,9 @@ void ExtractionRun::handleFile(const SourceFile &file, const QString &resolvedLo
     }
     if (large) {
         const QString message = file.relativePath + QStringLiteral(" was identified as ") + format
-            + QStringLiteral(" but is larger than the safe reader limit (256 MiB). Only source-file evidence was "
-                             "retained.");
+            + QStringLiteral(" but is larger than the safe reader limit (")
+            + QString::number(_options.wholeReadLimitBytes >> 20)
+            + QStringLiteral(" MiB). Only source-file evidence was retained.");
         _warnings << message;
         finishEvidenceRoute(file, format, size, head, modified, path, message, 1, 0, { message });
         return;

@@ -18,6 +18,11 @@ struct MigrationExtractionOptions
 {
     // Files handled in one run; the rest wait for the next run.
     int maxFilesPerRun = 20000;
+    // The largest file read whole into memory; larger ones stream or keep evidence only.
+    qint64 wholeReadLimitBytes = qint64(256) << 20;
+    // Delimited text and Tally XML above this stream: the register and Tally readers refuse
+    // more text than this in memory.
+    qint64 inMemoryTextLimitBytes = qint64(64) << 20;
     // Asked before each file and each hand-over to the store; true stops the run there.
     std::function<bool()> stopRequested;
 };

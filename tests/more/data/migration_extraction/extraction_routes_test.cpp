@@ -262,5 +262,44 @@ TEST_F(ExtractionRoutesTest, LargeJsonObjectKeepsEvidence)
     EXPECT_EQ(jobStatus(job), QStringLiteral("extraction_partial"));
 }
 
+TEST_F(ExtractionRoutesTest, RegistersAndTallyBeyondTheInMemoryLimitStreamEveryRow)
+{
+    QByteArray sales("Invoice No;Date;Party Name;Item Name;Qty;Rate\n");
+    for (int i = 0; i < 120; ++i)
+        sales += QStringLiteral("S%1;13/04/2024;Ravi;Soap;2;30\n").arg(i).toUtf8();
+    writeSource(QStringLiteral("sales.csv"), sales);
+    QString messages;
+    for (int i = 0; i < 40; ++i)
+        messages += QStringLiteral("<TALLYMESSAGE><LEDGER NAME=\"Party %1\"><PARENT>Sundry Debtors</PARENT></LEDGER>"
+                                   "</TALLYMESSAGE>")
+                        .arg(i);
+    writeSource(QStringLiteral("masters.xml"), tallyEnvelope(messages));
+    const SavedJob job = saveScan({ QStringLiteral("masters.xml"), QStringLiteral("sales.csv") });
+    MigrationExtractionOptions small;
+    small.inMemoryTextLimitBytes = 1024;
+    const MigrationExtractionResult result = extract(job, QStringLiteral("Duruda"), small);
+    EXPECT_EQ(result.status, QStringLiteral("complete")) << result.warnings.join(u'\n').toStdString();
+
+    const MigrationStagingRow csv = fileRow(job, QStringLiteral("sales.csv"));
+    EXPECT_EQ(csv.value(QStringLiteral("parse_status")).toString(), QStringLiteral("staged"));
+    EXPECT_EQ(csv.value(QStringLiteral("format")).toString(), QStringLiteral("Delimited text"));
+    EXPECT_EQ(csv.value(QStringLiteral("records_found")).toLongLong(), 120);
+    // Read with the guessed delimiter: six named columns, not one.
+    const QString raw = store()
+                            .database()
+                            ->scalar(QStringLiteral("SELECT raw_payload_json FROM staged_records WHERE "
+                                                    "source_file_id = ? LIMIT 1"),
+                                { job.fileId(QStringLiteral("sales.csv")) })
+                            .toString();
+    EXPECT_NE(raw.indexOf(QStringLiteral("Party Name")), -1) << raw.toStdString();
+
+    const MigrationStagingRow tally = fileRow(job, QStringLiteral("masters.xml"));
+    EXPECT_EQ(tally.value(QStringLiteral("parse_status")).toString(), QStringLiteral("staged"));
+    EXPECT_EQ(tally.value(QStringLiteral("format")).toString(), QStringLiteral("Tally XML"));
+    // The Tally element names, though the source is not Tally: one record per LEDGER.
+    EXPECT_EQ(tally.value(QStringLiteral("records_found")).toLongLong(), 40);
+    EXPECT_EQ(store().stagedRecordCount(job.jobId), 160);
+}
+
 } // namespace
 } // namespace tarvello::test
