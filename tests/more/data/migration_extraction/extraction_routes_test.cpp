@@ -259,6 +259,8 @@ TEST_F(ExtractionRoutesTest, LargeJsonObjectKeepsEvidence)
     EXPECT_EQ(typeCounts(job, QStringLiteral("object.json")).value(QStringLiteral("raw_file_evidence")), 1);
     EXPECT_EQ(result.status, QStringLiteral("partial"));
     EXPECT_EQ(result.filesUnsupported, 1);
+    // Nothing was parsed, yet the evidence makes the run partial rather than failed.
+    EXPECT_EQ(result.filesParsed, 0);
     EXPECT_EQ(jobStatus(job), QStringLiteral("extraction_partial"));
 }
 
