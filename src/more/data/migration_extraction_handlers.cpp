@@ -53,7 +53,7 @@ std::optional<QString> keyText(const JsonMap &value)
 
 } // namespace
 
-QString guessDelimitedDelimiter(QByteArrayView head, const QString &extensionLower)
+QString _guessDelimitedDelimiter(QByteArrayView head, const QString &extensionLower)
 {
     if (extensionLower == QLatin1String(".tsv"))
         return QStringLiteral("\t");
@@ -85,7 +85,7 @@ QString guessDelimitedDelimiter(QByteArrayView head, const QString &extensionLow
     return best.isEmpty() ? QStringLiteral(",") : best;
 }
 
-std::optional<double> number(const JsonMap &value)
+std::optional<double> _number(const JsonMap &value)
 {
     if (value.is_number()) {
         const double real = value.get<double>();
@@ -104,7 +104,7 @@ std::optional<double> number(const JsonMap &value)
     return ok && std::isfinite(real) ? std::optional<double>(real) : std::nullopt;
 }
 
-QString canonicalTallyRecordType(const QString &groupName)
+QString _canonicalTallyRecordType(const QString &groupName)
 {
     static const QHash<QString, QString> known = {
         { QStringLiteral("items"), QStringLiteral("item") },
@@ -129,7 +129,7 @@ QString canonicalTallyRecordType(const QString &groupName)
     return type;
 }
 
-MigrationRecordList prepareTallyRecords(const MigrationRecordList &records)
+MigrationRecordList _prepareTallyRecords(const MigrationRecordList &records)
 {
     MigrationRecordList prepared;
     prepared.reserve(records.size());
@@ -138,13 +138,13 @@ MigrationRecordList prepareTallyRecords(const MigrationRecordList &records)
         const JsonMap &normalized = member(record, staged_keys::normalized);
         for (const char *key :
             { staged_keys::grossAmount, staged_keys::discountAmount, staged_keys::amountPaid, staged_keys::reridarDue })
-            copy[key] = numberOrNull(number(member(normalized, key)));
+            copy[key] = numberOrNull(_number(member(normalized, key)));
         prepared.push_back(std::move(copy));
     }
     return prepared;
 }
 
-MigrationRecordList prepareCsvRecords(const MigrationRecordList &records, QSet<QString> &seenDocumentKeys)
+MigrationRecordList _prepareCsvRecords(const MigrationRecordList &records, QSet<QString> &seenDocumentKeys)
 {
     MigrationRecordList prepared;
     prepared.reserve(records.size());
@@ -158,15 +158,15 @@ MigrationRecordList prepareCsvRecords(const MigrationRecordList &records, QSet<Q
         JsonMap copy = record;
         copy[staged_keys::sourceDocumentKey] = documentKey ? toJson(*documentKey) : JsonMap(nullptr);
 
-        std::optional<double> gross = number(member(normalized, "taxable_amount"));
+        std::optional<double> gross = _number(member(normalized, "taxable_amount"));
         if (!gross) {
-            const std::optional<double> rate = number(member(normalized, "rate"));
-            const std::optional<double> quantity = number(member(normalized, "quantity"));
+            const std::optional<double> rate = _number(member(normalized, "rate"));
+            const std::optional<double> quantity = _number(member(normalized, "quantity"));
             if (rate && quantity)
                 gross = *rate * *quantity;
         }
         copy[staged_keys::grossAmount] = numberOrNull(gross);
-        copy[staged_keys::discountAmount] = numberOrNull(number(member(normalized, "discount_amount")));
+        copy[staged_keys::discountAmount] = numberOrNull(_number(member(normalized, "discount_amount")));
         if (!record.is_object() || !record.contains(staged_keys::taxAmount))
             copy[staged_keys::taxAmount] = member(normalized, staged_keys::taxAmount);
 
@@ -178,16 +178,16 @@ MigrationRecordList prepareCsvRecords(const MigrationRecordList &records, QSet<Q
         std::optional<double> grandTotal;
         if (firstOfDocument) {
             for (const char *key : { "grand_total", "invoice_total", "source_total" }) {
-                grandTotal = number(member(normalized, key));
+                grandTotal = _number(member(normalized, key));
                 if (grandTotal)
                     break;
             }
         }
         copy[staged_keys::sourceGrandTotal] = numberOrNull(grandTotal);
         copy[staged_keys::amountPaid]
-            = firstOfDocument ? numberOrNull(number(member(normalized, staged_keys::amountPaid))) : JsonMap(nullptr);
+            = firstOfDocument ? numberOrNull(_number(member(normalized, staged_keys::amountPaid))) : JsonMap(nullptr);
         copy[staged_keys::reridarDue]
-            = firstOfDocument ? numberOrNull(number(member(normalized, staged_keys::reridarDue))) : JsonMap(nullptr);
+            = firstOfDocument ? numberOrNull(_number(member(normalized, staged_keys::reridarDue))) : JsonMap(nullptr);
         copy[staged_keys::normalized] = normalized;
         prepared.push_back(std::move(copy));
     }
@@ -232,7 +232,7 @@ MigrationRecordList csvSourceTotalObservations(
     return observations;
 }
 
-QString unsupportedReason(const QString &extensionLower, const QString &sourceName)
+QString _unsupportedReason(const QString &extensionLower, const QString &sourceName)
 {
     const QString &e = extensionLower;
     if (e == QLatin1String(".vyb"))
@@ -271,7 +271,7 @@ QString headerHexPrefix(QByteArrayView head)
     return QString::fromLatin1(prefix.toByteArray().toHex(' '));
 }
 
-StreamingFileResult extractStreamingSourceFile(const QString &format, const QString &jobId, const QString &fileId,
+StreamingFileResult _extractStreamingSourceFile(const QString &format, const QString &jobId, const QString &fileId,
     const QString &relativePath, const QStringList &xmlElementNames, const QString &fullPath, qint64 startOffset,
     MigrationStagingStore &store, const HandOverGate &gate)
 {
@@ -297,7 +297,7 @@ StreamingFileResult extractStreamingSourceFile(const QString &format, const QStr
         if (file.open(QIODevice::ReadOnly))
             head = file.read(kDelimiterGuessBytes);
         file.close();
-        const QString delimiter = guessDelimitedDelimiter(head, winpath::extension(winpath::fileName(relativePath)));
+        const QString delimiter = _guessDelimitedDelimiter(head, winpath::extension(winpath::fileName(relativePath)));
         result = extractDelimitedTextFile(delimiter, persistChunk, relativePath, fullPath, startOffset);
     } else if (format == QLatin1String("XML")) {
         result = extractXmlRecordElements(persistChunk, xmlElementNames, relativePath, fullPath, startOffset);
@@ -307,7 +307,7 @@ StreamingFileResult extractStreamingSourceFile(const QString &format, const QStr
     return StreamingFileResult { staged, result.recordsSkipped, result.partial, result.warnings };
 }
 
-qint64 stageOpaqueFileEvidence(const QString &format, const QString &jobId, qint64 fileSize, QByteArrayView head,
+qint64 _stageOpaqueFileEvidence(const QString &format, const QString &jobId, qint64 fileSize, QByteArrayView head,
     const QString &relativePath, const QString &fileId, const QString &modifiedAtUtc, const QString &fullPath,
     MigrationStagingStore &store, const QString &warning, const HandOverGate &gate)
 {

@@ -43,23 +43,23 @@ inline constexpr qint64 kHeaderEvidenceBytes = 64;
 // with the dot): tab for ".tsv"; else the candidate (comma, semicolon, vertical bar, tab) with
 // the same non-zero count on each of the first 6 non-blank lines, the highest count winning
 // and the earlier candidate on a tie; comma when fewer than 2 such lines or none qualifies.
-QString guessDelimitedDelimiter(QByteArrayView head, const QString &extensionLower);
+QString _guessDelimitedDelimiter(QByteArrayView head, const QString &extensionLower);
 
 // A number from a record value: numbers as they are; text trimmed, with "," and "₹" removed,
 // read as a plain decimal; anything else gives nothing.
-std::optional<double> number(const JsonMap &value);
+std::optional<double> _number(const JsonMap &value);
 
 // The staged record type of a Tally group ("purchasesItems" -> "purchase_line"; other names
 // have each capital made "_" and lower case).
-QString canonicalTallyRecordType(const QString &groupName);
+QString _canonicalTallyRecordType(const QString &groupName);
 
 // Copies of the Tally records with the four amounts read from their `normalized` map.
-MigrationRecordList prepareTallyRecords(const MigrationRecordList &records);
+MigrationRecordList _prepareTallyRecords(const MigrationRecordList &records);
 
 // The register records with their document key, gross and discount amounts, tax, and the
 // document totals and payments on the first record of each document only. `seenDocumentKeys`
 // is the file's set, filled as documents are met.
-MigrationRecordList prepareCsvRecords(const MigrationRecordList &records, QSet<QString> &seenDocumentKeys);
+MigrationRecordList _prepareCsvRecords(const MigrationRecordList &records, QSet<QString> &seenDocumentKeys);
 
 // One observation record per distinct (document key, label, value) of the register's explicit
 // totals, in order.
@@ -67,7 +67,7 @@ MigrationRecordList csvSourceTotalObservations(
     const std::vector<MigrationCsvSourceTotalEvidence> &totals, const QString &relativePath);
 
 // Why a file without records was not interpreted, by its extension (lower case, with the dot).
-QString unsupportedReason(const QString &extensionLower, const QString &sourceName);
+QString _unsupportedReason(const QString &extensionLower, const QString &sourceName);
 
 // The first 64 bytes as two-digit lower-case hexadecimal numbers separated by single spaces.
 QString headerHexPrefix(QByteArrayView head);
@@ -83,14 +83,14 @@ struct StreamingFileResult
 
 // Streams `fullPath` through the reader of `format` ("SQLite", "DBF", "JSON Lines", "JSON",
 // "Delimited text", "XML") from `startOffset`, each chunk staged with its checkpoint.
-StreamingFileResult extractStreamingSourceFile(const QString &format, const QString &jobId, const QString &fileId,
+StreamingFileResult _extractStreamingSourceFile(const QString &format, const QString &jobId, const QString &fileId,
     const QString &relativePath, const QStringList &xmlElementNames, const QString &fullPath, qint64 startOffset,
     MigrationStagingStore &store, const HandOverGate &gate);
 
 // Keeps the evidence of a file no reader interprets: a byte-exact copy (resumed from the
 // checkpoint's byte count), a header record and, when the file still matches the copy, its
 // printable-text fragments (else a verification record). Returns the rows newly staged.
-qint64 stageOpaqueFileEvidence(const QString &format, const QString &jobId, qint64 fileSize, QByteArrayView head,
+qint64 _stageOpaqueFileEvidence(const QString &format, const QString &jobId, qint64 fileSize, QByteArrayView head,
     const QString &relativePath, const QString &fileId, const QString &modifiedAtUtc, const QString &fullPath,
     MigrationStagingStore &store, const QString &warning, const HandOverGate &gate);
 

@@ -220,7 +220,7 @@ void ExtractionRun::finishEvidenceRoute(const SourceFile &file, const QString &f
     const QByteArray &head, const QString &modified, const QString &path, const QString &message, qint64 found,
     qint64 skipped, const QStringList &fileWarnings)
 {
-    _recordsStaged += stageOpaqueFileEvidence(
+    _recordsStaged += _stageOpaqueFileEvidence(
         format, _jobId, size, head, file.relativePath, file.id, modified, path, _store, message, [this] { gate(); });
     _store.updateSourceFileParseState(format, found, skipped, file.id, kUnsupported, fileWarnings);
     ++_filesUnsupported;
@@ -231,7 +231,7 @@ void ExtractionRun::streamFile(const SourceFile &file, const QString &readerForm
     const QStringList &xmlNames, const QString &path)
 {
     const qint64 start = _store.sourceFileCheckpointOffset(_jobId, file.id);
-    StreamingFileResult streamed = extractStreamingSourceFile(
+    StreamingFileResult streamed = _extractStreamingSourceFile(
         readerFormat, _jobId, file.id, file.relativePath, xmlNames, path, start, _store, [this] { gate(); });
     _recordsStaged += streamed.recordsStaged;
     if (readerFormat == QLatin1String("SQLite") && QFile::exists(path + QStringLiteral("-wal"))) {
@@ -314,7 +314,7 @@ void ExtractionRun::handleFile(const SourceFile &file, const QString &resolvedLo
         }
         MigrationRecordGroups groups;
         for (const MigrationRecordGroups::Group &group : tallyResult.recordGroups.groups())
-            groups.addAll(canonicalTallyRecordType(group.first), prepareTallyRecords(group.second));
+            groups.addAll(_canonicalTallyRecordType(group.first), _prepareTallyRecords(group.second));
         _recordsStaged += _store.stageRecordGroups(groups, _jobId, file.id);
         _store.updateSourceFileParseState(writtenFormat, tallyResult.recordCount(), tallyResult.skipped, file.id,
             tallyResult.skipped > 0 ? kPartial : kStaged, distinct(tallyResult.warnings));
@@ -344,7 +344,7 @@ void ExtractionRun::handleFile(const SourceFile &file, const QString &resolvedLo
             return;
         }
         QSet<QString> seenDocuments;
-        const MigrationRecordList prepared = prepareCsvRecords(csv.records, seenDocuments);
+        const MigrationRecordList prepared = _prepareCsvRecords(csv.records, seenDocuments);
         _recordsStaged += _store.stageDocumentRecords(_jobId, csv.recordType, prepared, file.id);
         bool unlinkedTotal = false;
         if (!csv.sourceTotals.empty()) {
@@ -372,14 +372,14 @@ void ExtractionRun::handleFile(const SourceFile &file, const QString &resolvedLo
     if (generic.records.empty()) {
         QString reason = generic.warnings.join(u' ');
         if (generic.warnings.isEmpty())
-            reason = unsupportedReason(winpath::extension(winpath::fileName(file.relativePath)), _sourceName);
+            reason = _unsupportedReason(winpath::extension(winpath::fileName(file.relativePath)), _sourceName);
         _warnings << file.relativePath + QStringLiteral(": ") + reason;
         finishEvidenceRoute(file, generic.format, size, head, modified, path, reason, 1, 0, { reason });
         return;
     }
     _recordsStaged += _store.stageDocumentRecords(_jobId, generic.recordType, generic.records, file.id);
     if (generic.format == QLatin1String("ZIP archive") && generic.skipped > 0)
-        _recordsStaged += stageOpaqueFileEvidence(QStringLiteral("ZIP archive with unresolved members"), _jobId, size,
+        _recordsStaged += _stageOpaqueFileEvidence(QStringLiteral("ZIP archive with unresolved members"), _jobId, size,
             head, file.relativePath, file.id, modified, path, _store,
             QStringLiteral("Some archive members were not interpreted. The complete archive was preserved for later "
                            "format-specific processing."),

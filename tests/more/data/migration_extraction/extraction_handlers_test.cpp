@@ -27,13 +27,13 @@ TEST(ExtractionHandlers, DelimiterGuess)
         { "a,b;c;d\n1,2;3;4\n", QStringLiteral(".csv"), QStringLiteral(";") }, // the higher count wins
     };
     for (const Case &c : cases)
-        EXPECT_EQ(guessDelimitedDelimiter(c.head, c.extension), c.delimiter) << c.head.toStdString();
+        EXPECT_EQ(_guessDelimitedDelimiter(c.head, c.extension), c.delimiter) << c.head.toStdString();
 
     // Only the first 6 non-blank lines count: a seventh that breaks the pattern changes nothing.
     QByteArray six;
     for (int i = 0; i < 6; ++i)
         six += "x;y\n";
-    EXPECT_EQ(guessDelimitedDelimiter(QByteArray(six + "x;y;z\n"), QStringLiteral(".csv")), QStringLiteral(";"));
+    EXPECT_EQ(_guessDelimitedDelimiter(QByteArray(six + "x;y;z\n"), QStringLiteral(".csv")), QStringLiteral(";"));
 }
 
 TEST(ExtractionHandlers, NumbersFromValues)
@@ -53,7 +53,7 @@ TEST(ExtractionHandlers, NumbersFromValues)
         { JsonMap(nullptr), std::nullopt },
     };
     for (const auto &[value, expected] : cases)
-        EXPECT_EQ(number(value), expected) << value.dump();
+        EXPECT_EQ(_number(value), expected) << value.dump();
 }
 
 TEST(ExtractionHandlers, TallyGroupTypes)
@@ -71,14 +71,14 @@ TEST(ExtractionHandlers, TallyGroupTypes)
         { QStringLiteral("costCentreList"), QStringLiteral("cost_centre_list") },
     };
     for (const auto &[group, type] : cases)
-        EXPECT_EQ(canonicalTallyRecordType(group), type) << group.toStdString();
+        EXPECT_EQ(_canonicalTallyRecordType(group), type) << group.toStdString();
 }
 
 TEST(ExtractionHandlers, TallyAmountsComeFromTheNormalizedMap)
 {
     JsonMap record = JsonMap::parse(R"({"source_locator":"VOUCHER[1]","gross_amount":5,
         "normalized":{"gross_amount":"1,000.00","amount_paid":250}})");
-    const MigrationRecordList prepared = prepareTallyRecords({ record });
+    const MigrationRecordList prepared = _prepareTallyRecords({ record });
     ASSERT_EQ(prepared.size(), 1u);
     EXPECT_EQ(prepared[0]["gross_amount"], 1000.0);
     EXPECT_EQ(prepared[0]["amount_paid"], 250.0);
@@ -100,7 +100,7 @@ TEST(ExtractionHandlers, CsvRecordsCarryDocumentTotalsOnTheirFirstLineOnly)
         JsonMap::parse(R"({"source_locator":"row:5","source_document_key":"S9"})"),
     };
     QSet<QString> seen;
-    const MigrationRecordList prepared = prepareCsvRecords(records, seen);
+    const MigrationRecordList prepared = _prepareCsvRecords(records, seen);
     ASSERT_EQ(prepared.size(), 5u);
     struct Expect
     {
@@ -156,17 +156,17 @@ TEST(ExtractionHandlers, SourceTotalsBecomeOneObservationEach)
 TEST(ExtractionHandlers, UnsupportedReasonsByExtension)
 {
     EXPECT_TRUE(
-        unsupportedReason(QStringLiteral(".vyb"), QStringLiteral("Duruda")).startsWith(QStringLiteral("Duruda .vyb")));
+        _unsupportedReason(QStringLiteral(".vyb"), QStringLiteral("Duruda")).startsWith(QStringLiteral("Duruda .vyb")));
     for (const QString &ext : { QStringLiteral(".900"), QStringLiteral(".tbk"), QStringLiteral(".bak") })
-        EXPECT_TRUE(unsupportedReason(ext, QStringLiteral("Tally")).startsWith(QStringLiteral("Tally backup bytes")));
+        EXPECT_TRUE(_unsupportedReason(ext, QStringLiteral("Tally")).startsWith(QStringLiteral("Tally backup bytes")));
     for (const QString &ext : { QStringLiteral(".db"), QStringLiteral(".sqlite"), QStringLiteral(".sqlite3") })
-        EXPECT_TRUE(unsupportedReason(ext, {}).startsWith(QStringLiteral("SQLite was read-only")));
-    EXPECT_TRUE(unsupportedReason(QStringLiteral(".viv"), {}).startsWith(QStringLiteral("The .viv suffix")));
-    EXPECT_TRUE(unsupportedReason(QStringLiteral(".dbf"), {}).startsWith(QStringLiteral("DBF was recognized")));
-    EXPECT_TRUE(unsupportedReason(QStringLiteral(".xls"), {}).startsWith(QStringLiteral("Legacy XLS")));
-    EXPECT_TRUE(unsupportedReason(QStringLiteral(".xlsx"), {}).startsWith(QStringLiteral("XLSX was recognized")));
-    EXPECT_TRUE(unsupportedReason(QStringLiteral(".pdf"), {}).startsWith(QStringLiteral("PDF bytes")));
-    EXPECT_EQ(unsupportedReason(QStringLiteral(".bin"), {}),
+        EXPECT_TRUE(_unsupportedReason(ext, {}).startsWith(QStringLiteral("SQLite was read-only")));
+    EXPECT_TRUE(_unsupportedReason(QStringLiteral(".viv"), {}).startsWith(QStringLiteral("The .viv suffix")));
+    EXPECT_TRUE(_unsupportedReason(QStringLiteral(".dbf"), {}).startsWith(QStringLiteral("DBF was recognized")));
+    EXPECT_TRUE(_unsupportedReason(QStringLiteral(".xls"), {}).startsWith(QStringLiteral("Legacy XLS")));
+    EXPECT_TRUE(_unsupportedReason(QStringLiteral(".xlsx"), {}).startsWith(QStringLiteral("XLSX was recognized")));
+    EXPECT_TRUE(_unsupportedReason(QStringLiteral(".pdf"), {}).startsWith(QStringLiteral("PDF bytes")));
+    EXPECT_EQ(_unsupportedReason(QStringLiteral(".bin"), {}),
         QStringLiteral("No verified read-only parser is enabled for this file format."));
 }
 
