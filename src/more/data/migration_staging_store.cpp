@@ -21,6 +21,15 @@ QMutex settingsMutex;
 MigrationStagingStore::AccountKeyProvider keyProvider;
 QString folderOverride;
 
+// The identity pin of the calling thread (IdentityPin).
+struct ThreadPin
+{
+    bool active = false;
+    QString accountKey;
+    std::shared_ptr<sqlite::Database> database;
+};
+thread_local ThreadPin threadPin;
+
 } // namespace
 
 const QString MigrationStagingStore::parserVersion
@@ -40,6 +49,8 @@ void MigrationStagingStore::setAccountKeyProvider(AccountKeyProvider provider)
 
 QString MigrationStagingStore::accountKey()
 {
+    if (threadPin.active)
+        return threadPin.accountKey;
     AccountKeyProvider provider;
     {
         QMutexLocker guard(&settingsMutex);
@@ -87,7 +98,13 @@ QString MigrationStagingStore::databasePathFor(const QString &accountHash)
 
 std::shared_ptr<sqlite::Database> MigrationStagingStore::database()
 {
-    const QString hash = accountHash(accountKey());
+    if (threadPin.active && threadPin.database)
+        return threadPin.database;
+    return _connectionFor(accountHash(accountKey()));
+}
+
+std::shared_ptr<sqlite::Database> MigrationStagingStore::_connectionFor(const QString &hash)
+{
     // Opens run under the lock, so concurrent first calls share one connection.
     QMutexLocker guard(&_mutex);
     if (_database && _accountHash == hash)
@@ -101,6 +118,30 @@ std::shared_ptr<sqlite::Database> MigrationStagingStore::database()
     _database = opened;
     _accountHash = hash;
     return opened;
+}
+
+MigrationStagingStore::IdentityPin::IdentityPin()
+    : _accountKey(MigrationStagingStore::accountKey())
+    , _outerActive(threadPin.active)
+    , _outerKey(threadPin.accountKey)
+    , _outerDatabase(threadPin.database)
+{
+    if (_outerActive) {
+        // A nested pin keeps the outer one's identity and connection.
+        _database = threadPin.database;
+        return;
+    }
+    _database = MigrationStagingStore::instance()._connectionFor(accountHash(_accountKey));
+    threadPin.active = true;
+    threadPin.accountKey = _accountKey;
+    threadPin.database = _database;
+}
+
+MigrationStagingStore::IdentityPin::~IdentityPin()
+{
+    threadPin.active = _outerActive;
+    threadPin.accountKey = _outerKey;
+    threadPin.database = _outerDatabase;
 }
 
 void MigrationStagingStore::closeAndReset()

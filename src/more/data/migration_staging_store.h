@@ -92,6 +92,29 @@ public:
     // Forgets the held connection (tests; callers holding it keep theirs). Never throws.
     void closeAndReset();
 
+    // While it lives, the store calls and raw captures of the thread that made it stay with
+    // the identity present when it was made: its account key and its connection. A long run
+    // on a worker thus keeps writing into its own account's file when the user signs in or
+    // out meanwhile (the UI thread moves to the new identity as usual). Pins nest. Throws as
+    // database() does when the connection cannot be opened.
+    class IdentityPin
+    {
+    public:
+        IdentityPin();
+        ~IdentityPin();
+        IdentityPin(const IdentityPin &) = delete;
+        IdentityPin &operator=(const IdentityPin &) = delete;
+
+        const QString &accountKey() const { return _accountKey; }
+
+    private:
+        QString _accountKey;
+        std::shared_ptr<sqlite::Database> _database;
+        bool _outerActive = false;
+        QString _outerKey;
+        std::shared_ptr<sqlite::Database> _outerDatabase;
+    };
+
     // ---------------------------------------------------------------------------------
     // Runs, candidate folders and source files (migration_staging_store_jobs.cpp)
     // ---------------------------------------------------------------------------------
@@ -219,6 +242,8 @@ private:
     static std::unique_ptr<sqlite::Database> _openAtCurrentVersion(const QString &path);
     static void _createSchema(sqlite::Database &database, int version);
     static void _upgradeSchema(sqlite::Database &database, int oldVersion, int newVersion);
+    // The connection of the identity whose hash is `hash`, opened when the held one is another's.
+    std::shared_ptr<sqlite::Database> _connectionFor(const QString &hash);
 
     QMutex _mutex; // guards the two members below and serialises opens
     std::shared_ptr<sqlite::Database> _database;
