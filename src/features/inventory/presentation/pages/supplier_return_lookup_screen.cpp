@@ -205,6 +205,7 @@ void SupplierReturnLookupScreen::build()
 
     _searchBar = new QWidget(_historyPane);
     _searchBar->setObjectName(QStringLiteral("returnSearchBar"));
+    _searchBar->installEventFilter(this);
     _searchGrid = new QGridLayout(_searchBar);
     _searchGrid->setContentsMargins(0, 0, 0, 0);
     _search = new QLineEdit(_searchBar);
@@ -265,10 +266,17 @@ void SupplierReturnLookupScreen::build()
     layoutSearchBar(width());
 }
 
+bool SupplierReturnLookupScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The bar lays itself out by the width it is given.
+    if (watched == _searchBar && event->type() == QEvent::Resize)
+        layoutSearchBar(static_cast<QResizeEvent *>(event)->size().width());
+    return QWidget::eventFilter(watched, event);
+}
+
 void SupplierReturnLookupScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    layoutSearchBar(_searchBar->width() > 0 ? _searchBar->width() : event->size().width());
     const int w = event->size().width();
     const int columns = w >= 900 ? 3 : (w >= 560 ? 2 : 1);
     for (int i = 0; i < _summaryCards.size(); ++i)
@@ -277,6 +285,9 @@ void SupplierReturnLookupScreen::resizeEvent(QResizeEvent *event)
 
 void SupplierReturnLookupScreen::layoutSearchBar(int available)
 {
+    if (_layoutWidth == available)
+        return;
+    _layoutWidth = available;
     _fieldFills = available < kFieldFixedFrom;
     _chipsShareRow = available >= kOneRowFrom;
     _searchGrid->removeWidget(_search);

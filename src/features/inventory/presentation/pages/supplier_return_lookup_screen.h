@@ -69,12 +69,15 @@ public:
     void confirmDispatch(const JsonMap &row);
     void showVoucher(const JsonMap &row);
 
+    // Lays the search bar out for that available width (its own width on every resize).
+    void layoutSearchBar(int width);
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void build();
-    void layoutSearchBar(int width);
     void rebuild();
     void rebuildHistory();
     void rebuildRegister();
@@ -99,6 +102,7 @@ private:
     bool _dark = false;
     bool _fieldFills = true;
     bool _chipsShareRow = false;
+    int _layoutWidth = -1;
 
     QWidget *_loadingView = nullptr;
     QWidget *_errorView = nullptr;
