@@ -120,6 +120,7 @@ TEST_F(RestockDialogsTest, KeyboardFlowSendsTheRestockAndClosesAfterItIsStored)
     EXPECT_EQ(
         child<QLabel>(dialog, QStringLiteral("projectionLabel"))->text(), QStringLiteral("NEW TOTAL STOCK: 13 strip"));
     EXPECT_TRUE(child<QLabel>(dialog, QStringLiteral("projectionNote"))->text().contains(QStringLiteral("resolved")));
+    QTest::qWait(50); // queued shows of rebuilt parts
     saveScreenshot(dialog, QStringLiteral("quick_restock_dialog"));
 
     EXPECT_EQ(focusName(), QStringLiteral("quantityField"));
@@ -256,6 +257,7 @@ TEST_F(RestockDialogsTest, BatchHubShowsReturnsAndEditsOnlyTheBatch)
     const auto pills = hub->findChildren<QLabel *>(QStringLiteral("batchExpiryPill"));
     ASSERT_EQ(pills.size(), 2);
     EXPECT_EQ(pills[1]->property("tone").toString(), QStringLiteral("expired"));
+    QTest::qWait(50); // queued shows of rebuilt parts
     saveScreenshot(hub, QStringLiteral("product_batch_hub"));
 
     auto *edit = hub->findChildren<QPushButton *>(QStringLiteral("editBatchButton")).first();
@@ -315,6 +317,7 @@ TEST_F(BarcodePreviewTest, OnlyApplyAnswersTheCode)
     EXPECT_EQ(child<QLabel>(preview, QStringLiteral("previewName"))->text(), QStringLiteral("Product Item"));
     EXPECT_EQ(child<QLabel>(preview, QStringLiteral("previewMrp"))->text(), QStringLiteral("MRP: ₹ 100"));
     EXPECT_TRUE(preview->bars()->isEncodable());
+    QTest::qWait(50); // queued shows of rebuilt parts
     saveScreenshot(preview, QStringLiteral("barcode_preview"));
     // Copy keeps the dialog open and says so for a second.
     auto *copy = child<QPushButton>(preview, QStringLiteral("copyCodeButton"));
@@ -352,6 +355,7 @@ TEST_F(BarcodePreviewTest, PrintLabelUsesThePaperSuffix)
     QTRY_VERIFY((chooser = preview->findChild<BarcodePrintOptionsDialog *>()) && chooser->isVisible());
     EXPECT_EQ(
         child<QLabel>(chooser, QStringLiteral("labelCount"))->text(), QStringLiteral("Total 1 product label(s) ready"));
+    QTest::qWait(50); // queued shows of rebuilt parts
     saveScreenshot(chooser, QStringLiteral("barcode_print_options"));
     child<QPushButton>(chooser, QStringLiteral("thermalRollOption"))->setFocus();
     press(Qt::Key_Space);

@@ -108,6 +108,7 @@ TEST_F(SupplierReturnsScreenTest, FiltersSearchAndSummary)
     EXPECT_EQ(screen->findChildren<QFrame *>(QStringLiteral("unlinkedCard")).size(), 1);
     // Dolo's product is not in the catalogue: no "Open item" on its card.
     EXPECT_EQ(screen->findChildren<QPushButton *>(QStringLiteral("openItemButton")).size(), 2);
+    QTest::qWait(50); // queued shows of rebuilt parts
     saveScreenshot(screen, QStringLiteral("supplier_return_workspace"));
 
     const auto chips = screen->findChildren<QPushButton *>(QStringLiteral("filterChip"));
@@ -175,6 +176,7 @@ TEST_F(SupplierReturnsScreenTest, PrepareADraftThenDispatchItFromTheRegister)
     EXPECT_FALSE(child<QPushButton>(sheet, QStringLiteral("saveDraftButton"))->isEnabled());
     quantity->selectAll();
     QTest::keyClicks(quantity, QStringLiteral("4"));
+    QTest::qWait(50); // queued shows of rebuilt parts
     saveScreenshot(sheet, QStringLiteral("supplier_return_sheet"));
 
     // A failing save keeps the sheet and what was typed.
@@ -198,6 +200,7 @@ TEST_F(SupplierReturnsScreenTest, PrepareADraftThenDispatchItFromTheRegister)
     // The register offers the stored drafts for dispatch.
     QTRY_VERIFY(!screen->isLoading());
     QTRY_COMPARE(screen->findChildren<QFrame *>(QStringLiteral("returnCard")).size(), 2);
+    QTest::qWait(50); // queued shows of rebuilt parts
     saveScreenshot(screen, QStringLiteral("supplier_return_register"));
     auto buttons = screen->findChildren<QPushButton *>(QStringLiteral("markDispatchedButton"));
     ASSERT_EQ(buttons.size(), 2);

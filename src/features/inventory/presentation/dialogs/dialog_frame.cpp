@@ -27,7 +27,7 @@ int windowWidthOf(const QWidget *context)
 }
 
 void place(QDialog *dialog, const QWidget *context, Presentation presentation, int maxWidth, int maxHeight,
-    double maxHeightShare)
+    double maxHeightShare, int contentHeight)
 {
     QRect area;
     if (context && context->window()) {
@@ -38,8 +38,9 @@ void place(QDialog *dialog, const QWidget *context, Presentation presentation, i
     } else {
         area = QRect(0, 0, 1024, 768);
     }
-    dialog->adjustSize();
-    const QSize hint = dialog->sizeHint();
+    QSize hint = dialog->sizeHint();
+    if (contentHeight >= 0)
+        hint.setHeight(contentHeight);
     const int heightCap = int(area.height() * maxHeightShare);
     if (presentation == Presentation::dialog) {
         const int width = std::min({ maxWidth, area.width() - 48 });
@@ -56,13 +57,12 @@ void place(QDialog *dialog, const QWidget *context, Presentation presentation, i
 
 QString surfaceStyle(bool dark, Presentation presentation)
 {
+    // Surface and text follow the application's theme; only the edge is set here.
     const palette::Colours &c = palette::colours(dark);
     const int radius = presentation == Presentation::dialog ? palette::radius::kCard : 0;
-    return QStringLiteral("QDialog { background: %1; border: 1px solid %2; border-radius: %3px; } "
-                          "QLabel { color: %4; }")
-        .arg(palette::css(c.surface), palette::css(c.cardBorder))
-        .arg(radius)
-        .arg(palette::css(c.mainText));
+    return QStringLiteral("QDialog { border: 1px solid %1; border-radius: %2px; }")
+        .arg(palette::css(c.cardBorder))
+        .arg(radius);
 }
 
 QLabel *caption(const QString &text, QWidget *parent, bool dark)

@@ -23,8 +23,9 @@ int windowWidthOf(const QWidget *context);
 // Places the dialog: `dialog` centred over the window at most maxWidth x maxHeight,
 // `sheet` full width along the window's bottom edge, at most `maxHeightShare` of its
 // height (and of its content's height).
+// `contentHeight` is the height the content asks for (the dialog's size hint when below 0).
 void place(QDialog *dialog, const QWidget *context, Presentation presentation, int maxWidth, int maxHeight,
-    double maxHeightShare = 0.9);
+    double maxHeightShare = 0.9, int contentHeight = -1);
 // The style sheet of a dialog's surface in the theme.
 QString surfaceStyle(bool dark, Presentation presentation);
 

@@ -70,7 +70,8 @@ ProductBatchHubDialog *ProductBatchHubDialog::show(QWidget *context, const Produ
     auto *dialog = new ProductBatchHubDialog(context ? context->window() : nullptr, product, std::move(options));
     dialog->_presentation = dialog_frame::presentationFor(dialog_frame::windowWidthOf(context), kDialogBreakpoint);
     dialog->setStyleSheet(dialog_frame::surfaceStyle(dialog->_dark, dialog->_presentation));
-    dialog_frame::place(dialog, context, dialog->_presentation, kWidth, 100000, 0.88);
+    dialog->_context = context;
+    dialog->fit();
     dialog->open();
     return dialog;
 }
@@ -188,7 +189,17 @@ void ProductBatchHubDialog::load()
                 buildHeader();
             }
             showBody();
+            // Once the new parts are shown, so that the layout counts them.
+            QTimer::singleShot(0, this, &ProductBatchHubDialog::fit);
         });
+}
+
+void ProductBatchHubDialog::fit()
+{
+    QWidget *inner = _body->parentWidget();
+    inner->adjustSize();
+    const int height = _header->sizeHint().height() + inner->sizeHint().height() + 3 * palette::spacing::kMedium;
+    dialog_frame::place(this, _context, _presentation, kWidth, 100000, 0.88, height);
 }
 
 double ProductBatchHubDialog::returnedQuantityFor(const QString &batchNumber) const

@@ -7,6 +7,7 @@
 #include "core/utils/json_map.h"
 #include "features/inventory/presentation/dialogs/dialog_frame.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 
 #include <functional>
@@ -60,6 +61,7 @@ private:
     void showBody();
     QWidget *batchCard(const ProductBatch &batch);
     void editBatch(const ProductBatch &batch);
+    void fit();
 
     Product _product;
     Options _options;
@@ -71,6 +73,7 @@ private:
     QWidget *_header = nullptr;
     QVBoxLayout *_headerLayout = nullptr;
     QVBoxLayout *_body = nullptr;
+    QPointer<QWidget> _context;
 };
 
 // Changes one batch's rates and expiry; only the batch is written.

@@ -100,7 +100,9 @@ QuickRestockDialog *QuickRestockDialog::show(QWidget *context, const Product &pr
     dialog->_done = std::move(done);
     dialog->_presentation = dialog_frame::presentationFor(dialog_frame::windowWidthOf(context), kDialogBreakpoint);
     dialog->setStyleSheet(dialog_frame::surfaceStyle(dialog->_dark, dialog->_presentation));
-    dialog_frame::place(dialog, context, dialog->_presentation, kMaxWidth, kMaxHeight);
+    dialog->_bodyWidget->adjustSize();
+    dialog_frame::place(dialog, context, dialog->_presentation, kMaxWidth, kMaxHeight, 0.9,
+        dialog->_bodyWidget->sizeHint().height() + 4);
     dialog->open();
     dialog->_quantity->setFocus();
     dialog->_quantity->selectAll();
@@ -141,7 +143,9 @@ void QuickRestockDialog::build()
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget(scroll);
+    _bodyWidget = body;
     scroll->setWidget(body);
     outer->addWidget(scroll);
     auto *layout = new QVBoxLayout(body);
@@ -264,6 +268,7 @@ void QuickRestockDialog::build()
         auto *chip = new QPushButton(QStringLiteral("+") + QString::number(amount), body);
         chip->setObjectName(QStringLiteral("quickAdd%1").arg(amount));
         chip->setFocusPolicy(Qt::NoFocus);
+        chip->setMaximumWidth(64);
         connect(chip, &QPushButton::clicked, this, [this, amount] { applyQuickQty(amount); });
         quickRow->addWidget(chip);
     }

@@ -115,6 +115,7 @@ private:
     QVBoxLayout *_batchArea = nullptr;
     QCompleter *_completer = nullptr;
     QStringListModel *_suggestionModel = nullptr;
+    QWidget *_bodyWidget = nullptr;
 
     friend class QuickRestockDialogProbe;
 };
