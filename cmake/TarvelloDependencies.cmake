@@ -36,6 +36,8 @@ find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 if(TARVELLO_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # Reads the label barcodes back in the tests.
+  find_package(ZXing REQUIRED)
 endif()
 if(TARVELLO_BUILD_BENCH)
   find_package(benchmark REQUIRED)

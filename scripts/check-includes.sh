@@ -39,6 +39,7 @@ features/reports/services       core/database core/utils core/models core/config
 features/reports/data           core/database core/utils core/models core/config core/platform core/zip
 features/backup/data            core/database core/platform core/utils core/zip core/models core/config core/net
 features/inventory/presentation/bloc core/database core/models core/utils core/config core/platform
+features/inventory/domain       core features/inventory libs/pdf_kit
 features                        core
 '
 

@@ -17,9 +17,12 @@
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
 #include "features/dashboard/presentation/pages/dashboard_screen.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
+#include "features/inventory/presentation/dialogs/product_batch_hub_dialog.h"
+#include "features/inventory/presentation/dialogs/quick_restock_dialog.h"
 #include "features/inventory/presentation/pages/add_product_screen.h"
 #include "features/inventory/presentation/pages/expiry_management_screen.h"
 #include "features/inventory/presentation/pages/product_list_screen.h"
+#include "features/inventory/presentation/pages/supplier_return_lookup_screen.h"
 #include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
 #include "features/reports/presentation/export_docx_dialog.h"
 #include "features/reports/presentation/reports_screen.h"
@@ -28,6 +31,7 @@
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtCore/QUrl>
 #include <QtWidgets/QApplication>
 
 namespace tarvello {
@@ -111,6 +115,18 @@ void registerInventoryScreens()
             if (RouterService *router = RouterService::router())
                 router->openAddItemDialog(context);
         };
+        deps.openRestock
+            = [](QWidget *context, const Product &product) { QuickRestockDialog::show(context, product, products()); };
+        deps.openBatchHub = [](QWidget *context, const Product &product) {
+            ProductBatchHubDialog::Options options;
+            options.products = products();
+            if (SettingsBloc *holder = settings())
+                options.currencySymbol = holder->state().currencySymbol();
+            options.editProduct = [](QWidget *, const Product &item) {
+                push(QStringLiteral("/items/edit?id=") + QString::fromUtf8(QUrl::toPercentEncoding(item.id)));
+            };
+            ProductBatchHubDialog::show(context, product, std::move(options));
+        };
         auto self = std::make_shared<QPointer<QWidget>>();
         deps.showMessage = [self](const QString &text, bool isError) { showOutcome(*self, text, isError); };
         auto *screen = new ProductListScreen(std::move(deps));
@@ -151,6 +167,13 @@ void registerInventoryScreens()
             deps.products = products();
             deps.push = push;
             return new ExpiryManagementScreen(std::move(deps));
+        });
+    RouterService::registerScreen(
+        QStringLiteral("SupplierReturnLookupScreen"), [](const ScreenRequest &, const RouteMatch &) {
+            SupplierReturnLookupScreen::Deps deps;
+            deps.products = products();
+            deps.push = push;
+            return new SupplierReturnLookupScreen(std::move(deps));
         });
 }
 

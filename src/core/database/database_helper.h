@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/database/purchases_book.h"
+#include "core/database/returns_book.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/json_map.h"
 
@@ -209,14 +210,20 @@ public:
         const std::optional<double> &sellingPrice = std::nullopt,
         const std::optional<QString> &supplierName = std::nullopt, const std::optional<QString> &note = std::nullopt);
     void insertStockAdjustment(const QString &productId, const std::optional<QString> &note, double change);
+    // Changes one batch's rates and expiry (never its quantity, never the product).
+    void updateProductBatch(const QString &batchId, const std::optional<double> &mrp,
+        const std::optional<double> &sellingPrice, const std::optional<double> &purchasePrice,
+        const std::optional<QDateTime> &expiryDate);
     // One transaction; a bad row rolls back the whole import with a message naming it.
     void executeBatchRestockDirect(const std::vector<JsonMap> &newProducts, const std::vector<JsonMap> &lines);
 
     // ---------------------------------------------------------------------------------
     // Purchase returns and debit notes (returns_book.cpp)
     // ---------------------------------------------------------------------------------
-    QString createPurchaseReturn(const std::vector<JsonMap> &items, const JsonMap &header);
-    void dispatchPurchaseReturn(const QString &returnId);
+    // With `dispatch` given, a return stored as dispatched reports what its dispatch did.
+    QString createPurchaseReturn(
+        const std::vector<JsonMap> &items, const JsonMap &header, ReturnDispatch *dispatch = nullptr);
+    ReturnDispatch dispatchPurchaseReturn(const QString &returnId);
     std::vector<JsonMap> getPurchaseReturns();
     std::vector<JsonMap> getPurchaseReturnItems(const QString &returnId);
     std::vector<JsonMap> getSupplierReturnSourceRows();

@@ -61,7 +61,8 @@ double offsetSupplierDues(sqlite::Database &db, const QString &userId, const QSt
 
 } // namespace
 
-QString ReturnsBook::createPurchaseReturn(const std::vector<RowMap> &items, const RowMap &header)
+QString ReturnsBook::createPurchaseReturn(
+    const std::vector<RowMap> &items, const RowMap &header, ReturnDispatch *dispatch)
 {
     const QString now = nowText();
     const QString id = isBlank(header, "id") ? newId() : text(header, "id");
@@ -95,13 +96,17 @@ QString ReturnsBook::createPurchaseReturn(const std::vector<RowMap> &items, cons
         }
         scope.commit();
     }
-    if (text(header, "status") == QLatin1String("dispatched"))
-        dispatchPurchaseReturn(id);
+    if (text(header, "status") == QLatin1String("dispatched")) {
+        const ReturnDispatch done = dispatchPurchaseReturn(id);
+        if (dispatch)
+            *dispatch = done;
+    }
     return id;
 }
 
-void ReturnsBook::dispatchPurchaseReturn(const QString &returnId)
+ReturnDispatch ReturnsBook::dispatchPurchaseReturn(const QString &returnId)
 {
+    ReturnDispatch outcome;
     const QString now = nowText();
     const QString userId = _ctx.userId();
     auto &db = _ctx.database();
@@ -112,7 +117,7 @@ void ReturnsBook::dispatchPurchaseReturn(const QString &returnId)
         if (!found.empty() && found.front().value(QStringLiteral("status")).toString() != QLatin1String("dispatched")) {
             const RowMap ret = rowToMap(found.front());
             const QString reference = optionalText(ret, "return_number").value_or(returnId);
-            const double total = number(ret, "total_amount");
+            double total = number(ret, "total_amount");
             const QString supplierId = text(ret, "supplier_id");
             const QString supplierName = optionalText(ret, "supplier_name").value_or(QStringLiteral("Supplier"));
 
@@ -129,6 +134,18 @@ void ReturnsBook::dispatchPurchaseReturn(const QString &returnId)
                 if (!products.empty()) {
                     const double previous = products.front().value(0).toDouble();
                     const double next = std::max(0.0, previous - quantity);
+                    const double taken = previous - next;
+                    if (taken + 1e-9 < quantity) {
+                        // Only what was on hand left the shop: the item and the note say so.
+                        const double unitCost = number(item, "unit_cost");
+                        const double oldTotal = number(item, "total");
+                        const double newTotal = taken * unitCost;
+                        db.execute(
+                            QStringLiteral("UPDATE purchase_return_items SET quantity = ?, total = ? WHERE id = ?"),
+                            { taken, newTotal, text(item, "id") });
+                        total = std::max(0.0, total - (oldTotal - newTotal));
+                        outcome.capped = true;
+                    }
                     const QVariant storedTags = products.front().value(1);
                     QVariant tags = storedTags;
                     const QString tagText = storedTags.toString();
@@ -173,19 +190,26 @@ void ReturnsBook::dispatchPurchaseReturn(const QString &returnId)
                 // All or nothing: a failure here leaves no half-applied offset behind.
                 try {
                     sqlite::Transaction offset(db);
-                    offsetSupplierDues(db, userId, supplierId, supplierName, reference, total, now);
+                    outcome.offsetApplied
+                        = offsetSupplierDues(db, userId, supplierId, supplierName, reference, total, now);
                     offset.commit();
                 } catch (const std::exception &error) {
-                    qCDebug(lcBooks) << "Notice on supplier dues offset:" << error.what();
+                    outcome.offsetApplied = 0.0;
+                    outcome.offsetFailed = true;
+                    outcome.offsetError = QString::fromUtf8(error.what());
+                    qCWarning(lcBooks) << "Supplier dues offset failed:" << error.what();
                 }
             }
-            db.execute(QStringLiteral("UPDATE purchase_returns SET status = 'dispatched', dispatched_at = ?, "
-                                      "updated_at = ? WHERE id = ?"),
-                { now, now, returnId });
+            db.execute(QStringLiteral("UPDATE purchase_returns SET status = 'dispatched', total_amount = ?, "
+                                      "dispatched_at = ?, updated_at = ? WHERE id = ?"),
+                { total, now, now, returnId });
+            outcome.dispatched = true;
+            outcome.total = total;
         }
         scope.commit();
     }
     _ctx.notify();
+    return outcome;
 }
 
 RowList ReturnsBook::getPurchaseReturns()
@@ -242,7 +266,8 @@ RowList ReturnsBook::getProductReturnsForProducts(const QStringList &productIds)
             const auto rows = _ctx.database().select(
                 QStringLiteral("SELECT i.product_id, i.batch_number, SUM(i.quantity) AS returned_qty, i.reason, "
                                "r.return_number, r.status FROM purchase_return_items i "
-                               "JOIN purchase_returns r ON r.id = i.return_id WHERE i.product_id IN (")
+                               "JOIN purchase_returns r ON r.id = i.return_id "
+                               "WHERE LOWER(COALESCE(r.status, '')) = 'dispatched' AND i.product_id IN (")
                     + marks
                     + QStringLiteral(") GROUP BY i.product_id, i.batch_number, i.reason, r.return_number, r.status"),
                 values);
@@ -263,6 +288,7 @@ RowList ReturnsBook::getBatchReturnHistory(const QString &productId)
             QStringLiteral("SELECT i.batch_number, SUM(i.quantity) AS returned_qty, MAX(i.unit_cost) AS unit_cost, "
                            "i.reason, r.return_number, r.date, r.supplier_name FROM purchase_return_items i "
                            "JOIN purchase_returns r ON r.id = i.return_id WHERE i.product_id = ? "
+                           "AND LOWER(COALESCE(r.status, '')) = 'dispatched' "
                            "GROUP BY i.batch_number, i.reason, r.return_number, r.date, r.supplier_name"),
             { productId }));
     } catch (const std::exception &error) {
@@ -275,15 +301,16 @@ RowList ReturnsBook::getBatchReturnHistory(const QString &productId)
 
 namespace tarvello {
 
-QString DatabaseHelper::createPurchaseReturn(const std::vector<JsonMap> &items, const JsonMap &header)
+QString DatabaseHelper::createPurchaseReturn(
+    const std::vector<JsonMap> &items, const JsonMap &header, ReturnDispatch *dispatch)
 {
     const auto db = database();
-    return books::ReturnsBook(books::helperContext(*db)).createPurchaseReturn(items, header);
+    return books::ReturnsBook(books::helperContext(*db)).createPurchaseReturn(items, header, dispatch);
 }
-void DatabaseHelper::dispatchPurchaseReturn(const QString &returnId)
+ReturnDispatch DatabaseHelper::dispatchPurchaseReturn(const QString &returnId)
 {
     const auto db = database();
-    books::ReturnsBook(books::helperContext(*db)).dispatchPurchaseReturn(returnId);
+    return books::ReturnsBook(books::helperContext(*db)).dispatchPurchaseReturn(returnId);
 }
 std::vector<JsonMap> DatabaseHelper::getPurchaseReturns()
 {

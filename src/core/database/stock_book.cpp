@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace tarvello::books {
 
 namespace {
@@ -340,9 +342,46 @@ void StockBook::executeBatchRestockDirect(const std::vector<RowMap> &newProducts
     _ctx.notify();
 }
 
+void StockBook::updateProductBatch(const QString &batchId, const std::optional<double> &mrp,
+    const std::optional<double> &sellingPrice, const std::optional<double> &purchasePrice,
+    const std::optional<QDateTime> &expiryDate)
+{
+    const QString now = nowText();
+    auto &db = _ctx.database();
+    {
+        WriteScope scope(db);
+        const auto found = db.select(QStringLiteral("SELECT b.id FROM product_batches b JOIN products p ON p.id = "
+                                                    "b.product_id WHERE b.id = ? AND (p.user_id = ? OR p.user_id = "
+                                                    "'local_default_user') LIMIT 1"),
+            { batchId, _ctx.userId() });
+        if (found.empty())
+            throw std::runtime_error("This batch no longer exists.");
+        const auto keep = [](const std::optional<double> &value) {
+            return value && std::isfinite(*value) && *value >= 0 ? QVariant(*value) : QVariant();
+        };
+        db.execute(QStringLiteral("UPDATE product_batches SET mrp = COALESCE(?, mrp), "
+                                  "selling_price = COALESCE(?, selling_price), "
+                                  "purchase_price = COALESCE(?, purchase_price), expiry_date = ?, updated_at = ? "
+                                  "WHERE id = ?"),
+            { keep(mrp), keep(sellingPrice), keep(purchasePrice),
+                expiryDate ? QVariant(isoDateTimeText(*expiryDate)) : QVariant(), now, batchId });
+        scope.commit();
+    }
+    _ctx.notify();
+}
+
 } // namespace tarvello::books
 
 namespace tarvello {
+
+void DatabaseHelper::updateProductBatch(const QString &batchId, const std::optional<double> &mrp,
+    const std::optional<double> &sellingPrice, const std::optional<double> &purchasePrice,
+    const std::optional<QDateTime> &expiryDate)
+{
+    const auto db = database();
+    books::StockBook(books::helperContext(*db))
+        .updateProductBatch(batchId, mrp, sellingPrice, purchasePrice, expiryDate);
+}
 
 void DatabaseHelper::restockProductBatch(const QString &productId, double quantity, const QString &batchNumber,
     const std::optional<QDateTime> &expiryDate, const std::optional<double> &mrp,

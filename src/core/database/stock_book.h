@@ -34,6 +34,12 @@ public:
     };
     void restockProductBatch(const Restock &restock);
     void insertStockAdjustment(const QString &productId, const std::optional<QString> &note, double change);
+    // Changes the rates (those given) and the expiry (cleared when none) of one batch of the
+    // signed-in account; its quantity and the product stay as they are. Throws when the
+    // batch is not found.
+    void updateProductBatch(const QString &batchId, const std::optional<double> &mrp,
+        const std::optional<double> &sellingPrice, const std::optional<double> &purchasePrice,
+        const std::optional<QDateTime> &expiryDate);
     // New products with their opening stock and batch, then restock lines converted
     // into each product's stock unit. A bad row rolls back the whole import; the
     // error names it ("New product 2: …", "Line 4: …").

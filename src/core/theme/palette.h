@@ -304,6 +304,13 @@ inline constexpr QRgb kShield = 0xFF1D4ED8; // the lock tile's deep end
 inline constexpr QRgb kLockNight = 0xFF0B1120; // behind the lock screen in the dark theme
 } // namespace kind
 
+// Barcodes on screen: a code drawn as on paper, whatever the theme.
+namespace inventory {
+inline constexpr QRgb kBarInk = 0xFF000000; // the bars and text of a code
+inline constexpr QRgb kLabelPaper = 0xFFFFFFFF; // the card a code sits on
+inline constexpr QRgb kUnencodableBarcode = 0xFFBDBDBD; // a code that cannot be drawn
+} // namespace inventory
+
 // Corner radii in pixels.
 namespace radius {
 inline constexpr int kCard = 12;

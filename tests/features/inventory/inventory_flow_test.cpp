@@ -8,6 +8,7 @@
 #include "core/services/barcode/barcode_service.h"
 #include "core/services/router_service.h"
 #include "core/services/universal_search_index.h"
+#include "features/inventory/presentation/dialogs/product_batch_hub_dialog.h"
 #include "features/inventory/presentation/pages/add_product_screen.h"
 #include "features/inventory/presentation/pages/product_list_screen.h"
 #include "features/inventory/presentation/widgets/product_card.h"
@@ -94,6 +95,14 @@ TEST_F(InventoryFlowTest, SearchOpenChangeThePriceAndSave)
     card->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), card);
     QTest::keyClick(card, Qt::Key_Space);
+    // The card opens the product's batch hub; its first action edits the item itself.
+    QTRY_VERIFY(modal<ProductBatchHubDialog>());
+    auto *hub = modal<ProductBatchHubDialog>();
+    QTRY_VERIFY(!hub->isLoading());
+    QPushButton *editMaster = nullptr;
+    QTRY_VERIFY((editMaster = hub->findChild<QPushButton *>(QStringLiteral("editMasterButton"))));
+    editMaster->setFocus();
+    QTest::keyClick(editMaster, Qt::Key_Space);
     QTRY_VERIFY(page<AddProductScreen>());
     auto *form = page<AddProductScreen>();
     EXPECT_EQ(router()->currentLocation(), QStringLiteral("/items/edit?id=d"));

@@ -174,6 +174,10 @@ TEST_F(ReturnsTest, RegisterOwnersAndGroupedReads)
         = returns.createPurchaseReturn({ item(QStringLiteral("p"), 2, QStringLiteral("A")) }, orphan);
     books.sql().execute(QStringLiteral("UPDATE purchase_returns SET user_id = NULL WHERE id = ?"), { orphanId });
     EXPECT_EQ(returns.getPurchaseReturns().size(), 1u);
+    // Drafts have not left the shop: the grouped reads count dispatched returns only.
+    EXPECT_TRUE(returns.getProductReturnsForProducts({ QStringLiteral("p") }).empty());
+    EXPECT_TRUE(returns.getBatchReturnHistory(QStringLiteral("p")).empty());
+    books.sql().execute(QStringLiteral("UPDATE purchase_returns SET status = 'dispatched'"));
     EXPECT_EQ(returns.getProductReturnsForProducts({ QStringLiteral("p") }).size(), 2u);
     EXPECT_TRUE(returns.getProductReturnsForProducts({}).empty());
     EXPECT_EQ(returns.getBatchReturnHistory(QStringLiteral("p")).size(), 2u);

@@ -481,6 +481,8 @@ void ProductListScreen::buildMoreCards()
         if (_deps.openRestock)
             actions.restock = [this, product] { _deps.openRestock(this, product); };
         actions.history = [this, product] { showStockHistory(product); };
+        if (_deps.openBatchHub)
+            actions.batches = [this, product] { _deps.openBatchHub(this, product); };
         actions.remove = [this, product] { confirmDelete(product); };
         _list->addWidget(new ProductCard(std::move(facts), std::move(actions), _content));
     }

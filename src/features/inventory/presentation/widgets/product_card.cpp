@@ -91,6 +91,9 @@ QToolButton *ProductCard::buildMenu()
     if (_actions.restock)
         menu->addAction(QStringLiteral("⊕  Quick Restock (Add Batch)"), this, [this] { _actions.restock(); })
             ->setObjectName(QStringLiteral("restockAction"));
+    if (_actions.batches)
+        menu->addAction(QStringLiteral("▤  Batches && Returns"), this, [this] { _actions.batches(); })
+            ->setObjectName(QStringLiteral("batchesAction"));
     menu->addAction(QStringLiteral("✎  Edit Item"), this,
             [this] {
                 if (_actions.open)

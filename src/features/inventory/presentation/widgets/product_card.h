@@ -24,6 +24,7 @@ public:
     {
         std::function<void()> open; // tap, the edit button and the menu's "Edit Item"
         std::function<void()> restock; // empty: no restock controls
+        std::function<void()> batches; // empty: no batches entry
         std::function<void()> history;
         std::function<void()> remove;
     };
