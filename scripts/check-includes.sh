@@ -37,6 +37,8 @@ more/presentation               core
 features/reports/services       core/database core/utils core/models core/config core/platform
 features/backup/data            core/database core/platform core/utils core/zip core/models core/config
 features/inventory/presentation/bloc core/database core/models core/utils core/config core/platform
+features/billing/domain         core/models core/utils core/config core/platform core/services/gst_tax_calculator
+features/billing/presentation/bloc core/database core/models core/utils core/config core/platform features/inventory/presentation/bloc
 features                        core
 '
 
