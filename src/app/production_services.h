@@ -8,7 +8,8 @@ namespace tarvello {
 
 // The root view's dependencies as the program runs: settings stored in the business database.
 TarvelloApp::Deps productionRootDeps();
-// The shared holders of the screen areas, children of `app`: the dashboard's, loading at once.
+// The shared holders of the screen areas, children of `app`: the sales holder and the
+// dashboard's, loading at once.
 void createSharedHolders(TarvelloApp &app);
 // Points the database change signal at the sync coordinator.
 void installDataChangeHook();

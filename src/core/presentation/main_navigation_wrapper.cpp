@@ -1,5 +1,6 @@
 // The navigation shell: layouts, branch switching, quick actions, hotkeys and scanner capture.
 #include "core/presentation/main_navigation_wrapper.h"
+#include "core/presentation/tarvello_app.h"
 
 #include "features/inventory/presentation/bloc/product_bloc.h"
 
@@ -286,11 +287,19 @@ void MainNavigationWrapper::actOnScannedCode(const QString &code)
 
 void MainNavigationWrapper::reloadAfterRestore()
 {
-    // The other shared holders join this reload as their areas land.
-    if (SettingsBloc *settings = _router.settings())
-        settings->add(LoadSettings {});
-    if (ProductBloc *products = _router.products())
-        products->add(LoadProducts {});
+    // The root view reloads every shared holder; without one (a shell built on its own)
+    // the router's settings and products are reloaded directly.
+    TarvelloApp *root = nullptr;
+    for (QWidget *widget = parentWidget(); widget && !root; widget = widget->parentWidget())
+        root = qobject_cast<TarvelloApp *>(widget);
+    if (root) {
+        root->reloadSharedHolders();
+    } else {
+        if (SettingsBloc *settings = _router.settings())
+            settings->add(LoadSettings {});
+        if (ProductBloc *products = _router.products())
+            products->add(LoadProducts {});
+    }
     auto *message
         = new QLabel(QStringLiteral("✔ Welcome back! Your business data has been automatically loaded."), this);
     message->setObjectName(QStringLiteral("restoreMessageLabel"));

@@ -105,7 +105,31 @@ void TarvelloApp::onProductState(const ProductState &state)
             product.currentStock });
     }
     data->products = std::move(products);
+    data->invoices = _searchData->invoices;
+    data->contacts = _searchData->contacts;
+    data->expenses = _searchData->expenses;
     _searchData = std::move(data);
+}
+
+void TarvelloApp::setSearchInvoices(const QList<SearchInvoice> &invoices)
+{
+    auto data = std::make_shared<SearchData>(*_searchData);
+    data->invoices = invoices;
+    _searchData = std::move(data);
+}
+
+void TarvelloApp::addRestoreReload(std::function<void()> reload)
+{
+    if (reload)
+        _restoreReloads.append(std::move(reload));
+}
+
+void TarvelloApp::reloadSharedHolders()
+{
+    _settings->add(LoadSettings {});
+    _products->add(LoadProducts {});
+    for (const auto &reload : std::as_const(_restoreReloads))
+        reload();
 }
 
 void TarvelloApp::onSessionChanged()

@@ -14,6 +14,7 @@ namespace tarvello {
 
 class RouterService;
 struct SearchData;
+struct SearchInvoice;
 
 class TarvelloApp final : public QWidget
 {
@@ -49,6 +50,12 @@ public:
     ProductBloc &productBloc() { return *_products; }
     // What universal search reads: one snapshot per loaded product state.
     std::shared_ptr<const SearchData> searchData() const { return _searchData; }
+    // The invoices universal search lists, from the sales holder's loaded state.
+    void setSearchInvoices(const QList<SearchInvoice> &invoices);
+    // A reload the shared holders of the screen areas take part in after a restore.
+    void addRestoreReload(std::function<void()> reload);
+    // Reloads the settings, the products and every registered holder (after a restore).
+    void reloadSharedHolders();
     RouterService *router() const { return _router; }
     bool isDarkTheme() const { return _dark; }
 
@@ -62,6 +69,7 @@ private:
     std::unique_ptr<ProductBloc> _products;
     std::shared_ptr<const SearchData> _searchData;
     RouterService *_router = nullptr;
+    QList<std::function<void()>> _restoreReloads;
     QString _lastUserId;
     bool _dark = true;
     bool _themeApplied = false;
