@@ -39,6 +39,7 @@ features/backup/data            core/database core/platform core/utils core/zip 
 features/inventory/presentation/bloc core/database core/models core/utils core/config core/platform
 features/billing/domain         core/models core/utils core/config core/platform core/services/gst_tax_calculator
 features/billing/presentation/bloc core/database core/models core/utils core/config core/platform features/inventory/presentation/bloc
+features/billing/presentation   core features/inventory/presentation/bloc
 features                        core
 '
 
