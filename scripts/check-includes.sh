@@ -40,6 +40,9 @@ features/reports/data           core/database core/utils core/models core/config
 features/backup/data            core/database core/platform core/utils core/zip core/models core/config core/net
 features/inventory/presentation/bloc core/database core/models core/utils core/config core/platform
 features/inventory/domain       core features/inventory libs/pdf_kit
+features/billing/domain         core/models core/utils core/config core/platform core/services/gst_tax_calculator
+features/billing/presentation/bloc core/database core/models core/utils core/config core/platform features/inventory/presentation/bloc
+features/billing/presentation   core features/inventory/presentation/bloc
 features                        core
 '
 

@@ -7,6 +7,8 @@
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
 #include "core/services/sync_coordinator_service.h"
+#include "core/services/universal_search_index.h"
+#include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/inventory/presentation/bloc/product_repository.h"
@@ -34,6 +36,22 @@ TarvelloApp::Deps productionRootDeps()
     PredictiveAdvisor::setInstance(std::make_shared<PrakoriaPredictiveService>());
     return deps;
 }
+
+namespace {
+
+// The loaded sales as universal search lists them, status as stored.
+QList<SearchInvoice> searchInvoices(const QList<Invoice> &invoices)
+{
+    QList<SearchInvoice> rows;
+    rows.reserve(invoices.size());
+    for (const Invoice &invoice : invoices) {
+        rows.append(SearchInvoice { invoice.invoiceNumber, invoice.customerName, invoice.notes,
+            invoice.date.toString(Qt::ISODateWithMs), invoice.totalAmount, invoiceStatusName(invoice.status) });
+    }
+    return rows;
+}
+
+} // namespace
 
 ProductBloc *createProductStore(TarvelloApp &app, std::shared_ptr<ProductRepository> repository)
 {
@@ -74,6 +92,22 @@ ProductBloc *createProductStore(TarvelloApp &app, std::shared_ptr<ProductReposit
 void createSharedHolders(TarvelloApp &app)
 {
     createProductStore(app, databaseProductRepository());
+    // The sales holder loads at once, after the product store.
+    auto *invoices = new InvoiceBloc(databaseInvoiceRepository(), &app);
+    invoices->setObjectName(QStringLiteral("invoiceBloc"));
+    QObject::connect(invoices, &InvoiceBloc::stateChanged, &app, [&app](const InvoiceState &state) {
+        if (const auto *loaded = std::get_if<InvoicesLoaded>(&state))
+            app.setSearchInvoices(searchInvoices(loaded->invoices));
+    });
+    invoices->add(LoadInvoices {});
+    app.onBooksRestored([invoices = QPointer<InvoiceBloc>(invoices)] {
+        if (invoices)
+            invoices->add(LoadInvoices {});
+    });
+    // Another account's books: the sales shown must be that account's.
+    QObject::connect(
+        &AuthSession::instance(), &AuthSession::changed, invoices, [invoices] { invoices->add(LoadInvoices {}); });
+
     auto *dashboard = new DashboardBloc(DatabaseHelper::instance(), &app);
     dashboard->setObjectName(QStringLiteral("dashboardBloc"));
     dashboard->add(LoadDashboardData {});

@@ -12,7 +12,7 @@ class ProductRepository;
 // The root view's dependencies as the program runs: settings stored in the business database.
 TarvelloApp::Deps productionRootDeps();
 // The shared holders of the screen areas, children of `app`: the product store over the
-// business database and the dashboard's, loading at once.
+// business database, the sales holder and the dashboard's, loading at once.
 void createSharedHolders(TarvelloApp &app);
 // The shared product store over `repository` (none gives an empty store whose writes
 // refuse), a child of `app`: it loads at once, again for each account signed in and after

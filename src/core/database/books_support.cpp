@@ -189,7 +189,7 @@ QStringList tableColumns(sqlite::Database &db, const QString &table)
 namespace {
 
 // Builds and runs the statement for the keys of `map` found in `columns`.
-void writeRow(
+int writeRow(
     sqlite::Database &db, const QString &verb, const QString &table, const QStringList &columns, const RowMap &map)
 {
     QStringList names;
@@ -206,7 +206,7 @@ void writeRow(
         marks.append(QStringLiteral("?"));
         values.append(toVariant(it.value()));
     }
-    db.execute(verb + QStringLiteral(" INTO ") + table + QStringLiteral(" (") + names.join(u',')
+    return db.execute(verb + QStringLiteral(" INTO ") + table + QStringLiteral(" (") + names.join(u',')
             + QStringLiteral(") VALUES (") + marks.join(u',') + u')',
         values);
 }
@@ -217,6 +217,11 @@ void insertRowWithColumns(
     sqlite::Database &db, const QString &table, const QStringList &columns, const RowMap &map, bool replace)
 {
     writeRow(db, replace ? QStringLiteral("INSERT OR REPLACE") : QStringLiteral("INSERT"), table, columns, map);
+}
+
+bool insertRowOrIgnore(sqlite::Database &db, const QString &table, const QStringList &columns, const RowMap &map)
+{
+    return writeRow(db, QStringLiteral("INSERT OR IGNORE"), table, columns, map) > 0;
 }
 
 void insertRow(sqlite::Database &db, const QString &table, const RowMap &map, bool replace)

@@ -110,6 +110,9 @@ QStringList tableColumns(sqlite::Database &db, const QString &table);
 // Like insertRow, with the table's columns already known (bulk inserts).
 void insertRowWithColumns(
     sqlite::Database &db, const QString &table, const QStringList &columns, const RowMap &map, bool replace);
+// INSERT OR IGNORE: a row whose id (or another unique key) is already stored stays as it
+// is. Returns whether the row was written.
+bool insertRowOrIgnore(sqlite::Database &db, const QString &table, const QStringList &columns, const RowMap &map);
 
 // The two stock ledger rows every stock change writes.
 struct StockMovement

@@ -42,11 +42,18 @@ bool sameConfiguration(const UnitConfiguration &a, const UnitConfiguration &b)
 }
 
 // The batch row a product's own batch columns describe (first read of its batches).
+// The id of the batch made from a product's own columns: the same for every fetch, so
+// fetches that overlap store it once.
+QString ownBatchId(const QString &productId)
+{
+    return QStringLiteral("own_batch_") + productId;
+}
+
 RowMap materialisedBatch(const RowMap &product, const QString &now)
 {
     const double stock = number(product, "current_stock");
     RowMap batch = RowMap::object();
-    batch["id"] = newId().toStdString();
+    batch["id"] = ownBatchId(text(product, "id")).toStdString();
     batch["product_id"] = text(product, "id").toStdString();
     batch["supplier_id"] = nullptr;
     batch["supplier_name"] = nullptr;
@@ -289,18 +296,7 @@ QHash<QString, double> CatalogueBook::getProductSalesQuantities()
 
 RowList CatalogueBook::getProductBatches(const QString &productId)
 {
-    auto &db = _ctx.database();
-    RowList batches = rowsToMaps(db.select(
-        QStringLiteral("SELECT * FROM product_batches WHERE product_id = ? ORDER BY created_at DESC"), { productId }));
-    if (!batches.empty())
-        return batches;
-    const auto product = getProductById(productId);
-    if (!product || isBlank(*product, "batch_number"))
-        return {};
-    RowMap batch = materialisedBatch(*product, nowText());
-    insertRow(db, QStringLiteral("product_batches"), batch, true);
-    batch.erase("user_id");
-    return { batch };
+    return getProductBatchesForProducts(QStringList { productId });
 }
 
 RowList CatalogueBook::getProductBatchesForProducts(const QStringList &productIds)
@@ -338,19 +334,31 @@ RowList CatalogueBook::getProductBatchesForProducts(const QStringList &productId
         }
         if (missing.isEmpty())
             continue;
-        const QString missingMarks = QStringList(QList<QString>(missing.size(), QStringLiteral("?"))).join(u',');
-        const auto products = db.select(QStringLiteral("SELECT * FROM products WHERE id IN (") + missingMarks
-                + QStringLiteral(") AND batch_number IS NOT NULL AND TRIM(batch_number) != ''"),
-            missing);
-        if (products.empty())
-            continue;
-        // One transaction for the chunk's tidying inserts; a failed insert only skips its batch.
+        // The products without batch rows get one made from their own columns. The check
+        // and the insert share one transaction, and the batch id is fixed per product, so
+        // two fetches that overlap never store two batches for one product; a batch stored
+        // meanwhile by a restock is kept and returned instead.
         WriteScope scope(db);
+        const QString missingMarks = QStringList(QList<QString>(missing.size(), QStringLiteral("?"))).join(u',');
+        const auto stillMissing = db.select(QStringLiteral("SELECT * FROM products WHERE id IN (") + missingMarks
+                + QStringLiteral(") AND batch_number IS NOT NULL AND TRIM(batch_number) != '' "
+                                 "AND id NOT IN (SELECT product_id FROM product_batches WHERE product_id IN (")
+                + missingMarks + QStringLiteral("))"),
+            missing + missing);
+        const auto raced = db.select(QStringLiteral("SELECT * FROM product_batches WHERE product_id IN (")
+                + missingMarks + QStringLiteral(") ORDER BY created_at DESC"),
+            missing);
+        for (const auto &row : raced)
+            result.push_back(rowToMap(row));
+        if (stillMissing.empty()) {
+            scope.commit();
+            continue;
+        }
         const QStringList columns = tableColumns(db, QStringLiteral("product_batches"));
-        for (const auto &row : products) {
+        for (const auto &row : stillMissing) {
             RowMap batch = materialisedBatch(rowToMap(row), now);
             try {
-                insertRowWithColumns(db, QStringLiteral("product_batches"), columns, batch, true);
+                insertRowOrIgnore(db, QStringLiteral("product_batches"), columns, batch);
                 result.push_back(std::move(batch));
             } catch (const std::exception &error) {
                 qCDebug(lcBooks) << "DatabaseHelper::getProductBatchesForProducts: materialise failed:" << error.what();

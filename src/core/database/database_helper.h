@@ -147,6 +147,8 @@ public:
         const std::optional<JsonMap> &prescription = std::nullopt);
     std::vector<JsonMap> getInvoices();
     std::vector<JsonMap> getInvoiceItems(const QString &invoiceId);
+    // The lines of many invoices in a few queries (chunks of 900 ids), by invoice id.
+    QHash<QString, std::vector<JsonMap>> getInvoiceItemsForInvoices(const QStringList &invoiceIds);
     bool isImeiAlreadySold(const QString &imei, const QString &excludedInvoiceId = {});
 
     // ---------------------------------------------------------------------------------

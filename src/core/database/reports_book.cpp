@@ -5,8 +5,10 @@
 // the paisa however many rows they cover; computed amounts (quantity times price) are
 // summed as reals and rounded to the paisa once, at the end.
 #include "core/database/reports_book.h"
+
 #include "core/database/database_helper.h"
 #include "core/database/posted_invoice.h"
+#include "core/utils/indian_gst_utils.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -463,17 +465,8 @@ QString ReportsBook::homeStateCode()
             .toString()
             .trimmed();
     };
-    const QString gstin = setting(QStringLiteral("businessGstin"));
-    if (!gstin.isEmpty() && _ctx.stateCodeFromGstin) {
-        if (const auto code = _ctx.stateCodeFromGstin(gstin))
-            return *code;
-    }
-    const QString pincode = setting(QStringLiteral("businessPincode"));
-    if (!pincode.isEmpty() && _ctx.stateCodeFromPincode) {
-        if (const auto code = _ctx.stateCodeFromPincode(pincode))
-            return *code;
-    }
-    return QStringLiteral("21");
+    return IndianGstUtils::homeStateCode(
+        setting(QStringLiteral("businessGstin")), setting(QStringLiteral("businessPincode")));
 }
 
 RowList ReportsBook::getGstRateWiseSummaryReport(

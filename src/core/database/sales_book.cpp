@@ -172,6 +172,32 @@ std::vector<JsonMap> books::SalesBook::getInvoiceItems(const QString &invoiceId)
         *db, QStringLiteral("SELECT * FROM invoice_items WHERE invoice_id = ? ORDER BY rowid"), { invoiceId });
 }
 
+QHash<QString, std::vector<JsonMap>> books::SalesBook::getInvoiceItemsForInvoices(const QStringList &invoiceIds)
+{
+    QHash<QString, std::vector<JsonMap>> result;
+    sqlite::Database &db = _ctx.database();
+    constexpr int kChunk = 900;
+    for (qsizetype start = 0; start < invoiceIds.size(); start += kChunk) {
+        const QStringList chunk = invoiceIds.mid(start, kChunk);
+        QVariantList values;
+        values.reserve(chunk.size());
+        for (const QString &id : chunk)
+            values.append(id);
+        const QString marks = QStringList(QList<QString>(chunk.size(), QStringLiteral("?"))).join(u',');
+        std::vector<JsonMap> rows = db::selectMaps(db,
+            QStringLiteral("SELECT * FROM invoice_items WHERE invoice_id IN (") + marks
+                + QStringLiteral(") ORDER BY invoice_id, rowid"),
+            values);
+        for (JsonMap &row : rows) {
+            const auto id = row.find("invoice_id");
+            if (id == row.end() || !id->is_string())
+                continue;
+            result[QString::fromStdString(id->get<std::string>())].push_back(std::move(row));
+        }
+    }
+    return result;
+}
+
 bool books::SalesBook::isImeiAlreadySold(const QString &imei, const QString &excludedInvoiceId)
 {
     const QString trimmed = imei.trimmed();
@@ -216,6 +242,14 @@ std::vector<JsonMap> DatabaseHelper::getInvoiceItems(const QString &invoiceId)
 {
     std::shared_ptr<sqlite::Database> db = database();
     return books::SalesBook(books::helperContext(*db)).getInvoiceItems(invoiceId);
+}
+
+QHash<QString, std::vector<JsonMap>> DatabaseHelper::getInvoiceItemsForInvoices(const QStringList &invoiceIds)
+{
+    if (invoiceIds.isEmpty())
+        return {};
+    std::shared_ptr<sqlite::Database> db = database();
+    return books::SalesBook(books::helperContext(*db)).getInvoiceItemsForInvoices(invoiceIds);
 }
 
 bool DatabaseHelper::isImeiAlreadySold(const QString &imei, const QString &excludedInvoiceId)

@@ -8,6 +8,9 @@
 
 #include "core/database/books_support.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QStringList>
+
 #include <optional>
 
 namespace tarvello::books {
@@ -25,6 +28,9 @@ public:
         const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription);
     std::vector<JsonMap> getInvoices();
     std::vector<JsonMap> getInvoiceItems(const QString &invoiceId);
+    // The lines of many invoices, read in chunks of 900 ids: by invoice id, each invoice's
+    // lines in stored order. Ids without lines have no entry.
+    QHash<QString, std::vector<JsonMap>> getInvoiceItemsForInvoices(const QStringList &invoiceIds);
     bool isImeiAlreadySold(const QString &imei, const QString &excludedInvoiceId);
 
 private:

@@ -99,6 +99,16 @@ void TarvelloApp::setSearchProducts(QList<SearchProduct> products)
 {
     auto data = std::make_shared<SearchData>();
     data->products = std::move(products);
+    data->invoices = _searchData->invoices;
+    data->contacts = _searchData->contacts;
+    data->expenses = _searchData->expenses;
+    _searchData = std::move(data);
+}
+
+void TarvelloApp::setSearchInvoices(const QList<SearchInvoice> &invoices)
+{
+    auto data = std::make_shared<SearchData>(*_searchData);
+    data->invoices = invoices;
     _searchData = std::move(data);
 }
 

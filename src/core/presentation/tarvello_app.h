@@ -54,6 +54,8 @@ public:
     // What universal search reads: one snapshot per loaded product list.
     std::shared_ptr<const SearchData> searchData() const { return _searchData; }
     void setSearchProducts(QList<SearchProduct> products);
+    // The invoices universal search lists, from the sales holder's loaded state.
+    void setSearchInvoices(const QList<SearchInvoice> &invoices);
     RouterService *router() const { return _router; }
     bool isDarkTheme() const { return _dark; }
 

@@ -233,4 +233,19 @@ bool IndianGstUtils::isGstRateSlab(double ratePercent)
         slabs.begin(), slabs.end(), [ratePercent](double slab) { return std::abs(slab - ratePercent) < 1e-9; });
 }
 
+QString IndianGstUtils::homeStateCode(const QString &businessGstin, const QString &businessPincode)
+{
+    const QString gstin = businessGstin.trimmed();
+    if (!gstin.isEmpty()) {
+        if (const auto code = extractStateCodeFromGstin(gstin))
+            return *code;
+    }
+    const QString pincode = businessPincode.trimmed();
+    if (!pincode.isEmpty()) {
+        if (const auto state = resolveStateFromPincode(pincode))
+            return state->code;
+    }
+    return QStringLiteral("21");
+}
+
 } // namespace tarvello

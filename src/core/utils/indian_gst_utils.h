@@ -44,6 +44,10 @@ public:
     // text unchanged ("28" stays "28").
     static QString formatPlaceOfSupply(const QString &stateCode);
 
+    // The seller's home state: the state of the business GSTIN, else of the business PIN
+    // code, else "21" when neither tells. The books and the billing counter both use it.
+    static QString homeStateCode(const QString &businessGstin, const QString &businessPincode);
+
     // False when either text is empty; else whether the two differ once trimmed.
     static bool isInterStateSupply(const QString &placeOfSupplyCode, const QString &supplierCode);
 

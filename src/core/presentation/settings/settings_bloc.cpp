@@ -23,9 +23,9 @@ const QStringList &profileKeys()
 {
     static const QStringList keys { QStringLiteral("userName"), QStringLiteral("businessName"),
         QStringLiteral("businessCategory"), QStringLiteral("businessType"), QStringLiteral("businessPhone"),
-        QStringLiteral("businessAddress"), QStringLiteral("businessGstin"), QStringLiteral("upiId"),
-        QStringLiteral("bankName"), QStringLiteral("bankAccountNumber"), QStringLiteral("bankIfsc"),
-        QStringLiteral("invoiceTerms"), QStringLiteral("authorizedSignatureBase64") };
+        QStringLiteral("businessAddress"), QStringLiteral("businessGstin"), QStringLiteral("businessPincode"),
+        QStringLiteral("upiId"), QStringLiteral("bankName"), QStringLiteral("bankAccountNumber"),
+        QStringLiteral("bankIfsc"), QStringLiteral("invoiceTerms"), QStringLiteral("authorizedSignatureBase64") };
     return keys;
 }
 
@@ -36,10 +36,10 @@ const QStringList &allKeys()
         QStringLiteral("notificationsEnabled"), QStringLiteral("gstEnabled"), QStringLiteral("vatEnabled"),
         QStringLiteral("taxPercentage"), QStringLiteral("userName"), QStringLiteral("businessName"),
         QStringLiteral("businessType"), QStringLiteral("businessCategory"), QStringLiteral("businessPhone"),
-        QStringLiteral("businessAddress"), QStringLiteral("businessGstin"), QStringLiteral("upiId"),
-        QStringLiteral("businessLogoPath"), QStringLiteral("invoiceTerms"), QStringLiteral("bankName"),
-        QStringLiteral("bankAccountNumber"), QStringLiteral("bankIfsc"), QStringLiteral("invoiceTemplateId"),
-        QStringLiteral("invoiceAccentColor"), QStringLiteral("invoiceTitle"),
+        QStringLiteral("businessAddress"), QStringLiteral("businessGstin"), QStringLiteral("businessPincode"),
+        QStringLiteral("upiId"), QStringLiteral("businessLogoPath"), QStringLiteral("invoiceTerms"),
+        QStringLiteral("bankName"), QStringLiteral("bankAccountNumber"), QStringLiteral("bankIfsc"),
+        QStringLiteral("invoiceTemplateId"), QStringLiteral("invoiceAccentColor"), QStringLiteral("invoiceTitle"),
         QStringLiteral("authorizedSignatureBase64"), QStringLiteral("invoiceShowLogo"),
         QStringLiteral("invoiceShowGstin"), QStringLiteral("invoiceShowPhone"), QStringLiteral("invoiceShowAddress"),
         QStringLiteral("invoiceShowBankDetails"), QStringLiteral("invoiceShowUpiQr"),
@@ -210,6 +210,7 @@ void SettingsBloc::add(const SettingsEvent &event)
                             keepUnlessAbsent(s.businessPhone, at("businessPhone"));
                             keepUnlessAbsent(s.businessAddress, at("businessAddress"));
                             keepUnlessAbsent(s.businessGstin, at("businessGstin"));
+                            keepUnlessAbsent(s.businessPincode, at("businessPincode"));
                             keepUnlessAbsent(s.upiId, at("upiId"));
                             keepUnlessAbsent(s.businessLogoPath, at("businessLogoPath"));
                             keepUnlessAbsent(s.invoiceTerms, at("invoiceTerms"));

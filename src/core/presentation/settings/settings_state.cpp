@@ -1,6 +1,8 @@
 // Derived values of the settings record.
 #include "core/presentation/settings/settings_state.h"
 
+#include "core/utils/indian_gst_utils.h"
+
 namespace tarvello {
 
 QString SettingsState::defaultInvoiceTerms()
@@ -21,6 +23,11 @@ QString SettingsState::currencySymbol() const
 bool SettingsState::isPharmacy() const
 {
     return adaptiveConfig().isPharmacy();
+}
+
+QString SettingsState::sellerStateCode() const
+{
+    return IndianGstUtils::homeStateCode(businessGstin.value_or(QString()), businessPincode.value_or(QString()));
 }
 
 } // namespace tarvello

@@ -31,6 +31,7 @@ struct SettingsState
     std::optional<QString> businessPhone;
     std::optional<QString> businessAddress;
     std::optional<QString> businessGstin;
+    std::optional<QString> businessPincode; // from onboarding; the home state without a GSTIN
     std::optional<QString> upiId;
     std::optional<QString> businessLogoPath;
     std::optional<QString> invoiceTerms = defaultInvoiceTerms();
@@ -61,6 +62,8 @@ struct SettingsState
     // The first of ₹, $, €, £ that the currency label contains; ₹ when none.
     QString currencySymbol() const;
     bool isPharmacy() const;
+    // The seller's home state code: from the GSTIN, else the PIN code, else "21".
+    QString sellerStateCode() const;
     StoreAdaptiveConfig adaptiveConfig() const { return StoreAdaptiveConfig::fromType(businessType); }
 };
 

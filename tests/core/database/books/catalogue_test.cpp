@@ -5,6 +5,9 @@
 #include "core/platform/platform_services.h"
 #include "support/test_support.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFuture>
+
 #include <nlohmann/json.hpp>
 
 using namespace tarvello;
@@ -286,6 +289,25 @@ TEST_F(CatalogueTest, BatchesOfManyProductsComeInChunks)
     // 500 stored batches and 1000 materialised own batches (odd products).
     EXPECT_EQ(batches.size(), 1500u);
     EXPECT_TRUE(catalogue.getProductBatchesForProducts({}).empty());
+}
+
+// Fetches that overlap (the counter's search fetches at every keystroke) store a product's
+// own batch once, under the same id.
+TEST_F(CatalogueTest, OverlappingFetchesStoreTheOwnBatchOnce)
+{
+    RowMap p = product(QStringLiteral("p"));
+    p["batch_number"] = "OWN";
+    catalogue.insertProduct(p, 4.0);
+    QList<QFuture<std::size_t>> fetches;
+    for (int i = 0; i < 8; ++i) {
+        fetches.append(QtConcurrent::run([this] {
+            return books::CatalogueBook(books.context).getProductBatchesForProducts({ QStringLiteral("p") }).size();
+        }));
+    }
+    for (auto &fetch : fetches)
+        EXPECT_EQ(fetch.result(), 1u);
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT COUNT(*) FROM product_batches")).toInt(), 1);
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT id FROM product_batches")).toString(), QStringLiteral("own_batch_p"));
 }
 
 TEST_F(CatalogueTest, DeleteDeactivatesAProductWithHistoryAndKeepsIt)

@@ -247,5 +247,25 @@ TEST_F(SalePostingTest, InvoicesAreReadNewestFirstWithinTheAccount)
     EXPECT_EQ(invoices[1]["id"], "old");
 }
 
+TEST_F(SalePostingTest, LinesOfManyInvoicesComeInChunksByInvoice)
+{
+    addProduct(QStringLiteral("soap"), QStringLiteral("Soap"), 5000);
+    QStringList ids;
+    for (int i = 0; i < 950; ++i) {
+        const QString id = QStringLiteral("i%1").arg(i);
+        ids << id;
+        if (i % 100 == 0)
+            helper().insertInvoice(invoice(id, 20, 20),
+                { line(QStringLiteral("soap"), 1, QStringLiteral("pcs")),
+                    line(QStringLiteral("soap"), 1, QStringLiteral("pcs")) });
+    }
+    const auto lines = helper().getInvoiceItemsForInvoices(ids);
+    EXPECT_EQ(lines.size(), 10); // only the invoices that have lines, across both chunks
+    ASSERT_TRUE(lines.contains(QStringLiteral("i900")));
+    EXPECT_EQ(lines.value(QStringLiteral("i900")).size(), 2u);
+    EXPECT_EQ(lines.value(QStringLiteral("i900")), helper().getInvoiceItems(QStringLiteral("i900")));
+    EXPECT_TRUE(helper().getInvoiceItemsForInvoices({}).empty());
+}
+
 } // namespace
 } // namespace tarvello::test

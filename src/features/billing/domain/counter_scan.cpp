@@ -1,0 +1,133 @@
+// Scan timing, code lookup and the quick add product.
+#include "features/billing/domain/counter_scan.h"
+
+#include "core/platform/clock.h"
+#include "features/billing/domain/bill_totals.h"
+#include "features/billing/domain/billing_cart.h"
+
+#include <cmath>
+
+namespace tarvello {
+
+ScanAssembler::ScanAssembler(const Clock &clock)
+    : _clock(clock)
+{ }
+
+std::optional<QString> ScanAssembler::keyDown(Key key, const QString &typed)
+{
+    const qint64 now = _clock.now().toMSecsSinceEpoch();
+    if (now - _lastKeyMs > kMaxGapMs && !_buffer.isEmpty())
+        _buffer.clear();
+    _lastKeyMs = now;
+    if (key != Key::enter) {
+        if (!typed.isEmpty())
+            _buffer += typed;
+        return std::nullopt;
+    }
+    if (_buffer.size() < kMinCodeLength) {
+        _buffer.clear();
+        return std::nullopt;
+    }
+    const QString code = _buffer.trimmed();
+    _buffer.clear();
+    return code;
+}
+
+ProductCodeIndex::ProductCodeIndex(const QList<Product> &products)
+{
+    _byCode.reserve(products.size() * 2);
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        const Product &p = products.at(i);
+        for (const std::optional<QString> *field : { &p.barcode, &p.sku }) {
+            if (!*field)
+                continue;
+            const QString key = (*field)->trimmed().toLower();
+            if (!key.isEmpty() && !_byCode.contains(key))
+                _byCode.insert(key, int(i));
+        }
+    }
+}
+
+int ProductCodeIndex::find(const QString &code) const
+{
+    return _byCode.value(code.trimmed().toLower(), -1);
+}
+
+ScanOutcome processScannedBarcode(
+    const QString &code, const QList<Product> *loaded, const ProductCodeIndex &index, BillingCart &cart)
+{
+    ScanOutcome outcome;
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty() || !loaded)
+        return outcome;
+    const int at = index.find(trimmed);
+    if (at < 0 || at >= loaded->size()) {
+        outcome.kind = ScanOutcome::Kind::unknown;
+        outcome.code = trimmed;
+        return outcome;
+    }
+    const Product &product = loaded->at(at);
+    if (product.currentStock <= 0) {
+        outcome.kind = ScanOutcome::Kind::outOfStock;
+        outcome.sound = ScanOutcome::Sound::error;
+        outcome.message = product.name + QStringLiteral(" is Out of Stock! (Stock: 0)");
+        return outcome;
+    }
+    const CartLine *line = cart.lineOf(product.id);
+    const double quantity = line ? line->item.quantity + 1 : 1.0;
+    if (!cart.addOrUpdateItem(product, quantity))
+        return outcome; // the line's unit no longer converts: it stays as it is
+    outcome.kind = ScanOutcome::Kind::added;
+    outcome.sound = ScanOutcome::Sound::beep;
+    outcome.message = QStringLiteral("✓ Scanned: ") + product.name + QStringLiteral(" (Qty: ")
+        + QString::number(static_cast<qint64>(std::trunc(quantity))) + QLatin1Char(')');
+    return outcome;
+}
+
+QuickAddErrors validateQuickAdd(const QuickAddInput &input)
+{
+    QuickAddErrors errors;
+    if (input.name.trimmed().isEmpty())
+        errors.name = QStringLiteral("Please enter product name");
+    const auto price = parseCounterNumber(input.sellingPrice);
+    if (!price || *price < 0)
+        errors.sellingPrice = QStringLiteral("Valid price");
+    if (const auto quantity = parseCounterNumber(input.quantity); quantity && *quantity <= 0)
+        errors.quantity = QStringLiteral("Valid qty");
+    return errors;
+}
+
+double quickAddQuantity(const QuickAddInput &input)
+{
+    const auto quantity = parseCounterNumber(input.quantity);
+    return quantity && *quantity > 0 ? *quantity : 1.0;
+}
+
+Product quickAddProductFor(const QuickAddInput &input, const QString &id, const QDateTime &now)
+{
+    const double price = parseCounterNumber(input.sellingPrice).value_or(0.0);
+    Product product;
+    product.id = id;
+    product.userId = QStringLiteral("local_default_user");
+    product.name = input.name.trimmed();
+    product.sku = input.code;
+    product.barcode = input.code;
+    product.unit = QStringLiteral("pcs");
+    product.purchasePrice = parseCounterNumber(input.purchasePrice).value_or(price);
+    product.sellingPrice = price;
+    product.mrp = 0;
+    product.taxRate = 0;
+    product.currentStock = quickAddQuantity(input);
+    product.trackStock = true;
+    product.wholesalePrice = 0;
+    product.minWholesaleQty = 0;
+    product.conversionRate = 1;
+    product.createdAt = now;
+    product.updatedAt = now;
+    product.isActive = true;
+    product.syncStatus = QStringLiteral("local_only");
+    product.syncVersion = 1;
+    return product;
+}
+
+} // namespace tarvello

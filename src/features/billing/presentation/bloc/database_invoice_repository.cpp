@@ -1,0 +1,44 @@
+// The invoice repository over the business database service.
+#include "core/database/database_helper.h"
+#include "features/billing/presentation/bloc/invoice_repository.h"
+
+namespace tarvello {
+namespace {
+
+class DatabaseInvoiceRepository final : public InvoiceRepository
+{
+public:
+    std::vector<JsonMap> getInvoices() override { return db().getInvoices(); }
+    QHash<QString, std::vector<JsonMap>> getInvoiceItemsForInvoices(const QStringList &invoiceIds) override
+    {
+        return db().getInvoiceItemsForInvoices(invoiceIds);
+    }
+    void insertInvoice(
+        const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription) override
+    {
+        db().insertInvoice(invoice, items, prescription);
+    }
+    void updateInvoice(
+        const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription) override
+    {
+        db().updateInvoice(invoice, items, prescription);
+    }
+    void cancelInvoice(const QString &invoiceId) override { db().cancelInvoice(invoiceId); }
+    void updateInvoiceStatus(const QString &invoiceId, const QString &status) override
+    {
+        db().updateInvoiceStatus(invoiceId, status);
+    }
+    void deleteInvoice(const QString &invoiceId) override { db().deleteInvoice(invoiceId); }
+
+private:
+    static DatabaseHelper &db() { return DatabaseHelper::instance(); }
+};
+
+} // namespace
+
+std::shared_ptr<InvoiceRepository> databaseInvoiceRepository()
+{
+    return std::make_shared<DatabaseInvoiceRepository>();
+}
+
+} // namespace tarvello

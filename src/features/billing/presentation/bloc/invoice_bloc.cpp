@@ -1,0 +1,210 @@
+// The sales holder's handlers.
+#include "features/billing/presentation/bloc/invoice_bloc.h"
+
+#include "core/database/database_errors.h"
+#include "features/inventory/presentation/bloc/run_then.h"
+
+#include <nlohmann/json.hpp>
+
+Q_LOGGING_CATEGORY(lcInvoices, "tarvello.invoices")
+
+namespace tarvello {
+namespace {
+
+struct LoadOutcome
+{
+    QList<Invoice> invoices;
+    std::exception_ptr failure;
+};
+
+LoadOutcome readInvoices(InvoiceRepository &repository)
+{
+    LoadOutcome outcome;
+    try {
+        const std::vector<JsonMap> rows = repository.getInvoices();
+        QStringList ids;
+        ids.reserve(qsizetype(rows.size()));
+        for (const JsonMap &row : rows) {
+            const auto id = row.find("id");
+            ids.append(id != row.end() && id->is_string() ? QString::fromStdString(id->get<std::string>()) : QString());
+        }
+        const QHash<QString, std::vector<JsonMap>> items = repository.getInvoiceItemsForInvoices(ids);
+        outcome.invoices.reserve(qsizetype(rows.size()));
+        // Every invoice is read even when one fails; the first failure is then raised.
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            try {
+                QList<InvoiceItem> lines;
+                const auto found = items.constFind(ids.at(qsizetype(i)));
+                if (found != items.constEnd()) {
+                    lines.reserve(qsizetype(found->size()));
+                    for (const JsonMap &line : *found)
+                        lines.append(InvoiceItem::fromMap(line));
+                }
+                outcome.invoices.append(Invoice::fromMap(rows[i], lines));
+            } catch (...) {
+                if (!outcome.failure)
+                    outcome.failure = std::current_exception();
+            }
+        }
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    if (outcome.failure)
+        outcome.invoices.clear();
+    return outcome;
+}
+
+} // namespace
+
+QString InvoiceBloc::errorText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DatabaseException &error) {
+        return error.textForm();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+InvoiceBloc::InvoiceBloc(std::shared_ptr<InvoiceRepository> repository, QObject *parent)
+    : QObject(parent)
+    , _repository(std::move(repository))
+{
+    Q_ASSERT(_repository);
+    qRegisterMetaType<InvoiceState>();
+}
+
+InvoiceBloc::~InvoiceBloc() = default;
+
+void InvoiceBloc::add(InvoiceEvent event)
+{
+    std::visit(
+        [this](auto &e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, LoadInvoices>) {
+                load();
+            } else if constexpr (std::is_same_v<E, CreateInvoiceEvent>) {
+                post(false, std::move(e.invoice), std::move(e.prescriptionDetails), std::move(e.completer));
+            } else if constexpr (std::is_same_v<E, EditInvoiceEvent>) {
+                post(true, std::move(e.invoice), std::move(e.prescriptionDetails), std::move(e.completer));
+            } else if constexpr (std::is_same_v<E, CancelInvoiceEvent>) {
+                change(QStringLiteral("Failed to cancel invoice: "),
+                    [id = e.invoiceId](InvoiceRepository &repo) { repo.cancelInvoice(id); });
+            } else if constexpr (std::is_same_v<E, UpdateInvoiceStatusEvent>) {
+                change(
+                    QStringLiteral("Failed to update invoice status: "), [id = e.invoiceId](InvoiceRepository &repo) {
+                        repo.updateInvoiceStatus(id, QStringLiteral("paid"));
+                    });
+            } else if constexpr (std::is_same_v<E, DeleteInvoiceEvent>) {
+                change(QStringLiteral("Failed to delete invoice: "),
+                    [id = e.invoiceId](InvoiceRepository &repo) { repo.deleteInvoice(id); });
+            }
+        },
+        event);
+}
+
+void InvoiceBloc::load()
+{
+    const quint64 generation = ++_loadGeneration;
+    ++_running;
+    emitState(InvoiceLoading {});
+    auto repo = _repository;
+    runThen(
+        this, [repo] { return readInvoices(*repo); },
+        [this, generation](const LoadOutcome &outcome) {
+            // A newer load has started since: its outcome is the one that counts.
+            if (generation == _loadGeneration) {
+                if (outcome.failure)
+                    emitState(
+                        InvoiceError { QStringLiteral("Failed to load invoices: ") + errorText(outcome.failure) });
+                else
+                    emitState(InvoicesLoaded { outcome.invoices });
+            }
+            finished();
+        });
+}
+
+void InvoiceBloc::post(bool isEdit, Invoice invoice, std::optional<JsonMap> prescription, InvoiceCompletion completer)
+{
+    ++_running;
+    auto repo = _repository;
+    JsonMap map = invoice.toMap();
+    std::vector<JsonMap> lines;
+    lines.reserve(std::size_t(invoice.items.size()));
+    for (const InvoiceItem &item : invoice.items)
+        lines.push_back(item.toMap());
+    runThen(
+        this,
+        [repo, isEdit, map = std::move(map), lines = std::move(lines), prescription]() -> std::exception_ptr {
+            try {
+                if (isEdit)
+                    repo->updateInvoice(map, lines, prescription);
+                else
+                    repo->insertInvoice(map, lines, prescription);
+                return nullptr;
+            } catch (...) {
+                return std::current_exception();
+            }
+        },
+        [this, isEdit, completer = std::move(completer)](const std::exception_ptr &failure) {
+            if (completer)
+                completer(failure);
+            if (!failure) {
+                add(LoadInvoices {});
+            } else {
+                QString message;
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const InsufficientStockException &shortage) {
+                    message = shortage.text();
+                } catch (...) {
+                    message = (isEdit ? QStringLiteral("Failed to update invoice: ")
+                                      : QStringLiteral("Failed to create invoice: "))
+                        + errorText(failure);
+                }
+                qCDebug(lcInvoices) << "InvoiceBloc::post:" << message;
+                emitState(InvoiceError { message });
+            }
+            finished();
+        });
+}
+
+void InvoiceBloc::change(const QString &prefix, std::function<void(InvoiceRepository &)> work)
+{
+    ++_running;
+    auto repo = _repository;
+    runThen(
+        this,
+        [repo, work = std::move(work)]() -> std::exception_ptr {
+            try {
+                work(*repo);
+                return nullptr;
+            } catch (...) {
+                return std::current_exception();
+            }
+        },
+        [this, prefix](const std::exception_ptr &failure) {
+            if (failure)
+                emitState(InvoiceError { prefix + errorText(failure) });
+            else
+                add(LoadInvoices {});
+            finished();
+        });
+}
+
+void InvoiceBloc::emitState(InvoiceState state)
+{
+    _state = std::move(state);
+    Q_EMIT stateChanged(_state);
+}
+
+void InvoiceBloc::finished()
+{
+    if (--_running == 0)
+        Q_EMIT idle();
+}
+
+} // namespace tarvello

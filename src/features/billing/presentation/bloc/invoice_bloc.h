@@ -1,0 +1,118 @@
+// The application-wide sales holder: its events, states and the holder.
+#pragma once
+
+#include "core/models/invoice.h"
+#include "features/billing/presentation/bloc/invoice_repository.h"
+
+#include <QtCore/QList>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QObject>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+Q_DECLARE_LOGGING_CATEGORY(lcInvoices)
+
+namespace tarvello {
+
+// Completed exactly once by a create or edit: with no failure once the sale is posted,
+// else with the very exception the posting raised. Always before the reload starts.
+using InvoiceCompletion = std::function<void(std::exception_ptr failure)>;
+
+struct LoadInvoices
+{
+};
+struct CreateInvoiceEvent
+{
+    Invoice invoice; // with its lines
+    std::optional<JsonMap> prescriptionDetails;
+    InvoiceCompletion completer;
+};
+struct EditInvoiceEvent
+{
+    Invoice invoice;
+    std::optional<JsonMap> prescriptionDetails;
+    InvoiceCompletion completer;
+};
+struct DeleteInvoiceEvent
+{
+    QString invoiceId;
+};
+struct CancelInvoiceEvent
+{
+    QString invoiceId;
+};
+struct UpdateInvoiceStatusEvent
+{
+    QString invoiceId;
+    InvoiceStatus status = InvoiceStatus::paid; // not consulted: the event marks an invoice paid
+};
+
+using InvoiceEvent = std::variant<LoadInvoices, CreateInvoiceEvent, EditInvoiceEvent, DeleteInvoiceEvent,
+    CancelInvoiceEvent, UpdateInvoiceStatusEvent>;
+
+struct InvoiceInitial
+{
+};
+struct InvoiceLoading
+{
+};
+struct InvoicesLoaded
+{
+    QList<Invoice> invoices; // newest date first, each with its lines
+};
+struct InvoiceError
+{
+    QString message;
+};
+
+using InvoiceState = std::variant<InvoiceInitial, InvoiceLoading, InvoicesLoaded, InvoiceError>;
+
+// Events in, states out. Database calls run on worker threads; states change on the
+// holder's thread, and every state is emitted even when it equals the last one. Handlers
+// run concurrently; of several loads only the newest one started publishes its outcome.
+// A successful write completes its handle and then reloads; a failed one completes the
+// handle with the failure and publishes InvoiceError (a stock shortage with its own text,
+// else "Failed to create invoice: " and so on), with no reload.
+class InvoiceBloc final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(InvoiceBloc)
+
+public:
+    explicit InvoiceBloc(std::shared_ptr<InvoiceRepository> repository, QObject *parent = nullptr);
+    ~InvoiceBloc() override;
+
+    const InvoiceState &state() const { return _state; }
+    const InvoicesLoaded *loaded() const { return std::get_if<InvoicesLoaded>(&_state); }
+
+    void add(InvoiceEvent event);
+
+    // The display text of a failure as the error states print it: the database service's
+    // text form ("Exception: ..."), a stock shortage's own sentence, else what().
+    static QString errorText(const std::exception_ptr &failure);
+
+Q_SIGNALS:
+    void stateChanged(const tarvello::InvoiceState &state);
+    // No handler is running any more.
+    void idle();
+
+private:
+    void load();
+    void post(bool isEdit, Invoice invoice, std::optional<JsonMap> prescription, InvoiceCompletion completer);
+    void change(const QString &prefix, std::function<void(InvoiceRepository &)> work);
+    void emitState(InvoiceState state);
+    void finished();
+
+    std::shared_ptr<InvoiceRepository> _repository;
+    InvoiceState _state;
+    quint64 _loadGeneration = 0;
+    int _running = 0;
+};
+
+} // namespace tarvello
+
+Q_DECLARE_METATYPE(tarvello::InvoiceState)

@@ -1,0 +1,41 @@
+// What the invoice holder reads and writes of the sales books.
+#pragma once
+
+#include "core/utils/json_map.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvello {
+
+// Synchronous and callable from any thread. Writes throw the database service's errors
+// (what() is the user-facing sentence; InsufficientStockException for short stock).
+class InvoiceRepository
+{
+public:
+    virtual ~InvoiceRepository() = default;
+
+    // The owner's invoice rows, newest date first.
+    virtual std::vector<JsonMap> getInvoices() = 0;
+    // The lines of many invoices by invoice id, in a few queries.
+    virtual QHash<QString, std::vector<JsonMap>> getInvoiceItemsForInvoices(const QStringList &invoiceIds) = 0;
+    virtual void insertInvoice(
+        const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription)
+        = 0;
+    virtual void updateInvoice(
+        const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription)
+        = 0;
+    virtual void cancelInvoice(const QString &invoiceId) = 0;
+    virtual void updateInvoiceStatus(const QString &invoiceId, const QString &status) = 0;
+    virtual void deleteInvoice(const QString &invoiceId) = 0;
+};
+
+// The repository of the business database (DatabaseHelper::instance()).
+std::shared_ptr<InvoiceRepository> databaseInvoiceRepository();
+
+} // namespace tarvello

@@ -1,0 +1,186 @@
+// The counter's search: matching, the batch rows with returns, picking a row.
+#include "features/billing/domain/batch_search.h"
+#include "features/billing/domain/billing_cart.h"
+
+#include "billing_fixtures.h"
+#include "support/test_support.h"
+
+#include <nlohmann/json.hpp>
+
+using namespace tarvello;
+using tarvello::test::product;
+
+namespace {
+
+ProductBatch batch(
+    const QString &productId, const QString &number, double quantity, std::optional<QDate> expiry, int createdDay = 1)
+{
+    ProductBatch b;
+    b.id = productId + number;
+    b.productId = productId;
+    b.batchNumber = number;
+    b.quantity = quantity;
+    if (expiry)
+        b.expiryDate = QDateTime(*expiry, QTime(0, 0));
+    b.createdAt = QDateTime(QDate(2026, 1, createdDay), QTime(10, 0));
+    return b;
+}
+
+ProductReturnRow returned(const QString &productId, const QString &number, double quantity)
+{
+    return ProductReturnRow { productId, number, quantity };
+}
+
+QStringList numbers(const QList<ProductBatchSearchEntry> &entries)
+{
+    QStringList result;
+    for (const auto &e : entries)
+        result << e.batchNumber + (e.isReturned ? QStringLiteral("*") : QString());
+    return result;
+}
+
+} // namespace
+
+TEST(BatchSearchTest, MatchesAnyFieldIgnoringCaseInListOrder)
+{
+    QList<Product> list { product(QStringLiteral("a"), QStringLiteral("Dolo 650"), 30, 5),
+        product(QStringLiteral("b"), QStringLiteral("Crocin"), 25, 5),
+        product(QStringLiteral("c"), QStringLiteral("Vicks"), 40, 5) };
+    list[1].brand = QStringLiteral("GSK");
+    list[2].batchNumber = QStringLiteral("GS-9");
+    list[0].barcode = QStringLiteral("8901");
+    const ProductSearchIndex index(list);
+    EXPECT_EQ(index.match(QStringLiteral("  gs ")), (QList<int> { 1, 2 }));
+    EXPECT_EQ(index.match(QStringLiteral("890")), (QList<int> { 0 }));
+    EXPECT_TRUE(index.match(QStringLiteral("   ")).isEmpty());
+    EXPECT_TRUE(index.match(QStringLiteral("zzz")).isEmpty());
+}
+
+TEST(BatchSearchTest, StockedBatchesFirstThenByExpiry)
+{
+    const Product p = product(QStringLiteral("p"), QStringLiteral("Syrup"), 90, 10);
+    const QHash<QString, QList<ProductBatch>> batches { { p.id,
+        { batch(p.id, QStringLiteral("C"), 5, std::nullopt), batch(p.id, QStringLiteral("B"), 5, QDate(2026, 3, 31)),
+            batch(p.id, QStringLiteral("A"), 0, QDate(2025, 12, 31)) } } };
+    const auto entries = buildSearchEntries({ &p }, batches, {});
+    EXPECT_EQ(numbers(entries), (QStringList { QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A") }));
+    EXPECT_EQ(entries[0].expiryText, std::optional<QString>(QStringLiteral("03/26")));
+}
+
+TEST(BatchSearchTest, ReturnWithoutBatchNumberCountsOnlyAgainstAnOnlyBatch)
+{
+    const Product p = product(QStringLiteral("p"), QStringLiteral("Syrup"), 90, 10);
+    const QHash<QString, QList<ProductReturnRow>> returns { { p.id, { returned(p.id, QString(), 2) } } };
+    const auto one
+        = buildSearchEntries({ &p }, { { p.id, { batch(p.id, QStringLiteral("A"), 5, std::nullopt) } } }, returns);
+    EXPECT_EQ(numbers(one), (QStringList { QStringLiteral("A*") }));
+    const auto two = buildSearchEntries({ &p },
+        { { p.id,
+            { batch(p.id, QStringLiteral("A"), 5, std::nullopt),
+                batch(p.id, QStringLiteral("B"), 5, std::nullopt) } } },
+        returns);
+    EXPECT_EQ(numbers(two), (QStringList { QStringLiteral("A"), QStringLiteral("B") }));
+}
+
+TEST(BatchSearchTest, ReturnOfABatchNoLongerHeldIsARowOfItsOwn)
+{
+    const Product p = product(QStringLiteral("p"), QStringLiteral("Syrup"), 90, 10);
+    const auto entries
+        = buildSearchEntries({ &p }, { { p.id, { batch(p.id, QStringLiteral("a1"), 5, std::nullopt) } } },
+            { { p.id, { returned(p.id, QStringLiteral("A1"), 1), returned(p.id, QStringLiteral("Z9"), 3) } } });
+    EXPECT_EQ(numbers(entries), (QStringList { QStringLiteral("a1*"), QStringLiteral("Z9*") }));
+    EXPECT_FALSE(entries[1].batch);
+    EXPECT_DOUBLE_EQ(entries[1].quantity, 0.0);
+    BillingCart cart;
+    const auto pick = selectBatchSearchEntry(entries[1], cart);
+    EXPECT_FALSE(pick.added);
+    EXPECT_EQ(pick.refusal,
+        QStringLiteral("Batch #Z9 was returned to supplier (0 stock available). Please select an active batch."));
+    EXPECT_TRUE(cart.isEmpty());
+}
+
+TEST(BatchSearchTest, ProductWithoutBatchesIsOneRow)
+{
+    Product p = product(QStringLiteral("p"), QStringLiteral("Soap"), 30, 0);
+    p.tags = QStringLiteral("returned_to_supplier");
+    const auto entries = buildSearchEntries({ &p }, {}, {});
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(entries[0].isReturned);
+    EXPECT_DOUBLE_EQ(entries[0].rate, 30.0);
+}
+
+struct RateCase
+{
+    const char *name;
+    double batchSelling;
+    double batchMrp;
+    double productSelling;
+    double productMrp;
+    double rate;
+};
+
+class BatchRateTest : public ::testing::TestWithParam<RateCase>
+{
+};
+
+TEST_P(BatchRateTest, RateOffered)
+{
+    const RateCase &c = GetParam();
+    Product p = product(QStringLiteral("p"), QStringLiteral("Syrup"), c.productSelling, 10);
+    p.mrp = c.productMrp;
+    ProductBatch b = batch(p.id, QStringLiteral("A"), 5, std::nullopt);
+    b.sellingPrice = c.batchSelling;
+    b.mrp = c.batchMrp;
+    const auto entries = buildSearchEntries({ &p }, { { p.id, { b } } }, {});
+    EXPECT_DOUBLE_EQ(entries[0].rate, c.rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchRateTest,
+    ::testing::Values(RateCase { "own_price", 80, 100, 90, 100, 80 },
+        RateCase { "same_price_same_mrp", 90, 100, 90, 100, 90 },
+        RateCase { "same_price_other_mrp", 90, 110, 90, 100, 110 },
+        RateCase { "no_price_batch_mrp", 0, 105, 90, 100, 105 }, RateCase { "no_price_no_mrp", 0, 0, 90, 0, 90 }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(BatchSearchTest, PickBillsOneWithTheBatchesDetails)
+{
+    Product p = product(QStringLiteral("p"), QStringLiteral("Syrup"), 90, 10);
+    p.batchNumber = QStringLiteral("OWN");
+    p.purchasePrice = 50;
+    ProductBatch b = batch(p.id, QStringLiteral("B2"), 5, QDate(2027, 2, 28));
+    b.mrp = 120;
+    b.sellingPrice = 110;
+    b.purchasePrice = 70;
+    const auto entries = buildSearchEntries({ &p }, { { p.id, { b } } }, {});
+    BillingCart cart;
+    cart.addOrUpdateItem(p, 4);
+    ASSERT_TRUE(selectBatchSearchEntry(entries[0], cart).added);
+    ASSERT_EQ(cart.size(), 1);
+    const CartLine &line = cart.lines()[0];
+    EXPECT_DOUBLE_EQ(line.item.quantity, 1.0);
+    EXPECT_DOUBLE_EQ(line.item.unitPrice, 110.0);
+    EXPECT_EQ(line.batchNumber, QStringLiteral("B2"));
+    EXPECT_EQ(line.batchExpiry, QStringLiteral("28/02/2027"));
+    EXPECT_DOUBLE_EQ(line.batchMrp.value_or(0), 120.0);
+    EXPECT_DOUBLE_EQ(line.batchCost.value_or(0), 70.0);
+}
+
+TEST(BatchSearchTest, HighlightWraps)
+{
+    EXPECT_EQ(moveSearchHighlight(0, -1, 3), 2);
+    EXPECT_EQ(moveSearchHighlight(2, 1, 3), 0);
+    EXPECT_EQ(moveSearchHighlight(1, 1, 3), 2);
+    EXPECT_EQ(moveSearchHighlight(0, 1, 0), 0);
+}
+
+TEST(BatchSearchTest, ReturnRowsReadFromTheDatabaseShape)
+{
+    const auto row = ProductReturnRow::fromMap(JsonMap {
+        { "product_id", "p" }, { "batch_number", " b1 " }, { "returned_qty", 2.5 }, { "reason", "damaged" } });
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->batchNumber, QStringLiteral("b1"));
+    EXPECT_DOUBLE_EQ(row->returnedQty, 2.5);
+    EXPECT_FALSE(ProductReturnRow::fromMap(JsonMap { { "product_id", 5 } }));
+    EXPECT_DOUBLE_EQ(
+        ProductReturnRow::fromMap(JsonMap { { "product_id", "p" }, { "returned_qty", nullptr } })->returnedQty, 0.0);
+}

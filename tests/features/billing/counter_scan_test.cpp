@@ -1,0 +1,178 @@
+// Scanner input: the key timing under a manual clock, the product of a code, out-of-stock
+// refusals and the quick add product.
+#include "core/platform/clock.h"
+#include "features/billing/domain/billing_cart.h"
+#include "features/billing/domain/counter_scan.h"
+
+#include "billing_fixtures.h"
+#include "support/test_support.h"
+
+using namespace tarvello;
+using tarvello::test::product;
+
+namespace {
+
+using Key = ScanAssembler::Key;
+
+struct Burst
+{
+    const char *name;
+    const char *text;
+    int gapMs; // between characters
+    int enterGapMs; // from the last character to Enter
+    Key closing;
+    const char *code; // nullptr: Enter is not used up
+};
+
+class ScanTimingTest : public ::testing::TestWithParam<Burst>
+{
+};
+
+TEST_P(ScanTimingTest, BurstsBecomeCodesAndTypingDoesNot)
+{
+    const Burst &b = GetParam();
+    ManualClock clock(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+    ScanAssembler scanner(clock);
+    const QString text = QString::fromUtf8(b.text);
+    for (const QChar c : text) {
+        clock.advanceMs(b.gapMs);
+        EXPECT_FALSE(scanner.keyDown(Key::character, QString(c)));
+    }
+    clock.advanceMs(b.enterGapMs);
+    const auto code = scanner.keyDown(b.closing);
+    if (b.code) {
+        EXPECT_EQ(code.value_or(QStringLiteral("<none>")), QString::fromUtf8(b.code));
+    } else {
+        EXPECT_FALSE(code) << code.value_or(QString()).toStdString();
+    }
+    if (b.closing == Key::enter) {
+        EXPECT_TRUE(scanner.buffer().isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanTimingTest,
+    ::testing::Values(Burst { "fast_burst", "AbC123", 20, 20, Key::enter, "AbC123" },
+        Burst { "typed_by_hand", "AbC123", 200, 20, Key::enter, nullptr },
+        Burst { "two_characters", "AB", 20, 20, Key::enter, nullptr },
+        Burst { "late_enter", "AbC123", 20, 100, Key::enter, nullptr },
+        Burst { "at_the_limit", "XYZ", 75, 75, Key::enter, "XYZ" },
+        Burst { "numpad_enter", "AbC123", 20, 20, Key::other, nullptr },
+        Burst { "blanks_around", " 8901 ", 10, 10, Key::enter, "8901" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ScanTimingTest, ModifierKeysKeepTheBurstAlive)
+{
+    ManualClock clock(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+    ScanAssembler scanner(clock);
+    for (const char *part : { "a", "", "B", "", "c" }) { // "" is a Shift press
+        clock.advanceMs(50);
+        scanner.keyDown(part[0] ? Key::character : Key::other, QString::fromUtf8(part));
+    }
+    clock.advanceMs(50);
+    EXPECT_EQ(scanner.keyDown(Key::enter).value_or(QString()), QStringLiteral("aBc"));
+}
+
+class CounterScanTest : public test::PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        Product sku = product(QStringLiteral("s"), QStringLiteral("Sku First"), 10, 5);
+        sku.sku = QStringLiteral("ABC-1");
+        Product code = product(QStringLiteral("b"), QStringLiteral("Barcode Later"), 20, 5);
+        code.barcode = QStringLiteral("abc-1");
+        Product empty = product(QStringLiteral("e"), QStringLiteral("Empty"), 30, 0);
+        empty.barcode = QStringLiteral("000111");
+        Product half = product(QStringLiteral("h"), QStringLiteral("Half"), 30, 0.5);
+        half.barcode = QStringLiteral("555");
+        products = { sku, code, empty, half };
+        index = ProductCodeIndex(products);
+    }
+
+    QList<Product> products;
+    ProductCodeIndex index;
+    BillingCart cart;
+};
+
+} // namespace
+
+TEST_F(CounterScanTest, AnEarlierSkuBeatsALaterBarcodeIgnoringCase)
+{
+    const auto outcome = processScannedBarcode(QStringLiteral("abc-1"), &products, index, cart);
+    EXPECT_EQ(outcome.kind, ScanOutcome::Kind::added);
+    EXPECT_EQ(outcome.sound, ScanOutcome::Sound::beep);
+    EXPECT_EQ(outcome.message, QStringLiteral("✓ Scanned: Sku First (Qty: 1)"));
+    ASSERT_EQ(cart.size(), 1);
+    EXPECT_EQ(cart.lines()[0].item.productId, QStringLiteral("s"));
+}
+
+TEST_F(CounterScanTest, ScanningAgainAddsOneMoreEvenBeyondStock)
+{
+    for (int i = 0; i < 6; ++i)
+        processScannedBarcode(QStringLiteral("ABC-1"), &products, index, cart);
+    EXPECT_DOUBLE_EQ(cart.lines()[0].item.quantity, 6.0);
+    cart.setItemQuantity(QStringLiteral("s"), nullptr, 1.5);
+    const auto outcome = processScannedBarcode(QStringLiteral("ABC-1"), &products, index, cart);
+    EXPECT_DOUBLE_EQ(cart.lines()[0].item.quantity, 2.5);
+    EXPECT_EQ(outcome.message, QStringLiteral("✓ Scanned: Sku First (Qty: 2)"));
+}
+
+TEST_F(CounterScanTest, OutOfStockGivesTheErrorSoundAndNoLine)
+{
+    const auto outcome = processScannedBarcode(QStringLiteral("000111"), &products, index, cart);
+    EXPECT_EQ(outcome.kind, ScanOutcome::Kind::outOfStock);
+    EXPECT_EQ(outcome.sound, ScanOutcome::Sound::error);
+    EXPECT_EQ(outcome.message, QStringLiteral("Empty is Out of Stock! (Stock: 0)"));
+    EXPECT_TRUE(cart.isEmpty());
+    EXPECT_EQ(processScannedBarcode(QStringLiteral("555"), &products, index, cart).kind, ScanOutcome::Kind::added);
+}
+
+TEST_F(CounterScanTest, UnknownCodeOffersQuickAddAndUnloadedListDropsIt)
+{
+    const auto unknown = processScannedBarcode(QStringLiteral("  NEW-42 "), &products, index, cart);
+    EXPECT_EQ(unknown.kind, ScanOutcome::Kind::unknown);
+    EXPECT_EQ(unknown.code, QStringLiteral("NEW-42"));
+    const auto dropped = processScannedBarcode(QStringLiteral("ABC-1"), nullptr, index, cart);
+    EXPECT_EQ(dropped.kind, ScanOutcome::Kind::ignored);
+    EXPECT_EQ(dropped.sound, ScanOutcome::Sound::none);
+}
+
+TEST(QuickAddTest, ProductFromTheForm)
+{
+    QuickAddInput input;
+    input.code = QStringLiteral("new-42");
+    input.name = QStringLiteral("  Kaju 250g ");
+    input.sellingPrice = QStringLiteral("240");
+    input.quantity = QString();
+    const QDateTime now(QDate(2026, 6, 15), QTime(12, 0));
+    const Product p = quickAddProductFor(input, QStringLiteral("id1"), now);
+    EXPECT_EQ(p.name, QStringLiteral("Kaju 250g"));
+    EXPECT_EQ(p.sku, std::optional<QString>(QStringLiteral("new-42")));
+    EXPECT_EQ(p.barcode, std::optional<QString>(QStringLiteral("new-42")));
+    EXPECT_DOUBLE_EQ(p.purchasePrice, 240.0); // no cost typed: the selling price
+    EXPECT_DOUBLE_EQ(p.currentStock, 1.0);
+    EXPECT_EQ(p.unit, QStringLiteral("pcs"));
+    EXPECT_FALSE(p.category);
+    input.purchasePrice = QStringLiteral("200");
+    input.quantity = QStringLiteral("3");
+    EXPECT_DOUBLE_EQ(quickAddProductFor(input, QStringLiteral("id1"), now).purchasePrice, 200.0);
+    EXPECT_DOUBLE_EQ(quickAddQuantity(input), 3.0);
+}
+
+TEST(QuickAddTest, Validation)
+{
+    QuickAddInput input;
+    input.sellingPrice = QStringLiteral("-5");
+    auto errors = validateQuickAdd(input);
+    EXPECT_EQ(errors.name, QStringLiteral("Please enter product name"));
+    EXPECT_EQ(errors.sellingPrice, QStringLiteral("Valid price"));
+    input.name = QStringLiteral("Kaju");
+    input.sellingPrice = QStringLiteral(" 12.5 ");
+    EXPECT_TRUE(validateQuickAdd(input).ok());
+    input.sellingPrice = QStringLiteral("abc");
+    EXPECT_FALSE(validateQuickAdd(input).ok());
+    input.sellingPrice = QStringLiteral("10");
+    input.quantity = QStringLiteral("0");
+    EXPECT_EQ(validateQuickAdd(input).quantity, QStringLiteral("Valid qty"));
+}
