@@ -344,9 +344,9 @@ TEST_F(DuesAnswersTest, CreditLimitsFromTheAverageBill)
         EXPECT_TRUE(row.detail->endsWith(QStringLiteral("(") + QString::fromUtf8(c.status) + QStringLiteral(")")))
             << row.detail->toStdString();
     }
-    EXPECT_EQ(byName.value(QStringLiteral("Near")).detail,
-        QStringLiteral("वर्तमान उधार: ₹6,000 • सुरक्षित सीमा: ₹7,500 (⚠️ Near "
-                       "Max)"));
+    QString nearLimit = QStringLiteral("वर्तमान उधार: ₹6,000 • ");
+    nearLimit += QStringLiteral("सुरक्षित सीमा: ₹7,500 (⚠️ Near Max)");
+    EXPECT_EQ(byName.value(QStringLiteral("Near")).detail, nearLimit);
     EXPECT_EQ(byName.value(QStringLiteral("No Bills")).value, QStringLiteral("₹3,000"));
 }
 
