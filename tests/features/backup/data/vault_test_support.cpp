@@ -8,6 +8,15 @@
 
 namespace tarvello::test {
 
+FakeOutsideServices::Scripted scriptedReply(int status, const std::string &body, const std::string &type)
+{
+    FakeOutsideServices::Scripted reply;
+    reply.status = status;
+    reply.body = body;
+    reply.contentType = type;
+    return reply;
+}
+
 QString uploadFailure(QFuture<VpsFileInfo> future)
 {
     const bool finished = QTest::qWaitFor([&] { return future.isFinished(); }, 30000);

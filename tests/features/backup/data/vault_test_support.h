@@ -31,6 +31,10 @@ template<typename T> T awaitVault(QFuture<T> future)
         return future.result();
 }
 
+// A reply the double gives once, in place of its own.
+FakeOutsideServices::Scripted scriptedReply(
+    int status, const std::string &body, const std::string &type = "application/json");
+
 // The failure an upload ends with; fails the test when it succeeds.
 QString uploadFailure(QFuture<VpsFileInfo> future);
 

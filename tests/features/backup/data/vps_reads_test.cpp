@@ -9,16 +9,6 @@ namespace {
 
 using Json = FakeOutsideServices::Json;
 
-FakeOutsideServices::Scripted readReply(
-    int status, const std::string &body, const std::string &type = "application/json")
-{
-    FakeOutsideServices::Scripted reply;
-    reply.status = status;
-    reply.body = body;
-    reply.contentType = type;
-    return reply;
-}
-
 class VaultReadTest : public VaultTest
 {
 };
@@ -60,7 +50,7 @@ class VaultDescriptionTest : public VaultTest, public ::testing::WithParamInterf
 
 TEST_P(VaultDescriptionTest, ReadsOnlyAnExistingBackupAndNeverFails)
 {
-    services->script(FakeOutsideServices::vaultMetaPath, readReply(GetParam().status, GetParam().body));
+    services->script(FakeOutsideServices::vaultMetaPath, scriptedReply(GetParam().status, GetParam().body));
     const std::optional<VpsFileInfo> info = awaitVault(repository->fetchMetadata());
     std::optional<VpsFileInfo> expected = GetParam().expected;
     if (expected && !expected->modifiedTime.isValid())
@@ -130,7 +120,7 @@ TEST_P(VaultBrokenDownloadTest, ABackupThatDoesNotArriveWholeGivesNothing)
 
 FakeOutsideServices::Scripted zipReply(const QByteArray &zip, const QByteArray &digestOf)
 {
-    FakeOutsideServices::Scripted reply = readReply(200, zip.toStdString(), "application/zip");
+    FakeOutsideServices::Scripted reply = scriptedReply(200, zip.toStdString(), "application/zip");
     reply.headers.push_back({ VpsSyncRepository::kDigestHeader,
         QCryptographicHash::hash(digestOf, QCryptographicHash::Sha256).toHex().toStdString() });
     return reply;
@@ -150,14 +140,14 @@ INSTANTIATE_TEST_SUITE_P(Replies, VaultBrokenDownloadTest,
         // or shortened the body would leave them.
         DownloadCase { "OtherBytesThanTheDigest", zipReply(VaultTest::sampleZip("tampered"), VaultTest::sampleZip()) },
         DownloadCase { "ShortenedBytes", zipReply(VaultTest::sampleZip().left(40), VaultTest::sampleZip()) },
-        DownloadCase { "NotAZip", readReply(200, "<html>Sign in to the Wi-Fi</html>", "text/html") },
-        DownloadCase { "CutOff", droppedReply() }, DownloadCase { "ServerError", readReply(500, "{}") }),
+        DownloadCase { "NotAZip", scriptedReply(200, "<html>Sign in to the Wi-Fi</html>", "text/html") },
+        DownloadCase { "CutOff", droppedReply() }, DownloadCase { "ServerError", scriptedReply(500, "{}") }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(VaultReadTest, ADownloadWithoutADigestIsTakenWhenItIsAZip)
 {
     services->script(
-        FakeOutsideServices::vaultLatestPath, readReply(200, sampleZip("plain").toStdString(), "application/zip"));
+        FakeOutsideServices::vaultLatestPath, scriptedReply(200, sampleZip("plain").toStdString(), "application/zip"));
     EXPECT_EQ(awaitVault(repository->downloadLatestSnapshot()), std::optional<QByteArray>(sampleZip("plain")));
 }
 

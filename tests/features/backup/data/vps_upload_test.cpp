@@ -13,16 +13,6 @@ using Json = FakeOutsideServices::Json;
 
 const QString kSignInRequired = QStringLiteral("Bad state: Sign in is required before accessing the VPS backup.");
 
-FakeOutsideServices::Scripted uploadReply(
-    int status, const std::string &body, const std::string &type = "application/json")
-{
-    FakeOutsideServices::Scripted reply;
-    reply.status = status;
-    reply.body = body;
-    reply.contentType = type;
-    return reply;
-}
-
 class VaultUploadTest : public VaultTest
 {
 };
@@ -100,7 +90,7 @@ class VaultUploadReplyTest : public VaultTest, public ::testing::WithParamInterf
 
 TEST_P(VaultUploadReplyTest, ReadsTheReplyWithTheLocalValuesWhereItLacksThem)
 {
-    services->script(FakeOutsideServices::vaultUploadPath, uploadReply(200, GetParam().reply));
+    services->script(FakeOutsideServices::vaultUploadPath, scriptedReply(200, GetParam().reply));
     const QByteArray zip = sampleZip();
     const VpsFileInfo info = awaitVault(repository->uploadSnapshot(false, counts(12, 30, 5, 7, 2, 9, 1, 40), zip));
     VpsFileInfo expected = GetParam().expected;
@@ -200,7 +190,7 @@ class VaultOtherRefusalTest : public VaultTest, public ::testing::WithParamInter
 
 TEST_P(VaultOtherRefusalTest, AnyOther409GivesTheCloudGuardSentence)
 {
-    services->script(FakeOutsideServices::vaultUploadPath, uploadReply(409, GetParam().body, "text/plain"));
+    services->script(FakeOutsideServices::vaultUploadPath, scriptedReply(409, GetParam().body, "text/plain"));
     EXPECT_EQ(uploadFailure(repository->uploadSnapshot(false, counts(1, 0, 0, 0, 0, 0, 0, 0), sampleZip())),
         QStringLiteral("Exception: VPS Cloud Guard: Zero-record overwrite was rejected by server to protect existing "
                        "store data."));
@@ -220,7 +210,7 @@ TEST_F(VaultUploadTest, AServerErrorQuotesOnlyTheStartOfItsReply)
     while (page.size() < 4000)
         page += "<p>upstream unavailable</p>";
     page += "SECRET-TAIL</body></html>";
-    services->script(FakeOutsideServices::vaultUploadPath, uploadReply(500, page, "text/html"));
+    services->script(FakeOutsideServices::vaultUploadPath, scriptedReply(500, page, "text/html"));
     const QString failure
         = uploadFailure(repository->uploadSnapshot(false, counts(1, 0, 0, 0, 0, 0, 0, 0), sampleZip()));
     const QString expected
@@ -231,7 +221,7 @@ TEST_F(VaultUploadTest, AServerErrorQuotesOnlyTheStartOfItsReply)
 
 TEST_F(VaultUploadTest, AShortServerErrorIsQuotedWhole)
 {
-    services->script(FakeOutsideServices::vaultUploadPath, uploadReply(503, "Service Unavailable", "text/plain"));
+    services->script(FakeOutsideServices::vaultUploadPath, scriptedReply(503, "Service Unavailable", "text/plain"));
     EXPECT_EQ(uploadFailure(repository->uploadSnapshot(false, counts(1, 0, 0, 0, 0, 0, 0, 0), sampleZip())),
         QStringLiteral("Exception: VPS Backup Upload failed (503): Service Unavailable"));
 }
@@ -316,11 +306,11 @@ TEST_F(VaultUploadTest, ADroppedConnectionIsAFailureNotAnUpload)
 
 TEST_F(VaultUploadTest, ASuccessThatIsNotJsonOrNamesOtherBytesIsNotConfirmed)
 {
-    FakeOutsideServices::Scripted notJson = uploadReply(200, "<html>OK</html>", "text/html");
+    FakeOutsideServices::Scripted notJson = scriptedReply(200, "<html>OK</html>", "text/html");
     notJson.times = 1;
     services->script(FakeOutsideServices::vaultUploadPath, notJson);
     FakeOutsideServices::Scripted otherBytes
-        = uploadReply(200, R"({"sha256":"0000000000000000000000000000000000000000000000000000000000000000"})");
+        = scriptedReply(200, R"({"sha256":"0000000000000000000000000000000000000000000000000000000000000000"})");
     otherBytes.times = 1;
     services->script(FakeOutsideServices::vaultUploadPath, otherBytes);
 
@@ -357,7 +347,7 @@ TEST_F(VaultUploadTest, AnOversizedReplyIsAFailure)
     limits.replyBytes = 256;
     repository->setLimits(limits);
     services->script(
-        FakeOutsideServices::vaultUploadPath, uploadReply(200, "{\"pad\":\"" + std::string(4096, 'x') + "\"}"));
+        FakeOutsideServices::vaultUploadPath, scriptedReply(200, "{\"pad\":\"" + std::string(4096, 'x') + "\"}"));
     EXPECT_EQ(uploadFailure(repository->uploadSnapshot(false, counts(2, 0, 0, 0, 0, 0, 0, 0), sampleZip())),
         QStringLiteral("The VPS server's reply to the VPS backup upload was too large."));
 }
