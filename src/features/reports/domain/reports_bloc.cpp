@@ -218,9 +218,10 @@ void ReportsBloc::startLoad()
         });
         // Delivered on this holder's thread through its event loop, and not at all once
         // the holder is gone (QFuture::then with a context asserts on a dead context
-        // in this Qt version).
+        // in this Qt version). The result is moved out: a copy of a large report on
+        // this thread stalled it for a tenth of a second.
         detail::whenFinished(
-            future, this, [this, run, i](const QFuture<Outcome> &done) { settle(run, i, done.result()); });
+            future, this, [this, run, i](QFuture<Outcome> done) { settle(run, i, done.takeResult()); });
     }
 }
 
