@@ -242,7 +242,7 @@ QString _unsupportedReason(const QString &extensionLower, const QString &sourceN
         return sourceName
             + QStringLiteral(" backup bytes were preserved in migration staging, but this proprietary/ambiguous "
                              "backup has no verified decoder here; export a supported register/XML file or provide "
-                             "the vendor format specification.");
+                             "the vendor's documentation of the format.");
     if (e == QLatin1String(".viv"))
         return QStringLiteral("The .viv suffix is not a universal business-data format. Bytes were preserved; a "
                               "content-specific vendor decoder/export is needed to interpret them.");
