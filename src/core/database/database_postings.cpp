@@ -91,6 +91,24 @@ void checkStockForLines(sqlite::Database &db, const std::vector<JsonMap> &lines)
     }
 }
 
+JsonMap saleLineRow(const JsonMap &item, const QString &invoiceId, const QString &productId, const QString &name,
+    const QString &unit, double stockQuantity, double costSnapshot)
+{
+    JsonMap line = item;
+    line.erase("secondary_unit");
+    line.erase("conversion_rate");
+    line.erase("item_id");
+    line["invoice_id"] = invoiceId.toStdString();
+    line["product_id"] = productId.toStdString();
+    line["item_name_snapshot"] = name.toStdString();
+    line["unit"] = unit.toStdString();
+    line["stock_quantity"] = stockQuantity;
+    line["purchase_price_snapshot"] = costSnapshot;
+    if (!has(line, "id"))
+        line["id"] = newId().toStdString();
+    return line;
+}
+
 double storedLineStockQuantity(const JsonMap &line, const JsonMap &product)
 {
     if (has(line, "stock_quantity"))

@@ -28,6 +28,12 @@ std::optional<QString> batchFromName(const QString &itemName);
 // product (in stock units). Products that do not track stock are never refused.
 void checkStockForLines(sqlite::Database &db, const std::vector<JsonMap> &lines);
 
+// The invoice_items row of a sale line as given: the editor's unit fields dropped, the
+// invoice, product, name and unit as resolved, the stock quantity and cost snapshot, and a
+// new id when the line has none.
+JsonMap saleLineRow(const JsonMap &item, const QString &invoiceId, const QString &productId, const QString &name,
+    const QString &unit, double stockQuantity, double costSnapshot);
+
 // The stock quantity of a stored sale line: its stock_quantity, else its quantity converted.
 double storedLineStockQuantity(const JsonMap &line, const JsonMap &product);
 

@@ -139,18 +139,7 @@ void updateInvoiceIn(sqlite::Database &database, const JsonMap &invoice, const s
         const double stockQuantity
             = product ? DatabaseHelper::_quantityInStockUnit(*product, unit, quantity) : quantity;
 
-        JsonMap line = item;
-        line.erase("secondary_unit");
-        line.erase("conversion_rate");
-        line.erase("item_id");
-        line["invoice_id"] = invoiceId.toStdString();
-        line["product_id"] = productId.toStdString();
-        line["item_name_snapshot"] = name.toStdString();
-        line["unit"] = unit.toStdString();
-        line["stock_quantity"] = stockQuantity;
-        line["purchase_price_snapshot"] = costSnapshot;
-        if (!has(line, "id"))
-            line["id"] = newId().toStdString();
+        const JsonMap line = saleLineRow(item, invoiceId, productId, name, unit, stockQuantity, costSnapshot);
         insertRow(database, QStringLiteral("invoice_items"), line, Conflict::Replace);
 
         if (!newPosted)

@@ -116,18 +116,7 @@ void books::SalesBook::insertInvoice(
             const double stockQuantity
                 = product ? DatabaseHelper::_quantityInStockUnit(*product, unit, quantity) : quantity;
 
-            JsonMap line = item;
-            line.erase("secondary_unit");
-            line.erase("conversion_rate");
-            line.erase("item_id");
-            line["invoice_id"] = invoiceId.toStdString();
-            line["product_id"] = productId.toStdString();
-            line["item_name_snapshot"] = name.toStdString();
-            line["unit"] = unit.toStdString();
-            line["stock_quantity"] = stockQuantity;
-            line["purchase_price_snapshot"] = costSnapshot;
-            if (!db::has(line, "id"))
-                line["id"] = db::newId().toStdString();
+            const JsonMap line = db::saleLineRow(item, invoiceId, productId, name, unit, stockQuantity, costSnapshot);
             db::insertRow(*db, QStringLiteral("invoice_items"), line);
 
             if (!movesStock)
