@@ -37,20 +37,10 @@ void saveScreenshot(QWidget *widget, const QString &name)
         return;
     // The theme goes on the application, below the screen's own style sheets, as the
     // root view's theme does in the program; the test goes on with the look it had.
-    const QPalette palette = QApplication::palette();
-    const QFont font = QApplication::font();
-    const QString styleSheet = qApp->styleSheet();
-    AppTheme::loadFonts();
-    for (const ThemeData &theme : { AppTheme::lightTheme(), AppTheme::darkTheme() }) {
-        QApplication::setPalette(theme.palette());
-        QApplication::setFont(theme.font());
-        qApp->setStyleSheet(theme.styleSheet());
-        render(widget, folder, name + (theme.dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
-    }
-    qApp->setStyleSheet(styleSheet);
-    QApplication::setFont(font);
-    QApplication::setPalette(palette);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ScopedAppTheme theme(false);
+    render(widget, folder, name + QStringLiteral("_light"));
+    theme.use(true);
+    render(widget, folder, name + QStringLiteral("_dark"));
 }
 
 void saveScreenshotAsShown(QWidget *widget, const QString &name)
@@ -58,6 +48,31 @@ void saveScreenshotAsShown(QWidget *widget, const QString &name)
     const QString folder = screenshotFolder();
     if (!folder.isEmpty() && widget)
         render(widget, folder, name);
+}
+
+ScopedAppTheme::ScopedAppTheme(bool dark)
+    : _palette(QApplication::palette())
+    , _font(QApplication::font())
+    , _styleSheet(qApp->styleSheet())
+{
+    AppTheme::loadFonts();
+    use(dark);
+}
+
+ScopedAppTheme::~ScopedAppTheme()
+{
+    qApp->setStyleSheet(_styleSheet);
+    QApplication::setFont(_font);
+    QApplication::setPalette(_palette);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+void ScopedAppTheme::use(bool dark)
+{
+    const ThemeData theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+    QApplication::setPalette(theme.palette());
+    QApplication::setFont(theme.font());
+    qApp->setStyleSheet(theme.styleSheet());
 }
 
 } // namespace tarvello::test

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtGui/QFont>
+#include <QtGui/QPalette>
 
 class QWidget;
 
@@ -15,5 +17,24 @@ namespace tarvello::test {
 void saveScreenshot(QWidget *widget, const QString &name);
 // One render of `widget` as it is, to <name>.png: for a widget that themes itself.
 void saveScreenshotAsShown(QWidget *widget, const QString &name);
+
+// Dresses the application in the light or the dark theme while it lives, as the root view
+// does when the user switches; the look it had comes back after.
+class ScopedAppTheme
+{
+public:
+    explicit ScopedAppTheme(bool dark);
+    ~ScopedAppTheme();
+    ScopedAppTheme(const ScopedAppTheme &) = delete;
+    ScopedAppTheme &operator=(const ScopedAppTheme &) = delete;
+
+    // Switches to the other theme, as a user's switch with the screen shown.
+    void use(bool dark);
+
+private:
+    QPalette _palette;
+    QFont _font;
+    QString _styleSheet;
+};
 
 } // namespace tarvello::test
