@@ -8,6 +8,7 @@
 #include "features/inventory/presentation/dialogs/quick_restock_dialog.h"
 #include "inventory_fixture.h"
 #include "support/poppler_reader.h"
+#include "support/widget_checks.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -275,6 +276,35 @@ TEST_F(RestockDialogsTest, BatchHubShowsReturnsAndEditsOnlyTheBatch)
     Q_UNUSED(editor)
     // The product itself was not written.
     EXPECT_TRUE(repo->updates.empty());
+}
+
+// The batch cards stay legible when the theme switches with the hub open, both ways.
+TEST_F(RestockDialogsTest, BatchHubFollowsASwitchOfTheme)
+{
+    store->batches = { batchRow(QStringLiteral("p1"), QStringLiteral("B-1"), 6, QDate(2027, 1, 10)) };
+    ScopedAppTheme theme(false);
+    ProductBatchHubDialog::Options options;
+    options.store = store;
+    auto *hub = ProductBatchHubDialog::show(window.get(), product, options);
+    QTRY_VERIFY(!hub->isLoading());
+    for (const bool dark : { true, false }) {
+        theme.use(dark);
+        QTest::qWait(50); // queued shows of rebuilt parts
+        const auto cards = hub->findChildren<QFrame *>(QStringLiteral("batchCard"));
+        ASSERT_EQ(cards.size(), 1);
+        const QImage shown = hub->grab().toImage();
+        int checked = 0;
+        for (QLabel *label : cards.first()->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().trimmed().isEmpty() || label->objectName() == u"batchExpiryPill")
+                continue;
+            EXPECT_GE(renderedContrast(shown, hub, label), 3.0)
+                << (dark ? "dark " : "light ") << label->objectName().toStdString() << " "
+                << label->text().toStdString();
+            ++checked;
+        }
+        EXPECT_GT(checked, 3);
+    }
+    hub->reject();
 }
 
 TEST_F(RestockDialogsTest, BatchHubAsASheetOnNarrowWindows)

@@ -9,6 +9,7 @@
 #include "features/inventory/presentation/pages/supplier_return_lookup_screen.h"
 #include "features/inventory/presentation/widgets/product_card.h"
 #include "inventory_fixture.h"
+#include "support/widget_checks.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -136,6 +137,28 @@ TEST_F(SupplierReturnsScreenTest, FiltersSearchAndSummary)
     EXPECT_NE(screen->findChild<QFrame *>(QStringLiteral("noMatchPanel")), nullptr);
     // Search and filter leave the figures alone.
     EXPECT_EQ(screen->summary().purchaseLines, 2);
+}
+
+// Texts on the cards stay legible when the theme switches with the screen shown, both ways.
+TEST_F(SupplierReturnsScreenTest, CardsFollowASwitchOfTheme)
+{
+    ScopedAppTheme theme(false);
+    auto *screen = open();
+    for (const bool dark : { true, false }) {
+        theme.use(dark);
+        QTest::qWait(50); // queued shows of rebuilt parts
+        const QImage shown = screen->grab().toImage();
+        int checked = 0;
+        for (const char *name : { "sourceTitle", "summaryValue" }) {
+            for (QLabel *label : screen->findChildren<QLabel *>(QString::fromLatin1(name))) {
+                if (!label->isVisible())
+                    continue;
+                EXPECT_GE(renderedContrast(shown, screen, label), 4.5) << (dark ? "dark " : "light ") << name;
+                ++checked;
+            }
+        }
+        EXPECT_EQ(checked, 5); // two source cards, three summary cards
+    }
 }
 
 TEST_F(SupplierReturnsScreenTest, SearchBarFollowsItsWidth)

@@ -5,6 +5,7 @@
 #include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "core/presentation/widgets/overlay_dialog.h"
+#include "core/presentation/widgets/theme_follow.h"
 #include "core/theme/palette.h"
 #include "features/inventory/data/inventory_store.h"
 #include "features/inventory/domain/restock_rules.h"
@@ -103,6 +104,18 @@ ProductBatchHubDialog::ProductBatchHubDialog(QWidget *parent, Product product, O
     buildHeader();
     showBody();
     load();
+}
+
+void ProductBatchHubDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // Header and cards were dressed for the theme they were built in.
+    if (themeFlipped(event, _dark)) {
+        setStyleSheet(dialog_frame::surfaceStyle(_dark, _presentation));
+        buildHeader();
+        showBody();
+        QTimer::singleShot(0, this, &ProductBatchHubDialog::fit);
+    }
 }
 
 void ProductBatchHubDialog::buildHeader()

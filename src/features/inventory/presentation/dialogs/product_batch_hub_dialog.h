@@ -55,6 +55,9 @@ public:
     // The returned quantity the card of that batch shows.
     double returnedQuantityFor(const QString &batchNumber) const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void buildHeader();
     void load();

@@ -5,6 +5,7 @@
 #include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "core/presentation/widgets/overlay_dialog.h"
+#include "core/presentation/widgets/theme_follow.h"
 #include "core/theme/palette.h"
 #include "features/inventory/data/inventory_store.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
@@ -91,6 +92,7 @@ SupplierReturnLookupScreen::SupplierReturnLookupScreen(Deps deps, QWidget *paren
         _deps.store = databaseInventoryStore();
     _dark = OverlayDialog::isDark(parent);
     build();
+    applyTheme();
     if (_deps.products)
         connect(_deps.products, &ProductBloc::stateChanged, this, [this] {
             if (!_sourcesLoading && !_sourcesFailed)
@@ -101,7 +103,6 @@ SupplierReturnLookupScreen::SupplierReturnLookupScreen(Deps deps, QWidget *paren
 
 void SupplierReturnLookupScreen::build()
 {
-    const palette::Colours &c = palette::colours(_dark);
     auto *outer = new QVBoxLayout(this);
     _loadingView = plain(QStringLiteral("Loading supplier purchase history…"), this, QStringLiteral("returnsLoading"));
     _loadingView->setMinimumHeight(120);
@@ -146,15 +147,6 @@ void SupplierReturnLookupScreen::build()
     _registerTab->setObjectName(QStringLiteral("registerViewTab"));
     for (QPushButton *tab : { _historyTab, _registerTab }) {
         tab->setCheckable(true);
-        tab->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; padding: "
-                                          "8px 14px; color: %3; } QPushButton:checked { background: %4; color: %5; "
-                                          "font-weight: %6; } QPushButton:focus { border: 2px solid %7; }")
-                               .arg(palette::css(c.chipFill))
-                               .arg(palette::radius::kSmall)
-                               .arg(palette::css(c.mainText), palette::css(palette::dialog_accent::kBlue),
-                                   palette::css(palette::reports::kOnAccent))
-                               .arg(palette::font::kBold)
-                               .arg(palette::css(palette::dialog_accent::kTeal)));
         top->addWidget(tab);
     }
     connect(_historyTab, &QPushButton::clicked, this, [this] { setView(ScreenView::stockHistory); });
@@ -180,7 +172,6 @@ void SupplierReturnLookupScreen::build()
     for (const QString &captionText : captions) {
         auto *card = new QFrame(_historyPane);
         card->setObjectName(QStringLiteral("summaryCard"));
-        card->setStyleSheet(cardSheet(_dark, QStringLiteral("summaryCard")));
         auto *cardLayout = new QVBoxLayout(card);
         auto *value = new QLabel(QStringLiteral("0"), card);
         value->setObjectName(QStringLiteral("summaryValue"));
@@ -228,13 +219,6 @@ void SupplierReturnLookupScreen::build()
         auto *chip = new QPushButton(label, _chipBox);
         chip->setObjectName(QStringLiteral("filterChip"));
         chip->setCheckable(true);
-        chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: %3px; "
-                                           "padding: 4px 12px; color: %4; } QPushButton:checked { background: %5; "
-                                           "color: %6; border-color: %6; } QPushButton:focus { border: 2px solid %7; }")
-                                .arg(palette::css(c.chipFill), palette::css(c.outline))
-                                .arg(palette::radius::kField)
-                                .arg(palette::css(c.mainText), palette::css(c.accentTint), palette::css(c.accentText),
-                                    palette::css(palette::dialog_accent::kTeal)));
         const ReturnLookupFilter f = value;
         connect(chip, &QPushButton::clicked, this, [this, f] { setFilter(f); });
         chipLayout->addWidget(chip);
@@ -264,6 +248,44 @@ void SupplierReturnLookupScreen::build()
 
     setFilter(ReturnLookupFilter::all);
     layoutSearchBar(width());
+}
+
+void SupplierReturnLookupScreen::applyTheme()
+{
+    const palette::Colours &c = palette::colours(_dark);
+    const QString tabSheet = QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; padding: "
+                                            "8px 14px; color: %3; } QPushButton:checked { background: %4; color: %5; "
+                                            "font-weight: %6; } QPushButton:focus { border: 2px solid %7; }")
+                                 .arg(palette::css(c.chipFill))
+                                 .arg(palette::radius::kSmall)
+                                 .arg(palette::css(c.mainText), palette::css(palette::dialog_accent::kBlue),
+                                     palette::css(palette::reports::kOnAccent))
+                                 .arg(palette::font::kBold)
+                                 .arg(palette::css(palette::dialog_accent::kTeal));
+    for (QPushButton *tab : { _historyTab, _registerTab })
+        tab->setStyleSheet(tabSheet);
+    for (QWidget *card : std::as_const(_summaryCards))
+        card->setStyleSheet(cardSheet(_dark, QStringLiteral("summaryCard")));
+    const QString chipSheet
+        = QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: %3px; "
+                         "padding: 4px 12px; color: %4; } QPushButton:checked { background: %5; "
+                         "color: %6; border-color: %6; } QPushButton:focus { border: 2px solid %7; }")
+              .arg(palette::css(c.chipFill), palette::css(c.outline))
+              .arg(palette::radius::kField)
+              .arg(palette::css(c.mainText), palette::css(c.accentTint), palette::css(c.accentText),
+                  palette::css(palette::dialog_accent::kTeal));
+    for (QPushButton *chip : std::as_const(_chips))
+        chip->setStyleSheet(chipSheet);
+}
+
+void SupplierReturnLookupScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The cards were dressed for the theme they were built in.
+    if (themeFlipped(event, _dark)) {
+        applyTheme();
+        rebuild();
+    }
 }
 
 bool SupplierReturnLookupScreen::eventFilter(QObject *watched, QEvent *event)

@@ -75,9 +75,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void build();
+    // The style sheets of the parts built once that depend on the theme.
+    void applyTheme();
     void rebuild();
     void rebuildHistory();
     void rebuildRegister();
