@@ -19,9 +19,18 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvello {
+
+namespace {
+
+// The paper chooser's width and inner margin; its option cards wrap within them.
+constexpr int kOptionsWidth = 460;
+constexpr int kOptionsMargin = 20;
+
+} // namespace
 
 Code128View::Code128View(QWidget *parent)
     : QWidget(parent)
@@ -100,9 +109,9 @@ BarcodePrintOptionsDialog::BarcodePrintOptionsDialog(
                                .arg(palette::css(c.surface))
                                .arg(palette::radius::kCard)
                                .arg(palette::css(c.mainText)));
-    content->setFixedWidth(460);
+    content->setFixedWidth(kOptionsWidth);
     auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setContentsMargins(kOptionsMargin, kOptionsMargin, kOptionsMargin, kOptionsMargin);
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(new QLabel(QStringLiteral("🖨"), content));
     auto *titles = new QVBoxLayout;
@@ -142,8 +151,10 @@ BarcodePrintOptionsDialog::BarcodePrintOptionsDialog(
     for (const Card &card : cards) {
         auto *button = new QPushButton(content);
         button->setObjectName(QString::fromLatin1(card.name));
-        button->setText(QString::fromUtf8(card.badge) + u'\n' + QString::fromUtf8(card.title) + u'\n'
-            + QString::fromUtf8(card.text).replace(u'&', QStringLiteral("&&")));
+        // A push button's own text does not wrap; the card's lines are labels on it.
+        const QString title = QString::fromUtf8(card.title).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        button->setAccessibleName(title);
+        button->setAccessibleDescription(QString::fromUtf8(card.text));
         QColor tint = QColor::fromRgba(card.colour);
         tint.setAlpha(dark ? 40 : 22);
         button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px; background: %1; "
@@ -152,7 +163,26 @@ BarcodePrintOptionsDialog::BarcodePrintOptionsDialog(
                                   .arg(palette::css(tint.rgba()), palette::css(card.colour))
                                   .arg(palette::radius::kCard)
                                   .arg(palette::css(c.mainText)));
-        button->setMinimumHeight(86);
+        auto *lines = new QVBoxLayout(button);
+        lines->setContentsMargins(12, 10, 12, 10);
+        lines->setSpacing(2);
+        const auto addLine = [&](const QString &text, const QString &sheet) {
+            auto *label = new QLabel(text, button);
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            label->setStyleSheet(sheet);
+            lines->addWidget(label);
+        };
+        addLine(QString::fromUtf8(card.badge),
+            QStringLiteral("QLabel { color: %1; font-size: %2px; font-weight: %3; background: transparent; }")
+                .arg(palette::css(card.colour))
+                .arg(palette::font::kCaption - 1)
+                .arg(palette::font::kBold));
+        addLine(
+            title, QStringLiteral("QLabel { font-weight: %1; background: transparent; }").arg(palette::font::kBold));
+        addLine(QString::fromUtf8(card.text), QStringLiteral("QLabel { background: transparent; }"));
+        button->setMinimumHeight(std::max(86, lines->totalHeightForWidth(kOptionsWidth - 2 * kOptionsMargin)));
         const BarcodePrintMode mode = card.mode;
         connect(button, &QPushButton::clicked, this, [this, mode] { choose(mode); });
         layout->addWidget(button);
