@@ -12,6 +12,8 @@
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QCompleter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
@@ -153,6 +155,66 @@ TEST_F(RestockDialogsTest, KeyboardFlowSendsTheRestockAndClosesAfterItIsStored)
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(),
         QStringLiteral("Restocked +12 strip of \"Crocin 500\"! Batch #") + batch + QStringLiteral(" added."));
+}
+
+// Calls `seen` each time `watched` is shown.
+class ShowSpy : public QObject
+{
+public:
+    ShowSpy(QObject *watched, std::function<void()> seen)
+        : _seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            _seen();
+        return false;
+    }
+
+private:
+    std::function<void()> _seen;
+};
+
+// An empty supplier field offers every supplier; typed text narrows them, ignoring case.
+// (The list is counted as it opens: a platform without keyboard grabs closes it again.)
+TEST_F(RestockDialogsTest, SupplierFieldOffersEverySupplierWhileEmpty)
+{
+    store->contacts = { contactRow("Alpha Traders", "supplier"), contactRow("Gupta Distributors", "vendor") };
+    auto *dialog = openRestock();
+    auto *field = child<QLineEdit>(dialog, QStringLiteral("supplierField"));
+    QCompleter *completer = field->completer();
+    ASSERT_NE(completer, nullptr);
+    ASSERT_TRUE(field->text().isEmpty());
+    QList<int> offered; // the number of suggestions each time the list opened
+    ShowSpy shows(completer->popup(), [&] { offered << completer->completionCount(); });
+    field->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(offered, QList<int> { 2 });
+    QTest::keyClicks(field, QStringLiteral("gUP"));
+    EXPECT_EQ(completer->completionCount(), 1);
+    EXPECT_EQ(completer->currentCompletion(), QStringLiteral("Gupta Distributors"));
+    // Clearing the text by keyboard offers them all again, and so does Down in the empty field.
+    offered.clear();
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTRY_VERIFY(!offered.isEmpty());
+    EXPECT_EQ(offered.last(), 2);
+    completer->popup()->hide();
+    offered.clear();
+    QTest::keyClick(field, Qt::Key_Down);
+    QTRY_VERIFY(!offered.isEmpty());
+    EXPECT_EQ(offered.last(), 2);
+    // A field with text offers nothing on entry.
+    field->setText(QStringLiteral("Alpha"));
+    completer->popup()->hide();
+    offered.clear();
+    child<QLineEdit>(dialog, QStringLiteral("quantityField"))->setFocus(Qt::TabFocusReason);
+    field->setFocus(Qt::TabFocusReason);
+    QTest::qWait(20);
+    EXPECT_TRUE(offered.isEmpty());
+    dialog->reject();
 }
 
 TEST_F(RestockDialogsTest, AFailedRestockKeepsTheInputAndSaysSo)

@@ -15,6 +15,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QStringListModel>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QCompleter>
 #include <QtWidgets/QGridLayout>
@@ -238,6 +239,13 @@ void QuickRestockDialog::build()
     _completer->setFilterMode(Qt::MatchContains);
     _completer->setCompletionMode(QCompleter::PopupCompletion);
     _supplier->setCompleter(_completer);
+    _supplier->installEventFilter(this);
+    // An empty field offers every supplier; a completer alone offers nothing until typed,
+    // and closes its list when the text goes, after this signal: so offer them next.
+    connect(_supplier, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (text.isEmpty())
+            QTimer::singleShot(0, this, &QuickRestockDialog::offerAllSuppliers);
+    });
     layout->addWidget(_supplier);
 
     // Quantity.
@@ -606,12 +614,32 @@ void QuickRestockDialog::finishWith(std::optional<bool> result)
         _done(result);
 }
 
+void QuickRestockDialog::offerAllSuppliers()
+{
+    if (_suggestions.isEmpty() || !_supplier->text().isEmpty())
+        return;
+    _completer->setCompletionPrefix(QString());
+    _completer->complete();
+}
+
 bool QuickRestockDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    // When the user moves into the field (not when the list itself hands the focus back),
+    // after the field has taken it, or its own focus handling closes the list again.
+    if (watched == _supplier && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<const QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason
+            || reason == Qt::ShortcutFocusReason)
+            QTimer::singleShot(0, this, &QuickRestockDialog::offerAllSuppliers);
+    }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     const int k = key->key();
+    if (watched == _supplier && k == Qt::Key_Down && _supplier->text().isEmpty() && !_completer->popup()->isVisible()) {
+        offerAllSuppliers();
+        return true;
+    }
     const bool enter = k == Qt::Key_Return;
     QWidget *target = nullptr;
     bool doSubmit = false;

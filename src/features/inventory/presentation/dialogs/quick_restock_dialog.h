@@ -74,6 +74,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Shows every supplier suggestion under the empty supplier field.
+    void offerAllSuppliers();
     void build();
     void loadBatches();
     void showBatches();
