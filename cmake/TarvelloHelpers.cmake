@@ -14,7 +14,8 @@ target_compile_definitions(tarvello_common_cfg INTERFACE
   QT_MESSAGELOGCONTEXT)
 # -Winvalid-pch: a precompiled header the compiler cannot use is silently parsed again
 # per file, which only shows as a slow build; this makes it a warning instead.
-target_compile_options(tarvello_common_cfg INTERFACE -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pch)
+target_compile_options(tarvello_common_cfg INTERFACE -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pch
+  -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast -Wcast-qual -pedantic)
 # In a unity batch every file but the batch is an included one, so GCC takes a test
 # fixture in a file's anonymous namespace for one in a header and warns; it is not one.
 if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -34,6 +34,13 @@ QByteArray pngBytes(int width, int height, bool translucent = false);
 // runs of other characters become one "_", and the row number keeps names unique.
 std::string paramCaseName(std::size_t index, std::string_view text);
 
+// Names each row of a table of cases after its `name` member (already a valid test
+// name), for INSTANTIATE_TEST_SUITE_P.
+struct CaseNamed
+{
+    template<typename Info> std::string operator()(const Info &row) const { return std::string(row.param.name); }
+};
+
 // A fixture base that gives each test fresh in-memory platform services and a
 // private temporary folder.
 class PlatformTest : public ::testing::Test

@@ -97,19 +97,19 @@ void TarvelloApp::reloadSharedHolders() const
 
 void TarvelloApp::setSearchProducts(QList<SearchProduct> products)
 {
-    auto data = std::make_shared<SearchData>();
-    data->products = std::move(products);
-    data->invoices = _searchData->invoices;
-    data->contacts = _searchData->contacts;
-    data->expenses = _searchData->expenses;
-    _searchData = std::move(data);
+    auto next = std::make_shared<SearchData>();
+    next->products = std::move(products);
+    next->invoices = _searchData->invoices;
+    next->contacts = _searchData->contacts;
+    next->expenses = _searchData->expenses;
+    _searchData = std::move(next);
 }
 
 void TarvelloApp::setSearchInvoices(const QList<SearchInvoice> &invoices)
 {
-    auto data = std::make_shared<SearchData>(*_searchData);
-    data->invoices = invoices;
-    _searchData = std::move(data);
+    auto next = std::make_shared<SearchData>(*_searchData);
+    next->invoices = invoices;
+    _searchData = std::move(next);
 }
 
 void TarvelloApp::onSessionChanged()

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchRateTest,
         RateCase { "same_price_same_mrp", 90, 100, 90, 100, 90 },
         RateCase { "same_price_other_mrp", 90, 110, 90, 100, 110 },
         RateCase { "no_price_batch_mrp", 0, 105, 90, 100, 105 }, RateCase { "no_price_no_mrp", 0, 0, 90, 0, 90 }),
-    [](const auto &info) { return std::string(info.param.name); });
+    tarvello::test::CaseNamed());
 
 TEST(BatchSearchTest, PickBillsOneWithTheBatchesDetails)
 {

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BillDiscountTest,
         DiscountCase { "negative_percent", true, "-5", 0, 0, 1180 },
         DiscountCase { "negative_amount", false, "-50", 0, 0, 1180 },
         DiscountCase { "not_a_number", true, "abc", 0, 0, 1180 }, DiscountCase { "blank", false, "", 0, 0, 1180 }),
-    [](const auto &info) { return std::string(info.param.name); });
+    tarvello::test::CaseNamed());
 
 TEST(BillTotalsTest, AmountDiscountWithoutTaxIsTakenAsIs)
 {

@@ -154,7 +154,7 @@ TEST_P(CartStockSlackTest, QuantityWithinStockAndItsSlack)
 INSTANTIATE_TEST_SUITE_P(Cases, CartStockSlackTest,
     ::testing::Values(StockCase { "all_of_it", 10, true }, StockCase { "within_slack", 10.0000005, true },
         StockCase { "beyond_slack", 10.00001, false }, StockCase { "twelve", 12, false }),
-    [](const auto &info) { return std::string(info.param.name); });
+    tarvello::test::CaseNamed());
 
 TEST_F(BillingCartTest, MinusLowersThenRemovesWithTheLinesDetails)
 {

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScanTimingTest,
         Burst { "at_the_limit", "XYZ", 75, 75, Key::enter, "XYZ" },
         Burst { "numpad_enter", "AbC123", 20, 20, Key::other, nullptr },
         Burst { "blanks_around", " 8901 ", 10, 10, Key::enter, "8901" }),
-    [](const auto &info) { return std::string(info.param.name); });
+    tarvello::test::CaseNamed());
 
 TEST(ScanTimingTest, ModifierKeysKeepTheBurstAlive)
 {

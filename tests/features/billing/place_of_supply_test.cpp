@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlaceOfSupplyResolveTest,
         ResolveCase { "five_digits_no_pin", {}, QStringLiteral("Plot 56000"), {}, "27", false },
         ResolveCase { "seven_digits_no_pin", {}, QStringLiteral("Ph 5600012"), {}, "27", false },
         ResolveCase { "leading_zero_no_pin", {}, QStringLiteral("Box 056001"), {}, "27", false }),
-    [](const auto &info) { return std::string(info.param.name); });
+    tarvello::test::CaseNamed());
 
 TEST(PlaceOfSupplyTest, ManualChoiceStaysUntilTheCustomerChangeClearsIt)
 {

@@ -52,16 +52,16 @@ protected:
         deps.createSharedHolders = [this](TarvelloApp &root) { createProductStore(root, repo); };
         deps.openAddItemDialog
             = [](QWidget *, std::function<void()>) { RouterService::router()->push(QStringLiteral("/items/add")); };
-        deps.buildContent = [](TarvelloApp &app) -> QWidget * {
+        deps.buildContent = [](TarvelloApp &shell) -> QWidget * {
             RouterService::Deps routes;
-            routes.settings = &app.settingsBloc();
-            routes.products = app.productBloc();
+            routes.settings = &shell.settingsBloc();
+            routes.products = shell.productBloc();
             routes.initialLocation = QStringLiteral("/items");
             routes.openAddItemDialog
                 = [](QWidget *, std::function<void()>) { RouterService::router()->push(QStringLiteral("/items/add")); };
-            routes.searchSource = [&app] { return app.searchData(); };
-            routes.reloadAfterRestore = [&app] { app.reloadSharedHolders(); };
-            auto *router = new RouterService(std::move(routes), &app);
+            routes.searchSource = [&shell] { return shell.searchData(); };
+            routes.reloadAfterRestore = [&shell] { shell.reloadSharedHolders(); };
+            auto *router = new RouterService(std::move(routes), &shell);
             return router->view();
         };
         auto *root = new TarvelloApp(std::move(deps));

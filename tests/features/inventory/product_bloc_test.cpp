@@ -170,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Events, ProductBlocEvents,
                 return ProductEvent(RestockProductBatchEvent { restock(), {} });
             },
             true, "E:Failed to restock batch: database is locked", "" }),
-    [](const auto &info) {
-        QString name = QString::fromUtf8(info.param.name);
+    [](const auto &row) {
+        QString name = QString::fromUtf8(row.param.name);
         name.replace(QLatin1Char(' '), QLatin1Char('_'));
         return name.toStdString();
     });

@@ -293,10 +293,10 @@ void ReportsScreen::applyState(const ReportsState &state)
     for (ReportTabFrame *frame : std::as_const(_frames))
         frame->showState(state);
     if (state.data != _shownData || state.selectedPeriod != _shownPeriod) {
-        const ReportsData &data = *state.data;
-        _profitAndLoss->setReport(data[ReportQuery::ProfitAndLoss], state.selectedPeriod);
+        const ReportsData &loaded = *state.data;
+        _profitAndLoss->setReport(loaded[ReportQuery::ProfitAndLoss], state.selectedPeriod);
         if (state.data != _shownData)
-            _sheet->setSheet(data[ReportQuery::TarvelloSheet]);
+            _sheet->setSheet(loaded[ReportQuery::TarvelloSheet]);
         _shownData = state.data;
         _shownPeriod = state.selectedPeriod;
     }

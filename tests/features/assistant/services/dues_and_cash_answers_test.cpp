@@ -699,9 +699,7 @@ INSTANTIATE_TEST_SUITE_P(AllAnswers, DuesTitlesTest,
             "बैंक समाधान व यूपीआई सेटलमेंट मिलान (BRS) 🏦", "Bank Passbook & UPI Settlement (BRS) 🏦" },
         TitleCase { &detail::_executeChequeClearanceFloatingAgingAudit, "Cheque Clearance, Floating Aging & PDC Audit",
             "चेक क्लीयरेंस, फ्लोटिंग अवधि और पीडीसी सुरक्षा ऑडिट", "Cheque Clearance & PDC Transit Aging Audit" }),
-    [](const ::testing::TestParamInfo<TitleCase> &info) {
-        return test::paramCaseName(info.index, info.param.english);
-    });
+    [](const ::testing::TestParamInfo<TitleCase> &row) { return test::paramCaseName(row.index, row.param.english); });
 
 TEST_F(DuesAnswersTest, StatementTitleInEachLanguage)
 {

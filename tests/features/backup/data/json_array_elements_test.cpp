@@ -1,6 +1,7 @@
 // Finding the elements of a backup entry's array without decoding them.
 #include "features/backup/data/backup_restore_errors.h"
 #include "features/backup/data/json_array_elements.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ElementSplitTest,
         SplitCase { "ByteOrderMark", "\xEF\xBB\xBF[7]", { "7" } },
         SplitCase { "NonAsciiText", "[\"\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAE\"]",
             { "\"\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAE\"" } }),
-    [](const auto &info) { return std::string(info.param.name); });
+    tarvello::test::CaseNamed());
 
 struct BrokenCase
 {
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BrokenArrayTest,
         BrokenCase { "MissingComma", "[1 2]", "not followed by a comma" },
         BrokenCase { "EmptyElement", "[1,,2]", "holds an empty element" },
         BrokenCase { "TextAfterTheArray", "[1] x", "holds text after its array" }),
-    [](const auto &info) { return std::string(info.param.name); });
+    tarvello::test::CaseNamed());
 
 } // namespace
 } // namespace tarvello::backup

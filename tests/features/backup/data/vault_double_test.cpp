@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, VaultDoubleUploadTest,
         RawUploadCase {
             "NegativeCount", R"({"zipBase64":"@ZIP@","totalRecords":1,"itemsCount":-4})", 400, "INVALID_COUNTS" },
         RawUploadCase { "FractionCount", R"({"zipBase64":"@ZIP@","totalRecords":1.5})", 400, "INVALID_COUNTS" }),
-    [](const auto &info) { return std::string(info.param.name); });
+    tarvello::test::CaseNamed());
 
 } // namespace
 } // namespace tarvello::test

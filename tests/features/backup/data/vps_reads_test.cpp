@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, VaultDescriptionTest,
             R"({"exists":true,"storeId":"s","totalRecords":9.7,"itemsCount":1,"salesCount":2,"batchesCount":3,)"
             R"("partiesCount":3,"doctorsCount":4,"size":2048})",
             stored(9, 1, 2, 3, 3, 2048) }),
-    [](const auto &info) { return std::string(info.param.name); });
+    tarvello::test::CaseNamed());
 
 TEST_F(VaultReadTest, TheDownloadGivesTheStoredBytes)
 {
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, VaultBrokenDownloadTest,
         DownloadCase { "ShortenedBytes", zipReply(VaultTest::sampleZip().left(40), VaultTest::sampleZip()) },
         DownloadCase { "NotAZip", scriptedReply(200, "<html>Sign in to the Wi-Fi</html>", "text/html") },
         DownloadCase { "CutOff", droppedReply() }, DownloadCase { "ServerError", scriptedReply(500, "{}") }),
-    [](const auto &info) { return std::string(info.param.name); });
+    tarvello::test::CaseNamed());
 
 TEST_F(VaultReadTest, ADownloadWithoutADigestIsTakenWhenItIsAZip)
 {
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, VaultTimeoutTest,
         TimeoutCase { "Upload", FakeOutsideServices::vaultUploadPath, shortOne(&VaultTimeouts::uploadMs) },
         TimeoutCase { "Description", FakeOutsideServices::vaultMetaPath, shortOne(&VaultTimeouts::metadataMs) },
         TimeoutCase { "Download", FakeOutsideServices::vaultLatestPath, shortOne(&VaultTimeouts::downloadMs) }),
-    [](const auto &info) { return std::string(info.param.name); });
+    tarvello::test::CaseNamed());
 
 TEST_F(VaultReadTest, TheLimitsTheCallsStartWith)
 {

@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, VaultUploadReplyTest,
             described(106, 12, 30, 9, 5, QDateTime(QDate(2026, 3, 31), QTime(8, 15), Qt::UTC)) },
         ReplyCase { "TimeThatIsNoTime", R"({"modifiedTime":"yesterday"})", described(106, 12, 30, 9, 5) },
         ReplyCase { "TimeNotText", R"({"modifiedTime":1711872000})", described(106, 12, 30, 9, 5) }),
-    [](const auto &info) { return std::string(info.param.name); });
+    tarvello::test::CaseNamed());
 
 TEST_F(VaultUploadTest, ATableThatWouldShrinkIsRefusedWithItsCountsAndTheStoredBackupStays)
 {
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, VaultOtherRefusalTest,
     ::testing::Values(RefusalCase { "OtherError", R"({"error":"STORE_LOCKED"})" },
         RefusalCase { "NoError", R"({"table":"items"})" }, RefusalCase { "NotJson", "<html>Conflict</html>" },
         RefusalCase { "JsonArray", R"(["PER_TABLE_SHRINK_BLOCKED"])" }, RefusalCase { "Empty", "" }),
-    [](const auto &info) { return std::string(info.param.name); });
+    tarvello::test::CaseNamed());
 
 TEST_F(VaultUploadTest, AServerErrorQuotesOnlyTheStartOfItsReply)
 {
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Accounts, VaultSignedOutTest,
         SignedOutCase { "BlankIdAndEmail", true, QStringLiteral(" "), QString(), QStringLiteral("t") },
         SignedOutCase {
             "TheSharedStandIn", true, QStringLiteral("local_default_user"), std::nullopt, QStringLiteral("t") }),
-    [](const auto &info) { return std::string(info.param.name); });
+    tarvello::test::CaseNamed());
 
 TEST_F(VaultUploadTest, WithoutAnIdTheShopIsTheEmail)
 {

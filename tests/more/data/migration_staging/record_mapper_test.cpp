@@ -1,5 +1,6 @@
 // The record mapper as one table of source rows and the proposals they must give.
 #include "more/data/migration_record_mapper.h"
+#include "support/test_support.h"
 
 #include <nlohmann/json.hpp>
 
@@ -199,8 +200,7 @@ TEST_P(RecordMapperTable, ProposesTheExpectedReviewMapping)
             "field_sources", "evidence", "alternative_kinds", "requires_human_review" }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordMapperTable, ::testing::ValuesIn(mapperCases()),
-    [](const ::testing::TestParamInfo<MapperCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RecordMapperTable, ::testing::ValuesIn(mapperCases()), tarvello::test::CaseNamed());
 
 TEST(RecordMapper, AConflictListsEveryEntryWithItsColumn)
 {

@@ -354,7 +354,7 @@ void ExpiryManagementScreen::startLoad(const QList<Product> &products)
     runThen(
         this,
         [repo, products]() -> PageData {
-            PageData data;
+            PageData page;
             try {
                 QStringList ids;
                 for (const Product &p : products)
@@ -366,21 +366,21 @@ void ExpiryManagementScreen::startLoad(const QList<Product> &products)
                         grouped[batch.productId].append(batch);
                     }
                 }
-                data.entries = expiry_rules::buildEntries(products, grouped);
-                data.returnSources = int(repo->getSupplierReturnSourceRows().size());
+                page.entries = expiry_rules::buildEntries(products, grouped);
+                page.returnSources = int(repo->getSupplierReturnSourceRows().size());
             } catch (const std::exception &) {
-                data.failed = true;
+                page.failed = true;
             }
-            return data;
+            return page;
         },
-        [this, generation](const PageData &data) {
+        [this, generation](const PageData &page) {
             if (generation != _loadGeneration)
                 return; // a newer load replaced this one
             _loading = false;
-            _failed = data.failed;
-            _entries = data.entries;
-            _returnSources = data.returnSources;
-            _loaded = !data.failed;
+            _failed = page.failed;
+            _entries = page.entries;
+            _returnSources = page.returnSources;
+            _loaded = !page.failed;
             onState();
         });
 }
