@@ -414,11 +414,11 @@ QWidget *ContactListScreen::buildRow(const Contact &contact, QWidget *parent)
     name->setTextFormat(Qt::PlainText);
     name->setText(contact.name);
     name->setStyleSheet(QStringLiteral("font-weight: %1;").arg(palette::font::kBold));
-    name->setMinimumWidth(40);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    top->addWidget(name, 1);
-    top->addWidget(
-        parties_style::pill(vendor ? QStringLiteral("Vendor") : QStringLiteral("Customer"), kindColour, row));
+    top->addWidget(name);
+    // The kind pill sits right after the name at its own height.
+    top->addWidget(parties_style::pill(vendor ? QStringLiteral("Vendor") : QStringLiteral("Customer"), kindColour, row),
+        0, Qt::AlignVCenter);
+    top->addStretch(1);
     texts->addLayout(top);
     QStringList details;
     if (contact.phone && !contact.phone->isEmpty())
