@@ -12,6 +12,9 @@
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/inventory/presentation/bloc/product_repository.h"
+#include "features/parties/presentation/bloc/contact_bloc.h"
+#include "features/parties/presentation/bloc/expense_bloc.h"
+#include "features/parties/presentation/bloc/finance_bloc.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
@@ -51,7 +54,107 @@ QList<SearchInvoice> searchInvoices(const QList<Invoice> &invoices)
     return rows;
 }
 
+// The party books the holders of one root view share, kept beside them.
+class PartiesBooks final : public QObject
+{
+public:
+    PartiesBooks(std::shared_ptr<PartiesRepository> books, QObject *parent)
+        : QObject(parent)
+        , repository(std::move(books))
+    {
+        setObjectName(QStringLiteral("partiesBooks"));
+    }
+    std::shared_ptr<PartiesRepository> repository;
+};
+
+std::shared_ptr<PartiesRepository> partiesBooks(TarvelloApp &app)
+{
+    auto *books = dynamic_cast<PartiesBooks *>(
+        app.findChild<QObject *>(QStringLiteral("partiesBooks"), Qt::FindDirectChildrenOnly));
+    return books ? books->repository : nullptr;
+}
+
+QList<SearchContact> searchContacts(const QList<Contact> &contacts)
+{
+    QList<SearchContact> rows;
+    rows.reserve(contacts.size());
+    for (const Contact &contact : contacts)
+        rows.append(SearchContact { contact.id, contact.name, contact.phone, contact.email, contact.company,
+            contact.type == ContactType::vendor, QVariant::fromValue(contact) });
+    return rows;
+}
+
+QList<SearchExpense> searchExpenses(const QList<Expense> &expenses)
+{
+    QList<SearchExpense> rows;
+    rows.reserve(expenses.size());
+    for (const Expense &expense : expenses)
+        rows.append(SearchExpense { expense.description, expense.amount, expense.date.toString(Qt::ISODateWithMs) });
+    return rows;
+}
+
 } // namespace
+
+ContactBloc *createContactStore(TarvelloApp &app, std::shared_ptr<PartiesRepository> repository)
+{
+    new PartiesBooks(repository, &app);
+    auto *contacts = new ContactBloc(std::move(repository), &app);
+    contacts->setObjectName(QStringLiteral("contactBloc"));
+    QObject::connect(contacts, &ContactBloc::stateChanged, &app, [&app](const ContactState &state) {
+        if (const auto *loaded = std::get_if<ContactsLoaded>(&state))
+            app.setSearchContacts(searchContacts(loaded->contacts));
+    });
+    app.setContactLookup([contacts = QPointer<ContactBloc>(contacts)](const QString &id) -> std::optional<QVariant> {
+        if (!contacts)
+            return std::nullopt;
+        if (std::optional<Contact> found = contacts->findLoaded(id))
+            return QVariant::fromValue(*found);
+        return std::nullopt;
+    });
+    contacts->add(LoadContacts {});
+    app.onAccountChanged([&app, contacts = QPointer<ContactBloc>(contacts)] {
+        if (contacts)
+            contacts->add(LoadContacts {});
+        // Holders not made yet load the new account's books when first asked for.
+        if (auto *expenses = app.findChild<ExpenseBloc *>(QString(), Qt::FindDirectChildrenOnly))
+            expenses->add(LoadExpenses {});
+        if (auto *finance = app.findChild<FinanceBloc *>(QString(), Qt::FindDirectChildrenOnly))
+            finance->add(LoadFinanceData {});
+    });
+    // Universal search lists expenses: opening it is the expense holder's first use.
+    app.setBeforeSearch([&app] { expenseStore(app); });
+    return contacts;
+}
+
+ExpenseBloc *expenseStore(TarvelloApp &app)
+{
+    if (auto *existing = app.findChild<ExpenseBloc *>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    std::shared_ptr<PartiesRepository> books = partiesBooks(app);
+    if (!books)
+        return nullptr;
+    auto *expenses = new ExpenseBloc(std::move(books), &app);
+    expenses->setObjectName(QStringLiteral("expenseBloc"));
+    QObject::connect(expenses, &ExpenseBloc::stateChanged, &app, [&app](const ExpenseState &state) {
+        if (const auto *loaded = std::get_if<ExpensesLoaded>(&state))
+            app.setSearchExpenses(searchExpenses(loaded->expenses));
+    });
+    expenses->add(LoadExpenses {});
+    return expenses;
+}
+
+FinanceBloc *financeStore(TarvelloApp &app)
+{
+    if (auto *existing = app.findChild<FinanceBloc *>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    std::shared_ptr<PartiesRepository> books = partiesBooks(app);
+    if (!books)
+        return nullptr;
+    auto *finance = new FinanceBloc(std::move(books), &app);
+    finance->setObjectName(QStringLiteral("financeBloc"));
+    finance->add(LoadFinanceData {});
+    return finance;
+}
 
 ProductBloc *createProductStore(TarvelloApp &app, std::shared_ptr<ProductRepository> repository)
 {
@@ -92,7 +195,8 @@ ProductBloc *createProductStore(TarvelloApp &app, std::shared_ptr<ProductReposit
 void createSharedHolders(TarvelloApp &app)
 {
     createProductStore(app, databaseProductRepository());
-    // The sales holder loads at once, after the product store.
+    ContactBloc *contacts = createContactStore(app, databasePartiesRepository());
+    // The sales holder loads at once, after the product and party stores.
     auto *invoices = new InvoiceBloc(databaseInvoiceRepository(), &app);
     invoices->setObjectName(QStringLiteral("invoiceBloc"));
     QObject::connect(invoices, &InvoiceBloc::stateChanged, &app, [&app](const InvoiceState &state) {
@@ -120,6 +224,16 @@ void createSharedHolders(TarvelloApp &app)
     app.onBooksRestored([dashboard = QPointer<DashboardBloc>(dashboard)] {
         if (dashboard)
             dashboard->add(LoadDashboardData {});
+    });
+    // After a restore: parties, expenses, then finance, after the products and invoices.
+    // A holder first made here loads on creation and once more for the restore.
+    app.onBooksRestored([&app, contacts = QPointer<ContactBloc>(contacts)] {
+        if (contacts)
+            contacts->add(LoadContacts {});
+        if (ExpenseBloc *expenses = expenseStore(app))
+            expenses->add(LoadExpenses {});
+        if (FinanceBloc *finance = financeStore(app))
+            finance->add(LoadFinanceData {});
     });
 }
 

@@ -6,6 +6,10 @@
 
 namespace tarvello {
 
+class ContactBloc;
+class ExpenseBloc;
+class FinanceBloc;
+class PartiesRepository;
 class ProductBloc;
 class ProductRepository;
 
@@ -18,6 +22,14 @@ void createSharedHolders(TarvelloApp &app);
 // refuse), a child of `app`: it loads at once, again for each account signed in and after
 // a restore, and feeds universal search.
 ProductBloc *createProductStore(TarvelloApp &app, std::shared_ptr<ProductRepository> repository);
+// The shared party holder over `repository`, a child of `app`: it loads at once, again for
+// each account signed in, fills the party route's lookup and universal search's parties.
+ContactBloc *createContactStore(TarvelloApp &app, std::shared_ptr<PartiesRepository> repository);
+// The shared expense and finance holders, made (and loading) the first time they are asked
+// for, children of `app` from then on; null when `app` has no party holder to share the
+// books with (the root view was built without the party holders).
+ExpenseBloc *expenseStore(TarvelloApp &app);
+FinanceBloc *financeStore(TarvelloApp &app);
 // Points the database change signal at the sync coordinator.
 void installDataChangeHook();
 // A mirror copy of the business database into the shadow vault (waits for it).

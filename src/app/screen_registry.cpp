@@ -1,6 +1,9 @@
 // Every routed screen wired to the router, the sign-in state and the services it uses.
 #include "app/screen_registry.h"
 
+#include "app/production_services.h"
+#include "core/config/config_values.h"
+
 #include "core/database/database_helper.h"
 #include "core/presentation/app_lock/app_lock_screen.h"
 #include "core/presentation/settings/settings_bloc.h"
@@ -14,6 +17,7 @@
 #include "features/auth/data/auth_service.h"
 #include "features/auth/presentation/login/login_screen.h"
 #include "features/auth/presentation/onboarding/onboarding_wizard_screen.h"
+#include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
 #include "features/dashboard/presentation/pages/dashboard_screen.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
@@ -23,6 +27,11 @@
 #include "features/inventory/presentation/pages/expiry_management_screen.h"
 #include "features/inventory/presentation/pages/product_list_screen.h"
 #include "features/inventory/presentation/pages/supplier_return_lookup_screen.h"
+#include "features/parties/presentation/bloc/contact_bloc.h"
+#include "features/parties/presentation/bloc/finance_bloc.h"
+#include "features/parties/presentation/pages/add_contact_screen.h"
+#include "features/parties/presentation/pages/contact_detail_screen.h"
+#include "features/parties/presentation/pages/contact_list_screen.h"
 #include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
 #include "features/reports/presentation/export_docx_dialog.h"
 #include "features/reports/presentation/reports_screen.h"
@@ -196,6 +205,130 @@ template<typename Holder> Holder *sharedHolder()
     return root ? root->findChild<Holder *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+// A note over the window of `page`, or the active window once the page has gone.
+void showOver(const std::shared_ptr<QPointer<QWidget>> &page, const QString &text, bool isError)
+{
+    QWidget *over = *page ? (*page)->window() : QApplication::activeWindow();
+    showOutcome(over, text, isError);
+}
+
+void pushWithClose(const QString &location, const QVariant &extra, std::function<void()> onClosed)
+{
+    QTimer::singleShot(0, [location, extra, onClosed = std::move(onClosed)] {
+        if (RouterService *router = RouterService::router())
+            router->push(location, extra, onClosed);
+    });
+}
+
+void registerPartyScreens()
+{
+    RouterService::registerScreen(
+        QStringLiteral("ContactListScreen"), [](const ScreenRequest &request, const RouteMatch &) {
+            ContactListScreen::Deps deps;
+            deps.contacts = sharedHolder<ContactBloc>();
+            deps.settings = settings();
+            deps.books = databasePartiesRepository();
+            deps.go = go;
+            deps.push = [](const QString &location, const QVariant &extra) { pushWithClose(location, extra, {}); };
+            auto page = std::make_shared<QPointer<QWidget>>();
+            deps.showSuccess = [page](const QString &text) { showOver(page, text, false); };
+            auto *screen
+                = new ContactListScreen(std::move(deps), request.args.value(QStringLiteral("initialTab")).toInt());
+            *page = screen;
+            return screen;
+        });
+    // "/customers" or another "tab" while the directory is open moves its tab.
+    RouterService::registerRequestReceiver(
+        QStringLiteral("ContactListScreen"), [](QWidget *page, const ScreenRequest &request, const RouteMatch &) {
+            auto *screen = qobject_cast<ContactListScreen *>(page);
+            if (screen)
+                screen->setInitialTab(request.args.value(QStringLiteral("initialTab")).toInt());
+            return screen != nullptr;
+        });
+    RouterService::registerScreen(
+        QStringLiteral("AddContactScreen"), [](const ScreenRequest &request, const RouteMatch &) {
+            AddContactScreen::Deps deps;
+            deps.contacts = sharedHolder<ContactBloc>();
+            deps.settings = settings();
+            deps.canPop = [] {
+                RouterService *router = RouterService::router();
+                return router && router->canPop();
+            };
+            deps.pop = [] {
+                QTimer::singleShot(0, [] {
+                    if (RouterService *router = RouterService::router())
+                        router->pop();
+                });
+            };
+            deps.go = go;
+            auto page = std::make_shared<QPointer<QWidget>>();
+            deps.showMessage = [page](const QString &text, bool isError) { showOver(page, text, isError); };
+            std::optional<Contact> contact;
+            const QVariant extra = request.args.value(QStringLiteral("contact"));
+            if (extra.canConvert<Contact>() && extra.metaType() == QMetaType::fromType<Contact>())
+                contact = extra.value<Contact>();
+            std::optional<ContactType> type;
+            const QString typeText = request.args.value(QStringLiteral("type")).toString();
+            if (typeText == QLatin1String("vendor"))
+                type = ContactType::vendor;
+            else if (typeText == QLatin1String("customer"))
+                type = ContactType::customer;
+            auto *screen = new AddContactScreen(std::move(deps), contact, type);
+            *page = screen;
+            return screen;
+        });
+    RouterService::registerScreen(
+        QStringLiteral("ContactDetailScreen"), [](const ScreenRequest &request, const RouteMatch &) -> QWidget * {
+            const QVariant extra = request.args.value(QStringLiteral("contact"));
+            if (extra.metaType() != QMetaType::fromType<Contact>())
+                throw RouteArgumentError("The party ledger needs a Contact");
+            ContactDetailScreen::Deps deps;
+            deps.invoices = sharedHolder<InvoiceBloc>();
+            deps.books = databasePartiesRepository();
+            deps.loadInvoices = [] {
+                if (auto *holder = sharedHolder<InvoiceBloc>())
+                    holder->add(LoadInvoices {});
+            };
+            deps.loadContacts = [] {
+                if (auto *holder = sharedHolder<ContactBloc>())
+                    holder->add(LoadContacts {});
+            };
+            deps.loadFinance = [] {
+                RouterService *router = RouterService::router();
+                auto *app = router ? qobject_cast<TarvelloApp *>(router->parent()) : nullptr;
+                if (FinanceBloc *finance = app ? financeStore(*app) : nullptr)
+                    finance->add(LoadFinanceData {});
+            };
+            deps.loadProducts = [] {
+                if (ProductBloc *holder = products())
+                    holder->add(LoadProducts {});
+            };
+            deps.loadDashboard = [] {
+                if (auto *holder = sharedHolder<DashboardBloc>())
+                    holder->add(LoadDashboardData {});
+            };
+            deps.push = pushWithClose;
+            deps.canPop = [] {
+                RouterService *router = RouterService::router();
+                return router && router->canPop();
+            };
+            deps.pop = [] {
+                QTimer::singleShot(0, [] {
+                    if (RouterService *router = RouterService::router())
+                        router->pop();
+                });
+            };
+            deps.go = go;
+            auto page = std::make_shared<QPointer<QWidget>>();
+            deps.showMessage = [page](const QString &text, bool isError) { showOver(page, text, isError); };
+            deps.clickToChatBase
+                = [] { return config::value(ledger::kClickToChatKey, ledger::kDefaultClickToChatUrl); };
+            auto *screen = new ContactDetailScreen(std::move(deps), extra.value<Contact>());
+            *page = screen;
+            return screen;
+        });
+}
+
 QWidget *buildDashboardScreen()
 {
     DashboardScreen::Deps deps;
@@ -225,6 +358,7 @@ void registerScreens()
         [](const ScreenRequest &, const RouteMatch &) { return buildDashboardScreen(); });
     registerAssistantSheet();
     registerInventoryScreens();
+    registerPartyScreens();
     RouterService::registerScreen(QStringLiteral("LoginScreen"), [](const ScreenRequest &, const RouteMatch &) {
         LoginScreen::Deps deps;
         deps.auth = &AuthService::instance();

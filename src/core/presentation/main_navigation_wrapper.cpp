@@ -284,9 +284,10 @@ void MainNavigationWrapper::actOnScannedCode(const QString &code)
 
 void MainNavigationWrapper::reloadAfterRestore()
 {
+    // Products, invoices, parties, expenses and finance first, then the settings.
+    _router.reloadSharedHolders();
     if (SettingsBloc *settings = _router.settings())
         settings->add(LoadSettings {});
-    _router.reloadSharedHolders();
     auto *message
         = new QLabel(QStringLiteral("✔ Welcome back! Your business data has been automatically loaded."), this);
     message->setObjectName(QStringLiteral("restoreMessageLabel"));

@@ -47,7 +47,8 @@ TarvelloApp::TarvelloApp(Deps deps, QWidget *parent)
         routes.products = _products;
         routes.reloadAfterRestore = [this] { reloadSharedHolders(); };
         routes.openAddItemDialog = deps.openAddItemDialog;
-        routes.searchSource = [this] { return _searchData; };
+        routes.searchSource = [this] { return searchSnapshot(); };
+        routes.lookups.findLoadedContact = [this](const QString &id) { return findLoadedContact(id); };
         _router = new RouterService(std::move(routes), this);
         startInactivityLock(*_router, this);
         content = _router->view();
@@ -112,6 +113,20 @@ void TarvelloApp::setSearchInvoices(const QList<SearchInvoice> &invoices)
     _searchData = std::move(next);
 }
 
+void TarvelloApp::setSearchContacts(const QList<SearchContact> &contacts)
+{
+    auto data = std::make_shared<SearchData>(*_searchData);
+    data->contacts = contacts;
+    _searchData = std::move(data);
+}
+
+void TarvelloApp::setSearchExpenses(const QList<SearchExpense> &expenses)
+{
+    auto data = std::make_shared<SearchData>(*_searchData);
+    data->expenses = expenses;
+    _searchData = std::move(data);
+}
+
 void TarvelloApp::onSessionChanged()
 {
     const AuthSession &session = AuthSession::instance();
@@ -119,6 +134,9 @@ void TarvelloApp::onSessionChanged()
     // The previous shop's payment details and signature must not reach the next account.
     if (userId != _lastUserId) {
         _settings->add(ResetForAccountChange {});
+        // One shop's parties and expenses never show under another.
+        for (const auto &reload : _accountReloads)
+            reload();
     }
     _lastUserId = userId;
     // Also after onboarding saved the answers, so pharmacy mode and names are current.

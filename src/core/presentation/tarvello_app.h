@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tarvello {
@@ -56,6 +57,33 @@ public:
     void setSearchProducts(QList<SearchProduct> products);
     // The invoices universal search lists, from the sales holder's loaded state.
     void setSearchInvoices(const QList<SearchInvoice> &invoices);
+    // The parties and expenses universal search lists, from their holders' loaded states.
+    void setSearchContacts(const QList<SearchContact> &contacts);
+    void setSearchExpenses(const QList<SearchExpense> &expenses);
+    // Runs each time universal search reads its snapshot (a holder made on first use
+    // starts there).
+    void setBeforeSearch(std::function<void()> hook) { _beforeSearch = std::move(hook); }
+    // What universal search reads as it opens and refreshes: the hook above, then the
+    // snapshot.
+    std::shared_ptr<const SearchData> searchSnapshot()
+    {
+        if (_beforeSearch)
+            _beforeSearch();
+        return _searchData;
+    }
+    // How the party route finds a loaded party by id when no party is handed over; set
+    // by `createSharedHolders`, before the router is made.
+    void setContactLookup(std::function<std::optional<QVariant>(const QString &)> lookup)
+    {
+        _findLoadedContact = std::move(lookup);
+    }
+    // The loaded party with `id` as the party route takes it, or nothing.
+    std::optional<QVariant> findLoadedContact(const QString &id) const
+    {
+        return _findLoadedContact ? _findLoadedContact(id) : std::nullopt;
+    }
+    // Runs when the signed-in account changes, so the holders read the new account's books.
+    void onAccountChanged(std::function<void()> reload) { _accountReloads.push_back(std::move(reload)); }
     RouterService *router() const { return _router; }
     bool isDarkTheme() const { return _dark; }
 
@@ -66,6 +94,9 @@ private:
     std::unique_ptr<SettingsBloc> _settings;
     ProductBloc *_products = nullptr; // a child, made by the app layer
     std::vector<std::function<void()>> _restoreReloads;
+    std::vector<std::function<void()>> _accountReloads;
+    std::function<void()> _beforeSearch;
+    std::function<std::optional<QVariant>(const QString &)> _findLoadedContact;
     std::shared_ptr<const SearchData> _searchData;
     RouterService *_router = nullptr;
     QString _lastUserId;

@@ -1,0 +1,52 @@
+// What the party, expense and finance holders and the party screens read and write of
+// the books.
+#pragma once
+
+#include "core/utils/json_map.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvello {
+
+// Synchronous and callable from any thread. Writes throw the database service's errors
+// (what() is the user-facing sentence); reads throw when the database cannot answer.
+class PartiesRepository
+{
+public:
+    virtual ~PartiesRepository() = default;
+
+    // The account's parties by name, each with its pending due, bill count, billed and
+    // paid totals.
+    virtual std::vector<JsonMap> getContacts() = 0;
+    virtual void insertContact(const JsonMap &contact) = 0;
+    virtual void updateContact(const JsonMap &contact) = 0;
+
+    // Every expense row, newest date first.
+    virtual std::vector<JsonMap> getExpenses() = 0;
+    virtual void insertExpense(const JsonMap &expense) = 0;
+    virtual void deleteExpense(const QString &expenseId) = 0;
+
+    // The finance summary map (profit, sales split, month's expenses, pending, activity).
+    virtual JsonMap getFinancePageData() = 0;
+
+    // The ledger's reads.
+    virtual std::vector<JsonMap> getInvoicePayments(const QString &contactId, const QString &customerName) = 0;
+    virtual std::vector<JsonMap> getPurchases() = 0; // no date range, newest first
+    virtual std::vector<JsonMap> getPurchaseItems(const QString &purchaseId) = 0;
+    virtual std::vector<JsonMap> getPurchasePayments(const QString &supplierId, const QString &supplierName) = 0;
+
+    // The prescribing doctors.
+    virtual std::vector<JsonMap> getDoctors() = 0;
+    virtual void insertDoctor(const JsonMap &doctor) = 0;
+    virtual void deleteDoctor(const QString &doctorId) = 0;
+};
+
+// The repository of the business database (DatabaseHelper::instance()).
+std::shared_ptr<PartiesRepository> databasePartiesRepository();
+
+} // namespace tarvello

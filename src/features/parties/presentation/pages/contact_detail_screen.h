@@ -1,0 +1,116 @@
+// The party ledger (khata): a customer's invoices and payments received, or a supplier's
+// bills with their items and payments made, with the totals and pending udhar.
+#pragma once
+
+#include "core/models/contact.h"
+#include "features/parties/domain/ledger_rules.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QVariant>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tarvello {
+
+class AppBackButton;
+class InvoiceBloc;
+class PartiesRepository;
+
+class ContactDetailScreen final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ContactDetailScreen)
+
+public:
+    static constexpr int kBackButtonWidth = 1024;
+
+    struct Deps
+    {
+        InvoiceBloc *invoices = nullptr; // whose loaded list the customer view reads
+        std::shared_ptr<PartiesRepository> books; // payments, bills and bill items
+        // The shared loads the refresh sends, in this order; any may be empty.
+        std::function<void()> loadInvoices;
+        std::function<void()> loadContacts;
+        std::function<void()> loadFinance;
+        std::function<void()> loadProducts;
+        std::function<void()> loadDashboard;
+        // Opens a location on top; `onClosed` runs once it was closed again.
+        std::function<void(const QString &location, const QVariant &extra, std::function<void()> onClosed)> push;
+        std::function<bool()> canPop;
+        std::function<void()> pop;
+        std::function<void(const QString &location)> go;
+        std::function<void(const QString &text, bool isError)> showMessage;
+        std::function<QString()> clickToChatBase; // ledger::kDefaultClickToChatUrl when empty
+        std::function<QDateTime()> now;
+    };
+
+    ContactDetailScreen(Deps deps, Contact party, QWidget *parent = nullptr);
+
+    const Contact &party() const { return _party; }
+    bool isVendor() const { return _party.type == ContactType::vendor; }
+    bool isLoading() const { return _loading; }
+    int selectedSegment() const { return _segment; }
+    void selectSegment(int segment);
+    // Figures and rows as shown now.
+    ledger::Totals totals() const;
+    QList<ledger::Row> rows() const;
+    const std::vector<JsonMap> &bills() const { return _bills; }
+    const std::vector<JsonMap> &payments() const { return _payments; }
+    bool billItemsCached(const QString &purchaseId) const { return _itemCache.contains(purchaseId); }
+
+    // Sends the shared loads in order, then reads the ledger's own lists again.
+    void refreshAll();
+    // Opens or closes a bill's items, reading them the first time.
+    void toggleBillItems(const QString &purchaseId);
+    // Sends the WhatsApp payment reminder.
+    void sendReminder();
+
+Q_SIGNALS:
+    void extraDataLoaded();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void loadExtraData();
+    void render();
+    QList<Invoice> partyInvoices(bool *loaded = nullptr, bool *loading = nullptr) const;
+    QWidget *ledgerRow(const ledger::Row &row, QWidget *parent);
+    QWidget *invoiceCard(const Invoice &invoice, QWidget *parent);
+    QWidget *billCard(const JsonMap &bill, QWidget *parent);
+    QWidget *billItems(const QString &purchaseId, QWidget *parent);
+    QWidget *paymentRow(const JsonMap &payment, QWidget *parent);
+    QDateTime now() const;
+    void leave();
+
+    Deps _deps;
+    const Contact _party;
+    std::vector<JsonMap> _payments;
+    std::vector<JsonMap> _bills;
+    QSet<QString> _expanded;
+    QSet<QString> _reading;
+    QHash<QString, std::vector<JsonMap>> _itemCache;
+    bool _loading = true;
+    int _segment = 0;
+    quint64 _extraGeneration = 0;
+
+    AppBackButton *_back = nullptr;
+    QLabel *_billedValue = nullptr;
+    QLabel *_paidValue = nullptr;
+    QLabel *_balanceValue = nullptr;
+    QPushButton *_reminder = nullptr;
+    QList<QPushButton *> _segments;
+    QWidget *_list = nullptr;
+    QVBoxLayout *_listLayout = nullptr;
+};
+
+} // namespace tarvello

@@ -1,0 +1,129 @@
+// An in-memory party book for the holders' and screens' tests: rows as given, failures
+// on request, and a count of every read.
+#pragma once
+
+#include "core/database/database_errors.h"
+#include "features/parties/presentation/bloc/parties_repository.h"
+
+#include <QtCore/QMutex>
+#include <QtCore/QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+
+namespace tarvello::test {
+
+class FakePartiesRepository final : public PartiesRepository
+{
+public:
+    std::vector<JsonMap> getContacts() override
+    {
+        ++contactReads;
+        if (contactsReader)
+            return contactsReader();
+        QMutexLocker lock(&mutex);
+        return contacts;
+    }
+    void insertContact(const JsonMap &contact) override
+    {
+        QMutexLocker lock(&mutex);
+        if (!failInsert.isEmpty())
+            throw DatabaseException(failInsert);
+        inserted.push_back(contact);
+        JsonMap row = contact;
+        contacts.push_back(row);
+    }
+    void updateContact(const JsonMap &contact) override
+    {
+        QMutexLocker lock(&mutex);
+        if (!failUpdate.isEmpty())
+            throw DatabaseException(failUpdate);
+        updated.push_back(contact);
+        for (JsonMap &row : contacts) {
+            if (row.value("id", std::string()) == contact.value("id", std::string()))
+                row = contact;
+        }
+    }
+    std::vector<JsonMap> getExpenses() override
+    {
+        QMutexLocker lock(&mutex);
+        return expenses;
+    }
+    void insertExpense(const JsonMap &expense) override
+    {
+        QMutexLocker lock(&mutex);
+        expenses.insert(expenses.begin(), expense);
+    }
+    void deleteExpense(const QString &expenseId) override
+    {
+        QMutexLocker lock(&mutex);
+        std::erase_if(
+            expenses, [&](const JsonMap &row) { return row.value("id", std::string()) == expenseId.toStdString(); });
+    }
+    JsonMap getFinancePageData() override
+    {
+        QMutexLocker lock(&mutex);
+        return finance;
+    }
+    std::vector<JsonMap> getInvoicePayments(const QString &, const QString &) override
+    {
+        QMutexLocker lock(&mutex);
+        return invoicePayments;
+    }
+    std::vector<JsonMap> getPurchases() override
+    {
+        ++purchaseReads;
+        QMutexLocker lock(&mutex);
+        return purchases;
+    }
+    std::vector<JsonMap> getPurchaseItems(const QString &purchaseId) override
+    {
+        QMutexLocker lock(&mutex);
+        itemReads.append(purchaseId);
+        return purchaseItems.value(purchaseId);
+    }
+    std::vector<JsonMap> getPurchasePayments(const QString &, const QString &) override
+    {
+        QMutexLocker lock(&mutex);
+        return purchasePayments;
+    }
+    std::vector<JsonMap> getDoctors() override
+    {
+        QMutexLocker lock(&mutex);
+        return doctors;
+    }
+    void insertDoctor(const JsonMap &doctor) override
+    {
+        QMutexLocker lock(&mutex);
+        doctors.push_back(doctor);
+    }
+    void deleteDoctor(const QString &doctorId) override
+    {
+        QMutexLocker lock(&mutex);
+        std::erase_if(
+            doctors, [&](const JsonMap &row) { return row.value("id", std::string()) == doctorId.toStdString(); });
+    }
+
+    QMutex mutex;
+    std::vector<JsonMap> contacts;
+    std::function<std::vector<JsonMap>()> contactsReader; // replaces the rows when set
+    std::vector<JsonMap> inserted;
+    std::vector<JsonMap> updated;
+    QString failInsert; // a DatabaseException with this message when not empty
+    QString failUpdate;
+    std::vector<JsonMap> expenses;
+    JsonMap finance = JsonMap::object();
+    std::vector<JsonMap> invoicePayments;
+    std::vector<JsonMap> purchases;
+    QHash<QString, std::vector<JsonMap>> purchaseItems;
+    std::vector<JsonMap> purchasePayments;
+    std::vector<JsonMap> doctors;
+    QStringList itemReads;
+    std::atomic<int> contactReads { 0 };
+    std::atomic<int> purchaseReads { 0 };
+};
+
+} // namespace tarvello::test
