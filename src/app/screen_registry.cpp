@@ -214,6 +214,10 @@ QWidget *buildDashboardScreen()
         if (RouterService *router = RouterService::router())
             router->openAddItemDialog(context, std::move(onClosed));
     };
+    deps.openQuickRestock
+        = [](QWidget *context, const Product &product, std::function<void(std::optional<bool>)> done) {
+              QuickRestockDialog::show(context, product, products(), std::move(done));
+          };
     return new DashboardScreen(std::move(deps));
 }
 

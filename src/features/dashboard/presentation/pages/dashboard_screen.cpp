@@ -7,6 +7,7 @@
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
 #include "features/dashboard/presentation/widgets/dashboard_top_bar.h"
 #include "features/dashboard/presentation/widgets/progress_ring.h"
+#include "features/dashboard/presentation/widgets/stock_alerts.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
@@ -25,6 +26,16 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget *parent)
     setObjectName(QStringLiteral("dashboardScreen"));
     // The page is the keyboard scope of the counter's function keys.
     setFocusPolicy(Qt::StrongFocus);
+
+    DashboardSections &sections = _deps.sections;
+    if (!sections.keyFigures)
+        sections.keyFigures = buildKeyFiguresSection;
+    if (!sections.salesOverview)
+        sections.salesOverview = buildSalesOverviewSection;
+    if (!sections.bottom)
+        sections.bottom = buildBottomSection;
+    if (!sections.outOfStockToast)
+        sections.outOfStockToast = buildOutOfStockToast;
 
     _bloc = _deps.bloc;
     if (!_bloc) {
@@ -176,8 +187,25 @@ QWidget *DashboardScreen::section(const DashboardSectionBuilder &builder, const 
 void DashboardScreen::buildLoadedPage(const DashboardLoaded &state)
 {
     const int scrolled = _scroll->verticalScrollBar()->value();
-    const DashboardSectionContext context { state, currencySymbol(), _wide, *_bloc, [this] { requestReload(); },
+    // Sections hand these on to dialogs and screens that may outlive the page.
+    const QPointer<DashboardScreen> self(this);
+    DashboardSectionContext context { state, currencySymbol(), _wide, *_bloc,
+        [self] {
+            if (self)
+                self->requestReload();
+        },
         _deps.push };
+    context.dark = _deps.settings ? _deps.settings->state().isDark() : true;
+    context.openRestock = _deps.openQuickRestock;
+    context.showStockSheet
+        = [self](const std::vector<JsonMap> &rows, const QString &title, const QString &subtitle, QRgb accent) {
+              if (self)
+                  self->showStockAlertModal(rows, title, subtitle, accent);
+          };
+    context.dismissToast = [self] {
+        if (self)
+            self->dismissStockAlert();
+    };
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("pageBackground"));
@@ -243,6 +271,37 @@ void DashboardScreen::buildLoadedPage(const DashboardLoaded &state)
             floating->setParent(_loadedPage);
             floating->show();
         }
+    }
+}
+
+StockAlertSheet *DashboardScreen::showStockAlertModal(
+    const std::vector<JsonMap> &rows, const QString &title, const QString &subtitle, QRgb accent)
+{
+    const QPointer<DashboardScreen> self(this);
+    _sheet = StockAlertSheet::open(this, { rows, title, subtitle, accent }, [self] {
+        if (self && self->_deps.push)
+            self->_deps.push(QStringLiteral("/items"), [self] {
+                if (self)
+                    self->requestReload();
+            });
+    });
+    return _sheet;
+}
+
+StockAlertSheet *DashboardScreen::stockSheet() const
+{
+    return _sheet;
+}
+
+void DashboardScreen::dismissStockAlert()
+{
+    _toastTimer.stop();
+    _toastVisible = false;
+    // The toast's own button may be the caller: it goes once the click is over.
+    if (QWidget *toast = _toast.data()) {
+        _toast = nullptr;
+        toast->hide();
+        toast->deleteLater();
     }
 }
 

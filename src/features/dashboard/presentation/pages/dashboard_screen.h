@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QScrollArea;
@@ -22,7 +23,9 @@ class DashboardTopBar;
 class DatabaseHelper;
 class MutationNotifier;
 class SettingsBloc;
+class StockAlertSheet;
 struct DashboardLoaded;
+struct Product;
 
 class DashboardScreen final : public QWidget
 {
@@ -52,6 +55,10 @@ public:
         std::function<void(const QString &location, std::function<void()> onClosed)> push;
         // Opens the add item dialog with its defaults; `onClosed` runs when it closes.
         std::function<void(QWidget *context, std::function<void()> onClosed)> openAddItemDialog;
+        // Opens the quick restock of `product`; `done` gets true once a restock was stored.
+        std::function<void(QWidget *context, const Product &product, std::function<void(std::optional<bool>)> done)>
+            openQuickRestock;
+        // Empty builders take the home screen's own sections.
         DashboardSections sections;
     };
 
@@ -70,6 +77,17 @@ public:
     bool isToastVisible() const { return _toastVisible; }
     bool wasToastShown() const { return _toastShown; }
     DashboardTopBar *topBar() const;
+    // The out-of-stock toast while it is on screen.
+    QWidget *toast() const { return _toast; }
+
+    // Opens the stock alert sheet with `rows` and returns at once. A row or its button
+    // opens the inventory list; the figures reload when that screen closes.
+    StockAlertSheet *showStockAlertModal(
+        const std::vector<JsonMap> &rows, const QString &title, const QString &subtitle, QRgb accent);
+    // The sheet opened last, while it is open.
+    StockAlertSheet *stockSheet() const;
+    // Hides the toast for the rest of this screen's life.
+    void dismissStockAlert();
     // The pending reload and the toast's time on screen (for tests to inspect and run early).
     QTimer &reloadTimer() { return _reloadTimer; }
     QTimer &toastTimer() { return _toastTimer; }
@@ -114,6 +132,7 @@ private:
     QPointer<DashboardTopBar> _topBar;
     QPointer<QWidget> _toast;
     QPointer<QWidget> _advisor;
+    QPointer<StockAlertSheet> _sheet;
 };
 
 } // namespace tarvello
