@@ -5,6 +5,7 @@
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/theme/palette.h"
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
+#include "features/dashboard/presentation/widgets/counter_shortcuts.h"
 #include "features/dashboard/presentation/widgets/dashboard_top_bar.h"
 #include "features/dashboard/presentation/widgets/progress_ring.h"
 #include "features/dashboard/presentation/widgets/stock_alerts.h"
@@ -36,6 +37,10 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget *parent)
         sections.bottom = buildBottomSection;
     if (!sections.outOfStockToast)
         sections.outOfStockToast = buildOutOfStockToast;
+    if (!sections.collections)
+        sections.collections = buildCollectionsSection;
+    if (!sections.advisorButton)
+        sections.advisorButton = buildAdvisorButton;
 
     _bloc = _deps.bloc;
     if (!_bloc) {
@@ -87,6 +92,8 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget *parent)
     _scroll->setFocusPolicy(Qt::NoFocus);
     loadedLayout->addWidget(_scroll);
     _pages->addWidget(_loadedPage);
+    // The floating toast and advisor button follow the page's corners.
+    _loadedPage->installEventFilter(this);
 
     connect(_bloc, &DashboardBloc::stateChanged, this, &DashboardScreen::onStateChanged);
     if (_deps.changes)
@@ -206,6 +213,12 @@ void DashboardScreen::buildLoadedPage(const DashboardLoaded &state)
         if (self)
             self->dismissStockAlert();
     };
+    context.openAddItemDialog = _deps.openAddItemDialog;
+    if (_deps.makeAssistantPanel)
+        context.openAdvisor = [self] {
+            if (self)
+                self->openPrakoriaAi();
+        };
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("pageBackground"));
@@ -288,6 +301,17 @@ StockAlertSheet *DashboardScreen::showStockAlertModal(
     return _sheet;
 }
 
+AdvisorSheet *DashboardScreen::openPrakoriaAi()
+{
+    _advisorSheet = AdvisorSheet::open(this, _deps.makeAssistantPanel);
+    return _advisorSheet;
+}
+
+AdvisorSheet *DashboardScreen::advisorSheet() const
+{
+    return _advisorSheet;
+}
+
 StockAlertSheet *DashboardScreen::stockSheet() const
 {
     return _sheet;
@@ -350,6 +374,13 @@ void DashboardScreen::resizeEvent(QResizeEvent *event)
         draw();
     else
         placeFloating();
+}
+
+bool DashboardScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _loadedPage && event->type() == QEvent::Resize)
+        placeFloating();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DashboardScreen::showEvent(QShowEvent *event)

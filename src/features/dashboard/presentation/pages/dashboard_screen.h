@@ -23,6 +23,7 @@ class DashboardTopBar;
 class DatabaseHelper;
 class MutationNotifier;
 class SettingsBloc;
+class AdvisorSheet;
 class StockAlertSheet;
 struct DashboardLoaded;
 struct Product;
@@ -58,6 +59,9 @@ public:
         // Opens the quick restock of `product`; `done` gets true once a restock was stored.
         std::function<void(QWidget *context, const Product &product, std::function<void(std::optional<bool>)> done)>
             openQuickRestock;
+        // Builds the business assistant's chat panel (its modal-host flag false) inside the
+        // assistant sheet. Without it the home screen shows no advisor button.
+        std::function<QWidget *(QWidget *host)> makeAssistantPanel;
         // Empty builders take the home screen's own sections.
         DashboardSections sections;
     };
@@ -88,6 +92,10 @@ public:
     StockAlertSheet *stockSheet() const;
     // Hides the toast for the rest of this screen's life.
     void dismissStockAlert();
+    // Opens the assistant sheet and returns at once; closing it asks for no reload.
+    AdvisorSheet *openPrakoriaAi();
+    // The assistant sheet while it is open.
+    AdvisorSheet *advisorSheet() const;
     // The pending reload and the toast's time on screen (for tests to inspect and run early).
     QTimer &reloadTimer() { return _reloadTimer; }
     QTimer &toastTimer() { return _toastTimer; }
@@ -96,6 +104,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void onStateChanged();
@@ -133,6 +142,7 @@ private:
     QPointer<QWidget> _toast;
     QPointer<QWidget> _advisor;
     QPointer<StockAlertSheet> _sheet;
+    QPointer<AdvisorSheet> _advisorSheet;
 };
 
 } // namespace tarvello

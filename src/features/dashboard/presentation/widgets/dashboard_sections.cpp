@@ -2,34 +2,15 @@
 #include "features/dashboard/presentation/widgets/dashboard_sections.h"
 
 #include "core/theme/palette.h"
+#include "features/dashboard/presentation/widgets/collections_card.h"
+#include "features/dashboard/presentation/widgets/counter_shortcuts.h"
 #include "features/dashboard/presentation/widgets/key_figure_tiles.h"
 #include "features/dashboard/presentation/widgets/sales_overview_card.h"
 #include "features/dashboard/presentation/widgets/stock_alerts.h"
 
 #include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QLabel>
 
 namespace tarvello {
-
-namespace {
-
-// A card that holds the place of one not built here.
-QWidget *placeholderCard(const char *name, const QString &caption)
-{
-    auto *card = new QFrame;
-    card->setObjectName(QLatin1String(name));
-    card->setProperty("role", QStringLiteral("card"));
-    card->setMinimumHeight(120);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(
-        palette::spacing::kLarge, palette::spacing::kLarge, palette::spacing::kLarge, palette::spacing::kLarge);
-    auto *label = new QLabel(caption);
-    label->setProperty("role", QStringLiteral("secondary"));
-    layout->addWidget(label, 0, Qt::AlignTop | Qt::AlignLeft);
-    return card;
-}
-
-} // namespace
 
 QWidget *buildKeyFiguresSection(const DashboardSectionContext &context)
 {
@@ -45,9 +26,9 @@ QWidget *buildBottomSection(const DashboardSectionContext &context)
 {
     auto *section = new QWidget;
     section->setObjectName(QStringLiteral("bottomSection"));
-    QWidget *invoices = placeholderCard("recentInvoicesCard", QStringLiteral("Live Counter Invoices"));
+    QWidget *invoices = new RecentInvoicesCard(context);
     QWidget *radar = new StockRadarCard(context);
-    QWidget *shortcuts = placeholderCard("quickShortcutsCard", QStringLiteral("Counter Quick Actions"));
+    QWidget *shortcuts = new CounterShortcutsCard(context);
     if (context.wide) {
         auto *row = new QHBoxLayout(section);
         row->setContentsMargins(0, 0, 0, 0);
@@ -73,6 +54,20 @@ QWidget *buildBottomSection(const DashboardSectionContext &context)
 QWidget *buildOutOfStockToast(const DashboardSectionContext &context)
 {
     return new StockAlertToast(context);
+}
+
+QWidget *buildCollectionsSection(const DashboardSectionContext &context)
+{
+    return new CollectionsCard(context);
+}
+
+QWidget *buildAdvisorButton(const DashboardSectionContext &context)
+{
+    if (!context.openAdvisor)
+        return nullptr;
+    auto *button = new AdvisorButton;
+    QObject::connect(button, &QPushButton::clicked, button, context.openAdvisor);
+    return button;
 }
 
 } // namespace tarvello

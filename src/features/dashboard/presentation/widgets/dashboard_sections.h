@@ -41,16 +41,24 @@ struct DashboardSectionContext
         showStockSheet;
     // Hides the out-of-stock toast for the rest of the screen's life.
     std::function<void()> dismissToast;
+    // Opens the add item dialog with its defaults; `onClosed` runs when it closes.
+    std::function<void(QWidget *context, std::function<void()> onClosed)> openAddItemDialog;
+    // Opens the assistant sheet (returns at once); empty when no assistant is there.
+    std::function<void()> openAdvisor;
 };
 
 using DashboardSectionBuilder = std::function<QWidget *(const DashboardSectionContext &)>;
 
 // The home screen's own sections: the key figure tiles, the sales overview card, the
-// bottom section with the stock reorder radar, and the out-of-stock toast.
+// bottom section (recent invoices, the stock reorder radar and the counter shortcuts),
+// and the out-of-stock toast.
 QWidget *buildKeyFiguresSection(const DashboardSectionContext &context);
 QWidget *buildSalesOverviewSection(const DashboardSectionContext &context);
 QWidget *buildBottomSection(const DashboardSectionContext &context);
 QWidget *buildOutOfStockToast(const DashboardSectionContext &context);
+// The collections card, and the floating advisor button (none without an assistant).
+QWidget *buildCollectionsSection(const DashboardSectionContext &context);
+QWidget *buildAdvisorButton(const DashboardSectionContext &context);
 
 // Builders of the sections, in page order; an empty builder gives a plain card that holds
 // the section's place.

@@ -1,10 +1,12 @@
 // The home screen's money format and the texts of its tiles, chart and stock alerts.
 #include "features/dashboard/presentation/widgets/dashboard_texts.h"
 
+#include "core/utils/date_text.h"
 #include "core/utils/indian_money_format.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvello::dashboard_texts {
@@ -154,6 +156,93 @@ QString sheetAlertLine(const JsonMap &row)
 QString sheetStockText(const JsonMap &row)
 {
     return stockFigure(rowStock(row)) + QLatin1Char(' ') + rowUnit(row) + QStringLiteral(" left");
+}
+
+CollectionsSplit collectionsSplit(double cash, double online, double dues)
+{
+    CollectionsSplit split;
+    const double amounts[3] = { cash, online, dues };
+    const double sum = cash + online + dues;
+    split.total = sum > 0 ? sum : 1; // also when the sum is not a number
+    bool anyPositive = false;
+    for (int i = 0; i < 3; ++i) {
+        double share = amounts[i] / split.total * 100;
+        if (!(share >= 0))
+            share = 0;
+        share = std::min(share, 100.0);
+        split.shares[i] = share;
+        split.percentTexts[i] = QString::number(std::round(share), 'f', 0);
+        if (amounts[i] > 0) {
+            anyPositive = true;
+            split.segments.append({ i, std::clamp(int(share * 10), 1, 1000) });
+        }
+    }
+    split.neutralBar = !anyPositive && cash == 0 && online == 0 && dues == 0;
+    return split;
+}
+
+double progressFill(const QString &percentText)
+{
+    bool ok = false;
+    const double value = percentText.toDouble(&ok);
+    return ok ? std::clamp(value / 100, 0.0, 1.0) : 0.0;
+}
+
+QString marginText(double marginPercent)
+{
+    return QString::number(marginPercent, 'f', 1) + QLatin1Char('%');
+}
+
+QString invoiceStatus(const JsonMap &invoice)
+{
+    const QString status = readString(invoice, "status").toLower();
+    return status.isEmpty() ? QStringLiteral("paid") : status;
+}
+
+QString invoiceNumberText(const JsonMap &invoice)
+{
+    const QString number = readString(invoice, "invoice_number");
+    return QLatin1Char('#') + (number.isEmpty() ? QStringLiteral("INV") : number);
+}
+
+QString invoiceMethodChip(const JsonMap &invoice)
+{
+    const QString method = readString(invoice, "payment_method");
+    return method.isEmpty() ? QStringLiteral("CASH") : method.toUpper();
+}
+
+QString invoiceCustomerLine(const JsonMap &invoice, const QDateTime &now)
+{
+    QString customer = readString(invoice, "customer_name");
+    if (customer.isEmpty())
+        customer = QStringLiteral("Walk-in Customer");
+    const std::optional<QDateTime> dated = parseIsoDateTime(readString(invoice, "date"));
+    return customer + QStringLiteral(" • ") + englishDateTimeText(dated ? *dated : now, u"hh:mm AP");
+}
+
+QString invoiceAmountText(const JsonMap &invoice, const QString &symbol)
+{
+    const double total = readDouble(invoice, "total_amount", 0);
+    return symbol + QString::number(total, 'f', std::floor(total) == total ? 0 : 2);
+}
+
+QString invoiceBadge(const QString &status)
+{
+    return status == QLatin1String("paid") ? QStringLiteral("PAID") : QStringLiteral("UDHAR");
+}
+
+double advisorSheetWidth(double windowWidth)
+{
+    if (windowWidth >= 1200)
+        return 540;
+    if (windowWidth >= 800)
+        return 480;
+    return windowWidth * 0.94;
+}
+
+bool advisorSheetFloats(double windowWidth)
+{
+    return windowWidth >= 800;
 }
 
 } // namespace tarvello::dashboard_texts

@@ -4,6 +4,8 @@
 
 #include "core/utils/json_map.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QList>
 #include <QtCore/QString>
 
 namespace tarvello::dashboard_texts {
@@ -48,5 +50,45 @@ QString toastLine(int outOfStock);
 // The sheet's lines of a row: "Min Alert: 5 pcs • Barcode: 890…" and "2.5 kg left".
 QString sheetAlertLine(const JsonMap &row);
 QString sheetStockText(const JsonMap &row);
+
+// The collections card's split of cash C, bank and UPI B and customer dues D: the total
+// T (1 when C + B + D is not above 0), each share of T in percent clamped to 0..100 and
+// its rounded text, and the stacked bar's segments.
+struct CollectionsSplit
+{
+    double total = 1;
+    double shares[3] = { 0, 0, 0 }; // cash, bank and UPI, dues
+    QString percentTexts[3]; // "42"
+    // Flex weights of the bar's segments, in the order cash, bank and UPI, dues; a
+    // category without a positive amount has none.
+    struct Segment
+    {
+        int category; // 0, 1, 2
+        int weight; // share x 10, cut to a whole number, 1..1000
+    };
+    QList<Segment> segments;
+    bool neutralBar = false; // all three exactly 0: one grey segment
+};
+CollectionsSplit collectionsSplit(double cash, double online, double dues);
+// A progress bar's fill for a percent text: its number over 100, 0 when it does not read.
+double progressFill(const QString &percentText);
+// A margin with one decimal and "%": "12.5%", "0.0%".
+QString marginText(double marginPercent);
+
+// A recent invoice row's texts.
+QString invoiceStatus(const JsonMap &invoice); // lower case, "paid" when absent
+QString invoiceNumberText(const JsonMap &invoice); // "#INV-7", "#INV" when absent
+QString invoiceMethodChip(const JsonMap &invoice); // upper case, "CASH" when absent
+// "Walk-in Customer • 03:45 PM"; a date that does not read shows the time of `now`.
+QString invoiceCustomerLine(const JsonMap &invoice, const QDateTime &now);
+// The symbol and the total, no grouping: "₹1250", "₹99.50".
+QString invoiceAmountText(const JsonMap &invoice, const QString &symbol);
+// "PAID" for a paid invoice, "UDHAR" for any other.
+QString invoiceBadge(const QString &status);
+
+// The assistant sheet's width for a window W wide: 540 from 1200, 480 from 800, else 94 %
+// of W; and whether it floats with a margin (from 800).
+double advisorSheetWidth(double windowWidth);
+bool advisorSheetFloats(double windowWidth);
 
 } // namespace tarvello::dashboard_texts
