@@ -14,6 +14,7 @@
 #include "core/services/router_service.h"
 #include "core/services/security/app_lock_service.h"
 #include "features/assistant/presentation/assistant_sheet.h"
+#include "features/assistant/presentation/execution_ai_panel.h"
 #include "features/auth/data/auth_service.h"
 #include "features/auth/presentation/login/login_screen.h"
 #include "features/auth/presentation/onboarding/onboarding_wizard_screen.h"
@@ -346,6 +347,14 @@ QWidget *buildDashboardScreen()
     deps.openAddItemDialog = [](QWidget *context, std::function<void()> onClosed) {
         if (RouterService *router = RouterService::router())
             router->openAddItemDialog(context, std::move(onClosed));
+    };
+    deps.openQuickRestock
+        = [](QWidget *context, const Product &product, std::function<void(std::optional<bool>)> done) {
+              QuickRestockDialog::show(context, product, products(), std::move(done));
+          };
+    // The assistant's answers that open a screen leave the sheet open over the home screen.
+    deps.makeAssistantPanel = [](QWidget *host) -> QWidget * {
+        return new ExecutionAiPanel({ .settings = settings(), .isModal = false }, host);
     };
     return new DashboardScreen(std::move(deps));
 }

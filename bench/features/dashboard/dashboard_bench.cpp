@@ -1,10 +1,16 @@
 // Benchmarks of the home screen's load on a busy shop: one load against the six reads it
-// makes, and a burst of database changes against the loads it causes.
+// makes, and a burst of database changes against the loads it causes; and of its widgets:
+// the stock sheet opening on 5,000 low-stock rows and the sales chart redrawn for a new
+// state.
 #include "core/database/database_helper.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
 #include "features/dashboard/presentation/pages/dashboard_screen.h"
+#include "features/dashboard/presentation/widgets/sales_overview_card.h"
+#include "features/dashboard/presentation/widgets/stock_alerts.h"
+
+#include <QtWidgets/QListView>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
@@ -176,6 +182,63 @@ void BM_BurstOfChanges(benchmark::State &state)
     state.counters["loads_per_burst"] = double(loads) / double(state.iterations());
 }
 BENCHMARK(BM_BurstOfChanges)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The stock sheet over a shown window, from the call to its first painted frame, for
+// 5,000 low-stock rows (the list draws only the rows in view).
+void BM_StockSheetOpen(benchmark::State &state)
+{
+    std::vector<JsonMap> rows;
+    rows.reserve(5000);
+    for (int i = 0; i < 5000; ++i) {
+        JsonMap row = JsonMap::object();
+        row["id"] = "p" + std::to_string(i);
+        row["name"] = "Low stock product " + std::to_string(i);
+        row["calculated_stock"] = (i % 10) * 0.5;
+        row["min_stock"] = 10;
+        row["unit"] = i % 3 ? "pcs" : "kg";
+        row["barcode"] = i % 2 ? JsonMap("8901" + std::to_string(100000 + i)) : JsonMap(nullptr);
+        rows.push_back(std::move(row));
+    }
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        auto *sheet
+            = StockAlertSheet::open(&window, { rows, QStringLiteral("Low Stock Items"), QString(), 0xFFDC2626 }, {});
+        sheet->repaint();
+        sheet->list()->viewport()->repaint();
+        state.PauseTiming();
+        delete sheet;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StockSheetOpen)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+// The sales chart shown with a new state's series (a weekly window), set and painted.
+void BM_ChartRedraw(benchmark::State &state)
+{
+    SalesTrendChart chart;
+    chart.chart()->setAnimationOptions(QChart::NoAnimation);
+    chart.resize(720, SalesTrendChart::kHeight);
+    chart.show();
+    QCoreApplication::processEvents();
+    const QStringList labels { QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
+        QStringLiteral("Sun"), QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed") };
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        QList<double> values;
+        for (int j = 0; j < 7; ++j)
+            values << double((n * 37 + j * 1733) % 24000);
+        chart.setSeries(values, labels, QStringLiteral("₹"));
+        // The scene takes the new series through posted events, then paints.
+        QCoreApplication::processEvents();
+        chart.viewport()->repaint();
+    }
+}
+BENCHMARK(BM_ChartRedraw)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
 
 } // namespace
 

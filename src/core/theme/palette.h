@@ -311,6 +311,42 @@ inline constexpr QRgb kLabelPaper = 0xFFFFFFFF; // the card a code sits on
 inline constexpr QRgb kUnencodableBarcode = 0xFFBDBDBD; // a code that cannot be drawn
 } // namespace inventory
 
+// The home screen's figures and alerts: tile accents, stock levels and the sales line.
+namespace dashboard {
+inline constexpr QRgb kSales = 0xFF00A884; // sales, "All Settled", the sales line
+inline constexpr QRgb kDues = 0xFFEA580C; // money customers still owe
+inline constexpr QRgb kProfit = 0xFF2563EB;
+inline constexpr QRgb kLoss = 0xFFDC2626; // a loss, low stock
+inline constexpr QRgb kPurchases = 0xFF7C3AED;
+inline constexpr QRgb kHealthy = 0xFF10B981; // stock in order
+inline constexpr QRgb kOutOfStock = 0xFFEF4444; // the radar's red
+inline constexpr QRgb kRunningLow = 0xFFF59E0B; // the radar's amber
+inline constexpr QRgb kAlert = 0xFFFF5252; // the out-of-stock toast's sheet
+inline constexpr QRgb kPillOnLight = 0xFF0F172A; // the chosen window pill
+inline constexpr QRgb kPillOnDark = 0xFF3F3F46;
+inline constexpr QRgb kOnAccent = 0xFFFFFFFF; // text on a filled accent
+inline constexpr QRgb kDot = 0xFFFFFFFF; // the chart's points
+inline constexpr QRgb kCash = 0xFF10B981; // cash in the drawer
+inline constexpr QRgb kBank = 0xFF0284C7; // bank and UPI collections
+inline constexpr QRgb kNeutralSegment = 0xFF94A3B8; // a bar with nothing to split
+inline constexpr QRgb kPayables = 0xFF8B5CF6; // owed to suppliers
+inline constexpr QRgb kMargin = 0xFF0D9488; // the net profit margin
+inline constexpr QRgb kReceipt = 0xFF3B82F6; // invoices other than paid or pending
+inline constexpr QRgb kOpenInvoice = 0xFF3B82F6;
+inline constexpr QRgb kPending = 0xFFD97706; // pending or unpaid invoices, "UDHAR"
+inline constexpr QRgb kSaleKey = 0xFF00A884; // F1 to F4 on the counter card
+inline constexpr QRgb kPurchaseKey = 0xFF3B82F6;
+inline constexpr QRgb kProductKey = 0xFF8B5CF6;
+inline constexpr QRgb kExpiryKey = 0xFFE11D48;
+inline constexpr QRgb kQuickActions = 0xFFF59E0B; // the counter card's lightning tile
+inline constexpr QRgb kAdvisorIndigo = 0xFF4F46E5; // the advisor button's gradient
+inline constexpr QRgb kAdvisorBlue = 0xFF2563EB;
+inline constexpr QRgb kAdvisorSky = 0xFF0EA5E9;
+inline constexpr QRgb kAdvisorRim = 0x59FFFFFF; // its thin translucent border
+inline constexpr QRgb kAdvisorGlow = 0x662563EB;
+inline constexpr QRgb kAdvisorBarrier = 0x66000000; // behind the assistant sheet: black at 40 %
+} // namespace dashboard
+
 // Corner radii in pixels.
 namespace radius {
 inline constexpr int kCard = 12;

@@ -5,8 +5,10 @@
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/theme/palette.h"
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
+#include "features/dashboard/presentation/widgets/counter_shortcuts.h"
 #include "features/dashboard/presentation/widgets/dashboard_top_bar.h"
 #include "features/dashboard/presentation/widgets/progress_ring.h"
+#include "features/dashboard/presentation/widgets/stock_alerts.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
@@ -25,6 +27,20 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget *parent)
     setObjectName(QStringLiteral("dashboardScreen"));
     // The page is the keyboard scope of the counter's function keys.
     setFocusPolicy(Qt::StrongFocus);
+
+    DashboardSections &sections = _deps.sections;
+    if (!sections.keyFigures)
+        sections.keyFigures = buildKeyFiguresSection;
+    if (!sections.salesOverview)
+        sections.salesOverview = buildSalesOverviewSection;
+    if (!sections.bottom)
+        sections.bottom = buildBottomSection;
+    if (!sections.outOfStockToast)
+        sections.outOfStockToast = buildOutOfStockToast;
+    if (!sections.collections)
+        sections.collections = buildCollectionsSection;
+    if (!sections.advisorButton)
+        sections.advisorButton = buildAdvisorButton;
 
     _bloc = _deps.bloc;
     if (!_bloc) {
@@ -76,6 +92,8 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget *parent)
     _scroll->setFocusPolicy(Qt::NoFocus);
     loadedLayout->addWidget(_scroll);
     _pages->addWidget(_loadedPage);
+    // The floating toast and advisor button follow the page's corners.
+    _loadedPage->installEventFilter(this);
 
     connect(_bloc, &DashboardBloc::stateChanged, this, &DashboardScreen::onStateChanged);
     if (_deps.changes)
@@ -176,8 +194,31 @@ QWidget *DashboardScreen::section(const DashboardSectionBuilder &builder, const 
 void DashboardScreen::buildLoadedPage(const DashboardLoaded &state)
 {
     const int scrolled = _scroll->verticalScrollBar()->value();
-    const DashboardSectionContext context { state, currencySymbol(), _wide, *_bloc, [this] { requestReload(); },
+    // Sections hand these on to dialogs and screens that may outlive the page.
+    const QPointer<DashboardScreen> self(this);
+    DashboardSectionContext context { state, currencySymbol(), _wide, *_bloc,
+        [self] {
+            if (self)
+                self->requestReload();
+        },
         _deps.push };
+    context.dark = _deps.settings ? _deps.settings->state().isDark() : true;
+    context.openRestock = _deps.openQuickRestock;
+    context.showStockSheet
+        = [self](const std::vector<JsonMap> &rows, const QString &title, const QString &subtitle, QRgb accent) {
+              if (self)
+                  self->showStockAlertModal(rows, title, subtitle, accent);
+          };
+    context.dismissToast = [self] {
+        if (self)
+            self->dismissStockAlert();
+    };
+    context.openAddItemDialog = _deps.openAddItemDialog;
+    if (_deps.makeAssistantPanel)
+        context.openAdvisor = [self] {
+            if (self)
+                self->openPrakoriaAi();
+        };
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("pageBackground"));
@@ -246,6 +287,48 @@ void DashboardScreen::buildLoadedPage(const DashboardLoaded &state)
     }
 }
 
+StockAlertSheet *DashboardScreen::showStockAlertModal(
+    const std::vector<JsonMap> &rows, const QString &title, const QString &subtitle, QRgb accent)
+{
+    const QPointer<DashboardScreen> self(this);
+    _sheet = StockAlertSheet::open(this, { rows, title, subtitle, accent }, [self] {
+        if (self && self->_deps.push)
+            self->_deps.push(QStringLiteral("/items"), [self] {
+                if (self)
+                    self->requestReload();
+            });
+    });
+    return _sheet;
+}
+
+AdvisorSheet *DashboardScreen::openPrakoriaAi()
+{
+    _advisorSheet = AdvisorSheet::open(this, _deps.makeAssistantPanel);
+    return _advisorSheet;
+}
+
+AdvisorSheet *DashboardScreen::advisorSheet() const
+{
+    return _advisorSheet;
+}
+
+StockAlertSheet *DashboardScreen::stockSheet() const
+{
+    return _sheet;
+}
+
+void DashboardScreen::dismissStockAlert()
+{
+    _toastTimer.stop();
+    _toastVisible = false;
+    // The toast's own button may be the caller: it goes once the click is over.
+    if (QWidget *toast = _toast.data()) {
+        _toast = nullptr;
+        toast->hide();
+        toast->deleteLater();
+    }
+}
+
 void DashboardScreen::placeFloating()
 {
     // The toast leaves when its time is up; a rebuilt page brings it back only while shown.
@@ -291,6 +374,13 @@ void DashboardScreen::resizeEvent(QResizeEvent *event)
         draw();
     else
         placeFloating();
+}
+
+bool DashboardScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _loadedPage && event->type() == QEvent::Resize)
+        placeFloating();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DashboardScreen::showEvent(QShowEvent *event)

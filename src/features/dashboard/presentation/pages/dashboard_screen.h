@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QScrollArea;
@@ -22,7 +23,10 @@ class DashboardTopBar;
 class DatabaseHelper;
 class MutationNotifier;
 class SettingsBloc;
+class AdvisorSheet;
+class StockAlertSheet;
 struct DashboardLoaded;
+struct Product;
 
 class DashboardScreen final : public QWidget
 {
@@ -52,6 +56,13 @@ public:
         std::function<void(const QString &location, std::function<void()> onClosed)> push;
         // Opens the add item dialog with its defaults; `onClosed` runs when it closes.
         std::function<void(QWidget *context, std::function<void()> onClosed)> openAddItemDialog;
+        // Opens the quick restock of `product`; `done` gets true once a restock was stored.
+        std::function<void(QWidget *context, const Product &product, std::function<void(std::optional<bool>)> done)>
+            openQuickRestock;
+        // Builds the business assistant's chat panel (its modal-host flag false) inside the
+        // assistant sheet. Without it the home screen shows no advisor button.
+        std::function<QWidget *(QWidget *host)> makeAssistantPanel;
+        // Empty builders take the home screen's own sections.
         DashboardSections sections;
     };
 
@@ -70,6 +81,21 @@ public:
     bool isToastVisible() const { return _toastVisible; }
     bool wasToastShown() const { return _toastShown; }
     DashboardTopBar *topBar() const;
+    // The out-of-stock toast while it is on screen.
+    QWidget *toast() const { return _toast; }
+
+    // Opens the stock alert sheet with `rows` and returns at once. A row or its button
+    // opens the inventory list; the figures reload when that screen closes.
+    StockAlertSheet *showStockAlertModal(
+        const std::vector<JsonMap> &rows, const QString &title, const QString &subtitle, QRgb accent);
+    // The sheet opened last, while it is open.
+    StockAlertSheet *stockSheet() const;
+    // Hides the toast for the rest of this screen's life.
+    void dismissStockAlert();
+    // Opens the assistant sheet and returns at once; closing it asks for no reload.
+    AdvisorSheet *openPrakoriaAi();
+    // The assistant sheet while it is open.
+    AdvisorSheet *advisorSheet() const;
     // The pending reload and the toast's time on screen (for tests to inspect and run early).
     QTimer &reloadTimer() { return _reloadTimer; }
     QTimer &toastTimer() { return _toastTimer; }
@@ -78,6 +104,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void onStateChanged();
@@ -114,6 +141,8 @@ private:
     QPointer<DashboardTopBar> _topBar;
     QPointer<QWidget> _toast;
     QPointer<QWidget> _advisor;
+    QPointer<StockAlertSheet> _sheet;
+    QPointer<AdvisorSheet> _advisorSheet;
 };
 
 } // namespace tarvello
