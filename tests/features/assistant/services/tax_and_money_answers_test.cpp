@@ -1,181 +1,22 @@
 // The answers on GST, statutory limits, goods movement, UPI, overheads, leaks, discounts
 // and the payment split, over a small real database under a standing clock (15 March
 // 2026, noon unless a case moves it). Each group of answers has one table of cases.
-#include "answer_fixture.h"
+#include "answer_cases.h"
 
-#include "core/services/ai/predictive_advisor.h"
 #include "features/assistant/services/answers/tax_and_money_answers.h"
-
-#include <nlohmann/json.hpp>
-
-#include <functional>
 
 namespace tarvello {
 namespace {
 
-using test::SeedInvoice;
+using test::scanOf;
+using test::ScriptedAdvisor;
+using test::utf8;
 using Handler = AiQueryResult (*)(const AiHandlerContext &);
+using Books = test::AnswerCaseTest;
 
-// An advisor whose GST scan answers what the test gave it.
-class ScriptedAdvisor final : public PredictiveAdvisor
+class TaxAnswersTest : public test::AnswerCaseTest
 {
-public:
-    explicit ScriptedAdvisor(JsonMap scan)
-        : _scan(std::move(scan))
-    { }
-    bool isAvailable() const override { return true; }
-    std::vector<JsonMap> getFestivalDemandPredictions() override { return {}; }
-    JsonMap getCashflowPredictions() override { return JsonMap::object(); }
-    JsonMap scanGstAnomalies() override { return _scan; }
-    std::vector<JsonMap> generateDeadStockCombos() override { return {}; }
-
-private:
-    JsonMap _scan;
 };
-
-// A scan result of `scanned` invoices of which `flagged` carry issues.
-JsonMap scanOf(int scanned, int flagged)
-{
-    JsonMap anomalies = JsonMap::array();
-    for (int i = 0; i < flagged; ++i) {
-        JsonMap issues = JsonMap::array();
-        issues.push_back("Product \"Rice\" has missing HSN code.");
-        if (i == 0)
-            issues.push_back("Zero tax recorded on invoice > ₹1,000 (Verify if items are GST-exempt).");
-        anomalies.push_back({ { "invoiceNumber", "INV-" + std::to_string(i + 1) },
-            { "customerName", i == 1 ? "Walk-in Customer" : "Mehta Traders" }, { "totalAmount", 1234.5 + i },
-            { "issues", issues } });
-    }
-    const int clean = scanned - flagged;
-    return { { "complianceScore", scanned == 0 ? 100 : clean * 100 / scanned }, { "totalScanned", scanned },
-        { "cleanInvoices", clean }, { "anomalyCount", flagged }, { "isReadyForFiling", flagged == 0 },
-        { "anomalies", anomalies } };
-}
-
-// Public, so that the seed and check functions of a case table reach them.
-class TaxAnswersTest : public test::AnswerTest
-{
-public:
-    using AnswerTest::books;
-    using AnswerTest::clock;
-
-    void TearDown() override
-    {
-        PredictiveAdvisor::setInstance(nullptr);
-        AnswerTest::TearDown();
-    }
-
-    // A sale of `owner`, posted unless its status says otherwise.
-    void sale(const QString &id, const QString &date, double total, const QString &status = QStringLiteral("paid"),
-        QVariant method = {}, double discount = 0.0, double tax = 0.0, const QString &owner = QStringLiteral("owner-a"),
-        QVariant customer = {})
-    {
-        books.add(SeedInvoice { .id = id,
-            .date = date,
-            .total = total,
-            .status = status,
-            .customerName = std::move(customer),
-            .tax = tax,
-            .paymentMethod = std::move(method),
-            .userId = owner });
-        books.sql().execute(
-            QStringLiteral("UPDATE invoices SET discount_amount = ? WHERE id = ?"), { discount, QVariant(id) });
-    }
-
-    void product(const QString &id, QVariant hsn, QVariant barcode = {}, double stock = 0.0, double price = 0.0,
-        QVariant taxRate = 0.0, const QString &owner = QStringLiteral("owner-a"))
-    {
-        books.sql().execute(QStringLiteral("INSERT INTO products (id, user_id, name, hsn_code, barcode, current_stock, "
-                                           "purchase_price, tax_rate, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-                                           "'2026-01-01T00:00:00.000')"),
-            { id, owner, QString(QStringLiteral("Item ") + id), hsn, barcode, stock, price, taxRate });
-    }
-
-    void purchase(const QString &id, double tax, QVariant status = QStringLiteral("paid"),
-        const QString &owner = QStringLiteral("owner-a"))
-    {
-        books.sql().execute(QStringLiteral("INSERT OR IGNORE INTO contacts (id, name, type, created_at) VALUES "
-                                           "('supplier', 'Supplier', 'vendor', '2026-01-01T00:00:00.000')"));
-        books.sql().execute(QStringLiteral("INSERT INTO purchases (id, user_id, supplier_id, date, status, tax_amount, "
-                                           "created_at) VALUES (?, ?, 'supplier', '2026-03-01T10:00:00.000', ?, ?, "
-                                           "'2026-03-01T10:00:00.000')"),
-            { id, owner, status, tax });
-    }
-
-    // Fresh books, no advisor and the standing clock, as a test starts.
-    void startOver()
-    {
-        books = test::AdvisorBooks();
-        PredictiveAdvisor::setInstance(nullptr);
-        clock->set(QDateTime(QDate(2026, 3, 15), QTime(12, 0)));
-    }
-
-    AiQueryResult ask(Handler handler, AiLanguage language = AiLanguage::english,
-        AiTimeframe timeframe = AiTimeframe::today, const QString &question = QStringLiteral("question")) const
-    {
-        AiHandlerContext asked = context(AiIntent::unknown, language, timeframe);
-        asked.question = question;
-        return handler(asked);
-    }
-
-    static QStringList values(const AiQueryResult &card)
-    {
-        QStringList out;
-        for (const AiBreakdownItem &row : card.breakdownItems)
-            out << row.value;
-        return out;
-    }
-    static QStringList labels(const AiQueryResult &card)
-    {
-        QStringList out;
-        for (const AiBreakdownItem &row : card.breakdownItems)
-            out << row.label;
-        return out;
-    }
-    static QStringList details(const AiQueryResult &card)
-    {
-        QStringList out;
-        for (const AiBreakdownItem &row : card.breakdownItems)
-            out << row.detail.value_or(QString());
-        return out;
-    }
-
-    // One edge case: books to seed, the question to put, what the card must show.
-    struct Case
-    {
-        const char *name;
-        std::function<void(TaxAnswersTest &)> seed;
-        Handler handler;
-        std::function<void(const AiQueryResult &)> check;
-        const char *question = "question";
-        AiTimeframe timeframe = AiTimeframe::today;
-        AiLanguage language = AiLanguage::english;
-    };
-
-    void run(const std::vector<Case> &cases)
-    {
-        for (const Case &c : cases) {
-            SCOPED_TRACE(c.name);
-            startOver();
-            if (c.seed)
-                c.seed(*this);
-            c.check(ask(c.handler, c.language, c.timeframe, QString::fromUtf8(c.question)));
-        }
-    }
-
-    static QStringList list(std::initializer_list<const char *> texts)
-    {
-        QStringList out;
-        for (const char *text : texts)
-            out << QString::fromUtf8(text);
-        return out;
-    }
-};
-
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // ---- GST rates, HSN and input credit -------------------------------------------------------
 
@@ -192,7 +33,7 @@ TEST_F(TaxAnswersTest, GstRateHsnAndInputCreditEdges)
                 EXPECT_EQ(card.actions[0].target, QStringLiteral("/items"));
             } },
         { "only an HSN code of four characters after trimming is mapped; a barcode never counts",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.product(QStringLiteral("short"), QStringLiteral("  12 "));
                 t.product(QStringLiteral("barcode-only"), QVariant(), QStringLiteral("8901234"));
                 t.product(QStringLiteral("empty"), QStringLiteral(""), QStringLiteral("8901235"));
@@ -206,7 +47,7 @@ TEST_F(TaxAnswersTest, GstRateHsnAndInputCreditEdges)
                 EXPECT_EQ(card.headline, utf8("40% Catalog HSN Mapped • Rule 46: HSN Required on Tax Invoices"));
             } },
         { "three of eight round half away from zero",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 for (int i = 0; i < 8; ++i)
                     t.product(QStringLiteral("p%1").arg(i), i < 3 ? QVariant(QStringLiteral("100630")) : QVariant());
             },
@@ -215,7 +56,7 @@ TEST_F(TaxAnswersTest, GstRateHsnAndInputCreditEdges)
                 EXPECT_EQ(card.breakdownItems[0].value, QStringLiteral("38% Coverage (3/8)"));
             } },
         { "an unreadable catalogue counts as empty",
-            [](TaxAnswersTest &t) { t.books.sql().exec(QStringLiteral("ALTER TABLE products RENAME TO gone")); },
+            [](Books &t) { t.books.sql().exec(QStringLiteral("ALTER TABLE products RENAME TO gone")); },
             &detail::_executeHsnSacCodeRateValidator,
             [](const AiQueryResult &card) { EXPECT_EQ(card.breakdownItems[0].value, QStringLiteral("100% Ready")); } },
         { "rows are tried in order: oil before mobile", nullptr, &detail::_executeHsnGstRateFinder,
@@ -251,7 +92,7 @@ TEST_F(TaxAnswersTest, GstRateHsnAndInputCreditEdges)
             },
             "paints" },
         { "no keyword gives the general row; 25 products show 10 SKUs",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 for (int i = 0; i < 25; ++i)
                     t.product(QStringLiteral("p%1").arg(i), QVariant());
             },
@@ -266,7 +107,7 @@ TEST_F(TaxAnswersTest, GstRateHsnAndInputCreditEdges)
             },
             "what is the gst slab" },
         { "no purchase tax and no stock: zero credit, net equals output",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.sale(QStringLiteral("s"), t.today(), 11800, QStringLiteral("paid"), {}, 0, 1800);
                 t.sale(QStringLiteral("x"), t.today(), 11800, QStringLiteral("cancelled"), {}, 0, 9000);
                 t.sale(QStringLiteral("d"), t.today(), 11800, QStringLiteral("draft"), {}, 0, 9000);
@@ -281,7 +122,7 @@ TEST_F(TaxAnswersTest, GstRateHsnAndInputCreditEdges)
                          "cash payable."));
             } },
         { "input above output: nothing payable, fully offset",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.sale(QStringLiteral("s"), t.today(), 1180, QStringLiteral("paid"), {}, 0, 180);
                 t.purchase(QStringLiteral("p"), 500);
                 // A cancelled purchase gives no credit.
@@ -293,7 +134,7 @@ TEST_F(TaxAnswersTest, GstRateHsnAndInputCreditEdges)
                 EXPECT_EQ(values(card).mid(0, 3), list({ "₹180", "₹500", "₹0" }));
             } },
         { "without purchase tax the stock estimates the credit, a missing rate counting 18%",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.sale(QStringLiteral("s"), t.today(), 5000, QStringLiteral("paid"), {}, 0, 500);
                 t.product(QStringLiteral("rated"), QVariant(), {}, 10, 100, 5.0);
                 t.product(QStringLiteral("unrated"), QVariant(), {}, 10, 100, QVariant());
@@ -306,14 +147,14 @@ TEST_F(TaxAnswersTest, GstRateHsnAndInputCreditEdges)
                 EXPECT_EQ(card.breakdownItems[2].value, utf8("₹270"));
             } },
         { "an unreadable purchase book falls back on the stock estimate",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.books.sql().exec(QStringLiteral("ALTER TABLE purchases RENAME TO gone"));
                 t.product(QStringLiteral("rated"), QVariant(), {}, 10, 100, 5.0);
             },
             &detail::_executeItcMaximizer,
             [](const AiQueryResult &card) { EXPECT_EQ(card.headline, utf8("Claimable ITC: ₹50 (100% Offset)")); } },
         { "six flagged invoices: four rows, the count in the text, amber",
-            [](TaxAnswersTest &) { PredictiveAdvisor::setInstance(std::make_shared<ScriptedAdvisor>(scanOf(10, 6))); },
+            [](Books &) { PredictiveAdvisor::setInstance(std::make_shared<ScriptedAdvisor>(scanOf(10, 6))); },
             &detail::_executeGstAudit,
             [](const AiQueryResult &card) {
                 EXPECT_EQ(card.color, 0xFFF59E0Bu);
@@ -329,7 +170,7 @@ TEST_F(TaxAnswersTest, GstRateHsnAndInputCreditEdges)
                 EXPECT_EQ(card.actions[0].target, QStringLiteral("/reports"));
             } },
         { "nothing scanned: green and ready",
-            [](TaxAnswersTest &) { PredictiveAdvisor::setInstance(std::make_shared<ScriptedAdvisor>(scanOf(0, 0))); },
+            [](Books &) { PredictiveAdvisor::setInstance(std::make_shared<ScriptedAdvisor>(scanOf(0, 0))); },
             &detail::_executeGstAudit,
             [](const AiQueryResult &card) {
                 EXPECT_EQ(card.color, 0xFF10B981u);
@@ -376,13 +217,13 @@ TEST_F(TaxAnswersTest, RateFinderAndCreditReachTheCallerWhenTheirBooksCannotBeRe
 TEST_F(TaxAnswersTest, TurnoverAndStatutoryLimitEdges)
 {
     const auto at = [](int year, int month, int day) {
-        return [=](TaxAnswersTest &t) { t.clock->set(QDateTime(QDate(year, month, day), QTime(12, 0))); };
+        return [=](Books &t) { t.clock->set(QDateTime(QDate(year, month, day), QTime(12, 0))); };
     };
     const auto turnoverOf
-        = [](double total) { return [=](TaxAnswersTest &t) { t.sale(QStringLiteral("big"), t.today(), total); }; };
+        = [](double total) { return [=](Books &t) { t.sale(QStringLiteral("big"), t.today(), total); }; };
     run({
         { "15 February 2026 falls in FY 2025-26, both ends of the year included",
-            [&](TaxAnswersTest &t) {
+            [&](Books &t) {
                 at(2026, 2, 15)(t);
                 t.sale(QStringLiteral("first"), QStringLiteral("2025-04-01T00:00:00.000"), 100);
                 t.sale(QStringLiteral("last"), QStringLiteral("2026-03-31T23:59:59.000"), 200);
@@ -454,7 +295,7 @@ TEST_F(TaxAnswersTest, TurnoverAndStatutoryLimitEdges)
                 EXPECT_EQ(card.breakdownItems[1].value, utf8("₹1,000,000 Remaining"));
             } },
         { "a cancelled bill, a draft and another account's bill count in no turnover",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.sale(QStringLiteral("kept"), t.today(), 1000);
                 t.sale(QStringLiteral("x"), t.today(), 5'000'000, QStringLiteral("Cancelled"));
                 t.sale(QStringLiteral("d"), t.today(), 5'000'000, QStringLiteral("draft"));
@@ -467,14 +308,14 @@ TEST_F(TaxAnswersTest, TurnoverAndStatutoryLimitEdges)
                 EXPECT_EQ(card.headline, utf8("₹3,999,000 buffer remaining before ₹40L GST threshold"));
             } },
         { "the cushion card counts by bill date, not by when the row was made",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.sale(QStringLiteral("old"), QStringLiteral("2025-03-20T10:00:00.000"), 700);
                 t.books.sql().exec(QStringLiteral("UPDATE invoices SET created_at = '2026-03-01T10:00:00.000'"));
             },
             &detail::_executeTurnoverThresholdGstCompositionAlert,
             [](const AiQueryResult &card) { EXPECT_EQ(card.breakdownItems[0].value, utf8("₹0")); } },
         { "the same cancelled bill counts not in the tracker",
-            [](TaxAnswersTest &t) { t.sale(QStringLiteral("x"), t.today(), 5'000'000, QStringLiteral("cancelled")); },
+            [](Books &t) { t.sale(QStringLiteral("x"), t.today(), 5'000'000, QStringLiteral("cancelled")); },
             &detail::_executeTurnoverTaxThresholdTracker,
             [](const AiQueryResult &card) {
                 EXPECT_EQ(card.headline, utf8("₹0 FY Turnover"));
@@ -493,22 +334,22 @@ TEST_F(TaxAnswersTest, TurnoverAndStatutoryLimitEdges)
                 EXPECT_EQ(card.breakdownItems[2].value, utf8("₹200,000"));
             } },
         { "last December counts in the tracker",
-            [](TaxAnswersTest &t) { t.sale(QStringLiteral("dec"), QStringLiteral("2025-12-10T10:00:00.000"), 900); },
+            [](Books &t) { t.sale(QStringLiteral("dec"), QStringLiteral("2025-12-10T10:00:00.000"), 900); },
             &detail::_executeTurnoverTaxThresholdTracker,
             [](const AiQueryResult &card) { EXPECT_EQ(card.headline, utf8("₹900 FY Turnover")); } },
         { "last December counts in the composition audit too, which follows the financial year",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.sale(QStringLiteral("dec"), QStringLiteral("2025-12-10T10:00:00.000"), 900);
                 t.sale(QStringLiteral("march-before"), QStringLiteral("2025-03-10T10:00:00.000"), 5000);
             },
             &detail::_executeCompositeSchemeTaxAudit,
             [](const AiQueryResult &card) { EXPECT_EQ(card.breakdownItems[1].value, utf8("₹900")); } },
         { "an unreadable invoice book counts as no turnover in the cushion card",
-            [](TaxAnswersTest &t) { t.books.sql().exec(QStringLiteral("ALTER TABLE invoices RENAME TO gone")); },
+            [](Books &t) { t.books.sql().exec(QStringLiteral("ALTER TABLE invoices RENAME TO gone")); },
             &detail::_executeTurnoverThresholdGstCompositionAlert,
             [](const AiQueryResult &card) { EXPECT_EQ(card.breakdownItems[0].value, utf8("₹0")); } },
         { "and in the composition audit",
-            [](TaxAnswersTest &t) { t.books.sql().exec(QStringLiteral("ALTER TABLE invoices RENAME TO gone")); },
+            [](Books &t) { t.books.sql().exec(QStringLiteral("ALTER TABLE invoices RENAME TO gone")); },
             &detail::_executeCompositeSchemeTaxAudit,
             [](const AiQueryResult &card) { EXPECT_EQ(card.breakdownItems[1].value, utf8("₹0")); } },
         { "purchase TDS guidance opens the supplier list", nullptr, &detail::_executeTdsTcsSection194QAudit,
@@ -537,7 +378,7 @@ TEST_F(TaxAnswersTest, GoodsMovementSettlementAndUpiEdges)
 {
     run({
         { "seven qualifying bills show the five newest",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 for (int i = 0; i < 7; ++i)
                     t.sale(QStringLiteral("b%1").arg(i), QStringLiteral("2026-03-0%1T10:00:00.000").arg(i + 1),
                         60000 + i, QStringLiteral("paid"), {}, 0, 0, QStringLiteral("owner-a"),
@@ -554,7 +395,7 @@ TEST_F(TaxAnswersTest, GoodsMovementSettlementAndUpiEdges)
                 EXPECT_EQ(card.actions[0].target, QStringLiteral("/finance"));
             } },
         { "exactly 50,000 qualifies, 49,999.99 and a cancelled bill never; a walk-in is a customer",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.sale(QStringLiteral("at"), t.today(), 50000);
                 t.sale(QStringLiteral("under"), t.today("11:00:00"), 49999.99);
                 t.sale(QStringLiteral("gone"), t.today("11:30:00"), 900000, QStringLiteral("cancelled"));
@@ -574,7 +415,7 @@ TEST_F(TaxAnswersTest, GoodsMovementSettlementAndUpiEdges)
                 EXPECT_EQ(values(card), list({ "₹50,000 Limit", "Part-A Only", "> ₹5 Cr Turnover" }));
             } },
         { "UPI in any case and within a mixed method counts; card does not",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.sale(QStringLiteral("u1"), t.today(), 4000, QStringLiteral("paid"), QStringLiteral("UPI"));
                 t.sale(QStringLiteral("u2"), t.today(), 3000, QStringLiteral("paid"), QStringLiteral("upi"));
                 t.sale(QStringLiteral("u3"), t.today(), 3000, QStringLiteral("partially_paid"),
@@ -631,7 +472,7 @@ TEST_F(TaxAnswersTest, EWayAndUpiReachTheCallerWhenTheirBooksCannotBeRead)
 TEST_F(TaxAnswersTest, OverheadLeakDiscountAndPaymentEdges)
 {
     const auto spent = [](double expenses, double sales) {
-        return [=](TaxAnswersTest &t) {
+        return [=](Books &t) {
             if (expenses > 0)
                 t.books.addExpense(expenses, t.today());
             if (sales > 0)
@@ -673,7 +514,7 @@ TEST_F(TaxAnswersTest, OverheadLeakDiscountAndPaymentEdges)
                 EXPECT_EQ(values(card)[1], QStringLiteral("18.0%"));
             } },
         { "rejected expenses and cancelled or other accounts' sales are no part of it",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.books.addExpense(30000, t.today(), {}, QStringLiteral("approved"));
                 t.books.addExpense(50000, t.today(), {}, QStringLiteral("Rejected"));
                 t.sale(QStringLiteral("s"), t.today(), 100000);
@@ -684,7 +525,7 @@ TEST_F(TaxAnswersTest, OverheadLeakDiscountAndPaymentEdges)
             &detail::_executeMonthlyOverheadRatio,
             [](const AiQueryResult &card) { EXPECT_EQ(values(card)[0], utf8("₹30,000")); } },
         { "discounts of 10,000 and expenses of 50,000 leak 6,750",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.books.addExpense(50000, t.today());
                 t.books.addExpense(99000, t.today(), {}, QStringLiteral("rejected"));
                 t.sale(QStringLiteral("d"), t.today(), 90000, QStringLiteral("paid"), {}, 10000);
@@ -708,7 +549,7 @@ TEST_F(TaxAnswersTest, OverheadLeakDiscountAndPaymentEdges)
                 EXPECT_EQ(card.color, 0xFFDC2626u);
             } },
         { "90,000 of sales after 10,000 of discounts is a 10.0% rate",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.sale(QStringLiteral("a"), t.today(), 60000, QStringLiteral("paid"), {}, 10000);
                 t.sale(QStringLiteral("b"), t.today(), 30000);
                 t.sale(QStringLiteral("x"), t.today(), 30000, QStringLiteral("cancelled"), {}, 3000);
@@ -724,7 +565,7 @@ TEST_F(TaxAnswersTest, OverheadLeakDiscountAndPaymentEdges)
                 EXPECT_EQ(card.actions[0].target, QStringLiteral("/finance"));
             } },
         { "discounts without sales are a 0.0% rate",
-            [](TaxAnswersTest &t) { t.sale(QStringLiteral("a"), t.today(), 0, QStringLiteral("paid"), {}, 500); },
+            [](Books &t) { t.sale(QStringLiteral("a"), t.today(), 0, QStringLiteral("paid"), {}, 500); },
             &detail::_executeDiscountReport,
             [](const AiQueryResult &card) { EXPECT_EQ(values(card)[2], QStringLiteral("0.0%")); } },
         { "no discount in the period", nullptr, &detail::_executeDiscountReport,
@@ -733,7 +574,7 @@ TEST_F(TaxAnswersTest, OverheadLeakDiscountAndPaymentEdges)
                 EXPECT_EQ(card.headline, utf8("₹0"));
             } },
         { "all time carries no date condition",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.sale(QStringLiteral("old"), QStringLiteral("2019-01-01T10:00:00.000"), 1000, QStringLiteral("paid"),
                     {}, 100);
             },
@@ -744,7 +585,7 @@ TEST_F(TaxAnswersTest, OverheadLeakDiscountAndPaymentEdges)
             },
             "question", AiTimeframe::allTime },
         { "Cash and no method form one group, cash another; Rokad is cash and Card online",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.sale(QStringLiteral("c1"), t.today(), 1000, QStringLiteral("paid"), QStringLiteral("Cash"));
                 t.sale(QStringLiteral("c2"), t.today(), 500, QStringLiteral("paid"));
                 t.sale(QStringLiteral("c3"), t.today(), 300, QStringLiteral("paid"), QStringLiteral("cash"));
@@ -768,7 +609,7 @@ TEST_F(TaxAnswersTest, OverheadLeakDiscountAndPaymentEdges)
                 EXPECT_EQ(card.actions[1].target, QStringLiteral("/finance/add"));
             } },
         { "today runs from midnight to its last whole second",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.sale(QStringLiteral("first"), t.today("00:00:00"), 100);
                 t.sale(QStringLiteral("last"), t.today("23:59:59"), 200);
                 t.sale(QStringLiteral("yesterday"), QStringLiteral("2026-03-14T23:59:59.000"), 4000);
@@ -777,7 +618,7 @@ TEST_F(TaxAnswersTest, OverheadLeakDiscountAndPaymentEdges)
             &detail::_executePaymentModes,
             [](const AiQueryResult &card) { EXPECT_EQ(values(card), list({ "₹300" })); } },
         { "all time takes every date",
-            [](TaxAnswersTest &t) {
+            [](Books &t) {
                 t.sale(QStringLiteral("old"), QStringLiteral("2019-01-01T10:00:00.000"), 100, QStringLiteral("paid"),
                     QStringLiteral("UPI"));
                 t.sale(QStringLiteral("new"), QStringLiteral("2026-03-16T00:00:00.000"), 300);
