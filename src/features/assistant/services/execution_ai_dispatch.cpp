@@ -4,6 +4,7 @@
 #include "features/assistant/services/ai_answer_support.h"
 #include "features/assistant/services/answers/dues_and_cash_answers.h"
 #include "features/assistant/services/answers/sales_pulse_answers.h"
+#include "features/assistant/services/answers/stock_answers.h"
 #include "features/assistant/services/answers/tax_and_money_answers.h"
 
 #include <array>
@@ -28,7 +29,7 @@ constexpr std::array kTable = std::to_array<AiDispatchEntry>({
     { AiIntent::discountReport, &detail::_executeDiscountReport },
     { AiIntent::supplierDues, &detail::_executeSupplierDues },
     { AiIntent::topCustomers, &aiDataAnswerNotAvailable },
-    { AiIntent::deadStock, &aiDataAnswerNotAvailable },
+    { AiIntent::deadStock, &detail::_executeDeadStock },
     { AiIntent::dayEndSummary, &detail::_executeDayEndSummary },
     { AiIntent::prakoriaNiti, nullptr, &aiAnswerNotAvailable },
     { AiIntent::salesComparison, &detail::_executeSalesComparison },
@@ -45,7 +46,7 @@ constexpr std::array kTable = std::to_array<AiDispatchEntry>({
     { AiIntent::customerRetention, &aiDataAnswerNotAvailable },
     { AiIntent::festivalForecast, &aiDataAnswerNotAvailable },
     { AiIntent::gstAudit, &detail::_executeGstAudit },
-    { AiIntent::deadStockCombo, &aiDataAnswerNotAvailable },
+    { AiIntent::deadStockCombo, &detail::_executeDeadStockCombo },
     { AiIntent::recoveryScript, &detail::_executeRecoveryScript },
     { AiIntent::dailyPulse, &detail::_executeDailyPulse },
     { AiIntent::marginOptimizer, &aiDataAnswerNotAvailable },
@@ -57,21 +58,21 @@ constexpr std::array kTable = std::to_array<AiDispatchEntry>({
     { AiIntent::volumeTrapDetector, &aiDataAnswerNotAvailable },
     { AiIntent::workingCapitalCycle, &detail::_executeWorkingCapitalCycle },
     { AiIntent::supplierPriceVariance, &aiDataAnswerNotAvailable },
-    { AiIntent::deadStockMarkdownPlanner, &aiDataAnswerNotAvailable },
-    { AiIntent::shrinkageLossDetector, &aiDataAnswerNotAvailable },
+    { AiIntent::deadStockMarkdownPlanner, &detail::_executeDeadStockMarkdownPlanner },
+    { AiIntent::shrinkageLossDetector, &detail::_executeShrinkageLossDetector },
     { AiIntent::hsnGstRateFinder, &detail::_executeHsnGstRateFinder },
     { AiIntent::eWayBillEligibility, &detail::_executeEWayBillEligibility },
     { AiIntent::bankReconciliationHelper, &detail::_executeBankReconciliationHelper },
     { AiIntent::customerLifetimeValue, &aiDataAnswerNotAvailable },
     { AiIntent::turnoverTaxThresholdTracker, &detail::_executeTurnoverTaxThresholdTracker },
-    { AiIntent::stockExpiryLiquidation, &aiDataAnswerNotAvailable },
+    { AiIntent::stockExpiryLiquidation, &detail::_executeStockExpiryLiquidation },
     { AiIntent::dailyProfitLeakDetector, &detail::_executeDailyProfitLeakDetector },
     { AiIntent::creditLimitRecommendation, &detail::_executeCreditLimitRecommendation },
     { AiIntent::festiveStockPreorder, &aiDataAnswerNotAvailable },
     { AiIntent::fastMovingHighMarginStars, &aiDataAnswerNotAvailable },
     { AiIntent::upiMdrZeroCostAudit, &detail::_executeUpiMdrZeroCostAudit },
     { AiIntent::monthlyOverheadRatio, &detail::_executeMonthlyOverheadRatio },
-    { AiIntent::deadInventoryClearanceFlashSale, &aiDataAnswerNotAvailable },
+    { AiIntent::deadInventoryClearanceFlashSale, &detail::_executeDeadInventoryClearanceFlashSale },
     { AiIntent::supplierCreditPeriodExtensionNegotiator, &detail::_executeSupplierCreditPeriodExtensionNegotiator },
     { AiIntent::eWayBillDistanceComplianceCheck, &detail::_executeEWayBillDistanceComplianceCheck },
     { AiIntent::dailyCashRegisterTallyAudit, &detail::_executeDailyCashRegisterTallyAudit },
