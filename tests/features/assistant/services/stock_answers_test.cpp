@@ -269,6 +269,249 @@ TEST_F(StockAnswersTest, DeadStockAndStockLossEdges)
     });
 }
 
+// A purchase bill of the supplier `supplier` (made with its phone when new).
+void bill(Books &t, const QString &id, const QString &supplier, QVariant phone, double total, double paid,
+    const QString &status, QVariant remaining = {})
+{
+    t.books.sql().execute(QStringLiteral("INSERT OR IGNORE INTO contacts (id, name, type, phone, created_at) VALUES "
+                                         "(?, ?, 'vendor', ?, '2026-01-01T00:00:00.000')"),
+        { supplier, QString(supplier + QStringLiteral(" Traders")), phone });
+    t.books.sql().execute(QStringLiteral("INSERT INTO purchases (id, supplier_id, date, status, total_amount, "
+                                         "paid_amount, remaining_amount, created_at) VALUES (?, ?, "
+                                         "'2026-03-01T10:00:00.000', ?, ?, ?, ?, '2026-03-01T10:00:00.000')"),
+        { id, supplier, status, total, paid, remaining.isNull() ? QVariant(0.0) : remaining });
+}
+
+void party(Books &t, const QString &name, const QString &type, double opening, QVariant phone = {})
+{
+    t.books.sql().execute(QStringLiteral("INSERT INTO contacts (id, name, type, phone, opening_reridar, created_at) "
+                                         "VALUES (?, ?, ?, ?, ?, '2026-01-01T00:00:00.000')"),
+        { QString(QStringLiteral("c-") + name), name, type, phone, opening });
+}
+
+JsonMap festival(const char *name, int days, int matched, int critical, JsonMap items = JsonMap::array())
+{
+    return { { "festivalName", name }, { "daysUntil", days }, { "matchedProductCount", matched },
+        { "criticalStockCount", critical }, { "items", items } };
+}
+
+void festivals(std::vector<JsonMap> list)
+{
+    PredictiveAdvisor::setInstance(
+        std::make_shared<ScriptedAdvisor>(test::scanOf(0, 0), std::vector<JsonMap> {}, std::move(list)));
+}
+
+TEST_F(StockAnswersTest, RestockAndSupplierPurchasingEdges)
+{
+    run({
+        { "the default minimum of 0 lists only what is out; the least reorder is 10",
+            [](Books &t) {
+                t.item({ .id = QStringLiteral("out"), .name = QStringLiteral("Out"), .stock = 0 });
+                t.item({ .id = QStringLiteral("neg"), .name = QStringLiteral("Oversold"), .stock = -2 });
+                t.item({ .id = QStringLiteral("some"), .name = QStringLiteral("Some"), .stock = 1 });
+                t.item({ .id = QStringLiteral("off"), .name = QStringLiteral("Off"), .stock = 0, .active = 0 });
+            },
+            &detail::_executeSmartReorder,
+            [](const AiQueryResult &card) {
+                EXPECT_EQ(labels(card), list({ "Oversold", "Out" }));
+                EXPECT_EQ(values(card), list({ "+10 pcs", "+10 pcs" }));
+                EXPECT_EQ(details(card)[1], QStringLiteral("Current: 0 pcs • Min threshold: 0 pcs"));
+                EXPECT_EQ(card.headline, QStringLiteral("2 Items Need Reordering"));
+                EXPECT_EQ(card.actions[0].target, QStringLiteral("/items"));
+            } },
+        { "three minimums less stock, up to 1000; no minimum counts 5",
+            [](Books &t) {
+                t.item({ .id = QStringLiteral("a"),
+                    .name = QStringLiteral("Twenty"),
+                    .stock = 4,
+                    .unit = QStringLiteral("kg"),
+                    .minStock = 20 });
+                t.item({ .id = QStringLiteral("b"), .name = QStringLiteral("Bulk"), .stock = 0, .minStock = 500 });
+                t.item(
+                    { .id = QStringLiteral("c"), .name = QStringLiteral("Unset"), .stock = 5, .minStock = QVariant() });
+                t.item({ .id = QStringLiteral("d"),
+                    .name = QStringLiteral("Unset Above"),
+                    .stock = 6,
+                    .minStock = QVariant() });
+            },
+            &detail::_executeSmartReorder,
+            [](const AiQueryResult &card) {
+                EXPECT_EQ(labels(card), list({ "Bulk", "Twenty", "Unset" }));
+                EXPECT_EQ(values(card), list({ "+1000 pcs", "+56 kg", "+10 pcs" }));
+                EXPECT_EQ(details(card)[2], QStringLiteral("Current: 5 pcs • Min threshold: 5 pcs"));
+            } },
+        { "nothing to reorder",
+            [](Books &t) {
+                t.item({ .id = QStringLiteral("a"), .name = QStringLiteral("Plenty"), .stock = 50, .minStock = 10 });
+            },
+            &detail::_executeSmartReorder,
+            [](const AiQueryResult &card) {
+                EXPECT_TRUE(card.breakdownItems.isEmpty());
+                EXPECT_EQ(card.headline, utf8("All Items Adequately Stocked! 🎉"));
+                EXPECT_EQ(card.description, QStringLiteral("No items are critically low. Supply levels are healthy."));
+            } },
+        { "with minimum 0: 3 is critical by the floor of 6, 7 is left out, 0 and below are out",
+            [](Books &t) {
+                t.item({ .id = QStringLiteral("a"), .name = QStringLiteral("Three"), .stock = 3 });
+                t.item({ .id = QStringLiteral("b"), .name = QStringLiteral("Seven"), .stock = 7 });
+                t.item({ .id = QStringLiteral("c"),
+                    .name = QStringLiteral("Zero"),
+                    .stock = 0,
+                    .category = QStringLiteral("Dairy") });
+                t.item({ .id = QStringLiteral("d"), .name = QStringLiteral("Minus"), .stock = -1 });
+                t.item({ .id = QStringLiteral("e"), .name = QStringLiteral("Half"), .stock = 2.5 });
+            },
+            &detail::_executeRestockUrgency,
+            [](const AiQueryResult &card) {
+                EXPECT_EQ(labels(card),
+                    list({ "Minus (Stock Out! 🚨)", "Zero (Stock Out! 🚨)", "Half (Urgent Restock ⚠️)",
+                        "Three (Urgent Restock ⚠️)" }));
+                EXPECT_EQ(
+                    details(card)[1], QStringLiteral("Dairy • 0 Available • Reorder immediately to avoid lost sales"));
+                EXPECT_EQ(details(card)[2], QStringLiteral("General • Burn rate high • Lead time ~2 days"));
+                EXPECT_EQ(values(card), list({ "0 Units", "0 Units", "2.5 Units Left", "3.0 Units Left" }));
+                EXPECT_EQ(card.headline, utf8("2 Out of Stock • 2 Critical"));
+                EXPECT_EQ(card.actions[0].target, QStringLiteral("/inventory"));
+            } },
+        { "three out and two critical",
+            [](Books &t) {
+                for (int i = 0; i < 3; ++i)
+                    t.item({ .id = QStringLiteral("o%1").arg(i), .name = QStringLiteral("O%1").arg(i), .stock = 0 });
+                t.item({ .id = QStringLiteral("c1"), .name = QStringLiteral("C1"), .stock = 8, .minStock = 10 });
+                t.item({ .id = QStringLiteral("c2"), .name = QStringLiteral("C2"), .stock = 1 });
+            },
+            &detail::_executeRestockUrgency,
+            [](const AiQueryResult &card) { EXPECT_EQ(card.headline, utf8("3 Out of Stock • 2 Critical")); } },
+        { "critical only",
+            [](Books &t) { t.item({ .id = QStringLiteral("c1"), .name = QStringLiteral("C1"), .stock = 2 }); },
+            &detail::_executeRestockUrgency,
+            [](const AiQueryResult &card) {
+                EXPECT_EQ(card.headline, QStringLiteral("1 Items Need Restock Within 48h"));
+            } },
+        { "eight shown, all counted",
+            [](Books &t) {
+                for (int i = 0; i < 10; ++i)
+                    t.item({ .id = QStringLiteral("o%1").arg(i), .name = QStringLiteral("O%1").arg(i), .stock = 0 });
+            },
+            &detail::_executeRestockUrgency,
+            [](const AiQueryResult &card) {
+                EXPECT_EQ(card.breakdownItems.size(), 8);
+                EXPECT_EQ(card.headline, utf8("10 Out of Stock • 0 Critical"));
+            } },
+        { "all stocked",
+            [](Books &t) { t.item({ .id = QStringLiteral("a"), .name = QStringLiteral("A"), .stock = 70 }); },
+            &detail::_executeRestockUrgency,
+            [](const AiQueryResult &card) {
+                EXPECT_TRUE(card.breakdownItems.isEmpty());
+                EXPECT_EQ(card.headline, utf8("Stock Levels Stable Across All Fast Movers ✨"));
+                EXPECT_EQ(
+                    card.description, QStringLiteral("All primary catalog items maintain healthy runway buffers."));
+            } },
+        { "the nearest festival matched nothing",
+            [](Books &) {
+                festivals({ festival("Holi", 12, 0, 0), festival("Diwali", 50, 3, 1) });
+            },
+            &detail::_executeFestivalForecast,
+            [](const AiQueryResult &card) {
+                EXPECT_TRUE(card.breakdownItems.isEmpty());
+                EXPECT_EQ(card.title, utf8("Festival Surge: Holi 🪔"));
+                EXPECT_EQ(card.headline, QStringLiteral("Holi in 12 Days"));
+                EXPECT_EQ(card.description,
+                    QStringLiteral("Anticipated 35-50% demand surge across 0 products. 0 items need reorder."));
+                EXPECT_EQ(card.actions[0].target, QStringLiteral("/inventory"));
+            } },
+        { "the first four items of the nearest festival",
+            [](Books &) {
+                JsonMap items = JsonMap::array();
+                for (int i = 0; i < 5; ++i)
+                    items.push_back({ { "name", "Diya " + std::to_string(i) }, { "isLowStock", i == 0 },
+                        { "recommendedReorder", 25 }, { "stock", i == 0 ? 3.0 : 12.5 } });
+                festivals({ festival("Diwali", 20, 5, 1, items) });
+            },
+            &detail::_executeFestivalForecast,
+            [](const AiQueryResult &card) {
+                ASSERT_EQ(card.breakdownItems.size(), 4);
+                EXPECT_EQ(details(card)[0], utf8("⚠️ Low Stock! Reorder +25 units"));
+                EXPECT_EQ(details(card)[1], QStringLiteral("Healthy Stock (12.5 in hand)"));
+                EXPECT_EQ(values(card)[0], QStringLiteral("3.0 left"));
+            } },
+        { "no festival ahead: the steady row and no button", [](Books &) { festivals({}); },
+            &detail::_executeFestivalForecast,
+            [](const AiQueryResult &card) {
+                EXPECT_EQ(card.headline, QStringLiteral("No Major Festivals in next 60 days"));
+                EXPECT_EQ(values(card), list({ "Steady" }));
+                EXPECT_TRUE(card.actions.isEmpty());
+            } },
+        { "stock 15 in the second row buffers 8 at 50%",
+            [](Books &t) {
+                t.item({ .id = QStringLiteral("a"), .name = QStringLiteral("Ghee"), .stock = 20, .cost = 10 });
+                t.item({ .id = QStringLiteral("b"),
+                    .name = QStringLiteral("Sugar"),
+                    .stock = 15,
+                    .price = 40,
+                    .unit = QStringLiteral("kg") });
+                t.item({ .id = QStringLiteral("z"), .name = QStringLiteral("None Left"), .stock = 0, .cost = 10 });
+            },
+            &detail::_executeFestiveStockPreorder,
+            [](const AiQueryResult &card) {
+                EXPECT_EQ(details(card),
+                    list({ "Seasonal Surge: +45% • Buffer Stock: +9 pcs",
+                        "Seasonal Surge: +50% • Buffer Stock: +8 kg" }));
+                // 9 x 10, and 8 x 75% of 40.
+                EXPECT_EQ(values(card), list({ "₹90", "₹240" }));
+                EXPECT_EQ(card.headline, utf8("Stock Buffers Planned (₹330 Advance Booking)"));
+                EXPECT_EQ(card.actions[0].target, QStringLiteral("/items"));
+            } },
+        { "nothing in stock to buffer", nullptr, &detail::_executeFestiveStockPreorder,
+            [](const AiQueryResult &card) {
+                EXPECT_EQ(card.headline, utf8("All Seasonal Inventories Pre-Configured 🪔"));
+            } },
+        { "what remains on open bills: 10,000 with 4,000 paid plans on 6,000",
+            [](Books &t) {
+                bill(t, QStringLiteral("p1"), QStringLiteral("Gupta"), QStringLiteral("98765"), 10000, 4000,
+                    QStringLiteral("partial"), 6000);
+                // Stored without a remaining amount: its total less what was paid.
+                bill(t, QStringLiteral("p2"), QStringLiteral("Mehta"), {}, 3000, 1000, QStringLiteral("pending"));
+                bill(t, QStringLiteral("p3"), QStringLiteral("Gupta"), QStringLiteral("98765"), 9000, 9000,
+                    QStringLiteral("PAID"));
+                bill(t, QStringLiteral("p4"), QStringLiteral("Mehta"), {}, 9000, 0, QStringLiteral("Cancelled"), 9000);
+            },
+            &detail::_executeSupplierDiscountPlanner,
+            [](const AiQueryResult &card) {
+                EXPECT_EQ(labels(card), list({ "Gupta Traders", "Mehta Traders" }));
+                EXPECT_EQ(details(card)[0], utf8("Payable: ₹6,000 • 2% Cash Discount Offer"));
+                EXPECT_EQ(values(card), list({ "Save ₹120", "Save ₹40" }));
+                ASSERT_TRUE(card.breakdownItems[0].action);
+                EXPECT_EQ(card.breakdownItems[0].action->type, AiActionType::call);
+                EXPECT_EQ(card.breakdownItems[0].action->label, QStringLiteral("Call Supplier"));
+                EXPECT_EQ(card.breakdownItems[0].action->target, QStringLiteral("98765"));
+                EXPECT_FALSE(card.breakdownItems[1].action);
+                EXPECT_EQ(card.headline, utf8("Save ₹160 on ₹8,000 Payables"));
+                EXPECT_EQ(card.actions[0].target, QStringLiteral("/finance/purchases"));
+            } },
+        { "all bills settled: opening amounts of vendors and suppliers instead",
+            [](Books &t) {
+                bill(t, QStringLiteral("p1"), QStringLiteral("Gupta"), {}, 10000, 10000, QStringLiteral("Paid"));
+                party(t, QStringLiteral("Vendor Co"), QStringLiteral("vendor"), 5000, QStringLiteral("11111"));
+                party(t, QStringLiteral("Supplier Co"), QStringLiteral("Supplier"), 2500);
+                party(t, QStringLiteral("Customer Co"), QStringLiteral("customer"), 9000);
+            },
+            &detail::_executeSupplierDiscountPlanner,
+            [](const AiQueryResult &card) {
+                EXPECT_EQ(labels(card), list({ "Vendor Co", "Supplier Co" }));
+                EXPECT_EQ(details(card)[0], utf8("Due: ₹5,000 • 2% Early Settlement"));
+                EXPECT_EQ(values(card), list({ "Save ₹100", "Save ₹50" }));
+                EXPECT_EQ(card.breakdownItems[0].action->label, QStringLiteral("Call"));
+                EXPECT_EQ(card.headline, utf8("Save ₹150 on ₹7,500 Payables"));
+            } },
+        { "nothing owed at all", nullptr, &detail::_executeSupplierDiscountPlanner,
+            [](const AiQueryResult &card) {
+                EXPECT_TRUE(card.breakdownItems.isEmpty());
+                EXPECT_EQ(card.headline, utf8("2% CD Terms: Save ~₹20 per ₹1,000 billed"));
+            } },
+    });
+}
+
 TEST_F(StockAnswersTest, FailuresReachTheCallerExceptTheFlashSale)
 {
     books.sql().exec(QStringLiteral("ALTER TABLE products RENAME TO gone"));
@@ -382,7 +625,50 @@ INSTANTIATE_TEST_SUITE_P(AllAnswers, StockAnswerLanguagesTest,
             { "MSME retail leakage typically accounts for 2-4% of turnover via transit damage, shelf expiry, and "
               "unbilled shrinkage.",
                 "किराना व रिटेल दुकानों में 2-4% नुकसान बर्बादी व चोरी से होता है। प्राकोरिया रोकथाम चेकलिस्ट:",
-                "Retail dokan me 2-4% loss expiry aur damage se hota hai. Prakoria ke 4 suraksha niyam:" } }),
+                "Retail dokan me 2-4% loss expiry aur damage se hota hai. Prakoria ke 4 suraksha niyam:" } },
+        StockLanguageCase { &detail::_executeSmartReorder,
+            { "Smart Reorder Recommendations 📦", "स्मार्ट रीऑर्डर सूची (माल कब मंगाना है) 📦",
+                "Smart Reorder & Stock Forecast 📦" },
+            { "All Items Adequately Stocked! 🎉", "स्टॉक पर्याप्त है! 🎉", "Stock Pura Hai! 🎉" },
+            { "No items are critically low. Supply levels are healthy.", "सभी उत्पाद न्यूनतम स्टॉक सीमा से ऊपर हैं।",
+                "Sabhi items minimum stock se upar hain. Supply level badhiya hai." } },
+        StockLanguageCase { &detail::_executeRestockUrgency,
+            { "Restock Urgency & Replenishment Timeline ⏳", "रीऑर्डर समय & रीस्टॉक अर्जेंसी ⏳",
+                "Reorder Urgency & Stock Replenishment ⏳" },
+            { "Stock Levels Stable Across All Fast Movers ✨", "Stock Levels Stable Across All Fast Movers ✨",
+                "Stock Levels Stable Across All Fast Movers ✨" },
+            { "All primary catalog items maintain healthy runway buffers.",
+                "सूची के सभी मुख्य आइटमों का स्टॉक सुरक्षित स्तर पर है।",
+                "Sabhi essential items ka stock safe level par hai." } },
+        StockLanguageCase { &detail::_executeFestivalForecast,
+            { "Festive Demand Forecast", "त्योहार मांग पूर्वानुमान", "Tyohar Demand Forecast" },
+            { "No Major Festivals in next 60 days", "अगले 60 दिनों में कोई बड़ा त्योहार नहीं",
+                "Agle 60 Dino Me Koi Bada Tyohar Nahi" },
+            { "Your regular inventory turnover is steady.", "आपका नियमित इन्वेंट्री स्टॉक सामान्य गति से चल रहा है।",
+                "Aapka regular stock normal gati se chal raha hai." } },
+        StockLanguageCase { &detail::_executeFestiveStockPreorder,
+            { "Festive Demand & Early Stock Pre-Order 🪔",
+                "त्योहारी मांग व अग्रिम स्टॉक प्लानिंग "
+                "🪔",
+                "Festive Pre-Order & Surge Buffer 🪔" },
+            { "All Seasonal Inventories Pre-Configured 🪔", "All Seasonal Inventories Pre-Configured 🪔",
+                "All Seasonal Inventories Pre-Configured 🪔" },
+            { "Prakoria Principle: Wholesalers inflate prices 5-10% during peak festivals. Booking 40 days prior "
+              "secures volume discounts and locks higher margin.",
+                "प्राकोरिया सिद्धांत: बड़े त्योहारों में थोक विक्रेता दाम 5-10% बढ़ा देते हैं। 40 दिन पहले बुकिंग से मात्रा छूट मिलती है और "
+                "ऊंचा "
+                "मार्जिन पक्का होता है।",
+                "Prakoria Sutra: Festival peak me supplier rate badha dete hain. 40 din pehle preorder book karein aur "
+                "8% extra margin lock karein:" } },
+        StockLanguageCase { &detail::_executeSupplierDiscountPlanner,
+            { "Supplier Cash Discount & ROI Planner 💰", "सप्लायर नकद छूट (Cash Discount) प्लानर 💰",
+                "Early-Pay Supplier Discount Strategy 💰" },
+            { "2% CD Terms: Save ~₹20 per ₹1,000 billed", "2% CD Terms: Save ~₹20 per ₹1,000 billed",
+                "2% CD Terms: Save ~₹20 per ₹1,000 billed" },
+            { "Unlock 2-3% early settlement discounts with key distributors (~24% annualized yield on working "
+              "capital):",
+                "मुख्य वितरकों को जल्दी भुगतान करके 2-3% नकद छूट पाएं (कार्यशील पूंजी पर लगभग 24% वार्षिक लाभ):",
+                "Distributor ko 10 din ke andar pay karke 2% instant cash discount claim karein:" } }),
     [](const ::testing::TestParamInfo<StockLanguageCase> &param) {
         return test::paramCaseName(param.index, param.param.title[0]);
     });
