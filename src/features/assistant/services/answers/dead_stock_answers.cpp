@@ -197,7 +197,7 @@ AiQueryResult _executeDeadStock(const AiHandlerContext &context)
                        "COALESCE(p.selling_price, 0), COALESCE((SELECT SUM(ii.quantity) FROM invoice_items ii "
                        "JOIN invoices i ON i.id = ii.invoice_id WHERE ii.product_id = p.id AND ")
             + postedInvoiceCondition(QStringLiteral("i."))
-            + QStringLiteral("), 0) AS total_sold FROM products p WHERE ") + aiOwnerFilter(QStringLiteral("p."))
+            + QStringLiteral("), 0) AS total_sold FROM products p WHERE ") + aiOwnerScanFilter(QStringLiteral("p."))
             + QStringLiteral(" AND ") + activeProduct(QStringLiteral("p."))
             + QStringLiteral(" AND p.current_stock > 0 ORDER BY total_sold ASC, p.current_stock DESC LIMIT ?"),
         { context.ownerId, kDeadRowsShown });
@@ -256,7 +256,7 @@ AiQueryResult _executeDeadStockMarkdownPlanner(const AiHandlerContext &context)
     const AiLanguage language = context.parsed.language;
     const std::vector<sqlite::Row> rows = context.database->select(
         QStringLiteral("SELECT name, purchase_price, selling_price, current_stock FROM products WHERE ")
-            + aiOwnerFilter() + QStringLiteral(" AND ") + activeProduct()
+            + aiOwnerScanFilter() + QStringLiteral(" AND ") + activeProduct()
             + QStringLiteral(" AND current_stock > 0 AND purchase_price > 0 ORDER BY current_stock DESC LIMIT ?"),
         { context.ownerId, kLadderRowsRead });
 
@@ -292,7 +292,7 @@ AiQueryResult _executeDeadInventoryClearanceFlashSale(const AiHandlerContext &co
     try {
         rows = context.database->select(
             QStringLiteral("SELECT name, current_stock, purchase_price, selling_price FROM products WHERE ")
-                + aiOwnerFilter() + QStringLiteral(" AND ") + activeProduct()
+                + aiOwnerScanFilter() + QStringLiteral(" AND ") + activeProduct()
                 + QStringLiteral(" AND current_stock > 0 ORDER BY current_stock DESC LIMIT ?"),
             { context.ownerId, kFlashRowsRead });
     } catch (const std::exception &) {
@@ -348,7 +348,7 @@ AiQueryResult _executeStockExpiryLiquidation(const AiHandlerContext &context)
     const QDate today = platform::clock().now().date();
     const QString lastDay = isoDateText(today.addDays(kExpiryWindowDays)) + QStringLiteral("T23:59:59.999");
     const QString owned
-        = aiOwnerFilter(QStringLiteral("p.")) + QStringLiteral(" AND ") + activeProduct(QStringLiteral("p."));
+        = aiOwnerScanFilter(QStringLiteral("p.")) + QStringLiteral(" AND ") + activeProduct(QStringLiteral("p."));
     // Each batch in stock by its own expiry date; a product kept without batches by its own.
     const std::vector<sqlite::Row> rows = context.database->select(
         QStringLiteral("SELECT p.name, p.unit, COALESCE(p.purchase_price, 0), COALESCE(p.selling_price, 0), "

@@ -172,7 +172,7 @@ AiQueryResult _executeEWayBillEligibility(const AiHandlerContext &context)
     const AiLanguage language = context.parsed.language;
     const std::vector<sqlite::Row> bills = context.database->select(
         QStringLiteral("SELECT id, invoice_number, total_amount, date, customer_name FROM invoices WHERE ")
-            + aiOwnedSaleCondition() + QStringLiteral(" AND total_amount >= ? ORDER BY date DESC LIMIT ?"),
+            + aiOwnedSaleScanCondition() + QStringLiteral(" AND total_amount >= ? ORDER BY date DESC LIMIT ?"),
         { context.ownerId, statutory::kEWayBillThreshold, kEWayBillsShown });
 
     AiQueryResult card = aiCard(context, kEWayColor, QStringLiteral("local_shipping"));
@@ -216,7 +216,7 @@ AiQueryResult _executeUpiMdrZeroCostAudit(const AiHandlerContext &context)
         = context.database
               ->select(QStringLiteral("SELECT COALESCE(SUM(total_amount), 0), COUNT(*) FROM "
                                       "invoices WHERE ")
-                      + aiOwnedSaleCondition() + QStringLiteral(" AND LOWER(payment_method) LIKE '%upi%'"),
+                      + aiOwnedSaleScanCondition() + QStringLiteral(" AND LOWER(payment_method) LIKE '%upi%'"),
                   { context.ownerId })
               .front();
     const qint64 count = countOf(row.value(1));

@@ -178,7 +178,7 @@ double purchaseTax(const AiHandlerContext &context)
     try {
         return realOf(
             context.database->scalar(QStringLiteral("SELECT COALESCE(SUM(tax_amount), 0) FROM purchases WHERE ")
-                    + aiOwnerFilter() + QStringLiteral(" AND (status IS NULL OR LOWER(status) != 'cancelled')"),
+                    + aiOwnerScanFilter() + QStringLiteral(" AND (status IS NULL OR LOWER(status) != 'cancelled')"),
                 { context.ownerId }));
     } catch (const std::exception &) {
         return 0.0;
@@ -301,7 +301,7 @@ AiQueryResult _executeHsnGstRateFinder(const AiHandlerContext &context)
     // How many of the owner's active products the shop has, up to the sample size.
     const qint64 matches
         = countOf(context.database->scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM products WHERE ")
-                + aiOwnerFilter() + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL) LIMIT ?)"),
+                + aiOwnerScanFilter() + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL) LIMIT ?)"),
             { context.ownerId, kRateFinderSample }));
     const std::initializer_list<std::pair<const char *, QString>> values = { { "rate", QString::fromUtf8(rate.rate) },
         { "hsn", QString::fromUtf8(rate.hsn) }, { "category", QString::fromUtf8(rate.category) },
@@ -322,14 +322,14 @@ AiQueryResult _executeItcMaximizer(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
     const double output = realOf(context.database->scalar(
-        QStringLiteral("SELECT COALESCE(SUM(tax_amount), 0) FROM invoices WHERE ") + aiOwnedSaleCondition(),
+        QStringLiteral("SELECT COALESCE(SUM(tax_amount), 0) FROM invoices WHERE ") + aiOwnedSaleScanCondition(),
         { context.ownerId }));
     double input = purchaseTax(context);
     if (input == 0.0)
         input = realOf(context.database->scalar(
             QStringLiteral("SELECT COALESCE(SUM(purchase_price * current_stock * COALESCE(tax_rate, ?) / 100.0), 0) "
                            "FROM products WHERE ")
-                + aiOwnerFilter() + QStringLiteral(" AND current_stock > 0"),
+                + aiOwnerScanFilter() + QStringLiteral(" AND current_stock > 0"),
             { statutory::kAssumedStockGstPercent, context.ownerId }));
     const double net = std::max(output - input, 0.0);
     const double offset = output > 0.0 ? std::clamp(input / output * 100.0, 0.0, 100.0) : 100.0;

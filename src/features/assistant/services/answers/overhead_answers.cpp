@@ -141,7 +141,7 @@ AiQueryResult _executeMonthlyOverheadRatio(const AiHandlerContext &context)
     const AiLanguage language = context.parsed.language;
     double overhead = expensesOfAllTime(context);
     double revenue = realOf(context.database->scalar(
-        QStringLiteral("SELECT COALESCE(SUM(total_amount), 0) FROM invoices WHERE ") + aiOwnedSaleCondition(),
+        QStringLiteral("SELECT COALESCE(SUM(total_amount), 0) FROM invoices WHERE ") + aiOwnedSaleScanCondition(),
         { context.ownerId }));
     // Books without the figure show a sample shop's, and every figure drawn from one says so.
     const bool sampleOverhead = overhead <= 0.0;
@@ -184,7 +184,7 @@ AiQueryResult _executeDailyProfitLeakDetector(const AiHandlerContext &context)
     const AiLanguage language = context.parsed.language;
     const double expenses = expensesOfAllTime(context);
     const double discounts = realOf(context.database->scalar(
-        QStringLiteral("SELECT COALESCE(SUM(discount_amount), 0) FROM invoices WHERE ") + aiOwnedSaleCondition(),
+        QStringLiteral("SELECT COALESCE(SUM(discount_amount), 0) FROM invoices WHERE ") + aiOwnedSaleScanCondition(),
         { context.ownerId }));
     const double discountLeak = discounts * statutory::kDiscountLeakShare;
     const double pettyLeak = expenses * statutory::kPettyCashLeakShare;
@@ -224,7 +224,7 @@ AiQueryResult _executeDiscountReport(const AiHandlerContext &context)
         = context.database
               ->select(QStringLiteral("SELECT COALESCE(SUM(discount_amount), 0), COALESCE(SUM(total_amount), 0), "
                                       "COUNT(*), COALESCE(SUM(discount_amount > 0), 0) FROM invoices WHERE ")
-                      + aiOwnedSaleCondition() + period.sql,
+                      + aiOwnedSaleScanCondition() + period.sql,
                   bound)
               .front();
     const double discount = realOf(row.value(0));
@@ -258,7 +258,7 @@ AiQueryResult _executePaymentModes(const AiHandlerContext &context)
     const std::vector<sqlite::Row> groups = context.database->select(
         QStringLiteral("SELECT COALESCE(payment_method, 'Cash') AS method, COALESCE(SUM(total_amount), 0) AS total, "
                        "COUNT(*) FROM invoices WHERE ")
-            + aiOwnedSaleCondition() + period.sql + QStringLiteral(" GROUP BY method ORDER BY total DESC, method"),
+            + aiOwnedSaleScanCondition() + period.sql + QStringLiteral(" GROUP BY method ORDER BY total DESC, method"),
         bound);
     double cash = 0.0;
     double online = 0.0;

@@ -172,7 +172,7 @@ AiQueryResult _executeSmartReorder(const AiHandlerContext &context)
     const AiLanguage language = context.parsed.language;
     const std::vector<sqlite::Row> rows
         = context.database->select(QStringLiteral("SELECT name, current_stock, min_stock, unit FROM products WHERE ")
-                + aiOwnerFilter() + QStringLiteral(" AND ") + activeCondition()
+                + aiOwnerScanFilter() + QStringLiteral(" AND ") + activeCondition()
                 + QStringLiteral(" AND COALESCE(current_stock, 0) <= COALESCE(min_stock, ?) ORDER BY current_stock ASC "
                                  "LIMIT ?"),
             { context.ownerId, kReorderDefaultMinimum, kReorderRowsShown });
@@ -201,7 +201,7 @@ AiQueryResult _executeRestockUrgency(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
     const std::vector<sqlite::Row> rows = context.database->select(
-        QStringLiteral("SELECT name, current_stock, min_stock, category FROM products WHERE ") + aiOwnerFilter()
+        QStringLiteral("SELECT name, current_stock, min_stock, category FROM products WHERE ") + aiOwnerScanFilter()
             + QStringLiteral(" AND ") + activeCondition() + QStringLiteral(" ORDER BY current_stock ASC LIMIT ?"),
         { context.ownerId, kUrgencyRowsRead });
 
@@ -282,7 +282,7 @@ AiQueryResult _executeFestiveStockPreorder(const AiHandlerContext &context)
     const AiLanguage language = context.parsed.language;
     const std::vector<sqlite::Row> rows = context.database->select(
         QStringLiteral("SELECT name, current_stock, unit, purchase_price, selling_price FROM products WHERE ")
-            + aiOwnerFilter() + QStringLiteral(" AND ") + activeCondition()
+            + aiOwnerScanFilter() + QStringLiteral(" AND ") + activeCondition()
             + QStringLiteral(" AND current_stock > 0 ORDER BY current_stock DESC LIMIT ?"),
         { context.ownerId, static_cast<int>(kPreorderSurgePercents.size()) });
 

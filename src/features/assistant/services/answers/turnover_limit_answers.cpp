@@ -196,7 +196,7 @@ YearSales salesOfYear(const AiHandlerContext &context, const statutory::Financia
     const sqlite::Row row = context.database
                                 ->select(QStringLiteral("SELECT COALESCE(SUM(total_amount), 0), COUNT(*) FROM "
                                                         "invoices WHERE ")
-                                        + aiOwnedSaleCondition() + QStringLiteral(" AND date >= ? AND date <= ?"),
+                                        + aiOwnedSaleScanCondition() + QStringLiteral(" AND date >= ? AND date <= ?"),
                                     { context.ownerId, isoDateTimeText(year.start), isoDateTimeText(year.end) })
                                 .front();
     return { realOf(row.value(0)), countOf(row.value(1)) };
