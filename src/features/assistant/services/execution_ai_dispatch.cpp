@@ -2,6 +2,7 @@
 #include "features/assistant/services/execution_ai_dispatch.h"
 
 #include "features/assistant/services/ai_answer_support.h"
+#include "features/assistant/services/answers/customer_answers.h"
 #include "features/assistant/services/answers/dues_and_cash_answers.h"
 #include "features/assistant/services/answers/sales_pulse_answers.h"
 #include "features/assistant/services/answers/stock_answers.h"
@@ -24,17 +25,17 @@ constexpr std::array kTable = std::to_array<AiDispatchEntry>({
     { AiIntent::businessHealth, &aiDataAnswerNotAvailable },
     { AiIntent::gstInquiry, &aiDataAnswerNotAvailable },
     { AiIntent::paymentModes, &detail::_executePaymentModes },
-    { AiIntent::categoryBreakdown, &aiDataAnswerNotAvailable },
+    { AiIntent::categoryBreakdown, &detail::_executeCategoryBreakdown },
     { AiIntent::remindCustomer, &detail::_executeRemindCustomer },
     { AiIntent::discountReport, &detail::_executeDiscountReport },
     { AiIntent::supplierDues, &detail::_executeSupplierDues },
-    { AiIntent::topCustomers, &aiDataAnswerNotAvailable },
+    { AiIntent::topCustomers, &detail::_executeTopCustomers },
     { AiIntent::deadStock, &detail::_executeDeadStock },
     { AiIntent::dayEndSummary, &detail::_executeDayEndSummary },
     { AiIntent::prakoriaNiti, nullptr, &aiAnswerNotAvailable },
     { AiIntent::salesComparison, &detail::_executeSalesComparison },
     { AiIntent::highMargin, &aiDataAnswerNotAvailable },
-    { AiIntent::inactiveCustomers, &aiDataAnswerNotAvailable },
+    { AiIntent::inactiveCustomers, &detail::_executeInactiveCustomers },
     { AiIntent::cashFlowForecast, &detail::_executeCashFlowForecast },
     { AiIntent::paymentRecovery, &detail::_executePaymentRecovery },
     { AiIntent::smartReorder, &detail::_executeSmartReorder },
@@ -43,7 +44,7 @@ constexpr std::array kTable = std::to_array<AiDispatchEntry>({
     { AiIntent::customerStatement, &detail::_executeCustomerStatement },
     { AiIntent::overdueDues, &detail::_executeOverdueDues },
     { AiIntent::peakHours, &detail::_executePeakHours },
-    { AiIntent::customerRetention, &aiDataAnswerNotAvailable },
+    { AiIntent::customerRetention, &detail::_executeCustomerRetention },
     { AiIntent::festivalForecast, &detail::_executeFestivalForecast },
     { AiIntent::gstAudit, &detail::_executeGstAudit },
     { AiIntent::deadStockCombo, &detail::_executeDeadStockCombo },
@@ -63,7 +64,7 @@ constexpr std::array kTable = std::to_array<AiDispatchEntry>({
     { AiIntent::hsnGstRateFinder, &detail::_executeHsnGstRateFinder },
     { AiIntent::eWayBillEligibility, &detail::_executeEWayBillEligibility },
     { AiIntent::bankReconciliationHelper, &detail::_executeBankReconciliationHelper },
-    { AiIntent::customerLifetimeValue, &aiDataAnswerNotAvailable },
+    { AiIntent::customerLifetimeValue, &detail::_executeCustomerLifetimeValue },
     { AiIntent::turnoverTaxThresholdTracker, &detail::_executeTurnoverTaxThresholdTracker },
     { AiIntent::stockExpiryLiquidation, &detail::_executeStockExpiryLiquidation },
     { AiIntent::dailyProfitLeakDetector, &detail::_executeDailyProfitLeakDetector },
