@@ -4,6 +4,7 @@
 #include "features/assistant/services/ai_answer_support.h"
 #include "features/assistant/services/answers/customer_answers.h"
 #include "features/assistant/services/answers/dues_and_cash_answers.h"
+#include "features/assistant/services/answers/margin_answers.h"
 #include "features/assistant/services/answers/sales_pulse_answers.h"
 #include "features/assistant/services/answers/stock_answers.h"
 #include "features/assistant/services/answers/tax_and_money_answers.h"
@@ -34,7 +35,7 @@ constexpr std::array kTable = std::to_array<AiDispatchEntry>({
     { AiIntent::dayEndSummary, &detail::_executeDayEndSummary },
     { AiIntent::prakoriaNiti, nullptr, &aiAnswerNotAvailable },
     { AiIntent::salesComparison, &detail::_executeSalesComparison },
-    { AiIntent::highMargin, &aiDataAnswerNotAvailable },
+    { AiIntent::highMargin, &detail::_executeHighMargin },
     { AiIntent::inactiveCustomers, &detail::_executeInactiveCustomers },
     { AiIntent::cashFlowForecast, &detail::_executeCashFlowForecast },
     { AiIntent::paymentRecovery, &detail::_executePaymentRecovery },
@@ -50,15 +51,15 @@ constexpr std::array kTable = std::to_array<AiDispatchEntry>({
     { AiIntent::deadStockCombo, &detail::_executeDeadStockCombo },
     { AiIntent::recoveryScript, &detail::_executeRecoveryScript },
     { AiIntent::dailyPulse, &detail::_executeDailyPulse },
-    { AiIntent::marginOptimizer, &aiDataAnswerNotAvailable },
+    { AiIntent::marginOptimizer, &detail::_executeMarginOptimizer },
     { AiIntent::creditRiskScore, &detail::_executeCreditRiskScore },
     { AiIntent::supplierDiscountPlanner, &detail::_executeSupplierDiscountPlanner },
     { AiIntent::itcMaximizer, &detail::_executeItcMaximizer },
     { AiIntent::restockUrgency, &detail::_executeRestockUrgency },
     { AiIntent::cashDrawerAudit, &detail::_executeCashDrawerAudit },
-    { AiIntent::volumeTrapDetector, &aiDataAnswerNotAvailable },
+    { AiIntent::volumeTrapDetector, &detail::_executeVolumeTrapDetector },
     { AiIntent::workingCapitalCycle, &detail::_executeWorkingCapitalCycle },
-    { AiIntent::supplierPriceVariance, &aiDataAnswerNotAvailable },
+    { AiIntent::supplierPriceVariance, &detail::_executeSupplierPriceVariance },
     { AiIntent::deadStockMarkdownPlanner, &detail::_executeDeadStockMarkdownPlanner },
     { AiIntent::shrinkageLossDetector, &detail::_executeShrinkageLossDetector },
     { AiIntent::hsnGstRateFinder, &detail::_executeHsnGstRateFinder },
@@ -70,7 +71,7 @@ constexpr std::array kTable = std::to_array<AiDispatchEntry>({
     { AiIntent::dailyProfitLeakDetector, &detail::_executeDailyProfitLeakDetector },
     { AiIntent::creditLimitRecommendation, &detail::_executeCreditLimitRecommendation },
     { AiIntent::festiveStockPreorder, &detail::_executeFestiveStockPreorder },
-    { AiIntent::fastMovingHighMarginStars, &aiDataAnswerNotAvailable },
+    { AiIntent::fastMovingHighMarginStars, &detail::_executeFastMovingHighMarginStars },
     { AiIntent::upiMdrZeroCostAudit, &detail::_executeUpiMdrZeroCostAudit },
     { AiIntent::monthlyOverheadRatio, &detail::_executeMonthlyOverheadRatio },
     { AiIntent::deadInventoryClearanceFlashSale, &detail::_executeDeadInventoryClearanceFlashSale },
@@ -78,7 +79,7 @@ constexpr std::array kTable = std::to_array<AiDispatchEntry>({
     { AiIntent::eWayBillDistanceComplianceCheck, &detail::_executeEWayBillDistanceComplianceCheck },
     { AiIntent::dailyCashRegisterTallyAudit, &detail::_executeDailyCashRegisterTallyAudit },
     { AiIntent::b2bCustomerGstValidationCheck, &detail::_executeB2bCustomerGstValidationCheck },
-    { AiIntent::bulkDiscountBreakEvenMatrix, &aiDataAnswerNotAvailable },
+    { AiIntent::bulkDiscountBreakEvenMatrix, &detail::_executeBulkDiscountBreakEvenMatrix },
     { AiIntent::chequeClearanceFloatingAgingAudit, &detail::_executeChequeClearanceFloatingAgingAudit },
     { AiIntent::compositeSchemeTaxAudit, &detail::_executeCompositeSchemeTaxAudit },
     { AiIntent::tdsTcsSection194QAudit, &detail::_executeTdsTcsSection194QAudit },

@@ -66,6 +66,7 @@ class AnswerCaseTest : public AnswerTest
 public:
     using AnswerTest::books;
     using AnswerTest::clock;
+    using AnswerTest::today;
 
     void TearDown() override
     {
