@@ -88,5 +88,11 @@ QString aiOpenInvoiceCondition(const QString &alias = {});
 QString aiOwnerFilter(const QString &alias = {});
 // The owner filter and the posted-sale condition of an invoices alias, joined by AND.
 QString aiOwnedSaleCondition(const QString &alias = {});
+// The same two, for a query that reads most of a table: SQLite is kept from walking the
+// owner index (nearly every row of an account's file is the account's or unowned, so the
+// index selects nothing, and walking it for the three owner terms costs more than reading
+// the table). Same rows, same one value to bind.
+QString aiOwnerScanFilter(const QString &alias = {});
+QString aiOwnedSaleScanCondition(const QString &alias = {});
 
 } // namespace tarvello
