@@ -2,6 +2,7 @@
 #include "app/counter_compliance_wiring.h"
 
 #include "features/compliance/presentation/compliance_forms.h"
+#include "features/compliance/presentation/doctor_directory_dialog.h"
 
 namespace tarvello {
 
@@ -22,7 +23,21 @@ public:
     }
 };
 
+class DirectoryDoctorPicker final : public DoctorPicker
+{
+public:
+    void pickDoctor(QWidget *context, std::function<void(const Doctor &)> onSelected) override
+    {
+        DoctorDirectoryDialog::show(context, std::move(onSelected));
+    }
+};
+
 } // namespace
+
+std::shared_ptr<DoctorPicker> productionDoctorPicker()
+{
+    return std::make_shared<DirectoryDoctorPicker>();
+}
 
 std::shared_ptr<PrescriptionCapture> productionPrescriptionCapture()
 {

@@ -11,4 +11,7 @@ namespace tarvello {
 // call.
 std::shared_ptr<PrescriptionCapture> productionPrescriptionCapture();
 
+// The doctor directory over the doctors table, opened for a pick.
+std::shared_ptr<DoctorPicker> productionDoctorPicker();
+
 } // namespace tarvello

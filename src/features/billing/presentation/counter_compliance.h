@@ -41,6 +41,16 @@ public:
     virtual QFuture<PrescriptionCaptureResult> capture(QWidget *context, const CounterPrescriptionRequest &request) = 0;
 };
 
+class DoctorPicker
+{
+public:
+    virtual ~DoctorPicker() = default;
+
+    // Opens the doctor directory over `context` with "Select"; a picked doctor (as read from
+    // the database) arrives through `onSelected` after the directory closed.
+    virtual void pickDoctor(QWidget *context, std::function<void(const Doctor &)> onSelected) = 0;
+};
+
 // The invoice's prescriber fields after capture: the details' values, else the chosen
 // doctor's, else the counter's typed texts; absent when blank.
 struct CounterPrescriber
