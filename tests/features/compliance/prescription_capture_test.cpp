@@ -4,6 +4,7 @@
 #include "compliance_forms_fixture.h"
 
 #include "core/database/database_errors.h"
+#include "features/billing/presentation/counter_compliance.h"
 #include "features/compliance/presentation/compliance_forms.h"
 #include "support/screenshots.h"
 
@@ -420,6 +421,28 @@ TEST_F(PrescriptionCaptureTest, CapturedH1SaleIsPostedIntoTheH1Register)
     unticked["prescription_verified"] = false;
     EXPECT_THROW(helper().insertInvoice(counterSale("s-h1-b"), counterLines("tram"), unticked), DatabaseFormatError);
     EXPECT_EQ(db()->scalar(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE id = 's-h1-b'")).toInt(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CounterPrescriberTest, DetailsThenChosenDoctorThenTypedFieldsAndBlankIsAbsent)
+{
+    Doctor chosen;
+    chosen.name = QStringLiteral("Dr. Iyer");
+    chosen.regNo = QStringLiteral("MMC-2");
+    PrescriptionCaptureResult captured;
+    captured.details = JsonMap::parse(R"({"prescriber_name": " Dr. Rao ", "prescriber_reg_no": ""})");
+
+    CounterPrescriber fromDetails = counterPrescriber(captured, chosen, QStringLiteral("typed"), QString());
+    EXPECT_EQ(fromDetails.name, QStringLiteral("Dr. Rao"));
+    EXPECT_EQ(fromDetails.regNo, QStringLiteral("MMC-2")); // a blank captured number falls back
+
+    const CounterPrescriber fromTyped = counterPrescriber(
+        PrescriptionCaptureResult {}, std::nullopt, QStringLiteral(" Dr. Sen "), QStringLiteral(" "));
+    EXPECT_EQ(fromTyped.name, QStringLiteral("Dr. Sen"));
+    EXPECT_FALSE(fromTyped.regNo);
 }
 
 } // namespace

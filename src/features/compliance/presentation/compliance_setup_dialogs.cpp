@@ -16,6 +16,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
@@ -231,7 +232,18 @@ ComplianceEntitySetupDialog::ComplianceEntitySetupDialog(
     _combo->setCurrentIndex(-1);
     _combo->lineEdit()->setPlaceholderText(
         supplierMode ? QStringLiteral("Search supplier") : QStringLiteral("Search product"));
+    // Tens of thousands of entries: no width measured over every entry, rows of one height.
+    _combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    _combo->setMinimumContentsLength(24);
+    auto *comboList = new QListView;
+    comboList->setUniformItemSizes(true);
+    comboList->setLayoutMode(QListView::Batched);
+    _combo->setView(comboList);
     _completer = new QCompleter(_model, this);
+    auto *popup = new QListView;
+    popup->setUniformItemSizes(true);
+    popup->setLayoutMode(QListView::Batched);
+    _completer->setPopup(popup);
     _completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     _completer->setCaseSensitivity(Qt::CaseInsensitive);
     _combo->setCompleter(_completer);
