@@ -47,6 +47,8 @@ features/parties/presentation/bloc core/database core/models core/utils core/con
 features/parties/domain         core/models core/utils core/config core/platform
 features/parties/data           core/database core/models core/utils core/config core/platform
 features/parties/presentation   core features/billing/presentation/bloc features/inventory/presentation/bloc
+features/compliance/domain      core/database core/models core/utils core/config core/platform features/reports/services
+features/compliance/presentation core features/reports/services
 features                        core
 '
 

@@ -145,12 +145,28 @@ QMap<QString, QStringList> ComplianceRecordStore::rules(sqlite::Database &db, co
 {
     const QSet<QString> wanted(productIds.begin(), productIds.end());
     QMap<QString, QStringList> result;
-    for (const QString &productId : wanted) {
-        const QVariant schedules = db.scalar(
-            QStringLiteral("SELECT schedules_json FROM compliance_product_rules WHERE user_id = ? AND product_id = ?"),
-            { ownerId, productId });
-        if (schedules.isValid())
-            result.insert(productId, scheduleList(schedules.toString()));
+    // A cart repeats products and may hold hundreds: the distinct ids are read in batches
+    // of at most kRuleBatch bound values (well under SQLite's limit of host parameters).
+    constexpr qsizetype kRuleBatch = 900;
+    const QStringList distinct(wanted.begin(), wanted.end());
+    for (qsizetype start = 0; start < distinct.size(); start += kRuleBatch) {
+        const qsizetype count = qMin(kRuleBatch, distinct.size() - start);
+        QVariantList values { ownerId };
+        QStringList marks;
+        for (qsizetype i = start; i < start + count; ++i) {
+            values.append(distinct.at(i));
+            marks.append(QStringLiteral("?"));
+        }
+        const std::vector<sqlite::Row> rows = db.select(
+            QStringLiteral("SELECT product_id, schedules_json FROM compliance_product_rules WHERE user_id = ? AND "
+                           "product_id IN (%1)")
+                .arg(marks.join(QLatin1Char(','))),
+            values);
+        for (const sqlite::Row &row : rows) {
+            const QVariant schedules = row.value(1);
+            if (!schedules.isNull())
+                result.insert(row.value(0).toString(), scheduleList(schedules.toString()));
+        }
     }
     if (invoiceId) {
         const auto record = db::selectOne(db,
