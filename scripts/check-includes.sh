@@ -43,6 +43,7 @@ features/inventory/domain       core features/inventory libs/pdf_kit
 features/billing/domain         core/models core/utils core/config core/platform core/services/gst_tax_calculator
 features/billing/presentation/bloc core/database core/models core/utils core/config core/platform features/inventory/presentation/bloc
 features/billing/presentation   core features/inventory/presentation/bloc
+features/item_editor/domain     core/models core/utils core/config core/services/store_adaptive_config
 features                        core
 '
 
