@@ -388,7 +388,6 @@ QCheckBox *ManualItemForm::advancedSwitch(const QString &name, const QString &la
     const palette::Colours &c = palette::colours(_dark);
     auto *box = new QCheckBox(label);
     box->setObjectName(name + QStringLiteral("CheckBox"));
-    box->setLayoutDirection(Qt::RightToLeft);
     box->setMinimumHeight(40);
     box->setStyleSheet(
         QStringLiteral("QCheckBox { background: %1; border: 1px solid %2; border-radius: %3px;"
