@@ -1,0 +1,103 @@
+// The item dialog: the one modal through which items enter the inventory or are edited.
+#pragma once
+
+#include "core/presentation/widgets/overlay_dialog.h"
+#include "features/item_editor/domain/add_item_dialog_state.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tarvello {
+
+class ManualItemForm;
+class SettingsBloc;
+struct SettingsState;
+
+class AddItemDialog final : public OverlayDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AddItemDialog)
+
+public:
+    struct Deps
+    {
+        // The settings the store type and currency come from; none means "Retail & Grocery"
+        // and "₹".
+        const SettingsBloc *settings = nullptr;
+        // Opens the quick restock of an edited item over `context` ("Restock Batch").
+        std::function<void(QWidget *context, const Product &product)> openRestock;
+        // Saves the validated manual form; `addAnother` keeps the dialog for the next item.
+        // Without it the save buttons only validate.
+        std::function<void(AddItemDialog &dialog, bool addAnother)> submitManual;
+        // Builds the body of smart mode; without it smart mode shows an empty body.
+        std::function<QWidget *(AddItemDialog &dialog)> buildSmartImportView;
+        // Opens the supplier bill totals; without it the footer shows no pencil button.
+        std::function<void(AddItemDialog &dialog)> editBillTotals;
+    };
+
+    // Opens the dialog over `context` without blocking; `onClosed` runs once it has closed
+    // (by any path). With `productToEdit` it opens in manual mode on that item.
+    static AddItemDialog *show(QWidget *context, Deps deps, AddItemMode initialMode = AddItemMode::select,
+        std::optional<Product> productToEdit = std::nullopt, std::function<void()> onClosed = {});
+
+    AddItemDialog(QWidget *context, Deps deps, AddItemMode initialMode, std::optional<Product> productToEdit);
+    ~AddItemDialog() override;
+
+    AddItemDialogState &state() { return *_state; }
+    const AddItemDialogState &state() const { return *_state; }
+    // The screen that opened the dialog, for follow-up dialogs after it closed.
+    QWidget *openerContext() const { return _opener; }
+
+    void switchMode(AddItemMode mode);
+    // Asks the bill tax-mode question, then enters smart mode with the answer.
+    void handleSmartAiSelect();
+    // A red transient message at the bottom, only while the dialog is on screen.
+    void showError(const QString &message);
+    // The footer's save: validates the form, then saves through Deps::submitManual.
+    void submitManual(bool addAnother);
+    // Sets the saving flag: the save buttons disable and the primary reads "Saving...".
+    void setSaving(bool saving);
+
+    // Closes with the discard question when the form holds typed input.
+    void reject() override;
+
+protected:
+    QSize contentSize(QSize area) const override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool isWide() const;
+    void rebuild();
+    QWidget *buildChooser();
+    QWidget *buildFrame();
+    QWidget *buildHeader();
+    QWidget *buildModeCards();
+    QWidget *buildFooter();
+    void refreshFooter();
+    const SettingsState *settingsState() const;
+
+    Deps _deps;
+    std::unique_ptr<AddItemDialogState> _state;
+    QPointer<QWidget> _opener;
+    QWidget *_root = nullptr;
+    QVBoxLayout *_rootLayout = nullptr;
+    QWidget *_page = nullptr;
+    ManualItemForm *_form = nullptr;
+    QPushButton *_primary = nullptr;
+    QPushButton *_addAnother = nullptr;
+    QToolButton *_billTotals = nullptr;
+    std::optional<bool> _builtWide;
+    std::optional<AddItemMode> _builtMode;
+    bool _asking = false;
+    bool _confirming = false;
+    bool _discardConfirmed = false;
+};
+
+} // namespace tarvello

@@ -1,0 +1,643 @@
+// The item dialog on screen: chooser, frame, the 720-pixel layouts, the form's texts, the
+// discard question and the keyboard path from the shell's quick-add shortcut.
+#include "features/item_editor/presentation/add_item_dialog.h"
+
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
+#include "core/presentation/item_editor/wholesale_tax_selection_dialog.h"
+#include "core/presentation/settings/settings_bloc.h"
+#include "core/services/auth_session.h"
+#include "core/services/keyboard_shortcut_service.h"
+#include "core/services/router_service.h"
+#include "core/theme/app_theme.h"
+#include "features/item_editor/presentation/category_picker_dialog.h"
+#include "features/item_editor/presentation/discard_changes_dialog.h"
+#include "support/memory_settings_storage.h"
+#include "support/screenshots.h"
+#include "support/test_support.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+using namespace tarvello;
+using namespace tarvello::test;
+
+namespace {
+
+// The visible dialog of type T, once it is on screen.
+template<typename T> T *shown()
+{
+    T *found = nullptr;
+    static_cast<void>(QTest::qWaitFor([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *candidate = qobject_cast<T *>(top); candidate && candidate->isVisible())
+                found = candidate;
+        return found != nullptr;
+    }));
+    if (found)
+        static_cast<void>(QTest::qWaitForWindowExposed(found));
+    return found;
+}
+
+// A widget of the page the dialog shows now (a page it replaced may wait for deletion).
+template<typename T> T *child(QWidget *dialog, const QString &name)
+{
+    for (const char *page : { "itemFramePage", "itemChooserPage" })
+        if (auto *shownPage = dialog->findChild<QWidget *>(QString::fromLatin1(page)))
+            return shownPage->findChild<T *>(name);
+    return dialog->findChild<T *>(name);
+}
+
+QString labelText(QWidget *scope, const QString &name)
+{
+    auto *label = child<QLabel>(scope, name);
+    return label ? label->text() : QStringLiteral("<no %1>").arg(name);
+}
+
+// The widget keys go to: the focus widget of the topmost visible dialog (an X server or
+// offscreen platform without a window manager may leave no window active).
+bool opensOver(const QObject *below, const QObject *dialog)
+{
+    for (const QObject *owner = dialog->parent(); owner; owner = owner->parent())
+        if (owner == below)
+            return true;
+    return false;
+}
+
+QWidget *keyTarget()
+{
+    QWidget *top = nullptr;
+    for (QWidget *candidate : QApplication::topLevelWidgets())
+        if (qobject_cast<OverlayDialog *>(candidate) && candidate->isVisible() && (!top || opensOver(top, candidate)))
+            top = candidate;
+    if (top && top->focusWidget())
+        return top->focusWidget();
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    return top ? top : QApplication::activeWindow();
+}
+
+void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget *target = keyTarget();
+    ASSERT_NE(target, nullptr) << "no widget to type into";
+    QTest::keyClick(target, Qt::Key(key), mods);
+}
+
+void type(const QString &text)
+{
+    QWidget *target = keyTarget();
+    ASSERT_NE(target, nullptr) << "no widget to type into";
+    QTest::keyClicks(target, text);
+}
+
+// The widget that holds the keyboard focus, as keyTarget() finds it.
+QWidget *focused()
+{
+    return keyTarget();
+}
+
+// A shop owner signed in, so the shell's guard lets the inventory open.
+class ItemEditorSession final : public AuthSession
+{
+public:
+    bool isLoggedIn() const override { return true; }
+    bool onboardingCompleted() const override { return true; }
+    QString userEmail() const override { return QStringLiteral("owner@shop.in"); }
+    QString currentUserId() const override { return QStringLiteral("uid-1"); }
+    QString cachedBusinessName() const override { return QStringLiteral("My Store"); }
+    QString cachedUserName() const override { return QStringLiteral("User"); }
+    void init() override { }
+    void logout() override { }
+};
+
+class AddItemDialogTest : public PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        storage = std::make_shared<MemorySettingsStorage>();
+    }
+    void TearDown() override
+    {
+        // The dialogs are children of the host's window and go with it.
+        host.reset();
+        settings.reset();
+        PlatformTest::TearDown();
+    }
+
+    void startSettings(const QString &businessType)
+    {
+        storage->rows.insert(QStringLiteral("businessType"), businessType);
+        settings = std::make_unique<SettingsBloc>(storage);
+        QSignalSpy idle(settings.get(), &SettingsBloc::idle);
+        settings->add(LoadSettings {});
+        QTRY_VERIFY(idle.count() >= 1);
+    }
+
+    void showHost(int width, int height = 820, bool dark = false)
+    {
+        host = std::make_unique<QWidget>();
+        host->setPalette(dark ? AppTheme::darkTheme().palette() : AppTheme::lightTheme().palette());
+        host->resize(width, height);
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        static_cast<void>(QTest::qWaitForWindowActive(host.get(), 1000));
+    }
+
+    AddItemDialog *open(AddItemMode mode = AddItemMode::select, std::optional<Product> product = std::nullopt)
+    {
+        AddItemDialog::Deps deps;
+        deps.settings = settings.get();
+        deps.openRestock = [this](QWidget *, const Product &item) { restocked.append(item.id); };
+        deps.submitManual = [this](AddItemDialog &, bool addAnother) { submitted.append(addAnother); };
+        AddItemDialog::show(host.get(), std::move(deps), mode, std::move(product), [this] { ++closed; });
+        return shown<AddItemDialog>();
+    }
+
+    std::shared_ptr<MemorySettingsStorage> storage;
+    std::unique_ptr<SettingsBloc> settings;
+    std::unique_ptr<QWidget> host;
+    QStringList restocked;
+    QList<bool> submitted;
+    int closed = 0;
+};
+
+// The application's theme for one render, put back afterwards.
+class ThemeScope
+{
+public:
+    explicit ThemeScope(bool dark)
+        : _palette(QApplication::palette())
+        , _font(QApplication::font())
+        , _sheet(qApp->styleSheet())
+    {
+        AppTheme::loadFonts();
+        const ThemeData theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+        QApplication::setPalette(theme.palette());
+        QApplication::setFont(theme.font());
+        qApp->setStyleSheet(theme.styleSheet());
+    }
+    ~ThemeScope()
+    {
+        qApp->setStyleSheet(_sheet);
+        QApplication::setFont(_font);
+        QApplication::setPalette(_palette);
+    }
+    Q_DISABLE_COPY_MOVE(ThemeScope)
+
+private:
+    QPalette _palette;
+    QFont _font;
+    QString _sheet;
+};
+
+Product riceProduct()
+{
+    Product product;
+    product.id = QStringLiteral("p-rice");
+    product.name = QStringLiteral("Basmati Rice 5kg");
+    product.category = QStringLiteral("Grains & Pulses");
+    product.sellingPrice = 120.0;
+    product.purchasePrice = 98.5;
+    product.mrp = 130;
+    product.currentStock = 0;
+    product.minStock = 0;
+    product.batchNumber = QStringLiteral("RB-2026-11");
+    product.brand = QStringLiteral("India Gate");
+    return product;
+}
+
+} // namespace
+
+TEST_F(AddItemDialogTest, AnEditOpensTheFormWithoutBackOrAddAnother)
+{
+    startSettings(QStringLiteral("Retail & Grocery"));
+    showHost(1280);
+    AddItemDialog *dialog = open(AddItemMode::smart, riceProduct());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(labelText(dialog, QStringLiteral("titleLabel")), QStringLiteral("Edit Item"));
+    EXPECT_EQ(labelText(dialog, QStringLiteral("subtitleLabel")),
+        QStringLiteral("Update product details, pricing and stock"));
+    EXPECT_EQ(child<QToolButton>(dialog, QStringLiteral("backButton")), nullptr);
+    EXPECT_EQ(child<QPushButton>(dialog, QStringLiteral("saveAndAddAnotherButton")), nullptr);
+    EXPECT_EQ(child<QPushButton>(dialog, QStringLiteral("primaryButton"))->text(), QStringLiteral("✓ Update Item"));
+    EXPECT_EQ(child<QLineEdit>(dialog, QStringLiteral("sellingPriceLineEdit"))->text(), QStringLiteral("120"));
+    EXPECT_EQ(child<QLineEdit>(dialog, QStringLiteral("purchasePriceLineEdit"))->text(), QStringLiteral("98.5"));
+    EXPECT_EQ(child<QLineEdit>(dialog, QStringLiteral("stockLineEdit"))->text(), QString());
+    EXPECT_EQ(child<QLineEdit>(dialog, QStringLiteral("minStockLineEdit"))->text(), QStringLiteral("5"));
+    EXPECT_EQ(
+        child<QComboBox>(dialog, QStringLiteral("categoryComboBox"))->currentText(), QStringLiteral("Grains & Pulses"));
+    EXPECT_LE(dialog->content()->width(), 780);
+
+    // The edited item's width fits at most 780 and 650.
+    EXPECT_LE(dialog->content()->height(), 650);
+    // Untouched, Escape closes at once.
+    press(Qt::Key_Escape);
+    QTRY_COMPARE(closed, 1);
+}
+
+TEST_F(AddItemDialogTest, RestockBatchClosesTheDialogAndOpensTheRestock)
+{
+    startSettings(QStringLiteral("Electronics & Mobile"));
+    showHost(1280);
+    Product phone = riceProduct();
+    phone.category = QStringLiteral("Mobiles");
+    phone.batchNumber.reset();
+    AddItemDialog *dialog = open(AddItemMode::select, phone);
+    ASSERT_NE(dialog, nullptr);
+    auto *batch = child<QCheckBox>(dialog, QStringLiteral("batchCheckBox"));
+    ASSERT_TRUE(batch->isVisible());
+    EXPECT_FALSE(batch->isChecked());
+    batch->setFocus();
+    press(Qt::Key_Space);
+    auto *restock = child<QPushButton>(dialog, QStringLiteral("restockBatchButton"));
+    ASSERT_TRUE(restock->isVisible());
+    restock->setFocus();
+    press(Qt::Key_Space);
+    QTRY_COMPARE(closed, 1);
+    EXPECT_EQ(restocked, QStringList { QStringLiteral("p-rice") });
+}
+
+TEST_F(AddItemDialogTest, ChooserBackKeepsTypedFieldsAndTheTaxQuestionDecidesSmartMode)
+{
+    startSettings(QStringLiteral("Retail & Grocery"));
+    showHost(1280);
+    AddItemDialog *dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(labelText(dialog, QStringLiteral("chooserTitleLabel")), QStringLiteral("Add Items to Inventory"));
+
+    // Dismissing the tax question keeps the chooser and the flag.
+    child<QPushButton>(dialog, QStringLiteral("smartImportButton"))->click();
+    auto *question = shown<WholesaleTaxSelectionDialog>();
+    ASSERT_NE(question, nullptr);
+    question->reject();
+    QTRY_VERIFY(!question->isVisible());
+    QTest::qWait(20);
+    EXPECT_EQ(dialog->state().currentMode, AddItemMode::select);
+    EXPECT_TRUE(dialog->state().isTaxInclusive);
+
+    // Manual entry, typed name, back to the chooser and in again: the name stays.
+    child<QPushButton>(dialog, QStringLiteral("manualEntryButton"))->click();
+    auto *back = child<QToolButton>(dialog, QStringLiteral("backButton"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->toolTip(), QStringLiteral("Back to choices"));
+    type(QStringLiteral("Sugar 1kg"));
+    back->click();
+    EXPECT_EQ(dialog->state().currentMode, AddItemMode::select);
+    child<QPushButton>(dialog, QStringLiteral("manualEntryStripButton"))->click();
+    EXPECT_EQ(child<QLineEdit>(dialog, QStringLiteral("nameLineEdit"))->text(), QStringLiteral("Sugar 1kg"));
+
+    // The smart card from manual mode asks nothing and keeps the flag.
+    auto *smartCard = child<QFrame>(dialog, QStringLiteral("smartModeCard"));
+    smartCard->setFocus();
+    press(Qt::Key_Space);
+    EXPECT_EQ(dialog->state().currentMode, AddItemMode::smart);
+    EXPECT_TRUE(dialog->state().isTaxInclusive);
+    EXPECT_EQ(child<QPushButton>(dialog, QStringLiteral("primaryButton")), nullptr);
+
+    // From the chooser, "Without GST (Tax Extra)" clears the flag before smart mode.
+    child<QToolButton>(dialog, QStringLiteral("backButton"))->click();
+    child<QPushButton>(dialog, QStringLiteral("smartImportStripButton"))->click();
+    question = shown<WholesaleTaxSelectionDialog>();
+    ASSERT_NE(question, nullptr);
+    auto *without = question->findChild<QFrame *>(QStringLiteral("withoutGstCard"));
+    without->setFocus();
+    QTest::keyClick(without, Qt::Key_Space);
+    QTRY_COMPARE(dialog->state().currentMode, AddItemMode::smart);
+    EXPECT_FALSE(dialog->state().isTaxInclusive);
+}
+
+TEST_F(AddItemDialogTest, LayoutsSwitchAt720)
+{
+    startSettings(QStringLiteral("Retail & Grocery"));
+    struct Case
+    {
+        int width;
+        const char *manual;
+        const char *smart;
+        const char *badge;
+        const char *minStock;
+        bool addAnother;
+    } cases[] = {
+        { 700, "One-by-one", "Photo / File", "AI", "Min Stock", false },
+        { 719, "One-by-one", "Photo / File", "AI", "Min Stock", false },
+        { 720, "Enter details yourself", "Photo / Invoice / PDF / Excel", "✨ AI POWERED", "Min Stock Alert", true },
+    };
+    for (const Case &c : cases) {
+        showHost(c.width);
+        AddItemDialog *dialog = open(AddItemMode::manual);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(labelText(dialog, QStringLiteral("manualModeCardSubtitleLabel")), QString::fromUtf8(c.manual));
+        EXPECT_EQ(labelText(dialog, QStringLiteral("smartModeCardSubtitleLabel")), QString::fromUtf8(c.smart));
+        EXPECT_EQ(labelText(dialog, QStringLiteral("smartModeCardBadgeLabel")), QString::fromUtf8(c.badge));
+        EXPECT_EQ(labelText(dialog, QStringLiteral("minStockLabel")), QString::fromUtf8(c.minStock));
+        EXPECT_EQ(child<QPushButton>(dialog, QStringLiteral("saveAndAddAnotherButton")) != nullptr, c.addAnother)
+            << c.width;
+        EXPECT_EQ(child<QToolButton>(dialog, QStringLiteral("backButton")), nullptr);
+        const int expected = c.width >= 720 ? qMin(780, c.width - 32) : c.width - 24;
+        EXPECT_EQ(dialog->content()->width(), expected) << c.width;
+        dialog->done(0);
+        QTest::qWait(10);
+    }
+    // Crossing 720 while open rebuilds the form in the other layout, keeping what was typed.
+    showHost(760);
+    AddItemDialog *dialog = open(AddItemMode::manual);
+    type(QStringLiteral("Tea"));
+    host->resize(700, 820);
+    QTRY_COMPARE(labelText(dialog, QStringLiteral("minStockLabel")), QStringLiteral("Min Stock"));
+    EXPECT_EQ(child<QLineEdit>(dialog, QStringLiteral("nameLineEdit"))->text(), QStringLiteral("Tea"));
+}
+
+TEST_F(AddItemDialogTest, FormTextsFollowTheTypedNumbers)
+{
+    startSettings(QStringLiteral("Retail & Grocery"));
+    showHost(1280);
+    AddItemDialog *dialog = open(AddItemMode::manual);
+    ASSERT_NE(dialog, nullptr);
+    auto *name = child<QLineEdit>(dialog, QStringLiteral("nameLineEdit"));
+    EXPECT_EQ(focused(), name);
+    EXPECT_EQ(labelText(dialog, QStringLiteral("nameCounterLabel")), QStringLiteral("0/100"));
+    type(QString(105, QLatin1Char('a')));
+    EXPECT_EQ(name->text().size(), 100);
+    EXPECT_EQ(labelText(dialog, QStringLiteral("nameCounterLabel")), QStringLiteral("100/100"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(focused(), child<QComboBox>(dialog, QStringLiteral("categoryComboBox")))
+        << focused()->objectName().toStdString();
+
+    auto *gst = child<QComboBox>(dialog, QStringLiteral("gstComboBox"));
+    gst->setFocus();
+    gst->setCurrentIndex(3);
+    Q_EMIT gst->activated(3);
+    child<QLineEdit>(dialog, QStringLiteral("sellingPriceLineEdit"))->setFocus();
+    type(QStringLiteral("118"));
+    EXPECT_EQ(labelText(dialog, QStringLiteral("taxNoteLabel")),
+        QStringLiteral("✓ With GST (Inclusive) Breakdown (18.0% Slab):\n• Sticker/MRP ₹118.00 = Base Goods Price "
+                       "₹100.00 + GST (18.0%) ₹18.00 (CGST ₹9.00 + SGST ₹9.00)"));
+    child<QPushButton>(dialog, QStringLiteral("exclusiveTaxButton"))->click();
+    EXPECT_EQ(labelText(dialog, QStringLiteral("taxNoteLabel")),
+        QStringLiteral(
+            "ⓘ Without GST: Entered prices are base prices. 18.0% GST will be added on top during billing."));
+
+    auto *selling = child<QLineEdit>(dialog, QStringLiteral("sellingPriceLineEdit"));
+    selling->clear();
+    Q_EMIT selling->textEdited(QString());
+    child<QLineEdit>(dialog, QStringLiteral("mrpLineEdit"))->setFocus();
+    type(QStringLiteral("50"));
+    child<QLineEdit>(dialog, QStringLiteral("purchasePriceLineEdit"))->setFocus();
+    type(QStringLiteral("40"));
+    EXPECT_EQ(labelText(dialog, QStringLiteral("profitMarginLabel")), QStringLiteral("20.0% (+₹10)"));
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Backspace);
+    type(QStringLiteral("50"));
+    EXPECT_EQ(labelText(dialog, QStringLiteral("profitMarginLabel")), QStringLiteral("0%"));
+
+    // Numbers are checked as numbers when saving.
+    auto *mrp = child<QLineEdit>(dialog, QStringLiteral("mrpLineEdit"));
+    mrp->setFocus();
+    mrp->selectAll();
+    type(QStringLiteral("NaN"));
+    child<QPushButton>(dialog, QStringLiteral("primaryButton"))->click();
+    auto *mrpError = child<QLabel>(dialog, QStringLiteral("mrpErrorLabel"));
+    EXPECT_TRUE(mrpError->isVisible());
+    EXPECT_EQ(mrpError->text(), QStringLiteral("Invalid price"));
+    EXPECT_EQ(focused(), mrp);
+    EXPECT_TRUE(submitted.isEmpty());
+    mrp->selectAll();
+    type(QStringLiteral("50"));
+    child<QPushButton>(dialog, QStringLiteral("saveAndAddAnotherButton"))->click();
+    EXPECT_EQ(submitted, QList<bool> { true });
+
+    // While saving only Cancel stays enabled.
+    dialog->setSaving(true);
+    EXPECT_EQ(
+        child<QPushButton>(dialog, QStringLiteral("primaryButton"))->accessibleName(), QStringLiteral("Saving..."));
+    EXPECT_FALSE(child<QPushButton>(dialog, QStringLiteral("primaryButton"))->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(dialog, QStringLiteral("saveAndAddAnotherButton"))->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(dialog, QStringLiteral("cancelButton"))->isEnabled());
+    dialog->setSaving(false);
+}
+
+TEST_F(AddItemDialogTest, PharmacyLabelsNameTheUnit)
+{
+    startSettings(QStringLiteral("Pharmacy & Medical"));
+    showHost(1280);
+    AddItemDialog *dialog = open(AddItemMode::manual);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(labelText(dialog, QStringLiteral("mrpLabel")), QStringLiteral("MRP per Strip (Max Retail)"));
+    EXPECT_EQ(labelText(dialog, QStringLiteral("storeModeBannerLabel")).section(QStringLiteral("  "), 1),
+        QStringLiteral("Pharmacy & Medical Mode Active"));
+    dialog->state().selectedUnit = QStringLiteral("pcs");
+    dialog->switchMode(AddItemMode::manual);
+    EXPECT_EQ(labelText(dialog, QStringLiteral("mrpLabel")), QStringLiteral("MRP per Piece (Max Retail)"));
+    EXPECT_EQ(labelText(dialog, QStringLiteral("stockLabel")), QStringLiteral("Initial Stock (Piece)"));
+    EXPECT_FALSE(child<QCheckBox>(dialog, QStringLiteral("secondaryUnitCheckBox"))->isVisible());
+}
+
+TEST_F(AddItemDialogTest, TypedWorkAsksBeforeItIsDiscarded)
+{
+    startSettings(QStringLiteral("Retail & Grocery"));
+    showHost(1280);
+    AddItemDialog *dialog = open(AddItemMode::manual);
+    ASSERT_NE(dialog, nullptr);
+    type(QStringLiteral("Ghee"));
+    // Close button, then "Keep Editing".
+    child<QToolButton>(dialog, QStringLiteral("closeButton"))->click();
+    auto *question = shown<DiscardChangesDialog>();
+    ASSERT_NE(question, nullptr);
+    question->findChild<QPushButton *>(QStringLiteral("keepEditingButton"))->click();
+    QTRY_VERIFY(!question->isVisible());
+    QTest::qWait(20);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(closed, 0);
+    // A click on the barrier asks too; "Discard" closes.
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+    question = shown<DiscardChangesDialog>();
+    ASSERT_NE(question, nullptr);
+    question->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
+    QTRY_COMPARE(closed, 1);
+}
+
+TEST_F(AddItemDialogTest, KeyboardOnlyFromTheQuickAddShortcut)
+{
+    startSettings(QStringLiteral("Retail & Grocery"));
+    AuthSession::setInstance(std::make_shared<ItemEditorSession>());
+    auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    platform::setClock(clock);
+    KeyboardShortcutService::instance().resetForTesting();
+    RouterService::Deps routes;
+    routes.initialLocation = QStringLiteral("/items");
+    routes.settings = settings.get();
+    routes.openAddItemDialog = [this](QWidget *context, std::function<void()> onClosed) {
+        AddItemDialog::Deps deps;
+        deps.settings = settings.get();
+        deps.submitManual = [this](AddItemDialog &, bool addAnother) { submitted.append(addAnother); };
+        AddItemDialog::show(context, std::move(deps), AddItemMode::select, std::nullopt, [this, onClosed] {
+            ++closed;
+            if (onClosed)
+                onClosed();
+        });
+    };
+    RouterService router(std::move(routes));
+    host = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(host.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(router.view());
+    host->resize(1280, 820);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    QApplication::setActiveWindow(host.get());
+    host->setFocus();
+
+    clock->advanceMs(200);
+    QTest::keyClick(focused() ? focused() : host.get(), Qt::Key_N, Qt::AltModifier);
+    // Keys come at a person's pace: the shell takes a fast burst ending in Enter for a
+    // barcode scanner.
+    auto key = [&clock](int code) {
+        clock->advanceMs(150);
+        press(code);
+    };
+    auto keys = [&clock](const QString &text) {
+        for (const QChar ch : text) {
+            clock->advanceMs(150);
+            type(QString(ch));
+        }
+    };
+    AddItemDialog *dialog = shown<AddItemDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->state().currentMode, AddItemMode::select);
+    int open = 0;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        open += qobject_cast<AddItemDialog *>(top) && top->isVisible() ? 1 : 0;
+    EXPECT_EQ(open, 1);
+
+    // Tab to "Select Manual Entry →" and take it.
+    auto *manual = child<QPushButton>(dialog, QStringLiteral("manualEntryButton"));
+    for (int i = 0; i < 12 && focused() != manual; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), manual);
+    key(Qt::Key_Space);
+    ASSERT_EQ(dialog->state().currentMode, AddItemMode::manual);
+
+    // Name, Enter to the category, Enter opens the picker on "Grocery"; Up wraps to
+    // "Other", Down twice gives "Grains & Pulses".
+    keys(QStringLiteral("Toor Dal 1kg"));
+    EXPECT_EQ(dialog->state().nameController, QStringLiteral("Toor Dal 1kg"));
+    key(Qt::Key_Return);
+    ASSERT_EQ(focused(), child<QComboBox>(dialog, QStringLiteral("categoryComboBox")))
+        << focused()->objectName().toStdString() << " " << focused()->metaObject()->className();
+    key(Qt::Key_Return);
+    auto *picker = shown<CategoryPickerDialog>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->highlighted(), 0);
+    key(Qt::Key_Up);
+    EXPECT_EQ(picker->highlighted(), 35);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    QTRY_COMPARE(dialog->state().categoryController, QStringLiteral("Grains & Pulses"));
+    QTRY_COMPARE(focused(), child<QLineEdit>(dialog, QStringLiteral("barcodeLineEdit")));
+
+    // Prices: Tab into MRP, Enter from one price to the next.
+    key(Qt::Key_Tab);
+    keys(QStringLiteral("150"));
+    key(Qt::Key_Return);
+    keys(QStringLiteral("140"));
+    key(Qt::Key_Return);
+    keys(QStringLiteral("120"));
+    EXPECT_EQ(dialog->state().mrpController, QStringLiteral("150"));
+    EXPECT_EQ(dialog->state().sellingPriceController, QStringLiteral("140"));
+    EXPECT_EQ(dialog->state().purchasePriceController, QStringLiteral("120"));
+    EXPECT_EQ(labelText(dialog, QStringLiteral("profitMarginLabel")), QStringLiteral("14.3% (+₹20)"));
+
+    // Stock, then Enter saves (the grocery form tracks batches in its details section).
+    auto *stock = child<QLineEdit>(dialog, QStringLiteral("stockLineEdit"));
+    for (int i = 0; i < 12 && focused() != stock; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), stock);
+    keys(QStringLiteral("25"));
+    EXPECT_EQ(dialog->state().stockController, QStringLiteral("25"));
+
+    // Escape with typed input asks first; Escape again keeps editing; then Tab, Space
+    // on "Discard" closes.
+    key(Qt::Key_Escape);
+    auto *question = shown<DiscardChangesDialog>();
+    ASSERT_NE(question, nullptr);
+    key(Qt::Key_Escape);
+    QTRY_VERIFY(!question->isVisible());
+    QTest::qWait(20);
+    EXPECT_TRUE(dialog->isVisible());
+    stock->setFocus();
+    key(Qt::Key_Escape);
+    question = shown<DiscardChangesDialog>();
+    ASSERT_NE(question, nullptr);
+    auto *discard = question->findChild<QPushButton *>(QStringLiteral("discardButton"));
+    for (int i = 0; i < 3 && focused() != discard; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), discard);
+    key(Qt::Key_Space);
+    QTRY_COMPARE(closed, 1);
+    host.reset();
+    KeyboardShortcutService::instance().resetForTesting();
+    AuthSession::setInstance(nullptr);
+}
+
+TEST_F(AddItemDialogTest, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("TARVELLO_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "screenshots are taken under make screenshots";
+    struct Shot
+    {
+        const char *name;
+        const char *businessType;
+        AddItemMode mode;
+        bool edit;
+        int width;
+    } shots[] = {
+        { "item_chooser_wide", "Retail & Grocery", AddItemMode::select, false, 1280 },
+        { "item_chooser_narrow", "Retail & Grocery", AddItemMode::select, false, 719 },
+        { "item_form_grocery_720", "Retail & Grocery", AddItemMode::manual, false, 720 },
+        { "item_form_grocery_719", "Retail & Grocery", AddItemMode::manual, false, 719 },
+        { "item_form_pharmacy", "Pharmacy & Medical", AddItemMode::manual, false, 1280 },
+        { "item_form_electronics", "Electronics & Mobile", AddItemMode::manual, false, 1280 },
+        { "item_form_apparel", "Apparel & Garments", AddItemMode::manual, false, 1280 },
+        { "item_form_services", "General Services", AddItemMode::manual, false, 1280 },
+        { "item_form_edit", "Retail & Grocery", AddItemMode::manual, true, 1280 },
+    };
+    for (const Shot &shot : shots) {
+        // A fresh profile per store type: a load keeps the shop's type in the preferences.
+        TearDown();
+        SetUp();
+        startSettings(QString::fromUtf8(shot.businessType));
+        for (const bool dark : { false, true }) {
+            ThemeScope theme(dark);
+            showHost(shot.width, 1100, dark);
+            AddItemDialog *dialog
+                = open(shot.mode, shot.edit ? std::optional<Product>(riceProduct()) : std::optional<Product>());
+            ASSERT_NE(dialog, nullptr);
+            if (shot.mode == AddItemMode::manual && !shot.edit) {
+                child<QLineEdit>(dialog, QStringLiteral("sellingPriceLineEdit"))->setFocus();
+                type(QStringLiteral("118"));
+                child<QLineEdit>(dialog, QStringLiteral("purchasePriceLineEdit"))->setFocus();
+                type(QStringLiteral("95"));
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+            saveScreenshotAsShown(dialog->content(), QString::fromUtf8(shot.name) + suffix);
+            // The whole form, below what the dialog's height shows at once.
+            if (auto *body = child<QWidget>(dialog, QStringLiteral("itemBody")))
+                saveScreenshotAsShown(body, QString::fromUtf8(shot.name) + QStringLiteral("_body") + suffix);
+            dialog->done(0);
+            QTest::qWait(10);
+        }
+    }
+}
