@@ -126,6 +126,21 @@ TEST_F(ReviewScreenTest, TheOverviewShowsTheRunItsCountsAndYears)
     EXPECT_EQ(store.pageCallCount(), 0);
     EXPECT_TRUE(test::loneAmpersands(screen.get()).isEmpty());
     test::saveScreenshot(screen.get(), QStringLiteral("migration_review_overview"));
+
+    // A year filters the year cards and the counts, but not the files, and asks nothing.
+    yearBox->setFocus();
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(screen->controller().state().selectedYear, QStringLiteral("2023-24"));
+    EXPECT_EQ(screen->findChildren<QWidget *>(QStringLiteral("yearSummaryCard")).size(), 1);
+    EXPECT_EQ(metric(0), QStringLiteral("2"));
+    EXPECT_EQ(metric(1), QStringLiteral("0"));
+    EXPECT_EQ(metric(2), QStringLiteral("1"));
+    EXPECT_EQ(text(QStringLiteral("overviewGroupsLabel")), QStringLiteral("2 groups")) << "all years";
+    press(Qt::Key_Home);
+    EXPECT_EQ(screen->controller().state().selectedYear, std::nullopt);
+    EXPECT_EQ(metric(1), QStringLiteral("130"));
+    EXPECT_EQ(store.pageCallCount(), 0);
 }
 
 TEST_F(ReviewScreenTest, AJobWithoutANameOrAKnownStatus)
@@ -221,9 +236,12 @@ TEST_F(ReviewScreenTest, KeyboardOnlyThroughTabsSearchPagingCardsAndBack)
 
 TEST_F(ReviewScreenTest, TheSourceFilesTab)
 {
+    // The count beside the title is that of the year groups, not of the files.
+    store.yearSummaries.push_back(
+        test::yearSummary(QStringLiteral("2022-23"), QStringLiteral("sales_line"), 4, 2, 99.5));
     open();
     screen->controller().selectTab(kFilesTab);
-    EXPECT_EQ(text(QStringLiteral("filesGroupsLabel")), QStringLiteral("2 groups"));
+    EXPECT_EQ(text(QStringLiteral("filesGroupsLabel")), QStringLiteral("3 groups"));
     const QList<QWidget *> files = screen->findChildren<QWidget *>(QStringLiteral("sourceFileCard"));
     ASSERT_EQ(files.size(), 2);
     QStringList lines;

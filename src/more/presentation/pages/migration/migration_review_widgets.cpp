@@ -108,6 +108,15 @@ QString reviewStyleSheet(bool dark)
                  .arg(palette::radius::kSmall);
     sheet += QStringLiteral("QScrollArea { background: transparent; border: none; }\n"
                             "QScrollArea > QWidget > QWidget { background: transparent; }\n");
+    // Slim scroll bars in the outline colour, on the page in both themes.
+    sheet += QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }\n"
+                            "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }\n"
+                            "QScrollBar::handle { background: %1; border-radius: 4px; margin: 1px; }\n"
+                            "QScrollBar::handle:vertical { min-height: 28px; }\n"
+                            "QScrollBar::handle:horizontal { min-width: 28px; }\n"
+                            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
+                            "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
+                 .arg(css(dark ? c.inputBorder : c.outline));
     return sheet;
 }
 
