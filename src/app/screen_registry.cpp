@@ -36,6 +36,8 @@
 #include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
 #include "features/reports/presentation/export_docx_dialog.h"
 #include "features/reports/presentation/reports_screen.h"
+#include "more/data/migration_staging_store.h"
+#include "more/presentation/pages/migration/migration_review_workspace_screen.h"
 #include "more/presentation/pages/security_settings_screen.h"
 
 #include <QtCore/QFuture>
@@ -425,6 +427,20 @@ void registerScreens()
             auto *screen = new SecuritySettingsScreen(deps);
             *self = screen;
             return screen;
+        });
+    // Opened over the Data Migration page for one run ("runId"); its back button closes it.
+    RouterService::registerScreen(
+        QStringLiteral("MigrationReviewWorkspaceScreen"), [](const ScreenRequest &request, const RouteMatch &) {
+            MigrationReviewWorkspaceScreen::Deps deps;
+            deps.source = MigrationReviewSource::of(MigrationStagingStore::instance());
+            deps.settings = settings();
+            deps.back = [] {
+                QTimer::singleShot(0, [] {
+                    if (RouterService *router = RouterService::router())
+                        router->pop();
+                });
+            };
+            return new MigrationReviewWorkspaceScreen(std::move(deps), arg(request, "runId").value_or(QString()));
         });
     RouterService::registerScreen(
         QStringLiteral("KeyboardShortcutsScreen"), [](const ScreenRequest &, const RouteMatch &) {
