@@ -8,9 +8,11 @@
 #include "features/reports/domain/accountant_summary.h"
 #include "features/reports/domain/report_tabs.h"
 #include "features/reports/presentation/accountant_summary_sheet.h"
+#include "features/reports/presentation/aging_view.h"
 #include "features/reports/presentation/comparative_view.h"
 #include "features/reports/presentation/day_book_view.h"
 #include "features/reports/presentation/gst_summary_view.h"
+#include "features/reports/presentation/item_profit_matrix_view.h"
 #include "features/reports/presentation/profit_and_loss_view.h"
 #include "features/reports/presentation/report_date_picker.h"
 #include "features/reports/presentation/report_period_bar.h"
@@ -72,11 +74,6 @@ QString upcomingText(ReportTab tab)
     switch (tab) {
     case ReportTab::ExpensesLog:
         return QStringLiteral("Recorded expenses with search and delete will show here.");
-    case ReportTab::AgingAndDues:
-        return QStringLiteral("Open invoices by age, with payment reminders, will show here.");
-    case ReportTab::ItemProfitMatrix:
-        return QStringLiteral(
-            "Every item by units sold and margin (stars, hidden gems, volume drivers) will show here.");
     case ReportTab::GstAndTax:
         return QStringLiteral("The GST compliance workspace: registers, supplier reconciliation and return readiness.");
     case ReportTab::PharmacyInspection:
@@ -260,6 +257,12 @@ void ReportsScreen::buildTabs(QLayout *column)
                     _deps.openLocation(QStringLiteral("/finance/expenses/add"));
             });
             page = _dayBook;
+        } else if (tab == ReportTab::AgingAndDues) {
+            _aging = new AgingView;
+            page = _aging;
+        } else if (tab == ReportTab::ItemProfitMatrix) {
+            _matrix = new ItemProfitMatrixView;
+            page = _matrix;
         } else if (tab == ReportTab::GstSummary) {
             _gstSummary = new GstSummaryView;
             page = _gstSummary;
@@ -328,6 +331,10 @@ void ReportsScreen::applyState(const ReportsState &state)
             _sheet->setSheet(results[ReportQuery::TarvelloSheet]);
         if (changed(ReportQuery::DayBook))
             _dayBook->setDayBook(results[ReportQuery::DayBook]);
+        if (changed(ReportQuery::Aging))
+            _aging->setAging(results[ReportQuery::Aging]);
+        if (changed(ReportQuery::ItemProfitability))
+            _matrix->setReport(results[ReportQuery::ItemProfitability]);
         if (changed(ReportQuery::GstSummary))
             _gstSummary->setSummary(results[ReportQuery::GstSummary]);
         if (changed(ReportQuery::Comparative))

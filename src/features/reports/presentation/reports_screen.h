@@ -18,10 +18,12 @@ class QThreadPool;
 
 namespace tarvello {
 
+class AgingView;
 class ComparativeView;
 class DayBookView;
 class ElidedLabel;
 class GstSummaryView;
+class ItemProfitMatrixView;
 class ProfitAndLossView;
 class ReportPeriodBar;
 class ReportTabFrame;
@@ -100,6 +102,8 @@ private:
     TarvelloSheetView *_sheet = nullptr;
     DayBookView *_dayBook = nullptr;
     GstSummaryView *_gstSummary = nullptr;
+    AgingView *_aging = nullptr;
+    ItemProfitMatrixView *_matrix = nullptr;
     ComparativeView *_comparative = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     std::shared_ptr<const ReportsData> _shownData;
