@@ -470,6 +470,10 @@ void registerScreens()
                 if (*page)
                     showExportDocxDialog(*page, state.selectedPeriod, state.periodStart, state.periodEnd);
             };
+            deps.openLocation = [](const QString &location) {
+                if (RouterService *router = RouterService::router())
+                    router->push(location);
+            };
             auto *screen = new ReportsScreen(std::move(deps), arg(request, "tab"));
             *page = screen;
             return screen;

@@ -143,17 +143,18 @@ const QString kSubUnitLine
                      "AND (l.lu = LOWER(TRIM(p.secondary_unit)) OR instr(l.lu, LOWER(TRIM(p.secondary_unit))) > 0 "
                      "OR instr(LOWER(TRIM(p.secondary_unit)), l.lu) > 0))");
 
-double growth(double current, double previous)
-{
-    return previous != 0.0 ? (current - previous) / previous * 100.0 : 0.0;
-}
-
 double margin(double profit, double base)
 {
     return base > 0 ? profit / base * 100.0 : 0.0;
 }
 
 } // namespace
+
+double growthPct(double current, double previous)
+{
+    // Against the base's magnitude, so a smaller loss reads as a rise and not a fall.
+    return previous != 0.0 ? (current - previous) / std::abs(previous) * 100.0 : 0.0;
+}
 
 RowMap ReportsBook::getDayBookReport(const QDateTime &day)
 {
@@ -445,10 +446,10 @@ RowMap ReportsBook::getComparativeReport()
         QDateTime(previousStart, QTime(0, 0)), QDateTime(monthStart.addDays(-1), QTime(23, 59, 59)));
     const auto figure = [](const RowMap &map, const char *key) { return map[key].get<double>(); };
     RowMap result = RowMap::object();
-    result["salesGrowthPct"] = growth(figure(current, "grossSales"), figure(previous, "grossSales"));
-    result["expensesGrowthPct"] = growth(figure(current, "totalExpenses"), figure(previous, "totalExpenses"));
-    result["profitGrowthPct"] = growth(figure(current, "netProfit"), figure(previous, "netProfit"));
-    result["invoicesGrowthPct"] = growth(figure(current, "invoiceCount"), figure(previous, "invoiceCount"));
+    result["salesGrowthPct"] = growthPct(figure(current, "grossSales"), figure(previous, "grossSales"));
+    result["expensesGrowthPct"] = growthPct(figure(current, "totalExpenses"), figure(previous, "totalExpenses"));
+    result["profitGrowthPct"] = growthPct(figure(current, "netProfit"), figure(previous, "netProfit"));
+    result["invoicesGrowthPct"] = growthPct(figure(current, "invoiceCount"), figure(previous, "invoiceCount"));
     RowMap ordered = RowMap::object();
     ordered["currentMonth"] = std::move(current);
     ordered["previousMonth"] = std::move(previous);

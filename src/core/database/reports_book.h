@@ -12,6 +12,10 @@
 
 namespace tarvello::books {
 
+// The change from `previous` to `current` in percent of the previous value's magnitude
+// (a loss of 1,000 turning into a profit of 500 is +150 %); 0 when `previous` is 0.
+double growthPct(double current, double previous);
+
 // Financial statements and analytic reports. Reads only; database errors reach the
 // caller. Date bounds: `from` and `to` each bound their own side when given.
 class ReportsBook

@@ -80,7 +80,7 @@ bool FakeSharingService::shareFiles(const QStringList &paths, const QString &)
 
 bool FakeUrlLauncher::launch(const QUrl &url)
 {
-    if (!isAllowed(url))
+    if (_refusing || !isAllowed(url))
         return false;
     _launched.append(url);
     return true;

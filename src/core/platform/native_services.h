@@ -143,9 +143,12 @@ class FakeUrlLauncher final : public UrlLauncher
 public:
     bool launch(const QUrl &url) override;
     QList<QUrl> launched() const { return _launched; }
+    // Refusing, it opens nothing, as a system without a handler for the link.
+    void setRefusing(bool refusing) { _refusing = refusing; }
 
 private:
     QList<QUrl> _launched;
+    bool _refusing = false;
 };
 
 } // namespace tarvello

@@ -132,7 +132,13 @@ ReportQueries ReportQueries::production()
 ReportsData::ReportsData()
 {
     for (int i = 0; i < kReportQueryCount; ++i)
-        _results[size_t(i)] = reportQueryGivesList(ReportQuery(i)) ? JsonMap::array() : JsonMap::object();
+        _results[size_t(i)] = std::make_shared<const JsonMap>(
+            reportQueryGivesList(ReportQuery(i)) ? JsonMap::array() : JsonMap::object());
+}
+
+void ReportsData::set(ReportQuery query, JsonMap value)
+{
+    _results[size_t(query)] = std::make_shared<const JsonMap>(std::move(value));
 }
 
 // What a worker hands back: a result, a failure's reason, or nothing because a newer load
@@ -146,10 +152,12 @@ struct ReportsBloc::Outcome
 
 struct ReportsBloc::Run
 {
-    explicit Run(quint64 gen)
+    Run(quint64 gen, const QDateTime &day)
         : generation(gen)
+        , dayBookDate(day)
     { }
     quint64 generation;
+    QDateTime dayBookDate; // the day the load's day book is for
     std::array<std::optional<Outcome>, kReportQueryCount> outcomes;
     int next = 0; // the first query in table order not yet taken in
     bool finished = false;
@@ -164,6 +172,7 @@ ReportsBloc::ReportsBloc(ReportQueries queries, QThreadPool *pool, QObject *pare
 {
     qRegisterMetaType<ReportsState>();
     _state.dayBookDate = platform::clock().now();
+    _state.dayBookShownDate = _state.dayBookDate;
     _state.data = std::make_shared<const ReportsData>();
 }
 
@@ -175,6 +184,10 @@ ReportsBloc::~ReportsBloc()
 
 void ReportsBloc::add(const ReportsEvent &event)
 {
+    if (const auto *change = std::get_if<ChangeDayBookDate>(&event)) {
+        fetchDayBook(change->day);
+        return;
+    }
     if (const auto *apply = std::get_if<ApplyPeriodFilter>(&event)) {
         const ReportPeriod period = reportPeriodFor(apply->label, platform::clock().now());
         _state.selectedPeriod = period.label;
@@ -193,7 +206,7 @@ void ReportsBloc::startLoad()
     Q_EMIT stateChanged(_state);
 
     const ReportsRequest request { _state.selectedPeriod, _state.periodStart, _state.periodEnd, _state.dayBookDate };
-    auto run = std::make_shared<Run>(generation);
+    auto run = std::make_shared<Run>(generation, _state.dayBookDate);
     run->deadline = new QTimer(this);
     run->deadline->setSingleShot(true);
     connect(run->deadline, &QTimer::timeout, this, [this, run] { expire(run); });
@@ -223,6 +236,48 @@ void ReportsBloc::startLoad()
         detail::whenFinished(
             future, this, [this, run, i](QFuture<Outcome> done) { settle(run, i, done.takeResult()); });
     }
+}
+
+void ReportsBloc::fetchDayBook(const QDateTime &day)
+{
+    const quint64 generation = ++_dayBookGeneration;
+    _state.dayBookDate = day;
+    Q_EMIT stateChanged(_state);
+
+    const ReportQueries::Query query = _queries.queries[size_t(ReportQuery::DayBook)];
+    const ReportsRequest request { _state.selectedPeriod, _state.periodStart, _state.periodEnd, day };
+    QFuture<Outcome> future = QtConcurrent::run(_pool, [query, request]() -> Outcome {
+        try {
+            if (!query)
+                throw std::runtime_error("no query is set up");
+            return Outcome { Outcome::Kind::Result, query(request), {} };
+        } catch (const std::exception &e) {
+            return Outcome { Outcome::Kind::Failure, {}, QString::fromUtf8(e.what()) };
+        } catch (...) {
+            return Outcome { Outcome::Kind::Failure, {}, QStringLiteral("unknown error") };
+        }
+    });
+    detail::whenFinished(future, this,
+        [this, generation, day](QFuture<Outcome> done) { settleDayBook(generation, day, done.takeResult()); });
+}
+
+void ReportsBloc::settleDayBook(quint64 generation, const QDateTime &day, Outcome outcome)
+{
+    // A later pick wins; its own fetch settles the day.
+    if (generation != _dayBookGeneration)
+        return;
+    if (outcome.kind != Outcome::Kind::Result) {
+        qCDebug(lcReports) << "ReportsBloc::settleDayBook: day book fetch failed:" << outcome.error;
+        _state.dayBookDate = _state.dayBookShownDate;
+        Q_EMIT stateChanged(_state);
+        Q_EMIT dayBookFailed(QStringLiteral("Could not load the day book: ") + outcome.error);
+        return;
+    }
+    auto data = std::make_shared<ReportsData>(*_state.data);
+    data->set(ReportQuery::DayBook, std::move(outcome.value));
+    _state.data = std::move(data);
+    _state.dayBookShownDate = day;
+    Q_EMIT stateChanged(_state);
 }
 
 void ReportsBloc::settle(const std::shared_ptr<Run> &run, int index, Outcome outcome)
@@ -288,7 +343,12 @@ void ReportsBloc::finish(const std::shared_ptr<Run> &run, const std::optional<QS
     }
     auto data = std::make_shared<ReportsData>();
     for (int i = 0; i < kReportQueryCount; ++i)
-        (*data)[ReportQuery(i)] = std::move(run->outcomes[size_t(i)]->value);
+        data->set(ReportQuery(i), std::move(run->outcomes[size_t(i)]->value));
+    // A day picked while the load ran is not the day it fetched: the day book shown stays.
+    if (run->dayBookDate.date() == _state.dayBookDate.date())
+        _state.dayBookShownDate = run->dayBookDate;
+    else
+        data->keep(ReportQuery::DayBook, *_state.data);
     _state.data = std::move(data);
     _state.loadError.reset();
     _state.isLoading = false;

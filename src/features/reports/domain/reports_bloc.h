@@ -64,16 +64,19 @@ struct ReportQueries
     static ReportQueries production();
 };
 
-// The results of one successful load: empty maps and lists until the first one.
+// The results of one successful load: empty maps and lists until the first one. Copies
+// share the results, so replacing one (a new day book) copies none of the others.
 class ReportsData
 {
 public:
     ReportsData();
-    const JsonMap &operator[](ReportQuery query) const { return _results[size_t(query)]; }
-    JsonMap &operator[](ReportQuery query) { return _results[size_t(query)]; }
+    const JsonMap &operator[](ReportQuery query) const { return *_results[size_t(query)]; }
+    void set(ReportQuery query, JsonMap value);
+    // Takes `from`'s result of `query`, shared.
+    void keep(ReportQuery query, const ReportsData &from) { _results[size_t(query)] = from._results[size_t(query)]; }
 
 private:
-    std::array<JsonMap, kReportQueryCount> _results;
+    std::array<std::shared_ptr<const JsonMap>, kReportQueryCount> _results;
 };
 
 struct ReportsState
@@ -81,7 +84,8 @@ struct ReportsState
     QString selectedPeriod = defaultReportPeriodLabel();
     std::optional<QDateTime> periodStart; // none until a period is applied, and for "All Time"
     std::optional<QDateTime> periodEnd;
-    QDateTime dayBookDate; // the moment the holder was made
+    QDateTime dayBookDate; // the day the day book is for: the moment the holder was made, then the picked day
+    QDateTime dayBookShownDate; // the day whose figures data's day book holds
     bool isLoading = true;
     std::optional<QString> loadError; // "Error loading reports: " + the reason
     std::shared_ptr<const ReportsData> data; // never null
@@ -97,7 +101,14 @@ struct ApplyPeriodFilter
 struct LoadAllReports
 {
 };
-using ReportsEvent = std::variant<ApplyPeriodFilter, LoadAllReports>;
+// Moves the day book to another day and fetches it alone: no time-out, no loading state.
+// The day is in the state at once (later loads fetch it too); a failed fetch puts the day
+// back to the one whose figures are shown and reports dayBookFailed.
+struct ChangeDayBookDate
+{
+    QDateTime day;
+};
+using ReportsEvent = std::variant<ApplyPeriodFilter, LoadAllReports, ChangeDayBookDate>;
 
 // Each load carries a generation number; only the newest load changes the state: an older
 // load's results or failure are dropped, it does not clear isLoading, and its queries that
@@ -128,12 +139,17 @@ Q_SIGNALS:
     void stateChanged(const tarvello::ReportsState &state);
     // The newest load failed; `message` is the loadError text. Once per failed load.
     void loadFailed(const QString &message);
+    // The newest day-book fetch of ChangeDayBookDate failed: "Could not load the day
+    // book: " + the reason.
+    void dayBookFailed(const QString &message);
 
 private:
     struct Run;
     struct Outcome;
 
     void startLoad();
+    void fetchDayBook(const QDateTime &day);
+    void settleDayBook(quint64 generation, const QDateTime &day, Outcome outcome);
     void settle(const std::shared_ptr<Run> &run, int index, Outcome outcome);
     void expire(const std::shared_ptr<Run> &run);
     void advance(const std::shared_ptr<Run> &run);
@@ -144,6 +160,7 @@ private:
     int _timeoutMs = kQueryTimeoutMs;
     ReportsState _state;
     quint64 _generation = 0;
+    quint64 _dayBookGeneration = 0;
     // The newest generation, read by the workers to skip a superseded load's queries.
     std::shared_ptr<std::atomic<quint64>> _latest;
 };

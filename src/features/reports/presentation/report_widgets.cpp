@@ -3,6 +3,7 @@
 
 #include "core/theme/palette.h"
 
+#include <QtCore/QLocale>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtGui/QResizeEvent>
@@ -49,6 +50,11 @@ QFrame *reportCard(const QString &objectName)
         palette::spacing::kLarge, palette::spacing::kLarge, palette::spacing::kLarge, palette::spacing::kLarge);
     layout->setSpacing(palette::spacing::kSmall);
     return card;
+}
+
+QString reportDateText(const QDate &date)
+{
+    return QLocale::c().toString(date, QStringLiteral("dd MMM yyyy"));
 }
 
 QLabel *secondaryLabel(const QString &text, int pixelSize)

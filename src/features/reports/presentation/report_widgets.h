@@ -2,6 +2,7 @@
 // row that switches from side by side to stacked below a width.
 #pragma once
 
+#include <QtCore/QDate>
 #include <QtGui/QColor>
 #include <QtGui/QIcon>
 #include <QtWidgets/QFrame>
@@ -19,6 +20,9 @@ QFrame *reportDivider(bool heavy = false);
 
 // A card frame as the theme draws cards, with a vertical layout inside.
 QFrame *reportCard(const QString &objectName);
+
+// A date as every report shows it: "05 Jan 2025" (English month, whatever the locale).
+QString reportDateText(const QDate &date);
 
 // A label in the theme's secondary text colour.
 QLabel *secondaryLabel(const QString &text, int pixelSize = 12);

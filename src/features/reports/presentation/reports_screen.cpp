@@ -1,10 +1,20 @@
 // The reports page frame: header, period bar, tabs and what each report tab shows.
 #include "features/reports/presentation/reports_screen.h"
 
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "core/theme/palette.h"
+#include "features/reports/domain/accountant_summary.h"
 #include "features/reports/domain/report_tabs.h"
+#include "features/reports/presentation/accountant_summary_sheet.h"
+#include "features/reports/presentation/aging_view.h"
+#include "features/reports/presentation/comparative_view.h"
+#include "features/reports/presentation/day_book_view.h"
+#include "features/reports/presentation/gst_summary_view.h"
+#include "features/reports/presentation/item_profit_matrix_view.h"
 #include "features/reports/presentation/profit_and_loss_view.h"
+#include "features/reports/presentation/report_date_picker.h"
 #include "features/reports/presentation/report_period_bar.h"
 #include "features/reports/presentation/report_tab_frame.h"
 #include "features/reports/presentation/report_widgets.h"
@@ -62,26 +72,14 @@ QString tabGlyph(ReportTab tab)
 QString upcomingText(ReportTab tab)
 {
     switch (tab) {
-    case ReportTab::DayBook:
-        return QStringLiteral(
-            "The day's invoices and expenses with the money in, the money out and the net will show here.");
     case ReportTab::ExpensesLog:
         return QStringLiteral("Recorded expenses with search and delete will show here.");
-    case ReportTab::AgingAndDues:
-        return QStringLiteral("Open invoices by age, with payment reminders, will show here.");
-    case ReportTab::ItemProfitMatrix:
-        return QStringLiteral(
-            "Every item by units sold and margin (stars, hidden gems, volume drivers) will show here.");
-    case ReportTab::GstSummary:
-        return QStringLiteral("Sales and tax by GST rate slab will show here.");
     case ReportTab::GstAndTax:
         return QStringLiteral("The GST compliance workspace: registers, supplier reconciliation and return readiness.");
     case ReportTab::PharmacyInspection:
         return QStringLiteral("The pharmacy inspection workspace: prescription, schedule and expiry registers.");
     case ReportTab::SalesPurchase:
         return QStringLiteral("The sales and purchase registers of the period will show here.");
-    case ReportTab::Comparative:
-        return QStringLiteral("This month against the previous one will show here.");
     case ReportTab::Advisor:
         return QStringLiteral(
             "Festival demand, the cash-flow forecast, the GST anomaly scan and dead-stock offers will show here.");
@@ -133,6 +131,12 @@ ReportsScreen::ReportsScreen(Deps deps, const std::optional<QString> &deepLinkKe
 
     connect(_bloc, &ReportsBloc::stateChanged, this, &ReportsScreen::applyState);
     connect(_bloc, &ReportsBloc::loadFailed, this, [this](const QString &message) {
+        FloatingMessageContent content;
+        content.text = message;
+        content.colour = message_colours::error;
+        FloatingMessage::show(this, content);
+    });
+    connect(_bloc, &ReportsBloc::dayBookFailed, this, [this](const QString &message) {
         FloatingMessageContent content;
         content.text = message;
         content.colour = message_colours::error;
@@ -243,6 +247,28 @@ void ReportsScreen::buildTabs(QLayout *column)
         } else if (tab == ReportTab::TarvelloSheet) {
             _sheet = new TarvelloSheetView;
             page = _sheet;
+        } else if (tab == ReportTab::DayBook) {
+            _dayBook = new DayBookView;
+            connect(_dayBook, &DayBookView::changeDateRequested, this, &ReportsScreen::pickDayBookDate);
+            connect(_dayBook, &DayBookView::manageExpensesRequested, this,
+                [this] { _tabBar->setCurrentIndex(int(ReportTab::ExpensesLog)); });
+            connect(_dayBook, &DayBookView::addExpenseRequested, this, [this] {
+                if (_deps.openLocation)
+                    _deps.openLocation(QStringLiteral("/finance/expenses/add"));
+            });
+            page = _dayBook;
+        } else if (tab == ReportTab::AgingAndDues) {
+            _aging = new AgingView;
+            page = _aging;
+        } else if (tab == ReportTab::ItemProfitMatrix) {
+            _matrix = new ItemProfitMatrixView;
+            page = _matrix;
+        } else if (tab == ReportTab::GstSummary) {
+            _gstSummary = new GstSummaryView;
+            page = _gstSummary;
+        } else if (tab == ReportTab::Comparative) {
+            _comparative = new ComparativeView;
+            page = _comparative;
         } else {
             page = new UpcomingReportPanel(reportTabLabel(tab), upcomingText(tab));
         }
@@ -292,11 +318,27 @@ void ReportsScreen::applyState(const ReportsState &state)
     _periodBar->setSelected(state.selectedPeriod);
     for (ReportTabFrame *frame : std::as_const(_frames))
         frame->showState(state);
+    _dayBook->setDay(state.dayBookDate.date());
     if (state.data != _shownData || state.selectedPeriod != _shownPeriod) {
-        const ReportsData &loaded = *state.data;
-        _profitAndLoss->setReport(loaded[ReportQuery::ProfitAndLoss], state.selectedPeriod);
-        if (state.data != _shownData)
-            _sheet->setSheet(loaded[ReportQuery::TarvelloSheet]);
+        const ReportsData &results = *state.data;
+        // Each view is set only when its own result changed: a new day book replaces
+        // that result alone.
+        const auto changed
+            = [this, &results](ReportQuery query) { return !_shownData || &results[query] != &(*_shownData)[query]; };
+        if (changed(ReportQuery::ProfitAndLoss) || state.selectedPeriod != _shownPeriod)
+            _profitAndLoss->setReport(results[ReportQuery::ProfitAndLoss], state.selectedPeriod);
+        if (changed(ReportQuery::TarvelloSheet))
+            _sheet->setSheet(results[ReportQuery::TarvelloSheet]);
+        if (changed(ReportQuery::DayBook))
+            _dayBook->setDayBook(results[ReportQuery::DayBook]);
+        if (changed(ReportQuery::Aging))
+            _aging->setAging(results[ReportQuery::Aging]);
+        if (changed(ReportQuery::ItemProfitability))
+            _matrix->setReport(results[ReportQuery::ItemProfitability]);
+        if (changed(ReportQuery::GstSummary))
+            _gstSummary->setSummary(results[ReportQuery::GstSummary]);
+        if (changed(ReportQuery::Comparative))
+            _comparative->setComparative(results[ReportQuery::Comparative]);
         _shownData = state.data;
         _shownPeriod = state.selectedPeriod;
     }
@@ -320,10 +362,25 @@ void ReportsScreen::shareWithCA()
         _deps.shareWithCa(_bloc->state());
         return;
     }
-    FloatingMessageContent content;
-    content.text = QStringLiteral("Sharing the summary with your CA is not available in this version yet.");
-    content.colour = message_colours::neutral;
-    FloatingMessage::show(this, content);
+    // The figures of the last successful load, whatever the load now running does.
+    AccountantSummarySheet::open(this, accountantSummaryText(_bloc->state()));
+}
+
+void ReportsScreen::pickDayBookDate()
+{
+    const QDate today = platform::clock().now().date();
+    DatePickRequest request;
+    request.helpText = QStringLiteral("Select Day Book Date");
+    request.initial = _bloc->state().dayBookDate.date();
+    request.first = QDate(2020, 1, 1);
+    // A year past today, so today itself stays selectable for good.
+    request.last = today.addYears(1);
+    const std::weak_ptr<bool> alive = _alive;
+    ReportDatePicker::pick(this, request).then(this, [this, alive](const std::optional<QDate> &picked) {
+        if (alive.expired() || !picked)
+            return;
+        _bloc->add(ChangeDayBookDate { QDateTime(*picked, QTime(0, 0)) });
+    });
 }
 
 void ReportsScreen::resizeEvent(QResizeEvent *event)

@@ -8,6 +8,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPushButton;
@@ -17,7 +18,12 @@ class QThreadPool;
 
 namespace tarvello {
 
+class AgingView;
+class ComparativeView;
+class DayBookView;
 class ElidedLabel;
+class GstSummaryView;
+class ItemProfitMatrixView;
 class ProfitAndLossView;
 class ReportPeriodBar;
 class ReportTabFrame;
@@ -40,9 +46,12 @@ public:
         std::function<bool()> canGoBack;
         std::function<void()> goBack;
         // The page actions, handed the page's state (period label and bounds, last
-        // results). Unset: a short note says the action is not available yet.
+        // results). An unset download shows a short note that it is not available yet;
+        // an unset share opens the page's own accountant summary sheet.
         std::function<void(const ReportsState &)> exportDocx;
         std::function<void(const ReportsState &)> shareWithCa;
+        // Pushes a location over the page ("/finance/expenses/add"). Unset: nothing.
+        std::function<void(const QString &)> openLocation;
     };
 
     // From this window width on the page uses its wide layout.
@@ -74,6 +83,7 @@ private:
     void updateLayoutMode();
     void exportDocxReport();
     void shareWithCA();
+    void pickDayBookDate();
 
     Deps _deps;
     ReportsBloc *_bloc = nullptr;
@@ -90,6 +100,12 @@ private:
     QList<ReportTabFrame *> _frames;
     ProfitAndLossView *_profitAndLoss = nullptr;
     TarvelloSheetView *_sheet = nullptr;
+    DayBookView *_dayBook = nullptr;
+    GstSummaryView *_gstSummary = nullptr;
+    AgingView *_aging = nullptr;
+    ItemProfitMatrixView *_matrix = nullptr;
+    ComparativeView *_comparative = nullptr;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     std::shared_ptr<const ReportsData> _shownData;
     QString _shownPeriod;
 };

@@ -189,7 +189,26 @@ TEST_F(ReportsTest, MonthComparison)
     EXPECT_NEAR(d(cmp, "salesGrowthPct"), (400.0 - 590.0) / 590.0 * 100.0, 1e-9);
     EXPECT_NEAR(d(cmp, "expensesGrowthPct"), -65.0, 1e-9);
     EXPECT_NEAR(d(cmp, "invoicesGrowthPct"), 50.0, 1e-9);
-    EXPECT_NEAR(d(cmp, "profitGrowthPct"), (-190.0 + 885.0) / -885.0 * 100.0, 1e-9);
+    // A loss shrinking from 885 to 190 is a rise, measured against the loss's size.
+    EXPECT_NEAR(d(cmp, "profitGrowthPct"), (-190.0 + 885.0) / 885.0 * 100.0, 1e-9);
+}
+
+TEST(ReportGrowth, MeasuresAgainstTheMagnitudeOfTheBase)
+{
+    const struct
+    {
+        double current, previous, expected;
+    } cases[] = {
+        { 500, -1000, 150 }, // a loss turned into a profit rises
+        { -1500, -1000, -50 }, // a deeper loss falls
+        { 7500, 10000, -25 },
+        { 12000, 10000, 20 },
+        { 500, 0, 0 }, // no base: no change
+        { 0, 0, 0 },
+        { -200, 100, -300 },
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(books::growthPct(c.current, c.previous), c.expected, 1e-9) << c.current << " vs " << c.previous;
 }
 
 TEST_F(ReportsTest, GstSlabsOfPostedSales)

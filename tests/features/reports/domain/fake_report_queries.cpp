@@ -85,6 +85,8 @@ ReportQueries FakeReports::queries()
             JsonMap answer = JsonMap::object();
             answer["query"] = i;
             answer["period"] = request.periodLabel.toStdString();
+            if (ReportQuery(i) == ReportQuery::DayBook)
+                answer["day"] = request.dayBookDate.date().toString(Qt::ISODate).toStdString();
             if (reportQueryGivesList(ReportQuery(i)))
                 return JsonMap::array({ answer });
             return answer;

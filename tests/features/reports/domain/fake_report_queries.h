@@ -35,14 +35,15 @@ public:
     FakeReports();
 
     // The queries; each answers {"query": index, "period": label} (a one-element list for
-    // the list queries), after waiting at the gate set for its period label, if any.
+    // the list queries; the day book adds "day", the ISO date it was asked for), after waiting at the gate set for its
+    // period label, if any.
     ReportQueries queries();
 
     // Queries of loads for `periodLabel` wait at this gate.
     std::shared_ptr<Gate> holdPeriod(const QString &periodLabel);
     // The query answers `answer` in loads for `periodLabel` (empty: every period).
     void setAnswer(ReportQuery query, const QString &periodLabel, const JsonMap &answer);
-    // The query fails with `reason` (a std::runtime_error).
+    // The query fails with `reason` (a std::runtime_error); an empty reason ends that.
     void failQuery(ReportQuery query, const QString &reason);
     // The query waits at the returned gate in every load.
     std::shared_ptr<Gate> holdQuery(ReportQuery query);

@@ -230,6 +230,103 @@ TEST_F(ReportsBlocTest, AHolderGoneBeforeItsLoadEndsIsLeftAlone)
     SUCCEED();
 }
 
+namespace {
+
+QString dayShown(const ReportsBloc &bloc)
+{
+    const JsonMap &book = (*bloc.state().data)[ReportQuery::DayBook];
+    return book.contains("day") ? QString::fromStdString(book["day"].get<std::string>()) : QString();
+}
+
+} // namespace
+
+TEST_F(ReportsBlocTest, ChangingTheDayFetchesOnlyTheDayBookAndLaterLoadsKeepTheDay)
+{
+    ReportsBloc bloc(fake.queries());
+    bloc.add(ApplyPeriodFilter { QStringLiteral("This Month") });
+    QTRY_VERIFY(!bloc.state().isLoading);
+    EXPECT_EQ(dayShown(bloc), QStringLiteral("2026-12-14"));
+    const auto before = bloc.state().data;
+    const int monthCalls = fake.calls(QStringLiteral("This Month"));
+
+    QSignalSpy states(&bloc, &ReportsBloc::stateChanged);
+    const QDateTime picked(QDate(2026, 11, 3), QTime(0, 0));
+    bloc.add(ChangeDayBookDate { picked });
+    EXPECT_EQ(bloc.state().dayBookDate, picked) << "the heading moves at once";
+    EXPECT_FALSE(bloc.state().isLoading) << "no spinner";
+    QTRY_COMPARE(dayShown(bloc), QStringLiteral("2026-11-03"));
+    EXPECT_EQ(fake.calls(QStringLiteral("This Month")), monthCalls + 1) << "one query only";
+    EXPECT_EQ(fake.callsOf(ReportQuery::DayBook), 2);
+    EXPECT_EQ(bloc.state().dayBookShownDate, picked);
+    // The other results are the very ones of the load.
+    EXPECT_EQ(&(*bloc.state().data)[ReportQuery::Invoices], &(*before)[ReportQuery::Invoices]);
+    EXPECT_NE(bloc.state().data, before);
+    for (const QList<QVariant> &signal : states)
+        EXPECT_FALSE(signal.at(0).value<ReportsState>().isLoading);
+
+    // A period chip leaves the day alone.
+    bloc.add(ApplyPeriodFilter { QStringLiteral("Today") });
+    QTRY_VERIFY(!bloc.state().isLoading);
+    EXPECT_EQ(bloc.state().dayBookDate, picked);
+    EXPECT_EQ(dayShown(bloc), QStringLiteral("2026-11-03"));
+}
+
+TEST_F(ReportsBlocTest, AFailedDayFetchPutsTheDayBackAndSaysSo)
+{
+    ReportsBloc bloc(fake.queries());
+    bloc.add(LoadAllReports {});
+    QTRY_VERIFY(!bloc.state().isLoading);
+    const QDateTime shown = bloc.state().dayBookDate;
+    const auto before = bloc.state().data;
+
+    fake.failQuery(ReportQuery::DayBook, QStringLiteral("database is locked"));
+    QSignalSpy failures(&bloc, &ReportsBloc::dayBookFailed);
+    QSignalSpy loadFailures(&bloc, &ReportsBloc::loadFailed);
+    bloc.add(ChangeDayBookDate { QDateTime(QDate(2026, 1, 5), QTime(0, 0)) });
+    QTRY_COMPARE(failures.count(), 1);
+    EXPECT_EQ(failures.at(0).at(0).toString(), QStringLiteral("Could not load the day book: database is locked"));
+    EXPECT_EQ(bloc.state().dayBookDate, shown);
+    EXPECT_EQ(bloc.state().data, before);
+    EXPECT_FALSE(bloc.state().loadError) << "the other reports are fine";
+    EXPECT_EQ(loadFailures.count(), 0);
+}
+
+TEST_F(ReportsBlocTest, TheNewestPickWinsOverASlowerEarlierOne)
+{
+    ReportsBloc bloc(fake.queries());
+    bloc.add(LoadAllReports {});
+    QTRY_VERIFY(!bloc.state().isLoading);
+
+    auto held = fake.holdQuery(ReportQuery::DayBook);
+    bloc.add(ChangeDayBookDate { QDateTime(QDate(2026, 3, 1), QTime(0, 0)) });
+    QTRY_COMPARE(fake.callsOf(ReportQuery::DayBook), 2);
+    // A full load started while the first pick waits fetches the picked day as well.
+    bloc.add(ChangeDayBookDate { QDateTime(QDate(2026, 3, 2), QTime(0, 0)) });
+    held->open();
+    QTRY_COMPARE(dayShown(bloc), QStringLiteral("2026-03-02"));
+    QTest::qWait(100);
+    EXPECT_EQ(dayShown(bloc), QStringLiteral("2026-03-02"));
+    EXPECT_EQ(bloc.state().dayBookDate.date(), QDate(2026, 3, 2));
+}
+
+TEST_F(ReportsBlocTest, ALoadStartedBeforeAPickDoesNotBringTheOldDayBack)
+{
+    ReportsBloc bloc(fake.queries());
+    bloc.add(LoadAllReports {});
+    QTRY_VERIFY(!bloc.state().isLoading);
+
+    auto slowLoad = fake.holdPeriod(QStringLiteral("Today"));
+    bloc.add(ApplyPeriodFilter { QStringLiteral("Today") }); // fetches 14 Dec
+    QTRY_COMPARE(fake.calls(QStringLiteral("Today")), kReportQueryCount);
+    // The pick's own fetch asks for "Today" too and waits at the same gate; it is let
+    // through with the load, and the load, which fetched the old day, must not win.
+    bloc.add(ChangeDayBookDate { QDateTime(QDate(2026, 12, 1), QTime(0, 0)) });
+    slowLoad->open();
+    QTRY_VERIFY(!bloc.state().isLoading);
+    QTRY_COMPARE(dayShown(bloc), QStringLiteral("2026-12-01"));
+    EXPECT_EQ(periodShown(bloc), QStringLiteral("Today"));
+}
+
 // The production queries over a fresh, empty business database and the stand-in advisor.
 class ReportsBlocDatabaseTest : public test::DatabaseTest
 {
