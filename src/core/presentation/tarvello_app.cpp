@@ -115,16 +115,16 @@ void TarvelloApp::setSearchInvoices(const QList<SearchInvoice> &invoices)
 
 void TarvelloApp::setSearchContacts(const QList<SearchContact> &contacts)
 {
-    auto data = std::make_shared<SearchData>(*_searchData);
-    data->contacts = contacts;
-    _searchData = std::move(data);
+    auto next = std::make_shared<SearchData>(*_searchData);
+    next->contacts = contacts;
+    _searchData = std::move(next);
 }
 
 void TarvelloApp::setSearchExpenses(const QList<SearchExpense> &expenses)
 {
-    auto data = std::make_shared<SearchData>(*_searchData);
-    data->expenses = expenses;
-    _searchData = std::move(data);
+    auto next = std::make_shared<SearchData>(*_searchData);
+    next->expenses = expenses;
+    _searchData = std::move(next);
 }
 
 void TarvelloApp::onSessionChanged()
