@@ -241,12 +241,8 @@ CollectionsCard::CollectionsCard(const DashboardSectionContext &context, QWidget
 }
 
 DashboardTapTarget::DashboardTapTarget(QWidget *parent)
-    : QFrame(parent)
-{
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-}
+    : TapTarget(parent)
+{ }
 
 void DashboardTapTarget::paintEvent(QPaintEvent *)
 {
@@ -261,63 +257,13 @@ void DashboardTapTarget::paintEvent(QPaintEvent *)
         painter.setBrush(QColor::fromRgba(c.formPanel));
         painter.drawRoundedRect(box, round, round);
     }
-    if (_hovered || hasFocus()) {
+    if (isHovered() || hasFocus()) {
         QColor wash = QColor::fromRgb(accent);
         wash.setAlpha(22);
         painter.setPen(hasFocus() ? QPen(QColor::fromRgb(accent), 2) : QPen(Qt::NoPen));
         painter.setBrush(wash);
         painter.drawRoundedRect(box, round, round);
     }
-}
-
-void DashboardTapTarget::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        if (!event->isAutoRepeat())
-            Q_EMIT activated();
-        event->accept();
-        return;
-    default:
-        QFrame::keyPressEvent(event);
-    }
-}
-
-void DashboardTapTarget::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        Q_EMIT activated();
-        return;
-    }
-    QFrame::mouseReleaseEvent(event);
-}
-
-void DashboardTapTarget::enterEvent(QEnterEvent *event)
-{
-    _hovered = true;
-    update();
-    QFrame::enterEvent(event);
-}
-
-void DashboardTapTarget::leaveEvent(QEvent *event)
-{
-    _hovered = false;
-    update();
-    QFrame::leaveEvent(event);
-}
-
-void DashboardTapTarget::focusInEvent(QFocusEvent *event)
-{
-    update();
-    QFrame::focusInEvent(event);
-}
-
-void DashboardTapTarget::focusOutEvent(QFocusEvent *event)
-{
-    update();
-    QFrame::focusOutEvent(event);
 }
 
 RecentInvoicesCard::RecentInvoicesCard(const DashboardSectionContext &context, QWidget *parent)

@@ -4,6 +4,8 @@
 
 #include "features/dashboard/presentation/widgets/dashboard_sections.h"
 
+#include "core/presentation/widgets/tap_target.h"
+
 #include <QtWidgets/QFrame>
 
 namespace tarvello {
@@ -27,7 +29,7 @@ private:
 
 // A tap target row or tile of the home screen cards: focusable, Enter, Return, Space or a
 // click activates it.
-class DashboardTapTarget : public QFrame
+class DashboardTapTarget : public TapTarget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DashboardTapTarget)
@@ -35,23 +37,11 @@ class DashboardTapTarget : public QFrame
 public:
     explicit DashboardTapTarget(QWidget *parent = nullptr);
 
-Q_SIGNALS:
-    void activated();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
     QRgb _accent = 0;
     bool _framed = false; // drawn as a tile with a border, else only tinted on hover and focus
-
-private:
-    bool _hovered = false;
 };
 
 // The newest invoices (at most six rows), each leading to the invoice desk; with no

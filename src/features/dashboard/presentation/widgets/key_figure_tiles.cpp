@@ -18,12 +18,9 @@
 namespace tarvello {
 
 KeyFigureTile::KeyFigureTile(const Look &look, QWidget *parent)
-    : QFrame(parent)
+    : TapTarget(parent)
     , _look(look)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
     setMinimumHeight(128);
     // Tiles of one row share its height.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -72,63 +69,13 @@ void KeyFigureTile::paintEvent(QPaintEvent *)
     painter.setPen(QPen(QColor::fromRgba(hasFocus() ? _look.accent : c.cardBorder), hasFocus() ? 2 : 1));
     painter.setBrush(QColor::fromRgba(c.formPanel));
     painter.drawRoundedRect(box, palette::radius::kCard, palette::radius::kCard);
-    if (_hovered || hasFocus()) {
+    if (isHovered() || hasFocus()) {
         QColor wash = QColor::fromRgb(_look.accent);
         wash.setAlpha(18);
         painter.setPen(Qt::NoPen);
         painter.setBrush(wash);
         painter.drawRoundedRect(box, palette::radius::kCard, palette::radius::kCard);
     }
-}
-
-void KeyFigureTile::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        if (!event->isAutoRepeat())
-            Q_EMIT activated();
-        event->accept();
-        return;
-    default:
-        QFrame::keyPressEvent(event);
-    }
-}
-
-void KeyFigureTile::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        Q_EMIT activated();
-        return;
-    }
-    QFrame::mouseReleaseEvent(event);
-}
-
-void KeyFigureTile::enterEvent(QEnterEvent *event)
-{
-    _hovered = true;
-    update();
-    QFrame::enterEvent(event);
-}
-
-void KeyFigureTile::leaveEvent(QEvent *event)
-{
-    _hovered = false;
-    update();
-    QFrame::leaveEvent(event);
-}
-
-void KeyFigureTile::focusInEvent(QFocusEvent *event)
-{
-    update();
-    QFrame::focusInEvent(event);
-}
-
-void KeyFigureTile::focusOutEvent(QFocusEvent *event)
-{
-    update();
-    QFrame::focusOutEvent(event);
 }
 
 namespace {

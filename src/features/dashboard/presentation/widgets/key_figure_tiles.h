@@ -4,7 +4,9 @@
 
 #include "features/dashboard/presentation/widgets/dashboard_sections.h"
 
+#include "core/presentation/widgets/tap_target.h"
 #include <QtGui/QColor>
+
 #include <QtWidgets/QFrame>
 
 #include <functional>
@@ -16,7 +18,7 @@ namespace tarvello {
 
 // One tile: an accent-tinted icon, the title and an arrow, the value in large type and a
 // small tinted sub-label. Focusable; Enter, Return, Space or a click activates it.
-class KeyFigureTile final : public QFrame
+class KeyFigureTile final : public TapTarget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(KeyFigureTile)

@@ -120,37 +120,6 @@ QString reviewStyleSheet(bool dark)
     return sheet;
 }
 
-ActivatableCard::ActivatableCard(QWidget *parent)
-    : QFrame(parent)
-{
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void ActivatableCard::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        if (!event->isAutoRepeat())
-            Q_EMIT activated();
-        event->accept();
-        return;
-    default:
-        QFrame::keyPressEvent(event);
-    }
-}
-
-void ActivatableCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        setFocus(Qt::MouseFocusReason);
-        Q_EMIT activated();
-    }
-    QFrame::mouseReleaseEvent(event);
-}
-
 ReviewHeader::ReviewHeader(QWidget *parent)
     : QFrame(parent)
     , _name(label(QString(), "headline"))

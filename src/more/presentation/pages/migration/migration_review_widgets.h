@@ -2,9 +2,11 @@
 // year filter, the metric, year and file cards, the paging footer and the error state.
 #pragma once
 
+#include "core/presentation/widgets/tap_target.h"
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
+
 #include <QtWidgets/QFrame>
 
 #include <optional>
@@ -19,20 +21,7 @@ namespace tarvello::migration_review {
 QString reviewStyleSheet(bool dark);
 
 // A card that takes the keyboard focus and answers Enter, Space and a click.
-class ActivatableCard : public QFrame
-{
-    Q_OBJECT
-
-public:
-    explicit ActivatableCard(QWidget *parent = nullptr);
-
-Q_SIGNALS:
-    void activated();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-};
+using ActivatableCard = TapTarget;
 
 // The run's source name, its data folder and a status chip (green when the extraction is
 // complete, amber when partial, grey otherwise).
