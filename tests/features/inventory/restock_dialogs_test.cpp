@@ -51,10 +51,15 @@ protected:
     }
     void TearDown() override
     {
+        // Deleting one dialog deletes the windows it owns (a completer's list), so the
+        // dialogs are held by guarded pointers first.
+        QList<QPointer<QWidget>> dialogs;
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (qobject_cast<QDialog *>(top))
-                delete top;
+                dialogs << top;
         }
+        for (const QPointer<QWidget> &dialog : std::as_const(dialogs))
+            delete dialog.data();
         InventoryTest::TearDown();
     }
     // The focus widget of the top dialog: an X server without a window manager (make
