@@ -194,6 +194,9 @@ TEST_F(RestockDialogsTest, SupplierFieldOffersEverySupplierWhileEmpty)
     ASSERT_TRUE(field->text().isEmpty());
     QList<int> offered; // the number of suggestions each time the list opened
     ShowSpy shows(completer->popup(), [&] { offered << completer->completionCount(); });
+    // Focus events reach only the active window; an X server without a window manager
+    // (make screenshots) activates none by itself.
+    QApplication::setActiveWindow(dialog);
     field->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(offered, QList<int> { 2 });
     QTest::keyClicks(field, QStringLiteral("gUP"));
