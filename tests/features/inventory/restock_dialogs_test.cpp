@@ -359,7 +359,7 @@ TEST_F(RestockDialogsTest, BatchHubFollowsASwitchOfTheme)
     QTRY_VERIFY(!hub->isLoading());
     for (const bool dark : { true, false }) {
         theme.use(dark);
-        QTest::qWait(50); // queued shows of rebuilt parts
+        QTest::qWait(50); // the hub fits itself to the rebuilt cards
         const auto cards = hub->findChildren<QFrame *>(QStringLiteral("batchCard"));
         ASSERT_EQ(cards.size(), 1);
         const QImage shown = hub->grab().toImage();

@@ -146,7 +146,8 @@ TEST_F(SupplierReturnsScreenTest, CardsFollowASwitchOfTheme)
     auto *screen = open();
     for (const bool dark : { true, false }) {
         theme.use(dark);
-        QTest::qWait(50); // queued shows of rebuilt parts
+        // Drawn at once, as a screenshot is: the rebuilt cards must not wait for the loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const QImage shown = screen->grab().toImage();
         int checked = 0;
         for (const char *name : { "sourceTitle", "summaryValue" }) {

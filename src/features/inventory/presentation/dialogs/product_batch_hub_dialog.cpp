@@ -12,6 +12,7 @@
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/inventory/presentation/bloc/run_then.h"
 #include "features/inventory/presentation/dialogs/quick_restock_dialog.h"
+#include "features/inventory/presentation/widgets/inventory_style.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -114,24 +115,15 @@ void ProductBatchHubDialog::changeEvent(QEvent *event)
         setStyleSheet(dialog_frame::surfaceStyle(_dark, _presentation));
         buildHeader();
         showBody();
+        inventory_style::showLaidOut(_headerLayout);
+        inventory_style::showLaidOut(_body);
         QTimer::singleShot(0, this, &ProductBatchHubDialog::fit);
     }
 }
 
 void ProductBatchHubDialog::buildHeader()
 {
-    while (QLayoutItem *item = _headerLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        if (item->layout()) {
-            while (QLayoutItem *inner = item->layout()->takeAt(0)) {
-                if (inner->widget())
-                    inner->widget()->deleteLater();
-                delete inner;
-            }
-        }
-        delete item;
-    }
+    inventory_style::clearLayout(_headerLayout);
     const palette::Colours &c = palette::colours(_dark);
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("📦"), _header));
@@ -222,11 +214,7 @@ double ProductBatchHubDialog::returnedQuantityFor(const QString &batchNumber) co
 
 void ProductBatchHubDialog::showBody()
 {
-    while (QLayoutItem *item = _body->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    inventory_style::clearLayout(_body);
     QWidget *host = _body->parentWidget();
     if (_loading) {
         auto *spinner = new QLabel(QStringLiteral("Loading batches…"), host);

@@ -285,6 +285,7 @@ void SupplierReturnLookupScreen::changeEvent(QEvent *event)
     if (themeFlipped(event, _dark)) {
         applyTheme();
         rebuild();
+        inventory_style::showLaidOut(_view == ScreenView::activeReturns ? _registerList : _historyList);
     }
 }
 

@@ -76,6 +76,18 @@ void clearLayout(QLayout *layout)
     }
 }
 
+void showLaidOut(QLayout *layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->layout())
+            showLaidOut(item->layout());
+        QWidget *widget = item->widget();
+        if (widget && !(widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            widget->show();
+    }
+}
+
 QString cardStyle(bool dark, const QString &selector, const QColor &border)
 {
     Q_UNUSED(dark);

@@ -22,6 +22,10 @@ QString money(double amount, const QString &symbol);
 void discard(QWidget *widget);
 // Discards every item of a layout (and of the layouts inside it).
 void clearLayout(QLayout *layout);
+// Shows at once the widgets just put into `layout` (and its inner layouts) that nobody hid.
+// A layout shows new widgets of a shown parent only from the event loop; a part rebuilt
+// inside an event (a switch of theme) would be drawn without them until then.
+void showLaidOut(QLayout *layout);
 // A card frame's style sheet (surface, border, radius) for the theme.
 QString cardStyle(bool dark, const QString &selector, const QColor &border = {});
 
