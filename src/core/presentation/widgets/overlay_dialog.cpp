@@ -6,6 +6,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 
+#include <algorithm>
+
 namespace tarvello {
 
 OverlayDialog::OverlayDialog(QWidget *context, QRgb barrier)
@@ -50,7 +52,13 @@ void OverlayDialog::setContent(QWidget *content)
 
 QSize OverlayDialog::contentSize(QSize area) const
 {
-    return _content ? _content->sizeHint().boundedTo(area) : QSize();
+    if (!_content)
+        return {};
+    QSize wanted = _content->sizeHint();
+    // Wrapped text needs the height its width gives it, which a size hint leaves out.
+    if (_content->hasHeightForWidth())
+        wanted.setHeight(std::max(wanted.height(), _content->heightForWidth(wanted.width())));
+    return wanted.boundedTo(area);
 }
 
 void OverlayDialog::relayout()

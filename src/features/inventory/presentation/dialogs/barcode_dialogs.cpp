@@ -182,7 +182,11 @@ BarcodePrintOptionsDialog::BarcodePrintOptionsDialog(
         addLine(
             title, QStringLiteral("QLabel { font-weight: %1; background: transparent; }").arg(palette::font::kBold));
         addLine(QString::fromUtf8(card.text), QStringLiteral("QLabel { background: transparent; }"));
-        button->setMinimumHeight(std::max(86, lines->totalHeightForWidth(kOptionsWidth - 2 * kOptionsMargin)));
+        // The card is as tall as its wrapped lines at the width it gets.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        button->setSizePolicy(policy);
+        button->setMinimumHeight(86);
         const BarcodePrintMode mode = card.mode;
         connect(button, &QPushButton::clicked, this, [this, mode] { choose(mode); });
         layout->addWidget(button);
