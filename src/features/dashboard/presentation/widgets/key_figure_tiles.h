@@ -43,21 +43,11 @@ public:
     QColor subLabelColour() const { return QColor::fromRgba(_look.subLabelColour); }
     QColor accent() const { return QColor::fromRgba(_look.accent); }
 
-Q_SIGNALS:
-    void activated();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     Look _look;
-    bool _hovered = false;
 };
 
 // The four tiles: one row of four on wide windows, two rows of two from 600 px, else one
