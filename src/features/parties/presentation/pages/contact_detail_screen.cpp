@@ -298,30 +298,30 @@ void ContactDetailScreen::loadExtraData()
     runThen(
         this,
         [books, party, vendor] {
-            ExtraData data;
+            ExtraData extra;
             try {
                 if (!vendor) {
-                    data.payments = books->getInvoicePayments(party.id, party.name);
-                    data.paymentsRead = true;
+                    extra.payments = books->getInvoicePayments(party.id, party.name);
+                    extra.paymentsRead = true;
                 } else {
-                    data.bills = ledger::partyBills(books->getPurchases(), party);
-                    data.billsRead = true;
-                    data.payments = books->getPurchasePayments(party.id, party.name);
-                    data.paymentsRead = true;
+                    extra.bills = ledger::partyBills(books->getPurchases(), party);
+                    extra.billsRead = true;
+                    extra.payments = books->getPurchasePayments(party.id, party.name);
+                    extra.paymentsRead = true;
                 }
             } catch (const std::exception &error) {
                 // The lists keep what they held; the segments show their empty texts.
                 qDebug() << "ContactDetailScreen::loadExtraData:" << error.what();
             }
-            return data;
+            return extra;
         },
-        [this, generation](const ExtraData &data) {
+        [this, generation](const ExtraData &extra) {
             if (generation != _extraGeneration)
                 return;
-            if (data.billsRead)
-                _bills = data.bills;
-            if (data.paymentsRead)
-                _payments = data.payments;
+            if (extra.billsRead)
+                _bills = extra.bills;
+            if (extra.paymentsRead)
+                _payments = extra.payments;
             _loading = false;
             render();
             Q_EMIT extraDataLoaded();
