@@ -469,7 +469,7 @@ DoctorFormDialog::DoctorFormDialog(DoctorDirectoryDialog *directory, std::option
     const Doctor &d = _existing ? *_existing : blank;
     const QString key
         = d.shortcutKey && !d.shortcutKey->isEmpty() ? *d.shortcutKey : doctor_rules::nextFreeShortcut(_doctors);
-    struct Spec
+    struct FieldRow
     {
         const char *key;
         const char *label;
@@ -477,7 +477,7 @@ DoctorFormDialog::DoctorFormDialog(DoctorDirectoryDialog *directory, std::option
         const char *hint;
         QString value;
     };
-    const Spec specs[] = {
+    const FieldRow rows[] = {
         { "name", "DOCTOR FULL NAME *", "Mandatory", "e.g. Dr. Arvind Kesar Pallekar", d.name },
         { "specialization", "SPECIALIZATION / DEGREE", nullptr, "e.g. MBBS, MD (General Medicine), DCH",
             d.specialization.value_or(QString()) },
@@ -496,37 +496,37 @@ DoctorFormDialog::DoctorFormDialog(DoctorDirectoryDialog *directory, std::option
     const int rowOf[] = { 0, 1, 2, 2, 3, 4, 4 };
     const int columnOf[] = { 0, 0, 0, 1, 0, 0, 1 };
     const bool wide[] = { true, true, false, false, true, false, false };
-    for (size_t i = 0; i < std::size(specs); ++i) {
-        const Spec &spec = specs[i];
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const FieldRow &row = rows[i];
         auto *cell = new QVBoxLayout;
         cell->setSpacing(3);
         auto *caption = new QHBoxLayout;
-        caption->addWidget(compliance_style::label(QLatin1String(spec.label), QStringLiteral("caption")));
-        if (spec.badge)
-            caption->addWidget(compliance_style::label(QLatin1String(spec.badge), QStringLiteral("chip")));
+        caption->addWidget(compliance_style::label(QLatin1String(row.label), QStringLiteral("caption")));
+        if (row.badge)
+            caption->addWidget(compliance_style::label(QLatin1String(row.badge), QStringLiteral("chip")));
         caption->addStretch(1);
         cell->addLayout(caption);
-        auto *edit = new QLineEdit(spec.value);
-        edit->setObjectName(QLatin1String(spec.key) + QStringLiteral("LineEdit"));
-        edit->setPlaceholderText(QString::fromUtf8(spec.hint).replace(QStringLiteral("&&"), QStringLiteral("&")));
-        edit->setAccessibleName(QLatin1String(spec.label));
+        auto *edit = new QLineEdit(row.value);
+        edit->setObjectName(QLatin1String(row.key) + QStringLiteral("LineEdit"));
+        edit->setPlaceholderText(QString::fromUtf8(row.hint).replace(QStringLiteral("&&"), QStringLiteral("&")));
+        edit->setAccessibleName(QLatin1String(row.label));
         cell->addWidget(edit);
-        if (QLatin1String(spec.key) == QLatin1String("name")) {
+        if (QLatin1String(row.key) == QLatin1String("name")) {
             _nameError = compliance_style::label(QString(), QStringLiteral("error"), QStringLiteral("nameErrorLabel"));
             _nameError->hide();
             cell->addWidget(_nameError);
-        } else if (QLatin1String(spec.key) == QLatin1String("shortcut_key")) {
+        } else if (QLatin1String(row.key) == QLatin1String("shortcut_key")) {
             edit->setInputMethodHints(Qt::ImhDigitsOnly);
             _keyError
                 = compliance_style::label(QString(), QStringLiteral("error"), QStringLiteral("shortcut_keyErrorLabel"));
             _keyError->hide();
             cell->addWidget(_keyError);
-        } else if (QLatin1String(spec.key) == QLatin1String("phone")) {
+        } else if (QLatin1String(row.key) == QLatin1String("phone")) {
             edit->setInputMethodHints(Qt::ImhDialableCharactersOnly);
         }
         connect(edit, &QLineEdit::returnPressed, this, &DoctorFormDialog::save);
         grid->addLayout(cell, rowOf[i], columnOf[i], 1, wide[i] ? 2 : 1);
-        _fields.emplace_back(QLatin1String(spec.key), edit);
+        _fields.emplace_back(QLatin1String(row.key), edit);
     }
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
