@@ -11,6 +11,7 @@
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "support/memory_settings_storage.h"
 #include "support/screenshots.h"
+#include "support/signed_in_session.h"
 #include "support/test_support.h"
 
 #include <QtTest/QSignalSpy>
@@ -18,19 +19,6 @@
 #include <QtWidgets/QApplication>
 
 namespace tarvello::test {
-
-class SignedInSession final : public AuthSession
-{
-public:
-    bool isLoggedIn() const override { return true; }
-    bool onboardingCompleted() const override { return true; }
-    QString userEmail() const override { return QStringLiteral("owner@shop.in"); }
-    QString currentUserId() const override { return QStringLiteral("uid-1"); }
-    QString cachedBusinessName() const override { return QStringLiteral("My Store"); }
-    QString cachedUserName() const override { return QStringLiteral("User"); }
-    void init() override { }
-    void logout() override { }
-};
 
 inline Product makeProduct(const QString &id, const QString &name, double stock, double price = 100)
 {

@@ -14,6 +14,7 @@
 #include "features/item_editor/presentation/discard_changes_dialog.h"
 #include "support/memory_settings_storage.h"
 #include "support/screenshots.h"
+#include "support/signed_in_session.h"
 #include "support/test_support.h"
 
 #include <QtTest/QSignalSpy>
@@ -104,20 +105,6 @@ QWidget *focused()
 {
     return keyTarget();
 }
-
-// A shop owner signed in, so the shell's guard lets the inventory open.
-class ItemEditorSession final : public AuthSession
-{
-public:
-    bool isLoggedIn() const override { return true; }
-    bool onboardingCompleted() const override { return true; }
-    QString userEmail() const override { return QStringLiteral("owner@shop.in"); }
-    QString currentUserId() const override { return QStringLiteral("uid-1"); }
-    QString cachedBusinessName() const override { return QStringLiteral("My Store"); }
-    QString cachedUserName() const override { return QStringLiteral("User"); }
-    void init() override { }
-    void logout() override { }
-};
 
 class AddItemDialogTest : public PlatformTest
 {
@@ -470,7 +457,7 @@ TEST_F(AddItemDialogTest, TypedWorkAsksBeforeItIsDiscarded)
 TEST_F(AddItemDialogTest, KeyboardOnlyFromTheQuickAddShortcut)
 {
     startSettings(QStringLiteral("Retail & Grocery"));
-    AuthSession::setInstance(std::make_shared<ItemEditorSession>());
+    AuthSession::setInstance(std::make_shared<SignedInSession>());
     auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
     platform::setClock(clock);
     KeyboardShortcutService::instance().resetForTesting();

@@ -9,6 +9,7 @@
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
 #include "support/screenshots.h"
+#include "support/signed_in_session.h"
 #include "support/test_support.h"
 
 #include "../fake_parties_repository.h"
@@ -21,19 +22,6 @@
 #include <nlohmann/json.hpp>
 
 namespace tarvello::test {
-
-class PartiesSignedIn final : public AuthSession
-{
-public:
-    bool isLoggedIn() const override { return true; }
-    bool onboardingCompleted() const override { return true; }
-    QString userEmail() const override { return QStringLiteral("owner@shop.in"); }
-    QString currentUserId() const override { return QStringLiteral("uid-1"); }
-    QString cachedBusinessName() const override { return QStringLiteral("My Store"); }
-    QString cachedUserName() const override { return QStringLiteral("User"); }
-    void init() override { }
-    void logout() override { }
-};
 
 class MemoryInvoices final : public InvoiceRepository
 {
@@ -81,7 +69,7 @@ protected:
     void SetUp() override
     {
         PlatformTest::SetUp();
-        AuthSession::setInstance(std::make_shared<PartiesSignedIn>());
+        AuthSession::setInstance(std::make_shared<SignedInSession>());
         platform::setClock(std::make_shared<ManualClock>(QDateTime(QDate(2026, 4, 1), QTime(10, 0))));
         contacts = std::make_unique<ContactBloc>(books);
         invoices = std::make_unique<InvoiceBloc>(sales);

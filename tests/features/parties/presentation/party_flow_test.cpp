@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        AuthSession::setInstance(std::make_shared<PartiesSignedIn>());
+        AuthSession::setInstance(std::make_shared<SignedInSession>());
         platform::setUrlLauncher(std::make_shared<FakeUrlLauncher>());
         registerScreens();
     }
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Routes, DirectoryRoute,
     ::testing::Values(TabCase { "/finance/contacts", 0 }, TabCase { "/finance/contacts?tab=vendors", 2 },
         TabCase { "/finance/contacts?tab=customers", 1 }, TabCase { "/finance/contacts?tab=doctors", 0 },
         TabCase { "/customers", 1 }, TabCase { "/parties", 0 }),
-    [](const auto &info) { return paramCaseName(info.index, info.param.location); });
+    [](const auto &row) { return paramCaseName(row.index, row.param.location); });
 
 TEST_F(PartyFlowTest, AddACustomerFindItAndSendTheReminderByKeyboard)
 {
