@@ -34,14 +34,17 @@ soak: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen TARVELLO_RESTORE_KILL_RUNS=1000 \
 	  ./tests/features/backup/data/backup_data_tests --gtest_filter='ZipRestoreKillTest.*'
 
+# Optimised and clang builds warn about other things than the Debug build that make test
+# gates (the optimiser's guesses at uninitialised values); they report them, not fail.
 bench: deps
-	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELLO_BUILD_TESTS=OFF
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELLO_BUILD_TESTS=OFF \
+	  -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/*; do [ -x "$$b" ] && echo "== $$b" && QT_QPA_PLATFORM=offscreen "$$b" || true; done
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTARVELLO_FUZZ=ON -DTARVELLO_BUILD_TESTS=OFF -DTARVELLO_BUILD_BENCH=OFF
+	  -DTARVELLO_FUZZ=ON -DTARVELLO_BUILD_TESTS=OFF -DTARVELLO_BUILD_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@for f in $(FUZZ_DIR)/fuzz/*; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
 	  mkdir -p fuzz/corpus/$$n fuzz/work/$$n; echo "== $$n"; \

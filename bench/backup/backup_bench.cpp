@@ -128,7 +128,9 @@ int restoreInChild(const QString &local, const QString &roaming, const QString &
         return 3;
     const QByteArray zip = file.readAll();
     qint64 largest = 0;
-    for (const MemoryZip::Entry &entry : MemoryZip(zip).entries())
+    // Named: a range over a temporary's member would outlive the temporary.
+    const MemoryZip archive(zip);
+    for (const MemoryZip::Entry &entry : archive.entries())
         largest = std::max(largest, entry.declaredSize);
     const qint64 before = statusKiB("VmRSS:");
     QFile peakReset(QStringLiteral("/proc/self/clear_refs"));
