@@ -123,7 +123,10 @@ JsonMap json(const std::optional<QString> &text)
 
 JsonMap json(const std::optional<double> &value)
 {
-    return value ? JsonMap(*value) : JsonMap();
+    JsonMap out; // null unless there is a value
+    if (value.has_value())
+        out = value.value();
+    return out;
 }
 
 std::optional<QString> financialYearOf(const std::optional<QString> &date)
