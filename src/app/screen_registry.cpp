@@ -58,6 +58,21 @@ void go(const QString &location)
     });
 }
 
+bool routerCanPop()
+{
+    RouterService *router = RouterService::router();
+    return router && router->canPop();
+}
+
+void popLater()
+{
+    // Deferred, as go(): the screen that asks is the one taken off.
+    QTimer::singleShot(0, [] {
+        if (RouterService *router = RouterService::router())
+            router->pop();
+    });
+}
+
 // A short note over the current window.
 void showMessage(QWidget *over, const QString &text, int ms)
 {
@@ -97,6 +112,13 @@ void showOutcome(QWidget *over, const QString &text, bool isError)
     message.text = shown;
     message.colour = isError ? message_colours::error : message_colours::success;
     FloatingMessage::show(over, message);
+}
+
+// A note over the window of `page`, or the active window once the page has gone.
+void showOver(const std::shared_ptr<QPointer<QWidget>> &page, const QString &text, bool isError)
+{
+    QWidget *over = *page ? (*page)->window() : QApplication::activeWindow();
+    showOutcome(over, text, isError);
 }
 
 ProductBloc *products()
@@ -150,23 +172,11 @@ void registerInventoryScreens()
             AddProductScreen::Deps deps;
             deps.products = products();
             deps.settings = settings();
-            deps.canPop = [] {
-                RouterService *router = RouterService::router();
-                return router && router->canPop();
-            };
-            deps.pop = [] {
-                QTimer::singleShot(0, [] {
-                    if (RouterService *router = RouterService::router())
-                        router->pop();
-                });
-            };
+            deps.canPop = routerCanPop;
+            deps.pop = popLater;
             deps.go = go;
             auto self = std::make_shared<QPointer<QWidget>>();
-            deps.showMessage = [self](const QString &text, bool isError) {
-                // The page may have left already: the message goes over the main window.
-                QWidget *over = *self ? (*self)->window() : QApplication::activeWindow();
-                showOutcome(over, text, isError);
-            };
+            deps.showMessage = [self](const QString &text, bool isError) { showOver(self, text, isError); };
             const bool editMode = request.args.value(QStringLiteral("editMode")).toBool();
             auto *screen = new AddProductScreen(
                 std::move(deps), request.args.value(QStringLiteral("productId")).toString(), editMode);
@@ -208,13 +218,6 @@ template<typename Holder> Holder *sharedHolder()
     return root ? root->findChild<Holder *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-// A note over the window of `page`, or the active window once the page has gone.
-void showOver(const std::shared_ptr<QPointer<QWidget>> &page, const QString &text, bool isError)
-{
-    QWidget *over = *page ? (*page)->window() : QApplication::activeWindow();
-    showOutcome(over, text, isError);
-}
-
 void pushWithClose(const QString &location, const QVariant &extra, std::function<void()> onClosed)
 {
     QTimer::singleShot(0, [location, extra, onClosed = std::move(onClosed)] {
@@ -253,16 +256,8 @@ void registerPartyScreens()
             AddContactScreen::Deps deps;
             deps.contacts = sharedHolder<ContactBloc>();
             deps.settings = settings();
-            deps.canPop = [] {
-                RouterService *router = RouterService::router();
-                return router && router->canPop();
-            };
-            deps.pop = [] {
-                QTimer::singleShot(0, [] {
-                    if (RouterService *router = RouterService::router())
-                        router->pop();
-                });
-            };
+            deps.canPop = routerCanPop;
+            deps.pop = popLater;
             deps.go = go;
             auto page = std::make_shared<QPointer<QWidget>>();
             deps.showMessage = [page](const QString &text, bool isError) { showOver(page, text, isError); };
@@ -311,16 +306,8 @@ void registerPartyScreens()
                     holder->add(LoadDashboardData {});
             };
             deps.push = pushWithClose;
-            deps.canPop = [] {
-                RouterService *router = RouterService::router();
-                return router && router->canPop();
-            };
-            deps.pop = [] {
-                QTimer::singleShot(0, [] {
-                    if (RouterService *router = RouterService::router())
-                        router->pop();
-                });
-            };
+            deps.canPop = routerCanPop;
+            deps.pop = popLater;
             deps.go = go;
             auto page = std::make_shared<QPointer<QWidget>>();
             deps.showMessage = [page](const QString &text, bool isError) { showOver(page, text, isError); };
@@ -434,12 +421,7 @@ void registerScreens()
             MigrationReviewWorkspaceScreen::Deps deps;
             deps.source = MigrationReviewSource::of(MigrationStagingStore::instance());
             deps.settings = settings();
-            deps.back = [] {
-                QTimer::singleShot(0, [] {
-                    if (RouterService *router = RouterService::router())
-                        router->pop();
-                });
-            };
+            deps.back = popLater;
             return new MigrationReviewWorkspaceScreen(std::move(deps), arg(request, "runId").value_or(QString()));
         });
     RouterService::registerScreen(
@@ -455,16 +437,8 @@ void registerScreens()
         QStringLiteral("ReportsScreen"), [](const ScreenRequest &request, const RouteMatch &) {
             ReportsScreen::Deps deps;
             deps.queries = ReportQueries::production();
-            deps.canGoBack = [] {
-                RouterService *router = RouterService::router();
-                return router && router->canPop();
-            };
-            deps.goBack = [] {
-                QTimer::singleShot(0, [] {
-                    if (RouterService *router = RouterService::router())
-                        router->pop();
-                });
-            };
+            deps.canGoBack = routerCanPop;
+            deps.goBack = popLater;
             auto page = std::make_shared<QPointer<QWidget>>();
             deps.exportDocx = [page](const ReportsState &state) {
                 if (*page)
