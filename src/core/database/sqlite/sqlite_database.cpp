@@ -205,6 +205,22 @@ QVariant Statement::column(int index) const
     }
 }
 
+QString Statement::text(int index) const
+{
+    const auto *value = reinterpret_cast<const char *>(sqlite3_column_text(_statement, index));
+    return value ? QString::fromUtf8(value, sqlite3_column_bytes(_statement, index)) : QString();
+}
+
+qint64 Statement::integer(int index) const
+{
+    return qint64(sqlite3_column_int64(_statement, index));
+}
+
+double Statement::real(int index) const
+{
+    return sqlite3_column_double(_statement, index);
+}
+
 QVariant Statement::columnPrefix(int index, qsizetype maxBytes, qint64 *length) const
 {
     *length = 0;

@@ -71,6 +71,11 @@ public:
     int columnCount() const;
     QString columnName(int index) const;
     QVariant column(int index) const; // qint64, double, QString, QByteArray or null
+    // A column read straight into its C++ type, for loops over many rows: SQLite's own
+    // conversion of the stored value (NULL gives a null QString, 0 or 0.0).
+    QString text(int index) const;
+    qint64 integer(int index) const;
+    double real(int index) const;
     // As column(), but text and blobs are copied only up to `maxBytes` bytes (text cut before a
     // character that would not fit), and `length` receives their whole length in bytes (0 for
     // other values). Copies nothing of text or a blob when `maxBytes` is 0, so a large value

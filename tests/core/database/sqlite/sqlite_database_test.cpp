@@ -49,6 +49,39 @@ TEST_F(SqliteDatabaseTest, BoundValuesRoundTripWithTheirTypes)
     EXPECT_THROW(db->execute(QStringLiteral("INSERT INTO t VALUES (?)"), { 1 }), SqliteError);
 }
 
+TEST_F(SqliteDatabaseTest, TypedColumnsConvertAsSqliteDoes)
+{
+    auto db = DatabaseFactory::open(tempPath(QStringLiteral("a.db")));
+    db->exec(QStringLiteral("CREATE TABLE t (v)"));
+    for (const QVariant &value : { QVariant(qint64(-42)), QVariant(2.75), QVariant(QStringLiteral("₹ 12.5 नमक")),
+             QVariant(QStringLiteral("17abc")), QVariant() })
+        db->execute(QStringLiteral("INSERT INTO t VALUES (?)"), { value });
+    struct Expected
+    {
+        QString text;
+        qint64 integer;
+        double real;
+    };
+    const Expected expected[] = {
+        { QStringLiteral("-42"), -42, -42.0 },
+        { QStringLiteral("2.75"), 2, 2.75 },
+        { QStringLiteral("₹ 12.5 नमक"), 0, 0.0 },
+        { QStringLiteral("17abc"), 17, 17.0 },
+        { QString(), 0, 0.0 },
+    };
+    Statement statement = db->prepare(QStringLiteral("SELECT v FROM t ORDER BY rowid"));
+    for (const Expected &row : expected) {
+        SCOPED_TRACE(row.text.toStdString());
+        ASSERT_TRUE(statement.step());
+        // Each conversion of its own, in an order that would show a cached one leaking.
+        EXPECT_EQ(statement.integer(0), row.integer);
+        EXPECT_DOUBLE_EQ(statement.real(0), row.real);
+        EXPECT_EQ(statement.text(0), row.text);
+        EXPECT_EQ(statement.text(0).isNull(), row.text.isNull());
+    }
+    EXPECT_FALSE(statement.step());
+}
+
 TEST_F(SqliteDatabaseTest, TransactionRollsBackUnlessCommitted)
 {
     auto db = DatabaseFactory::open(tempPath(QStringLiteral("a.db")));
