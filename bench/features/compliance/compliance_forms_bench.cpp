@@ -115,6 +115,14 @@ void BM_ProductDropDownOpen50k(benchmark::State &state)
 }
 BENCHMARK(BM_ProductDropDownOpen50k)->Unit(benchmark::kMillisecond);
 
+// The dialog's one background read on its own.
+void BM_ProductNamesRead50k(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(shop().service->getOwnedEntityNames(QStringLiteral("products")).size());
+}
+BENCHMARK(BM_ProductNamesRead50k)->Unit(benchmark::kMillisecond);
+
 void BM_ProductDropDownKeystroke50k(benchmark::State &state)
 {
     auto *dialog = new ComplianceEntitySetupDialog(nullptr, false, factory());

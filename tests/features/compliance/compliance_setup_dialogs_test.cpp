@@ -221,4 +221,43 @@ TEST_F(EntitySetupTest, KeyboardSearchChoosesFromTheDropDown)
     EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog; }));
 }
 
+// The filter matches the shown label "name · id" anywhere, ignoring case, across the
+// separator too; the combo's model shares the list and keeps every entry.
+TEST(ComplianceEntityModelTest, FilterMatchesTheLabelIgnoringCase)
+{
+    ComplianceEntityModel model;
+    model.setEntities(std::vector<OwnedEntity> { { QStringLiteral("p1"), QStringLiteral("Paracetamol 500") },
+        { QStringLiteral("ALP-9"), QStringLiteral("alprazolam") },
+        { QStringLiteral("x"), QStringLiteral("Ätna Salz") } });
+    ComplianceEntityModel all;
+    all.setEntities(model);
+    struct Case
+    {
+        const char *text;
+        std::initializer_list<const char *> ids;
+    };
+    const Case cases[] = {
+        { "", { "p1", "ALP-9", "x" } },
+        { "  PARA ", { "p1" } },
+        { "alp", { "ALP-9" } }, // the name and the id both hold it: listed once
+        { "500 · P1", { "p1" } }, // across the separator
+        { "·", { "p1", "ALP-9", "x" } },
+        { "ätna", { "x" } },
+        { "zz", {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        model.setFilter(QString::fromUtf8(c.text));
+        QStringList ids;
+        for (int row = 0; row < model.rowCount(); ++row)
+            ids.append(model.idAt(row));
+        EXPECT_EQ(ids, texts(c.ids));
+    }
+    model.setFilter(QStringLiteral("alp"));
+    EXPECT_EQ(model.index(0).data().toString(), QStringLiteral("alprazolam · ALP-9"));
+    EXPECT_EQ(model.index(0).data(ComplianceEntityModel::IdRole).toString(), QStringLiteral("ALP-9"));
+    EXPECT_EQ(all.rowCount(), 3);
+    EXPECT_EQ(model.entityCount(), 3);
+}
+
 } // namespace

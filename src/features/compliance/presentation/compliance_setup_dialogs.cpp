@@ -20,6 +20,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
+#include <numeric>
 
 #include <nlohmann/json.hpp>
 
@@ -122,36 +123,52 @@ QFuture<void> PharmacyLicenceSetupDialog::show(QWidget *context, bool gstOnly, C
 
 ComplianceEntityModel::ComplianceEntityModel(QObject *parent)
     : QAbstractListModel(parent)
+    , _entities(std::make_shared<const std::vector<OwnedEntity>>())
 { }
 
-void ComplianceEntityModel::setEntities(const std::vector<JsonMap> &rows)
+namespace {
+
+QString entityLabel(const OwnedEntity &entity)
+{
+    return entity.name + QStringLiteral(" · ") + entity.id;
+}
+
+} // namespace
+
+void ComplianceEntityModel::setEntities(std::vector<OwnedEntity> entities)
 {
     beginResetModel();
-    _ids.clear();
-    _labels.clear();
-    _folded.clear();
-    _shown.clear();
-    _ids.reserve(rows.size());
-    _labels.reserve(rows.size());
-    _folded.reserve(rows.size());
-    for (const JsonMap &row : rows) {
-        const QString id = readString(row, "id");
-        _ids.push_back(id);
-        _labels.push_back(readString(row, "name") + QStringLiteral(" · ") + id);
-        _folded.push_back(_labels.back().toLower());
-        _shown.push_back(int(_labels.size()) - 1);
-    }
+    _entities = std::make_shared<const std::vector<OwnedEntity>>(std::move(entities));
+    _shown.resize(_entities->size());
+    std::iota(_shown.begin(), _shown.end(), 0);
+    endResetModel();
+}
+
+void ComplianceEntityModel::setEntities(const ComplianceEntityModel &other)
+{
+    beginResetModel();
+    _entities = other._entities;
+    _shown.resize(_entities->size());
+    std::iota(_shown.begin(), _shown.end(), 0);
     endResetModel();
 }
 
 void ComplianceEntityModel::setFilter(const QString &text)
 {
-    const QString needle = text.trimmed().toLower();
+    const QString needle = text.trimmed();
+    // A trimmed text can only run across the label's " · " when it holds the dot itself;
+    // any other match lies inside the name or the id.
+    const bool acrossSeparator = needle.contains(QChar(0x00B7));
     beginResetModel();
     _shown.clear();
-    for (int i = 0; i < int(_folded.size()); ++i)
-        if (needle.isEmpty() || _folded[size_t(i)].contains(needle))
+    const std::vector<OwnedEntity> &entities = *_entities;
+    for (int i = 0; i < int(entities.size()); ++i) {
+        const OwnedEntity &entity = entities[size_t(i)];
+        if (needle.isEmpty() || entity.name.contains(needle, Qt::CaseInsensitive)
+            || entity.id.contains(needle, Qt::CaseInsensitive)
+            || (acrossSeparator && entityLabel(entity).contains(needle, Qt::CaseInsensitive)))
             _shown.push_back(i);
+    }
     endResetModel();
 }
 
@@ -160,21 +177,26 @@ int ComplianceEntityModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(_shown.size());
 }
 
+int ComplianceEntityModel::entityCount() const
+{
+    return int(_entities->size());
+}
+
 QVariant ComplianceEntityModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
         return {};
-    const size_t entity = size_t(_shown[size_t(index.row())]);
+    const OwnedEntity &entity = (*_entities)[size_t(_shown[size_t(index.row())])];
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return _labels[entity];
+        return entityLabel(entity);
     if (role == IdRole)
-        return _ids[entity];
+        return entity.id;
     return {};
 }
 
 QString ComplianceEntityModel::idAt(int row) const
 {
-    return row >= 0 && row < rowCount() ? _ids[size_t(_shown[size_t(row)])] : QString();
+    return row >= 0 && row < rowCount() ? (*_entities)[size_t(_shown[size_t(row)])].id : QString();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -352,19 +374,20 @@ void ComplianceEntitySetupDialog::tick(const QString &code, bool on)
 
 Async<void> ComplianceEntitySetupDialog::load()
 {
-    std::vector<JsonMap> rows;
+    std::vector<OwnedEntity> rows;
     try {
         std::shared_ptr<ComplianceReportsService> reads = service();
         const QString table = _supplierMode ? QStringLiteral("contacts") : QStringLiteral("products");
-        QFuture<std::vector<JsonMap>> read = offUiThread([reads, table] { return reads->getOwnedEntities(table); });
+        QFuture<std::vector<OwnedEntity>> read
+            = offUiThread([reads, table] { return reads->getOwnedEntityNames(table); });
         rows = co_await read;
     } catch (...) {
         setError(failureText(std::current_exception()));
         _body->setCurrentIndex(2);
         co_return;
     }
-    _model->setEntities(rows);
-    static_cast<ComplianceEntityModel *>(_combo->model())->setEntities(rows);
+    _model->setEntities(std::move(rows));
+    static_cast<ComplianceEntityModel *>(_combo->model())->setEntities(*_model);
     _combo->setCurrentIndex(-1);
     _loaded = true;
     _body->setCurrentIndex(1);

@@ -24,6 +24,7 @@ class QStackedWidget;
 namespace tarvello {
 
 class ComplianceReportsService;
+struct OwnedEntity;
 
 // Makes the compliance reports service of the shop signed in now (the production default).
 using ComplianceServiceFactory = std::function<std::shared_ptr<ComplianceReportsService>()>;
@@ -57,20 +58,22 @@ public:
 
     explicit ComplianceEntityModel(QObject *parent = nullptr);
 
-    // Every entity (rows with `id` and `name`).
-    void setEntities(const std::vector<JsonMap> &rows);
-    // Keeps the entries whose label contains `text`, ignoring case (all for an empty text).
+    // Every entity, in the given order.
+    void setEntities(std::vector<OwnedEntity> entities);
+    // The entities of `other`, shared with it (the list is never changed in place).
+    void setEntities(const ComplianceEntityModel &other);
+    // Keeps the entries whose label ("name · id") contains `text`, ignoring case (all for
+    // an empty text).
     void setFilter(const QString &text);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QString idAt(int row) const;
-    int entityCount() const { return int(_labels.size()); }
+    int entityCount() const;
 
 private:
-    std::vector<QString> _ids;
-    std::vector<QString> _labels;
-    std::vector<QString> _folded; // labels in lower case, for the filter
+    // Labels are built for the rows a view asks for, not for every entity up front.
+    std::shared_ptr<const std::vector<OwnedEntity>> _entities;
     std::vector<int> _shown;
 };
 

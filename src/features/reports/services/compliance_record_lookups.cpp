@@ -50,17 +50,39 @@ JsonMap ComplianceReportsService::entitySetup(const QString &id, bool isSupplier
     return db::selectOne(*database(), sql, { userId(), id }).value_or(JsonMap::object());
 }
 
+namespace {
+
+// The owned entities of `table` by name, ignoring case; `columns` is spliced only from the
+// two fixed lists below.
+QString ownedEntitiesSql(const QString &table, const char *columns)
+{
+    const QString select = QStringLiteral("SELECT ") + QLatin1String(columns);
+    if (table == QLatin1String("products"))
+        return select + QStringLiteral(" FROM products WHERE user_id = ? ORDER BY LOWER(name), name, id");
+    if (table == QLatin1String("contacts"))
+        return select
+            + QStringLiteral(" FROM contacts WHERE user_id = ? AND type = 'vendor' ORDER BY LOWER(name), name, id");
+    throw DatabaseArgumentError(QStringLiteral("Unsupported entity"));
+}
+
+} // namespace
+
 ComplianceReportsService::Rows ComplianceReportsService::getOwnedEntities(const QString &table) const
 {
-    QString sql;
-    if (table == QLatin1String("products"))
-        sql = QStringLiteral("SELECT * FROM products WHERE user_id = ? ORDER BY LOWER(name), name, id");
-    else if (table == QLatin1String("contacts"))
-        sql = QStringLiteral(
-            "SELECT * FROM contacts WHERE user_id = ? AND type = 'vendor' ORDER BY LOWER(name), name, id");
-    else
-        throw DatabaseArgumentError(QStringLiteral("Unsupported entity"));
-    return db::selectMaps(*database(), sql, { userId() });
+    return db::selectMaps(*database(), ownedEntitiesSql(table, "*"), { userId() });
+}
+
+std::vector<OwnedEntity> ComplianceReportsService::getOwnedEntityNames(const QString &table) const
+{
+    const QString sql = ownedEntitiesSql(table, "id, name");
+    const std::shared_ptr<sqlite::Database> db = database();
+    QMutexLocker hold(&db->lock());
+    sqlite::Statement statement = db->prepare(sql);
+    statement.bindAll({ userId() });
+    std::vector<OwnedEntity> entities;
+    while (statement.step())
+        entities.push_back({ statement.text(0), statement.text(1) });
+    return entities;
 }
 
 ComplianceSourceDocument ComplianceReportsService::sourceDocument(const QString &kind, const QString &id) const

@@ -59,6 +59,13 @@ struct PharmacyLicenceProfileInput
     QString validity;
 };
 
+// A product or supplier as the setup dialogs list it.
+struct OwnedEntity
+{
+    QString id;
+    QString name;
+};
+
 // One stored sale or purchase with its lines and its compliance audit trail.
 struct ComplianceSourceDocument
 {
@@ -211,6 +218,9 @@ public:
     // both by name, ignoring case. Any other table throws DatabaseArgumentError
     // "Unsupported entity".
     Rows getOwnedEntities(const QString &table) const;
+    // The same entities, only their id and name: what a picker over tens of thousands of
+    // products needs, without building a map of every column per row.
+    std::vector<OwnedEntity> getOwnedEntityNames(const QString &table) const;
 
     // Records prescription details for a posted sale of this shop after the fact, through
     // the snapshot capture in its retrospective form (which checks the details).

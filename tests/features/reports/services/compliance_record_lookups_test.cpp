@@ -210,6 +210,9 @@ TEST_F(ComplianceLookupsTest, OwnedEntitiesComeFromAnAllowListOfTwoTables)
         expectError<DatabaseArgumentError>(
             QStringLiteral("Unsupported entity"), [&] { service->getOwnedEntities(QString::fromLatin1(table)); },
             QStringLiteral("Invalid argument(s): Unsupported entity"));
+        expectError<DatabaseArgumentError>(
+            QStringLiteral("Unsupported entity"), [&] { service->getOwnedEntityNames(QString::fromLatin1(table)); },
+            QStringLiteral("Invalid argument(s): Unsupported entity"));
     }
 
     QStringList products;
@@ -221,6 +224,18 @@ TEST_F(ComplianceLookupsTest, OwnedEntitiesComeFromAnAllowListOfTwoTables)
     for (const JsonMap &row : service->getOwnedEntities(QStringLiteral("contacts")))
         vendors.append(QString::fromStdString(row["id"].get<std::string>()));
     EXPECT_EQ(vendors, texts({ "v2", "v1" })); // the customer and the other shop's vendor are left out
+
+    // The picker's two-column read lists the same entities in the same order.
+    for (const char *table : { "products", "contacts" }) {
+        SCOPED_TRACE(table);
+        const auto rows = service->getOwnedEntities(QString::fromLatin1(table));
+        const auto names = service->getOwnedEntityNames(QString::fromLatin1(table));
+        ASSERT_EQ(names.size(), rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(names[i].id.toStdString(), rows[i]["id"].get<std::string>());
+            EXPECT_EQ(names[i].name.toStdString(), rows[i]["name"].get<std::string>());
+        }
+    }
 }
 
 TEST_F(ComplianceLookupsTest, SourceDocumentOfASaleListsItsAuditNewestFirst)
