@@ -221,6 +221,28 @@ double Statement::real(int index) const
     return sqlite3_column_double(_statement, index);
 }
 
+Statement::ColumnType Statement::columnType(int index) const
+{
+    switch (sqlite3_column_type(_statement, index)) {
+    case SQLITE_INTEGER:
+        return ColumnType::Integer;
+    case SQLITE_FLOAT:
+        return ColumnType::Real;
+    case SQLITE_TEXT:
+        return ColumnType::Text;
+    case SQLITE_BLOB:
+        return ColumnType::Blob;
+    default:
+        return ColumnType::Null;
+    }
+}
+
+QByteArrayView Statement::utf8(int index) const
+{
+    const auto *value = reinterpret_cast<const char *>(sqlite3_column_text(_statement, index));
+    return value ? QByteArrayView(value, sqlite3_column_bytes(_statement, index)) : QByteArrayView();
+}
+
 QVariant Statement::columnPrefix(int index, qsizetype maxBytes, qint64 *length) const
 {
     *length = 0;

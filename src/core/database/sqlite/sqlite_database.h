@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 #include <QtCore/QHash>
 #include <QtCore/QRecursiveMutex>
 #include <QtCore/QString>
@@ -76,6 +77,11 @@ public:
     QString text(int index) const;
     qint64 integer(int index) const;
     double real(int index) const;
+    enum class ColumnType { Integer, Real, Text, Blob, Null };
+    ColumnType columnType(int index) const;
+    // The column's UTF-8 text without a copy: valid until the next step, reset or read of
+    // the same column in another type. Empty for NULL.
+    QByteArrayView utf8(int index) const;
     // As column(), but text and blobs are copied only up to `maxBytes` bytes (text cut before a
     // character that would not fit), and `length` receives their whole length in bytes (0 for
     // other values). Copies nothing of text or a blob when `maxBytes` is 0, so a large value

@@ -61,23 +61,26 @@ TEST_F(SqliteDatabaseTest, TypedColumnsConvertAsSqliteDoes)
         QString text;
         qint64 integer;
         double real;
+        Statement::ColumnType type;
     };
     const Expected expected[] = {
-        { QStringLiteral("-42"), -42, -42.0 },
-        { QStringLiteral("2.75"), 2, 2.75 },
-        { QStringLiteral("₹ 12.5 नमक"), 0, 0.0 },
-        { QStringLiteral("17abc"), 17, 17.0 },
-        { QString(), 0, 0.0 },
+        { QStringLiteral("-42"), -42, -42.0, Statement::ColumnType::Integer },
+        { QStringLiteral("2.75"), 2, 2.75, Statement::ColumnType::Real },
+        { QStringLiteral("₹ 12.5 नमक"), 0, 0.0, Statement::ColumnType::Text },
+        { QStringLiteral("17abc"), 17, 17.0, Statement::ColumnType::Text },
+        { QString(), 0, 0.0, Statement::ColumnType::Null },
     };
     Statement statement = db->prepare(QStringLiteral("SELECT v FROM t ORDER BY rowid"));
     for (const Expected &row : expected) {
         SCOPED_TRACE(row.text.toStdString());
         ASSERT_TRUE(statement.step());
+        EXPECT_EQ(statement.columnType(0), row.type); // before any conversion
         // Each conversion of its own, in an order that would show a cached one leaking.
         EXPECT_EQ(statement.integer(0), row.integer);
         EXPECT_DOUBLE_EQ(statement.real(0), row.real);
         EXPECT_EQ(statement.text(0), row.text);
         EXPECT_EQ(statement.text(0).isNull(), row.text.isNull());
+        EXPECT_EQ(QString::fromUtf8(statement.utf8(0)), row.text);
     }
     EXPECT_FALSE(statement.step());
 }
