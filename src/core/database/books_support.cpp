@@ -43,6 +43,11 @@ QString ownerFilter(const QString &alias)
     return QStringLiteral("(%1user_id = ? OR %1user_id IS NULL OR %1user_id = 'local_default_user')").arg(alias);
 }
 
+QString ownerScanFilter(const QString &alias)
+{
+    return QStringLiteral("(+%1user_id = ? OR %1user_id IS NULL OR +%1user_id = 'local_default_user')").arg(alias);
+}
+
 QString nowText()
 {
     return db::nowText();

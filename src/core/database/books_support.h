@@ -72,6 +72,10 @@ inline constexpr const char *kReturnedTag = "returned_to_supplier";
 // "(user_id = ? OR user_id IS NULL OR user_id = 'local_default_user')" for `alias`
 // ("" or "p."): the usual owner filter, taking the current user id as its one value.
 QString ownerFilter(const QString &alias = {});
+// The same rows, with the owner terms kept off the user index (a unary plus): for reads
+// over most of a table, where SQLite would otherwise merge the index over each term of
+// the OR and sort, instead of walking the index of the ORDER BY.
+QString ownerScanFilter(const QString &alias = {});
 
 // The current local time as stored ISO-8601 text (from the platform clock).
 QString nowText();

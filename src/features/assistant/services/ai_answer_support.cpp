@@ -161,8 +161,7 @@ QString aiOwnedSaleCondition(const QString &alias)
 
 QString aiOwnerScanFilter(const QString &alias)
 {
-    // A unary plus keeps a term from using an index; the rows matched stay the same.
-    return QStringLiteral("(+%1user_id = ? OR %1user_id IS NULL OR +%1user_id = 'local_default_user')").arg(alias);
+    return books::ownerScanFilter(alias);
 }
 
 QString aiOwnedSaleScanCondition(const QString &alias)
