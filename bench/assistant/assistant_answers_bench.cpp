@@ -61,6 +61,7 @@ PrakoriaPredictiveService advisor()
 
 void BM_GstAnomalyScan(benchmark::State &state)
 {
+    largeShop(); // built before the clock starts, not inside the first scan
     PrakoriaPredictiveService scanner = advisor();
     for (auto _ : state)
         benchmark::DoNotOptimize(scanner.scanGstAnomalies());

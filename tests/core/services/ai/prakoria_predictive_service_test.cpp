@@ -7,6 +7,8 @@
 #include "core/services/ai/advisor/prakoria_predictive_service.h"
 #include "support/test_support.h"
 
+#include <QtCore/QUuid>
+
 #include <nlohmann/json.hpp>
 
 namespace tarvello {
@@ -189,6 +191,38 @@ TEST_F(AdvisorTest, AnomalyScanFlagsEachRule)
     EXPECT_EQ(anomalies[2]["issues"], JsonMap::array({ "Tax amount mismatch: Recorded ₹18.00, Calculated ₹15.50." }));
     EXPECT_DOUBLE_EQ(anomalies[2]["totalAmount"].get<double>(), 118.0);
     EXPECT_EQ(anomalies[2]["date"], "2026-03-11T10:00:00.000");
+}
+
+// Figures stored as text count when the whole text is a number; lines of a bill that is not
+// scanned (another account's, cancelled) change nothing.
+TEST_F(AdvisorTest, AnomalyScanReadsStoredFiguresAndSkipsLinesOfUnscannedBills)
+{
+    books.add(SeedProduct { .id = QStringLiteral("p"), .name = QStringLiteral("Soap"), .hsn = QStringLiteral("3401") });
+    for (const char *id : { "text", "other", "void" })
+        books.add(SeedInvoice { .id = QString::fromUtf8(id),
+            .date = QStringLiteral("2026-03-10T10:00:00.000"),
+            .total = 118,
+            .status = QString::fromUtf8(std::string_view(id) == "void" ? "cancelled" : "paid"),
+            .contactId = QStringLiteral("c1"),
+            .subtotal = 100,
+            .tax = 18,
+            .userId = QString::fromUtf8(std::string_view(id) == "other" ? "owner-b" : "owner-a") });
+    const auto line = [&](const char *invoice, const char *product, QVariant quantity, QVariant price) {
+        books.database()->execute(QStringLiteral("INSERT INTO invoice_items (id, invoice_id, product_id, "
+                                                 "item_name_snapshot, quantity, unit_price, tax_rate, total) "
+                                                 "VALUES (?, ?, ?, 'x', ?, ?, 18, 0)"),
+            { QUuid::createUuid().toString(), QString::fromUtf8(invoice), QString::fromUtf8(product), quantity,
+                price });
+    };
+    line("text", "p", QStringLiteral("2"), QStringLiteral("50")); // 2 x 50 at 18 %: 18.00, as recorded
+    line("text", "p", QStringLiteral("3 pcs"), 100.0); // not a number: counts 0
+    line("other", "gone", 1, 1000.0); // another account's bill: ignored
+    line("void", "gone", 1, 1000.0); // cancelled: ignored
+
+    const JsonMap scan = advisor().scanGstAnomalies();
+    EXPECT_EQ(scan["totalScanned"], 1);
+    EXPECT_EQ(scan["cleanInvoices"], 1);
+    EXPECT_EQ(scan["anomalies"], JsonMap::array());
 }
 
 TEST_F(AdvisorTest, CashflowFollowsTheAgeBuckets)

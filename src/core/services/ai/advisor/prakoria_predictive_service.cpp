@@ -11,6 +11,7 @@
 #include "core/utils/date_text.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QMutexLocker>
 #include <QtCore/QRegularExpression>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace tarvello {
 namespace {
@@ -63,27 +67,58 @@ QString twoDecimals(double amount)
     return QString::number(amount, 'f', 2);
 }
 
-// The working pieces of one scan: the owner's posted invoices, newest first.
+// A number column as the advisor reads it: stored numbers as they are, numeric text parsed
+// whole (so "12abc" counts 0, unlike SQLite's own conversion), anything else 0.
+double advisorReal(const sqlite::Statement &row, int column)
+{
+    switch (row.columnType(column)) {
+    case sqlite::Statement::ColumnType::Integer:
+    case sqlite::Statement::ColumnType::Real: {
+        const double number = row.real(column);
+        return std::isfinite(number) ? number : 0.0;
+    }
+    case sqlite::Statement::ColumnType::Null:
+        return 0.0;
+    default:
+        return advisorReal(row.column(column));
+    }
+}
+
+// One scanned invoice (the owner's posted invoices, newest first) and what its lines add up
+// to: the expected tax and the missing-HSN issues, in the lines' stored order. Texts are
+// kept in UTF-8, the form the result map holds them in.
 struct ScannedInvoice
 {
-    QString id;
-    QVariant number;
-    QVariant customerName;
-    QVariant contactId;
-    QString date;
+    std::string id;
+    std::optional<std::string> number;
+    std::optional<std::string> customerName;
+    bool hasContact = false;
+    std::string date;
     double total = 0.0;
     double subtotal = 0.0;
     double tax = 0.0;
+    int lineCount = 0;
+    double expectedTax = 0.0;
+    std::vector<std::string> issues;
 };
 
-struct ScannedLine
+std::string utf8Text(const sqlite::Statement &row, int column)
 {
-    QString productId;
-    QVariant name;
-    double quantity = 0.0;
-    double unitPrice = 0.0;
-    double taxRate = 0.0;
-};
+    const QByteArrayView text = row.utf8(column);
+    return std::string(text.data() ? text.data() : "", size_t(text.size()));
+}
+
+std::optional<std::string> optionalUtf8Text(const sqlite::Statement &row, int column)
+{
+    if (row.columnType(column) == sqlite::Statement::ColumnType::Null)
+        return std::nullopt;
+    return utf8Text(row, column);
+}
+
+std::string twoDecimalsUtf8(double amount)
+{
+    return QByteArray::number(amount, 'f', 2).toStdString();
+}
 
 // The first match of `pattern` (ignoring case) in `text`, if any.
 QRegularExpressionMatch firstMatch(const QString &pattern, const QString &text)
@@ -155,95 +190,100 @@ JsonMap PrakoriaPredictiveService::scanGstAnomalies()
 {
     const auto db = _source.database();
     const QString owner = _source.ownerId();
-    const QString ownerOfInvoice = books::ownerFilter(QStringLiteral("i."));
-    const QString posted = postedInvoiceCondition(QStringLiteral("i."));
+    QMutexLocker hold(&db->lock()); // one connection for the three reads
 
-    // The active products of the account with their HSN codes.
-    QHash<QString, bool> hasHsn;
-    for (const sqlite::Row &row : db->select(QStringLiteral("SELECT id, hsn_code FROM products WHERE ")
-                 + books::ownerFilter() + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL)"),
-             { owner }))
-        hasHsn.insert(row.value(0).toString(), !row.value(1).toString().trimmed().isEmpty());
-
-    // Cancelled and draft bills are never filed, so they are not scanned.
-    std::vector<ScannedInvoice> invoices;
-    for (const sqlite::Row &row :
-        db->select(QStringLiteral("SELECT i.id, i.invoice_number, i.customer_name, i.contact_id, i.date, "
-                                  "i.total_amount, i.subtotal, i.tax_amount FROM invoices i WHERE ")
-                + ownerOfInvoice + QStringLiteral(" AND ") + posted + QStringLiteral(" ORDER BY i.date DESC"),
-            { owner })) {
-        ScannedInvoice invoice;
-        invoice.id = row.value(0).toString();
-        invoice.number = row.value(1);
-        invoice.customerName = row.value(2);
-        invoice.contactId = row.value(3);
-        invoice.date = row.value(4).toString();
-        invoice.total = advisorReal(row.value(5));
-        invoice.subtotal = advisorReal(row.value(6));
-        invoice.tax = advisorReal(row.value(7));
-        invoices.push_back(std::move(invoice));
+    // The active products of the account, by id (UTF-8), with whether they carry an HSN code.
+    QHash<QByteArray, bool> hasHsn;
+    {
+        sqlite::Statement products = db->prepare(QStringLiteral("SELECT id, hsn_code FROM products WHERE ")
+            + books::ownerFilter() + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL)"));
+        products.bindAll({ owner });
+        while (products.step())
+            hasHsn.insert(products.utf8(0).toByteArray(), !products.text(1).trimmed().isEmpty());
     }
 
-    // The lines of every scanned invoice in one pass, kept in their stored order.
-    QHash<QString, std::vector<ScannedLine>> linesOf;
-    linesOf.reserve(static_cast<qsizetype>(invoices.size()));
+    // Cancelled and draft bills are never filed, so they are not scanned. The owner terms
+    // stay off the user index, so SQLite walks the date index newest first without a sort.
+    std::vector<ScannedInvoice> invoices;
+    QHash<QByteArray, qsizetype> invoiceAt;
     {
-        sqlite::Statement lines = db->prepare(
-            QStringLiteral("SELECT ii.invoice_id, ii.product_id, ii.item_name_snapshot, ii.quantity, ii.unit_price, "
-                           "ii.tax_rate FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id WHERE ")
-            + ownerOfInvoice + QStringLiteral(" AND ") + posted + QStringLiteral(" ORDER BY ii.rowid"));
-        lines.bindAll({ owner });
+        sqlite::Statement rows
+            = db->prepare(QStringLiteral("SELECT i.id, i.invoice_number, i.customer_name, i.contact_id, i.date, "
+                                         "i.total_amount, i.subtotal, i.tax_amount FROM invoices i WHERE ")
+                + books::ownerScanFilter(QStringLiteral("i.")) + QStringLiteral(" AND ")
+                + postedInvoiceCondition(QStringLiteral("i.")) + QStringLiteral(" ORDER BY i.date DESC"));
+        rows.bindAll({ owner });
+        while (rows.step()) {
+            ScannedInvoice invoice;
+            invoice.id = utf8Text(rows, 0);
+            invoice.number = optionalUtf8Text(rows, 1);
+            invoice.customerName = optionalUtf8Text(rows, 2);
+            invoice.hasContact = !rows.utf8(3).isEmpty();
+            invoice.date = utf8Text(rows, 4);
+            invoice.total = advisorReal(rows, 5);
+            invoice.subtotal = advisorReal(rows, 6);
+            invoice.tax = advisorReal(rows, 7);
+            invoiceAt.insert(QByteArray(invoice.id.data(), qsizetype(invoice.id.size())), qsizetype(invoices.size()));
+            invoices.push_back(std::move(invoice));
+        }
+    }
+
+    // Every line in its stored order; lines of invoices not scanned are passed over. Ids are
+    // looked up in place, so a line costs no allocation unless it reports a missing code.
+    {
+        sqlite::Statement lines = db->prepare(QStringLiteral(
+            "SELECT invoice_id, product_id, item_name_snapshot, quantity, unit_price, tax_rate FROM invoice_items "
+            "ORDER BY rowid"));
         while (lines.step()) {
-            ScannedLine line;
-            line.productId = lines.column(1).toString();
-            line.name = lines.column(2);
-            line.quantity = advisorReal(lines.column(3));
-            line.unitPrice = advisorReal(lines.column(4));
-            line.taxRate = advisorReal(lines.column(5));
-            linesOf[lines.column(0).toString()].push_back(std::move(line));
+            const QByteArrayView invoiceId = lines.utf8(0);
+            const auto at = invoiceAt.constFind(QByteArray::fromRawData(invoiceId.data(), invoiceId.size()));
+            if (at == invoiceAt.cend())
+                continue;
+            ScannedInvoice &invoice = invoices[size_t(at.value())];
+            const QByteArrayView productId = lines.utf8(1);
+            const auto product = hasHsn.constFind(QByteArray::fromRawData(productId.data(), productId.size()));
+            if (product == hasHsn.cend() || !product.value()) {
+                const QByteArrayView name = lines.columnType(2) == sqlite::Statement::ColumnType::Null
+                    ? QByteArrayView("Item")
+                    : lines.utf8(2);
+                constexpr std::string_view head = "Product \"";
+                constexpr std::string_view tail = "\" has missing HSN code.";
+                std::string &issue = invoice.issues.emplace_back();
+                issue.reserve(head.size() + size_t(name.size()) + tail.size());
+                issue.append(head).append(name.data() ? name.data() : "", size_t(name.size())).append(tail);
+            }
+            invoice.expectedTax += advisorReal(lines, 3) * advisorReal(lines, 4) * advisorReal(lines, 5) / 100.0;
+            ++invoice.lineCount;
         }
     }
 
     JsonMap anomalies = JsonMap::array();
     qint64 clean = 0;
-    for (const ScannedInvoice &invoice : invoices) {
-        QStringList issues;
-        const auto found = linesOf.constFind(invoice.id);
-        const std::vector<ScannedLine> noLines;
-        const std::vector<ScannedLine> &lines = found == linesOf.cend() ? noLines : found.value();
-        double expected = 0.0;
-        for (const ScannedLine &line : lines) {
-            const auto product = hasHsn.constFind(line.productId);
-            if (product == hasHsn.cend() || !product.value())
-                issues << QStringLiteral("Product \"")
-                        + (line.name.isNull() ? QStringLiteral("Item") : line.name.toString())
-                        + QStringLiteral("\" has missing HSN code.");
-            expected += line.quantity * line.unitPrice * line.taxRate / 100.0;
-        }
+    for (ScannedInvoice &invoice : invoices) {
+        std::vector<std::string> &issues = invoice.issues;
         // Compared in whole paise, so a difference of exactly 2 rupees is not a mismatch.
-        if (!lines.empty() && std::llabs(paiseOf(invoice.tax) - paiseOf(expected)) > 200)
-            issues << QStringLiteral("Tax amount mismatch: Recorded ₹") + twoDecimals(invoice.tax)
-                    + QStringLiteral(", Calculated ₹") + twoDecimals(expected) + QStringLiteral(".");
-        if (invoice.total >= 50000.0 && invoice.contactId.toString().isEmpty())
-            issues << QStringLiteral("High value bill (₹") + QString::number(invoice.total, 'f', 0)
-                    + QStringLiteral(") billed without registered party or GSTIN.");
+        if (invoice.lineCount > 0 && std::llabs(paiseOf(invoice.tax) - paiseOf(invoice.expectedTax)) > 200)
+            issues.push_back("Tax amount mismatch: Recorded ₹" + twoDecimalsUtf8(invoice.tax) + ", Calculated ₹"
+                + twoDecimalsUtf8(invoice.expectedTax) + ".");
+        if (invoice.total >= 50000.0 && !invoice.hasContact)
+            issues.push_back("High value bill (₹" + QByteArray::number(invoice.total, 'f', 0).toStdString()
+                + ") billed without registered party or GSTIN.");
         if (invoice.tax == 0.0 && invoice.subtotal > 1000.0)
-            issues << QStringLiteral("Zero tax recorded on invoice > ₹1,000 (Verify if items are GST-exempt).");
-        if (issues.isEmpty()) {
+            issues.emplace_back("Zero tax recorded on invoice > ₹1,000 (Verify if items are GST-exempt).");
+        if (issues.empty()) {
             ++clean;
             continue;
         }
         JsonMap anomaly = JsonMap::object();
-        anomaly["invoiceId"] = toJson(invoice.id);
-        anomaly["invoiceNumber"]
-            = toJson(invoice.number.isNull() ? QStringLiteral("Invoice") : invoice.number.toString());
-        anomaly["customerName"] = toJson(
-            invoice.customerName.isNull() ? QStringLiteral("Walk-in Customer") : invoice.customerName.toString());
+        anomaly["invoiceId"] = std::move(invoice.id);
+        anomaly["invoiceNumber"] = std::move(invoice.number).value_or("Invoice");
+        anomaly["customerName"] = std::move(invoice.customerName).value_or("Walk-in Customer");
         anomaly["totalAmount"] = invoice.total;
-        anomaly["date"] = toJson(invoice.date);
+        anomaly["date"] = std::move(invoice.date);
         JsonMap texts = JsonMap::array();
-        for (const QString &issue : std::as_const(issues))
-            texts.push_back(toJson(issue));
+        texts.get_ref<JsonMap::array_t &>().reserve(issues.size());
+        for (std::string &issue : issues)
+            texts.push_back(std::move(issue));
         anomaly["issues"] = std::move(texts);
         anomalies.push_back(std::move(anomaly));
     }
