@@ -31,6 +31,29 @@ public:
     {
         return db().getPurchasePayments(supplierId, supplierName);
     }
+    double recordInvoicePayment(const QString &invoiceId, const std::optional<QString> &note,
+        const QString &paymentMethod, double amount) override
+    {
+        return db().recordInvoicePayment(invoiceId, note, paymentMethod, amount);
+    }
+    void recordPurchasePayment(const std::optional<QString> &note, const QString &paymentMethod,
+        const QString &purchaseId, const std::optional<QString> &reference, double amount) override
+    {
+        db().recordPurchasePayment(note, paymentMethod, purchaseId, reference, amount);
+    }
+    void updatePurchasePaymentStatus(const std::optional<QString> &notes, const QString &paymentMethod,
+        const QString &purchaseId, double paidAmount) override
+    {
+        db().updatePurchasePaymentStatus(notes, paymentMethod, purchaseId, paidAmount);
+    }
+    void insertPurchaseWithItems(
+        const JsonMap &purchase, const std::vector<JsonMap> &items, const std::optional<JsonMap> &newSupplier) override
+    {
+        DatabaseHelper::PurchaseExtras extras;
+        extras.newSupplier = newSupplier;
+        db().insertPurchaseWithItems(purchase, items, extras);
+    }
+    std::vector<JsonMap> getProducts() override { return db().getProducts(); }
     std::vector<JsonMap> getDoctors() override { return db().getDoctors(); }
     void insertDoctor(const JsonMap &doctor) override { db().insertDoctor(doctor); }
     void deleteDoctor(const QString &doctorId) override { db().deleteDoctor(doctorId); }

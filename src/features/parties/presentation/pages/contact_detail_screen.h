@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class QDialog;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -23,6 +24,7 @@ namespace tarvello {
 
 class AppBackButton;
 class InvoiceBloc;
+class LedgerMoneyDialog;
 class PartiesRepository;
 
 class ContactDetailScreen final : public QWidget
@@ -74,8 +76,19 @@ public:
     // Sends the WhatsApp payment reminder.
     void sendReminder();
 
+    // The money dialogs. Each opens over the ledger and, once its write was taken, the
+    // ledger refreshes and shows the dialog's green note.
+    void showReceivePaymentDialog(const Invoice &invoice);
+    void showPaySupplierDialog(const JsonMap &bill);
+    void showAdjustPurchasePaymentDialog(const JsonMap &bill);
+    // Reads the catalogue first; opens nothing when the ledger has closed by then.
+    void showRecordPurchaseDialog();
+    // "Pay Supplier": the first bill with something due, else the first bill.
+    void paySupplier();
+
 Q_SIGNALS:
     void extraDataLoaded();
+    void dialogOpened(QDialog *dialog);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -91,6 +104,7 @@ private:
     QWidget *paymentRow(const JsonMap &payment, QWidget *parent);
     QDateTime now() const;
     void leave();
+    void openDialog(LedgerMoneyDialog *dialog);
 
     Deps _deps;
     const Contact _party;
@@ -108,6 +122,7 @@ private:
     QLabel *_paidValue = nullptr;
     QLabel *_balanceValue = nullptr;
     QPushButton *_reminder = nullptr;
+    QPushButton *_paySupplier = nullptr;
     QList<QPushButton *> _segments;
     QWidget *_list = nullptr;
     QVBoxLayout *_listLayout = nullptr;
