@@ -131,6 +131,17 @@ public:
         savedBills.push_back(JsonMap { { "purchase", purchase }, { "items", items },
             { "new_supplier", newSupplier ? *newSupplier : JsonMap(nullptr) } });
     }
+    void recordOnAccountPayment(const QString &contactId, double amount, const QString &paymentMethod,
+        const std::optional<QString> &reference, const std::optional<QString> &note) override
+    {
+        QMutexLocker lock(&mutex);
+        if (!failWrite.isEmpty())
+            throw DatabaseException(failWrite);
+        onAccount.push_back(JsonMap { { "contact_id", contactId.toStdString() }, { "amount", amount },
+            { "payment_method", paymentMethod.toStdString() },
+            { "reference", reference ? JsonMap(reference->toStdString()) : JsonMap(nullptr) },
+            { "note", note ? JsonMap(note->toStdString()) : JsonMap(nullptr) } });
+    }
     std::vector<JsonMap> getProducts() override
     {
         QMutexLocker lock(&mutex);
@@ -174,6 +185,7 @@ public:
     std::vector<JsonMap> supplierPayments;
     std::vector<JsonMap> paymentEdits;
     std::vector<JsonMap> savedBills;
+    std::vector<JsonMap> onAccount;
     QStringList itemReads;
     std::atomic<int> contactReads { 0 };
     std::atomic<int> purchaseReads { 0 };

@@ -135,6 +135,13 @@ double adjustDue(double total, double paid)
     return std::clamp(total - paid, 0.0, std::max(0.0, total));
 }
 
+double openingDue(bool vendor, const QString &side, double opening)
+{
+    const QString word = side.trimmed().toLower();
+    const bool raises = word.isEmpty() || (vendor ? word == QLatin1String("cr") : word != QLatin1String("cr"));
+    return raises && opening > 0 ? opening : 0.0;
+}
+
 QString stockInReferenceLabel(const QString &mode)
 {
     if (mode == QLatin1String("UPI"))

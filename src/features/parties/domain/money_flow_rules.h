@@ -69,6 +69,11 @@ QString adjustMessage(const QString &billLabel);
 // Due of the edit dialog's summary: total less the typed paid, held between 0 and the total.
 double adjustDue(double total, double paid);
 
+// What is still due of a party's opening amount: the amount when it sits on the side that
+// raises the due ("dr" for a customer, "cr" for a supplier; an empty side is that one),
+// else nothing.
+double openingDue(bool vendor, const QString &side, double opening);
+
 // ---------------------------------------------------------------------------------
 // Stock-in bills: the ledger's quick bill and the purchase bill entry
 // ---------------------------------------------------------------------------------

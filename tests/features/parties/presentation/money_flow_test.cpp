@@ -248,3 +248,40 @@ TEST_F(MoneyFlowTest, ARefusedBillLeavesNoSupplierAndARetryNoDuplicate)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM contacts WHERE name = 'Navkar Distributors'").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM purchases").toInt(), 2);
 }
+
+TEST_F(MoneyFlowTest, AnOnAccountPaymentBringsTheOpeningDueToZeroInTheDirectory)
+{
+    JsonMap customer = contactRow("c1", "Kavita Sharma");
+    customer["opening_reridar"] = 1500.40;
+    helper().insertContact(customer);
+    JsonMap vendor = contactRow("v1", "Navkar Distributors", "vendor");
+    vendor["opening_reridar"] = 800.0;
+    vendor["opening_reridar_type"] = "cr";
+    helper().insertContact(vendor);
+    std::shared_ptr<PartiesRepository> books = databasePartiesRepository();
+    const auto dueOf = [&](const char *id) {
+        for (const JsonMap &row : books->getContacts()) {
+            if (readString(row, "id") == QLatin1String(id))
+                return readDouble(row, "pending_due");
+        }
+        return -1.0;
+    };
+    EXPECT_DOUBLE_EQ(dueOf("c1"), 1500.40);
+    EXPECT_THROW(
+        books->recordOnAccountPayment(q("c1"), 1500.42, q("Cash"), std::nullopt, std::nullopt), DatabaseException);
+    EXPECT_DOUBLE_EQ(dueOf("c1"), 1500.40);
+    const qint64 changesBefore = DatabaseHelper::mutationNotifier().value();
+    books->recordOnAccountPayment(q("c1"), 1500.40, q("Cash"), std::nullopt, q("old khata"));
+    EXPECT_GT(DatabaseHelper::mutationNotifier().value(), changesBefore);
+    EXPECT_DOUBLE_EQ(dueOf("c1"), 0);
+    const std::vector<JsonMap> received = books->getInvoicePayments(q("c1"), q("Kavita Sharma"));
+    ASSERT_EQ(received.size(), 1U);
+    EXPECT_DOUBLE_EQ(readDouble(received[0], "amount"), 1500.40);
+    EXPECT_TRUE(readString(received[0], "note").contains(QLatin1String("old khata")));
+
+    books->recordOnAccountPayment(q("v1"), 300, q("UPI"), q("UTR 99"), std::nullopt);
+    EXPECT_DOUBLE_EQ(dueOf("v1"), 500);
+    const std::vector<JsonMap> paid = books->getPurchasePayments(q("v1"), q("Navkar Distributors"));
+    ASSERT_EQ(paid.size(), 1U);
+    EXPECT_EQ(readString(paid[0], "reference_number"), q("UTR 99"));
+}

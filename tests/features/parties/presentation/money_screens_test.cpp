@@ -410,3 +410,35 @@ TEST_F(MoneyScreensTest, TheExpenseEntryRefusesNaNReadsGroupedAmountsAndWaitsFor
     EXPECT_EQ(screen->selectedDate(), QDateTime(QDate(2026, 3, 5), QTime(0, 0)));
     EXPECT_EQ(child<QLineEdit>(screen, "dateLineEdit")->text(), q("2026-03-05"));
 }
+
+TEST_F(MoneyScreensTest, AnOpeningOnlyDueIsPaidOnAccount)
+{
+    Contact vendor = Contact::fromMap(contactRow("v1", "Deccan Pharma", "vendor"));
+    vendor.openingReridar = 500;
+    vendor.openingReridarType = QStringLiteral("cr");
+    // A settled bill does not stand in for the opening amount.
+    books->purchases = { vendorBill("b1", "B-1", 300, 300, 0) };
+    ContactDetailScreen *screen = ledgerFor(vendor);
+    show(screen);
+    QTRY_VERIFY(!screen->isLoading());
+    EXPECT_DOUBLE_EQ(screen->totals().balance, 500);
+    press(child<QPushButton>(screen, "paySupplierButton"));
+    auto *dialog = openedDialog<OnAccountPaymentDialog>();
+    ASSERT_NE(dialog, nullptr);
+    auto *amount = child<QLineEdit>(dialog, "amountLineEdit");
+    EXPECT_EQ(amount->text(), q("500"));
+    saveScreenshot(dialog, QStringLiteral("parties_on_account"));
+    typeInto(amount, q("500.02"));
+    QTest::keyClick(amount, Qt::Key_Return);
+    QTRY_COMPARE(dialog->errorText(), q("Payment cannot exceed the pending due of ₹500."));
+    typeInto(amount, q("500"));
+    QTest::keyClick(amount, Qt::Key_Return);
+    QTRY_VERIFY(!modal<OnAccountPaymentDialog>());
+    ASSERT_EQ(books->onAccount.size(), 1U);
+    EXPECT_EQ(readString(books->onAccount[0], "contact_id"), q("v1"));
+    EXPECT_DOUBLE_EQ(readDouble(books->onAccount[0], "amount"), 500);
+    EXPECT_EQ(readString(books->onAccount[0], "payment_method"), q("UPI"));
+    QTRY_VERIFY(!screen->isLoading());
+    EXPECT_DOUBLE_EQ(screen->totals().balance, 0);
+    EXPECT_EQ(messages, QStringList { q("Payment of ₹500 recorded via UPI! Due deducted.") });
+}

@@ -59,6 +59,12 @@ public:
     virtual void insertPurchaseWithItems(
         const JsonMap &purchase, const std::vector<JsonMap> &items, const std::optional<JsonMap> &newSupplier)
         = 0;
+    // A payment towards a party's opening amount, with no invoice or bill behind it: the
+    // opening amount is lowered by the payment and a payment row (no invoice or bill) is
+    // kept in the party's history. Refuses more than the opening amount still due.
+    virtual void recordOnAccountPayment(const QString &contactId, double amount, const QString &paymentMethod,
+        const std::optional<QString> &reference, const std::optional<QString> &note)
+        = 0;
     // The catalogue's product rows (expiring items first, then by name).
     virtual std::vector<JsonMap> getProducts() = 0;
 

@@ -361,6 +361,74 @@ void PaySupplierDialog::save()
 }
 
 // ---------------------------------------------------------------------------------
+// OnAccountPaymentDialog
+// ---------------------------------------------------------------------------------
+
+OnAccountPaymentDialog::OnAccountPaymentDialog(
+    QWidget *parent, std::shared_ptr<PartiesRepository> books, Contact party, double due)
+    : LedgerMoneyDialog(parent, std::move(books),
+        party.type == ContactType::vendor ? QStringLiteral("💸 Pay Opening Due (On Account)")
+                                          : QStringLiteral("💳 Receive Opening Due (On Account)"),
+        QStringLiteral("✓ Save Payment"), palette::state::kSuccessButton)
+    , _party(std::move(party))
+    , _due(due)
+    , _mode(_party.type == ContactType::vendor ? QStringLiteral("UPI") : QStringLiteral("Cash"))
+{
+    setObjectName(QStringLiteral("onAccountPaymentDialog"));
+    const bool vendor = _party.type == ContactType::vendor;
+    QFrame *summary = summaryBox(this, QStringLiteral("onAccountSummaryBox"), palette::accent::kBlue);
+    auto *row = new QHBoxLayout;
+    row->addWidget(dialogText(_party.name, summary));
+    row->addStretch();
+    row->addWidget(
+        dialogText(QStringLiteral("Opening Due: ") + ledger::money(_due), summary, QStringLiteral("openingDueLabel")));
+    qobject_cast<QVBoxLayout *>(summary->layout())->addLayout(row);
+    body()->addWidget(summary);
+    body()->addWidget(
+        dialogCaption(QStringLiteral("No bill carries this due; the payment lowers the opening amount."), this));
+    body()->addWidget(
+        dialogText(vendor ? QStringLiteral("Payment Amount (₹)") : QStringLiteral("Amount Received Now (₹)"), this));
+    auto *amountRow = new QHBoxLayout;
+    amountRow->addWidget(dialogText(QStringLiteral("₹ "), this));
+    _amount = amountField(QStringLiteral("amountLineEdit"));
+    _amount->setText(money_flow::exactText(_due));
+    amountRow->addWidget(_amount, 1);
+    body()->addLayout(amountRow);
+    body()->addWidget(dialogText(QStringLiteral("Payment Mode"), this));
+    body()->addWidget(modeChips(vendor ? money_flow::kPayModes : money_flow::kReceiptModes, _mode,
+        [this](const QString &mode) { _mode = mode; }));
+    body()->addWidget(dialogText(QStringLiteral("Note / Reference (Optional)"), this));
+    _reference = new QLineEdit(this);
+    _reference->setObjectName(QStringLiteral("referenceLineEdit"));
+    body()->addWidget(_reference);
+    _amount->setFocus();
+    _amount->selectAll();
+}
+
+void OnAccountPaymentDialog::save()
+{
+    const double amount = money_flow::amountOrZero(_amount->text());
+    if (!(amount > 0))
+        return;
+    const QString refusal = money_flow::overDueRefusal(amount, _due);
+    if (!refusal.isEmpty()) {
+        showError(refusal);
+        return;
+    }
+    const bool vendor = _party.type == ContactType::vendor;
+    // A customer's receipt keeps its text as a note, as the invoice receipts do.
+    const money_flow::ReferenceSplit split
+        = money_flow::splitReference(vendor ? _mode : QStringLiteral("Cash"), _reference->text());
+    const QString contactId = _party.id;
+    const QString mode = _mode;
+    _applied = std::min(amount, _due);
+    runWrite([contactId, mode, split, amount, vendor](PartiesRepository &books) -> QString {
+        books.recordOnAccountPayment(contactId, amount, mode, split.reference, split.note);
+        return vendor ? money_flow::payMessage(amount, mode) : money_flow::receiptMessage(amount, 0, mode);
+    });
+}
+
+// ---------------------------------------------------------------------------------
 // AdjustPurchasePaymentDialog
 // ---------------------------------------------------------------------------------
 

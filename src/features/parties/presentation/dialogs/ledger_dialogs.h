@@ -108,6 +108,29 @@ private:
     QLineEdit *_reference = nullptr;
 };
 
+// A payment towards the party's opening amount when no invoice or bill carries the due:
+// received from a customer or paid to a supplier "on account".
+class OnAccountPaymentDialog final : public LedgerMoneyDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OnAccountPaymentDialog)
+
+public:
+    OnAccountPaymentDialog(QWidget *parent, std::shared_ptr<PartiesRepository> books, Contact party, double due);
+    double due() const { return _due; }
+    // What the books applied, once accepted.
+    double applied() const { return _applied; }
+    void save() override;
+
+private:
+    Contact _party;
+    double _due = 0;
+    double _applied = 0;
+    QString _mode;
+    QLineEdit *_amount = nullptr;
+    QLineEdit *_reference = nullptr;
+};
+
 // "Edit Bill Payment / Udhar": rewrites what was paid on a bill, with no history row.
 class AdjustPurchasePaymentDialog final : public LedgerMoneyDialog
 {

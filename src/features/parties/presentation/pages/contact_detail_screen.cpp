@@ -9,6 +9,7 @@
 #include "core/utils/date_text.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/inventory/presentation/bloc/run_then.h"
+#include "features/parties/domain/money_flow_rules.h"
 #include "features/parties/presentation/bloc/parties_repository.h"
 #include "features/parties/presentation/dialogs/ledger_dialogs.h"
 #include "features/parties/presentation/widgets/parties_style.h"
@@ -194,6 +195,10 @@ ContactDetailScreen::ContactDetailScreen(Deps deps, Contact party, QWidget *pare
             content, QStringLiteral("whatsAppReminderButton"));
         connect(_reminder, &QPushButton::clicked, this, &ContactDetailScreen::sendReminder);
         actionRow->addWidget(_reminder);
+        _onAccount = parties_style::filledButton(
+            QString(), palette::accent::kBlue, content, QStringLiteral("receiveOpeningDueButton"));
+        connect(_onAccount, &QPushButton::clicked, this, &ContactDetailScreen::showOnAccountPaymentDialog);
+        actionRow->addWidget(_onAccount);
     }
     actionRow->addStretch();
     column->addLayout(actionRow);
@@ -419,10 +424,37 @@ void ContactDetailScreen::showAdjustPurchasePaymentDialog(const JsonMap &bill)
     openDialog(new AdjustPurchasePaymentDialog(this, _deps.books, bill));
 }
 
+double ContactDetailScreen::openingDue() const
+{
+    return money_flow::openingDue(isVendor(), _party.openingReridarType, _party.openingReridar);
+}
+
 void ContactDetailScreen::paySupplier()
 {
-    if (const std::optional<std::size_t> target = ledger::payTarget(_bills))
+    const std::optional<std::size_t> target = ledger::payTarget(_bills);
+    if (target && ledger::billRemaining(_bills[*target]) > 0.01) {
         showPaySupplierDialog(_bills[*target]);
+        return;
+    }
+    // A due that comes only from the opening amount is paid on account: a settled bill
+    // would refuse every amount.
+    if (openingDue() > 0.01) {
+        showOnAccountPaymentDialog();
+        return;
+    }
+    if (target)
+        showPaySupplierDialog(_bills[*target]);
+}
+
+void ContactDetailScreen::showOnAccountPaymentDialog()
+{
+    const double due = openingDue();
+    if (!(due > 0.01))
+        return;
+    auto *dialog = new OnAccountPaymentDialog(this, _deps.books, _party, due);
+    connect(dialog, &QDialog::accepted, this,
+        [this, dialog] { _party.openingReridar = std::max(0.0, _party.openingReridar - dialog->applied()); });
+    openDialog(dialog);
 }
 
 void ContactDetailScreen::showRecordPurchaseDialog()
@@ -468,6 +500,14 @@ void ContactDetailScreen::render()
                                      .arg(palette::font::kTitle));
     if (_reminder)
         _reminder->setVisible(t.balance > 0);
+    if (_onAccount) {
+        const double opening = openingDue();
+        bool pendingInvoice = false;
+        for (const Invoice &invoice : invoices)
+            pendingInvoice = pendingInvoice || ledger::invoiceIsPending(invoice);
+        _onAccount->setVisible(invoicesLoaded && opening > 0.01 && !pendingInvoice);
+        _onAccount->setText(QStringLiteral("💰 Receive Opening Due (") + ledger::money(opening) + QLatin1Char(')'));
+    }
     if (_paySupplier) {
         _paySupplier->setVisible(t.balance > 0);
         _paySupplier->setText(QStringLiteral("💸 Pay Supplier (") + ledger::money(t.balance) + QLatin1Char(')'));

@@ -83,8 +83,13 @@ public:
     void showAdjustPurchasePaymentDialog(const JsonMap &bill);
     // Reads the catalogue first; opens nothing when the ledger has closed by then.
     void showRecordPurchaseDialog();
-    // "Pay Supplier": the first bill with something due, else the first bill.
+    // "Pay Supplier": the first bill with something due; with none, the opening amount
+    // on account when it is due, else the first bill.
     void paySupplier();
+    // A payment towards the opening amount when no invoice or bill carries the due.
+    void showOnAccountPaymentDialog();
+    // What is still due of the party's opening amount.
+    double openingDue() const;
 
 Q_SIGNALS:
     void extraDataLoaded();
@@ -107,7 +112,7 @@ private:
     void openDialog(LedgerMoneyDialog *dialog);
 
     Deps _deps;
-    const Contact _party;
+    Contact _party; // as opened; only an on-account payment lowers its opening amount
     std::vector<JsonMap> _payments;
     std::vector<JsonMap> _bills;
     QSet<QString> _expanded;
@@ -123,6 +128,7 @@ private:
     QLabel *_balanceValue = nullptr;
     QPushButton *_reminder = nullptr;
     QPushButton *_paySupplier = nullptr;
+    QPushButton *_onAccount = nullptr;
     QList<QPushButton *> _segments;
     QWidget *_list = nullptr;
     QVBoxLayout *_listLayout = nullptr;
