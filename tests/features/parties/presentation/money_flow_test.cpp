@@ -156,6 +156,8 @@ TEST_F(MoneyFlowTest, RecordsABillOfThreeLinesWithANewSupplierThenPaysItFromTheL
     EXPECT_DOUBLE_EQ(entry->totals().tax, 100);
     EXPECT_EQ(child<QLabel>(entry, "grandTotalLabel")->text(), q("₹880.00"));
     EXPECT_EQ(child<QLineEdit>(entry, "paidLineEdit")->text(), q("880.00"));
+    QTRY_VERIFY(entry->findChild<QWidget *>(QStringLiteral("purchaseLineRow"))
+        && entry->findChild<QWidget *>(QStringLiteral("purchaseLineRow"))->isVisible());
     saveScreenshot(entry, QStringLiteral("parties_add_purchase"));
 
     // An empty paid field is refused, not taken as fully paid.

@@ -281,6 +281,8 @@ TEST_F(MoneyScreensTest, TheLedgerStockInKeepsTheExactCostAndRefusesANegativeOne
     press(child<QPushButton>(dialog, "addLineButton"));
     ASSERT_EQ(dialog->lines().size(), 2);
     EXPECT_DOUBLE_EQ(dialog->billTotal(), 227.5);
+    QTRY_VERIFY(dialog->findChild<QWidget *>(QStringLiteral("purchaseLineRow"))
+        && dialog->findChild<QWidget *>(QStringLiteral("purchaseLineRow"))->isVisible());
     saveScreenshot(dialog, QStringLiteral("parties_stock_in"));
 
     // Choosing a paying mode while nothing is paid fills the whole bill, to the paisa.
@@ -319,6 +321,9 @@ TEST_F(MoneyScreensTest, ThePurchaseListFiguresIgnoreTheSearchAndPayingKeepsHist
     QTRY_VERIFY(!screen->isLoading());
     EXPECT_EQ(child<QLabel>(screen, "totalPurchasesValueLabel")->text(), q("₹1,500.00"));
     EXPECT_EQ(child<QLabel>(screen, "pendingPayablesValueLabel")->text(), q("₹600.00"));
+    // The cards show once the event loop has run.
+    QTRY_VERIFY(screen->findChild<QFrame *>(QStringLiteral("billCard"))
+        && screen->findChild<QFrame *>(QStringLiteral("billCard"))->isVisible());
     saveScreenshot(screen, QStringLiteral("parties_purchases_list"));
     auto *search = child<QLineEdit>(screen, "searchLineEdit");
     search->setFocus();
