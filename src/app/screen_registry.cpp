@@ -29,10 +29,14 @@
 #include "features/inventory/presentation/pages/product_list_screen.h"
 #include "features/inventory/presentation/pages/supplier_return_lookup_screen.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
+#include "features/parties/presentation/bloc/expense_bloc.h"
 #include "features/parties/presentation/bloc/finance_bloc.h"
 #include "features/parties/presentation/pages/add_contact_screen.h"
+#include "features/parties/presentation/pages/add_expense_screen.h"
+#include "features/parties/presentation/pages/add_purchase_screen.h"
 #include "features/parties/presentation/pages/contact_detail_screen.h"
 #include "features/parties/presentation/pages/contact_list_screen.h"
+#include "features/parties/presentation/pages/purchases_list_screen.h"
 #include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
 #include "features/reports/presentation/export_docx_dialog.h"
 #include "features/reports/presentation/reports_screen.h"
@@ -317,6 +321,50 @@ void registerPartyScreens()
             *page = screen;
             return screen;
         });
+    RouterService::registerScreen(QStringLiteral("PurchasesListScreen"), [](const ScreenRequest &, const RouteMatch &) {
+        PurchasesListScreen::Deps deps;
+        deps.books = databasePartiesRepository();
+        deps.settings = settings();
+        deps.push = [](const QString &location, std::function<void()> onClosed) {
+            pushWithClose(location, {}, std::move(onClosed));
+        };
+        auto page = std::make_shared<QPointer<QWidget>>();
+        deps.showMessage = [page](const QString &text, bool isError) { showOver(page, text, isError); };
+        auto *screen = new PurchasesListScreen(std::move(deps));
+        *page = screen;
+        return screen;
+    });
+    RouterService::registerScreen(
+        QStringLiteral("AddPurchaseScreen"), [](const ScreenRequest &request, const RouteMatch &) {
+            AddPurchaseScreen::Deps deps;
+            deps.books = databasePartiesRepository();
+            deps.products = products();
+            deps.contacts = sharedHolder<ContactBloc>();
+            deps.settings = settings();
+            deps.canPop = routerCanPop;
+            deps.pop = popLater;
+            deps.go = go;
+            auto page = std::make_shared<QPointer<QWidget>>();
+            deps.showMessage = [page](const QString &text, bool isError) { showOver(page, text, isError); };
+            std::optional<Contact> supplier;
+            const QVariant extra = request.args.value(QStringLiteral("supplier"));
+            if (extra.metaType() == QMetaType::fromType<Contact>())
+                supplier = extra.value<Contact>();
+            auto *screen = new AddPurchaseScreen(std::move(deps), supplier);
+            *page = screen;
+            return screen;
+        });
+    RouterService::registerScreen(QStringLiteral("AddExpenseScreen"), [](const ScreenRequest &, const RouteMatch &) {
+        AddExpenseScreen::Deps deps;
+        RouterService *router = RouterService::router();
+        auto *app = router ? qobject_cast<TarvelloApp *>(router->parent()) : nullptr;
+        deps.expenses = app ? expenseStore(*app) : nullptr;
+        deps.settings = settings();
+        deps.canPop = routerCanPop;
+        deps.pop = popLater;
+        deps.go = go;
+        return new AddExpenseScreen(std::move(deps));
+    });
 }
 
 QWidget *buildDashboardScreen()

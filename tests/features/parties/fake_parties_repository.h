@@ -90,6 +90,63 @@ public:
         QMutexLocker lock(&mutex);
         return purchasePayments;
     }
+    double recordInvoicePayment(const QString &invoiceId, const std::optional<QString> &note,
+        const QString &paymentMethod, double amount) override
+    {
+        QMutexLocker lock(&mutex);
+        if (!failWrite.isEmpty())
+            throw DatabaseException(failWrite);
+        receipts.push_back(JsonMap { { "invoice_id", invoiceId.toStdString() },
+            { "note", note ? JsonMap(note->toStdString()) : JsonMap(nullptr) },
+            { "payment_method", paymentMethod.toStdString() }, { "amount", amount } });
+        return receiptChange;
+    }
+    void recordPurchasePayment(const std::optional<QString> &note, const QString &paymentMethod,
+        const QString &purchaseId, const std::optional<QString> &reference, double amount) override
+    {
+        QMutexLocker lock(&mutex);
+        if (!failWrite.isEmpty())
+            throw DatabaseException(failWrite);
+        supplierPayments.push_back(JsonMap { { "purchase_id", purchaseId.toStdString() },
+            { "note", note ? JsonMap(note->toStdString()) : JsonMap(nullptr) },
+            { "reference", reference ? JsonMap(reference->toStdString()) : JsonMap(nullptr) },
+            { "payment_method", paymentMethod.toStdString() }, { "amount", amount } });
+    }
+    void updatePurchasePaymentStatus(const std::optional<QString> &notes, const QString &paymentMethod,
+        const QString &purchaseId, double paidAmount) override
+    {
+        QMutexLocker lock(&mutex);
+        if (!failWrite.isEmpty())
+            throw DatabaseException(failWrite);
+        paymentEdits.push_back(JsonMap { { "purchase_id", purchaseId.toStdString() },
+            { "notes", notes ? JsonMap(notes->toStdString()) : JsonMap(nullptr) },
+            { "payment_method", paymentMethod.toStdString() }, { "paid_amount", paidAmount } });
+    }
+    void insertPurchaseWithItems(
+        const JsonMap &purchase, const std::vector<JsonMap> &items, const std::optional<JsonMap> &newSupplier) override
+    {
+        QMutexLocker lock(&mutex);
+        if (!failWrite.isEmpty())
+            throw DatabaseException(failWrite);
+        savedBills.push_back(JsonMap { { "purchase", purchase }, { "items", items },
+            { "new_supplier", newSupplier ? *newSupplier : JsonMap(nullptr) } });
+    }
+    void recordOnAccountPayment(const QString &contactId, double amount, const QString &paymentMethod,
+        const std::optional<QString> &reference, const std::optional<QString> &note) override
+    {
+        QMutexLocker lock(&mutex);
+        if (!failWrite.isEmpty())
+            throw DatabaseException(failWrite);
+        onAccount.push_back(JsonMap { { "contact_id", contactId.toStdString() }, { "amount", amount },
+            { "payment_method", paymentMethod.toStdString() },
+            { "reference", reference ? JsonMap(reference->toStdString()) : JsonMap(nullptr) },
+            { "note", note ? JsonMap(note->toStdString()) : JsonMap(nullptr) } });
+    }
+    std::vector<JsonMap> getProducts() override
+    {
+        QMutexLocker lock(&mutex);
+        return products;
+    }
     std::vector<JsonMap> getDoctors() override
     {
         QMutexLocker lock(&mutex);
@@ -121,6 +178,14 @@ public:
     QHash<QString, std::vector<JsonMap>> purchaseItems;
     std::vector<JsonMap> purchasePayments;
     std::vector<JsonMap> doctors;
+    std::vector<JsonMap> products;
+    QString failWrite; // every money write throws a DatabaseException with this message when set
+    double receiptChange = 0;
+    std::vector<JsonMap> receipts;
+    std::vector<JsonMap> supplierPayments;
+    std::vector<JsonMap> paymentEdits;
+    std::vector<JsonMap> savedBills;
+    std::vector<JsonMap> onAccount;
     QStringList itemReads;
     std::atomic<int> contactReads { 0 };
     std::atomic<int> purchaseReads { 0 };

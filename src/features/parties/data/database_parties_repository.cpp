@@ -1,12 +1,73 @@
 // The party books of the business database behind the parties repository.
 #include "features/parties/presentation/bloc/parties_repository.h"
 
+#include "core/database/database_errors.h"
 #include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "core/utils/money.h"
+#include "features/parties/domain/ledger_rules.h"
+#include "features/parties/domain/money_flow_rules.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QUuid>
 
 #include <nlohmann/json.hpp>
 
 namespace tarvello {
 namespace {
+
+void payOnAccount(const QString &contactId, double amount, const QString &paymentMethod,
+    const std::optional<QString> &reference, const std::optional<QString> &note)
+{
+    if (!(amount > 0))
+        return;
+    std::shared_ptr<sqlite::Database> db = DatabaseHelper::instance().database();
+    const QString now = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    {
+        sqlite::Transaction transaction(*db);
+        const auto rows = db->select(
+            QStringLiteral("SELECT user_id, name, type, opening_reridar, opening_reridar_type FROM contacts "
+                           "WHERE id = ?"),
+            { contactId });
+        if (rows.empty())
+            throw DatabaseException(QStringLiteral("This party is no longer in the books."));
+        const sqlite::Row &party = rows.front();
+        const QString owner = party.value(0).toString();
+        const QString name = party.value(1).toString();
+        const QString type = party.value(2).toString();
+        const double opening = party.value(3).toDouble();
+        const double due
+            = money_flow::openingDue(type.toLower() == QLatin1String("vendor"), party.value(4).toString(), opening);
+        if (amount > due + 0.01)
+            throw DatabaseException(
+                QStringLiteral("Payment cannot exceed the opening due of ") + ledger::money(due) + QLatin1Char('.'));
+        const double applied = std::min(amount, due);
+        const double left = paiseToRupees(rupeesToPaise(opening - applied));
+        db->execute(QStringLiteral("UPDATE contacts SET opening_reridar = ?, updated_at = ? WHERE id = ?"),
+            { left > 0 ? left : 0.0, now, contactId });
+        const QString trimmedNote = note.value_or(QString()).trimmed();
+        const QString shownNote = trimmedNote.isEmpty()
+            ? QStringLiteral("On account (opening amount)")
+            : QStringLiteral("On account (opening amount) • ") + trimmedNote;
+        const QVariant ownerValue = owner.isEmpty() ? QVariant(QStringLiteral("local_default_user")) : QVariant(owner);
+        if (type.toLower() == QLatin1String("vendor")) {
+            // No bill stands behind it: the payment row names none.
+            db->execute(QStringLiteral("INSERT INTO purchase_payments (id, user_id, purchase_id, supplier_id, "
+                                       "supplier_name, amount, payment_method, reference_number, note, date, "
+                                       "created_at) VALUES (?, ?, '', ?, ?, ?, ?, ?, ?, ?, ?)"),
+                { QUuid::createUuid().toString(QUuid::WithoutBraces), ownerValue, contactId, name, applied,
+                    paymentMethod, reference ? QVariant(reference->trimmed()) : QVariant(), shownNote, now, now });
+        } else {
+            db->execute(QStringLiteral("INSERT INTO invoice_payments (id, user_id, invoice_id, contact_id, "
+                                       "customer_name, amount, payment_method, note, date, created_at) "
+                                       "VALUES (?, ?, '', ?, ?, ?, ?, ?, ?, ?)"),
+                { QUuid::createUuid().toString(QUuid::WithoutBraces), ownerValue, contactId, name, applied,
+                    paymentMethod, shownNote, now, now });
+        }
+        transaction.commit();
+    }
+    DatabaseHelper::notifyMutation();
+}
 
 class DatabasePartiesRepository final : public PartiesRepository
 {
@@ -31,6 +92,34 @@ public:
     {
         return db().getPurchasePayments(supplierId, supplierName);
     }
+    double recordInvoicePayment(const QString &invoiceId, const std::optional<QString> &note,
+        const QString &paymentMethod, double amount) override
+    {
+        return db().recordInvoicePayment(invoiceId, note, paymentMethod, amount);
+    }
+    void recordPurchasePayment(const std::optional<QString> &note, const QString &paymentMethod,
+        const QString &purchaseId, const std::optional<QString> &reference, double amount) override
+    {
+        db().recordPurchasePayment(note, paymentMethod, purchaseId, reference, amount);
+    }
+    void updatePurchasePaymentStatus(const std::optional<QString> &notes, const QString &paymentMethod,
+        const QString &purchaseId, double paidAmount) override
+    {
+        db().updatePurchasePaymentStatus(notes, paymentMethod, purchaseId, paidAmount);
+    }
+    void insertPurchaseWithItems(
+        const JsonMap &purchase, const std::vector<JsonMap> &items, const std::optional<JsonMap> &newSupplier) override
+    {
+        DatabaseHelper::PurchaseExtras extras;
+        extras.newSupplier = newSupplier;
+        db().insertPurchaseWithItems(purchase, items, extras);
+    }
+    void recordOnAccountPayment(const QString &contactId, double amount, const QString &paymentMethod,
+        const std::optional<QString> &reference, const std::optional<QString> &note) override
+    {
+        payOnAccount(contactId, amount, paymentMethod, reference, note);
+    }
+    std::vector<JsonMap> getProducts() override { return db().getProducts(); }
     std::vector<JsonMap> getDoctors() override { return db().getDoctors(); }
     void insertDoctor(const JsonMap &doctor) override { db().insertDoctor(doctor); }
     void deleteDoctor(const QString &doctorId) override { db().deleteDoctor(doctorId); }

@@ -40,6 +40,34 @@ public:
     virtual std::vector<JsonMap> getPurchaseItems(const QString &purchaseId) = 0;
     virtual std::vector<JsonMap> getPurchasePayments(const QString &supplierId, const QString &supplierName) = 0;
 
+    // Money in and out. Each write is one transaction and raises the change signal after
+    // its commit.
+    // Applies at most the invoice's due; returns the change handed back.
+    virtual double recordInvoicePayment(
+        const QString &invoiceId, const std::optional<QString> &note, const QString &paymentMethod, double amount)
+        = 0;
+    // Applies at most what the bill still owes and keeps a payment history row.
+    virtual void recordPurchasePayment(const std::optional<QString> &note, const QString &paymentMethod,
+        const QString &purchaseId, const std::optional<QString> &reference, double amount)
+        = 0;
+    // Rewrites what was paid on a bill (held within 0 and its total), with no history row.
+    virtual void updatePurchasePaymentStatus(
+        const std::optional<QString> &notes, const QString &paymentMethod, const QString &purchaseId, double paidAmount)
+        = 0;
+    // Stores a bill with its lines and raises stock; `newSupplier` is stored in the same
+    // transaction, so a refused bill leaves no supplier behind.
+    virtual void insertPurchaseWithItems(
+        const JsonMap &purchase, const std::vector<JsonMap> &items, const std::optional<JsonMap> &newSupplier)
+        = 0;
+    // A payment towards a party's opening amount, with no invoice or bill behind it: the
+    // opening amount is lowered by the payment and a payment row (no invoice or bill) is
+    // kept in the party's history. Refuses more than the opening amount still due.
+    virtual void recordOnAccountPayment(const QString &contactId, double amount, const QString &paymentMethod,
+        const std::optional<QString> &reference, const std::optional<QString> &note)
+        = 0;
+    // The catalogue's product rows (expiring items first, then by name).
+    virtual std::vector<JsonMap> getProducts() = 0;
+
     // The prescribing doctors.
     virtual std::vector<JsonMap> getDoctors() = 0;
     virtual void insertDoctor(const JsonMap &doctor) = 0;

@@ -9,7 +9,9 @@
 #include "core/utils/date_text.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/inventory/presentation/bloc/run_then.h"
+#include "features/parties/domain/money_flow_rules.h"
 #include "features/parties/presentation/bloc/parties_repository.h"
+#include "features/parties/presentation/dialogs/ledger_dialogs.h"
 #include "features/parties/presentation/widgets/parties_style.h"
 
 #include <QtCore/QDebug>
@@ -102,6 +104,10 @@ ContactDetailScreen::ContactDetailScreen(Deps deps, Contact party, QWidget *pare
                     {});
         });
         actions.append(import);
+        auto *stockIn = new QPushButton(QStringLiteral("📦 Manual Stock-In"));
+        stockIn->setObjectName(QStringLiteral("manualStockInButton"));
+        connect(stockIn, &QPushButton::clicked, this, &ContactDetailScreen::showRecordPurchaseDialog);
+        actions.append(stockIn);
     } else {
         auto *sale = new QPushButton(QStringLiteral("+ New Invoice"));
         sale->setObjectName(QStringLiteral("newInvoiceButton"));
@@ -175,11 +181,24 @@ ContactDetailScreen::ContactDetailScreen(Deps deps, Contact party, QWidget *pare
 
     auto *actionRow = new QHBoxLayout;
     actionRow->addStretch();
-    if (!isVendor()) {
+    if (isVendor()) {
+        _paySupplier = parties_style::filledButton(
+            QString(), palette::state::kSuccessButton, content, QStringLiteral("paySupplierButton"));
+        connect(_paySupplier, &QPushButton::clicked, this, &ContactDetailScreen::paySupplier);
+        actionRow->addWidget(_paySupplier);
+        QPushButton *stockBill = parties_style::filledButton(QStringLiteral("📦 Add Supplier Stock Bill"),
+            palette::accent::kAmber, content, QStringLiteral("addStockBillButton"));
+        connect(stockBill, &QPushButton::clicked, this, &ContactDetailScreen::showRecordPurchaseDialog);
+        actionRow->addWidget(stockBill);
+    } else {
         _reminder = parties_style::filledButton(QStringLiteral("💬 WhatsApp Reminder"), palette::state::kSuccessButton,
             content, QStringLiteral("whatsAppReminderButton"));
         connect(_reminder, &QPushButton::clicked, this, &ContactDetailScreen::sendReminder);
         actionRow->addWidget(_reminder);
+        _onAccount = parties_style::filledButton(
+            QString(), palette::accent::kBlue, content, QStringLiteral("receiveOpeningDueButton"));
+        connect(_onAccount, &QPushButton::clicked, this, &ContactDetailScreen::showOnAccountPaymentDialog);
+        actionRow->addWidget(_onAccount);
     }
     actionRow->addStretch();
     column->addLayout(actionRow);
@@ -377,6 +396,94 @@ void ContactDetailScreen::sendReminder()
         _deps.showMessage(QStringLiteral("Could not launch WhatsApp"), true);
 }
 
+void ContactDetailScreen::openDialog(LedgerMoneyDialog *dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const QString message = dialog->successMessage();
+        refreshAll();
+        if (_deps.showMessage && !message.isEmpty())
+            _deps.showMessage(message, false);
+    });
+    dialog->open();
+    Q_EMIT dialogOpened(dialog);
+}
+
+void ContactDetailScreen::showReceivePaymentDialog(const Invoice &invoice)
+{
+    openDialog(new ReceivePaymentDialog(this, _deps.books, invoice, ledger::invoiceDue(invoice)));
+}
+
+void ContactDetailScreen::showPaySupplierDialog(const JsonMap &bill)
+{
+    openDialog(new PaySupplierDialog(this, _deps.books, bill));
+}
+
+void ContactDetailScreen::showAdjustPurchasePaymentDialog(const JsonMap &bill)
+{
+    openDialog(new AdjustPurchasePaymentDialog(this, _deps.books, bill));
+}
+
+double ContactDetailScreen::openingDue() const
+{
+    return money_flow::openingDue(isVendor(), _party.openingReridarType, _party.openingReridar);
+}
+
+void ContactDetailScreen::paySupplier()
+{
+    const std::optional<std::size_t> target = ledger::payTarget(_bills);
+    if (target && ledger::billRemaining(_bills[*target]) > 0.01) {
+        showPaySupplierDialog(_bills[*target]);
+        return;
+    }
+    // A due that comes only from the opening amount is paid on account: a settled bill
+    // would refuse every amount.
+    if (openingDue() > 0.01) {
+        showOnAccountPaymentDialog();
+        return;
+    }
+    if (target)
+        showPaySupplierDialog(_bills[*target]);
+}
+
+void ContactDetailScreen::showOnAccountPaymentDialog()
+{
+    const double due = openingDue();
+    if (!(due > 0.01))
+        return;
+    auto *dialog = new OnAccountPaymentDialog(this, _deps.books, _party, due);
+    connect(dialog, &QDialog::accepted, this,
+        [this, dialog] { _party.openingReridar = std::max(0.0, _party.openingReridar - dialog->applied()); });
+    openDialog(dialog);
+}
+
+void ContactDetailScreen::showRecordPurchaseDialog()
+{
+    auto books = _deps.books;
+    if (!books)
+        return;
+    runThen(
+        this,
+        [books] {
+            ItemsRead read;
+            try {
+                read.rows = books->getProducts();
+                read.ok = true;
+            } catch (const std::exception &error) {
+                qDebug() << "ContactDetailScreen::showRecordPurchaseDialog:" << error.what();
+            }
+            return read;
+        },
+        [this](const ItemsRead &read) {
+            if (!read.ok) {
+                if (_deps.showMessage)
+                    _deps.showMessage(QStringLiteral("Could not read the products. Please try again."), true);
+                return;
+            }
+            openDialog(new RecordPurchaseDialog(this, _deps.books, _party, read.rows, now()));
+        });
+}
+
 void ContactDetailScreen::render()
 {
     bool invoicesLoaded = false;
@@ -393,6 +500,18 @@ void ContactDetailScreen::render()
                                      .arg(palette::font::kTitle));
     if (_reminder)
         _reminder->setVisible(t.balance > 0);
+    if (_onAccount) {
+        const double opening = openingDue();
+        bool pendingInvoice = false;
+        for (const Invoice &invoice : invoices)
+            pendingInvoice = pendingInvoice || ledger::invoiceIsPending(invoice);
+        _onAccount->setVisible(invoicesLoaded && opening > 0.01 && !pendingInvoice);
+        _onAccount->setText(QStringLiteral("💰 Receive Opening Due (") + ledger::money(opening) + QLatin1Char(')'));
+    }
+    if (_paySupplier) {
+        _paySupplier->setVisible(t.balance > 0);
+        _paySupplier->setText(QStringLiteral("💸 Pay Supplier (") + ledger::money(t.balance) + QLatin1Char(')'));
+    }
 
     const QList<ledger::Row> ledgerRows = rows();
     _segments[0]->setText(QStringLiteral("All Transactions (") + QString::number(ledgerRows.size()) + QLatin1Char(')'));
@@ -525,8 +644,15 @@ QWidget *ContactDetailScreen::invoiceCard(const Invoice &invoice, QWidget *paren
     texts->addWidget(parties_style::tinted(second, pending ? palette::accent::kOrange : palette::accent::kGrey, false,
         card, QStringLiteral("invoiceCardLineLabel")));
     line->addLayout(texts, 1);
-    if (!pending)
+    if (!pending) {
         line->addWidget(parties_style::pill(QStringLiteral("✓ Paid"), palette::state::kSuccess, card));
+    } else {
+        QPushButton *receive = parties_style::filledButton(QStringLiteral("Receive Payment"),
+            palette::state::kSuccessButton, card, QStringLiteral("receivePaymentButton"));
+        receive->setProperty("rowKey", QString(QStringLiteral("receive:") + invoice.id));
+        connect(receive, &QPushButton::clicked, this, [this, invoice] { showReceivePaymentDialog(invoice); });
+        line->addWidget(receive);
+    }
     qobject_cast<QVBoxLayout *>(card->layout())->addLayout(line);
     return card;
 }
@@ -553,6 +679,20 @@ QWidget *ContactDetailScreen::billCard(const JsonMap &bill, QWidget *parent)
     top->addWidget(remaining > 0.01 ? parties_style::pill(QStringLiteral("UDHAR"), palette::state::kError, card)
                                     : parties_style::pill(QStringLiteral("SETTLED"), palette::state::kSuccess, card));
     top->addStretch();
+    if (remaining > 0.01) {
+        QPushButton *pay = parties_style::filledButton(
+            QStringLiteral("Pay Due"), palette::state::kSuccessButton, card, QStringLiteral("payDueButton"));
+        pay->setProperty("rowKey", QString(QStringLiteral("pay:") + id));
+        connect(pay, &QPushButton::clicked, this, [this, bill] { showPaySupplierDialog(bill); });
+        top->addWidget(pay);
+    }
+    auto *adjust = new QPushButton(QStringLiteral("✎"), card);
+    adjust->setObjectName(QStringLiteral("editPaymentButton"));
+    adjust->setToolTip(QStringLiteral("Edit Payment / Mark Udhar"));
+    adjust->setAccessibleName(QStringLiteral("Edit Payment / Mark Udhar"));
+    adjust->setProperty("rowKey", QString(QStringLiteral("edit:") + id));
+    connect(adjust, &QPushButton::clicked, this, [this, bill] { showAdjustPurchasePaymentDialog(bill); });
+    top->addWidget(adjust);
     top->addWidget(plain(expanded ? QStringLiteral("▲") : QStringLiteral("▼"), card));
     layout->addLayout(top);
     const std::optional<QDateTime> date = parseIsoDateTime(readString(bill, "date"));

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class QDialog;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -23,6 +24,7 @@ namespace tarvello {
 
 class AppBackButton;
 class InvoiceBloc;
+class LedgerMoneyDialog;
 class PartiesRepository;
 
 class ContactDetailScreen final : public QWidget
@@ -74,8 +76,24 @@ public:
     // Sends the WhatsApp payment reminder.
     void sendReminder();
 
+    // The money dialogs. Each opens over the ledger and, once its write was taken, the
+    // ledger refreshes and shows the dialog's green note.
+    void showReceivePaymentDialog(const Invoice &invoice);
+    void showPaySupplierDialog(const JsonMap &bill);
+    void showAdjustPurchasePaymentDialog(const JsonMap &bill);
+    // Reads the catalogue first; opens nothing when the ledger has closed by then.
+    void showRecordPurchaseDialog();
+    // "Pay Supplier": the first bill with something due; with none, the opening amount
+    // on account when it is due, else the first bill.
+    void paySupplier();
+    // A payment towards the opening amount when no invoice or bill carries the due.
+    void showOnAccountPaymentDialog();
+    // What is still due of the party's opening amount.
+    double openingDue() const;
+
 Q_SIGNALS:
     void extraDataLoaded();
+    void dialogOpened(QDialog *dialog);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -91,9 +109,10 @@ private:
     QWidget *paymentRow(const JsonMap &payment, QWidget *parent);
     QDateTime now() const;
     void leave();
+    void openDialog(LedgerMoneyDialog *dialog);
 
     Deps _deps;
-    const Contact _party;
+    Contact _party; // as opened; only an on-account payment lowers its opening amount
     std::vector<JsonMap> _payments;
     std::vector<JsonMap> _bills;
     QSet<QString> _expanded;
@@ -108,6 +127,8 @@ private:
     QLabel *_paidValue = nullptr;
     QLabel *_balanceValue = nullptr;
     QPushButton *_reminder = nullptr;
+    QPushButton *_paySupplier = nullptr;
+    QPushButton *_onAccount = nullptr;
     QList<QPushButton *> _segments;
     QWidget *_list = nullptr;
     QVBoxLayout *_listLayout = nullptr;

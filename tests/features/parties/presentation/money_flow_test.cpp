@@ -1,0 +1,289 @@
+// Money in and out as the program wires it, through the router and the business
+// database, by keyboard only: a purchase bill of three lines with a new supplier, paid
+// from the purchase list; an expense recorded from universal search; and a bill whose
+// new supplier is stored with it or not at all.
+#include "app/production_services.h"
+#include "app/screen_registry.h"
+#include "core/models/product.h"
+#include "core/presentation/tarvello_app.h"
+#include "core/presentation/universal_search_dialog.h"
+#include "core/services/router_service.h"
+#include "database_test_support.h"
+#include "features/inventory/presentation/bloc/product_bloc.h"
+#include "features/parties/presentation/bloc/parties_repository.h"
+#include "features/parties/presentation/dialogs/ledger_dialogs.h"
+#include "features/parties/presentation/pages/add_expense_screen.h"
+#include "features/parties/presentation/pages/add_purchase_screen.h"
+#include "features/parties/presentation/pages/purchases_list_screen.h"
+#include "support/memory_settings_storage.h"
+
+#include "parties_fixture.h"
+
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+
+using namespace tarvello;
+using namespace tarvello::test;
+
+namespace {
+
+class MoneyFlowTest : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        AuthSession::setInstance(std::make_shared<SignedInSession>());
+        registerScreens();
+    }
+    void TearDown() override
+    {
+        app.reset();
+        AuthSession::setInstance(nullptr);
+        DatabaseTest::TearDown();
+    }
+    void start(const QString &location)
+    {
+        TarvelloApp::Deps deps = productionRootDeps();
+        deps.settingsStorage = std::make_shared<MemorySettingsStorage>();
+        deps.buildContent = [location](TarvelloApp &root) -> QWidget * {
+            RouterService::Deps routes;
+            routes.settings = &root.settingsBloc();
+            routes.products = root.productBloc();
+            routes.initialLocation = location;
+            routes.searchSource = [&root] { return root.searchSnapshot(); };
+            routes.reloadAfterRestore = [&root] { root.reloadSharedHolders(); };
+            routes.lookups.findLoadedContact = [&root](const QString &id) { return root.findLoadedContact(id); };
+            return (new RouterService(std::move(routes), &root))->view();
+        };
+        app = std::make_unique<TarvelloApp>(deps);
+        app->resize(1280, 860);
+        app->show();
+        QApplication::setActiveWindow(app.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    }
+    void addProduct(const char *id, const char *name, double cost, double taxRate)
+    {
+        Product p;
+        p.id = QString::fromLatin1(id);
+        p.name = QString::fromLatin1(name);
+        p.unit = QStringLiteral("pcs");
+        p.sellingPrice = cost * 2;
+        p.purchasePrice = cost;
+        p.taxRate = taxRate;
+        p.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0));
+        p.updatedAt = p.createdAt;
+        helper().insertProduct(p.toMap(), 5);
+    }
+    RouterService *router() const { return RouterService::router(); }
+    template<typename T> T *page() const { return qobject_cast<T *>(router()->currentPage()); }
+    static void press(QWidget *widget, Qt::Key key = Qt::Key_Space)
+    {
+        ASSERT_NE(widget, nullptr);
+        widget->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(widget, key);
+    }
+    static void typeInto(QLineEdit *field, const QString &text)
+    {
+        ASSERT_NE(field, nullptr);
+        field->setFocus(Qt::TabFocusReason);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+    template<typename T> static T *child(QWidget *in, const char *name)
+    {
+        T *found = in ? in->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QVariant scalar(const char *sql) { return db()->scalar(QString::fromLatin1(sql), {}); }
+
+    std::unique_ptr<TarvelloApp> app;
+};
+
+} // namespace
+
+TEST_F(MoneyFlowTest, RecordsABillOfThreeLinesWithANewSupplierThenPaysItFromTheList)
+{
+    addProduct("p1", "Amul Butter", 50, 0);
+    addProduct("p2", "Tata Salt", 20, 5);
+    addProduct("p3", "Surf Excel", 100, 18);
+    start(QStringLiteral("/finance/purchases"));
+    QTRY_VERIFY(page<PurchasesListScreen>() && !page<PurchasesListScreen>()->isLoading());
+    auto *list = page<PurchasesListScreen>();
+    EXPECT_EQ(child<QLabel>(list, "emptyLabel")->text(), q("No purchase bills recorded yet."));
+    press(child<QPushButton>(list, "newBillButton"));
+
+    QTRY_VERIFY(page<AddPurchaseScreen>());
+    auto *entry = page<AddPurchaseScreen>();
+    QTRY_VERIFY(app->productBloc()->loaded() && app->productBloc()->loaded()->products.size() == 3);
+    typeInto(child<QLineEdit>(entry, "supplierNameLineEdit"), q("Navkar Distributors"));
+    typeInto(child<QLineEdit>(entry, "gstinLineEdit"), q("27AAAAA0000A1Z5"));
+    typeInto(child<QLineEdit>(entry, "phoneLineEdit"), q("9811122233"));
+    typeInto(child<QLineEdit>(entry, "billNumberLineEdit"), q("NV-501"));
+    auto *product = child<QComboBox>(entry, "productComboBox");
+    const QStringList names = [&] {
+        QStringList shown;
+        for (const Product &p : app->productBloc()->loaded()->products)
+            shown.append(p.id);
+        return shown;
+    }();
+    const struct
+    {
+        const char *id;
+        const char *quantity;
+        double rate;
+    } lines[] = { { "p1", "10", 12 }, { "p2", "4", 5 }, { "p3", "2", 18 } };
+    for (const auto &line : lines) {
+        product->setFocus();
+        const int target = static_cast<int>(names.indexOf(QString::fromLatin1(line.id)));
+        ASSERT_GE(target, 0);
+        for (int i = 0; i <= target; ++i)
+            QTest::keyClick(product, Qt::Key_Down);
+        ASSERT_EQ(product->currentIndex(), target);
+        // A product with no rate of its own gets 12 %.
+        EXPECT_DOUBLE_EQ(entry->gstRate(), line.rate);
+        typeInto(child<QLineEdit>(entry, "quantityLineEdit"), QString::fromLatin1(line.quantity));
+        press(child<QPushButton>(entry, "addLineButton"));
+    }
+    ASSERT_EQ(entry->lines().size(), 3);
+    // 500 + 60 GST, 80 + 4, 200 + 36.
+    EXPECT_DOUBLE_EQ(entry->totals().subtotal, 780);
+    EXPECT_DOUBLE_EQ(entry->totals().tax, 100);
+    EXPECT_EQ(child<QLabel>(entry, "grandTotalLabel")->text(), q("₹880.00"));
+    EXPECT_EQ(child<QLineEdit>(entry, "paidLineEdit")->text(), q("880.00"));
+    QTRY_VERIFY(entry->findChild<QWidget *>(QStringLiteral("purchaseLineRow"))
+        && entry->findChild<QWidget *>(QStringLiteral("purchaseLineRow"))->isVisible());
+    saveScreenshot(entry, QStringLiteral("parties_add_purchase"));
+
+    // An empty paid field is refused, not taken as fully paid.
+    auto *paid = child<QLineEdit>(entry, "paidLineEdit");
+    typeInto(paid, QString());
+    press(child<QPushButton>(entry, "savePurchaseButton"));
+    EXPECT_FALSE(child<QLabel>(entry, "errorLabel")->isHidden());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM purchases").toInt(), 0);
+    typeInto(paid, q("300"));
+    press(child<QPushButton>(entry, "savePurchaseButton"));
+
+    QTRY_VERIFY(page<PurchasesListScreen>() && !page<PurchasesListScreen>()->isLoading()
+        && page<PurchasesListScreen>()->bills().size() == 1);
+    EXPECT_EQ(scalar("SELECT status FROM purchases").toString(), q("partial"));
+    EXPECT_DOUBLE_EQ(scalar("SELECT remaining_amount FROM purchases").toDouble(), 580);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM contacts WHERE type = 'vendor' AND name = 'Navkar Distributors'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM purchase_items").toInt(), 3);
+    EXPECT_DOUBLE_EQ(scalar("SELECT current_stock FROM products WHERE id = 'p1'").toDouble(), 15);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM purchase_payments").toInt(), 1);
+
+    list = page<PurchasesListScreen>();
+    QPushButton *record = nullptr;
+    QTRY_VERIFY((record = list->findChild<QPushButton *>(QStringLiteral("recordPaymentButton"))));
+    const qint64 changesBefore = DatabaseHelper::mutationNotifier().value();
+    press(record);
+    BillPaymentDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = qobject_cast<BillPaymentDialog *>(QApplication::activeModalWidget())));
+    EXPECT_EQ(child<QLineEdit>(dialog, "amountLineEdit")->text(), q("580.00"));
+    QTest::keyClick(child<QLineEdit>(dialog, "amountLineEdit"), Qt::Key_Return);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_COMPARE(scalar("SELECT status FROM purchases").toString(), q("paid"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM purchase_payments").toInt(), 2);
+    EXPECT_GT(DatabaseHelper::mutationNotifier().value(), changesBefore);
+    QTRY_VERIFY(!list->isLoading() && list->findChild<QPushButton *>(QStringLiteral("recordPaymentButton")) == nullptr);
+}
+
+TEST_F(MoneyFlowTest, RecordsAnExpenseFromUniversalSearch)
+{
+    start(QStringLiteral("/"));
+    auto *searchBox = app->findChild<QPushButton *>(QStringLiteral("searchBoxButton"));
+    ASSERT_NE(searchBox, nullptr);
+    press(searchBox);
+    UniversalSearchDialog *search = nullptr;
+    QTRY_VERIFY((search = app->findChild<UniversalSearchDialog *>()));
+    auto *field = child<QLineEdit>(search, "searchLineEdit");
+    field->setFocus();
+    QTest::keyClicks(field, q("record expense"));
+    auto *results = child<QListWidget>(search, "searchResultsList");
+    QTRY_VERIFY(!results->findItems(q("Record Expense"), Qt::MatchContains).isEmpty());
+    QListWidgetItem *target = results->findItems(q("Record Expense"), Qt::MatchContains).first();
+    results->setFocus();
+    for (int i = 0; i <= results->count() && results->currentItem() != target; ++i)
+        QTest::keyClick(results, Qt::Key_Down);
+    ASSERT_EQ(results->currentItem(), target);
+    QTest::keyClick(results, Qt::Key_Return);
+
+    QTRY_VERIFY(page<AddExpenseScreen>());
+    auto *entry = page<AddExpenseScreen>();
+    typeInto(child<QLineEdit>(entry, "amountLineEdit"), q("1,250.50"));
+    auto *description = child<QLineEdit>(entry, "descriptionLineEdit");
+    typeInto(description, q("Shop electricity"));
+    QTest::keyClick(description, Qt::Key_Return);
+    QTRY_VERIFY(!page<AddExpenseScreen>());
+    const std::vector<JsonMap> stored = helper().getExpenses();
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_DOUBLE_EQ(readDouble(stored[0], "amount"), 1250.5);
+    EXPECT_EQ(readString(stored[0], "description"), q("Shop electricity"));
+    EXPECT_EQ(readString(stored[0], "payment_method"), q("Cash"));
+}
+
+TEST_F(MoneyFlowTest, ARefusedBillLeavesNoSupplierAndARetryNoDuplicate)
+{
+    addProduct("p1", "Amul Butter", 50, 0);
+    std::shared_ptr<PartiesRepository> books = databasePartiesRepository();
+    const JsonMap supplier { { "id", "s-new" }, { "name", "Navkar Distributors" }, { "type", "vendor" },
+        { "opening_reridar", 0.0 }, { "created_at", "2026-04-01T10:00:00.000" } };
+    const std::vector<JsonMap> items { JsonMap { { "product_id", "p1" }, { "item_name_snapshot", "Amul Butter" },
+        { "unit", "pcs" }, { "quantity", 2.0 }, { "unit_cost", 50.0 }, { "total", 100.0 } } };
+    JsonMap purchase { { "id", "bill-1" }, { "supplier_id", "s-old" }, { "supplier_name", "Old" },
+        { "reference_number", "NV-1" }, { "date", "2026-04-01T10:00:00.000" }, { "total_amount", 100.0 },
+        { "paid_amount", 0.0 }, { "remaining_amount", 100.0 }, { "status", "unpaid" } };
+    books->insertPurchaseWithItems(purchase, items, std::nullopt);
+    // The same bill id again: the books refuse the bill, and its new supplier with it.
+    purchase["supplier_id"] = "s-new";
+    EXPECT_THROW(books->insertPurchaseWithItems(purchase, items, supplier), std::exception);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM contacts WHERE id = 's-new'").toInt(), 0);
+    purchase["id"] = "bill-2";
+    books->insertPurchaseWithItems(purchase, items, supplier);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM contacts WHERE name = 'Navkar Distributors'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM purchases").toInt(), 2);
+}
+
+TEST_F(MoneyFlowTest, AnOnAccountPaymentBringsTheOpeningDueToZeroInTheDirectory)
+{
+    JsonMap customer = contactRow("c1", "Kavita Sharma");
+    customer["opening_reridar"] = 1500.40;
+    helper().insertContact(customer);
+    JsonMap vendor = contactRow("v1", "Navkar Distributors", "vendor");
+    vendor["opening_reridar"] = 800.0;
+    vendor["opening_reridar_type"] = "cr";
+    helper().insertContact(vendor);
+    std::shared_ptr<PartiesRepository> books = databasePartiesRepository();
+    const auto dueOf = [&](const char *id) {
+        for (const JsonMap &row : books->getContacts()) {
+            if (readString(row, "id") == QLatin1String(id))
+                return readDouble(row, "pending_due");
+        }
+        return -1.0;
+    };
+    EXPECT_DOUBLE_EQ(dueOf("c1"), 1500.40);
+    EXPECT_THROW(
+        books->recordOnAccountPayment(q("c1"), 1500.42, q("Cash"), std::nullopt, std::nullopt), DatabaseException);
+    EXPECT_DOUBLE_EQ(dueOf("c1"), 1500.40);
+    const qint64 changesBefore = DatabaseHelper::mutationNotifier().value();
+    books->recordOnAccountPayment(q("c1"), 1500.40, q("Cash"), std::nullopt, q("old khata"));
+    EXPECT_GT(DatabaseHelper::mutationNotifier().value(), changesBefore);
+    EXPECT_DOUBLE_EQ(dueOf("c1"), 0);
+    const std::vector<JsonMap> received = books->getInvoicePayments(q("c1"), q("Kavita Sharma"));
+    ASSERT_EQ(received.size(), 1U);
+    EXPECT_DOUBLE_EQ(readDouble(received[0], "amount"), 1500.40);
+    EXPECT_TRUE(readString(received[0], "note").contains(QLatin1String("old khata")));
+
+    books->recordOnAccountPayment(q("v1"), 300, q("UPI"), q("UTR 99"), std::nullopt);
+    EXPECT_DOUBLE_EQ(dueOf("v1"), 500);
+    const std::vector<JsonMap> paid = books->getPurchasePayments(q("v1"), q("Navkar Distributors"));
+    ASSERT_EQ(paid.size(), 1U);
+    EXPECT_EQ(readString(paid[0], "reference_number"), q("UTR 99"));
+}
