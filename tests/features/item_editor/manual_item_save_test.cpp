@@ -399,6 +399,23 @@ TEST(ManualItemSaveTest, AddAnotherKeepsWhatTheNextItemShares)
     EXPECT_TRUE(state.enableWholesale);
 }
 
+TEST(ManualItemSaveTest, ClearingTheFormBringsBackTheStoreDefaults)
+{
+    AddItemDialogState state(kGroceryShop, AddItemMode::manual);
+    state.nameController = QStringLiteral("Paracetamol");
+    state.onExpiryTyped(QStringLiteral("12/26"));
+    state.isTaxInclusive = false;
+    state.supplierNameController = QStringLiteral("Mehta");
+    state.clearManualForm(kPharmacyShop);
+    EXPECT_TRUE(state.nameController.isEmpty());
+    EXPECT_TRUE(state.expiryController.isEmpty());
+    EXPECT_FALSE(state.expiryDate);
+    EXPECT_TRUE(state.isTaxInclusive);
+    EXPECT_TRUE(state.supplierNameController.isEmpty());
+    EXPECT_EQ(state.categoryController, QStringLiteral("Medicine"));
+    EXPECT_TRUE(state.trackBatchExpiry);
+}
+
 TEST(ManualItemSaveTest, LinkedSupplierFillsOnlyEmptyFields)
 {
     Product stored;

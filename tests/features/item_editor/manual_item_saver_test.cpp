@@ -357,6 +357,49 @@ TEST_F(ManualItemSaverTest, PlainRoadWaitsForTheHolderAndAFailureKeepsTheForm)
     success->done(0);
 }
 
+TEST_F(ManualItemSaverTest, SaveAndAddAnotherKeepsTheDialogForTheNextItem)
+{
+    AddItemDialog *dialog = open();
+    fillItem(dialog, QStringLiteral("Chips"), QStringLiteral("3"), QStringLiteral("10"), 5, true,
+        QStringLiteral("Snack House"));
+    dialog->state().onCategorySelected(QStringLiteral("Beverages"));
+    dialog->state().onExpiryTyped(QStringLiteral("12/26"));
+    save(dialog, true);
+    ItemSuccessDialog *success = visibleDialog<ItemSuccessDialog>();
+    ASSERT_NE(success, nullptr);
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->state().nameController.isEmpty());
+    EXPECT_TRUE(dialog->state().supplierNameController.isEmpty());
+    EXPECT_EQ(dialog->state().categoryController, QStringLiteral("Beverages"));
+    EXPECT_DOUBLE_EQ(dialog->state().gstRate, 5);
+    EXPECT_EQ(dialog->state().expiryController, QStringLiteral("12/26"));
+    EXPECT_EQ(formWidget<QLineEdit>(dialog, QStringLiteral("nameLineEdit"))->text(), QString());
+    success->done(0);
+    QTest::qWait(20);
+    // The next item gets the kept expiry.
+    fillItem(dialog, QStringLiteral("Cola"), QStringLiteral("2"), QStringLiteral("10"), 5, true);
+    save(dialog, true);
+    const auto cola = db::selectOne(*db(), QStringLiteral("SELECT expiry_date FROM products WHERE name = 'Cola'"));
+    ASSERT_TRUE(cola);
+    EXPECT_TRUE(QString::fromStdString((*cola)["expiry_date"].get<std::string>()).startsWith(u"2026-12-31"));
+    if (ItemSuccessDialog *again = visibleDialog<ItemSuccessDialog>())
+        again->done(0);
+}
+
+TEST_F(ManualItemSaverTest, TheProgramsOpenerEditsAnItemInTheDialog)
+{
+    addStoredProduct(QStringLiteral("p"), QStringLiteral("Atta"), 4, QStringLiteral("ATTA"));
+    showHost();
+    openItemDialog(host.get(), AddItemMode::manual, storedProduct(QStringLiteral("p")));
+    AddItemDialog *dialog = visibleDialog<AddItemDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->state().isEditing());
+    EXPECT_EQ(dialog->state().nameController, QStringLiteral("Atta"));
+    EXPECT_TRUE(dialog->backend());
+    dialog->closeSaved();
+}
+
 TEST_F(ManualItemSaverTest, ACodeInUseIsReplacedWithANotice)
 {
     addStoredProduct(QStringLiteral("old"), QStringLiteral("Old"), 1, QStringLiteral("ABC-1"));
