@@ -846,8 +846,14 @@ void ManualItemForm::refreshSuggestions()
             item->setData(Qt::UserRole, vendor.id);
         }
         _suggestions->setProperty("ids", ids);
-        if (!matches.isEmpty())
+        if (!matches.isEmpty()) {
             _suggestions->setCurrentRow(0);
+            // As tall as its rows, up to the list's limit.
+            int rows = 2 * _suggestions->frameWidth();
+            for (int i = 0; i < _suggestions->count(); ++i)
+                rows += _suggestions->sizeHintForRow(i);
+            _suggestions->setFixedHeight(qMin(240, rows));
+        }
     }
     _suggestions->setVisible(show);
 }
