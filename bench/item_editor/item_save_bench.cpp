@@ -127,8 +127,12 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    sqlite::DatabaseFactory::checkNativeLibrary();
+    sqlite::DatabaseFactory::installNative();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    DatabaseHelper::instance().closeAndReset();
+    DatabaseHelper::waitForBackgroundWork();
     return 0;
 }
