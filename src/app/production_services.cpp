@@ -1,6 +1,7 @@
 // The production services behind the root view.
 #include "app/production_services.h"
 
+#include "app/item_dialog_opener.h"
 #include "core/database/database_helper.h"
 #include "core/presentation/settings/database_settings_storage.h"
 #include "core/services/ai/advisor/prakoria_predictive_service.h"
@@ -28,11 +29,10 @@ TarvelloApp::Deps productionRootDeps()
 {
     TarvelloApp::Deps deps;
     deps.settingsStorage = databaseSettingsStorage();
-    // Until the item editor exists, quick add, the list's Enter and Insert and "Add First
-    // Product" open the product form.
-    deps.openAddItemDialog = [](QWidget *, std::function<void()> onClosed) {
-        if (RouterService *router = RouterService::router())
-            router->push(QStringLiteral("/items/add"), {}, std::move(onClosed));
+    // Quick add, the list's Enter and Insert, "Add First Product" and the dashboard open
+    // the item dialog in its chooser.
+    deps.openAddItemDialog = [](QWidget *context, std::function<void()> onClosed) {
+        openItemDialog(context, AddItemMode::select, std::nullopt, std::move(onClosed));
     };
     deps.createSharedHolders = createSharedHolders;
     // The reports screen and the assistant ask the advisor over the signed-in account's books.

@@ -1,6 +1,7 @@
 // Every routed screen wired to the router, the sign-in state and the services it uses.
 #include "app/screen_registry.h"
 
+#include "app/item_dialog_opener.h"
 #include "app/production_services.h"
 #include "core/config/config_values.h"
 
@@ -47,7 +48,6 @@
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtCore/QUrl>
 #include <QtWidgets/QApplication>
 
 namespace tarvello {
@@ -160,9 +160,9 @@ void registerInventoryScreens()
             options.products = products();
             if (SettingsBloc *holder = settings())
                 options.currencySymbol = holder->state().currencySymbol();
-            options.editProduct = [](QWidget *, const Product &item) {
-                push(QStringLiteral("/items/edit?id=") + QString::fromUtf8(QUrl::toPercentEncoding(item.id)));
-            };
+            // "Edit Master Item Info" edits the item in the item dialog.
+            options.editProduct
+                = [](QWidget *over, const Product &item) { openItemDialog(over, AddItemMode::manual, item); };
             ProductBatchHubDialog::show(context, product, std::move(options));
         };
         auto self = std::make_shared<QPointer<QWidget>>();

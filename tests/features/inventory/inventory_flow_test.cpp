@@ -12,6 +12,7 @@
 #include "features/inventory/presentation/pages/add_product_screen.h"
 #include "features/inventory/presentation/pages/product_list_screen.h"
 #include "features/inventory/presentation/widgets/product_card.h"
+#include "features/item_editor/presentation/add_item_dialog.h"
 
 #include "inventory_fixture.h"
 
@@ -103,21 +104,23 @@ TEST_F(InventoryFlowTest, SearchOpenChangeThePriceAndSave)
     QTRY_VERIFY((editMaster = hub->findChild<QPushButton *>(QStringLiteral("editMasterButton"))));
     editMaster->setFocus();
     QTest::keyClick(editMaster, Qt::Key_Space);
-    QTRY_VERIFY(page<AddProductScreen>());
-    auto *form = page<AddProductScreen>();
-    EXPECT_EQ(router()->currentLocation(), QStringLiteral("/items/edit?id=d"));
+    // The item dialog opens on the product, in edit mode.
+    AddItemDialog *form = nullptr;
+    QTRY_VERIFY((form = modal<AddItemDialog>()) && form->isVisible());
+    EXPECT_TRUE(form->state().isEditing());
+    EXPECT_EQ(form->state().productToEdit()->id, QStringLiteral("d"));
     auto *price = form->findChild<QLineEdit *>(QStringLiteral("sellingPriceLineEdit"));
     price->setFocus();
     price->selectAll();
     QTest::keyClicks(price, QStringLiteral("150"));
-    auto *save = form->findChild<QPushButton *>(QStringLiteral("saveButton"));
+    auto *save = form->findChild<QPushButton *>(QStringLiteral("primaryButton"));
     save->setFocus();
     QTest::keyClick(save, Qt::Key_Space);
     QTRY_VERIFY(page<ProductListScreen>());
     QTRY_VERIFY(!repo->updates.empty());
     EXPECT_DOUBLE_EQ(Product::fromMap(repo->updates.back()).sellingPrice, 150);
-    QTRY_VERIFY(app->productBloc()->loaded());
-    EXPECT_DOUBLE_EQ(app->productBloc()->loaded()->products[1].sellingPrice, 150);
+    // The holder reloads after the update.
+    QTRY_VERIFY(app->productBloc()->loaded() && app->productBloc()->loaded()->products[1].sellingPrice == 150);
 }
 
 TEST_F(InventoryFlowTest, InsertOpensTheFormAndTheSavedProductIsFoundBySearch)

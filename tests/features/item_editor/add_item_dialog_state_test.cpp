@@ -327,8 +327,11 @@ TEST(AddItemDialogStateTest, TypedExpiryBecomesADate)
     state.onExpiryTyped(QStringLiteral("05/03/2027"));
     EXPECT_EQ(state.expiryDate, QDate(2027, 3, 5));
     EXPECT_EQ(state.expiryHint(), QStringLiteral("05/03/2027"));
+    // A day past the month's end is its last day; a text that is no date has none.
     state.onExpiryTyped(QStringLiteral("31/02/2027"));
-    EXPECT_EQ(state.expiryDate, QDate(2027, 3, 5));
+    EXPECT_EQ(state.expiryDate, QDate(2027, 2, 28));
+    state.onExpiryTyped(QStringLiteral("31/02/"));
+    EXPECT_FALSE(state.expiryDate);
     state.onExpiryTyped(QString());
     EXPECT_FALSE(state.expiryDate);
 }

@@ -295,6 +295,17 @@ QStringList BarcodeService::generateBatchUniqueBarcodes(int count, const QSet<QS
 bool BarcodeService::isBarcodeAlreadyUsed(
     const QString &code, const std::optional<QString> &excludedProductId, const QSet<QString> &reservedCodes)
 {
+    try {
+        return checkBarcodeTaken(code, excludedProductId, reservedCodes);
+    } catch (const std::exception &error) {
+        qCDebug(lcBarcode) << "BarcodeService::isBarcodeAlreadyUsed:" << error.what();
+        return false;
+    }
+}
+
+bool BarcodeService::checkBarcodeTaken(
+    const QString &code, const std::optional<QString> &excludedProductId, const QSet<QString> &reservedCodes)
+{
     const QString trimmed = code.trimmed();
     if (trimmed.isEmpty())
         return false;
@@ -313,8 +324,10 @@ bool BarcodeService::isBarcodeAlreadyUsed(
         return withTimeout<bool>(timeoutMs,
             [store, trimmed, excludedProductId] { return store->isCodeOnProduct(trimmed, excludedProductId); });
     } catch (const std::exception &error) {
-        qCDebug(lcBarcode) << "BarcodeService::isBarcodeAlreadyUsed:" << error.what();
-        return false;
+        qCDebug(lcBarcode) << "BarcodeService::checkBarcodeTaken:" << error.what();
+        throw BarcodeGenerationError(QStringLiteral("Could not check whether barcode %1 is in use. Please try again.")
+                                         .arg(trimmed)
+                                         .toStdString());
     }
 }
 

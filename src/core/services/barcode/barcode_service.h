@@ -69,6 +69,10 @@ public:
     // counts as not taken (the caller's save then keeps the typed code).
     static bool isBarcodeAlreadyUsed(const QString &code, const std::optional<QString> &excludedProductId = {},
         const QSet<QString> &reservedCodes = {});
+    // The same test for a save that must not go ahead on a guess: a check that fails or
+    // does not answer in time throws BarcodeGenerationError instead of answering "free".
+    static bool checkBarcodeTaken(const QString &code, const std::optional<QString> &excludedProductId = {},
+        const QSet<QString> &reservedCodes = {});
 
     // The store in use: the business database unless replaced (tests).
     static void setStore(std::shared_ptr<BarcodeStore> store);

@@ -2,9 +2,16 @@
 #include "features/item_editor/domain/add_item_dialog_state.h"
 
 #include "core/models/unit_definition.h"
+#include "core/utils/date_text.h"
+#include "core/utils/money.h"
 
 #include <QtCore/QLocale>
 
+#include <QtCore/QRegularExpression>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cmath>
 
 namespace tarvello {
@@ -32,6 +39,16 @@ QString shortestText(double value)
         return QString::number(static_cast<qint64>(value));
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
+
+} // namespace
+
+// Whether a paid amount is more than a paisa above the bill total (compared in paise).
+bool exceedsBill(double paid, double total)
+{
+    return rupeesToPaise(paid) > rupeesToPaise(total) + 1;
+}
+
+namespace {
 
 bool isNonNegativeNumber(const QString &text)
 {
@@ -443,35 +460,35 @@ QString AddItemDialogState::expiryHint() const
     return expiryDate->toString(QStringLiteral("dd/MM/yyyy"));
 }
 
+std::optional<QDate> AddItemDialogState::parseTypedExpiry(const QString &text)
+{
+    static const QRegularExpression monthYear(QStringLiteral("^(\\d{1,2})/(\\d{2}|\\d{4})$"));
+    static const QRegularExpression dayMonthYear(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{2}|\\d{4})$"));
+    const QString trimmed = text.trimmed();
+    auto yearOf = [](const QString &digits) { return digits.size() == 2 ? 2000 + digits.toInt() : digits.toInt(); };
+    auto lastDay = [](int year, int month) { return QDate(year, month, 1).addMonths(1).addDays(-1); };
+    if (const QRegularExpressionMatch m = monthYear.match(trimmed); m.hasMatch()) {
+        const int month = m.captured(1).toInt();
+        if (month < 1 || month > 12)
+            return std::nullopt;
+        return lastDay(yearOf(m.captured(2)), month);
+    }
+    if (const QRegularExpressionMatch m = dayMonthYear.match(trimmed); m.hasMatch()) {
+        const int day = m.captured(1).toInt();
+        const int month = m.captured(2).toInt();
+        if (day < 1 || month < 1 || month > 12)
+            return std::nullopt;
+        const QDate last = lastDay(yearOf(m.captured(3)), month);
+        return QDate(last.year(), month, std::min(day, last.day()));
+    }
+    return std::nullopt;
+}
+
 void AddItemDialogState::onExpiryTyped(const QString &text)
 {
     expiryController = text;
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
-        expiryDate.reset();
-        return;
-    }
-    const QStringList parts = trimmed.split(QLatin1Char('/'));
-    bool ok = true;
-    QList<int> numbers;
-    for (const QString &part : parts) {
-        bool partOk = false;
-        numbers.append(part.toInt(&partOk));
-        ok = ok && partOk && !part.isEmpty();
-    }
-    if (!ok)
-        return;
-    QDate date;
-    if (parts.size() == 2 && parts.at(1).size() == 2) {
-        const QDate first(2000 + numbers.at(1), numbers.at(0), 1);
-        if (first.isValid())
-            date = first.addMonths(1).addDays(-1);
-    } else if (parts.size() == 3 && (parts.at(2).size() == 2 || parts.at(2).size() == 4)) {
-        const int year = parts.at(2).size() == 2 ? 2000 + numbers.at(2) : numbers.at(2);
-        date = QDate(year, numbers.at(1), numbers.at(0));
-    }
-    if (date.isValid())
-        expiryDate = date;
+    // The date always follows the whole text: a text that is not (yet) a date has none.
+    expiryDate = parseTypedExpiry(text);
 }
 
 void AddItemDialogState::setExpiryPicked(const QDate &date)
@@ -552,6 +569,25 @@ QList<FieldError> AddItemDialogState::validate() const
         const qint64 level = minStockController.trimmed().toLongLong(&whole);
         if (!whole || level < 0)
             errors.append({ QStringLiteral("minStock"), QStringLiteral("Invalid number") });
+    }
+    // A typed expiry must be a date: the saved one is the one the field shows.
+    if (!expiryController.trimmed().isEmpty() && !parseTypedExpiry(expiryController))
+        errors.append({ QStringLiteral("expiry"), QStringLiteral("Enter a valid date (MM/YY or DD/MM/YYYY)") });
+    // The trade details are kept as comma-separated tags: a comma would split one.
+    const std::pair<const char *, const QString *> details[] = { { "imei", &imeiController },
+        { "warranty", &warrantyController }, { "size", &sizeController }, { "color", &colorController } };
+    for (const auto &[field, text] : details)
+        if (text->contains(QLatin1Char(',')))
+            errors.append({ QString::fromLatin1(field), QStringLiteral("Remove the comma (,)") });
+    // The paid amount of the supplier bill.
+    const QString paidText = paidAmountController.trimmed().isEmpty() ? QStringLiteral("0") : paidAmountController;
+    const std::optional<double> paid = readNumber(paidText);
+    if (!paid || *paid < 0) {
+        errors.append({ QStringLiteral("paidAmount"), QStringLiteral("Amount sahi enter karein") });
+    } else {
+        const double quantity = stockQuantity();
+        if (quantity > 0 && exceedsBill(*paid, purchaseAmounts(quantity).total))
+            errors.append({ QStringLiteral("paidAmount"), QStringLiteral("Bill total se zyada nahi") });
     }
     // The wholesale fields count only while their switch shows them.
     if (enableWholesale && showsWholesaleSwitch()) {
@@ -655,6 +691,276 @@ void AddItemDialogState::fillFromProduct(const Product &product)
             }
         }
     }
+}
+
+QMap<QString, double> PurchaseAmounts::toMap() const
+{
+    return { { QStringLiteral("subtotal"), subtotal }, { QStringLiteral("tax"), tax }, { QStringLiteral("cgst"), cgst },
+        { QStringLiteral("sgst"), sgst }, { QStringLiteral("total"), total },
+        { QStringLiteral("line_total"), lineTotal }, { QStringLiteral("unit_cost"), unitCost } };
+}
+
+double AddItemDialogState::stockQuantity() const
+{
+    return readNumber(stockController).value_or(0);
+}
+
+PurchaseAmounts AddItemDialogState::computedPurchaseAmounts(double quantity) const
+{
+    PurchaseAmounts amounts;
+    amounts.unitCost = readNumber(purchasePriceController).value_or(0);
+    const qint64 rateBasis = rupeesToPaise(std::max(0.0, gstRate)); // the rate in hundredths of a percent
+    const qint64 gross = rupeesToPaise(amounts.unitCost * quantity);
+    qint64 taxable = gross;
+    qint64 tax = 0;
+    if (isTaxInclusive) {
+        if (rateBasis > 0)
+            taxable = divideRoundHalfAwayFromZero(gross * 10000, 10000 + rateBasis);
+        tax = gross - taxable;
+    } else {
+        tax = divideRoundHalfAwayFromZero(taxable * rateBasis, 10000);
+    }
+    const qint64 cgst = divideRoundHalfAwayFromZero(tax, 2);
+    amounts.subtotal = paiseToRupees(taxable);
+    amounts.tax = paiseToRupees(tax);
+    amounts.cgst = paiseToRupees(cgst);
+    amounts.sgst = paiseToRupees(tax - cgst);
+    amounts.total = paiseToRupees(taxable + tax);
+    amounts.lineTotal = amounts.total;
+    return amounts;
+}
+
+PurchaseAmounts AddItemDialogState::purchaseAmounts(double quantity) const
+{
+    PurchaseAmounts amounts = computedPurchaseAmounts(quantity);
+    if (purchaseSummaryOverride && purchaseSummaryOverrideKey == purchaseSummarySignature(quantity)) {
+        const QMap<QString, double> &typed = *purchaseSummaryOverride;
+        amounts.subtotal = roundMoney(typed.value(QStringLiteral("subtotal")));
+        amounts.cgst = roundMoney(typed.value(QStringLiteral("cgst")));
+        amounts.sgst = roundMoney(typed.value(QStringLiteral("sgst")));
+        amounts.total = roundMoney(typed.value(QStringLiteral("total")));
+        amounts.tax = paiseToRupees(rupeesToPaise(amounts.cgst) + rupeesToPaise(amounts.sgst));
+    }
+    return amounts;
+}
+
+QString AddItemDialogState::purchaseSummarySignature(double quantity) const
+{
+    auto four = [](double value) { return QString::number(value, 'f', 4); };
+    return QStringList { four(quantity), four(readNumber(purchasePriceController).value_or(0)), four(gstRate),
+        isTaxInclusive ? QStringLiteral("true") : QStringLiteral("false") }
+        .join(QLatin1Char('|'));
+}
+
+void AddItemDialogState::setPurchaseSummaryOverride(const QMap<QString, double> &figures)
+{
+    QMap<QString, double> kept;
+    for (const QString &key :
+        { QStringLiteral("subtotal"), QStringLiteral("cgst"), QStringLiteral("sgst"), QStringLiteral("total") })
+        kept.insert(key, figures.value(key));
+    purchaseSummaryOverride = kept;
+    purchaseSummaryOverrideKey = purchaseSummarySignature(stockQuantity());
+}
+
+QList<Contact> AddItemDialogState::matchingSuppliers(const QString &text) const
+{
+    const QString q = text.trimmed().toLower();
+    if (q.isEmpty())
+        return {};
+    auto holds = [&q](const std::optional<QString> &value) { return value && value->toLower().contains(q); };
+    QList<Contact> found;
+    for (const Contact &vendor : supplierContacts) {
+        if (vendor.type == ContactType::vendor
+            && (vendor.name.toLower().contains(q) || holds(vendor.company) || holds(vendor.phone)
+                || holds(vendor.gstin)))
+            found.append(vendor);
+    }
+    std::stable_sort(found.begin(), found.end(), [&q](const Contact &a, const Contact &b) {
+        const QString left = a.name.toLower();
+        const QString right = b.name.toLower();
+        const bool leftFirst = left.startsWith(q);
+        const bool rightFirst = right.startsWith(q);
+        if (leftFirst != rightFirst)
+            return leftFirst;
+        return left < right;
+    });
+    return found;
+}
+
+bool AddItemDialogState::showsNewVendorNote() const
+{
+    const QString typed = supplierNameController.trimmed().toLower();
+    if (typed.isEmpty() || selectedSupplier)
+        return false;
+    for (const Contact &vendor : supplierContacts)
+        if (vendor.name.trimmed().toLower() == typed)
+            return false;
+    return matchingSuppliers(supplierNameController).isEmpty();
+}
+
+void AddItemDialogState::setSupplierContacts(const QList<Contact> &contacts)
+{
+    QList<Contact> vendors;
+    for (const Contact &contact : contacts)
+        if (contact.type == ContactType::vendor)
+            vendors.append(contact);
+    std::stable_sort(vendors.begin(), vendors.end(),
+        [](const Contact &a, const Contact &b) { return a.name.toLower() < b.name.toLower(); });
+    supplierContacts = vendors;
+}
+
+void AddItemDialogState::onSupplierNameChanged(const QString &text)
+{
+    supplierNameController = text;
+    if (selectedSupplier && text.trimmed().toLower() != selectedSupplier->name.trimmed().toLower())
+        selectedSupplier.reset();
+}
+
+void AddItemDialogState::pickSupplier(const Contact &vendor)
+{
+    selectedSupplier = vendor;
+    supplierNameController = vendor.name;
+    supplierPhoneController = vendor.phone.value_or(QString());
+    supplierGstinController = vendor.gstin.value_or(QString());
+}
+
+void AddItemDialogState::applyLinkedSupplier(const JsonMap &row)
+{
+    auto text = [&row](const char *key) -> std::optional<QString> {
+        const auto it = row.find(key);
+        if (it == row.end() || it->is_null())
+            return std::nullopt;
+        if (it->is_string())
+            return QString::fromStdString(it->get<std::string>());
+        return QString::fromStdString(it->dump());
+    };
+    auto fill = [](QString &field, const std::optional<QString> &value) {
+        if (value && field.isEmpty())
+            field = *value;
+    };
+    fill(supplierNameController, text("supplier_name"));
+    fill(supplierPhoneController, text("supplier_phone"));
+    fill(supplierGstinController, text("supplier_gstin"));
+    fill(supplierBillNumberController, text("bill_number"));
+    if (const std::optional<QString> date = text("bill_date")) {
+        if (const std::optional<QDateTime> parsed = parseIsoDateTime(*date))
+            supplierBillDate = *parsed;
+    }
+    const auto paid = row.find("paid_amount");
+    if (paid != row.end() && paid->is_number() && (paidAmountController.isEmpty() || paidAmountController == u"0")) {
+        const double value = paid->get<double>();
+        QString shown = QString::number(value, 'f', QLocale::FloatingPointShortest);
+        if (!shown.contains(QLatin1Char('.')) && !shown.contains(QLatin1Char('e')))
+            shown += QStringLiteral(".0");
+        paidAmountController = shown;
+    }
+    if (const std::optional<QString> method = text("payment_method"); method && !method->isEmpty())
+        paymentMethod = *method;
+    linkedSupplier = { true, supplierNameController.trimmed(), supplierPhoneController.trimmed(),
+        supplierGstinController.trimmed() };
+}
+
+bool AddItemDialogState::supplierChanged() const
+{
+    return supplierNameController.trimmed().compare(linkedSupplier.name, Qt::CaseInsensitive) != 0
+        || supplierPhoneController.trimmed() != linkedSupplier.phone
+        || supplierGstinController.trimmed() != linkedSupplier.gstin;
+}
+
+double AddItemDialogState::paidAmount() const
+{
+    return readNumber(paidAmountController).value_or(0);
+}
+
+QString AddItemDialogState::buildProductTags() const
+{
+    QStringList entries;
+    if (_productToEdit && _productToEdit->tags) {
+        static const QLatin1String ours[]
+            = { QLatin1String("imei:"), QLatin1String("warranty:"), QLatin1String("size:"), QLatin1String("color:") };
+        for (const QString &raw : _productToEdit->tags->split(QLatin1Char(','))) {
+            const QString entry = raw.trimmed();
+            if (entry.isEmpty() || entry == QLatin1String("tax_inclusive") || entry == QLatin1String("tax_exclusive"))
+                continue;
+            if (std::any_of(
+                    std::begin(ours), std::end(ours), [&entry](QLatin1String p) { return entry.startsWith(p); }))
+                continue;
+            entries.append(entry);
+        }
+    }
+    const std::pair<QLatin1String, const QString *> details[]
+        = { { QLatin1String("imei:"), &imeiController }, { QLatin1String("warranty:"), &warrantyController },
+              { QLatin1String("size:"), &sizeController }, { QLatin1String("color:"), &colorController } };
+    for (const auto &[prefix, field] : details)
+        if (!field->trimmed().isEmpty())
+            entries.append(prefix + field->trimmed());
+    entries.append(isTaxInclusive ? QStringLiteral("tax_inclusive") : QStringLiteral("tax_exclusive"));
+    return entries.join(QLatin1Char(','));
+}
+
+void AddItemDialogState::resetForNextItem()
+{
+    for (QString *field :
+        { &nameController, &barcodeController, &brandController, &descriptionController, &purchasePriceController,
+            &sellingPriceController, &mrpController, &wholesalePriceController, &minWholesaleQtyController,
+            &supplierNameController, &supplierPhoneController, &supplierGstinController, &supplierBillNumberController,
+            &paymentReferenceController, &conversionRateController, &batchNumberController, &imeiController,
+            &warrantyController, &sizeController, &colorController, &stockController, &minStockController })
+        field->clear();
+    paidAmountController = QStringLiteral("0");
+    selectedSupplier.reset();
+    paymentMethod = QStringLiteral("UPI");
+    supplierBillDate = QDateTime::currentDateTime();
+    const BusinessCategory category = _config.category();
+    secondaryUnitController = category == BusinessCategory::pharmacy ? QStringLiteral("tablet") : QString();
+    enableWholesale = category == BusinessCategory::grocery;
+    enableSecondaryUnit = category == BusinessCategory::pharmacy;
+    trackBatchExpiry = category == BusinessCategory::pharmacy || category == BusinessCategory::grocery;
+    // The kept expiry text gives the next item the same date.
+    expiryDate = parseTypedExpiry(expiryController);
+    _valuesAtOpen = typedValues();
+}
+
+void AddItemDialogState::clearManualForm(const StoreAdaptiveConfig &config)
+{
+    unitChosenByUser = false;
+    for (QString *field : { &nameController, &barcodeController, &brandController, &categoryController,
+             &descriptionController, &supplierNameController, &supplierPhoneController, &supplierGstinController,
+             &supplierBillNumberController, &paymentReferenceController, &purchasePriceController,
+             &sellingPriceController, &mrpController, &wholesalePriceController, &minWholesaleQtyController,
+             &conversionRateController, &batchNumberController, &imeiController, &warrantyController, &sizeController,
+             &colorController, &stockController, &minStockController, &expiryController })
+        field->clear();
+    paidAmountController = QStringLiteral("0");
+    selectedSupplier.reset();
+    paymentMethod = QStringLiteral("UPI");
+    supplierBillDate = QDateTime::currentDateTime();
+    const BusinessCategory category = config.category();
+    secondaryUnitController = category == BusinessCategory::pharmacy ? QStringLiteral("tablet") : QString();
+    enableWholesale = category == BusinessCategory::grocery;
+    enableSecondaryUnit = category == BusinessCategory::pharmacy;
+    trackBatchExpiry = category == BusinessCategory::pharmacy || category == BusinessCategory::grocery;
+    expiryDate.reset();
+    isTaxInclusive = true;
+    applyAdaptiveDefaults(config);
+}
+
+QString AddItemDialogState::normalizeIdentifier(const QString &text)
+{
+    QString kept;
+    for (const QChar ch : text)
+        if (ch.unicode() < 128 && ch.isLetterOrNumber())
+            kept.append(ch.toUpper());
+    return kept;
+}
+
+QString AddItemDialogState::digitsOf(const QString &text)
+{
+    QString kept;
+    for (const QChar ch : text)
+        if (ch >= u'0' && ch <= u'9')
+            kept.append(ch);
+    return kept;
 }
 
 } // namespace tarvello

@@ -6,6 +6,7 @@
 #include "core/models/product.h"
 #include "core/models/smart_extracted_item.h"
 #include "core/services/store_adaptive_config.h"
+#include "core/utils/json_map.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
@@ -44,12 +45,43 @@ struct ExpiryEdit
 };
 
 // One validation message, under the field `field` names ("name", "mrp", "sellingPrice",
-// "purchasePrice", "stock", "minStock", "wholesalePrice", "minWholesaleQty").
+// "purchasePrice", "stock", "minStock", "wholesalePrice", "minWholesaleQty", "expiry",
+// "imei", "warranty", "size", "color", "paidAmount").
 struct FieldError
 {
     QString field;
     QString message;
     bool operator==(const FieldError &other) const = default;
+};
+
+// The figures of the supplier bill one manual item brings, in rupees; all but the unit
+// cost in whole paise.
+struct PurchaseAmounts
+{
+    double subtotal = 0; // taxable amount
+    double tax = 0;
+    double cgst = 0;
+    double sgst = 0;
+    double total = 0;
+    double lineTotal = 0; // the computed total, which typed bill totals never replace
+    double unitCost = 0;
+
+    // "subtotal", "tax", "cgst", "sgst", "total", "line_total", "unit_cost".
+    QMap<QString, double> toMap() const;
+    bool operator==(const PurchaseAmounts &other) const = default;
+};
+
+// Whether a paid amount is more than a paisa above the bill total (compared in paise).
+bool exceedsBill(double paid, double total);
+
+// What the supplier section showed once the latest purchase of an edited item was read:
+// the save compares the fields with it to know whether the user changed the supplier.
+struct LinkedSupplier
+{
+    bool found = false; // the item has a purchase to move
+    QString name;
+    QString phone;
+    QString gstin;
 };
 
 // The state of one item dialog. Text fields hold what their inputs show; the widgets bind
@@ -132,10 +164,55 @@ public:
     bool showsBatchSwitch() const;
     // The expiry field's hint: the date when one is set, else the accepted shapes.
     QString expiryHint() const;
-    // Follows a typed expiry text: a full date (dd/MM/yyyy, dd/MM/yy) or a month (MM/YY,
-    // the month's last day) sets `expiryDate`; an empty text clears it; others keep it.
+    // Follows a typed expiry text: `expiryDate` becomes its date (parseTypedExpiry), and
+    // nothing while the text is empty or not a date.
     void onExpiryTyped(const QString &text);
     void setExpiryPicked(const QDate &date);
+
+    // A typed expiry as a date: MM/YY or MM/YYYY give the month's last day, DD/MM/YY and
+    // DD/MM/YYYY that day (a day past the month's end gives its last day); anything else,
+    // a month outside 1 to 12 or a day of 0 gives nothing.
+    static std::optional<QDate> parseTypedExpiry(const QString &text);
+
+    // The supplier receipt. The stock quantity is the stock field's number (0 when blank
+    // or unreadable); the amounts are those of that quantity at the purchase price, GST
+    // rate and tax mode, replaced by typed bill totals while those four inputs are still
+    // the ones the totals were typed for.
+    double stockQuantity() const;
+    PurchaseAmounts computedPurchaseAmounts(double quantity) const;
+    PurchaseAmounts purchaseAmounts(double quantity) const;
+    QString purchaseSummarySignature(double quantity) const;
+    // Keeps typed bill totals ("subtotal", "cgst", "sgst", "total") for the inputs as they are.
+    void setPurchaseSummaryOverride(const QMap<QString, double> &figures);
+    // The saved vendors whose name, company, phone or GSTIN holds the typed text, those
+    // whose name starts with it first, then by name.
+    QList<Contact> matchingSuppliers(const QString &text) const;
+    // Whether the typed supplier is no saved vendor and will be created with the stock.
+    bool showsNewVendorNote() const;
+    // The saved vendors shown as suggestions: vendors only, by name ignoring case.
+    void setSupplierContacts(const QList<Contact> &contacts);
+    // A typed supplier name; a picked vendor whose name it no longer is, is let go.
+    void onSupplierNameChanged(const QString &text);
+    void pickSupplier(const Contact &vendor);
+    // Fills the empty supplier fields from the latest purchase of the edited item.
+    void applyLinkedSupplier(const JsonMap &row);
+    // Whether the supplier fields differ from what the latest purchase filled in (for a
+    // new item, or an edited one without a purchase: whether any of them was typed).
+    bool supplierChanged() const;
+    // The paid field's number (0 when blank or unreadable).
+    double paidAmount() const;
+
+    // The item's tag text: an edited item's own entries, then the trade details typed and
+    // exactly one tax-mode entry.
+    QString buildProductTags() const;
+    // "Save & Add Another": clears the item and its supplier, keeps category, unit, GST,
+    // tax mode, expiry text and typed bill totals.
+    void resetForNextItem();
+    // Resets the form to the store type's defaults.
+    void clearManualForm(const StoreAdaptiveConfig &config);
+    // Letters and digits of a GSTIN, upper-cased.
+    static QString normalizeIdentifier(const QString &text);
+    static QString digitsOf(const QString &text);
 
     TaxNote taxNote() const;
     ProfitMargin profitMargin(const QString &currencySymbol) const;
@@ -205,6 +282,7 @@ public:
     std::optional<QMap<QString, double>> purchaseSummaryOverride;
     std::optional<QString> purchaseSummaryOverrideKey;
     bool isGeneratingBarcode = false;
+    LinkedSupplier linkedSupplier;
 
 private:
     void fillFromProduct(const Product &product);

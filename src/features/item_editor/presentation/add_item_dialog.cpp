@@ -1,13 +1,19 @@
 // The item dialog: chooser, frame, mode cards and footer.
 #include "features/item_editor/presentation/add_item_dialog.h"
 
+#include "core/net/async_task.h"
 #include "core/presentation/item_editor/wholesale_tax_selection_dialog.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
+#include "features/item_editor/presentation/bill_totals_editor.h"
 #include "features/item_editor/presentation/discard_changes_dialog.h"
+#include "features/item_editor/presentation/item_save_backend.h"
 #include "features/item_editor/presentation/manual_item_form.h"
+#include "features/item_editor/presentation/manual_item_saver.h"
+
+#include <QtCore/QLoggingCategory>
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -78,6 +84,57 @@ QToolButton *iconButton(const QString &name, const QString &glyph, const QString
     return button;
 }
 
+// The saved vendors offered as suggestions, loaded once per dialog; a failure offers none.
+Async<void> loadSupplierContacts(AddItemDialog &dialog)
+{
+    std::shared_ptr<ItemSaveBackend> backend = dialog.backend();
+    try {
+        dialog.state().setSupplierContacts(co_await backend->loadContacts());
+    } catch (const std::exception &error) {
+        qDebug() << "Error loading suppliers for the item dialog:" << error.what();
+    }
+    dialog.state().isLoadingSuppliers = false;
+    dialog.refreshForm();
+}
+
+// Fills the supplier section of an edited item from its latest purchase, where the user
+// has typed nothing yet.
+Async<void> loadLinkedSupplier(AddItemDialog &dialog, QString productId)
+{
+    std::shared_ptr<ItemSaveBackend> backend = dialog.backend();
+    try {
+        const std::optional<JsonMap> row = co_await backend->supplierForProduct(productId);
+        if (row) {
+            dialog.state().applyLinkedSupplier(*row);
+            dialog.refreshForm();
+        }
+    } catch (const std::exception &error) {
+        qDebug() << "Error loading linked supplier for edit:" << error.what();
+    }
+}
+
+Async<void> editPurchaseSummary(AddItemDialog &dialog, bool *busy)
+{
+    AddItemDialogState &state = dialog.state();
+    const double quantity = state.stockQuantity();
+    if (state.supplierNameController.trimmed().isEmpty()) {
+        dialog.showError(QStringLiteral("Pehle supplier select ya enter karein."));
+        co_return;
+    }
+    if (quantity <= 0) {
+        dialog.showError(QStringLiteral("Pehle Initial Stock quantity enter karein."));
+        co_return;
+    }
+    *busy = true;
+    const std::optional<QMap<QString, double>> figures = co_await BillTotalsEditor::show(
+        &dialog, state.purchaseAmounts(quantity).toMap(), QStringLiteral("Purchase Bill Totals"));
+    *busy = false;
+    if (!figures || !dialog.isVisible())
+        co_return;
+    state.setPurchaseSummaryOverride(*figures);
+    dialog.refreshForm();
+}
+
 QFrame *divider()
 {
     auto *line = new QFrame;
@@ -125,6 +182,8 @@ AddItemDialog::AddItemDialog(QWidget *context, Deps deps, AddItemMode initialMod
     _rootLayout->setSpacing(0);
     setContent(_root);
     rebuild();
+    if (_state->isEditing() && _deps.backend && _deps.backend->supplierForProduct)
+        loadLinkedSupplier(*this, _state->productToEdit()->id);
 }
 
 AddItemDialog::~AddItemDialog() = default;
@@ -188,8 +247,11 @@ void AddItemDialog::rebuild()
     _builtWide = isWide();
     _builtMode = _state->currentMode;
     relayout();
-    if (_form)
+    if (_form) {
+        _form->setSupplierSectionVisible(!_state->editingExtractedIndex);
+        ensureSupplierContactsLoaded();
         _form->applyTabOrder();
+    }
     if (_form && !_state->editingExtractedIndex)
         _form->focusName();
     else if (hadFocusInside || !_page->isAncestorOf(QApplication::focusWidget()))
@@ -561,10 +623,15 @@ QWidget *AddItemDialog::buildFooter()
                                 .arg(palette::css(c.mainText)));
     connect(_primary, &QPushButton::clicked, this, [this] { submitManual(false); });
     layout->addWidget(_primary);
-    if (_state->showsBillTotals() && _deps.editBillTotals) {
+    if (_state->showsBillTotals() && (_deps.editBillTotals || _deps.backend)) {
         _billTotals = iconButton(
             QStringLiteral("billTotalsButton"), QStringLiteral("✎"), QStringLiteral("Edit supplier bill totals"));
-        connect(_billTotals, &QToolButton::clicked, this, [this] { _deps.editBillTotals(*this); });
+        connect(_billTotals, &QToolButton::clicked, this, [this] {
+            if (_deps.editBillTotals)
+                _deps.editBillTotals(*this);
+            else
+                editManualPurchaseSummary();
+        });
         layout->addWidget(_billTotals);
     }
     return footer;
@@ -621,16 +688,74 @@ void AddItemDialog::submitManual(bool addAnother)
 {
     if (_state->isSaving || !_form)
         return;
-    if (!_form->showValidation())
+    if (!_form->showValidation()) {
+        // A message of a field the form does not show is said aloud.
+        const QList<FieldError> errors = _state->validate();
+        for (const FieldError &error : errors) {
+            if (!_form->hasField(error.field)) {
+                showError(error.message);
+                break;
+            }
+        }
         return;
+    }
     if (_deps.submitManual)
         _deps.submitManual(*this, addAnother);
+    else if (_deps.backend)
+        manual_item_saver::submit(*this, addAnother);
 }
 
 void AddItemDialog::setSaving(bool saving)
 {
     _state->isSaving = saving;
     refreshFooter();
+}
+
+void AddItemDialog::showNotice(const QString &message)
+{
+    if (!isVisible())
+        return;
+    FloatingMessageContent content;
+    content.text = message;
+    content.colour = message_colours::notice;
+    FloatingMessage::show(this, content);
+}
+
+QString AddItemDialog::currencySymbol() const
+{
+    const SettingsState *settings = settingsState();
+    return settings ? settings->currencySymbol() : QStringLiteral("₹");
+}
+
+void AddItemDialog::refreshForm(bool focusName)
+{
+    if (!_form)
+        return;
+    _form->refresh();
+    if (focusName)
+        _form->focusName();
+}
+
+void AddItemDialog::closeSaved()
+{
+    _discardConfirmed = true;
+    OverlayDialog::accept();
+}
+
+void AddItemDialog::editManualPurchaseSummary()
+{
+    if (_editingTotals || _state->isSaving)
+        return;
+    editPurchaseSummary(*this, &_editingTotals);
+}
+
+void AddItemDialog::ensureSupplierContactsLoaded()
+{
+    if (_state->suppliersRequested || !_deps.backend || !_deps.backend->loadContacts)
+        return;
+    _state->suppliersRequested = true;
+    _state->isLoadingSuppliers = true;
+    loadSupplierContacts(*this);
 }
 
 void AddItemDialog::reject()

@@ -18,6 +18,7 @@ namespace tarvello {
 
 class ManualItemForm;
 class SettingsBloc;
+struct ItemSaveBackend;
 struct SettingsState;
 
 class AddItemDialog final : public OverlayDialog
@@ -33,12 +34,16 @@ public:
         const SettingsBloc *settings = nullptr;
         // Opens the quick restock of an edited item over `context` ("Restock Batch").
         std::function<void(QWidget *context, const Product &product)> openRestock;
-        // Saves the validated manual form; `addAnother` keeps the dialog for the next item.
-        // Without it the save buttons only validate.
+        // The parties, purchases, codes and writes the form reads and saves through.
+        // Without it the supplier section offers no suggestions and the save buttons only
+        // validate.
+        std::shared_ptr<ItemSaveBackend> backend;
+        // Replaces the save of the validated form through `backend` (tests).
         std::function<void(AddItemDialog &dialog, bool addAnother)> submitManual;
         // Builds the body of smart mode; without it smart mode shows an empty body.
         std::function<QWidget *(AddItemDialog &dialog)> buildSmartImportView;
-        // Opens the supplier bill totals; without it the footer shows no pencil button.
+        // Opens the supplier bill totals; without it (and without `backend`) the footer
+        // shows no pencil button.
         std::function<void(AddItemDialog &dialog)> editBillTotals;
     };
 
@@ -64,6 +69,19 @@ public:
     void submitManual(bool addAnother);
     // Sets the saving flag: the save buttons disable and the primary reads "Saving...".
     void setSaving(bool saving);
+    // An orange transient message, only while the dialog is on screen.
+    void showNotice(const QString &message);
+
+    const Deps &deps() const { return _deps; }
+    std::shared_ptr<ItemSaveBackend> backend() const { return _deps.backend; }
+    QString currencySymbol() const;
+    // Shows the state again after the saver changed it; with `focusName` the item name
+    // field takes the focus (a form cleared for the next item).
+    void refreshForm(bool focusName = false);
+    // Closes after a save, without the discard question.
+    void closeSaved();
+    // The footer's pencil: typed supplier bill totals for the stock as it is.
+    void editManualPurchaseSummary();
 
     // Closes with the discard question when the form holds typed input.
     void reject() override;
@@ -82,6 +100,7 @@ private:
     QWidget *buildFooter();
     void refreshFooter();
     const SettingsState *settingsState() const;
+    void ensureSupplierContactsLoaded();
 
     Deps _deps;
     std::unique_ptr<AddItemDialogState> _state;
@@ -98,6 +117,7 @@ private:
     bool _asking = false;
     bool _confirming = false;
     bool _discardConfirmed = false;
+    bool _editingTotals = false;
 };
 
 } // namespace tarvello

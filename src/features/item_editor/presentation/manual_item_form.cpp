@@ -22,8 +22,11 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
 
 namespace tarvello {
 
@@ -279,6 +282,10 @@ ManualItemForm::ManualItemForm(AddItemDialogState &state, bool wide, bool dark, 
         labeled(_expiry, QStringLiteral("expiry"), QStringLiteral("Expiry Date")) });
     _column->addWidget(_batchRow);
 
+    // Where the stock came from.
+    _supplierSection = buildSupplierSection();
+    _column->addWidget(_supplierSection);
+
     // Quick categories.
     auto *quickCaption = new QLabel(QStringLiteral("Quick Categories"));
     quickCaption->setProperty("role", QStringLiteral("caption"));
@@ -308,11 +315,13 @@ ManualItemForm::ManualItemForm(AddItemDialogState &state, bool wide, bool dark, 
     // The focus order follows the column; Enter moves along it where the form says so.
     QList<QWidget *> order { _name, _category, _barcode, _mrp, _selling, _purchase, _gst, _exclusiveTab, _inclusiveTab,
         _stock, _minStock, _unit->focusTarget(), _brand, _wholesaleSwitch, _wholesalePrice, _minWholesaleQty,
-        _secondarySwitch, _batchSwitch, restockButton, _batchNumber, _expiry };
+        _secondarySwitch, _batchSwitch, restockButton, _batchNumber, _expiry, _supplierName, _supplierPhone,
+        _supplierGstin, _billNumber, _billDate, _paid, _paymentMode, _paymentReference };
     for (QPushButton *chip : chips->findChildren<QPushButton *>())
         order.append(chip);
     _order = order;
-    for (QLineEdit *edit : { _name, _mrp, _selling, _purchase, _batchNumber, _stock, _expiry })
+    for (QLineEdit *edit : { _name, _mrp, _selling, _purchase, _batchNumber, _stock, _expiry, _supplierName,
+             _supplierPhone, _supplierGstin, _billNumber, _paid, _paymentReference })
         edit->installEventFilter(this);
     refresh();
 }
@@ -558,6 +567,7 @@ void ManualItemForm::refresh()
     setText(_batchNumber, _state.batchNumberController);
     setText(_expiry, _state.expiryController);
     _expiry->setPlaceholderText(_state.expiryHint());
+    refreshSupplierSection();
     _refreshing = false;
 }
 
@@ -581,6 +591,8 @@ bool ManualItemForm::showValidation()
 
 bool ManualItemForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == _supplierName && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        refreshSuggestions();
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
@@ -590,8 +602,26 @@ bool ManualItemForm::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     const Qt::KeyboardModifiers others = key->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+    if (watched == _supplierName && _suggestions->isVisible() && others.toInt() == 0) {
+        // Up and Down move the highlight; Enter takes the highlighted vendor.
+        const int count = _suggestions->count();
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+            const int step = key->key() == Qt::Key_Down ? 1 : -1;
+            _suggestions->setCurrentRow(((_suggestions->currentRow() + step) % count + count) % count);
+            return true;
+        }
+        if (enter) {
+            pickSuggestion(qMax(0, _suggestions->currentRow()));
+            _supplierPhone->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
     if (!enter || others.toInt() != 0)
         return QWidget::eventFilter(watched, event);
+    if (watched == _paymentReference) {
+        Q_EMIT saveRequested();
+        return true;
+    }
     if (watched == _stock) {
         if ((_state.isPharmacyMode() || _state.trackBatchExpiry) && _batchNumber->isVisible())
             _batchNumber->setFocus(Qt::TabFocusReason);
@@ -615,6 +645,250 @@ bool ManualItemForm::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QWidget *ManualItemForm::buildSupplierSection()
+{
+    const palette::Colours &c = palette::colours(_dark);
+    auto *section = new QFrame;
+    section->setObjectName(QStringLiteral("supplierSection"));
+    section->setStyleSheet(
+        QStringLiteral("QFrame#supplierSection { background: %1; border: 1px solid %2;"
+                       " border-radius: %3px; } QFrame#supplierSection QLabel { background: "
+                       "transparent; border: none; }")
+            .arg(palette::css(c.card), palette::css(c.cardBorder), QString::number(palette::radius::kCard)));
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(palette::spacing::kSmall);
+
+    auto *header = new QHBoxLayout;
+    auto *title = new QLabel(QStringLiteral("🏪  Supplier / Vendor for this stock"));
+    title->setObjectName(QStringLiteral("supplierTitleLabel"));
+    title->setStyleSheet(
+        QStringLiteral("font-weight: %1; color: %2;").arg(palette::font::kBold).arg(palette::css(c.heading)));
+    _supplierBusy = new QLabel(QStringLiteral("◌"));
+    _supplierBusy->setObjectName(QStringLiteral("supplierBusyLabel"));
+    _supplierBusy->setAccessibleName(QStringLiteral("Loading suppliers"));
+    header->addWidget(title);
+    header->addWidget(_supplierBusy);
+    header->addStretch();
+    layout->addLayout(header);
+    auto *note = new QLabel(QStringLiteral(
+        "Optional. Initial stock ke saath supplier select karne par purchase bill aur stock receipt link honge."));
+    note->setObjectName(QStringLiteral("supplierNoteLabel"));
+    note->setProperty("role", QStringLiteral("faint"));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+
+    _supplierName = lineEdit(QStringLiteral("supplierName"),
+        QStringLiteral("1 letter type karein, phir Enter se select karein"), QStringLiteral("🔍"));
+    connect(_supplierName, &QLineEdit::textEdited, this, [this](const QString &text) {
+        _state.onSupplierNameChanged(text);
+        refresh();
+    });
+    QWidget *nameField
+        = labeled(_supplierName, QStringLiteral("supplierName"), QStringLiteral("Supplier / Vendor Name"), true);
+    _supplierRequired = nameField->findChild<QLabel *>(QStringLiteral("supplierNameRequiredLabel"));
+    layout->addWidget(nameField);
+    _suggestions = new QListWidget;
+    _suggestions->setObjectName(QStringLiteral("supplierSuggestionsList"));
+    _suggestions->setFocusPolicy(Qt::NoFocus);
+    _suggestions->setMaximumSize(520, 240);
+    _suggestions->setStyleSheet(
+        QStringLiteral("QListWidget { background: %1; border: 1px solid %2; border-radius: %3px; color: %4; }"
+                       "QListWidget::item:selected { background: %5; color: %4; }")
+            .arg(palette::css(c.formPanel), palette::css(c.cardBorder), QString::number(palette::radius::kSmall),
+                palette::css(c.mainText), palette::css(c.accentTint)));
+    _suggestions->hide();
+    connect(_suggestions, &QListWidget::itemClicked, this,
+        [this](QListWidgetItem *item) { pickSuggestion(_suggestions->row(item)); });
+    layout->addWidget(_suggestions);
+    _newVendorNote = new QLabel(QStringLiteral("Naya vendor hai — stock save karne par Parties mein create hoga."));
+    _newVendorNote->setObjectName(QStringLiteral("newVendorNoteLabel"));
+    _newVendorNote->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(c.accentText)));
+    _newVendorNote->setWordWrap(true);
+    layout->addWidget(_newVendorNote);
+
+    _supplierPhone = lineEdit(QStringLiteral("supplierPhone"), QStringLiteral("Phone number"));
+    _supplierPhone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    bindText(_supplierPhone, &AddItemDialogState::supplierPhoneController);
+    _supplierGstin = lineEdit(QStringLiteral("supplierGstin"), QStringLiteral("GSTIN"));
+    bindText(_supplierGstin, &AddItemDialogState::supplierGstinController);
+    layout->addWidget(
+        row({ labeled(_supplierPhone, QStringLiteral("supplierPhone"), QStringLiteral("Vendor Phone (Optional)")),
+            labeled(_supplierGstin, QStringLiteral("supplierGstin"), QStringLiteral("Vendor GSTIN (Optional)")) }));
+
+    _billNumber = lineEdit(QStringLiteral("supplierBillNumber"), QStringLiteral("Auto-generate if blank"));
+    bindText(_billNumber, &AddItemDialogState::supplierBillNumberController);
+    _billDate = new QPushButton;
+    _billDate->setObjectName(QStringLiteral("billDateButton"));
+    _billDate->setProperty("role", QStringLiteral("outline"));
+    _billDate->setMinimumHeight(40);
+    connect(_billDate, &QPushButton::clicked, this, &ManualItemForm::pickSupplierBillDate);
+    layout->addWidget(row(
+        { labeled(_billNumber, QStringLiteral("supplierBillNumber"), QStringLiteral("Supplier Bill No. (Optional)")),
+            labeled(_billDate, QStringLiteral("billDate"), QStringLiteral("Bill Date")) }));
+
+    _paid = amountEdit(QStringLiteral("paidAmount"));
+    bindText(_paid, &AddItemDialogState::paidAmountController);
+    _paymentMode = new QComboBox;
+    _paymentMode->setObjectName(QStringLiteral("paymentModeComboBox"));
+    _paymentMode->setMinimumHeight(40);
+    _paymentMode->addItems(
+        { QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Bank Transfer"), QStringLiteral("Cheque") });
+    connect(_paymentMode, &QComboBox::activated, this, [this](int index) {
+        if (index < 0)
+            return;
+        _state.paymentMethod = _paymentMode->itemText(index);
+        refresh();
+    });
+    _paymentReference = lineEdit(QStringLiteral("paymentReference"), QStringLiteral("Transaction ID / Cheque No."));
+    bindText(_paymentReference, &AddItemDialogState::paymentReferenceController);
+    QList<QWidget *> payment {
+        labeled(_paid, QStringLiteral("paidAmount"), QStringLiteral("Paid Now (%1)").arg(_currency)),
+        labeled(_paymentMode, QStringLiteral("paymentMode"), QStringLiteral("Payment Mode")),
+        labeled(_paymentReference, QStringLiteral("paymentReference"), QStringLiteral("UPI / Bank / Cheque Reference"))
+    };
+    if (_wide) {
+        layout->addWidget(row(payment));
+    } else {
+        layout->addWidget(row({ payment.at(0), payment.at(1) }));
+        layout->addWidget(payment.at(2));
+    }
+
+    auto *summary = new QFrame;
+    summary->setObjectName(QStringLiteral("billSummary"));
+    summary->setStyleSheet(QStringLiteral("QFrame#billSummary { background: %1; border-radius: %2px; }")
+                               .arg(palette::css(c.chipFill), QString::number(palette::radius::kSmall)));
+    auto *summaryGrid = new QGridLayout(summary);
+    summaryGrid->setContentsMargins(10, 8, 10, 8);
+    _billTotalLabel = new QLabel;
+    _billTotalLabel->setObjectName(QStringLiteral("billTotalLabel"));
+    _paidLabel = new QLabel;
+    _paidLabel->setObjectName(QStringLiteral("billPaidLabel"));
+    _dueLabel = new QLabel;
+    _dueLabel->setObjectName(QStringLiteral("billDueLabel"));
+    _dueLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: %2;")
+                                 .arg(palette::css(palette::state::kError))
+                                 .arg(palette::font::kBold));
+    _receiptLabel = new QLabel;
+    _receiptLabel->setObjectName(QStringLiteral("stockReceiptLabel"));
+    _receiptLabel->setWordWrap(true);
+    const QList<QLabel *> texts { _billTotalLabel, _paidLabel, _dueLabel, _receiptLabel };
+    for (int i = 0; i < texts.size(); ++i) {
+        if (_wide)
+            summaryGrid->addWidget(texts.at(i), 0, i);
+        else
+            summaryGrid->addWidget(texts.at(i), i / 2, i % 2);
+    }
+    layout->addWidget(summary);
+    return section;
+}
+
+void ManualItemForm::setSupplierSectionVisible(bool visible)
+{
+    _supplierSection->setVisible(visible);
+}
+
+void ManualItemForm::refreshSupplierSection()
+{
+    const double quantity = _state.stockQuantity();
+    _supplierBusy->setVisible(_state.isLoadingSuppliers);
+    setText(_supplierName, _state.supplierNameController);
+    _supplierRequired->setVisible(quantity > 0 && !_state.supplierNameController.isEmpty());
+    _newVendorNote->setVisible(_state.showsNewVendorNote());
+    setText(_supplierPhone, _state.supplierPhoneController);
+    setText(_supplierGstin, _state.supplierGstinController);
+    setText(_billNumber, _state.supplierBillNumberController);
+    _billDate->setText(QStringLiteral("🗓  ") + _state.supplierBillDate.toString(QStringLiteral("dd/MM/yyyy")));
+    setText(_paid, _state.paidAmountController);
+    const int mode = _paymentMode->findText(_state.paymentMethod);
+    // A mode read from an old bill ("Credit / Udhar") shows as a placeholder until a choice.
+    _paymentMode->setPlaceholderText(mode < 0 ? _state.paymentMethod : QString());
+    _paymentMode->setCurrentIndex(mode);
+    setText(_paymentReference, _state.paymentReferenceController);
+    const PurchaseAmounts amounts = _state.purchaseAmounts(quantity);
+    const double paid = _state.paidAmount();
+    const double due = qBound(0.0, amounts.total - paid, amounts.total);
+    auto money = [this](double value) -> QString { return _currency + QString::number(value, 'f', 2); };
+    _billTotalLabel->setText(QStringLiteral("Bill Total: ") + money(amounts.total));
+    _paidLabel->setText(QStringLiteral("Paid: ") + money(paid));
+    _dueLabel->setText(QStringLiteral("Due: ") + money(due));
+    if (quantity > 0) {
+        const QString shown
+            = quantity == std::floor(quantity) ? QString::number(quantity, 'f', 0) : QString::number(quantity, 'f', 2);
+        _receiptLabel->setText(QStringLiteral("Stock receipt quantity: %1 %2").arg(shown, _state.selectedUnit));
+    } else {
+        _receiptLabel->setText(
+            QStringLiteral("Supplier purchase tab record hoga jab Initial Stock quantity enter hogi."));
+    }
+    refreshSuggestions();
+}
+
+void ManualItemForm::refreshSuggestions()
+{
+    const QList<Contact> matches = _state.matchingSuppliers(_state.supplierNameController);
+    const bool show = _supplierName->hasFocus() && !matches.isEmpty() && !_state.selectedSupplier;
+    QStringList ids;
+    for (const Contact &vendor : matches)
+        ids.append(vendor.id);
+    if (_suggestions->property("ids").toStringList() != ids) {
+        _suggestions->clear();
+        for (const Contact &vendor : matches) {
+            QStringList details;
+            for (const std::optional<QString> &value : { vendor.phone, vendor.gstin })
+                if (value && !value->trimmed().isEmpty())
+                    details.append(value->trimmed());
+            QString text = QStringLiteral("🏪  ") + vendor.name;
+            if (!details.isEmpty())
+                text += QStringLiteral("\n      ") + details.join(QStringLiteral(" · "));
+            auto *item = new QListWidgetItem(text, _suggestions);
+            item->setData(Qt::UserRole, vendor.id);
+        }
+        _suggestions->setProperty("ids", ids);
+        if (!matches.isEmpty()) {
+            _suggestions->setCurrentRow(0);
+            // As tall as its rows, up to the list's limit.
+            int rows = 2 * _suggestions->frameWidth();
+            for (int i = 0; i < _suggestions->count(); ++i)
+                rows += _suggestions->sizeHintForRow(i);
+            _suggestions->setFixedHeight(qMin(240, rows));
+        }
+    }
+    _suggestions->setVisible(show);
+}
+
+void ManualItemForm::pickSuggestion(int row)
+{
+    const QList<Contact> matches = _state.matchingSuppliers(_state.supplierNameController);
+    if (row < 0 || row >= matches.size())
+        return;
+    _state.pickSupplier(matches.at(row));
+    refresh();
+}
+
+void ManualItemForm::pickSupplierBillDate()
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("billDatePickerDialog"));
+    dialog->setWindowTitle(QStringLiteral("Bill Date"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *calendar = new QCalendarWidget;
+    calendar->setObjectName(QStringLiteral("billDateCalendarWidget"));
+    calendar->setDateRange(QDate(2000, 1, 1), QDate::currentDate().addDays(3650));
+    calendar->setSelectedDate(_state.supplierBillDate.date());
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    layout->addWidget(calendar);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
+    connect(dialog, &QDialog::accepted, this, [this, calendar] {
+        _state.supplierBillDate = QDateTime(calendar->selectedDate(), _state.supplierBillDate.time());
+        refresh();
+    });
+    dialog->open();
 }
 
 } // namespace tarvello

@@ -9,6 +9,7 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QVBoxLayout;
 
@@ -42,6 +43,10 @@ public:
 
     // Opens the category picker, as Enter or Space on the category selector does.
     void openCategoryPicker();
+    // Whether the form shows the field `name` (as FieldError names it).
+    bool hasField(const QString &name) const { return _errors.contains(name); }
+    // Shows the supplier section (hidden while an extracted line is corrected).
+    void setSupplierSectionVisible(bool visible);
 
 Q_SIGNALS:
     // Enter in the last field of a block: the dialog saves.
@@ -64,6 +69,11 @@ private:
     void setLabel(const QString &name, const QString &text);
     void chooseCategory(const QString &category);
     void pickExpiryDate();
+    QWidget *buildSupplierSection();
+    void refreshSupplierSection();
+    void refreshSuggestions();
+    void pickSuggestion(int row);
+    void pickSupplierBillDate();
 
     AddItemDialogState &_state;
     const bool _wide;
@@ -100,6 +110,23 @@ private:
     QWidget *_batchRow = nullptr;
     QLineEdit *_batchNumber = nullptr;
     QLineEdit *_expiry = nullptr;
+    QWidget *_supplierSection = nullptr;
+    QLabel *_supplierBusy = nullptr;
+    QLineEdit *_supplierName = nullptr;
+    QLabel *_supplierRequired = nullptr;
+    QListWidget *_suggestions = nullptr;
+    QLabel *_newVendorNote = nullptr;
+    QLineEdit *_supplierPhone = nullptr;
+    QLineEdit *_supplierGstin = nullptr;
+    QLineEdit *_billNumber = nullptr;
+    QPushButton *_billDate = nullptr;
+    QLineEdit *_paid = nullptr;
+    QComboBox *_paymentMode = nullptr;
+    QLineEdit *_paymentReference = nullptr;
+    QLabel *_billTotalLabel = nullptr;
+    QLabel *_paidLabel = nullptr;
+    QLabel *_dueLabel = nullptr;
+    QLabel *_receiptLabel = nullptr;
     bool _picking = false;
     QList<QWidget *> _order;
 };

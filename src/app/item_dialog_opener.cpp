@@ -1,0 +1,152 @@
+// The production wiring of the item dialog.
+#include "app/item_dialog_opener.h"
+
+#include "core/database/database_helper.h"
+#include "core/database/supplier_relink.h"
+#include "core/services/barcode/barcode_service.h"
+#include "core/services/router_service.h"
+#include "features/inventory/presentation/bloc/product_bloc.h"
+#include "features/inventory/presentation/dialogs/quick_restock_dialog.h"
+#include "features/item_editor/presentation/add_item_dialog.h"
+#include "features/item_editor/presentation/item_save_backend.h"
+#include "features/parties/presentation/bloc/contact_bloc.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QPointer>
+#include <QtCore/QPromise>
+
+#include <stdexcept>
+
+namespace tarvello {
+
+namespace {
+
+// A future that a holder's completion handle finishes with the error text.
+struct HolderAnswer
+{
+    QFuture<QString> future;
+    ProductCompletion done;
+};
+
+HolderAnswer holderAnswer()
+{
+    auto promise = std::make_shared<QPromise<QString>>();
+    promise->start();
+    HolderAnswer answer;
+    answer.future = promise->future();
+    answer.done = [promise](const QString &error) {
+        promise->addResult(error);
+        promise->finish();
+    };
+    return answer;
+}
+
+QFuture<QString> refused()
+{
+    return QtFuture::makeReadyFuture(QStringLiteral("The product list is not available."));
+}
+
+} // namespace
+
+std::shared_ptr<ItemSaveBackend> databaseItemSaveBackend(ProductBloc *productsHolder, ContactBloc *contactsHolder)
+{
+    auto backend = std::make_shared<ItemSaveBackend>();
+    QPointer<ProductBloc> products(productsHolder);
+    QPointer<ContactBloc> contacts(contactsHolder);
+    backend->loadContacts = [] {
+        return QtConcurrent::run([] {
+            QList<Contact> parties;
+            // The suppliers only, without their dues: a shop with thousands of parties
+            // saves an item without adding up every ledger.
+            for (const JsonMap &row : getSupplierParties())
+                parties.append(Contact::fromMap(row));
+            return parties;
+        });
+    };
+    backend->supplierForProduct = [](const QString &productId) {
+        return QtConcurrent::run([productId] { return DatabaseHelper::instance().getSupplierForProduct(productId); });
+    };
+    backend->postSupplierPurchase = [](const manual_item::SupplierPurchase &purchase) {
+        return QtConcurrent::run([purchase] {
+            DatabaseHelper::PurchaseExtras extras;
+            extras.newProducts.push_back(purchase.product);
+            extras.newSupplier = purchase.newSupplier;
+            extras.updatedSupplier = purchase.updatedSupplier;
+            DatabaseHelper::instance().insertPurchaseWithItems(purchase.bill, { purchase.line }, extras);
+        });
+    };
+    backend->moveLatestPurchase = [](const QString &productId, const SupplierTarget &target) {
+        return QtConcurrent::run([productId, target] { return moveLatestPurchaseToSupplier(productId, target); });
+    };
+    backend->linkSupplier = [](const SupplierLinkRequest &link) {
+        return QtConcurrent::run([link] {
+            DatabaseHelper::instance().linkProductToSupplier(link.billDate, link.billNumber, link.paymentMethod,
+                link.productId, link.gstin, link.amountPaid, link.unitCost, link.quantity, link.supplierName,
+                link.supplierPhone);
+        });
+    };
+    backend->isCodeTaken
+        = [](const QString &code, const std::optional<QString> &excluded, const QSet<QString> &reserved) {
+              return QtConcurrent::run(
+                  [code, excluded, reserved] { return BarcodeService::checkBarcodeTaken(code, excluded, reserved); });
+          };
+    backend->generateCode = [](const QSet<QString> &existing) {
+        return QtConcurrent::run([existing] { return BarcodeService::generateUniqueBarcode(existing); });
+    };
+    backend->loadedProducts = [products]() -> std::optional<QList<Product>> {
+        if (!products || !products->loaded())
+            return std::nullopt;
+        return products->loaded()->products;
+    };
+    backend->addProduct = [products](const Product &product, double initialStock) {
+        if (!products)
+            return refused();
+        HolderAnswer answer = holderAnswer();
+        products->add(AddProduct { product, initialStock, answer.done });
+        return answer.future;
+    };
+    backend->updateProduct = [products](const Product &product) {
+        if (!products)
+            return refused();
+        HolderAnswer answer = holderAnswer();
+        UpdateProduct event;
+        event.product = product;
+        event.done = answer.done;
+        products->add(std::move(event));
+        return answer.future;
+    };
+    backend->adjustStock = [products](const QString &productId, double change, const QString &note) {
+        if (!products)
+            return refused();
+        HolderAnswer answer = holderAnswer();
+        products->add(AddStockAdjustment { productId, change, note, answer.done });
+        return answer.future;
+    };
+    backend->reloadProducts = [products] {
+        if (products)
+            products->add(LoadProducts {});
+    };
+    backend->reloadContacts = [contacts] {
+        if (contacts)
+            contacts->add(LoadContacts {});
+    };
+    return backend;
+}
+
+void openItemDialog(
+    QWidget *context, AddItemMode mode, std::optional<Product> productToEdit, std::function<void()> onClosed)
+{
+    RouterService *router = RouterService::router();
+    AddItemDialog::Deps deps;
+    deps.settings = router ? router->settings() : nullptr;
+    QObject *root = router ? router->parent() : nullptr;
+    ContactBloc *contacts = root ? root->findChild<ContactBloc *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    deps.backend = databaseItemSaveBackend(router ? router->products() : nullptr, contacts);
+    deps.openRestock = [](QWidget *over, const Product &product) {
+        RouterService *current = RouterService::router();
+        QuickRestockDialog::show(over, product, current ? current->products() : nullptr);
+    };
+    AddItemDialog::show(context, std::move(deps), mode, std::move(productToEdit), std::move(onClosed));
+}
+
+} // namespace tarvello

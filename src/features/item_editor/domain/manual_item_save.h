@@ -1,0 +1,79 @@
+// What saving one typed item writes: the item record, its changes on edit, the vendor
+// checks of a supplier bill and the bill with its one line. Widget-free and without I/O:
+// the dialog's saver gathers the answers of the database and hands them in.
+#pragma once
+
+#include "core/models/contact.h"
+#include "core/models/product.h"
+#include "core/utils/json_map.h"
+#include "features/item_editor/domain/add_item_dialog_state.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+// The records carry whole maps.
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace tarvello::manual_item {
+
+// The supplier of a bill: a saved vendor (with the blanks the typed phone and GSTIN
+// fill), or a new one; or the sentence that refuses the save.
+struct VendorDecision
+{
+    QString refusal; // not empty: nothing may be stored
+    std::optional<Contact> chosen; // the saved vendor the bill goes to
+    std::optional<Contact> newVendor; // the vendor made with the bill
+    std::optional<JsonMap> update; // "id" with "phone" and "gstin" blanks filled; none when nothing to fill
+};
+
+// The vendor checks over the saved vendors (as read at save time), the picked
+// suggestion and the typed name, phone and GSTIN. A new vendor takes `newId` and `now`.
+VendorDecision decideVendor(const QList<Contact> &vendors, const std::optional<Contact> &selected, const QString &name,
+    const QString &phone, const QString &gstin, const QString &newId, const QDateTime &now);
+
+// Reading rules of one save.
+double sellingPrice(const AddItemDialogState &state); // selling price, else MRP
+qint64 minimumStock(const AddItemDialogState &state); // 5 when blank or unreadable
+std::optional<QString> batchOf(const AddItemDialogState &state); // IMEI, else batch number
+bool wholesaleOn(const AddItemDialogState &state);
+
+// The trimmed barcodes and SKUs of `products` but the one with `excludedId`, as written.
+QSet<QString> codesInUse(const QList<Product> &products, const std::optional<QString> &excludedId);
+
+// The new item of an add: stock 0 on the supplier road (it comes in through the bill),
+// else the typed stock.
+Product newProduct(
+    const AddItemDialogState &state, const QString &code, bool supplierRoad, const QString &id, const QDateTime &now);
+// The stored item with the form's changes. Never the pack conversion and never the stock
+// (a change of stock is posted as an adjustment, see stockChange).
+Product editedProduct(const AddItemDialogState &state, const QString &code, const QDateTime &now);
+// The change of stock the user typed on an edit (typed - loaded), or none when the stock
+// field still shows what it was filled with.
+std::optional<double> stockChange(const AddItemDialogState &state);
+
+// A supplier bill of the adding road, ready for the database.
+struct SupplierPurchase
+{
+    JsonMap bill;
+    JsonMap line;
+    JsonMap product;
+    std::optional<JsonMap> newSupplier;
+    std::optional<JsonMap> updatedSupplier;
+};
+
+struct PurchaseIds
+{
+    QString purchaseId;
+    QString lineId;
+};
+
+SupplierPurchase supplierPurchase(const AddItemDialogState &state, const Product &product, const VendorDecision &vendor,
+    const PurchaseIds &ids, const QDateTime &now);
+
+// The refusal of a paid amount below 0 or more than a paisa above the bill total.
+QString paidRefusal(const AddItemDialogState &state, double billTotal);
+
+} // namespace tarvello::manual_item

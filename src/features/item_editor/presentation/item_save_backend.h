@@ -1,0 +1,64 @@
+// What the item dialog reads and writes beyond itself: the saved parties, the item's last
+// purchase, the code checks and the writes of a save. The program gives the database
+// and the shared holders; tests give doubles. Every call answers through its future on
+// the caller's thread; a failed call finishes its future with the error (what() is the
+// sentence shown).
+#pragma once
+
+#include "core/database/supplier_relink.h"
+#include "core/models/contact.h"
+#include "core/models/product.h"
+#include "core/utils/json_map.h"
+#include "features/item_editor/domain/manual_item_save.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QFuture>
+#include <QtCore/QSet>
+
+#include <functional>
+#include <optional>
+
+namespace tarvello {
+
+// The link of an edited item without any purchase to the supplier named in the form.
+struct SupplierLinkRequest
+{
+    QDate billDate;
+    QString billNumber;
+    QString paymentMethod;
+    QString productId;
+    std::optional<QString> gstin;
+    double amountPaid = 0;
+    double unitCost = 0;
+    double quantity = 0;
+    QString supplierName;
+    std::optional<QString> supplierPhone;
+};
+
+struct ItemSaveBackend
+{
+    // The saved suppliers (the dialog keeps the vendors of what it is given).
+    std::function<QFuture<QList<Contact>>()> loadContacts;
+    // The latest purchase of an item with its supplier, or nothing.
+    std::function<QFuture<std::optional<JsonMap>>(const QString &productId)> supplierForProduct;
+    // Posts the new item, its vendor and the bill with its first payment as one write.
+    std::function<QFuture<void>(const manual_item::SupplierPurchase &purchase)> postSupplierPurchase;
+    // Puts the latest purchase of an item on another supplier; false when it has none.
+    std::function<QFuture<bool>(const QString &productId, const SupplierTarget &target)> moveLatestPurchase;
+    std::function<QFuture<void>(const SupplierLinkRequest &link)> linkSupplier;
+    // Whether a code is on another item; fails when that cannot be known.
+    std::function<QFuture<bool>(
+        const QString &code, const std::optional<QString> &excludedProductId, const QSet<QString> &reservedCodes)>
+        isCodeTaken;
+    std::function<QFuture<QString>(const QSet<QString> &existingCodes)> generateCode;
+    // The items the product holder has loaded, or nothing while none are loaded.
+    std::function<std::optional<QList<Product>>()> loadedProducts;
+    // The holder's writes; each future gives the error text, empty on success.
+    std::function<QFuture<QString>(const Product &product, double initialStock)> addProduct;
+    std::function<QFuture<QString>(const Product &product)> updateProduct;
+    std::function<QFuture<QString>(const QString &productId, double change, const QString &note)> adjustStock;
+    std::function<void()> reloadProducts;
+    std::function<void()> reloadContacts;
+};
+
+} // namespace tarvello
