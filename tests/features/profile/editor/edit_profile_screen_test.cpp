@@ -7,6 +7,7 @@
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 #include "core/presentation/settings/settings_bloc.h"
+#include "core/theme/palette.h"
 #include "features/profile/presentation/widgets/store_type_tile.h"
 #include "support/memory_settings_storage.h"
 #include "support/screenshots.h"
@@ -602,4 +603,16 @@ TEST_F(EditProfileScreenTest, FieldsTilesAndSaveByKeyboardAlone)
     QTRY_COMPARE(locations, QStringList { QStringLiteral("/more") });
     EXPECT_EQ(storage->row("userName"), QStringLiteral("Darvik Korvani Keyed In"));
     EXPECT_EQ(storage->row("businessType"), QStringLiteral("Pharmacy & Medical"));
+}
+
+TEST_F(EditProfileScreenTest, TheMultiLineFieldsFollowASwitchOfTheme)
+{
+    test::ScopedAppTheme theme(false);
+    open();
+    auto *terms = child<QPlainTextEdit>("termsEdit");
+    const QString inputFill = [](bool dark) { return palette::css(palette::colours(dark).inputFill); }(true);
+    EXPECT_FALSE(terms->styleSheet().contains(inputFill));
+    theme.use(true);
+    QTRY_VERIFY(terms->styleSheet().contains(inputFill));
+    EXPECT_TRUE(child<QLabel>("bankNoticeTitleLabel")->styleSheet().contains(palette::css(palette::kDark.warningText)));
 }

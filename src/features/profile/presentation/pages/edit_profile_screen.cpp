@@ -7,6 +7,7 @@
 #include "core/presentation/app_back_button.h"
 #include "core/presentation/immersive_screen_header.h"
 #include "core/presentation/settings/settings_bloc.h"
+#include "core/presentation/widgets/theme_follow.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
 #include "features/profile/domain/profile_editor_rules.h"
@@ -17,6 +18,7 @@
 #include <QtCore/QPropertyAnimation>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QKeySequence>
@@ -75,6 +77,15 @@ constexpr SectionPill kPills[] = {
     { "Signature Stamp", "signature", nullptr },
 };
 
+// A pill whose face is the labels in its layout, and as large as they need.
+class SectionPillButton final : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QString utf8(const char *text)
 {
     return QString::fromUtf8(text);
@@ -82,7 +93,7 @@ QString utf8(const char *text)
 
 QString pillStyle()
 {
-    return QStringLiteral("QPushButton { border: 1px solid palette(mid); border-radius: 16px; padding: 0; "
+    return QStringLiteral("QPushButton { border: 1px solid palette(mid); border-radius: 14px; padding: 0; "
                           "background: transparent; } "
                           "QPushButton:checked { background: %1; border-color: %1; } "
                           "QPushButton:focus { border: 2px solid palette(highlight); }")
@@ -311,6 +322,8 @@ EditProfileScreen::EditProfileScreen(Deps deps, std::optional<QString> initialSe
     connect(systemBack, &QAction::triggered, this, &EditProfileScreen::goBack);
     addAction(systemBack);
 
+    _dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    restyle();
     loadFromSettings();
     selectSection(profile_editor::sectionFor(initialSection));
     applyWidth();
@@ -340,12 +353,15 @@ QWidget *EditProfileScreen::buildSectionBar(QWidget *parent)
     pillRow->setSpacing(palette::spacing::kSmall);
     for (size_t i = 0; i < std::size(kPills); ++i) {
         const SectionPill &pill = kPills[i];
-        auto *button = profileButton(QString(), utf8(pill.key) + QStringLiteral("PillButton"), pills);
+        auto *button = new SectionPillButton(pills);
+        button->setObjectName(utf8(pill.key) + QStringLiteral("PillButton"));
+        button->setAutoDefault(true);
+        button->setCursor(Qt::PointingHandCursor);
         button->setCheckable(true);
         button->setAccessibleName(utf8(pill.title));
         button->setStyleSheet(pillStyle());
         auto *inner = new QHBoxLayout(button);
-        inner->setContentsMargins(16, 6, 16, 6);
+        inner->setContentsMargins(16, 8, 16, 8);
         inner->setSpacing(palette::spacing::kSmall);
         auto *text = new QLabel(button);
         text->setTextFormat(Qt::PlainText);
@@ -430,8 +446,10 @@ QWidget *EditProfileScreen::buildProfileSection(QWidget *parent)
     _userName
         = profileLine(QStringLiteral("userNameLineEdit"), QStringLiteral("e.g. Darvik Korvani"), QStringLiteral("👤"));
     QBoxLayout *names = pair();
-    names->addWidget(profileLabelled(QStringLiteral("Business / Shop Name"), true, _businessName, contactCard), 1);
-    names->addWidget(profileLabelled(QStringLiteral("Owner / Contact Person"), false, _userName, contactCard), 1);
+    names->addWidget(
+        profileLabelled(QStringLiteral("Business / Shop Name"), true, _businessName, contactCard), 1, Qt::AlignTop);
+    names->addWidget(
+        profileLabelled(QStringLiteral("Owner / Contact Person"), false, _userName, contactCard), 1, Qt::AlignTop);
     _phone = profileLine(QStringLiteral("phoneLineEdit"), QStringLiteral("e.g. 9876543210"), QStringLiteral("📞"));
     _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     _gstin
@@ -445,9 +463,11 @@ QWidget *EditProfileScreen::buildProfileSection(QWidget *parent)
     _gstinError->hide();
     connect(_gstin, &QLineEdit::textChanged, _gstinError, &QWidget::hide);
     QBoxLayout *numbers = pair();
-    numbers->addWidget(profileLabelled(QStringLiteral("Phone / Helpline Number"), false, _phone, contactCard), 1);
     numbers->addWidget(
-        profileLabelled(QStringLiteral("GSTIN Number (Optional)"), false, _gstin, contactCard, _gstinError), 1);
+        profileLabelled(QStringLiteral("Phone / Helpline Number"), false, _phone, contactCard), 1, Qt::AlignTop);
+    numbers->addWidget(
+        profileLabelled(QStringLiteral("GSTIN Number (Optional)"), false, _gstin, contactCard, _gstinError), 1,
+        Qt::AlignTop);
     _address = profileText(QStringLiteral("addressEdit"), QStringLiteral("Shop No, Market Road, City, PIN Code..."), 2);
     contactBody->addWidget(profileLabelled(QStringLiteral("Store Address & Location"), false, _address, contactCard));
     connect(_businessName, &QLineEdit::textChanged, this, &EditProfileScreen::refreshUpiPreview);
@@ -519,11 +539,9 @@ QWidget *EditProfileScreen::buildBankSection(QWidget *parent)
     noticeLayout->setContentsMargins(
         palette::spacing::kMedium, palette::spacing::kMedium, palette::spacing::kMedium, palette::spacing::kMedium);
     auto *noticeHead = new QHBoxLayout;
-    auto *noticeTitle = new QLabel(QStringLiteral("⏳ Feature Coming Soon"), notice);
-    noticeTitle->setStyleSheet(QStringLiteral("font-weight: %1; color: %2; background: transparent;")
-                                   .arg(palette::font::kBold)
-                                   .arg(palette::css(palette::accent::kAmber)));
-    noticeHead->addWidget(noticeTitle);
+    _noticeTitle = new QLabel(QStringLiteral("⏳ Feature Coming Soon"), notice);
+    _noticeTitle->setObjectName(QStringLiteral("bankNoticeTitleLabel"));
+    noticeHead->addWidget(_noticeTitle);
     auto *disabledBadge = new QLabel(QStringLiteral("DISABLED"), notice);
     disabledBadge->setObjectName(QStringLiteral("disabledBadgeLabel"));
     disabledBadge->setStyleSheet(
@@ -566,8 +584,9 @@ QWidget *EditProfileScreen::buildBankSection(QWidget *parent)
     body->addWidget(dimmed(profileLabelled(QStringLiteral("Bank Name"), false, _bankName, card)));
     auto *row = new QBoxLayout(QBoxLayout::LeftToRight);
     row->setSpacing(palette::spacing::kMedium);
-    row->addWidget(dimmed(profileLabelled(QStringLiteral("Account Number"), false, _bankAccount, card)), 1);
-    row->addWidget(dimmed(profileLabelled(QStringLiteral("IFSC Code"), false, _bankIfsc, card)), 1);
+    row->addWidget(
+        dimmed(profileLabelled(QStringLiteral("Account Number"), false, _bankAccount, card)), 1, Qt::AlignTop);
+    row->addWidget(dimmed(profileLabelled(QStringLiteral("IFSC Code"), false, _bankIfsc, card)), 1, Qt::AlignTop);
     body->addLayout(row);
     _pairs.append(row);
     return card;
@@ -585,9 +604,6 @@ QWidget *EditProfileScreen::buildSignatureSection(QWidget *parent)
     _signaturePreview->setObjectName(QStringLiteral("signaturePreviewLabel"));
     _signaturePreview->setFixedSize(140, 70);
     _signaturePreview->setAlignment(Qt::AlignCenter);
-    _signaturePreview->setStyleSheet(QStringLiteral("QLabel { border: 1px dashed palette(mid); border-radius: %1px; "
-                                                    "color: palette(placeholder-text); }")
-                                         .arg(palette::radius::kSmall));
     row->addWidget(_signaturePreview);
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(palette::spacing::kSmall);
@@ -857,6 +873,34 @@ void EditProfileScreen::goBack()
     }
     if (_deps.go)
         _deps.go(QStringLiteral("/more"));
+}
+
+void EditProfileScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (themeFlipped(event, _dark))
+        restyle();
+}
+
+void EditProfileScreen::restyle()
+{
+    // The multi-line fields dress as the page's one-line fields do (the theme's form inputs).
+    const palette::Colours &colours = palette::colours(_dark);
+    const QString fieldStyle
+        = QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 10px; color: %3; "
+                         "padding: 4px 8px; } QPlainTextEdit:focus { border: 2px solid %4; }")
+              .arg(palette::css(colours.inputFill), palette::css(colours.inputBorder), palette::css(colours.inputText),
+                  palette::css(colours.primary));
+    _address->setStyleSheet(fieldStyle);
+    _terms->setStyleSheet(fieldStyle);
+    _signaturePreview->setStyleSheet(
+        QStringLiteral("QLabel { border: 1px dashed %1; border-radius: %2px; color: %3; background: %4; }")
+            .arg(palette::css(colours.outline))
+            .arg(palette::radius::kSmall)
+            .arg(palette::css(colours.faintText), palette::css(colours.inputFill)));
+    _noticeTitle->setStyleSheet(QStringLiteral("font-weight: %1; color: %2; background: transparent;")
+                                    .arg(palette::font::kBold)
+                                    .arg(palette::css(colours.warningText)));
 }
 
 void EditProfileScreen::mouseReleaseEvent(QMouseEvent *event)

@@ -70,6 +70,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -88,6 +89,7 @@ private:
     void pickSignature();
     void finishSave();
     void message(const QString &text, bool isError);
+    void restyle();
 
     Deps _deps;
     bool _wide = false;
@@ -98,6 +100,7 @@ private:
     bool _writing = false; // events sent that the settings holder has not finished
     QString _writeError; // the holder's first failure since the last write began
     int _tilesPerRow = 1;
+    bool _dark = false;
 
     QWidget *_headerBox = nullptr;
     QWidget *_bottomBar = nullptr;
@@ -125,6 +128,7 @@ private:
     QLineEdit *_bankName = nullptr;
     QLineEdit *_bankAccount = nullptr;
     QLineEdit *_bankIfsc = nullptr;
+    QLabel *_noticeTitle = nullptr;
     QLabel *_signaturePreview = nullptr;
     QPushButton *_uploadSignature = nullptr;
     QPushButton *_removeSignature = nullptr;
