@@ -11,6 +11,7 @@
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
 #include "features/profile/domain/profile_editor_rules.h"
+#include "features/profile/presentation/widgets/profile_form_parts.h"
 #include "features/profile/presentation/widgets/store_type_tile.h"
 
 #include <QtCore/QEasingCurve>
@@ -77,144 +78,9 @@ constexpr SectionPill kPills[] = {
     { "Signature Stamp", "signature", nullptr },
 };
 
-// A pill whose face is the labels in its layout, and as large as they need.
-class SectionPillButton final : public QPushButton
-{
-public:
-    using QPushButton::QPushButton;
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-};
-
 QString utf8(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-QString pillStyle()
-{
-    return QStringLiteral("QPushButton { border: 1px solid palette(mid); border-radius: 14px; padding: 0; "
-                          "background: transparent; } "
-                          "QPushButton:checked { background: %1; border-color: %1; } "
-                          "QPushButton:focus { border: 2px solid palette(highlight); }")
-        .arg(palette::css(palette::accent::kBlue));
-}
-
-QString filledStyle(QRgb colour)
-{
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
-                          "padding: 6px 18px; font-weight: %4; } "
-                          "QPushButton:focus { border: 2px solid palette(highlight); } "
-                          "QPushButton:disabled { background: %5; }")
-        .arg(palette::css(colour), palette::css(palette::reports::kOnAccent))
-        .arg(palette::radius::kButtonLight)
-        .arg(palette::font::kBold)
-        .arg(palette::css(palette::accent::kGrey));
-}
-
-// A button that Enter presses as well as Space, as every button of the page is.
-QPushButton *profileButton(const QString &text, const QString &objectName, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setAutoDefault(true);
-    button->setMinimumHeight(38);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-QFrame *profileCard(QWidget *parent, const QString &objectName)
-{
-    auto *card = new QFrame(parent);
-    card->setObjectName(objectName);
-    card->setProperty("role", QStringLiteral("card"));
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(
-        palette::spacing::kLarge, palette::spacing::kLarge, palette::spacing::kLarge, palette::spacing::kLarge);
-    layout->setSpacing(palette::spacing::kMedium);
-    return card;
-}
-
-// An icon tile, a title and a subtitle line at the top of a card.
-void profileCardHeader(QFrame *card, const QString &icon, const QString &title, const QString &subtitle)
-{
-    auto *row = new QHBoxLayout;
-    row->setSpacing(palette::spacing::kMedium);
-    auto *tile = new QLabel(icon, card);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setFixedSize(38, 38);
-    tile->setProperty("role", QStringLiteral("accentTile"));
-    row->addWidget(tile, 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *heading = new QLabel(card);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setText(title);
-    heading->setStyleSheet(
-        QStringLiteral("font-size: %1px; font-weight: %2;").arg(palette::font::kBody + 3).arg(palette::font::kBold));
-    texts->addWidget(heading);
-    auto *line = new QLabel(card);
-    line->setTextFormat(Qt::PlainText);
-    line->setText(subtitle);
-    line->setWordWrap(true);
-    line->setProperty("role", QStringLiteral("secondary"));
-    texts->addWidget(line);
-    row->addLayout(texts, 1);
-    qobject_cast<QVBoxLayout *>(card->layout())->addLayout(row);
-}
-
-// A label above a field (a red " *" when required) and, when given, a message under it.
-QWidget *profileLabelled(const QString &label, bool required, QWidget *field, QWidget *parent, QWidget *below = nullptr)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(palette::spacing::kTight + 2);
-    auto *caption = new QLabel(box);
-    caption->setTextFormat(Qt::RichText);
-    caption->setText(label.toHtmlEscaped()
-        + (required ? QStringLiteral("<span style=\"color:%1\"> *</span>").arg(palette::css(palette::state::kError))
-                    : QString()));
-    caption->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    layout->addWidget(caption);
-    field->setParent(box);
-    layout->addWidget(field);
-    if (below) {
-        below->setParent(box);
-        layout->addWidget(below);
-    }
-    return box;
-}
-
-QLineEdit *profileLine(const QString &objectName, const QString &hint, const QString &icon)
-{
-    auto *field = new QLineEdit;
-    field->setObjectName(objectName);
-    styleInput(field, hint, icon);
-    return field;
-}
-
-QPlainTextEdit *profileText(const QString &objectName, const QString &hint, int lines)
-{
-    auto *field = new QPlainTextEdit;
-    field->setObjectName(objectName);
-    field->setPlaceholderText(hint);
-    field->setTabChangesFocus(true);
-    field->setFixedHeight(field->fontMetrics().lineSpacing() * lines + 30);
-    return field;
-}
-
-// Upper-cases a field as it is typed, keeping the cursor where it was.
-void typeInCapitals(QLineEdit *field)
-{
-    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString &text) {
-        const QString upper = text.toUpper();
-        if (upper == text)
-            return;
-        const int cursor = field->cursorPosition();
-        field->setText(upper);
-        field->setCursorPosition(cursor);
-    });
 }
 
 } // namespace
@@ -279,9 +145,9 @@ EditProfileScreen::EditProfileScreen(Deps deps, std::optional<QString> initialSe
     auto *bottom = new QHBoxLayout(_bottomBar);
     bottom->setContentsMargins(
         palette::spacing::kLarge, palette::spacing::kMedium, palette::spacing::kLarge, palette::spacing::kMedium);
-    auto *bottomSave
-        = profileButton(QStringLiteral("Save Business Settings"), QStringLiteral("bottomSaveButton"), _bottomBar);
-    bottomSave->setStyleSheet(filledStyle(palette::accent::kBlue));
+    auto *bottomSave = profile_form::button(
+        QStringLiteral("Save Business Settings"), QStringLiteral("bottomSaveButton"), _bottomBar);
+    bottomSave->setStyleSheet(profile_form::filledStyle(palette::accent::kBlue));
     bottomSave->setMinimumHeight(44);
     bottom->addWidget(bottomSave);
     layout->addWidget(_bottomBar);
@@ -353,13 +219,13 @@ QWidget *EditProfileScreen::buildSectionBar(QWidget *parent)
     pillRow->setSpacing(palette::spacing::kSmall);
     for (size_t i = 0; i < std::size(kPills); ++i) {
         const SectionPill &pill = kPills[i];
-        auto *button = new SectionPillButton(pills);
+        auto *button = new profile_form::PillButton(pills);
         button->setObjectName(utf8(pill.key) + QStringLiteral("PillButton"));
         button->setAutoDefault(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setCheckable(true);
         button->setAccessibleName(utf8(pill.title));
-        button->setStyleSheet(pillStyle());
+        button->setStyleSheet(profile_form::pillStyle());
         auto *inner = new QHBoxLayout(button);
         inner->setContentsMargins(16, 8, 16, 8);
         inner->setSpacing(palette::spacing::kSmall);
@@ -391,9 +257,9 @@ QWidget *EditProfileScreen::buildSectionBar(QWidget *parent)
     pillsScroll->setFixedHeight(pills->sizeHint().height() + 14);
     row->addWidget(pillsScroll, 1);
 
-    _barSave = profileButton(QStringLiteral("Save Settings"), QStringLiteral("barSaveButton"), bar);
+    _barSave = profile_form::button(QStringLiteral("Save Settings"), QStringLiteral("barSaveButton"), bar);
     _barSave->setIcon(textIcon(QStringLiteral("✓"), nullptr, QColor::fromRgba(palette::reports::kOnAccent)));
-    _barSave->setStyleSheet(filledStyle(palette::accent::kBlue));
+    _barSave->setStyleSheet(profile_form::filledStyle(palette::accent::kBlue));
     row->addWidget(_barSave, 0, Qt::AlignVCenter);
     _saveButtons.append(_barSave);
     return bar;
@@ -407,8 +273,8 @@ QWidget *EditProfileScreen::buildProfileSection(QWidget *parent)
     cards->setContentsMargins(0, 0, 0, 0);
     cards->setSpacing(palette::spacing::kLarge);
 
-    QFrame *storeCard = profileCard(section, QStringLiteral("storeTypeCard"));
-    profileCardHeader(storeCard, QStringLiteral("🏪"), QStringLiteral("Store & Industry Configuration"),
+    QFrame *storeCard = profile_form::card(section, QStringLiteral("storeTypeCard"));
+    profile_form::cardHeader(storeCard, QStringLiteral("🏪"), QStringLiteral("Store & Industry Configuration"),
         QStringLiteral("Selecting your store type dynamically enables Batch/Expiry (Medical) or IMEI (Electronics)"));
     _tileGrid = new QGridLayout;
     _tileGrid->setSpacing(palette::spacing::kMedium);
@@ -430,8 +296,8 @@ QWidget *EditProfileScreen::buildProfileSection(QWidget *parent)
     storeCard->installEventFilter(this);
     cards->addWidget(storeCard);
 
-    QFrame *contactCard = profileCard(section, QStringLiteral("contactCard"));
-    profileCardHeader(contactCard, QStringLiteral("🧾"), QStringLiteral("Business & Contact Information"),
+    QFrame *contactCard = profile_form::card(section, QStringLiteral("contactCard"));
+    profile_form::cardHeader(contactCard, QStringLiteral("🧾"), QStringLiteral("Business & Contact Information"),
         QStringLiteral("Printed on invoices, thermal receipts, estimates, and GST summaries"));
     auto *contactBody = qobject_cast<QVBoxLayout *>(contactCard->layout());
     const auto pair = [this, contactBody] {
@@ -441,21 +307,22 @@ QWidget *EditProfileScreen::buildProfileSection(QWidget *parent)
         _pairs.append(row);
         return row;
     };
-    _businessName = profileLine(
+    _businessName = profile_form::lineField(
         QStringLiteral("businessNameLineEdit"), QStringLiteral("e.g. Velmora Supermarket"), QStringLiteral("🏬"));
-    _userName
-        = profileLine(QStringLiteral("userNameLineEdit"), QStringLiteral("e.g. Darvik Korvani"), QStringLiteral("👤"));
+    _userName = profile_form::lineField(
+        QStringLiteral("userNameLineEdit"), QStringLiteral("e.g. Darvik Korvani"), QStringLiteral("👤"));
     QBoxLayout *names = pair();
-    names->addWidget(
-        profileLabelled(QStringLiteral("Business / Shop Name"), true, _businessName, contactCard), 1, Qt::AlignTop);
-    names->addWidget(
-        profileLabelled(QStringLiteral("Owner / Contact Person"), false, _userName, contactCard), 1, Qt::AlignTop);
-    _phone = profileLine(QStringLiteral("phoneLineEdit"), QStringLiteral("e.g. 9876543210"), QStringLiteral("📞"));
+    names->addWidget(profile_form::labelled(QStringLiteral("Business / Shop Name"), true, _businessName, contactCard),
+        1, Qt::AlignTop);
+    names->addWidget(profile_form::labelled(QStringLiteral("Owner / Contact Person"), false, _userName, contactCard), 1,
+        Qt::AlignTop);
+    _phone = profile_form::lineField(
+        QStringLiteral("phoneLineEdit"), QStringLiteral("e.g. 9876543210"), QStringLiteral("📞"));
     _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    _gstin
-        = profileLine(QStringLiteral("gstinLineEdit"), QStringLiteral("e.g. 21AAAAA0000A1Z5"), QStringLiteral("🧾"));
+    _gstin = profile_form::lineField(
+        QStringLiteral("gstinLineEdit"), QStringLiteral("e.g. 21AAAAA0000A1Z5"), QStringLiteral("🧾"));
     _gstin->setInputMethodHints(Qt::ImhUppercaseOnly);
-    typeInCapitals(_gstin);
+    profile_form::typeInCapitals(_gstin);
     _gstinError = new QLabel;
     _gstinError->setObjectName(QStringLiteral("gstinErrorLabel"));
     _gstinError->setProperty("role", QStringLiteral("fieldError"));
@@ -464,35 +331,38 @@ QWidget *EditProfileScreen::buildProfileSection(QWidget *parent)
     connect(_gstin, &QLineEdit::textChanged, _gstinError, &QWidget::hide);
     QBoxLayout *numbers = pair();
     numbers->addWidget(
-        profileLabelled(QStringLiteral("Phone / Helpline Number"), false, _phone, contactCard), 1, Qt::AlignTop);
+        profile_form::labelled(QStringLiteral("Phone / Helpline Number"), false, _phone, contactCard), 1, Qt::AlignTop);
     numbers->addWidget(
-        profileLabelled(QStringLiteral("GSTIN Number (Optional)"), false, _gstin, contactCard, _gstinError), 1,
+        profile_form::labelled(QStringLiteral("GSTIN Number (Optional)"), false, _gstin, contactCard, _gstinError), 1,
         Qt::AlignTop);
-    _address = profileText(QStringLiteral("addressEdit"), QStringLiteral("Shop No, Market Road, City, PIN Code..."), 2);
-    contactBody->addWidget(profileLabelled(QStringLiteral("Store Address & Location"), false, _address, contactCard));
+    _address = profile_form::textField(
+        QStringLiteral("addressEdit"), QStringLiteral("Shop No, Market Road, City, PIN Code..."), 2);
+    contactBody->addWidget(
+        profile_form::labelled(QStringLiteral("Store Address & Location"), false, _address, contactCard));
     connect(_businessName, &QLineEdit::textChanged, this, &EditProfileScreen::refreshUpiPreview);
     cards->addWidget(contactCard);
 
-    QFrame *termsCard = profileCard(section, QStringLiteral("termsCard"));
-    profileCardHeader(termsCard, QStringLiteral("📜"), QStringLiteral("Invoice Terms & Conditions"),
+    QFrame *termsCard = profile_form::card(section, QStringLiteral("termsCard"));
+    profile_form::cardHeader(termsCard, QStringLiteral("📜"), QStringLiteral("Invoice Terms & Conditions"),
         QStringLiteral("Printed on thermal receipts and standard A4 tax invoices"));
-    _terms = profileText(QStringLiteral("termsEdit"),
+    _terms = profile_form::textField(QStringLiteral("termsEdit"),
         QStringLiteral("1. Goods once sold will not be returned without bill.\n2. Subject to local jurisdiction."), 3);
     qobject_cast<QVBoxLayout *>(termsCard->layout())
-        ->addWidget(profileLabelled(QStringLiteral("Terms & Conditions (Lines separated)"), false, _terms, termsCard));
+        ->addWidget(
+            profile_form::labelled(QStringLiteral("Terms & Conditions (Lines separated)"), false, _terms, termsCard));
     cards->addWidget(termsCard);
     return section;
 }
 
 QWidget *EditProfileScreen::buildUpiSection(QWidget *parent)
 {
-    QFrame *card = profileCard(parent, QStringLiteral("upiSection"));
-    profileCardHeader(card, QStringLiteral("📲"), QStringLiteral("UPI & Instant Payment QR"),
+    QFrame *card = profile_form::card(parent, QStringLiteral("upiSection"));
+    profile_form::cardHeader(card, QStringLiteral("📲"), QStringLiteral("UPI & Instant Payment QR"),
         QStringLiteral("Printed automatically on invoice receipts so customers can scan with PhonePe/GPay to pay"));
     auto *body = qobject_cast<QVBoxLayout *>(card->layout());
-    _upiId = profileLine(QStringLiteral("upiIdLineEdit"),
+    _upiId = profile_form::lineField(QStringLiteral("upiIdLineEdit"),
         QStringLiteral("e.g. storename@okhdfcbank or 9876543210@paytm"), QStringLiteral("💳"));
-    body->addWidget(profileLabelled(QStringLiteral("UPI ID / VPA"), false, _upiId, card));
+    body->addWidget(profile_form::labelled(QStringLiteral("UPI ID / VPA"), false, _upiId, card));
     connect(_upiId, &QLineEdit::textChanged, this, &EditProfileScreen::refreshUpiPreview);
 
     _qrPanel = new QFrame(card);
@@ -523,8 +393,8 @@ QWidget *EditProfileScreen::buildUpiSection(QWidget *parent)
 
 QWidget *EditProfileScreen::buildBankSection(QWidget *parent)
 {
-    QFrame *card = profileCard(parent, QStringLiteral("bankSection"));
-    profileCardHeader(card, QStringLiteral("🏦"), QStringLiteral("Bank Account Details"),
+    QFrame *card = profile_form::card(parent, QStringLiteral("bankSection"));
+    profile_form::cardHeader(card, QStringLiteral("🏦"), QStringLiteral("Bank Account Details"),
         QStringLiteral("For NEFT, RTGS, IMPS direct transfers on A4 Tax Invoices"));
     auto *body = qobject_cast<QVBoxLayout *>(card->layout());
 
@@ -569,24 +439,25 @@ QWidget *EditProfileScreen::buildBankSection(QWidget *parent)
         box->setGraphicsEffect(effect);
         return box;
     };
-    _bankName = profileLine(QStringLiteral("bankNameLineEdit"),
+    _bankName = profile_form::lineField(QStringLiteral("bankNameLineEdit"),
         QStringLiteral("Coming Soon (e.g. State Bank of India)"), QStringLiteral("🏦"));
-    _bankAccount = profileLine(
+    _bankAccount = profile_form::lineField(
         QStringLiteral("bankAccountLineEdit"), QStringLiteral("Coming Soon (e.g. 123456789012)"), QStringLiteral("#"));
     _bankAccount->setInputMethodHints(Qt::ImhDigitsOnly);
-    _bankIfsc = profileLine(
+    _bankIfsc = profile_form::lineField(
         QStringLiteral("bankIfscLineEdit"), QStringLiteral("Coming Soon (e.g. SBIN0001234)"), QStringLiteral("🔢"));
     _bankIfsc->setInputMethodHints(Qt::ImhUppercaseOnly);
     for (QLineEdit *field : { _bankName, _bankAccount, _bankIfsc }) {
         field->setEnabled(false);
         field->setFocusPolicy(Qt::NoFocus);
     }
-    body->addWidget(dimmed(profileLabelled(QStringLiteral("Bank Name"), false, _bankName, card)));
+    body->addWidget(dimmed(profile_form::labelled(QStringLiteral("Bank Name"), false, _bankName, card)));
     auto *row = new QBoxLayout(QBoxLayout::LeftToRight);
     row->setSpacing(palette::spacing::kMedium);
     row->addWidget(
-        dimmed(profileLabelled(QStringLiteral("Account Number"), false, _bankAccount, card)), 1, Qt::AlignTop);
-    row->addWidget(dimmed(profileLabelled(QStringLiteral("IFSC Code"), false, _bankIfsc, card)), 1, Qt::AlignTop);
+        dimmed(profile_form::labelled(QStringLiteral("Account Number"), false, _bankAccount, card)), 1, Qt::AlignTop);
+    row->addWidget(
+        dimmed(profile_form::labelled(QStringLiteral("IFSC Code"), false, _bankIfsc, card)), 1, Qt::AlignTop);
     body->addLayout(row);
     _pairs.append(row);
     return card;
@@ -594,8 +465,8 @@ QWidget *EditProfileScreen::buildBankSection(QWidget *parent)
 
 QWidget *EditProfileScreen::buildSignatureSection(QWidget *parent)
 {
-    QFrame *card = profileCard(parent, QStringLiteral("signatureSection"));
-    profileCardHeader(card, QStringLiteral("✍"), QStringLiteral("Authorized Signature"),
+    QFrame *card = profile_form::card(parent, QStringLiteral("signatureSection"));
+    profile_form::cardHeader(card, QStringLiteral("✍"), QStringLiteral("Authorized Signature"),
         QStringLiteral("Upload your business signature to print automatically on invoices"));
     auto *body = qobject_cast<QVBoxLayout *>(card->layout());
     auto *row = new QHBoxLayout;
@@ -607,11 +478,12 @@ QWidget *EditProfileScreen::buildSignatureSection(QWidget *parent)
     row->addWidget(_signaturePreview);
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(palette::spacing::kSmall);
-    _uploadSignature = profileButton(QString(), QStringLiteral("uploadSignatureButton"), card);
+    _uploadSignature = profile_form::button(QString(), QStringLiteral("uploadSignatureButton"), card);
     _uploadSignature->setProperty("role", QStringLiteral("outline"));
     connect(_uploadSignature, &QPushButton::clicked, this, &EditProfileScreen::pickSignature);
     buttons->addWidget(_uploadSignature);
-    _removeSignature = profileButton(QStringLiteral("Remove Signature"), QStringLiteral("removeSignatureButton"), card);
+    _removeSignature
+        = profile_form::button(QStringLiteral("Remove Signature"), QStringLiteral("removeSignatureButton"), card);
     _removeSignature->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: %2px; "
                        "padding: 4px 14px; font-weight: %3; } "
