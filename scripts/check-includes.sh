@@ -51,6 +51,7 @@ features/parties/presentation   core features/billing/presentation/bloc features
 features/compliance/domain      core/database core/models core/utils core/config core/platform features/reports/services
 features/compliance/presentation core features/reports/services
 features/item_editor/domain     core/models core/utils core/config core/services/store_adaptive_config
+features/profile                core features/parties/domain
 features                        core
 '
 

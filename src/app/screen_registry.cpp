@@ -38,6 +38,7 @@
 #include "features/parties/presentation/pages/contact_detail_screen.h"
 #include "features/parties/presentation/pages/contact_list_screen.h"
 #include "features/parties/presentation/pages/purchases_list_screen.h"
+#include "features/profile/presentation/pages/edit_profile_screen.h"
 #include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
 #include "features/reports/presentation/export_docx_dialog.h"
 #include "features/reports/presentation/reports_screen.h"
@@ -123,6 +124,20 @@ void showOver(const std::shared_ptr<QPointer<QWidget>> &page, const QString &tex
 {
     QWidget *over = *page ? (*page)->window() : QApplication::activeWindow();
     showOutcome(over, text, isError);
+}
+
+// A blue note with the info mark, or a red one for an error, over the window of `page`
+// (the active window once the page has gone).
+void showInfoOver(const std::shared_ptr<QPointer<QWidget>> &page, const QString &text, bool isError)
+{
+    QWidget *over = *page ? (*page)->window() : QApplication::activeWindow();
+    if (!over)
+        return;
+    FloatingMessageContent message;
+    message.text = text;
+    message.colour = isError ? message_colours::error : QColor::fromRgba(palette::accent::kBlue);
+    message.icon = isError ? QStringLiteral("⚠") : QStringLiteral("ℹ");
+    FloatingMessage::show(over, message);
 }
 
 ProductBloc *products()
@@ -471,6 +486,19 @@ void registerScreens()
             deps.settings = settings();
             deps.back = popLater;
             return new MigrationReviewWorkspaceScreen(std::move(deps), arg(request, "runId").value_or(QString()));
+        });
+    RouterService::registerScreen(
+        QStringLiteral("EditProfileScreen"), [](const ScreenRequest &request, const RouteMatch &) {
+            EditProfileScreen::Deps deps;
+            deps.settings = settings();
+            deps.canPop = routerCanPop;
+            deps.pop = popLater;
+            deps.go = go;
+            auto page = std::make_shared<QPointer<QWidget>>();
+            deps.showMessage = [page](const QString &text, bool isError) { showInfoOver(page, text, isError); };
+            auto *screen = new EditProfileScreen(std::move(deps), arg(request, "initialTab"));
+            *page = screen;
+            return screen;
         });
     RouterService::registerScreen(
         QStringLiteral("KeyboardShortcutsScreen"), [](const ScreenRequest &, const RouteMatch &) {

@@ -73,6 +73,28 @@ TEST(PartyFormRules, DecodesAGstinAsItIsTyped)
         EXPECT_TRUE(party_form::decodeGstin(QString::fromLatin1(code)).state.has_value()) << code;
 }
 
+TEST(PartyFormRules, TheCheckCharacterIsTheLastOfFifteen)
+{
+    const struct
+    {
+        const char *typed;
+        bool ok;
+    } cases[] = {
+        { "27AAPFU0939F1ZV", true },
+        { " 27aapfu0939f1zv ", true }, // trimmed and upper-cased first
+        { "29AABCU9603R1ZJ", true },
+        { "27AAPFU0939F1ZX", false }, // one character off
+        { "27AAPFU0939F1VZ", false }, // the last two swapped
+        { "21AAAAA0000A1Z5", false }, // the form's hint: the right shape, not a real number
+        { "27AAPFU0939F1Z", false }, // fourteen characters
+        { "27AAPFU0939F1ZVV", false },
+        { "27AAPFU0939F-ZV", false }, // a character outside 0-9A-Z
+        { "", false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(party_form::decodeGstin(QString::fromLatin1(c.typed)).checkCharacterOk, c.ok) << c.typed;
+}
+
 TEST(PartyFormRules, AutoFetchWritesTheStateOnceAndNeverAPlaceItCannotName)
 {
     party_form::AutoFetch fetched = party_form::autoFetch(QStringLiteral("21AAAAA0000A1Z5"), QString());

@@ -18,6 +18,24 @@ std::optional<QString> trimmedOrNone(const QString &text)
     return trimmed;
 }
 
+// The check character of a GSTIN's first fourteen characters: each character's value in
+// 0-9A-Z is weighted 1 and 2 alternately, the base-36 digits of every product are added,
+// and the check character brings the sum to a multiple of 36. Nothing for a character
+// outside 0-9A-Z.
+std::optional<QChar> gstinCheckCharacter(const QString &first14)
+{
+    static const QString alphabet = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    int sum = 0;
+    for (qsizetype i = 0; i < first14.size(); ++i) {
+        const qsizetype value = alphabet.indexOf(first14.at(i));
+        if (value < 0)
+            return std::nullopt;
+        const int product = int(value) * (i % 2 == 0 ? 1 : 2);
+        sum += product / 36 + product % 36;
+    }
+    return alphabet.at((36 - sum % 36) % 36);
+}
+
 } // namespace
 
 GstinDecoding decodeGstin(const QString &text)
@@ -33,6 +51,10 @@ GstinDecoding decodeGstin(const QString &text)
     if (gstin.size() >= 12)
         decoded.pan = gstin.mid(2, 10);
     decoded.valid = pattern.match(gstin).hasMatch();
+    if (gstin.size() == 15) {
+        const std::optional<QChar> check = gstinCheckCharacter(gstin.left(14));
+        decoded.checkCharacterOk = check && *check == gstin.at(14);
+    }
     return decoded;
 }
 

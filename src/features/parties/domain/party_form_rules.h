@@ -17,6 +17,9 @@ struct GstinDecoding
     std::optional<QString> state; // the state of its first two digits, when that is a GST state code
     std::optional<QString> pan; // characters 3 to 12, once 12 are typed
     bool valid = false; // the whole text has the GSTIN pattern
+    // Fifteen characters whose last is the check character the first fourteen give
+    // (the GSTN's base-36 weighted sum); false for any other text.
+    bool checkCharacterOk = false;
 };
 
 // Decodes `text` (trimmed, upper-cased first); fewer than 2 characters decode to nothing.
