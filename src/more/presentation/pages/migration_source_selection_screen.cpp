@@ -352,15 +352,28 @@ bool MigrationSourceSelectionScreen::focusNextPrevChild(bool next)
     if (_titleBar->isVisible())
         collectFocusChain(_titleBar->layout(), chain);
     collectFocusChain(_column->layout(), chain);
-    chain.removeIf([this](QWidget *widget) { return !widget->isVisibleTo(this) || !widget->isEnabled(); });
+    // From the focused widget, also one that was just disabled (Qt then asks for the next
+    // one), to the nearest widget that can take the focus.
+    // A widget that was just disabled with nothing usable after it hands the focus back up
+    // the page rather than to its top.
     QWidget *focus = QApplication::focusWidget();
     const qsizetype at = chain.indexOf(focus);
-    const qsizetype to = at < 0 ? -1 : at + (next ? 1 : -1);
-    if (to < 0 || to >= chain.size())
+    if (at < 0)
         return QWidget::focusNextPrevChild(next);
-    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    _scroll->ensureWidgetVisible(chain[to]);
-    return true;
+    const auto moveFocus = [&](bool forward) {
+        for (qsizetype to = at + (forward ? 1 : -1); to >= 0 && to < chain.size(); to += forward ? 1 : -1) {
+            QWidget *candidate = chain[to];
+            if (!candidate->isVisibleTo(this) || !candidate->isEnabled())
+                continue;
+            candidate->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            _scroll->ensureWidgetVisible(candidate);
+            return true;
+        }
+        return false;
+    };
+    if (moveFocus(next) || (!focus->isEnabled() && moveFocus(!next)))
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void MigrationSourceSelectionScreen::fitWidth()
@@ -396,7 +409,8 @@ bool MigrationSourceSelectionScreen::isDark() const
 {
     if (_deps.settings)
         return _deps.settings->state().isDark();
-    return palette().color(QPalette::Window).lightness() < 128;
+    // The application's palette: the page's own style sheet colours the widget's palette.
+    return QApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
 void MigrationSourceSelectionScreen::restyle()

@@ -243,6 +243,9 @@ TEST_F(SourceScreenTest, AnExtractionRunsOnEveryCardThenShowsItsResultAndPreview
     ASSERT_TRUE(tabTo(q("confirmExtractButton")));
     press();
     QTRY_VERIFY(controller().state().extractionProgress);
+    // The pressed button is disabled; with nothing usable below it the focus goes back up to
+    // the scan button, not to the top of the page.
+    EXPECT_EQ(focusName(), q("scanButton"));
     for (CandidateCard *card : all<CandidateCard>(q("candidateCard"))) {
         auto *button = card->findChild<SpinnerButton *>(q("confirmExtractButton"));
         EXPECT_EQ(button->text(), q("Extracting 0/3"));
