@@ -66,7 +66,7 @@ MoreScreen::MoreScreen(Deps deps, QWidget *parent)
         palette::spacing::kSection, palette::spacing::kLarge, palette::spacing::kSection, palette::spacing::kLarge);
     column->setSpacing(palette::spacing::kSmall);
 
-    column->addWidget(moreLabel(QStringLiteral("BUSINESS && INVOICING"), "group", "businessGroupLabel"));
+    column->addWidget(moreLabel(QStringLiteral("BUSINESS & INVOICING"), "group", "businessGroupLabel"));
     auto *group = new QFrame;
     group->setObjectName(QStringLiteral("businessGroupCard"));
     group->setProperty("moreRole", QStringLiteral("card"));

@@ -17,8 +17,10 @@
 #include "more/presentation/pages/migration_source_selection_screen.h"
 #include "more/presentation/pages/more_screen.h"
 #include "support/memory_settings_storage.h"
+#include "support/screenshots.h"
 #include "support/signed_in_session.h"
 #include "support/test_support.h"
+#include "support/widget_checks.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QSemaphore>
@@ -125,6 +127,12 @@ TEST_F(MigrationJourneyTest, FromMoreThroughScanExtractionAndReviewAndBack)
 {
     start();
     auto *more = page<MoreScreen>();
+    EXPECT_EQ(more->findChild<QLabel *>(q("businessGroupLabel"))->text(), q("BUSINESS & INVOICING"));
+    auto *tile = more->findChild<QWidget *>(q("migrateDataTile"));
+    EXPECT_EQ(tile->findChild<QLabel *>(q("entryTitleLabel"))->text(), q("Migrate Data"));
+    EXPECT_EQ(tile->findChild<QLabel *>(q("entrySubtitleLabel"))->text(), q("From Marg ERP, Duruda or Tally"));
+    EXPECT_TRUE(test::loneAmpersands(more).isEmpty());
+    test::saveScreenshot(more, q("more_screen"));
     pressOn(more->findChild<QWidget *>(q("migrateDataTile")), Qt::Key_Return);
     QTRY_VERIFY(page<MigrationSourceSelectionScreen>());
     EXPECT_EQ(location(), q("/more/migrate-data"));
