@@ -23,7 +23,7 @@ namespace {
 
 QLabel *pageLabel(const QString &text, const char *role, const char *objectName)
 {
-    auto *label = new QLabel(text);
+    auto *label = new WrapLabel(text);
     label->setProperty("migRole", QLatin1String(role));
     label->setObjectName(QLatin1String(objectName));
     label->setWordWrap(true);
@@ -301,6 +301,15 @@ void MigrationSourceSelectionScreen::render()
         emptyLayout(_scanResultsSlot);
         if (state.scanResult)
             showIn(_scanResultsSlot, buildScanResults(state, actions, _candidateCards));
+    }
+    if (_runBuiltFrom != state.runRevision) {
+        _runBuiltFrom = state.runRevision;
+        // The run line and the cards' run change in place: a page of 30 cards is not built
+        // again when its scan is saved.
+        if (auto *runLine = _column->findChild<QLabel *>(QStringLiteral("runLineLabel")))
+            showRunLine(runLine, state);
+        for (CandidateCard *candidateCard : _candidateCards)
+            candidateCard->setHasRun(state.jobId.has_value());
     }
     if (_extractionBuiltFrom != state.extractionRevision) {
         _extractionBuiltFrom = state.extractionRevision;

@@ -95,6 +95,7 @@ private:
 
     // What the sections were last built from, so a change rebuilds only what it touched.
     quint64 _scanBuiltFrom = ~quint64(0);
+    quint64 _runBuiltFrom = ~quint64(0);
     quint64 _extractionBuiltFrom = ~quint64(0);
     quint64 _savedJobsBuiltFrom = ~quint64(0);
     bool _builtExtracting = false;

@@ -148,7 +148,12 @@ TEST_F(SourceScreenTest, TheScanResultsShowTheRunLineTheCandidatesAndTheFiles)
     EXPECT_EQ(text(q("scanStatusLabel")), q("SCAN COMPLETE · VERIFY CANDIDATES"));
     EXPECT_EQ(text(q("runLineLabel")), q("Discovery saved locally · Job 3f2a9c1e · separate migration database"));
     EXPECT_EQ(text(q("databaseChipLabel")), q("Database-like files (listed)  14"));
-    EXPECT_EQ(all(q("detectedFileLine")).size(), 40);
+    ASSERT_TRUE(find<DetectedFileList>(q("detectedFilesList")));
+    const auto &lines = find<DetectedFileList>(q("detectedFilesList"))->lines();
+    ASSERT_EQ(lines.size(), 40u);
+    EXPECT_EQ(lines[3].path, q("Data/Company/file3.dbf"));
+    EXPECT_EQ(lines[3].classification, q("DBF Database candidate"));
+    EXPECT_EQ(lines[3].size, q("4.0 KB"));
     EXPECT_EQ(text(q("moreFilesLabel")), q("+ 1 more detected files"));
     QStringList warnings;
     for (QLabel *label : all<QLabel>(q("scanWarningLabel")))
@@ -164,7 +169,7 @@ TEST_F(SourceScreenTest, TheScanResultsShowTheRunLineTheCandidatesAndTheFiles)
     EXPECT_EQ(cards[2]->findChild<QLabel *>(q("candidateTitleLabel"))->text(), q("Candidate 3 · LOW heuristic match"));
     for (CandidateCard *card : cards)
         EXPECT_TRUE(card->findChild<QPushButton *>(q("confirmExtractButton"))->isEnabled());
-    EXPECT_FALSE(find(q("saveFirstNoteLabel")));
+    EXPECT_FALSE(shows(q("saveFirstNoteLabel")));
     EXPECT_TRUE(test::loneAmpersands(screen.get()).isEmpty());
     test::saveScreenshot(screen.get(), q("migration_source_scan_results"));
 }
@@ -187,7 +192,8 @@ TEST_P(ScanListing, ListsFortyFilesAndTheRightEmptyBox)
 {
     open();
     scanned(test::scanOf(GetParam().files, 0, GetParam().partial));
-    EXPECT_EQ(all(q("detectedFileLine")).size(), std::min(GetParam().files, 40));
+    auto *list = find<DetectedFileList>(q("detectedFilesList"));
+    EXPECT_EQ(list ? int(list->lines().size()) : 0, std::min(GetParam().files, 40));
     if (*GetParam().moreLine)
         EXPECT_EQ(text(q("moreFilesLabel")), q(GetParam().moreLine));
     else
@@ -220,6 +226,7 @@ TEST_F(SourceScreenTest, AFailedSaveDisablesEveryCandidate)
     ASSERT_EQ(cards.size(), 3);
     for (CandidateCard *card : cards) {
         EXPECT_FALSE(card->findChild<QPushButton *>(q("confirmExtractButton"))->isEnabled());
+        EXPECT_TRUE(card->findChild<QLabel *>(q("saveFirstNoteLabel"))->isVisibleTo(screen.get()));
         EXPECT_EQ(card->findChild<QLabel *>(q("saveFirstNoteLabel"))->text(),
             q("Save the discovery scan locally before extraction."));
     }

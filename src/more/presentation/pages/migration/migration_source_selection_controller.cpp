@@ -230,12 +230,12 @@ void MigrationSourceSelectionController::scanFinished(
             if (!answer.value) {
                 _state.saveError = answer.error;
                 _state.isScanning = false;
-                ++_state.scanRevision;
+                ++_state.runRevision;
                 Q_EMIT stateChanged();
                 return;
             }
             _state.jobId = *answer.value;
-            ++_state.scanRevision;
+            ++_state.runRevision;
             Q_EMIT stateChanged();
             loadSavedJobs([this] {
                 _state.isScanning = false;
@@ -259,7 +259,7 @@ void MigrationSourceSelectionController::loadSavedJobs(std::function<void()> the
                 ++_state.savedJobsRevision;
             } else if (_state.savedJobs.empty()) {
                 _state.saveError = answer.error;
-                ++_state.scanRevision;
+                ++_state.runRevision;
             }
             Q_EMIT stateChanged();
             if (then)
@@ -367,7 +367,7 @@ void MigrationSourceSelectionController::resumeSavedJob(const QVariantMap &run)
             }
             _state.jobId = jobId;
             _state.selectedSource = sourceName;
-            ++_state.scanRevision;
+            ++_state.runRevision;
             Q_EMIT stateChanged();
             extractFromCandidate(*answer.value);
         });

@@ -63,9 +63,11 @@ struct MigrationSourceSelectionState
     std::vector<QVariantMap> savedJobs;
     std::vector<QVariantMap> previewRows;
 
-    // Raised whenever the scan result (with its run line), the extraction result (with its
-    // preview) or the saved runs are replaced, so a view rebuilds only what changed.
+    // Raised whenever the scan result, the run line (run id or save failure), the extraction
+    // result (with its preview) or the saved runs are replaced, so a view rebuilds only what
+    // changed.
     quint64 scanRevision = 0;
+    quint64 runRevision = 0;
     quint64 extractionRevision = 0;
     quint64 savedJobsRevision = 0;
 };

@@ -5,10 +5,13 @@
 #include "more/presentation/pages/migration/migration_source_selection_controller.h"
 #include "more/presentation/pages/migration/migration_source_texts.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QTimer>
 #include <QtGui/QFontDatabase>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QStyle>
@@ -20,7 +23,7 @@ namespace {
 
 QLabel *roleLabel(const QString &text, const char *role, const char *objectName = nullptr)
 {
-    auto *label = new QLabel(text);
+    auto *label = new WrapLabel(text);
     if (role)
         label->setProperty("migRole", QLatin1String(role));
     if (objectName)
@@ -164,6 +167,21 @@ QString pageStyleSheet(bool dark)
                             "QFrame#previewRow { border-bottom: 1px solid %3; }\n")
                  .arg(palette::radius::kSmall)
                  .arg(colourCss(c.primary), colourCss(c.hairline));
+    for (const MigrationConfidence confidence :
+        { MigrationConfidence::low, MigrationConfidence::medium, MigrationConfidence::high }) {
+        const QString name = migrationConfidenceName(confidence);
+        sheet += QStringLiteral("QFrame#candidateCard[confidence=\"%1\"] { border: 2px solid %2; }\n"
+                                "QFrame#candidateCard[confidence=\"%1\"] QLabel#candidateTitleLabel,"
+                                " QFrame#candidateCard[confidence=\"%1\"] QLabel#candidateScoreLabel,"
+                                " QFrame#candidateCard[confidence=\"%1\"] QLabel#candidateIconLabel { color: %2; }\n")
+                     .arg(name, colourCss(confidenceColour(confidence)));
+    }
+    for (const char *status : { "complete", "partial", "failed" }) {
+        const QString tone = QLatin1String(status);
+        sheet += QStringLiteral("QFrame#extractionResultCard[tone=\"%1\"] { border: 2px solid %2; }\n"
+                                "QFrame#extractionResultCard[tone=\"%1\"] QLabel#extractionTitleLabel { color: %2; }\n")
+                     .arg(tone, colourCss(statusColour(tone)));
+    }
     sheet += QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }\n"
                             "QScrollBar::handle { background: %1; border-radius: 4px; margin: 1px; }\n"
                             "QScrollBar::handle:vertical { min-height: 28px; }\n"
@@ -173,18 +191,39 @@ QString pageStyleSheet(bool dark)
     return sheet;
 }
 
-QIcon glyphIcon(const QString &glyph)
+QPixmap glyphPixmap(const QString &glyph, int size)
 {
-    QPixmap picture(36, 36);
+    // Drawn once per glyph and size: colour emoji are bitmaps that every paint would decode
+    // again, and a page lists up to 40 files and 30 candidates, each with its symbol.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = glyph + QLatin1Char('@') + QString::number(size);
+    if (const auto found = drawn.constFind(key); found != drawn.constEnd())
+        return *found;
+    QPixmap picture(size * 2, size * 2);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     QFont font = painter.font();
-    font.setPixelSize(26);
+    font.setPixelSize(size * 3 / 2);
     painter.setFont(font);
     painter.drawText(picture.rect(), Qt::AlignCenter, glyph);
     painter.end();
     picture.setDevicePixelRatio(2.0);
-    return QIcon(picture);
+    return *drawn.insert(key, picture);
+}
+
+QIcon glyphIcon(const QString &glyph)
+{
+    return QIcon(glyphPixmap(glyph, 18));
+}
+
+QLabel *glyphLabel(const QString &glyph, int size, const char *objectName)
+{
+    auto *label = new QLabel;
+    label->setObjectName(QLatin1String(objectName));
+    label->setPixmap(glyphPixmap(glyph, size));
+    label->setAccessibleName(glyph);
+    label->setFixedSize(size, size);
+    return label;
 }
 
 QRgb sourceAccent(int optionIndex)
@@ -221,6 +260,31 @@ QRgb statusColour(const QString &status)
     return palette::state::kError;
 }
 
+// ---- Wrapped label -----------------------------------------------------------------------
+
+WrapLabel::WrapLabel(const QString &text, QWidget *parent)
+    : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+int WrapLabel::heightForWidth(int width) const
+{
+    if (text() != _text || font() != _font) {
+        _heights.clear();
+        _text = text();
+        _font = font();
+    }
+    const auto known = _heights.constFind(width);
+    if (known != _heights.constEnd())
+        return *known;
+    const int height = QLabel::heightForWidth(width);
+    if (_heights.size() > 64)
+        _heights.clear();
+    _heights.insert(width, height);
+    return height;
+}
+
 // ---- Source card -----------------------------------------------------------------------------
 
 SourceCard::SourceCard(int optionIndex, QWidget *parent)
@@ -232,8 +296,7 @@ SourceCard::SourceCard(int optionIndex, QWidget *parent)
     setObjectName(QStringLiteral("sourceCard"));
     setProperty("migRole", QStringLiteral("card"));
     setAccessibleName(QString::fromUtf8(option.label));
-    auto *icon = roleLabel(QString::fromUtf8(option.icon), "icon", "sourceIconLabel");
-    icon->setWordWrap(false);
+    auto *icon = glyphLabel(QString::fromUtf8(option.icon), 24, "sourceIconLabel");
     auto *title = roleLabel(QString::fromUtf8(option.label), "title", "sourceLabel");
     auto *description = roleLabel(QString::fromUtf8(option.description), "muted", "sourceDescriptionLabel");
     _mark->setObjectName(QStringLiteral("sourceMarkLabel"));
@@ -260,6 +323,10 @@ QString SourceCard::label() const
 
 void SourceCard::setChosen(bool chosen)
 {
+    // Every change of the page asks; a style is worked out again only when the mark changes.
+    if (_marked && chosen == _chosen)
+        return;
+    _marked = true;
     _chosen = chosen;
     const QString accent = colourCss(sourceAccent(_option));
     _mark->setText(chosen ? QStringLiteral("✔") : QStringLiteral("○"));
@@ -330,15 +397,16 @@ CandidateCard::CandidateCard(const MigrationLocationCandidate &candidate, int nu
 {
     setObjectName(QStringLiteral("candidateCard"));
     setProperty("migRole", QStringLiteral("card"));
-    const QString accent = colourCss(confidenceColour(candidate.confidence));
-    setProperty("accent", accent);
-    setStyleSheet(QStringLiteral("#candidateCard { border: 2px solid %1; }"
-                                 " #candidateTitleLabel, #candidateScoreLabel, #candidateIconLabel { color: %1; }")
-                      .arg(accent));
+    // The colour comes from the page's style sheet by this property: a style sheet of each
+    // card's own would cost a page of 30 cards a style of its own per card.
+    setProperty("accent", colourCss(confidenceColour(candidate.confidence)));
+    setProperty("confidence", migrationConfidenceName(candidate.confidence));
 
-    auto *icon = roleLabel(QStringLiteral("📁"), "icon", "candidateIconLabel");
-    icon->setWordWrap(false);
+    auto *icon = glyphLabel(QStringLiteral("📁"), 18, "candidateIconLabel");
+    // One-line texts do not wrap: a wrapped label asks for its height at every width, and a page
+    // holds up to 30 cards.
     auto *title = roleLabel(candidateTitle(number, candidate.confidence), "strong", "candidateTitleLabel");
+    title->setWordWrap(false);
     auto *score
         = roleLabel(QStringLiteral("Score ") + QString::number(candidate.score), "strong", "candidateScoreLabel");
     score->setWordWrap(false);
@@ -351,31 +419,59 @@ CandidateCard::CandidateCard(const MigrationLocationCandidate &candidate, int nu
     texts->setSpacing(palette::spacing::kTight);
     texts->addLayout(head);
     auto *path = roleLabel(candidate.directoryPath, nullptr, "candidatePathLabel");
+    path->setWordWrap(false);
+    path->setToolTip(candidate.directoryPath);
+    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    path->setMinimumWidth(40);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     path->setFocusPolicy(Qt::NoFocus);
     texts->addWidget(path);
     texts->addWidget(roleLabel(candidateFormatLine(candidate), "muted", "candidateFormatLabel"));
-    for (const QString &item : candidate.evidence)
-        texts->addWidget(roleLabel(QStringLiteral("• ") + item, "muted", "candidateEvidenceLabel"));
-    for (const QString &warning : candidate.warnings)
-        texts->addWidget(roleLabel(warning, "warning", "candidateWarningLabel"));
+    texts->itemAt(texts->count() - 1)->widget()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One label for the evidence and one for the warnings: a page holds up to 30 cards.
+    if (!candidate.evidence.isEmpty()) {
+        QStringList bullets;
+        for (const QString &item : candidate.evidence)
+            bullets << QStringLiteral("• ") + item;
+        texts->addWidget(roleLabel(bullets.join(QLatin1Char('\n')), "muted", "candidateEvidenceLabel"));
+    }
+    if (!candidate.warnings.isEmpty())
+        texts->addWidget(roleLabel(candidate.warnings.join(QLatin1Char('\n')), "warning", "candidateWarningLabel"));
 
     auto *action = new QVBoxLayout;
     action->addWidget(_confirm);
-    if (!hasRun) {
-        auto *note = roleLabel(
-            QStringLiteral("Save the discovery scan locally before extraction."), "muted", "saveFirstNoteLabel");
-        action->addWidget(note);
-    }
+    _saveFirst = roleLabel(
+        QStringLiteral("Save the discovery scan locally before extraction."), "muted", "saveFirstNoteLabel");
+    // Not yet in a window: showing it here would open it as a window of its own.
+    if (hasRun)
+        _saveFirst->hide();
+    action->addWidget(_saveFirst);
     action->addStretch(1);
     connect(_confirm, &QPushButton::clicked, this, [this] { Q_EMIT confirmRequested(_candidate); });
 
+    // No text of a card wraps: a wrapped label makes the card's height depend on its width,
+    // which the page's layout then asks of all 30 cards at every width it tries. A cut text
+    // keeps its whole form as a tooltip.
+    for (QLabel *text : findChildren<QLabel *>()) {
+        if (!text->wordWrap())
+            continue;
+        text->setWordWrap(false);
+        text->setToolTip(text->text());
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        text->setMinimumWidth(40);
+    }
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(
         palette::spacing::kLarge, palette::spacing::kMedium, palette::spacing::kLarge, palette::spacing::kMedium);
     row->setSpacing(palette::spacing::kLarge);
     row->addLayout(texts, 1);
     row->addLayout(action);
+}
+
+void CandidateCard::setHasRun(bool hasRun)
+{
+    _hasRun = hasRun;
+    _saveFirst->setVisible(!hasRun);
 }
 
 void CandidateCard::showExtraction(const MigrationSourceSelectionState &state)
@@ -444,7 +540,82 @@ void PreviewRow::setExpanded(bool expanded)
     _chevron->setText(expanded ? QStringLiteral("▾") : QStringLiteral("▸"));
 }
 
+// ---- Detected files --------------------------------------------------------------------------
+
+DetectedFileList::DetectedFileList(std::vector<Line> lines, QWidget *parent)
+    : QWidget(parent)
+    , _lines(std::move(lines))
+{
+    setObjectName(QStringLiteral("detectedFilesList"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+int DetectedFileList::lineHeight() const
+{
+    return 2 * fontMetrics().height() + palette::spacing::kSmall;
+}
+
+QSize DetectedFileList::sizeHint() const
+{
+    return { 320, lineHeight() * int(_lines.size()) };
+}
+
+QSize DetectedFileList::minimumSizeHint() const
+{
+    return { 120, lineHeight() * int(_lines.size()) };
+}
+
+void DetectedFileList::paintEvent(QPaintEvent *event)
+{
+    // One widget paints every line: 40 rows of four labels each would cost the page a
+    // style, a layout and a text shaping per label whenever a scan result arrives.
+    const palette::Colours &c = palette::colours(QApplication::palette().color(QPalette::Window).lightness() < 128);
+    QPainter painter(this);
+    const QFontMetrics plain = fontMetrics();
+    QFont boldFont = font();
+    boldFont.setWeight(QFont::Bold);
+    const QFontMetrics bold(boldFont);
+    const int rowHeight = lineHeight();
+    const int iconSize = 16;
+    const QPixmap icon = glyphPixmap(QStringLiteral("📄"), iconSize);
+    for (int i = 0; i < int(_lines.size()); ++i) {
+        const QRect row(0, i * rowHeight, width(), rowHeight);
+        if (!row.intersects(event->rect()))
+            continue;
+        const Line &line = _lines[size_t(i)];
+        painter.drawPixmap(0, row.top() + (rowHeight - iconSize) / 2, icon);
+        const int sizeWidth = plain.horizontalAdvance(line.size);
+        const int textLeft = iconSize + palette::spacing::kSmall;
+        const int textWidth = qMax(0, width() - textLeft - sizeWidth - palette::spacing::kMedium);
+        painter.setFont(boldFont);
+        painter.setPen(QColor::fromRgba(c.heading));
+        painter.drawText(QRect(textLeft, row.top() + palette::spacing::kTight / 2, textWidth, bold.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, bold.elidedText(line.path, Qt::ElideMiddle, textWidth));
+        painter.setFont(font());
+        painter.setPen(QColor::fromRgba(c.bodyText));
+        painter.drawText(
+            QRect(textLeft, row.top() + palette::spacing::kTight / 2 + bold.height(), textWidth, plain.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, plain.elidedText(line.classification, Qt::ElideRight, textWidth));
+        painter.drawText(
+            QRect(width() - sizeWidth, row.top(), sizeWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, line.size);
+    }
+}
+
 // ---- Sections --------------------------------------------------------------------------------
+
+void showRunLine(QLabel *line, const MigrationSourceSelectionState &state)
+{
+    if (state.jobId) {
+        line->setText(savedRunText(*state.jobId));
+        line->setProperty("migRole", QStringLiteral("success"));
+    } else if (state.saveError) {
+        line->setText(saveFailedText(*state.saveError));
+        line->setProperty("migRole", QStringLiteral("error"));
+    }
+    line->setVisible(state.jobId || state.saveError);
+    line->style()->unpolish(line);
+    line->style()->polish(line);
+}
 
 QWidget *buildScanResults(
     const MigrationSourceSelectionState &state, const SectionActions &actions, std::vector<CandidateCard *> &cards)
@@ -462,10 +633,9 @@ QWidget *buildScanResults(
     header->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(header);
     column->addWidget(roleLabel(scanFiguresText(scan), "muted", "scanFiguresLabel"));
-    if (state.jobId)
-        column->addWidget(roleLabel(savedRunText(*state.jobId), "success", "runLineLabel"));
-    else if (state.saveError)
-        column->addWidget(roleLabel(saveFailedText(*state.saveError), "error", "runLineLabel"));
+    auto *runLine = roleLabel(QString(), nullptr, "runLineLabel");
+    column->addWidget(runLine);
+    showRunLine(runLine, state);
 
     column->addWidget(roleLabel(QStringLiteral("Likely software-data locations · confirm before migration"), "strong",
         "candidatesHeadingLabel"));
@@ -495,29 +665,15 @@ QWidget *buildScanResults(
     if (scan.files.empty())
         column->addWidget(roleLabel(
             QStringLiteral("No supported data files were found in this scan scope."), "muted", "noFilesLabel"));
-    const size_t listed = std::min(scan.files.size(), size_t(kListedFiles));
-    for (size_t i = 0; i < listed; ++i) {
-        const MigrationScannedFile &file = scan.files[i];
-        auto *line = new QWidget;
-        line->setObjectName(QStringLiteral("detectedFileLine"));
-        auto *lineRow = new QHBoxLayout(line);
-        lineRow->setContentsMargins(0, 0, 0, 0);
-        auto *glyph = roleLabel(QStringLiteral("📄"), nullptr);
-        glyph->setWordWrap(false);
-        auto *names = new QVBoxLayout;
-        names->setSpacing(0);
-        auto *path = new ElidedLabel(file.relativePath, "strong");
-        path->setObjectName(QStringLiteral("detectedFilePathLabel"));
-        auto *kind = new ElidedLabel(file.classification, "muted");
-        kind->setObjectName(QStringLiteral("detectedFileKindLabel"));
-        names->addWidget(path);
-        names->addWidget(kind);
-        auto *size = roleLabel(formatBytes(file.sizeBytes), "muted", "detectedFileSizeLabel");
-        size->setWordWrap(false);
-        lineRow->addWidget(glyph);
-        lineRow->addLayout(names, 1);
-        lineRow->addWidget(size);
-        column->addWidget(line);
+    if (!scan.files.empty()) {
+        std::vector<DetectedFileList::Line> lines;
+        const size_t listed = std::min(scan.files.size(), size_t(kListedFiles));
+        lines.reserve(listed);
+        for (size_t i = 0; i < listed; ++i) {
+            const MigrationScannedFile &file = scan.files[i];
+            lines.push_back({ file.relativePath, file.classification, formatBytes(file.sizeBytes) });
+        }
+        column->addWidget(new DetectedFileList(std::move(lines)));
     }
     if (scan.files.size() > size_t(kListedFiles))
         column->addWidget(roleLabel(QStringLiteral("+ ") + QString::number(qint64(scan.files.size()) - kListedFiles)
@@ -537,11 +693,10 @@ QWidget *buildExtractionResult(const MigrationSourceSelectionState &state, const
 {
     const MigrationExtractionResult &result = *state.extractionResult;
     QFrame *frame = card("extractionResultCard");
-    const QString accent = colourCss(statusColour(result.status));
-    frame->setProperty("accent", accent);
-    frame->setStyleSheet(
-        QStringLiteral("#extractionResultCard { border: 2px solid %1; } #extractionTitleLabel { color: %1; }")
-            .arg(accent));
+    const QString &status = result.status;
+    frame->setProperty("accent", colourCss(statusColour(status)));
+    frame->setProperty("tone",
+        status == QLatin1String("complete") || status == QLatin1String("partial") ? status : QStringLiteral("failed"));
     QVBoxLayout *column = cardColumn(frame);
     column->addWidget(roleLabel(extractionTitle(result), "title", "extractionTitleLabel"));
     column->addWidget(roleLabel(extractionFigures(result), "muted", "extractionFiguresLabel"));
@@ -582,8 +737,7 @@ QWidget *buildSavedJobs(const MigrationSourceSelectionState &state, const Sectio
         line->setObjectName(QStringLiteral("savedJobRow"));
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(0, palette::spacing::kTight, 0, palette::spacing::kTight);
-        auto *glyph = roleLabel(QStringLiteral("🗄"), "icon");
-        glyph->setWordWrap(false);
+        auto *glyph = glyphLabel(QStringLiteral("🗄"), 22, "savedJobIconLabel");
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(roleLabel(savedRunTitle(run), "strong", "savedJobTitleLabel"));
