@@ -44,6 +44,8 @@
 #include "features/reports/presentation/reports_screen.h"
 #include "more/data/migration_staging_store.h"
 #include "more/presentation/pages/migration/migration_review_workspace_screen.h"
+#include "more/presentation/pages/migration_source_selection_screen.h"
+#include "more/presentation/pages/more_screen.h"
 #include "more/presentation/pages/security_settings_screen.h"
 
 #include <QtCore/QFuture>
@@ -382,6 +384,15 @@ void registerPartyScreens()
     });
 }
 
+QWidget *buildMigrationReview(const QString &runId)
+{
+    MigrationReviewWorkspaceScreen::Deps deps;
+    deps.source = MigrationReviewSource::of(MigrationStagingStore::instance());
+    deps.settings = settings();
+    deps.back = popLater;
+    return new MigrationReviewWorkspaceScreen(std::move(deps), runId);
+}
+
 QWidget *buildDashboardScreen()
 {
     DashboardScreen::Deps deps;
@@ -481,11 +492,7 @@ void registerScreens()
     // Opened over the Data Migration page for one run ("runId"); its back button closes it.
     RouterService::registerScreen(
         QStringLiteral("MigrationReviewWorkspaceScreen"), [](const ScreenRequest &request, const RouteMatch &) {
-            MigrationReviewWorkspaceScreen::Deps deps;
-            deps.source = MigrationReviewSource::of(MigrationStagingStore::instance());
-            deps.settings = settings();
-            deps.back = popLater;
-            return new MigrationReviewWorkspaceScreen(std::move(deps), arg(request, "runId").value_or(QString()));
+            return buildMigrationReview(arg(request, "runId").value_or(QString()));
         });
     RouterService::registerScreen(
         QStringLiteral("EditProfileScreen"), [](const ScreenRequest &request, const RouteMatch &) {
@@ -500,6 +507,30 @@ void registerScreens()
             *page = screen;
             return screen;
         });
+    RouterService::registerScreen(
+        QStringLiteral("MigrationSourceSelectionScreen"), [](const ScreenRequest &, const RouteMatch &) {
+            MigrationSourceSelectionScreen::Deps deps;
+            deps.services = MigrationSourceSelectionServices::production();
+            // The review goes over this page without a location of its own, so back returns
+            // to the page as it was left.
+            deps.services.openReview = [](const QString &runId) {
+                QTimer::singleShot(0, [runId] {
+                    if (RouterService *router = RouterService::router())
+                        router->pushPage(buildMigrationReview(runId));
+                });
+            };
+            deps.settings = settings();
+            deps.canPop = routerCanPop;
+            deps.pop = popLater;
+            deps.go = go;
+            return new MigrationSourceSelectionScreen(std::move(deps));
+        });
+    RouterService::registerScreen(QStringLiteral("MoreScreen"), [](const ScreenRequest &, const RouteMatch &) {
+        MoreScreen::Deps deps;
+        deps.push = push;
+        deps.settings = settings();
+        return new MoreScreen(std::move(deps));
+    });
     RouterService::registerScreen(
         QStringLiteral("KeyboardShortcutsScreen"), [](const ScreenRequest &, const RouteMatch &) {
             KeyboardShortcutsScreen::Deps deps;

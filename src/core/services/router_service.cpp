@@ -307,6 +307,28 @@ void RouterService::showCurrent()
     Q_EMIT locationChanged(location);
 }
 
+void RouterService::pushPage(QWidget *page, std::function<void()> onPopped)
+{
+    if (!page)
+        return;
+    if (!_fullScreen.isEmpty()) {
+        const Page &below = _fullScreen.last();
+        _fullScreen.append(Page { below.location, below.key + QStringLiteral("#page"), {}, page, std::move(onPopped) });
+        _fullScreenStack->addWidget(page);
+    } else if (_shell && !_branches[size_t(_currentBranch)].isEmpty()) {
+        QList<Page> &stack = _branches[size_t(_currentBranch)];
+        const Page &below = stack.last();
+        stack.append(
+            Page { below.location, below.key + QStringLiteral("#page"), below.path, page, std::move(onPopped) });
+        _shell->branchNavigator(_currentBranch)->addWidget(page);
+    } else {
+        // Nothing to open it over.
+        release(page);
+        return;
+    }
+    showCurrent();
+}
+
 bool RouterService::canPop() const
 {
     if (!_fullScreen.isEmpty())

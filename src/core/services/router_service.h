@@ -73,6 +73,10 @@ public:
     // Opens a location on top of the current page; back returns here. `onPopped` runs once,
     // after the pushed page was popped (not when a later go() discards it).
     void push(const QString &location, const QVariant &extra = {}, std::function<void()> onPopped = {});
+    // Opens `page` over the current page without a location of its own: the location stays,
+    // and pop() returns to the page below as it was left. The router takes `page`; `onPopped`
+    // runs once, after it was popped.
+    void pushPage(QWidget *page, std::function<void()> onPopped = {});
     bool canPop() const;
     void pop();
 

@@ -177,3 +177,36 @@ TEST_F(RouterTest, UnknownLocationShowsNotFoundWithHome)
 }
 
 } // namespace
+
+TEST_F(RouterTest, APageOpenedOverAnotherKeepsTheLocationAndPopsBackToIt)
+{
+    start();
+    router->go(QStringLiteral("/more/help"));
+    QWidget *below = router->currentPage();
+    auto *over = new QLabel(QStringLiteral("over"));
+    int popped = 0;
+    router->pushPage(over, [&popped] { ++popped; });
+    EXPECT_EQ(router->currentPage(), over);
+    EXPECT_EQ(location(), QStringLiteral("/more/help"));
+    EXPECT_EQ(router->branchDepth(4), 3);
+    router->pop();
+    EXPECT_EQ(router->currentPage(), below);
+    EXPECT_EQ(location(), QStringLiteral("/more/help"));
+    EXPECT_EQ(popped, 1);
+
+    // Going to the location again drops the page over it and keeps the page below.
+    router->pushPage(new QLabel(QStringLiteral("over again")));
+    router->go(QStringLiteral("/more/help"));
+    EXPECT_EQ(router->currentPage(), below);
+    EXPECT_EQ(router->branchDepth(4), 2);
+
+    // Over a full-screen page as well.
+    router->push(QStringLiteral("/team"));
+    auto *overTeam = new QLabel(QStringLiteral("over the team page"));
+    router->pushPage(overTeam);
+    EXPECT_EQ(router->currentPage(), overTeam);
+    EXPECT_EQ(location(), QStringLiteral("/team"));
+    router->pop();
+    EXPECT_EQ(location(), QStringLiteral("/team"));
+    EXPECT_FALSE(router->isShellShown());
+}
