@@ -6,6 +6,7 @@
 #include "features/billing/domain/counter_bill.h"
 
 #include <QtConcurrent/QtConcurrent>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
 
@@ -64,6 +65,8 @@ QFuture<PrintResult> printCounterSale(QObject *context, const AddInvoiceScreen::
         promise->addResult(result);
         promise->finish();
     };
+    if (!context)
+        context = qApp;
     QPointer<QObject> guard(context);
     QtConcurrent::run([request, thermal] {
         const PdfService service;

@@ -5,12 +5,14 @@
 #include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/settings/settings_bloc.h"
+#include "core/theme/app_theme.h"
 #include "database_test_support.h"
 #include "features/billing/presentation/bloc/counter_books.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/billing/presentation/bloc/invoice_repository.h"
 #include "features/billing/presentation/bloc/search_batch_cache.h"
 #include "features/billing/presentation/counter_printing.h"
+#include "features/billing/presentation/dialogs/counter_party_dialogs.h"
 #include "features/billing/presentation/pages/add_invoice_screen.h"
 #include "features/billing/presentation/widgets/counter_cart_table.h"
 #include "features/billing/presentation/widgets/counter_checkout_panel.h"
@@ -19,6 +21,7 @@
 #include "features/parties/presentation/bloc/contact_bloc.h"
 #include "features/parties/presentation/bloc/parties_repository.h"
 #include "support/memory_settings_storage.h"
+#include "support/screenshots.h"
 
 #include "core/database/database_rows.h"
 
@@ -28,6 +31,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolButton>
 
@@ -413,6 +417,93 @@ TEST_F(CounterScreenTest, ScanToPaintedRowWithAHundredThousandProducts)
     std::printf("scan-to-painted-row with 100000 products: p50 %.1f ms, p95 %.1f ms, max %.1f ms\n", ms[ms.size() / 2],
         p95, ms.back());
     RecordProperty("scan_to_row_p95_ms", std::to_string(p95));
+}
+
+// The application's theme for one render, put back afterwards.
+class CounterThemeScope
+{
+public:
+    explicit CounterThemeScope(bool dark)
+        : _palette(QApplication::palette())
+        , _font(QApplication::font())
+        , _sheet(qApp->styleSheet())
+    {
+        AppTheme::loadFonts();
+        const ThemeData theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+        QApplication::setPalette(theme.palette());
+        QApplication::setFont(theme.font());
+        qApp->setStyleSheet(theme.styleSheet());
+    }
+    ~CounterThemeScope()
+    {
+        qApp->setStyleSheet(_sheet);
+        QApplication::setFont(_font);
+        QApplication::setPalette(_palette);
+    }
+    Q_DISABLE_COPY_MOVE(CounterThemeScope)
+
+private:
+    QPalette _palette;
+    QFont _font;
+    QString _sheet;
+};
+
+TEST_F(CounterScreenTest, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("TARVELLO_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "screenshots are taken under make screenshots";
+    addCatalogue();
+    for (const bool dark : { false, true }) {
+        CounterThemeScope theme(dark);
+        settingsBloc->add(ToggleTheme { dark });
+        QTRY_COMPARE(settingsBloc->state().isDark(), dark);
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        for (const int width : { 1280, 800 }) {
+            open({}, width);
+            for (int i = 1; i <= 6; ++i)
+                scan(QStringLiteral("89010000%1").arg(i));
+            for (int i = 1; i <= 4; ++i)
+                screen->bill().cart.addOrUpdateItem(products->loaded()->products.at(5 + i), 1);
+            screen->bill().cart.addOrUpdateItem(products->loaded()->products.at(0), 1);
+            screen->bill().refreshReceived();
+            key(Qt::Key_F6);
+            type(QStringLiteral("5"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QString layout = width >= 900 ? QStringLiteral("wide") : QStringLiteral("narrow");
+            saveScreenshotAsShown(screen.get(), QStringLiteral("counter_bill_") + layout + suffix);
+            if (width < 900) {
+                screen->findChild<QTabBar *>(QStringLiteral("counterTabBar"))->setCurrentIndex(1);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                saveScreenshotAsShown(screen.get(), QStringLiteral("counter_checkout_tab") + suffix);
+                continue;
+            }
+            struct State
+            {
+                const char *name;
+                QString status;
+                const char *received;
+            };
+            const State states[] = { { "paid", QStringLiteral("Paid"), nullptr },
+                { "partial", QStringLiteral("Partial"), "500" }, { "unpaid", QStringLiteral("Unpaid"), nullptr } };
+            for (const State &state : states) {
+                screen->bill().choosePaymentStatus(state.status);
+                if (state.received)
+                    screen->bill().setAmountReceivedText(QString::fromLatin1(state.received));
+                screen->findChild<CounterCheckoutPanel *>()->refresh(settingsBloc->state(), false);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                saveScreenshotAsShown(screen->findChild<CounterCheckoutPanel *>(),
+                    QStringLiteral("counter_checkout_") + QString::fromLatin1(state.name) + suffix);
+            }
+            screen->findChild<QPushButton *>(QStringLiteral("savedCustomersButton"))->click();
+            ContactPickerDialog *picker = nullptr;
+            QTRY_VERIFY((picker = qApp->findChild<ContactPickerDialog *>()) != nullptr
+                || (picker = screen->window()->findChild<ContactPickerDialog *>()) != nullptr);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            saveScreenshotAsShown(picker->content(), QStringLiteral("counter_customer_picker") + suffix);
+            picker->done(0);
+            QTest::qWait(10);
+        }
+    }
 }
 
 } // namespace

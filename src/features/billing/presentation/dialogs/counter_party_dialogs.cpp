@@ -73,7 +73,7 @@ ContactPickerDialog::ContactPickerDialog(QWidget *context, ContactBloc *contacts
     column->setContentsMargins(20, 18, 20, 18);
     auto *top = new QHBoxLayout;
     top->addWidget(heading(QStringLiteral("Select Customer"), _card), 1);
-    auto *newButton = new QPushButton(QStringLiteral("＋ New Customer"), _card);
+    auto *newButton = new QPushButton(QStringLiteral("+ New Customer"), _card);
     newButton->setObjectName(QStringLiteral("newCustomerButton"));
     auto *close = new QPushButton(QStringLiteral("✕"), _card);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -84,7 +84,7 @@ ContactPickerDialog::ContactPickerDialog(QWidget *context, ContactBloc *contacts
     _search = new QLineEdit(_card);
     _search->setObjectName(QStringLiteral("customerSearchLineEdit"));
     _search->setClearButtonEnabled(true);
-    styleInput(_search, QStringLiteral("Search customer by name or phone..."), QStringLiteral("search"));
+    styleInput(_search, QStringLiteral("Search customer by name or phone..."), QStringLiteral("🔍"));
     column->addWidget(_search);
     _list = new QListWidget(_card);
     _list->setObjectName(QStringLiteral("customerListWidget"));
@@ -260,13 +260,13 @@ QuickAddCustomerDialog::QuickAddCustomerDialog(QWidget *context, ContactBloc *co
     column->addWidget(new QLabel(QStringLiteral("Customer Name *"), _card));
     _name = new QLineEdit(prefilledName, _card);
     _name->setObjectName(QStringLiteral("customerNameLineEdit"));
-    styleInput(_name, QStringLiteral("e.g. Sunita Verma"), QStringLiteral("person"));
+    styleInput(_name, QStringLiteral("e.g. Sunita Verma"), QStringLiteral("👤"));
     column->addWidget(_name);
     column->addWidget(new QLabel(QStringLiteral("Phone Number (Optional)"), _card));
     _phone = new QLineEdit(_card);
     _phone->setObjectName(QStringLiteral("phoneLineEdit"));
     _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    styleInput(_phone, QStringLiteral("e.g. 9876543210"), QStringLiteral("phone"));
+    styleInput(_phone, QStringLiteral("e.g. 9876543210"), QStringLiteral("📞"));
     column->addWidget(_phone);
     _error = errorLabel(QStringLiteral("quickAddErrorLabel"), dark, _card);
     column->addWidget(_error);

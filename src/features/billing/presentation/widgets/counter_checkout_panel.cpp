@@ -52,7 +52,9 @@ QToolButton *makeChip(const QString &objectName, QWidget *parent)
     auto *chip = new QToolButton(parent);
     chip->setObjectName(objectName);
     chip->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Chips share the panel's width rather than widening it past the window.
+    chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    chip->setMinimumWidth(48);
     chip->setFocusPolicy(Qt::StrongFocus);
     return chip;
 }
@@ -101,6 +103,7 @@ CounterCheckoutPanel::CounterCheckoutPanel(CounterBill &bill, Hooks hooks, QWidg
     scroll->setObjectName(QStringLiteral("checkoutScrollArea"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget(scroll);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(
