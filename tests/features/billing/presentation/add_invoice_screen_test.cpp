@@ -507,3 +507,68 @@ TEST_F(CounterScreenTest, Screenshots)
 }
 
 } // namespace
+
+namespace {
+
+// The cart table's cell texts and unit chips, as pure functions of a line and its product.
+TEST(CounterCartCells, TaxPackAndUnitChips)
+{
+    EXPECT_EQ(cartTaxLabel(18, false), QStringLiteral("CGST 9% + SGST 9% (GST 18%)"));
+    EXPECT_EQ(cartTaxLabel(5, false), QStringLiteral("CGST 2.5% + SGST 2.5% (GST 5%)"));
+    EXPECT_EQ(cartTaxLabel(12, true), QStringLiteral("IGST 12%"));
+    EXPECT_EQ(cartTaxLabel(0, false), QStringLiteral("GST 0% (Exempt)"));
+
+    Product strip;
+    strip.id = QStringLiteral("strip");
+    strip.unit = QStringLiteral("strip");
+    strip.secondaryUnit = QStringLiteral("tablet");
+    strip.conversionRate = 10;
+    CartLine line;
+    line.item.productId = strip.id;
+    line.item.unit = QStringLiteral("strip");
+    EXPECT_EQ(cartPackLabel(line, &strip), QStringLiteral("10 Tab"));
+    const QList<CartUnitChip> chips = cartUnitChips(line, &strip);
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips[0].label, QStringLiteral("strip"));
+    EXPECT_TRUE(chips[0].selected);
+    EXPECT_TRUE(chips[1].label.endsWith(QStringLiteral(" (Loose)")));
+    EXPECT_FALSE(chips[1].selected);
+
+    Product rice;
+    rice.id = QStringLiteral("rice");
+    rice.unit = QStringLiteral("kg");
+    CartLine riceLine;
+    riceLine.item.productId = rice.id;
+    riceLine.item.unit = QStringLiteral("kg");
+    const QList<CartUnitChip> measures = cartUnitChips(riceLine, &rice);
+    ASSERT_EQ(measures.size(), 2);
+    EXPECT_EQ(measures[0].label, QStringLiteral("kg"));
+    EXPECT_EQ(measures[1].label, QStringLiteral("g"));
+    EXPECT_EQ(cartPackLabel(riceLine, &rice), QStringLiteral("KG"));
+
+    // A line whose product is gone: its own rate as MRP, no margin, no chips.
+    CartLine gone;
+    gone.item.productId = QStringLiteral("gone");
+    gone.item.itemNameSnapshot = QStringLiteral("Old Soap");
+    gone.item.unitPrice = 45;
+    gone.item.quantity = 1;
+    const CartRowTexts texts = cartRowTexts(gone, nullptr, true, false, QStringLiteral("₹"));
+    EXPECT_EQ(texts.mrp, QStringLiteral("₹45"));
+    EXPECT_EQ(texts.margin, QStringLiteral("-"));
+    EXPECT_EQ(texts.batch, QStringLiteral("-"));
+    EXPECT_TRUE(cartUnitChips(gone, nullptr).isEmpty());
+
+    // Sold below cost: a red chip with the loss.
+    Product cheap;
+    cheap.id = QStringLiteral("cheap");
+    cheap.purchasePrice = 60;
+    CartLine below;
+    below.item.productId = cheap.id;
+    below.item.unitPrice = 50;
+    below.item.quantity = 2;
+    const CartRowTexts loss = cartRowTexts(below, &cheap, false, false, QStringLiteral("₹"));
+    EXPECT_TRUE(loss.marginLoss);
+    EXPECT_EQ(loss.margin, QStringLiteral("-20% (₹20)"));
+}
+
+} // namespace

@@ -85,6 +85,29 @@ QString cartPackLabel(const CartLine &line, const Product *product)
     return line.item.unit.toUpper();
 }
 
+QList<CartUnitChip> cartUnitChips(const CartLine &line, const Product *product)
+{
+    QList<CartUnitChip> chips;
+    if (!product)
+        return chips;
+    const QString lineUnit = UnitCatalog::normalize(line.item.unit);
+    if (product->conversionRate > 1 && product->secondaryUnit && !product->secondaryUnit->trimmed().isEmpty()) {
+        const QString loose = UnitCatalog::normalize(*product->secondaryUnit);
+        chips.append({ product->unit, product->unit, UnitCatalog::normalize(product->unit) == lineUnit });
+        chips.append({ loose + QStringLiteral(" (Loose)"), loose, loose == lineUnit });
+    }
+    QList<CartUnitChip> measures;
+    for (const QString &unit : ProductUnitMath::saleUnits(*product)) {
+        const QString code = UnitCatalog::normalize(unit);
+        if (code == QLatin1String("kg") || code == QLatin1String("g") || code == QLatin1String("ltr")
+            || code == QLatin1String("ml"))
+            measures.append({ code, code, code == lineUnit });
+    }
+    if (measures.size() >= 2)
+        chips.append(measures);
+    return chips;
+}
+
 CartRowTexts cartRowTexts(
     const CartLine &line, const Product *product, bool applyGst, bool interState, const QString &symbol)
 {
@@ -235,6 +258,8 @@ void CounterCartTable::rebuildRowWidgets(const QString &symbol)
     Q_UNUSED(symbol);
     _quantityFields.clear();
     _rowIds.clear();
+    for (int row = 0; row < _table->rowCount(); ++row)
+        _table->removeCellWidget(row, kItem);
     const QList<CartLine> &lines = _bill.cart.lines();
     _table->setRowCount(int(lines.size()));
     for (int row = 0; row < lines.size(); ++row) {
@@ -303,6 +328,57 @@ void CounterCartTable::rebuildRowWidgets(const QString &symbol)
     }
 }
 
+void CounterCartTable::drawUnitChips(int row, const CartLine &line, const Product *product)
+{
+    const QList<CartUnitChip> chips = cartUnitChips(line, product);
+    QWidget *current = _table->cellWidget(row, kItem);
+    const QString key = [&] {
+        QString k;
+        for (const CartUnitChip &chip : chips)
+            k += chip.label + (chip.selected ? QStringLiteral("*") : QString()) + QLatin1Char('|');
+        return k;
+    }();
+    if (chips.isEmpty()) {
+        if (current)
+            _table->removeCellWidget(row, kItem);
+        return;
+    }
+    if (current && current->property("chips").toString() == key)
+        return;
+    auto *cell = new QWidget;
+    cell->setProperty("chips", key);
+    auto *layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(2, 30, 2, 2);
+    layout->setSpacing(2);
+    const QString id = line.item.productId;
+    for (const CartUnitChip &chip : chips) {
+        auto *button = new QToolButton(cell);
+        button->setObjectName(QStringLiteral("unitChipButton"));
+        button->setText(chip.label);
+        button->setCheckable(true);
+        button->setChecked(chip.selected);
+        button->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(button);
+        connect(button, &QToolButton::clicked, this, [this, id, unit = chip.unit, selected = chip.selected] {
+            if (selected)
+                return;
+            // Drawn again after this click has finished, as the chip itself is redrawn.
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, unit] {
+                    if (const Product *found = _hooks.findProduct(id)) {
+                        _bill.cart.changeSaleUnit(*found, unit);
+                        _bill.refreshReceived();
+                        _hooks.changed();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    layout->addStretch(1);
+    _table->setCellWidget(row, kItem, cell);
+}
+
 void CounterCartTable::refresh(const SettingsState &settings)
 {
     const QString symbol = settings.currencySymbol();
@@ -342,6 +418,7 @@ void CounterCartTable::refresh(const SettingsState &settings)
             Qt::AlignLeft, 0, true);
         if (!texts.taxLabel.isEmpty())
             _table->item(row, kItem)->setToolTip(texts.taxLabel);
+        drawUnitChips(row, line, product);
         set(kBatch, texts.batch, Qt::AlignLeft);
         set(kPack, texts.pack, Qt::AlignHCenter);
         set(kMrp, texts.mrp, Qt::AlignRight);

@@ -45,6 +45,16 @@ QString cartTaxLabel(double rate, bool interState);
 // "10 Tab", "1 Strip", "PCS".
 QString cartPackLabel(const CartLine &line, const Product *product);
 
+// The unit chips of a line: the pack switch (the stock unit, then the sub-unit with
+// " (Loose)") and the measure switch (kg, g, ltr, ml), each with the unit it sells in.
+struct CartUnitChip
+{
+    QString label;
+    QString unit;
+    bool selected = false;
+};
+QList<CartUnitChip> cartUnitChips(const CartLine &line, const Product *product);
+
 class CounterCartTable final : public QWidget
 {
     Q_OBJECT
@@ -73,6 +83,7 @@ public:
 
 private:
     void rebuildRowWidgets(const QString &symbol);
+    void drawUnitChips(int row, const CartLine &line, const Product *product);
 
     CounterBill &_bill;
     Hooks _hooks;
