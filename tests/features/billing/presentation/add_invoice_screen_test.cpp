@@ -91,11 +91,11 @@ protected:
             { id, name, QStringLiteral("2026-01-01T10:00:00.000"), QStringLiteral("2026-01-01T10:00:00.000") });
     }
 
-    void loadHolders()
+    void loadHolders(int timeoutMs = 60000)
     {
         products->add(LoadProducts {});
         contacts->add(LoadContacts {});
-        QTRY_VERIFY_WITH_TIMEOUT(products->loaded() && contacts->loaded(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(products->loaded() && contacts->loaded(), timeoutMs);
     }
 
     void open(AddInvoiceScreen::Args args = {}, int width = 1280)
@@ -392,7 +392,8 @@ TEST_F(CounterScreenTest, ScanToPaintedRowWithAHundredThousandProducts)
                 { QStringLiteral("p%1").arg(i), QStringLiteral("Product %1").arg(i), QStringLiteral("B%1").arg(i) });
         transaction.commit();
     }
-    loadHolders();
+    loadHolders(600000); // a debug build reads and indexes a large catalogue slowly
+    ASSERT_TRUE(products->loaded());
     ASSERT_EQ(products->loaded()->products.size(), 100000);
     open();
     auto *table = screen->findChild<QTableWidget *>(QStringLiteral("cartTableWidget"));
