@@ -194,10 +194,8 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
 
     loadDoctors();
     qApp->installEventFilter(this);
-    if (loadedProducts()) {
-        _codeIndex = ProductCodeIndex(*loadedProducts());
-        _searchIndex = ProductSearchIndex(*loadedProducts());
-    }
+    if (loadedProducts())
+        indexProducts(*loadedProducts());
 
     QPointer<AddInvoiceScreen> self(this);
     QMetaObject::invokeMethod(
@@ -240,10 +238,10 @@ const Product *AddInvoiceScreen::findProduct(const QString &productId) const
     const QList<Product> *products = loadedProducts();
     if (!products)
         return nullptr;
-    for (const Product &product : *products)
-        if (product.id == productId)
-            return &product;
-    return nullptr;
+    const int index = _productIndexById.value(productId, -1);
+    if (index < 0 || index >= products->size() || products->at(index).id != productId)
+        return nullptr;
+    return &products->at(index);
 }
 
 QList<Contact> AddInvoiceScreen::loadedContacts() const
@@ -607,11 +605,20 @@ void AddInvoiceScreen::message(const CounterMessage &shown)
         FloatingMessage::show(over, content);
 }
 
+void AddInvoiceScreen::indexProducts(const QList<Product> &products)
+{
+    _codeIndex = ProductCodeIndex(products);
+    _searchIndex = ProductSearchIndex(products);
+    _productIndexById.clear();
+    _productIndexById.reserve(products.size());
+    for (qsizetype i = products.size() - 1; i >= 0; --i)
+        _productIndexById.insert(products.at(i).id, int(i)); // the first of an id wins
+}
+
 void AddInvoiceScreen::productsChanged()
 {
     if (const QList<Product> *products = loadedProducts()) {
-        _codeIndex = ProductCodeIndex(*products);
-        _searchIndex = ProductSearchIndex(*products);
+        indexProducts(*products);
         _batchCache->clear();
         _batchCache->fetch(*products, true);
     }

@@ -13,6 +13,7 @@
 #include "features/billing/presentation/bloc/counter_save.h"
 #include "features/billing/presentation/dialogs/quick_add_product_dialog.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
@@ -125,6 +126,7 @@ private:
     const Product *findProduct(const QString &productId) const;
     QList<Contact> loadedContacts() const;
     void productsChanged();
+    void indexProducts(const QList<Product> &products);
     void searchChanged(const QString &text);
     void pickSearchRow(int row);
     void loadDoctors();
@@ -150,6 +152,7 @@ private:
     CounterSaveFlow *_save = nullptr;
     SearchBatchCache *_batchCache = nullptr;
     ProductCodeIndex _codeIndex;
+    QHash<QString, int> _productIndexById; // into the loaded list; each drawing looks lines up by id
     ProductSearchIndex _searchIndex;
     QList<ProductBatchSearchEntry> _searchEntries;
     bool _isSearchOpen = false;
