@@ -42,8 +42,8 @@ features/backup/data            core/database core/platform core/utils core/zip 
 features/inventory/presentation/bloc core/database core/models core/utils core/config core/platform
 features/inventory/domain       core features/inventory libs/pdf_kit
 features/billing/domain         core/models core/utils core/config core/platform core/services/gst_tax_calculator
-features/billing/presentation/bloc core/database core/models core/utils core/config core/platform features/inventory/presentation/bloc
-features/billing/presentation   core features/inventory/presentation/bloc
+features/billing/presentation/bloc core/database core/models core/utils core/config core/platform features/inventory/presentation/bloc core/net
+features/billing/presentation   core features/inventory/presentation/bloc features/parties/presentation/bloc
 features/parties/presentation/bloc core/database core/models core/utils core/config core/platform features/inventory/presentation/bloc
 features/parties/domain         core/models core/utils core/config core/platform
 features/parties/data           core/database core/models core/utils core/config core/platform

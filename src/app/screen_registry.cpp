@@ -5,7 +5,10 @@
 #include "app/production_services.h"
 #include "core/config/config_values.h"
 
+#include "app/counter_compliance_wiring.h"
 #include "core/database/database_helper.h"
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
 #include "core/presentation/app_lock/app_lock_screen.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/splash/splash_screen.h"
@@ -19,7 +22,11 @@
 #include "features/auth/data/auth_service.h"
 #include "features/auth/presentation/login/login_screen.h"
 #include "features/auth/presentation/onboarding/onboarding_wizard_screen.h"
+#include "features/billing/presentation/bloc/counter_books.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
+#include "features/billing/presentation/bloc/search_batch_cache.h"
+#include "features/billing/presentation/counter_printing.h"
+#include "features/billing/presentation/pages/add_invoice_screen.h"
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
 #include "features/dashboard/presentation/pages/dashboard_screen.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
@@ -51,6 +58,8 @@
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtCore/QUuid>
 #include <QtWidgets/QApplication>
 
 namespace tarvello {
@@ -393,6 +402,62 @@ QWidget *buildMigrationReview(const QString &runId)
     return new MigrationReviewWorkspaceScreen(std::move(deps), runId);
 }
 
+void registerCounterScreen()
+{
+    // "/finance/add" and "/finance/invoices/edit": a new sale or the edit of a stored one.
+    RouterService::registerScreen(
+        QStringLiteral("AddInvoiceScreen"), [](const ScreenRequest &request, const RouteMatch &) {
+            AddInvoiceScreen::Args args;
+            const QVariant invoice = request.args.value(QStringLiteral("invoice"));
+            if (invoice.metaType() == QMetaType::fromType<Invoice>())
+                args.invoice = invoice.value<Invoice>();
+            const QVariant contact = request.args.value(QStringLiteral("contact"));
+            if (contact.metaType() == QMetaType::fromType<Contact>())
+                args.contact = contact.value<Contact>();
+            args.customerName = request.args.value(QStringLiteral("customerName")).toString();
+            args.barcode = request.args.value(QStringLiteral("barcode")).toString();
+            args.isEditMode = request.args.value(QStringLiteral("editMode")).toBool();
+            args.invoiceId = request.args.value(QStringLiteral("invoiceId")).toString();
+
+            AddInvoiceScreen::Deps deps;
+            deps.invoices = sharedHolder<InvoiceBloc>();
+            deps.products = products();
+            deps.contacts = sharedHolder<ContactBloc>();
+            deps.settings = settings();
+            deps.capture = productionPrescriptionCapture();
+            deps.doctorPicker = productionDoctorPicker();
+            deps.batches = databaseSearchBatchReader();
+            deps.isStored = counter_books::isInvoiceStored;
+            deps.storedNumber = counter_books::storedInvoiceNumber;
+            deps.previewNumber = counter_books::previewInvoiceNumber;
+            deps.loadDoctors = counter_books::loadDoctors;
+            deps.insertDoctor = counter_books::insertDoctor;
+            deps.quickAddStore = databaseQuickAddStore(qApp);
+            deps.reloadDashboard = [] {
+                if (auto *holder = sharedHolder<DashboardBloc>())
+                    holder->add(LoadDashboardData {});
+            };
+            deps.canPop = routerCanPop;
+            deps.pop = popLater;
+            deps.go = go;
+            deps.userId = [] { return AuthSession::instance().currentUserId(); };
+            deps.newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+            deps.clock = &platform::clock();
+            auto page = std::make_shared<QPointer<QWidget>>();
+            deps.print = [page](const AddInvoiceScreen::PrintJob &job) {
+                SettingsBloc *holder = settings();
+                ProductBloc *catalogue = products();
+                const ProductsLoaded *loaded = catalogue ? catalogue->loaded() : nullptr;
+                QObject *context = *page ? static_cast<QObject *>(page->data()) : qApp;
+                return printCounterSale(
+                    context, job, holder ? holder->state() : SettingsState {}, loaded ? &loaded->products : nullptr);
+            };
+            auto *screen = new AddInvoiceScreen(std::move(deps), std::move(args));
+            *page = screen;
+            return screen;
+        });
+}
+
 QWidget *buildDashboardScreen()
 {
     DashboardScreen::Deps deps;
@@ -426,6 +491,7 @@ QWidget *buildDashboardScreen()
 
 void registerScreens()
 {
+    registerCounterScreen();
     RouterService::registerScreen(QStringLiteral("DashboardScreen"),
         [](const ScreenRequest &, const RouteMatch &) { return buildDashboardScreen(); });
     registerAssistantSheet();

@@ -9,7 +9,13 @@
 #include "core/database/database_rows.h"
 #include "core/database/record_owner.h"
 
+#include <QtCore/QDate>
+#include <QtCore/QMutexLocker>
+
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <utility>
 
 namespace tarvello {
 
@@ -39,7 +45,59 @@ void resolveParty(sqlite::Database &db, JsonMap &row, const QString &owner, cons
     row["contact_id"] = id.toStdString();
 }
 
+// The financial year (from 1 April) of an ISO date text, as "2526" for 2025-26; the
+// year of today when the text does not read as a date.
+QString financialYearLabel(const QString &isoDate)
+{
+    QDate date = QDate::fromString(isoDate.left(10), Qt::ISODate);
+    if (!date.isValid())
+        date = QDate::currentDate();
+    const int start = date.month() >= 4 ? date.year() : date.year() - 1;
+    return QStringLiteral("%1%2")
+        .arg(start % 100, 2, 10, QLatin1Char('0'))
+        .arg((start + 1) % 100, 2, 10, QLatin1Char('0'));
+}
+
+// The next sale number of the year: one above the larger of the kept sequence and the
+// highest number of that year already stored (a restored or merged database may hold
+// numbers the sequence never saw).
+std::pair<QString, qint64> nextInvoiceNumber(sqlite::Database &db, const QString &financialYear)
+{
+    const QString prefix = QStringLiteral("INV-") + financialYear + QLatin1Char('-');
+    const qint64 kept = db.scalar(QStringLiteral("SELECT CAST(value AS INTEGER) FROM settings WHERE key = ?"),
+                              { QString(QStringLiteral("invoice_sequence_") + financialYear) })
+                            .toLongLong();
+    const qint64 stored = db.scalar(QStringLiteral("SELECT MAX(CAST(SUBSTR(invoice_number, ?) AS INTEGER)) FROM "
+                                                   "invoices WHERE invoice_number LIKE ?"),
+                                { qlonglong(prefix.size() + 1), QString(prefix + QLatin1Char('%')) })
+                              .toLongLong();
+    const qint64 next = std::max(kept, stored) + 1;
+    return { prefix + QStringLiteral("%1").arg(next, 4, 10, QLatin1Char('0')), next };
+}
+
+// Takes the next number inside the posting's transaction and keeps the sequence.
+QString takeInvoiceNumber(sqlite::Database &db, const QString &financialYear)
+{
+    const auto [number, next] = nextInvoiceNumber(db, financialYear);
+    if (number.size() > books::kMaxInvoiceNumberLength)
+        throw DatabaseStateError(
+            QStringLiteral("Invoice numbers for %1 are used up. Start a new series before billing.")
+                .arg(financialYear));
+    db.execute(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value "
+                              "= excluded.value"),
+        { QString(QStringLiteral("invoice_sequence_") + financialYear), QString::number(next) });
+    return number;
+}
+
 } // namespace
+
+QString books::previewInvoiceNumber(sqlite::Database &db, const QString &isoDate)
+{
+    // Only a look: the number is taken for real by the posting, and another counter may
+    // take this one first.
+    QMutexLocker lock(&db.lock());
+    return nextInvoiceNumber(db, financialYearLabel(isoDate)).first;
+}
 
 void books::SalesBook::insertInvoice(
     const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription)
@@ -56,11 +114,17 @@ void books::SalesBook::insertInvoice(
     const QString status = db::optText(row, "status").value_or(QStringLiteral("paid")).toLower();
     const bool movesStock = db::isPostedStatus(status);
     const QString invoiceId = db::optText(row, "id").value_or(QString());
-    const QString invoiceNumber = db::optText(row, "invoice_number").value_or(QString());
+    QString invoiceNumber = db::optText(row, "invoice_number").value_or(QString()).trimmed();
     const QString postedAt = db::optText(row, "date").value_or(now);
 
     {
         sqlite::Transaction transaction(*db);
+        // A sale without a number takes the next one of its financial year here, so that two
+        // counters posting at once never share one.
+        if (invoiceNumber.isEmpty()) {
+            invoiceNumber = takeInvoiceNumber(*db, financialYearLabel(postedAt));
+            row["invoice_number"] = invoiceNumber.toStdString();
+        }
         // Posting the same sale twice must not take its stock and payment twice.
         if (db->scalar(QStringLiteral("SELECT 1 FROM invoices WHERE id = ?"), { invoiceId }).isValid())
             throw DatabaseStateError(QStringLiteral("Invoice %1 is already saved. Open it to make changes.")

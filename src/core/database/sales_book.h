@@ -15,6 +15,14 @@
 
 namespace tarvello::books {
 
+// GST rules allow at most 16 characters: "INV-2526-0001" leaves room for 7 digits.
+inline constexpr int kMaxInvoiceNumberLength = 16;
+
+// The number the next sale dated `isoDate` would get ("INV-" + the financial year, as
+// "2526" for 2025-26, "-" and the year's sequence, at least four digits). Only a preview:
+// a sale posted without a number takes its number inside the posting.
+QString previewInvoiceNumber(sqlite::Database &db, const QString &isoDate);
+
 class SalesBook
 {
 public:
@@ -22,8 +30,8 @@ public:
         : _ctx(context)
     { }
 
-    // Posts a sale: the invoice, its lines, stock and batch deduction, the first payment and
-    // the compliance snapshot, in one transaction.
+    // Posts a sale: the invoice (numbered here when it comes without a number), its lines, stock and batch deduction,
+    // the first payment and the compliance snapshot, in one transaction.
     void insertInvoice(
         const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription);
     std::vector<JsonMap> getInvoices();

@@ -25,6 +25,17 @@
 
 namespace tarvello {
 
+namespace {
+
+// The billing counter's locations: a new sale and the edit of a stored one.
+bool isCounterLocation(const QString &location)
+{
+    return location.contains(QLatin1String("/finance/add"))
+        || location.startsWith(QLatin1String("/finance/invoices/edit"));
+}
+
+} // namespace
+
 std::function<void()> &dataReloadedCallback()
 {
     static std::function<void()> callback;
@@ -221,7 +232,7 @@ bool MainNavigationWrapper::handleKeyPress(QKeyEvent &event)
     const qint64 previous = _lastKeyTime;
     _lastKeyTime = now;
 
-    const bool onCounter = _location.contains(QLatin1String("/finance/add"));
+    const bool onCounter = isCounterLocation(_location);
     const bool typing = KeyboardShortcutService::isAnyTextInputFocused();
     KeyboardShortcutService &shortcuts = KeyboardShortcutService::instance();
     if (!onCounter) {
@@ -276,8 +287,9 @@ bool MainNavigationWrapper::handleKeyPress(QKeyEvent &event)
 
 void MainNavigationWrapper::actOnScannedCode(const QString &code)
 {
-    // On the billing counter its own handler takes the scan.
-    if (_location.contains(QLatin1String("/finance/add")))
+    // On the billing counter (also while it edits a stored bill) its own handler takes the
+    // scan into the open bill.
+    if (isCounterLocation(_location))
         return;
     _router.push(QStringLiteral("/finance/add?barcode=") + QString::fromUtf8(QUrl::toPercentEncoding(code)));
 }

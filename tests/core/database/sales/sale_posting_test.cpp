@@ -3,9 +3,12 @@
 #include "sales_test_support.h"
 
 #include "core/database/database_errors.h"
+#include "core/database/sales_book.h"
 #include "core/models/invoice.h"
 
 #include <nlohmann/json.hpp>
+
+#include <thread>
 
 namespace tarvello::test {
 namespace {
@@ -17,6 +20,20 @@ protected:
     {
         SalesTest::SetUp();
         addProduct(QStringLiteral("para"), QStringLiteral("Paracetamol"), 5);
+    }
+
+    // A sale posted without a number: its financial year's next number, taken in the posting.
+    static JsonMap unnumbered(const QString &id, const char *date, double total = 100)
+    {
+        JsonMap row = invoice(id, total, total);
+        row.erase("invoice_number");
+        row["date"] = date;
+        return row;
+    }
+
+    static QString numberOf(sqlite::Database &database, const QString &id)
+    {
+        return database.scalar(QStringLiteral("SELECT invoice_number FROM invoices WHERE id = ?"), { id }).toString();
     }
 };
 
@@ -265,6 +282,64 @@ TEST_F(SalePostingTest, LinesOfManyInvoicesComeInChunksByInvoice)
     EXPECT_EQ(lines.value(QStringLiteral("i900")).size(), 2u);
     EXPECT_EQ(lines.value(QStringLiteral("i900")), helper().getInvoiceItems(QStringLiteral("i900")));
     EXPECT_TRUE(helper().getInvoiceItemsForInvoices({}).empty());
+}
+
+TEST_F(SalePostingTest, UnnumberedSalesTakeTheNextNumberOfTheirFinancialYear)
+{
+    struct Case
+    {
+        const char *id;
+        const char *date;
+        const char *number;
+    };
+    const Case cases[] = {
+        { "a", "2026-03-31T23:00:00.000", "INV-2526-0001" },
+        { "b", "2026-03-31T23:30:00.000", "INV-2526-0002" },
+        { "c", "2026-04-01T09:00:00.000", "INV-2627-0001" }, // 1 April starts a new year
+        { "d", "2026-12-01T09:00:00.000", "INV-2627-0002" },
+        { "e", "2027-01-15T09:00:00.000", "INV-2627-0003" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(books::previewInvoiceNumber(*db(), QString::fromLatin1(c.date)), QString::fromLatin1(c.number));
+        helper().insertInvoice(unnumbered(QString::fromLatin1(c.id), c.date), { line(QStringLiteral("para"), 1) });
+        const QString number = numberOf(*db(), QString::fromLatin1(c.id));
+        EXPECT_EQ(number, QString::fromLatin1(c.number));
+        EXPECT_LE(number.size(), books::kMaxInvoiceNumberLength);
+    }
+}
+
+TEST_F(SalePostingTest, ARefusedSaleTakesNoNumberAndStoredNumbersAreNeverReused)
+{
+    EXPECT_THROW(helper().insertInvoice(unnumbered(QStringLiteral("short"), "2026-05-01T10:00:00.000"),
+                     { line(QStringLiteral("para"), 50) }),
+        InsufficientStockException);
+    // A restored database already holds a number of this year that the sequence never saw.
+    JsonMap restored = invoice(QStringLiteral("old"), 10, 10);
+    restored["invoice_number"] = "INV-2627-0041";
+    helper().insertInvoice(restored, { line(QStringLiteral("para"), 1) });
+    helper().insertInvoice(
+        unnumbered(QStringLiteral("next"), "2026-05-01T10:00:00.000"), { line(QStringLiteral("para"), 1) });
+    EXPECT_EQ(numberOf(*db(), QStringLiteral("next")), QStringLiteral("INV-2627-0042"));
+}
+
+TEST_F(SalePostingTest, TwoSalesPostedAtOnceGetConsecutiveNumbers)
+{
+    addProduct(QStringLiteral("soap"), QStringLiteral("Soap"), 100);
+    std::vector<std::thread> posts;
+    for (int i = 0; i < 8; ++i)
+        posts.emplace_back([this, i] {
+            helper().insertInvoice(unnumbered(QStringLiteral("s%1").arg(i), "2026-06-01T10:00:00.000"),
+                { line(QStringLiteral("soap"), 1) });
+        });
+    for (std::thread &post : posts)
+        post.join();
+    QStringList numbers;
+    for (int i = 0; i < 8; ++i)
+        numbers.append(numberOf(*db(), QStringLiteral("s%1").arg(i)));
+    numbers.sort();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(numbers.at(i), QStringLiteral("INV-2627-%1").arg(i + 1, 4, 10, QLatin1Char('0')));
 }
 
 } // namespace

@@ -106,6 +106,16 @@ TEST_F(NavigationShellTest, SlowTypingAndShortBurstsOpenNothing)
     EXPECT_EQ(location(), QStringLiteral("/finance/add?barcode=12"));
 }
 
+TEST_F(NavigationShellTest, AScanWhileABillIsEditedStaysWithThatBill)
+{
+    start();
+    router->go(QStringLiteral("/finance/invoices/edit?id=inv-1"));
+    const QString editing = location();
+    ASSERT_TRUE(editing.startsWith(QStringLiteral("/finance/invoices/edit")));
+    scan(QStringLiteral("8901234567890"), 10);
+    EXPECT_EQ(location(), editing); // no second counter is opened over the edit
+}
+
 TEST_F(NavigationShellTest, ScanIntoAFocusedFieldStaysInTheField)
 {
     start();

@@ -1,0 +1,90 @@
+// Printing the counter's saved bill.
+#include "features/billing/presentation/counter_printing.h"
+
+#include "core/presentation/settings/settings_state.h"
+#include "core/services/pdf_service/pdf_service.h"
+#include "features/billing/domain/counter_bill.h"
+
+#include <QtConcurrent/QtConcurrent>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QPromise>
+
+#include <memory>
+
+namespace tarvello {
+
+DocumentRequest counterDocumentRequest(
+    const AddInvoiceScreen::PrintJob &job, const SettingsState &settings, const QList<Product> *products)
+{
+    DocumentRequest request;
+    request.invoice = job.invoice;
+    request.customer = job.customer;
+    if (products)
+        for (const Product &product : *products)
+            request.products.insert(product.id, product);
+    request.currencySymbol = settings.currencySymbol();
+    request.accentColor = settings.invoiceAccentColor;
+    request.businessAddress = settings.businessAddress;
+    request.businessGstin = settings.businessGstin;
+    request.businessName = settings.businessName;
+    request.businessPhone = settings.businessPhone;
+    request.invoiceTitle = settings.invoiceTitle;
+    request.showAddress = settings.invoiceShowAddress;
+    request.showBankDetails = settings.invoiceShowBankDetails;
+    request.showGstin = settings.invoiceShowGstin;
+    request.showLogo = settings.invoiceShowLogo;
+    request.showPhone = settings.invoiceShowPhone;
+    request.showTerms = settings.invoiceShowTerms;
+    request.showUpiQr = settings.invoiceShowUpiQr;
+    request.templateId = job.templateId;
+    request.terms = settings.invoiceTerms;
+    request.upiId = settings.upiId;
+    request.bankName = settings.bankName;
+    request.bankAccountNumber = settings.bankAccountNumber;
+    request.bankIfsc = settings.bankIfsc;
+    request.businessLogoPath = settings.businessLogoPath;
+    request.signatureBase64 = settings.authorizedSignatureBase64;
+    request.showSignature = settings.invoiceShowSignature;
+    request.showHsn = settings.invoiceShowHsn;
+    request.showDiscount = settings.invoiceShowDiscount;
+    request.pageSize = job.printFormat.contains(QLatin1String("A5")) ? QStringLiteral("A5") : QStringLiteral("A4");
+    return request;
+}
+
+QFuture<PrintResult> printCounterSale(QObject *context, const AddInvoiceScreen::PrintJob &job,
+    const SettingsState &settings, const QList<Product> *products)
+{
+    const DocumentRequest request = counterDocumentRequest(job, settings, products);
+    const bool thermal = job.printFormat.contains(QLatin1String("Thermal"));
+    const QString jobName = job.invoice.invoiceNumber;
+    auto promise = std::make_shared<QPromise<PrintResult>>();
+    promise->start();
+    QFuture<PrintResult> answer = promise->future();
+    auto settle = [promise](PrintResult result) {
+        promise->addResult(result);
+        promise->finish();
+    };
+    if (!context)
+        context = qApp;
+    QPointer<QObject> guard(context);
+    QtConcurrent::run([request, thermal] {
+        const PdfService service;
+        return thermal ? service.generatePurjaReceiptPdf(request) : service.generateInvoicePdf(request);
+    })
+        .then(context,
+            [guard, settle, thermal, jobName, pageSize = request.pageSize](const QByteArray &pdf) {
+                if (!guard) {
+                    settle(PrintResult::failed);
+                    return;
+                }
+                settle(PdfService().printOrPreview(pdf, jobName, thermal, pageSize));
+            })
+        .onFailed(context, [settle](const std::exception &error) {
+            qDebug() << "AddInvoiceScreen::printCounterSale: Printing error:" << error.what();
+            settle(PrintResult::failed);
+        });
+    return answer;
+}
+
+} // namespace tarvello

@@ -1,0 +1,1039 @@
+// The billing counter screen: layout, the counter's keys, search and scans, and the save.
+#include "features/billing/presentation/pages/add_invoice_screen.h"
+
+#include "core/platform/clock.h"
+#include "core/presentation/immersive_screen_header.h"
+#include "core/presentation/settings/settings_bloc.h"
+#include "core/presentation/widgets/floating_message.h"
+#include "core/services/keyboard_shortcut_service.h"
+#include "core/theme/palette.h"
+#include "features/billing/presentation/bloc/invoice_bloc.h"
+#include "features/billing/presentation/bloc/search_batch_cache.h"
+#include "features/billing/presentation/counter_compliance.h"
+#include "features/billing/presentation/dialogs/counter_party_dialogs.h"
+#include "features/billing/presentation/widgets/counter_cart_table.h"
+#include "features/billing/presentation/widgets/counter_checkout_panel.h"
+#include "features/billing/presentation/widgets/counter_customer_bar.h"
+#include "features/inventory/presentation/bloc/product_bloc.h"
+#include "features/parties/presentation/bloc/contact_bloc.h"
+
+#include <QtCore/QLocale>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
+
+namespace tarvello {
+
+namespace {
+
+constexpr int kWideFrom = 900;
+constexpr int kCompactBelow = 600;
+
+QColor messageColour(CounterMessage::Colour colour)
+{
+    switch (colour) {
+    case CounterMessage::Colour::success:
+        return message_colours::success;
+    case CounterMessage::Colour::error:
+        return message_colours::error;
+    case CounterMessage::Colour::warning:
+        return message_colours::notice;
+    case CounterMessage::Colour::neutral:
+        break;
+    }
+    return message_colours::neutral;
+}
+
+CounterKeyEvent describe(const QKeyEvent &event)
+{
+    CounterKeyEvent key;
+    key.kind = event.type() == QEvent::KeyRelease ? CounterKeyEvent::Kind::up
+        : event.isAutoRepeat()                    ? CounterKeyEvent::Kind::repeat
+                                                  : CounterKeyEvent::Kind::down;
+    key.key = event.key();
+    key.text = event.text();
+    if (!key.text.isEmpty() && !key.text.at(0).isPrint())
+        key.text.clear();
+    key.ctrl = event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    key.alt = event.modifiers() & Qt::AltModifier;
+    key.keypad = event.modifiers() & Qt::KeypadModifier;
+    return key;
+}
+
+QPushButton *pill(const QString &key, const QString &label, QWidget *parent)
+{
+    auto *button = new QPushButton(key + QStringLiteral("  ") + label, parent);
+    button->setObjectName(QStringLiteral("shortcutPillButton"));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
+    : QWidget(parent)
+    , _deps(std::move(deps))
+    , _args(std::move(args))
+{
+    setObjectName(QStringLiteral("addInvoiceScreen"));
+    _batchCache = new SearchBatchCache(_deps.batches, this);
+    _bill = std::make_unique<CounterBill>(_batchCache->cartBatchReader());
+    _hook = std::make_unique<CounterKeyHook>(*_deps.clock);
+    const SettingsState current = settings();
+    _bill->sellerStateCode = current.sellerStateCode();
+    _bill->isEditMode = _args.isEditMode;
+    _bill->cart.changed = [] {};
+
+    // The stored invoice to edit: the one given, else the one of the id among the loaded.
+    QList<Product> catalogue = loadedProducts() ? *loadedProducts() : QList<Product>();
+    if (_args.invoice) {
+        _bill->invoiceArgument = _args.invoice;
+        _bill->loadedInvoice = _args.invoice;
+        _bill->populate(*_args.invoice, catalogue);
+    } else if (_args.isEditMode && !_args.invoiceId.isEmpty() && _deps.invoices && _deps.invoices->loaded()) {
+        for (const Invoice &invoice : _deps.invoices->loaded()->invoices) {
+            if (invoice.id == _args.invoiceId) {
+                _bill->loadedInvoice = invoice;
+                _bill->populate(invoice, catalogue);
+                break;
+            }
+        }
+    }
+    if (!_bill->loadedInvoice) {
+        if (_deps.previewNumber) {
+            QPointer<AddInvoiceScreen> self(this);
+            _deps.previewNumber(_deps.clock->now()).then(this, [self](const QString &number) {
+                if (self && self->_bill->invoiceNumber.isEmpty()) {
+                    self->_bill->invoiceNumber = number;
+                    self->refresh();
+                }
+            });
+        }
+        if (_args.contact)
+            _bill->selectedContact = _args.contact;
+        else
+            _bill->customerName = _args.customerName;
+    }
+    if (!current.invoiceTemplateId.isEmpty())
+        _bill->invoiceTemplateId = current.invoiceTemplateId;
+    _unavailable = _bill->isEditUnavailable();
+
+    CounterSaveSeams seams;
+    seams.capture = [this](const CounterPrescriptionAsk &ask) {
+        CounterPrescriptionRequest request { ask.prescriberName, ask.prescriberRegNo, ask.invoiceId, ask.productIds,
+            ask.doctorAddress };
+        return _deps.capture ? _deps.capture->capture(this, request)
+                             : QtFuture::makeReadyFuture(PrescriptionCaptureResult {});
+    };
+    seams.isStored = _deps.isStored;
+    seams.post = [this](bool isEdit, const Invoice &invoice, const std::optional<JsonMap> &details) {
+        return postThroughInvoiceBloc(*_deps.invoices, isEdit, invoice, details);
+    };
+    seams.storedNumber = _deps.storedNumber;
+    seams.previewNumber = _deps.previewNumber;
+    seams.print = [this](const Invoice &invoice, const std::optional<Contact> &customer) {
+        return _deps.print(PrintJob { invoice, customer, _bill->printFormat, _bill->invoiceTemplateId });
+    };
+    seams.reloadShared = [this] {
+        if (_deps.products)
+            _deps.products->add(LoadProducts {});
+        if (_deps.contacts)
+            _deps.contacts->add(LoadContacts {});
+        if (_deps.reloadDashboard)
+            _deps.reloadDashboard();
+    };
+    seams.message = [this](const CounterMessage &shown) { message(shown); };
+    seams.leave = [this] {
+        if (_deps.canPop && _deps.canPop())
+            _deps.pop();
+        else if (_deps.go)
+            _deps.go(QStringLiteral("/finance/invoices"));
+    };
+    seams.changed = [this] { refresh(); };
+    seams.contacts = [this] { return loadedContacts(); };
+    seams.userId = _deps.userId;
+    seams.now = [this] { return _deps.clock->now(); };
+    seams.newId = _deps.newId;
+    seams.currencySymbol = current.currencySymbol();
+    _save = new CounterSaveFlow(*_bill, std::move(seams), this);
+    // A reset after a sale puts the focus on the customer field for the next one.
+    connect(_save, &CounterSaveFlow::finished, this, [this] {
+        if (!_bill->isEffectiveEdit() || !_bill->effectiveInvoice())
+            focusStop(CounterStop::customer, false);
+    });
+
+    if (_unavailable)
+        buildUnavailable();
+    else
+        buildUi();
+
+    if (_deps.products)
+        connect(_deps.products, &ProductBloc::stateChanged, this, [this] { productsChanged(); });
+    if (_deps.contacts)
+        connect(_deps.contacts, &ContactBloc::stateChanged, this, [this] { refresh(); });
+    if (_deps.settings)
+        connect(_deps.settings, &SettingsBloc::stateChanged, this, [this] {
+            _bill->sellerStateCode = settings().sellerStateCode();
+            refresh();
+        });
+    connect(_batchCache, &SearchBatchCache::updated, this, [this] {
+        if (_isSearchOpen)
+            searchChanged(_search->text());
+    });
+
+    loadDoctors();
+    qApp->installEventFilter(this);
+    if (loadedProducts())
+        indexProducts(*loadedProducts());
+
+    QPointer<AddInvoiceScreen> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self || self->_unavailable)
+                return;
+            if (!self->_args.barcode.isEmpty())
+                self->processScannedCode(self->_args.barcode);
+            if (!self->_bill->effectiveInvoice())
+                self->_bill->placeOfSupply.autoResolve(
+                    self->_bill->selectedContact ? &*self->_bill->selectedContact : nullptr,
+                    self->_bill->sellerStateCode);
+            if (const QList<Product> *products = self->loadedProducts())
+                self->_batchCache->fetch(*products);
+            self->_bill->refreshReceived();
+            self->refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+AddInvoiceScreen::~AddInvoiceScreen()
+{
+    qApp->removeEventFilter(this);
+}
+
+SettingsState AddInvoiceScreen::settings() const
+{
+    return _deps.settings ? _deps.settings->state() : SettingsState {};
+}
+
+const QList<Product> *AddInvoiceScreen::loadedProducts() const
+{
+    const ProductsLoaded *loaded = _deps.products ? _deps.products->loaded() : nullptr;
+    return loaded ? &loaded->products : nullptr;
+}
+
+const Product *AddInvoiceScreen::findProduct(const QString &productId) const
+{
+    const QList<Product> *products = loadedProducts();
+    if (!products)
+        return nullptr;
+    const int index = _productIndexById.value(productId, -1);
+    if (index < 0 || index >= products->size() || products->at(index).id != productId)
+        return nullptr;
+    return &products->at(index);
+}
+
+QList<Contact> AddInvoiceScreen::loadedContacts() const
+{
+    const ContactsLoaded *loaded = _deps.contacts ? _deps.contacts->loaded() : nullptr;
+    return loaded ? loaded->contacts : QList<Contact>();
+}
+
+void AddInvoiceScreen::buildUnavailable()
+{
+    auto *column = new QVBoxLayout(this);
+    ImmersiveScreenHeader::Options options;
+    options.title = QStringLiteral("Edit Invoice");
+    options.backFallbackRoute = QStringLiteral("/finance/invoices");
+    options.hideOnWideLayout = false;
+    column->addWidget(new ImmersiveScreenHeader(options, this));
+    column->addStretch(1);
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("invoiceUnavailableCard"));
+    card->setMaximumWidth(480);
+    auto *cardColumn = new QVBoxLayout(card);
+    auto *title = new QLabel(QStringLiteral("Invoice Details Unavailable"), card);
+    title->setStyleSheet(
+        QStringLiteral("font-size: %1px; font-weight: %2;").arg(palette::font::kTitle).arg(palette::font::kBold));
+    auto *text = new QLabel(
+        QStringLiteral("Invoice details unavailable after reload. Please select an invoice from Invoices to edit."),
+        card);
+    text->setWordWrap(true);
+    auto *back = new QPushButton(QStringLiteral("Return to Invoices"), card);
+    back->setObjectName(QStringLiteral("returnToInvoicesButton"));
+    cardColumn->addWidget(title);
+    cardColumn->addWidget(text);
+    cardColumn->addWidget(back);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(card);
+    row->addStretch(1);
+    column->addLayout(row);
+    column->addStretch(2);
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (_deps.canPop && _deps.canPop())
+            _deps.pop();
+        else if (_deps.go)
+            _deps.go(QStringLiteral("/finance/invoices"));
+    });
+}
+
+void AddInvoiceScreen::buildUi()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // The window decides the width (the narrow layout shows one pane); the cart table
+    // scrolls sideways rather than widening the window.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+    _clearHeader = new QPushButton(QStringLiteral("Clear"), this);
+    _clearHeader->setObjectName(QStringLiteral("clearCartHeaderButton"));
+    connect(_clearHeader, &QPushButton::clicked, this, &AddInvoiceScreen::clearCart);
+    auto *headerRow = new QWidget(this);
+    headerRow->setObjectName(QStringLiteral("counterHeaderRow"));
+    new QVBoxLayout(headerRow);
+    headerRow->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(headerRow);
+    _subtitle = new QLabel(this);
+    _subtitle->setObjectName(QStringLiteral("counterSubtitleLabel"));
+    _subtitle->hide();
+
+    _tabs = new QTabBar(this);
+    _tabs->setObjectName(QStringLiteral("counterTabBar"));
+    _tabs->addTab(QString());
+    _tabs->addTab(QString());
+    _tabs->setExpanding(true);
+    column->addWidget(_tabs);
+    connect(_tabs, &QTabBar::currentChanged, this, [this] { relayout(); });
+
+    _wideBody = new QWidget(this);
+    _wideBody->setObjectName(QStringLiteral("billingBody"));
+    auto *bodyRow = new QHBoxLayout(_wideBody);
+    bodyRow->setContentsMargins(palette::spacing::kSmall, 0, palette::spacing::kSmall, palette::spacing::kSmall);
+    bodyRow->setSpacing(10);
+    column->addWidget(_wideBody, 1);
+
+    _workspace = new QWidget(_wideBody);
+    _workspace->setObjectName(QStringLiteral("billingWorkspace"));
+    auto *workColumn = new QVBoxLayout(_workspace);
+    workColumn->setContentsMargins(0, 0, 0, 0);
+    CounterCustomerBar::Hooks barHooks;
+    barHooks.changed = [this] { refresh(); };
+    barHooks.contacts = [this] { return loadedContacts(); };
+    barHooks.openPicker = [this] { showPicker(); };
+    barHooks.quickAddCustomer = [this](const QString &prefilled) { quickAddCustomer(prefilled, true); };
+    barHooks.openDirectory = [this] { openDirectory(); };
+    barHooks.quickAddDoctor = [this](const QString &prefilled) { quickAddDoctor(prefilled); };
+    barHooks.suggestionPicked = [this] {
+        if (settings().isPharmacy() && _bill->doctorName.isEmpty() && !_bill->selectedDoctor) {
+            _bill->showDoctorFields = true;
+            refresh();
+            focusStop(CounterStop::doctor, false);
+        } else {
+            openSearch();
+        }
+    };
+    barHooks.focusSearch = [this] { focusStop(CounterStop::search, false); };
+    _customerBar = new CounterCustomerBar(*_bill, std::move(barHooks), _workspace);
+    workColumn->addWidget(_customerBar);
+
+    // The action toolbar, or the search bar while the search is open.
+    _toolbar = new QWidget(_workspace);
+    _toolbar->setObjectName(QStringLiteral("actionToolbar"));
+    auto *tools = new QHBoxLayout(_toolbar);
+    tools->setContentsMargins(palette::spacing::kSmall, palette::spacing::kSmall, palette::spacing::kSmall, 0);
+    _addItem = new QPushButton(QStringLiteral("🛒 + Add Item  [F2]"), _toolbar);
+    _addItem->setObjectName(QStringLiteral("addItemButton"));
+    _scanButton = new QPushButton(QStringLiteral("Scan Barcode"), _toolbar);
+    _scanButton->setObjectName(QStringLiteral("scanBarcodeButton"));
+    tools->addWidget(_addItem);
+    tools->addWidget(_scanButton);
+    auto *pillsArea = new QScrollArea(_toolbar);
+    pillsArea->setFrameShape(QFrame::NoFrame);
+    pillsArea->setWidgetResizable(true);
+    pillsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pillsArea->setFixedHeight(40);
+    auto *pills = new QWidget(pillsArea);
+    auto *pillRow = new QHBoxLayout(pills);
+    pillRow->setContentsMargins(0, 0, 0, 0);
+    QPushButton *customerPill = pill(QStringLiteral("F1 / +"), QStringLiteral("Customer"), pills);
+    QPushButton *itemPill = pill(QStringLiteral("F2"), QStringLiteral("Add Item"), pills);
+    _doctorPill = pill(QStringLiteral("F3"), QStringLiteral("Doctor"), pills);
+    QPushButton *discountPill = pill(QStringLiteral("F6 / -"), QStringLiteral("Discount"), pills);
+    QPushButton *savePill = pill(QStringLiteral("F4"), QStringLiteral("Print && Save"), pills);
+    savePill->setObjectName(QStringLiteral("printAndSavePillButton"));
+    QPushButton *navPill = pill(QStringLiteral("← ↑ → ↓"), QStringLiteral("Navigate"), pills);
+    for (QPushButton *p : { customerPill, itemPill, _doctorPill, discountPill, savePill, navPill })
+        pillRow->addWidget(p);
+    pillRow->addStretch(1);
+    pillsArea->setWidget(pills);
+    tools->addWidget(pillsArea, 1);
+    _clearAll = new QPushButton(QStringLiteral("🧹 Clear All"), _toolbar);
+    _clearAll->setObjectName(QStringLiteral("clearAllButton"));
+    tools->addWidget(_clearAll);
+    workColumn->addWidget(_toolbar);
+    connect(_addItem, &QPushButton::clicked, this, &AddInvoiceScreen::openSearch);
+    connect(itemPill, &QPushButton::clicked, this, &AddInvoiceScreen::openSearch);
+    connect(customerPill, &QPushButton::clicked, this, [this] { act(CounterAction::focusCustomer); });
+    connect(_doctorPill, &QPushButton::clicked, this, [this] { act(CounterAction::showDoctor); });
+    connect(discountPill, &QPushButton::clicked, this, [this] { act(CounterAction::focusDiscount); });
+    connect(savePill, &QPushButton::clicked, this, [this] {
+        if (!_bill->isSaving && !_bill->cart.isEmpty())
+            submit(true);
+    });
+    connect(_clearAll, &QPushButton::clicked, this, &AddInvoiceScreen::clearCart);
+
+    _searchBar = new QWidget(_workspace);
+    _searchBar->setObjectName(QStringLiteral("searchBar"));
+    auto *searchColumn = new QVBoxLayout(_searchBar);
+    searchColumn->setContentsMargins(palette::spacing::kSmall, palette::spacing::kSmall, palette::spacing::kSmall, 0);
+    _search = new QLineEdit(_searchBar);
+    _search->setObjectName(QStringLiteral("productSearchLineEdit"));
+    _search->setPlaceholderText(QStringLiteral("Search item by name, SKU, barcode or batch… (Esc to close)"));
+    _results = new QListWidget(_searchBar);
+    _results->setObjectName(QStringLiteral("searchResultsList"));
+    _results->setFocusPolicy(Qt::NoFocus);
+    _results->setMaximumHeight(240);
+    searchColumn->addWidget(_search);
+    searchColumn->addWidget(_results);
+    _searchBar->hide();
+    workColumn->addWidget(_searchBar);
+    connect(_search, &QLineEdit::textEdited, this, &AddInvoiceScreen::searchChanged);
+    connect(_results, &QListWidget::itemClicked, this,
+        [this](QListWidgetItem *item) { pickSearchRow(_results->row(item)); });
+    _search->installEventFilter(this);
+
+    CounterCartTable::Hooks cartHooks;
+    cartHooks.changed = [this] { refresh(); };
+    cartHooks.findProduct = [this](const QString &id) { return findProduct(id); };
+    cartHooks.openSearch = [this] { openSearch(); };
+    cartHooks.stockMessage = [this](const QString &text, bool isError) {
+        message(CounterMessage { text, isError ? CounterMessage::Colour::error : CounterMessage::Colour::warning, 0 });
+    };
+    _cart = new CounterCartTable(*_bill, std::move(cartHooks), _workspace);
+    workColumn->addWidget(_cart, 1);
+    bodyRow->addWidget(_workspace, 65);
+
+    CounterCheckoutPanel::Hooks panelHooks;
+    panelHooks.changed = [this] { refresh(); };
+    panelHooks.save = [this](bool print) { submit(print); };
+    panelHooks.findProduct = [this](const QString &id) { return findProduct(id); };
+    _checkout = new CounterCheckoutPanel(*_bill, std::move(panelHooks), _wideBody);
+    bodyRow->addWidget(_checkout, 35);
+
+    // Focus stops carry their own key rules (see handleStop).
+    for (CounterStop stop : { CounterStop::customer, CounterStop::doctor, CounterStop::addItem, CounterStop::scan,
+             CounterStop::discount, CounterStop::charges, CounterStop::save, CounterStop::printAndSave })
+        if (QWidget *widget = stopWidget(stop))
+            widget->setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    relayout();
+    refresh();
+}
+
+QWidget *AddInvoiceScreen::stopWidget(CounterStop stop) const
+{
+    switch (stop) {
+    case CounterStop::customer:
+        return _customerBar ? _customerBar->customerField() : nullptr;
+    case CounterStop::doctor:
+        return _customerBar ? _customerBar->doctorField() : nullptr;
+    case CounterStop::search:
+        return _search;
+    case CounterStop::addItem:
+        return _addItem;
+    case CounterStop::scan:
+        return _scanButton;
+    case CounterStop::discount:
+        return _checkout ? _checkout->discountField() : nullptr;
+    case CounterStop::charges:
+        return _checkout ? _checkout->chargesField() : nullptr;
+    case CounterStop::save:
+        return _checkout ? _checkout->saveButton() : nullptr;
+    case CounterStop::printAndSave:
+        return _checkout ? _checkout->printAndSaveButton() : nullptr;
+    case CounterStop::none:
+        break;
+    }
+    return nullptr;
+}
+
+CounterStop AddInvoiceScreen::stopOf(QObject *widget) const
+{
+    for (CounterStop stop : { CounterStop::customer, CounterStop::doctor, CounterStop::addItem, CounterStop::scan,
+             CounterStop::discount, CounterStop::charges, CounterStop::save, CounterStop::printAndSave })
+        if (widget && stopWidget(stop) == widget)
+            return stop;
+    return CounterStop::none;
+}
+
+void AddInvoiceScreen::focusStop(CounterStop stop, bool selectAll)
+{
+    if (stop == CounterStop::search && !_isSearchOpen) {
+        // The search field shows only while the search is open: the request waits for it.
+        _pendingFocus = stop;
+        return;
+    }
+    QWidget *widget = stopWidget(stop);
+    if (!widget)
+        return;
+    if (!widget->isVisible()) {
+        _pendingFocus = stop;
+        return;
+    }
+    _pendingFocus.reset();
+    if (_tabs && !_wide) {
+        const bool checkoutStop = stop == CounterStop::discount || stop == CounterStop::charges
+            || stop == CounterStop::save || stop == CounterStop::printAndSave;
+        _tabs->setCurrentIndex(checkoutStop ? 1 : 0);
+    }
+    widget->setFocus(Qt::ShortcutFocusReason);
+    if (auto *field = qobject_cast<QLineEdit *>(widget); field && selectAll && !field->text().isEmpty())
+        field->selectAll();
+}
+
+void AddInvoiceScreen::relayout()
+{
+    if (!_wideBody)
+        return;
+    _wide = width() >= kWideFrom || width() == 0;
+    _tabs->setVisible(!_wide);
+    _workspace->setVisible(_wide || _tabs->currentIndex() == 0);
+    _checkout->setVisible(_wide || _tabs->currentIndex() == 1);
+}
+
+void AddInvoiceScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wasWide = _wide;
+    relayout();
+    if (wasWide != _wide || width() < kCompactBelow)
+        refresh();
+}
+
+void AddInvoiceScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    relayout();
+    refresh();
+}
+
+void AddInvoiceScreen::refresh()
+{
+    if (_unavailable || !_wideBody)
+        return;
+    const SettingsState current = settings();
+    const QString symbol = current.currencySymbol();
+    const bool compact = width() > 0 && width() < kCompactBelow;
+    const bool editing = _bill->effectiveInvoice() != nullptr;
+
+    // The header, made again when its texts change.
+    const QString title = editing ? QStringLiteral("Edit Invoice")
+                                  : (compact ? QStringLiteral("Billing") : QStringLiteral("Billing Counter"));
+    const QString business = current.businessName.value_or(QString()).trimmed();
+    const QString subtitle = (editing ? QStringLiteral("EDIT MODE · ") : QString()) + _bill->invoiceNumber
+        + QStringLiteral(" · ") + (business.isEmpty() ? QStringLiteral("My Store") : business);
+    const QString key = title + QLatin1Char('|') + subtitle + QLatin1Char('|') + QString::number(_wide)
+        + QString::number(_bill->cart.isEmpty());
+    if (!_header || _header->property("key").toString() != key) {
+        QWidget *row = findChild<QWidget *>(QStringLiteral("counterHeaderRow"));
+        _clearHeader->setParent(this);
+        _clearHeader->hide();
+        delete _header;
+        ImmersiveScreenHeader::Options options;
+        options.title = title;
+        options.subtitle = subtitle;
+        options.backFallbackRoute = QStringLiteral("/finance/invoices");
+        options.hideOnWideLayout = false;
+        if (!_bill->cart.isEmpty()) {
+            _clearHeader->show();
+            options.actions.append(_clearHeader);
+        }
+        if (_wide) {
+            auto *date = new QLabel(QLocale(QLocale::English, QLocale::UnitedStates)
+                                        .toString(_deps.clock->now().date(), QStringLiteral("ddd, d MMM yyyy")));
+            date->setObjectName(QStringLiteral("todayChipLabel"));
+            options.actions.append(date);
+        }
+        _header = new ImmersiveScreenHeader(options, row);
+        _header->setProperty("key", key);
+        row->layout()->addWidget(_header);
+        _subtitle->setText(subtitle);
+    }
+
+    const BillTotals totals = _bill->totals();
+    _tabs->setTabText(0, QStringLiteral("Items (") + QString::number(_bill->cart.size()) + QLatin1Char(')'));
+    _tabs->setTabText(
+        1, QStringLiteral("Checkout (") + symbol + formatExactAmount(totals.grandTotal()) + QLatin1Char(')'));
+
+    _toolbar->setVisible(!_isSearchOpen);
+    _searchBar->setVisible(_isSearchOpen);
+    _clearAll->setVisible(!_bill->cart.isEmpty());
+    _doctorPill->setVisible(current.isPharmacy() || _bill->showDoctorFields || _bill->selectedDoctor);
+
+    _customerBar->refresh(current);
+    _cart->refresh(current);
+    _checkout->refresh(current, compact);
+    if (_pendingFocus) {
+        const CounterStop waiting = *_pendingFocus;
+        if (QWidget *widget = stopWidget(waiting); widget && widget->isVisibleTo(this))
+            QMetaObject::invokeMethod(
+                this, [this, waiting] { focusStop(waiting, false); }, Qt::QueuedConnection);
+    }
+}
+
+void AddInvoiceScreen::message(const CounterMessage &shown)
+{
+    _lastMessage = shown;
+    FloatingMessageContent content;
+    content.text = shown.text;
+    content.colour = messageColour(shown.colour);
+    if (shown.durationMs > 0)
+        content.durationMs = shown.durationMs;
+    if (QWidget *over = window())
+        FloatingMessage::show(over, content);
+}
+
+void AddInvoiceScreen::indexProducts(const QList<Product> &products)
+{
+    _codeIndex = ProductCodeIndex(products);
+    _searchIndex = ProductSearchIndex(products);
+    _productIndexById.clear();
+    _productIndexById.reserve(products.size());
+    for (qsizetype i = products.size() - 1; i >= 0; --i)
+        _productIndexById.insert(products.at(i).id, int(i)); // the first of an id wins
+}
+
+void AddInvoiceScreen::productsChanged()
+{
+    if (const QList<Product> *products = loadedProducts()) {
+        indexProducts(*products);
+        _batchCache->clear();
+        _batchCache->fetch(*products, true);
+    }
+    refresh();
+}
+
+void AddInvoiceScreen::openSearch()
+{
+    if (_unavailable)
+        return;
+    if (!_wide && _tabs)
+        _tabs->setCurrentIndex(0);
+    _isSearchOpen = true;
+    refresh();
+    _search->setFocus(Qt::ShortcutFocusReason);
+    _search->selectAll();
+}
+
+void AddInvoiceScreen::closeSearch()
+{
+    _isSearchOpen = false;
+    _search->clear();
+    _results->clear();
+    _searchEntries.clear();
+    refresh();
+}
+
+void AddInvoiceScreen::searchChanged(const QString &text)
+{
+    _results->clear();
+    _searchEntries.clear();
+    const QList<Product> *products = loadedProducts();
+    if (!products)
+        return;
+    QList<const Product *> matches;
+    for (int index : _searchIndex.match(text)) {
+        matches.append(&products->at(index));
+        if (matches.size() >= 50)
+            break; // a keystroke shows the first screenfuls, not the whole catalogue
+    }
+    _searchEntries = buildSearchEntries(matches, _batchCache->batchesByProduct(), _batchCache->returnsByProduct());
+    const QString symbol = settings().currencySymbol();
+    for (const ProductBatchSearchEntry &entry : std::as_const(_searchEntries)) {
+        QString row = entry.product.name;
+        if (!entry.batchNumber.isEmpty())
+            row += QStringLiteral("  · Batch ") + entry.batchNumber;
+        if (entry.expiryText)
+            row += QStringLiteral("  · Exp ") + *entry.expiryText;
+        row += QStringLiteral("  · ") + symbol + formatExactAmount(entry.rate) + QStringLiteral("  · Stock ")
+            + formatExactAmount(entry.quantity);
+        if (entry.isReturned)
+            row += QStringLiteral("  · Returned");
+        _results->addItem(row);
+    }
+    _searchHighlight = 0;
+    if (_results->count() > 0)
+        _results->setCurrentRow(0);
+}
+
+void AddInvoiceScreen::pickSearchRow(int row)
+{
+    if (row < 0 || row >= _searchEntries.size())
+        return;
+    const SearchPickOutcome outcome = selectBatchSearchEntry(_searchEntries.at(row), _bill->cart);
+    if (!outcome.added) {
+        message(CounterMessage { outcome.refusal, CounterMessage::Colour::error, 0 });
+        return;
+    }
+    _bill->refreshReceived();
+    _search->clear();
+    _results->clear();
+    _searchEntries.clear();
+    refresh();
+}
+
+void AddInvoiceScreen::processScannedCode(const QString &code)
+{
+    const ScanOutcome outcome = processScannedBarcode(code, loadedProducts(), _codeIndex, _bill->cart);
+    if (outcome.kind == ScanOutcome::Kind::unknown) {
+        QuickAddHooks hooks;
+        hooks.store = _deps.quickAddStore;
+        hooks.reloadProducts = [this] {
+            if (_deps.products)
+                _deps.products->add(LoadProducts {});
+        };
+        hooks.showSuccess = [this](const QString &text) {
+            _bill->refreshReceived();
+            refresh();
+            message(CounterMessage { text, CounterMessage::Colour::success, 0 });
+        };
+        showQuickAddProductDialog(this, outcome.code, _bill->cart, std::move(hooks));
+        return;
+    }
+    _bill->refreshReceived();
+    refresh();
+    if (!outcome.message.isEmpty())
+        message(CounterMessage { outcome.message,
+            outcome.kind == ScanOutcome::Kind::added ? CounterMessage::Colour::success : CounterMessage::Colour::error,
+            0 });
+}
+
+void AddInvoiceScreen::submit(bool print)
+{
+    if (_unavailable) {
+        _save->submit(print);
+        return;
+    }
+    _save->submit(print);
+}
+
+void AddInvoiceScreen::clearCart()
+{
+    if (_bill->cart.isEmpty())
+        return;
+    showClearCartDialog();
+}
+
+void AddInvoiceScreen::showClearCartDialog()
+{
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Clear Cart?"),
+        QStringLiteral("Are you sure you want to remove all items from the current bill?"), QMessageBox::NoButton,
+        this);
+    box->setObjectName(QStringLiteral("clearCartDialog"));
+    box->addButton(QStringLiteral("CANCEL"), QMessageBox::RejectRole);
+    QPushButton *clear = box->addButton(QStringLiteral("CLEAR ALL"), QMessageBox::DestructiveRole);
+    clear->setObjectName(QStringLiteral("clearAllConfirmButton"));
+    clear->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::state::kError)));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, clear](QAbstractButton *pressed) {
+        if (pressed == clear) {
+            _bill->clearCart();
+            refresh();
+        }
+    });
+    box->open();
+}
+
+void AddInvoiceScreen::showPicker()
+{
+    QPointer<AddInvoiceScreen> self(this);
+    auto addNew = [self](QWidget *context, const QString &prefilled) -> QFuture<std::optional<Contact>> {
+        if (!self)
+            return QtFuture::makeReadyFuture(std::optional<Contact>());
+        return showQuickAddCustomer(context, self->_deps.contacts, prefilled, self->_deps.newId,
+            [self] { return self ? self->_deps.clock->now() : QDateTime::currentDateTime(); });
+    };
+    showContactPicker(this, _deps.contacts, addNew).then(this, [self](const std::optional<Contact> &picked) {
+        if (!self || !picked)
+            return;
+        self->_bill->choosePickedContact(*picked);
+        self->refresh();
+    });
+}
+
+void AddInvoiceScreen::quickAddCustomer(const QString &prefilled, bool fromBar)
+{
+    Q_UNUSED(fromBar);
+    QPointer<AddInvoiceScreen> self(this);
+    showQuickAddCustomer(this, _deps.contacts, prefilled, _deps.newId, [self] {
+        return self ? self->_deps.clock->now() : QDateTime::currentDateTime();
+    }).then(this, [self](const std::optional<Contact> &added) {
+        if (!self || !added)
+            return;
+        self->_bill->chooseNewContact(*added);
+        self->refresh();
+    });
+}
+
+void AddInvoiceScreen::quickAddDoctor(const QString &prefilled)
+{
+    QPointer<AddInvoiceScreen> self(this);
+    QuickAddDoctorDialog::Store store;
+    store.insert = _deps.insertDoctor;
+    store.reload = [self]() -> QFuture<void> {
+        if (!self || !self->_deps.loadDoctors)
+            return QtFuture::makeReadyFuture();
+        return self->_deps.loadDoctors().then(self.data(), [self](const std::vector<Doctor> &doctors) {
+            if (self)
+                self->_bill->doctorsLoaded(doctors);
+        });
+    };
+    store.newId = _deps.newId;
+    store.now = [self] { return self ? self->_deps.clock->now() : QDateTime::currentDateTime(); };
+    showQuickAddDoctor(this, prefilled, std::move(store)).then(this, [self](const std::optional<Doctor> &doctor) {
+        if (!self || !doctor)
+            return;
+        self->_bill->chooseDoctor(*doctor, CounterBill::DoctorWay::quickAdd);
+        self->refresh();
+    });
+}
+
+void AddInvoiceScreen::openDirectory()
+{
+    if (!_deps.doctorPicker)
+        return;
+    QPointer<AddInvoiceScreen> self(this);
+    _deps.doctorPicker->pickDoctor(this, [self](const Doctor &doctor) {
+        if (!self)
+            return;
+        self->_bill->chooseDoctor(doctor, CounterBill::DoctorWay::directory);
+        self->refresh();
+        self->loadDoctors();
+    });
+}
+
+void AddInvoiceScreen::loadDoctors()
+{
+    if (!_deps.loadDoctors)
+        return;
+    QPointer<AddInvoiceScreen> self(this);
+    _deps.loadDoctors()
+        .then(this,
+            [self](const std::vector<Doctor> &doctors) {
+                if (!self)
+                    return;
+                self->_bill->doctorsLoaded(doctors);
+                self->refresh();
+            })
+        .onFailed(this, [](const std::exception &error) {
+            qDebug() << "AddInvoiceScreen::loadDoctors: Error loading doctors:" << error.what();
+        });
+}
+
+void AddInvoiceScreen::act(CounterAction action)
+{
+    switch (action) {
+    case CounterAction::openSearch:
+        openSearch();
+        break;
+    case CounterAction::focusCustomer:
+        if (_bill->selectedContact)
+            focusStop(CounterStop::addItem, false);
+        else
+            focusStop(CounterStop::customer, true);
+        refresh();
+        break;
+    case CounterAction::showDoctor:
+        _bill->showDoctorFields = true;
+        refresh();
+        focusStop(CounterStop::doctor, false);
+        break;
+    case CounterAction::saveAndPrint:
+        submit(true);
+        break;
+    case CounterAction::focusDiscount:
+        focusStop(CounterStop::discount, true);
+        refresh();
+        break;
+    case CounterAction::closeSearch:
+        closeSearch();
+        break;
+    case CounterAction::scanned:
+    case CounterAction::none:
+        break;
+    }
+}
+
+bool AddInvoiceScreen::counterDialogOpen(QObject *target) const
+{
+    auto *widget = qobject_cast<QWidget *>(target);
+    if (QApplication::activeModalWidget())
+        return true;
+    if (widget && widget->window() != window())
+        return true;
+    QWidget *active = QApplication::activeWindow();
+    return active && active != window();
+}
+
+bool AddInvoiceScreen::handleHook(QKeyEvent &event)
+{
+    CounterKeyContext context;
+    context.textInputFocused = KeyboardShortcutService::isAnyTextInputFocused();
+    context.searchOpen = _isSearchOpen;
+    context.isSaving = _bill->isSaving;
+    context.cartEmpty = _bill->cart.isEmpty();
+    const CounterKeyOutcome outcome = _hook->handle(describe(event), context);
+    if (outcome.action == CounterAction::scanned) {
+        // A burst that went into a focused field comes back out of it.
+        if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            field && !outcome.typedIntoField.isEmpty()) {
+            int caret = field->cursorPosition();
+            const QString cleaned = takeScanOutOfField(field->text(), caret, outcome.typedIntoField);
+            if (cleaned != field->text()) {
+                field->setText(cleaned);
+                field->setCursorPosition(caret);
+                Q_EMIT field->textEdited(cleaned);
+            }
+        }
+        processScannedCode(outcome.code);
+        return true;
+    }
+    if (outcome.action != CounterAction::none)
+        act(outcome.action);
+    return outcome.handled;
+}
+
+bool AddInvoiceScreen::handleStop(QWidget *widget, QKeyEvent &event)
+{
+    const CounterStop stop = stopOf(widget);
+    if (stop == CounterStop::none)
+        return false;
+    CounterStopContext context;
+    if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+        const int caret = field->cursorPosition();
+        context.caretAtStart = field->text().isEmpty() || (caret == 0 && !field->hasSelectedText());
+        context.caretAtEnd = field->text().isEmpty() || caret >= field->text().size();
+    }
+    context.doctorChosenOrTyped = !_bill->doctorName.isEmpty() || _bill->selectedDoctor;
+    context.isSaving = _bill->isSaving;
+    const CounterStopOutcome outcome = counterStopKey(stop, describe(event), context);
+    if (!outcome.handled)
+        return false;
+    using Act = CounterStopOutcome::Act;
+    switch (outcome.act) {
+    case Act::openSearch:
+        openSearch();
+        break;
+    case Act::save:
+        submit(false);
+        break;
+    case Act::saveAndPrint:
+        submit(true);
+        break;
+    case Act::openCamera:
+        // No camera scanner on this platform: the wedge scanner's burst works anywhere.
+        message(CounterMessage { QStringLiteral("Scan with the barcode scanner: the code is billed at once."),
+            CounterMessage::Colour::neutral, 0 });
+        break;
+    case Act::none:
+        break;
+    }
+    if (outcome.focus == CounterStop::search)
+        openSearch();
+    else if (outcome.focus != CounterStop::none)
+        focusStop(outcome.focus, outcome.selectAll);
+    return true;
+}
+
+bool AddInvoiceScreen::handleArrow(QKeyEvent &event)
+{
+    if (!_wide || !_wideBody)
+        return false;
+    const int key = event.key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right)
+        return false;
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !_wideBody->isAncestorOf(focused) || qobject_cast<QLineEdit *>(focused))
+        return false;
+    const QPoint from = focused->mapTo(_wideBody, focused->rect().center());
+    QWidget *best = nullptr;
+    qint64 bestScore = 0;
+    const QList<QWidget *> candidates = _wideBody->findChildren<QWidget *>();
+    for (QWidget *candidate : candidates) {
+        if (candidate == focused || !candidate->isVisibleTo(_wideBody) || !candidate->isEnabled()
+            || !(candidate->focusPolicy() & Qt::TabFocus))
+            continue;
+        const QPoint to = candidate->mapTo(_wideBody, candidate->rect().center());
+        const int dx = to.x() - from.x();
+        const int dy = to.y() - from.y();
+        const bool ahead = (key == Qt::Key_Right && dx > 4) || (key == Qt::Key_Left && dx < -4)
+            || (key == Qt::Key_Down && dy > 4) || (key == Qt::Key_Up && dy < -4);
+        if (!ahead)
+            continue;
+        // Along the direction counts once, across it three times.
+        const bool horizontal = key == Qt::Key_Left || key == Qt::Key_Right;
+        const qint64 score = qint64(std::abs(horizontal ? dx : dy)) + 3 * qint64(std::abs(horizontal ? dy : dx));
+        if (!best || score < bestScore) {
+            best = candidate;
+            bestScore = score;
+        }
+    }
+    if (!best)
+        return false;
+    best->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+bool AddInvoiceScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return QWidget::eventFilter(watched, event);
+    if (_unavailable || !isVisible())
+        return false;
+    // Every key reaches the focused widget first and then climbs to its parents: act once,
+    // where it is first delivered.
+    auto *target = qobject_cast<QWidget *>(watched);
+    if (!target)
+        return false;
+    QWidget *first = QApplication::focusWidget() ? QApplication::focusWidget() : target->window();
+    if (target != first)
+        return false;
+    if (counterDialogOpen(target))
+        return false;
+    if (event->type() == QEvent::KeyRelease)
+        return false;
+    auto &key = static_cast<QKeyEvent &>(*event);
+
+    // The search bar's own keys: rows by Up and Down, the highlighted row by Enter.
+    if (target == _search && _isSearchOpen) {
+        if (key.key() == Qt::Key_Down || key.key() == Qt::Key_Up) {
+            _searchHighlight
+                = moveSearchHighlight(_searchHighlight, key.key() == Qt::Key_Down ? 1 : -1, int(_searchEntries.size()));
+            _results->setCurrentRow(_searchHighlight);
+            return true;
+        }
+    }
+    if (handleHook(key))
+        return true;
+    if (target == _search && _isSearchOpen && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)) {
+        pickSearchRow(_searchHighlight);
+        return true;
+    }
+    if (handleStop(target, key))
+        return true;
+    return handleArrow(key);
+}
+
+} // namespace tarvello

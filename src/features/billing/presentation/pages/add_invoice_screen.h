@@ -1,0 +1,185 @@
+// The billing counter: one screen for a new sale and the edit of a stored one, with the
+// customer and doctor bar, the action toolbar and product search, the cart table, the
+// checkout panel, the counter's own keys and the save.
+#pragma once
+
+#include "core/models/contact.h"
+#include "core/models/invoice.h"
+#include "core/platform/native_services.h"
+#include "features/billing/domain/batch_search.h"
+#include "features/billing/domain/counter_bill.h"
+#include "features/billing/domain/counter_keys.h"
+#include "features/billing/domain/counter_scan.h"
+#include "features/billing/presentation/bloc/counter_save.h"
+#include "features/billing/presentation/dialogs/quick_add_product_dialog.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+
+namespace tarvello {
+
+class Clock;
+class ContactBloc;
+class CounterCartTable;
+class CounterCheckoutPanel;
+class CounterCustomerBar;
+class DoctorPicker;
+class ImmersiveScreenHeader;
+class InvoiceBloc;
+class PrescriptionCapture;
+class ProductBloc;
+class SearchBatchCache;
+class SearchBatchReader;
+class SettingsBloc;
+struct SettingsState;
+
+class AddInvoiceScreen final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AddInvoiceScreen)
+
+public:
+    // The route's arguments.
+    struct Args
+    {
+        std::optional<Contact> contact;
+        QString customerName;
+        std::optional<Invoice> invoice;
+        QString barcode;
+        bool isEditMode = false;
+        QString invoiceId;
+    };
+
+    // How the saved bill is printed: the format card, the design and the screen's settings.
+    struct PrintJob
+    {
+        Invoice invoice;
+        std::optional<Contact> customer;
+        QString printFormat;
+        QString templateId;
+    };
+
+    struct Deps
+    {
+        InvoiceBloc *invoices = nullptr;
+        ProductBloc *products = nullptr;
+        ContactBloc *contacts = nullptr;
+        SettingsBloc *settings = nullptr;
+        std::shared_ptr<PrescriptionCapture> capture;
+        std::shared_ptr<DoctorPicker> doctorPicker;
+        std::shared_ptr<SearchBatchReader> batches;
+        std::function<QFuture<bool>(const QString &)> isStored;
+        std::function<QFuture<QString>(const QString &)> storedNumber;
+        std::function<QFuture<QString>(const QDateTime &)> previewNumber;
+        std::function<QFuture<std::vector<Doctor>>()> loadDoctors;
+        std::function<QFuture<void>(const Doctor &)> insertDoctor;
+        std::function<QFuture<PrintResult>(const PrintJob &)> print;
+        QuickAddProductDialog::Store quickAddStore;
+        std::function<void()> reloadDashboard;
+        std::function<bool()> canPop;
+        std::function<void()> pop;
+        std::function<void(const QString &)> go;
+        std::function<QString()> userId;
+        std::function<QString()> newId;
+        const Clock *clock = nullptr;
+    };
+
+    AddInvoiceScreen(Deps deps, Args args, QWidget *parent = nullptr);
+    ~AddInvoiceScreen() override;
+
+    CounterBill &bill() { return *_bill; }
+    CounterSaveFlow &saveFlow() { return *_save; }
+    bool isWide() const { return _wide; }
+    // The last bottom message shown (for tests).
+    const CounterMessage &lastMessage() const { return _lastMessage; }
+
+    // Handles one scanned code as the scanner's burst does.
+    void processScannedCode(const QString &code);
+    void openSearch();
+    void closeSearch();
+    void submit(bool print);
+    void clearCart();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildUi();
+    void buildUnavailable();
+    void refresh();
+    void relayout();
+    SettingsState settings() const;
+    const QList<Product> *loadedProducts() const;
+    const Product *findProduct(const QString &productId) const;
+    QList<Contact> loadedContacts() const;
+    void productsChanged();
+    void indexProducts(const QList<Product> &products);
+    void searchChanged(const QString &text);
+    void pickSearchRow(int row);
+    void loadDoctors();
+    void message(const CounterMessage &message);
+    bool handleHook(QKeyEvent &event);
+    bool handleStop(QWidget *widget, QKeyEvent &event);
+    bool handleArrow(QKeyEvent &event);
+    void act(CounterAction action);
+    void focusStop(CounterStop stop, bool selectAll);
+    QWidget *stopWidget(CounterStop stop) const;
+    CounterStop stopOf(QObject *widget) const;
+    bool counterDialogOpen(QObject *target) const;
+    void showClearCartDialog();
+    void showPicker();
+    void quickAddCustomer(const QString &prefilled, bool fromBar);
+    void quickAddDoctor(const QString &prefilled);
+    void openDirectory();
+
+    Deps _deps;
+    Args _args;
+    std::unique_ptr<CounterBill> _bill;
+    std::unique_ptr<CounterKeyHook> _hook;
+    CounterSaveFlow *_save = nullptr;
+    SearchBatchCache *_batchCache = nullptr;
+    ProductCodeIndex _codeIndex;
+    QHash<QString, int> _productIndexById; // into the loaded list; each drawing looks lines up by id
+    ProductSearchIndex _searchIndex;
+    QList<ProductBatchSearchEntry> _searchEntries;
+    bool _isSearchOpen = false;
+    int _searchHighlight = 0;
+    bool _wide = true;
+    bool _unavailable = false;
+    CounterMessage _lastMessage;
+    std::optional<CounterStop> _pendingFocus;
+
+    ImmersiveScreenHeader *_header = nullptr;
+    QLabel *_subtitle = nullptr;
+    QPushButton *_clearHeader = nullptr;
+    QTabBar *_tabs = nullptr;
+    QStackedWidget *_body = nullptr;
+    QWidget *_workspace = nullptr;
+    CounterCustomerBar *_customerBar = nullptr;
+    QWidget *_toolbar = nullptr;
+    QPushButton *_addItem = nullptr;
+    QPushButton *_scanButton = nullptr;
+    QPushButton *_clearAll = nullptr;
+    QPushButton *_doctorPill = nullptr;
+    QWidget *_searchBar = nullptr;
+    QLineEdit *_search = nullptr;
+    QListWidget *_results = nullptr;
+    CounterCartTable *_cart = nullptr;
+    CounterCheckoutPanel *_checkout = nullptr;
+    QWidget *_wideBody = nullptr;
+};
+
+} // namespace tarvello

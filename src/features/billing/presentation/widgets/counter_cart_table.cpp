@@ -1,0 +1,459 @@
+// The counter's cart table and its summary footer.
+#include "features/billing/presentation/widgets/counter_cart_table.h"
+
+#include "core/models/unit_definition.h"
+#include "core/presentation/settings/settings_state.h"
+#include "core/theme/palette.h"
+#include "core/utils/product_unit_math.h"
+#include "features/billing/domain/counter_bill.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTableWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
+
+namespace tarvello {
+
+namespace {
+
+enum Column { kNumber, kItem, kBatch, kPack, kMrp, kRate, kQty, kDisc, kMargin, kTotal, kRemove, kColumns };
+
+QString rateText(double rate)
+{
+    const double whole = std::round(rate);
+    return std::abs(rate - whole) < 1e-9 ? QString::number(whole, 'f', 0) : QString::number(rate, 'f', 1);
+}
+
+QString shortest(double value)
+{
+    return ProductUnitMath::editableQuantity(value);
+}
+
+} // namespace
+
+QString cartTaxLabel(double rate, bool interState)
+{
+    if (rate <= 0)
+        return QStringLiteral("GST 0% (Exempt)");
+    if (interState)
+        return QStringLiteral("IGST ") + rateText(rate) + QLatin1Char('%');
+    return QStringLiteral("CGST ") + rateText(rate / 2) + QStringLiteral("% + SGST ") + rateText(rate / 2)
+        + QStringLiteral("% (GST ") + rateText(rate) + QStringLiteral("%)");
+}
+
+QString cartPackLabel(const CartLine &line, const Product *product)
+{
+    std::optional<double> pack;
+    if (line.item.conversionRate && *line.item.conversionRate > 1)
+        pack = *line.item.conversionRate;
+    else if (product && product->conversionRate > 1)
+        pack = product->conversionRate;
+    const QString base
+        = (product && !product->unit.trimmed().isEmpty() ? product->unit : line.item.unit).trimmed().toLower();
+    QString sub;
+    if (line.item.secondaryUnit && !line.item.secondaryUnit->trimmed().isEmpty())
+        sub = *line.item.secondaryUnit;
+    else if (product && product->secondaryUnit && !product->secondaryUnit->trimmed().isEmpty())
+        sub = *product->secondaryUnit;
+    sub = sub.trimmed().toLower();
+    if (pack) {
+        const QString n = shortest(*pack);
+        if (sub.contains(QLatin1String("tab")))
+            return n + QStringLiteral(" Tab");
+        if (sub.contains(QLatin1String("cap")))
+            return n + QStringLiteral(" Cap");
+        return n + QStringLiteral("'s");
+    }
+    if (base == QLatin1String("strip"))
+        return QStringLiteral("1 Strip");
+    if (base == QLatin1String("bottle") || base == QLatin1String("btl"))
+        return QStringLiteral("1 Bottle");
+    if (base == QLatin1String("tube"))
+        return QStringLiteral("1 Tube");
+    if (base == QLatin1String("box"))
+        return QStringLiteral("1 Box");
+    if (base == QLatin1String("packet") || base == QLatin1String("pkt"))
+        return QStringLiteral("1 Pkt");
+    return line.item.unit.toUpper();
+}
+
+QList<CartUnitChip> cartUnitChips(const CartLine &line, const Product *product)
+{
+    QList<CartUnitChip> chips;
+    if (!product)
+        return chips;
+    const QString lineUnit = UnitCatalog::normalize(line.item.unit);
+    if (product->conversionRate > 1 && product->secondaryUnit && !product->secondaryUnit->trimmed().isEmpty()) {
+        const QString loose = UnitCatalog::normalize(*product->secondaryUnit);
+        chips.append({ product->unit, product->unit, UnitCatalog::normalize(product->unit) == lineUnit });
+        chips.append({ loose + QStringLiteral(" (Loose)"), loose, loose == lineUnit });
+    }
+    QList<CartUnitChip> measures;
+    for (const QString &unit : ProductUnitMath::saleUnits(*product)) {
+        const QString code = UnitCatalog::normalize(unit);
+        if (code == QLatin1String("kg") || code == QLatin1String("g") || code == QLatin1String("ltr")
+            || code == QLatin1String("ml"))
+            measures.append({ code, code, code == lineUnit });
+    }
+    if (measures.size() >= 2)
+        chips.append(measures);
+    return chips;
+}
+
+CartRowTexts cartRowTexts(
+    const CartLine &line, const Product *product, bool applyGst, bool interState, const QString &symbol)
+{
+    CartRowTexts texts;
+    const InvoiceItem &item = line.item;
+    texts.name = item.itemNameSnapshot;
+    if (applyGst) {
+        texts.taxLabel = cartTaxLabel(item.taxRate, interState);
+        texts.taxed = item.taxRate > 0;
+    }
+    if (!line.batchNumber.isEmpty())
+        texts.batch = line.batchNumber;
+    else if (product && product->batchNumber && !product->batchNumber->isEmpty())
+        texts.batch = *product->batchNumber;
+    else if (product && product->sku && !product->sku->isEmpty())
+        texts.batch = *product->sku;
+    else
+        texts.batch = QStringLiteral("-");
+    texts.pack = cartPackLabel(line, product);
+
+    double mrp = 0;
+    if (line.batchMrp && *line.batchMrp > 0)
+        mrp = *line.batchMrp;
+    else if (!product)
+        mrp = item.unitPrice;
+    else if (product->mrp > 0)
+        mrp = product->mrp;
+    else if (product->sellingPrice > 0)
+        mrp = product->sellingPrice;
+    else
+        mrp = item.unitPrice * (product->conversionRate > 1 ? product->conversionRate : 1);
+    texts.mrp = mrp > 0 ? symbol + formatExactAmount(mrp) : QStringLiteral("-");
+    texts.rate = symbol + ProductUnitMath::displayRate(item.unitPrice) + QStringLiteral(" ✎");
+    texts.discount = item.discountAmount > 0
+        ? QString(QStringLiteral("-") + symbol + formatExactAmount(item.discountAmount))
+        : QString(symbol + QStringLiteral(" 0"));
+    texts.margin = QStringLiteral("-");
+    if (product && product->purchasePrice > 0) {
+        const double net = item.unitPrice * item.quantity - item.discountAmount;
+        const double cost = line.batchCost && *line.batchCost > 0 ? *line.batchCost : product->purchasePrice;
+        const double units = ProductUnitMath::stockUnitsPerUnit(*product, item.unit).value_or(1.0);
+        const double m = net - cost * units * item.quantity;
+        const double p = net > 0 ? m / net * 100 : 0;
+        texts.marginLoss = m < 0;
+        texts.margin = (m < 0 ? QStringLiteral("-") : QStringLiteral("+")) + QString::number(std::abs(p), 'f', 0)
+            + QStringLiteral("% (") + symbol + formatExactAmount(std::abs(m)) + QLatin1Char(')');
+    }
+    texts.total = symbol + formatExactAmount(BillTotals::lineTotal(item, applyGst));
+    return texts;
+}
+
+CounterCartTable::CounterCartTable(CounterBill &bill, Hooks hooks, QWidget *parent)
+    : QWidget(parent)
+    , _bill(bill)
+    , _hooks(std::move(hooks))
+{
+    setObjectName(QStringLiteral("cartTable"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    _stack = new QStackedWidget(this);
+    column->addWidget(_stack, 1);
+
+    // The ready panel of an empty cart.
+    auto *emptyPanel = new QWidget(_stack);
+    emptyPanel->setObjectName(QStringLiteral("emptyCartPanel"));
+    auto *emptyColumn = new QVBoxLayout(emptyPanel);
+    emptyColumn->addStretch(1);
+    auto *badge = new QLabel(QStringLiteral("🧾"), emptyPanel);
+    badge->setAlignment(Qt::AlignCenter);
+    auto *title = new QLabel(QStringLiteral("Billing Counter is Ready"), emptyPanel);
+    title->setObjectName(QStringLiteral("emptyCartTitleLabel"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(
+        QStringLiteral("font-size: %1px; font-weight: %2;").arg(palette::font::kTitle).arg(palette::font::kBold));
+    auto *hint = new QLabel(QStringLiteral("Search products or scan barcode above to start adding items.\nFast, "
+                                           "zero-click keyboard flow with Arrow Keys && Enter."),
+        emptyPanel);
+    hint->setTextFormat(Qt::PlainText);
+    hint->setText(QStringLiteral("Search products or scan barcode above to start adding items.\nFast, zero-click "
+                                 "keyboard flow with Arrow Keys & Enter."));
+    hint->setAlignment(Qt::AlignCenter);
+    auto *buttons = new QHBoxLayout;
+    auto *search = new QPushButton(QStringLiteral("Search && Add Item (F2)"), emptyPanel);
+    search->setObjectName(QStringLiteral("emptySearchButton"));
+    auto *camera = new QPushButton(QStringLiteral("Scan Barcode (Camera)"), emptyPanel);
+    camera->setObjectName(QStringLiteral("emptyCameraButton"));
+    buttons->addStretch(1);
+    buttons->addWidget(search);
+    buttons->addWidget(camera);
+    buttons->addStretch(1);
+    emptyColumn->addWidget(badge);
+    emptyColumn->addWidget(title);
+    emptyColumn->addWidget(hint);
+    emptyColumn->addLayout(buttons);
+    emptyColumn->addStretch(1);
+    connect(search, &QPushButton::clicked, this, [this] { _hooks.openSearch(); });
+    connect(camera, &QPushButton::clicked, this, [this] {
+        if (_hooks.openCamera)
+            _hooks.openCamera();
+    });
+    _stack->addWidget(emptyPanel);
+
+    _scroll = new QScrollArea(_stack);
+    _scroll->setObjectName(QStringLiteral("cartScrollArea"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _table = new QTableWidget(0, kColumns);
+    _table->setObjectName(QStringLiteral("cartTableWidget"));
+    _table->setMinimumWidth(kMinTableWidth);
+    _table->setHorizontalHeaderLabels({ QStringLiteral("#"), QStringLiteral("ITEM DESCRIPTION"),
+        QStringLiteral("BATCH / EXP"), QStringLiteral("PACK"), QStringLiteral("MRP"), QStringLiteral("RATE"),
+        QStringLiteral("QTY"), QStringLiteral("DISC"), QStringLiteral("MARGIN"), QStringLiteral("TOTAL"), QString() });
+    _table->verticalHeader()->hide();
+    _table->setAlternatingRowColors(true);
+    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _table->setSelectionMode(QAbstractItemView::NoSelection);
+    _table->setFocusPolicy(Qt::NoFocus);
+    _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QHeaderView *header = _table->horizontalHeader();
+    const int fixed[] = { 32, 0, 0, 65, 70, 80, 120, 65, 90, 90, 36 };
+    for (int c = 0; c < kColumns; ++c) {
+        if (c == kItem || c == kBatch) {
+            header->setSectionResizeMode(c, QHeaderView::Stretch);
+        } else {
+            header->setSectionResizeMode(c, QHeaderView::Fixed);
+            header->resizeSection(c, fixed[c]);
+        }
+    }
+    _table->verticalHeader()->setDefaultSectionSize(52);
+    _scroll->setWidget(_table);
+    _stack->addWidget(_scroll);
+
+    auto *footer = new QHBoxLayout;
+    _itemsLabel = new QLabel(this);
+    _itemsLabel->setObjectName(QStringLiteral("cartSummaryLabel"));
+    _profitLabel = new QLabel(this);
+    _profitLabel->setObjectName(QStringLiteral("cartProfitLabel"));
+    footer->addWidget(_itemsLabel, 1);
+    footer->addWidget(_profitLabel);
+    column->addLayout(footer);
+}
+
+CounterCartTable::~CounterCartTable() = default;
+
+void CounterCartTable::rebuildRowWidgets(const QString &symbol)
+{
+    Q_UNUSED(symbol);
+    _quantityFields.clear();
+    _rowIds.clear();
+    for (int row = 0; row < _table->rowCount(); ++row)
+        _table->removeCellWidget(row, kItem);
+    const QList<CartLine> &lines = _bill.cart.lines();
+    _table->setRowCount(int(lines.size()));
+    for (int row = 0; row < lines.size(); ++row) {
+        const QString id = lines.at(row).item.productId;
+        _rowIds.append(id);
+
+        auto *cell = new QWidget;
+        auto *layout = new QHBoxLayout(cell);
+        layout->setContentsMargins(2, 2, 2, 2);
+        layout->setSpacing(2);
+        auto *minus = new QToolButton(cell);
+        minus->setObjectName(QStringLiteral("minusButton"));
+        minus->setFocusPolicy(Qt::NoFocus);
+        auto *field = new QLineEdit(cell);
+        field->setObjectName(QStringLiteral("quantityLineEdit"));
+        field->setAlignment(Qt::AlignCenter);
+        auto *plus = new QToolButton(cell);
+        plus->setObjectName(QStringLiteral("plusButton"));
+        plus->setText(QStringLiteral("+"));
+        plus->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(minus);
+        layout->addWidget(field, 1);
+        layout->addWidget(plus);
+        _table->setCellWidget(row, kQty, cell);
+        _quantityFields.insert(id, field);
+
+        connect(minus, &QToolButton::clicked, this, [this, id] {
+            _bill.cart.decrementOrRemoveItem(id, _hooks.findProduct(id));
+            _bill.refreshReceived();
+            _hooks.changed();
+        });
+        connect(plus, &QToolButton::clicked, this, [this, id] {
+            const Product *product = _hooks.findProduct(id);
+            if (product) {
+                const BillingCart::QuickAddOutcome outcome = _bill.cart.quickAddProduct(*product);
+                if (!outcome.added && _hooks.stockMessage)
+                    _hooks.stockMessage(outcome.message, outcome.isError);
+            } else if (const CartLine *line = _bill.cart.lineOf(id)) {
+                _bill.cart.setItemQuantity(id, nullptr, line->item.quantity + 1);
+            }
+            _bill.refreshReceived();
+            _hooks.changed();
+        });
+        connect(field, &QLineEdit::textEdited, this, [this, id](const QString &text) {
+            const std::optional<double> quantity = parseCounterNumber(text);
+            if (!quantity || *quantity <= 0)
+                return;
+            const std::optional<QString> refusal = _bill.cart.setItemQuantity(id, _hooks.findProduct(id), *quantity);
+            if (refusal && _hooks.stockMessage)
+                _hooks.stockMessage(*refusal, false);
+            _bill.refreshReceived();
+            _hooks.changed();
+        });
+
+        auto *remove = new QToolButton;
+        remove->setObjectName(QStringLiteral("removeButton"));
+        remove->setText(QStringLiteral("🗑"));
+        remove->setToolTip(QStringLiteral("Remove"));
+        remove->setFocusPolicy(Qt::NoFocus);
+        _table->setCellWidget(row, kRemove, remove);
+        connect(remove, &QToolButton::clicked, this, [this, id] {
+            _bill.cart.removeItem(id);
+            _bill.refreshReceived();
+            _hooks.changed();
+        });
+    }
+}
+
+void CounterCartTable::drawUnitChips(int row, const CartLine &line, const Product *product)
+{
+    const QList<CartUnitChip> chips = cartUnitChips(line, product);
+    QWidget *current = _table->cellWidget(row, kItem);
+    const QString key = [&] {
+        QString k;
+        for (const CartUnitChip &chip : chips)
+            k += chip.label + (chip.selected ? QStringLiteral("*") : QString()) + QLatin1Char('|');
+        return k;
+    }();
+    if (chips.isEmpty()) {
+        if (current)
+            _table->removeCellWidget(row, kItem);
+        return;
+    }
+    if (current && current->property("chips").toString() == key)
+        return;
+    auto *cell = new QWidget;
+    cell->setProperty("chips", key);
+    auto *layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(2, 30, 2, 2);
+    layout->setSpacing(2);
+    const QString id = line.item.productId;
+    for (const CartUnitChip &chip : chips) {
+        auto *button = new QToolButton(cell);
+        button->setObjectName(QStringLiteral("unitChipButton"));
+        button->setText(chip.label);
+        button->setCheckable(true);
+        button->setChecked(chip.selected);
+        button->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(button);
+        connect(button, &QToolButton::clicked, this, [this, id, unit = chip.unit, selected = chip.selected] {
+            if (selected)
+                return;
+            // Drawn again after this click has finished, as the chip itself is redrawn.
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, unit] {
+                    if (const Product *found = _hooks.findProduct(id)) {
+                        _bill.cart.changeSaleUnit(*found, unit);
+                        _bill.refreshReceived();
+                        _hooks.changed();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    layout->addStretch(1);
+    _table->setCellWidget(row, kItem, cell);
+}
+
+void CounterCartTable::refresh(const SettingsState &settings)
+{
+    const QString symbol = settings.currencySymbol();
+    const palette::Colours &c = palette::colours(settings.isDark());
+    const QList<CartLine> &lines = _bill.cart.lines();
+    _stack->setCurrentIndex(lines.isEmpty() ? 0 : 1);
+
+    QStringList ids;
+    for (const CartLine &line : lines)
+        ids.append(line.item.productId);
+    if (ids != _rowIds)
+        rebuildRowWidgets(symbol);
+
+    const bool gst = _bill.cart.applyGst();
+    double totalQty = 0;
+    double profit = 0;
+    for (int row = 0; row < lines.size(); ++row) {
+        const CartLine &line = lines.at(row);
+        const Product *product = _hooks.findProduct(line.item.productId);
+        const CartRowTexts texts = cartRowTexts(line, product, gst, _bill.placeOfSupply.isInterState, symbol);
+        auto set = [&](int col, const QString &text, Qt::Alignment align, QRgb colour = 0, bool bold = false) {
+            QTableWidgetItem *item = _table->item(row, col);
+            if (!item) {
+                item = new QTableWidgetItem;
+                _table->setItem(row, col, item);
+            }
+            item->setText(text);
+            item->setTextAlignment(align | Qt::AlignVCenter);
+            if (colour)
+                item->setForeground(QColor::fromRgba(colour));
+            QFont font = item->font();
+            font.setBold(bold);
+            item->setFont(font);
+        };
+        set(kNumber, QString::number(row + 1), Qt::AlignLeft);
+        set(kItem, texts.taxLabel.isEmpty() ? texts.name : texts.name + QLatin1Char('\n') + texts.taxLabel,
+            Qt::AlignLeft, 0, true);
+        if (!texts.taxLabel.isEmpty())
+            _table->item(row, kItem)->setToolTip(texts.taxLabel);
+        drawUnitChips(row, line, product);
+        set(kBatch, texts.batch, Qt::AlignLeft);
+        set(kPack, texts.pack, Qt::AlignHCenter);
+        set(kMrp, texts.mrp, Qt::AlignRight);
+        set(kRate, texts.rate, Qt::AlignRight, 0, true);
+        set(kDisc, texts.discount, Qt::AlignRight, line.item.discountAmount > 0 ? c.errorText : c.faintText);
+        set(kMargin, texts.margin, Qt::AlignHCenter,
+            texts.margin == QLatin1String("-") ? 0 : (texts.marginLoss ? c.errorText : c.successText));
+        set(kTotal, texts.total, Qt::AlignRight, palette::brand::kLink, true);
+
+        if (QLineEdit *field = _quantityFields.value(line.item.productId)) {
+            const QString editable = ProductUnitMath::editableQuantity(line.item.quantity);
+            const std::optional<double> typed = parseCounterNumber(field->text());
+            if (!(typed && std::abs(*typed - line.item.quantity) < 1e-9) && field->text() != editable) {
+                field->setText(editable);
+                field->setCursorPosition(int(editable.size()));
+            }
+            if (auto *minus = field->parentWidget()->findChild<QToolButton *>(QStringLiteral("minusButton")))
+                minus->setText(line.item.quantity > 1 ? QStringLiteral("−") : QStringLiteral("🗑"));
+        }
+        totalQty += line.item.quantity;
+        if (product && product->purchasePrice > 0) {
+            const double units = ProductUnitMath::stockUnitsPerUnit(*product, line.item.unit).value_or(0.0);
+            profit += line.item.unitPrice * line.item.quantity - line.item.discountAmount
+                - product->purchasePrice * units * line.item.quantity;
+        }
+    }
+    const double wholeQty = std::round(totalQty);
+    _itemsLabel->setText(QStringLiteral("Total Items: ") + QString::number(lines.size())
+        + QStringLiteral("    Total Qty: ")
+        + (std::abs(totalQty - wholeQty) < 1e-9 ? QString::number(wholeQty, 'f', 0)
+                                                : QString::number(totalQty, 'f', 1)));
+    _profitLabel->setVisible(profit > 0);
+    _profitLabel->setText(QStringLiteral("Total Est. Profit: +") + symbol + formatExactAmount(profit));
+    _profitLabel->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: %2;").arg(palette::css(c.successText)).arg(palette::font::kBold));
+}
+
+} // namespace tarvello

@@ -1,0 +1,275 @@
+// The counter's keys: shortcuts, the plus and minus keys in and out of fields, F4's
+// conditions, keys under a dialog, scans typed into a field, and the focus stops.
+#include "core/platform/clock.h"
+#include "features/billing/domain/counter_keys.h"
+
+#include "support/test_support.h"
+
+using namespace tarvello;
+
+namespace {
+
+CounterKeyEvent press(int key, const QString &text = {}, bool ctrl = false, bool alt = false, bool keypad = false)
+{
+    CounterKeyEvent event;
+    event.key = key;
+    event.text = text;
+    event.ctrl = ctrl;
+    event.alt = alt;
+    event.keypad = keypad;
+    return event;
+}
+
+struct KeyCase
+{
+    const char *name;
+    CounterKeyEvent event;
+    CounterKeyContext context;
+    CounterAction action;
+    bool handled;
+};
+
+CounterKeyContext typing()
+{
+    CounterKeyContext context;
+    context.textInputFocused = true;
+    context.cartEmpty = false;
+    return context;
+}
+
+CounterKeyContext onButton()
+{
+    CounterKeyContext context;
+    context.cartEmpty = false;
+    return context;
+}
+
+class CounterHookTest : public ::testing::TestWithParam<KeyCase>
+{
+};
+
+TEST_P(CounterHookTest, KeysActAsTheCounterPromises)
+{
+    ManualClock clock(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+    CounterKeyHook hook(clock);
+    const KeyCase &c = GetParam();
+    const CounterKeyOutcome outcome = hook.handle(c.event, c.context);
+    EXPECT_EQ(outcome.action, c.action);
+    EXPECT_EQ(outcome.handled, c.handled);
+}
+
+CounterKeyContext saving()
+{
+    CounterKeyContext context = onButton();
+    context.isSaving = true;
+    return context;
+}
+
+CounterKeyContext dialog()
+{
+    CounterKeyContext context = onButton();
+    context.dialogOpen = true;
+    return context;
+}
+
+CounterKeyContext searching()
+{
+    CounterKeyContext context = typing();
+    context.searchOpen = true;
+    return context;
+}
+
+CounterKeyEvent repeat(int key)
+{
+    CounterKeyEvent event = press(key);
+    event.kind = CounterKeyEvent::Kind::repeat;
+    return event;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CounterHookTest,
+    ::testing::Values(KeyCase { "f2", press(Qt::Key_F2), typing(), CounterAction::openSearch, true },
+        KeyCase { "insert", press(Qt::Key_Insert), typing(), CounterAction::openSearch, true },
+        KeyCase { "altA_in_field", press(Qt::Key_A, QStringLiteral("a"), false, true), typing(),
+            CounterAction::openSearch, true },
+        KeyCase { "held_f2_repeats_nothing", repeat(Qt::Key_F2), typing(), CounterAction::none, false },
+        KeyCase {
+            "plus_in_field_types", press(Qt::Key_Plus, QStringLiteral("+")), typing(), CounterAction::none, false },
+        KeyCase { "plus_on_button", press(Qt::Key_Plus, QStringLiteral("+")), onButton(), CounterAction::focusCustomer,
+            true },
+        KeyCase { "numpad_plus_with_ctrl", press(Qt::Key_Plus, QStringLiteral("+"), true, false, true), onButton(),
+            CounterAction::focusCustomer, true },
+        KeyCase { "typed_plus_with_ctrl", press(Qt::Key_Equal, QStringLiteral("+"), true), onButton(),
+            CounterAction::none, false },
+        KeyCase { "minus_on_button", press(Qt::Key_Minus, QStringLiteral("-")), onButton(),
+            CounterAction::focusDiscount, true },
+        KeyCase { "f1", press(Qt::Key_F1), typing(), CounterAction::focusCustomer, true },
+        KeyCase { "altD", press(Qt::Key_D, {}, false, true), typing(), CounterAction::showDoctor, true },
+        KeyCase { "f4_saves", press(Qt::Key_F4), onButton(), CounterAction::saveAndPrint, true },
+        KeyCase { "ctrl_f4_is_f4", press(Qt::Key_F4, {}, true), onButton(), CounterAction::saveAndPrint, true },
+        KeyCase { "f4_empty_cart", press(Qt::Key_F4), CounterKeyContext {}, CounterAction::none, true },
+        KeyCase { "f4_while_saving", press(Qt::Key_F4), saving(), CounterAction::none, true },
+        KeyCase { "f4_under_dialog", press(Qt::Key_F4), dialog(), CounterAction::none, false },
+        KeyCase { "f2_under_dialog", press(Qt::Key_F2), dialog(), CounterAction::none, false },
+        KeyCase { "f6", press(Qt::Key_F6), typing(), CounterAction::focusDiscount, true },
+        KeyCase { "escape_search_open", press(Qt::Key_Escape), searching(), CounterAction::closeSearch, true },
+        KeyCase { "escape_search_closed", press(Qt::Key_Escape), typing(), CounterAction::none, false }),
+    test::CaseNamed {});
+
+struct Burst
+{
+    const char *name;
+    const char *text;
+    int gapMs;
+    int enterGapMs;
+    bool keypadEnter;
+    const char *code; // nullptr: no code
+};
+
+class CounterScanTest : public ::testing::TestWithParam<Burst>
+{
+};
+
+TEST_P(CounterScanTest, BurstsBecomeCodes)
+{
+    const Burst &b = GetParam();
+    ManualClock clock(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+    CounterKeyHook hook(clock);
+    for (const QChar c : QString::fromUtf8(b.text)) {
+        clock.advanceMs(b.gapMs);
+        const auto outcome = hook.handle(press(c.unicode(), QString(c)), onButton());
+        EXPECT_FALSE(outcome.handled);
+    }
+    clock.advanceMs(b.enterGapMs);
+    const auto outcome = hook.handle(
+        press(b.keypadEnter ? Qt::Key_Enter : Qt::Key_Return, QStringLiteral("\r"), false, false, b.keypadEnter),
+        onButton());
+    if (b.code) {
+        EXPECT_EQ(outcome.action, CounterAction::scanned);
+        EXPECT_TRUE(outcome.handled);
+        EXPECT_EQ(outcome.code, QString::fromUtf8(b.code));
+    } else {
+        EXPECT_FALSE(outcome.handled);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, CounterScanTest,
+    ::testing::Values(Burst { "fast_mixed_case", "AbC123", 20, 20, false, "AbC123" },
+        Burst { "hand_typing", "AbC123", 200, 20, false, nullptr }, Burst { "two_chars", "AB", 20, 20, false, nullptr },
+        Burst { "late_enter", "ABC123", 20, 100, false, nullptr },
+        Burst { "numpad_enter", "ABC123", 20, 20, true, nullptr },
+        Burst { "blanks_trimmed", " ABC ", 20, 20, false, "ABC" }),
+    test::CaseNamed {});
+
+TEST(CounterScanIntoField, TheBurstIsTakenBackOutOfTheField)
+{
+    ManualClock clock(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+    CounterKeyHook hook(clock);
+    for (const QChar c : QStringLiteral("8901234")) {
+        clock.advanceMs(10);
+        hook.handle(press(c.unicode(), QString(c)), typing());
+    }
+    clock.advanceMs(10);
+    const auto outcome = hook.handle(press(Qt::Key_Return, QStringLiteral("\r")), typing());
+    ASSERT_EQ(outcome.action, CounterAction::scanned);
+    EXPECT_EQ(outcome.typedIntoField, QStringLiteral("8901234"));
+
+    // The discount field held "10" and the burst landed at its end.
+    int caret = 9;
+    EXPECT_EQ(takeScanOutOfField(QStringLiteral("108901234"), caret, outcome.typedIntoField), QStringLiteral("10"));
+    EXPECT_EQ(caret, 2);
+    // Text that no longer holds the burst at the caret is left alone.
+    caret = 3;
+    EXPECT_EQ(takeScanOutOfField(QStringLiteral("abc"), caret, outcome.typedIntoField), QStringLiteral("abc"));
+
+    // A scan with a button focused typed nothing into any field.
+    for (const QChar c : QStringLiteral("ABC")) {
+        clock.advanceMs(10);
+        hook.handle(press(c.unicode(), QString(c)), onButton());
+    }
+    clock.advanceMs(10);
+    EXPECT_TRUE(hook.handle(press(Qt::Key_Return, QStringLiteral("\r")), onButton()).typedIntoField.isEmpty());
+}
+
+TEST(CounterScanUnderDialog, KeysUnderADialogFormNoCode)
+{
+    ManualClock clock(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+    CounterKeyHook hook(clock);
+    for (const QChar c : QStringLiteral("ABC123")) {
+        clock.advanceMs(10);
+        hook.handle(press(c.unicode(), QString(c)), dialog());
+    }
+    clock.advanceMs(10);
+    EXPECT_FALSE(hook.handle(press(Qt::Key_Return, QStringLiteral("\r")), dialog()).handled);
+    EXPECT_TRUE(hook.scanBuffer().isEmpty());
+}
+
+struct StopCase
+{
+    const char *name;
+    CounterStop stop;
+    int key;
+    CounterStopContext context;
+    CounterStop focus;
+    CounterStopOutcome::Act act;
+    bool handled;
+};
+
+class CounterStopTest : public ::testing::TestWithParam<StopCase>
+{
+};
+
+TEST_P(CounterStopTest, TheFocusMovesAsTheTableSays)
+{
+    const StopCase &c = GetParam();
+    const CounterStopOutcome outcome = counterStopKey(c.stop, press(c.key), c.context);
+    EXPECT_EQ(outcome.focus, c.focus);
+    EXPECT_EQ(outcome.act, c.act);
+    EXPECT_EQ(outcome.handled, c.handled);
+}
+
+constexpr CounterStopContext kCaretInside { false, false, false, false };
+constexpr CounterStopContext kCaretAtEnd { false, true, false, false };
+constexpr CounterStopContext kCaretAtStart { true, false, false, false };
+constexpr CounterStopContext kDoctorSet { true, true, true, false };
+constexpr CounterStopContext kSaving { true, true, false, true };
+constexpr CounterStopContext kPlain {};
+using Act = CounterStopOutcome::Act;
+
+INSTANTIATE_TEST_SUITE_P(Stops, CounterStopTest,
+    ::testing::Values(StopCase { "customer_right", CounterStop::customer, Qt::Key_Right, kCaretInside,
+                          CounterStop::doctor, Act::none, true },
+        StopCase { "customer_tab", CounterStop::customer, Qt::Key_Tab, kPlain, CounterStop::doctor, Act::none, true },
+        StopCase { "customer_down", CounterStop::customer, Qt::Key_Down, kPlain, CounterStop::search, Act::none, true },
+        StopCase { "customer_enter_no_doctor", CounterStop::customer, Qt::Key_Return, kPlain, CounterStop::doctor,
+            Act::none, true },
+        StopCase { "customer_enter_doctor", CounterStop::customer, Qt::Key_Enter, kDoctorSet, CounterStop::search,
+            Act::none, true },
+        StopCase {
+            "customer_left_types", CounterStop::customer, Qt::Key_Left, kPlain, CounterStop::none, Act::none, false },
+        StopCase {
+            "doctor_left", CounterStop::doctor, Qt::Key_Left, kCaretInside, CounterStop::customer, Act::none, true },
+        StopCase { "doctor_escape", CounterStop::doctor, Qt::Key_Escape, kPlain, CounterStop::search, Act::none, true },
+        StopCase { "add_right", CounterStop::addItem, Qt::Key_Right, kPlain, CounterStop::scan, Act::none, true },
+        StopCase { "add_space", CounterStop::addItem, Qt::Key_Space, kPlain, CounterStop::none, Act::openSearch, true },
+        StopCase { "scan_enter", CounterStop::scan, Qt::Key_Return, kPlain, CounterStop::none, Act::openCamera, true },
+        StopCase { "scan_down", CounterStop::scan, Qt::Key_Down, kPlain, CounterStop::discount, Act::none, true },
+        StopCase { "discount_right_inside", CounterStop::discount, Qt::Key_Right, kCaretInside, CounterStop::none,
+            Act::none, false },
+        StopCase { "discount_right_end", CounterStop::discount, Qt::Key_Right, kCaretAtEnd, CounterStop::charges,
+            Act::none, true },
+        StopCase { "discount_left_start", CounterStop::discount, Qt::Key_Left, kCaretAtStart, CounterStop::scan,
+            Act::none, true },
+        StopCase { "discount_enter", CounterStop::discount, Qt::Key_Return, kPlain, CounterStop::printAndSave,
+            Act::none, true },
+        StopCase { "charges_left_start", CounterStop::charges, Qt::Key_Left, kCaretAtStart, CounterStop::discount,
+            Act::none, true },
+        StopCase { "charges_up", CounterStop::charges, Qt::Key_Up, kPlain, CounterStop::discount, Act::none, true },
+        StopCase { "save_enter", CounterStop::save, Qt::Key_Return, kPlain, CounterStop::none, Act::save, true },
+        StopCase {
+            "save_enter_while_saving", CounterStop::save, Qt::Key_Return, kSaving, CounterStop::none, Act::none, true },
+        StopCase { "print_space", CounterStop::printAndSave, Qt::Key_Space, kPlain, CounterStop::none,
+            Act::saveAndPrint, true },
+        StopCase { "print_left", CounterStop::printAndSave, Qt::Key_Left, kPlain, CounterStop::save, Act::none, true }),
+    test::CaseNamed {});
+
+} // namespace

@@ -1,0 +1,575 @@
+// The billing counter by keyboard only, over a real database: a scanner simulated by timed
+// key bursts under the manual clock, searched items, a typed customer, a discount, part
+// payment, F4 and the printed bill; a credit sale; the edit of the saved bill; the keys
+// that must do nothing; and the time from a scan's Enter to the painted cart row.
+#include "core/platform/native_services.h"
+#include "core/platform/platform_services.h"
+#include "core/presentation/settings/settings_bloc.h"
+#include "core/theme/app_theme.h"
+#include "database_test_support.h"
+#include "features/billing/presentation/bloc/counter_books.h"
+#include "features/billing/presentation/bloc/invoice_bloc.h"
+#include "features/billing/presentation/bloc/invoice_repository.h"
+#include "features/billing/presentation/bloc/search_batch_cache.h"
+#include "features/billing/presentation/counter_printing.h"
+#include "features/billing/presentation/dialogs/counter_party_dialogs.h"
+#include "features/billing/presentation/pages/add_invoice_screen.h"
+#include "features/billing/presentation/widgets/counter_cart_table.h"
+#include "features/billing/presentation/widgets/counter_checkout_panel.h"
+#include "features/inventory/presentation/bloc/product_bloc.h"
+#include "features/inventory/presentation/bloc/product_repository.h"
+#include "features/parties/presentation/bloc/contact_bloc.h"
+#include "features/parties/presentation/bloc/parties_repository.h"
+#include "support/memory_settings_storage.h"
+#include "support/screenshots.h"
+
+#include "core/database/database_rows.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QUuid>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTableWidget>
+#include <QtWidgets/QToolButton>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+using namespace tarvello;
+using namespace tarvello::test;
+
+namespace {
+
+class CounterScreenTest : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        printer = std::make_shared<FakePrintingService>();
+        platform::setPrinting(printer);
+        settingsBloc = std::make_unique<SettingsBloc>(std::make_shared<MemorySettingsStorage>());
+        invoices = std::make_unique<InvoiceBloc>(databaseInvoiceRepository());
+        products = std::make_unique<ProductBloc>(databaseProductRepository());
+        contacts = std::make_unique<ContactBloc>(databasePartiesRepository());
+    }
+
+    void TearDown() override
+    {
+        screen.reset();
+        contacts.reset();
+        products.reset();
+        invoices.reset();
+        settingsBloc.reset();
+        DatabaseTest::TearDown();
+    }
+
+    void addProduct(const QString &id, const QString &name, double price, double stock, const QString &barcode = {})
+    {
+        JsonMap row = JsonMap::object();
+        row["id"] = id.toStdString();
+        row["name"] = name.toStdString();
+        row["selling_price"] = price;
+        row["purchase_price"] = price * 0.8;
+        row["unit"] = "pcs";
+        if (!barcode.isEmpty())
+            row["barcode"] = barcode.toStdString();
+        row["created_at"] = "2026-01-01T10:00:00.000";
+        row["updated_at"] = "2026-01-01T10:00:00.000";
+        helper().insertProduct(row, stock);
+    }
+
+    void addCustomer(const QString &id, const QString &name)
+    {
+        db()->execute(QStringLiteral("INSERT INTO contacts (id, user_id, name, type, opening_reridar, credit_limit, "
+                                     "created_at, updated_at, sync_status, sync_version) VALUES (?, "
+                                     "'local_default_user', ?, 'customer', 0, 0, ?, ?, 'local_only', 1)"),
+            { id, name, QStringLiteral("2026-01-01T10:00:00.000"), QStringLiteral("2026-01-01T10:00:00.000") });
+    }
+
+    void loadHolders(int timeoutMs = 60000)
+    {
+        products->add(LoadProducts {});
+        contacts->add(LoadContacts {});
+        QTRY_VERIFY_WITH_TIMEOUT(products->loaded() && contacts->loaded(), timeoutMs);
+    }
+
+    void open(AddInvoiceScreen::Args args = {}, int width = 1280)
+    {
+        AddInvoiceScreen::Deps deps;
+        deps.invoices = invoices.get();
+        deps.products = products.get();
+        deps.contacts = contacts.get();
+        deps.settings = settingsBloc.get();
+        deps.batches = databaseSearchBatchReader();
+        deps.isStored = counter_books::isInvoiceStored;
+        deps.storedNumber = counter_books::storedInvoiceNumber;
+        deps.previewNumber = counter_books::previewInvoiceNumber;
+        deps.loadDoctors = counter_books::loadDoctors;
+        deps.insertDoctor = counter_books::insertDoctor;
+        deps.canPop = [] { return false; };
+        deps.pop = [] {};
+        deps.go = [this](const QString &location) { went.append(location); };
+        deps.userId = [] { return QStringLiteral("local_default_user"); };
+        deps.newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+        deps.clock = clock.get();
+        deps.print = [this](const AddInvoiceScreen::PrintJob &job) {
+            const ProductsLoaded *loaded = products->loaded();
+            return printCounterSale(screen.get(), job, settingsBloc->state(), loaded ? &loaded->products : nullptr);
+        };
+        screen.reset();
+        screen = std::make_unique<AddInvoiceScreen>(std::move(deps), std::move(args));
+        screen->resize(width, 860);
+        screen->show();
+        screen->activateWindow();
+        QApplication::setActiveWindow(screen.get());
+        QTRY_VERIFY(screen->isActiveWindow());
+        QTRY_VERIFY(!screen->bill().invoiceNumber.isEmpty() || screen->bill().effectiveInvoice());
+    }
+
+    QString focusedName() const
+    {
+        focused();
+        QWidget *widget = QApplication::focusWidget();
+        return widget ? widget->objectName() : QStringLiteral("(none)");
+    }
+
+    // The offscreen platform may leave the window inactive after it is rebuilt; a shopkeeper's
+    // window is the active one.
+    QWidget *focused() const
+    {
+        if (screen && QApplication::activeWindow() != screen.get()) {
+            QApplication::setActiveWindow(screen.get());
+            QApplication::processEvents();
+        }
+        return QApplication::focusWidget() ? QApplication::focusWidget() : screen.get();
+    }
+
+    // A wedge scanner: the code's keys 10 ms apart, then Enter.
+    void scan(const QString &code)
+    {
+        clock->advanceMs(200); // after a pause, as a scan comes
+        for (const QChar c : code) {
+            clock->advanceMs(10);
+            QTest::keyClick(focused(), c.toLatin1());
+        }
+        clock->advanceMs(10);
+        QTest::keyClick(focused(), Qt::Key_Return);
+    }
+
+    // A person typing: keys a fifth of a second apart, so no burst forms.
+    void type(const QString &text)
+    {
+        for (const QChar c : text) {
+            clock->advanceMs(200);
+            QTest::keyClick(focused(), c.toLatin1());
+        }
+    }
+
+    void key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        clock->advanceMs(200);
+        QTest::keyClick(focused(), Qt::Key(code), modifiers);
+    }
+
+    void searchAndPick(const QString &text)
+    {
+        key(Qt::Key_F2);
+        ASSERT_EQ(focusedName(), QStringLiteral("productSearchLineEdit"));
+        type(text);
+        auto *results = screen->findChild<QListWidget *>(QStringLiteral("searchResultsList"));
+        QTRY_VERIFY(results->count() > 0);
+        key(Qt::Key_Return);
+        key(Qt::Key_Escape);
+    }
+
+    std::vector<JsonMap> storedInvoices()
+    {
+        return db::selectMaps(*db(), QStringLiteral("SELECT * FROM invoices ORDER BY invoice_number"), {});
+    }
+
+    void addCatalogue()
+    {
+        for (int i = 1; i <= 6; ++i)
+            addProduct(QStringLiteral("scan%1").arg(i), QStringLiteral("Scanned Item %1").arg(i), 10.0 * i, 50,
+                QStringLiteral("89010000%1").arg(i));
+        const char *names[] = { "Basmati Rice", "Sunflower Oil", "Tea Leaves", "Sugar Pack" };
+        int n = 0;
+        for (const char *name : names)
+            addProduct(QStringLiteral("find%1").arg(++n), QString::fromLatin1(name), 100, 50);
+        addCustomer(QStringLiteral("asha"), QStringLiteral("Asha Traders"));
+        loadHolders();
+    }
+
+    std::shared_ptr<FakePrintingService> printer;
+    std::unique_ptr<SettingsBloc> settingsBloc;
+    std::unique_ptr<InvoiceBloc> invoices;
+    std::unique_ptr<ProductBloc> products;
+    std::unique_ptr<ContactBloc> contacts;
+    std::unique_ptr<AddInvoiceScreen> screen;
+    QStringList went;
+};
+
+TEST_F(CounterScreenTest, ATenLineBillByKeyboardThenACreditSaleThenItsEdit)
+{
+    addCatalogue();
+    open();
+    // The customer field has the focus at the start of a sale (after a click-free open).
+    key(Qt::Key_F1);
+    ASSERT_EQ(focusedName(), QStringLiteral("customerLineEdit"));
+    type(QStringLiteral("Asha Traders"));
+
+    for (int i = 1; i <= 6; ++i)
+        scan(QStringLiteral("89010000%1").arg(i));
+    ASSERT_EQ(screen->bill().cart.size(), 6);
+    // The scans typed into the customer field came back out of it.
+    EXPECT_EQ(screen->bill().customerName, QStringLiteral("Asha Traders"));
+    for (const char *name : { "basmati", "sunflower", "tea leaves", "sugar" })
+        searchAndPick(QString::fromLatin1(name));
+    ASSERT_EQ(screen->bill().cart.size(), 10);
+
+    key(Qt::Key_F6);
+    ASSERT_EQ(focusedName(), QStringLiteral("discountLineEdit"));
+    type(QStringLiteral("10"));
+    EXPECT_GT(screen->bill().totals().discountAmount(), 0);
+    // Tab through the extra charges to the "Partial" chip, then on to the received amount.
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), QStringLiteral("paymentPartialChipButton"));
+    key(Qt::Key_Space);
+    EXPECT_EQ(screen->bill().paymentStatus, QStringLiteral("Partial"));
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), QStringLiteral("amountReceivedLineEdit"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("500"));
+    const double total = screen->bill().totals().grandTotal();
+
+    key(Qt::Key_F4);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->bill().cart.isEmpty() && !screen->bill().isSaving, 20000);
+    auto rows = storedInvoices();
+    ASSERT_EQ(rows.size(), 1u);
+    const QString number = toQString(rows[0]["invoice_number"]);
+    EXPECT_EQ(number, QStringLiteral("INV-2627-0001"));
+    EXPECT_EQ(rows[0]["status"], "partially_paid");
+    EXPECT_EQ(rows[0]["contact_id"], "asha");
+    EXPECT_DOUBLE_EQ(rows[0]["total_amount"].get<double>(), total);
+    EXPECT_DOUBLE_EQ(rows[0]["paid_amount"].get<double>(), 500);
+    EXPECT_EQ(count(QStringLiteral("invoice_items")), 10);
+    ASSERT_EQ(printer->jobs().size(), 1);
+    EXPECT_EQ(printer->jobs()[0].name, number);
+    EXPECT_EQ(screen->lastMessage().text,
+        QStringLiteral("Bill ") + number + QStringLiteral(" generated & saved! Cart ready for next customer."));
+    QTRY_COMPARE(screen->bill().invoiceNumber, QStringLiteral("INV-2627-0002"));
+    QTRY_COMPARE(focusedName(), QStringLiteral("customerLineEdit"));
+
+    // The same on credit: two scans, "Unpaid (Udhar)", F4.
+    scan(QStringLiteral("890100001"));
+    scan(QStringLiteral("890100002"));
+    key(Qt::Key_F6);
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), QStringLiteral("paymentUnpaidChipButton"));
+    key(Qt::Key_Space);
+    key(Qt::Key_F4);
+    QTRY_VERIFY_WITH_TIMEOUT(storedInvoices().size() == 2 && !screen->bill().isSaving, 20000);
+    rows = storedInvoices();
+    EXPECT_EQ(rows[1]["invoice_number"], "INV-2627-0002");
+    EXPECT_EQ(rows[1]["status"], "pending");
+    EXPECT_EQ(rows[1]["customer_name"], "Cash Sale");
+    QTRY_COMPARE(printer->jobs().size(), 2);
+
+    // The edit of the first bill: one more of a line by its quantity field, then F4.
+    invoices->add(LoadInvoices {});
+    QTRY_VERIFY(invoices->loaded() && invoices->loaded()->invoices.size() == 2);
+    std::optional<Invoice> first;
+    for (const Invoice &invoice : invoices->loaded()->invoices)
+        if (invoice.invoiceNumber == number)
+            first = invoice;
+    ASSERT_TRUE(first);
+    AddInvoiceScreen::Args edit;
+    edit.invoice = first;
+    edit.isEditMode = true;
+    open(edit);
+    ASSERT_EQ(screen->bill().cart.size(), 10);
+    EXPECT_EQ(screen->bill().paymentStatus, QStringLiteral("Partial"));
+    scan(QStringLiteral("890100003")); // a scan while editing goes into this bill
+    EXPECT_DOUBLE_EQ(screen->bill().cart.lineOf(QStringLiteral("scan3"))->item.quantity, 2);
+    key(Qt::Key_F4);
+    QTRY_VERIFY_WITH_TIMEOUT(!went.isEmpty(), 20000);
+    EXPECT_EQ(went.last(), QStringLiteral("/finance/invoices"));
+    rows = storedInvoices();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(toQString(rows[0]["invoice_number"]), number);
+    EXPECT_GT(rows[0]["total_amount"].get<double>(), total);
+    EXPECT_EQ(
+        screen->lastMessage().text, QStringLiteral("Invoice ") + number + QStringLiteral(" updated successfully!"));
+}
+
+TEST_F(CounterScreenTest, KeysThatMustDoNothing)
+{
+    addCatalogue();
+    open();
+    // F4 with an empty cart saves nothing.
+    key(Qt::Key_F4);
+    QTest::qWait(50);
+    EXPECT_TRUE(storedInvoices().empty());
+    EXPECT_FALSE(screen->bill().isSaving);
+
+    // "+" typed in the discount field is text; on a button it moves to the customer field.
+    key(Qt::Key_F6);
+    key(Qt::Key_Plus, Qt::ShiftModifier);
+    EXPECT_EQ(focusedName(), QStringLiteral("discountLineEdit"));
+    auto *add = screen->findChild<QPushButton *>(QStringLiteral("addItemButton"));
+    add->setFocus();
+    key(Qt::Key_Plus, Qt::ShiftModifier);
+    EXPECT_EQ(focusedName(), QStringLiteral("customerLineEdit"));
+
+    // A scan burst into the discount field is taken back out of it.
+    key(Qt::Key_F6);
+    auto *discount = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    discount->clear();
+    type(QStringLiteral("5"));
+    scan(QStringLiteral("890100004"));
+    EXPECT_EQ(discount->text(), QStringLiteral("5"));
+    EXPECT_EQ(screen->bill().cart.size(), 1);
+
+    // The quantity field puts bad text back at the next drawing.
+    QLineEdit *quantity = screen->findChild<CounterCartTable *>()->quantityField(QStringLiteral("scan4"));
+    ASSERT_NE(quantity, nullptr);
+    quantity->setFocus();
+    quantity->selectAll();
+    type(QStringLiteral("x"));
+    EXPECT_DOUBLE_EQ(screen->bill().cart.lineOf(QStringLiteral("scan4"))->item.quantity, 1);
+    scan(QStringLiteral("890100004")); // the next drawing: one more of the same line
+    EXPECT_DOUBLE_EQ(screen->bill().cart.lineOf(QStringLiteral("scan4"))->item.quantity, 2);
+    EXPECT_EQ(quantity->text(), QStringLiteral("2"));
+}
+
+TEST_F(CounterScreenTest, LayoutsAndTheUnavailableCard)
+{
+    addCatalogue();
+    open({}, 1280);
+    EXPECT_TRUE(screen->isWide());
+    auto *tabs = screen->findChild<QTabBar *>(QStringLiteral("counterTabBar"));
+    EXPECT_FALSE(tabs->isVisible());
+    open({}, 800);
+    EXPECT_FALSE(screen->isWide());
+    ASSERT_TRUE(tabs = screen->findChild<QTabBar *>(QStringLiteral("counterTabBar")));
+    EXPECT_TRUE(tabs->isVisible());
+    scan(QStringLiteral("890100001"));
+    QTRY_COMPARE(tabs->tabText(0), QStringLiteral("Items (1)"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Checkout (₹10)"));
+    // Below 850 px the table keeps its columns and scrolls sideways.
+    auto *table = screen->findChild<QTableWidget *>(QStringLiteral("cartTableWidget"));
+    EXPECT_GE(table->width(), CounterCartTable::kMinTableWidth);
+
+    AddInvoiceScreen::Args lost;
+    lost.isEditMode = true;
+    lost.invoiceId = QStringLiteral("missing");
+    open(lost);
+    EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("invoiceUnavailableCard")), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("checkoutPanel")), nullptr);
+}
+
+TEST_F(CounterScreenTest, ScanToPaintedRowWithAHundredThousandProducts)
+{
+    {
+        const auto database = db();
+        sqlite::Transaction transaction(*database);
+        for (int i = 0; i < 100000; ++i)
+            database->execute(
+                QStringLiteral("INSERT INTO products (id, user_id, name, unit, selling_price, "
+                               "current_stock, barcode, created_at, updated_at) VALUES (?, "
+                               "'local_default_user', ?, 'pcs', 10, 1000, ?, '2026-01-01', '2026-01-01')"),
+                { QStringLiteral("p%1").arg(i), QStringLiteral("Product %1").arg(i), QStringLiteral("B%1").arg(i) });
+        transaction.commit();
+    }
+    loadHolders(600000); // a debug build reads and indexes a large catalogue slowly
+    ASSERT_TRUE(products->loaded());
+    ASSERT_EQ(products->loaded()->products.size(), 100000);
+    open();
+    auto *table = screen->findChild<QTableWidget *>(QStringLiteral("cartTableWidget"));
+    std::vector<double> ms;
+    for (int i = 0; i < 40; ++i) {
+        const QString code = QStringLiteral("B%1").arg(100 + i * 2311);
+        clock->advanceMs(200);
+        for (const QChar c : code) {
+            clock->advanceMs(10);
+            QTest::keyClick(focused(), c.toLatin1());
+        }
+        clock->advanceMs(10);
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(focused(), Qt::Key_Return);
+        table->viewport()->repaint();
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        ASSERT_EQ(table->rowCount(), i + 1);
+    }
+    std::sort(ms.begin(), ms.end());
+    const double p95 = ms[size_t(double(ms.size()) * 0.95) - 1];
+    std::printf("scan-to-painted-row with 100000 products: p50 %.1f ms, p95 %.1f ms, max %.1f ms\n", ms[ms.size() / 2],
+        p95, ms.back());
+    RecordProperty("scan_to_row_p95_ms", std::to_string(p95));
+}
+
+// The application's theme for one render, put back afterwards.
+class CounterThemeScope
+{
+public:
+    explicit CounterThemeScope(bool dark)
+        : _palette(QApplication::palette())
+        , _font(QApplication::font())
+        , _sheet(qApp->styleSheet())
+    {
+        AppTheme::loadFonts();
+        const ThemeData theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+        QApplication::setPalette(theme.palette());
+        QApplication::setFont(theme.font());
+        qApp->setStyleSheet(theme.styleSheet());
+    }
+    ~CounterThemeScope()
+    {
+        qApp->setStyleSheet(_sheet);
+        QApplication::setFont(_font);
+        QApplication::setPalette(_palette);
+    }
+    Q_DISABLE_COPY_MOVE(CounterThemeScope)
+
+private:
+    QPalette _palette;
+    QFont _font;
+    QString _sheet;
+};
+
+TEST_F(CounterScreenTest, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("TARVELLO_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "screenshots are taken under make screenshots";
+    addCatalogue();
+    for (const bool dark : { false, true }) {
+        CounterThemeScope theme(dark);
+        settingsBloc->add(ToggleTheme { dark });
+        QTRY_COMPARE(settingsBloc->state().isDark(), dark);
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        for (const int width : { 1280, 800 }) {
+            open({}, width);
+            for (int i = 1; i <= 6; ++i)
+                scan(QStringLiteral("89010000%1").arg(i));
+            for (int i = 1; i <= 4; ++i)
+                screen->bill().cart.addOrUpdateItem(products->loaded()->products.at(5 + i), 1);
+            screen->bill().cart.addOrUpdateItem(products->loaded()->products.at(0), 1);
+            screen->bill().refreshReceived();
+            key(Qt::Key_F6);
+            type(QStringLiteral("5"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QString layout = width >= 900 ? QStringLiteral("wide") : QStringLiteral("narrow");
+            saveScreenshotAsShown(screen.get(), QStringLiteral("counter_bill_") + layout + suffix);
+            if (width < 900) {
+                screen->findChild<QTabBar *>(QStringLiteral("counterTabBar"))->setCurrentIndex(1);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                saveScreenshotAsShown(screen.get(), QStringLiteral("counter_checkout_tab") + suffix);
+                continue;
+            }
+            struct State
+            {
+                const char *name;
+                QString status;
+                const char *received;
+            };
+            const State states[] = { { "paid", QStringLiteral("Paid"), nullptr },
+                { "partial", QStringLiteral("Partial"), "500" }, { "unpaid", QStringLiteral("Unpaid"), nullptr } };
+            for (const State &state : states) {
+                screen->bill().choosePaymentStatus(state.status);
+                if (state.received)
+                    screen->bill().setAmountReceivedText(QString::fromLatin1(state.received));
+                screen->findChild<CounterCheckoutPanel *>()->refresh(settingsBloc->state(), false);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                saveScreenshotAsShown(screen->findChild<CounterCheckoutPanel *>(),
+                    QStringLiteral("counter_checkout_") + QString::fromLatin1(state.name) + suffix);
+            }
+            screen->findChild<QPushButton *>(QStringLiteral("savedCustomersButton"))->click();
+            ContactPickerDialog *picker = nullptr;
+            QTRY_VERIFY((picker = qApp->findChild<ContactPickerDialog *>()) != nullptr
+                || (picker = screen->window()->findChild<ContactPickerDialog *>()) != nullptr);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            saveScreenshotAsShown(picker->content(), QStringLiteral("counter_customer_picker") + suffix);
+            picker->done(0);
+            QTest::qWait(10);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The cart table's cell texts and unit chips, as pure functions of a line and its product.
+TEST(CounterCartCells, TaxPackAndUnitChips)
+{
+    EXPECT_EQ(cartTaxLabel(18, false), QStringLiteral("CGST 9% + SGST 9% (GST 18%)"));
+    EXPECT_EQ(cartTaxLabel(5, false), QStringLiteral("CGST 2.5% + SGST 2.5% (GST 5%)"));
+    EXPECT_EQ(cartTaxLabel(12, true), QStringLiteral("IGST 12%"));
+    EXPECT_EQ(cartTaxLabel(0, false), QStringLiteral("GST 0% (Exempt)"));
+
+    Product strip;
+    strip.id = QStringLiteral("strip");
+    strip.unit = QStringLiteral("strip");
+    strip.secondaryUnit = QStringLiteral("tablet");
+    strip.conversionRate = 10;
+    CartLine line;
+    line.item.productId = strip.id;
+    line.item.unit = QStringLiteral("strip");
+    EXPECT_EQ(cartPackLabel(line, &strip), QStringLiteral("10 Tab"));
+    const QList<CartUnitChip> chips = cartUnitChips(line, &strip);
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips[0].label, QStringLiteral("strip"));
+    EXPECT_TRUE(chips[0].selected);
+    EXPECT_TRUE(chips[1].label.endsWith(QStringLiteral(" (Loose)")));
+    EXPECT_FALSE(chips[1].selected);
+
+    Product rice;
+    rice.id = QStringLiteral("rice");
+    rice.unit = QStringLiteral("kg");
+    CartLine riceLine;
+    riceLine.item.productId = rice.id;
+    riceLine.item.unit = QStringLiteral("kg");
+    const QList<CartUnitChip> measures = cartUnitChips(riceLine, &rice);
+    ASSERT_EQ(measures.size(), 2);
+    EXPECT_EQ(measures[0].label, QStringLiteral("kg"));
+    EXPECT_EQ(measures[1].label, QStringLiteral("g"));
+    EXPECT_EQ(cartPackLabel(riceLine, &rice), QStringLiteral("KG"));
+
+    // A line whose product is gone: its own rate as MRP, no margin, no chips.
+    CartLine gone;
+    gone.item.productId = QStringLiteral("gone");
+    gone.item.itemNameSnapshot = QStringLiteral("Old Soap");
+    gone.item.unitPrice = 45;
+    gone.item.quantity = 1;
+    const CartRowTexts texts = cartRowTexts(gone, nullptr, true, false, QStringLiteral("₹"));
+    EXPECT_EQ(texts.mrp, QStringLiteral("₹45"));
+    EXPECT_EQ(texts.margin, QStringLiteral("-"));
+    EXPECT_EQ(texts.batch, QStringLiteral("-"));
+    EXPECT_TRUE(cartUnitChips(gone, nullptr).isEmpty());
+
+    // Sold below cost: a red chip with the loss.
+    Product cheap;
+    cheap.id = QStringLiteral("cheap");
+    cheap.purchasePrice = 60;
+    CartLine below;
+    below.item.productId = cheap.id;
+    below.item.unitPrice = 50;
+    below.item.quantity = 2;
+    const CartRowTexts loss = cartRowTexts(below, &cheap, false, false, QStringLiteral("₹"));
+    EXPECT_TRUE(loss.marginLoss);
+    EXPECT_EQ(loss.margin, QStringLiteral("-20% (₹20)"));
+}
+
+} // namespace
