@@ -26,6 +26,15 @@ namespace tarvello {
 
 template<typename T> class Async;
 
+// The context for QFuture::then / onFailed when the object that waits may be destroyed
+// before the future finishes: Qt 6.4 asserts when a continuation's context is gone by
+// then, so the continuation runs on the application object and checks a QPointer to the
+// waiting object itself.
+inline QObject *lifetimeSafeContext()
+{
+    return QCoreApplication::instance();
+}
+
 namespace detail {
 
 // Runs `handler(future)` on `context`'s thread once `future` has finished, always through

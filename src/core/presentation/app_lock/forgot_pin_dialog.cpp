@@ -1,6 +1,7 @@
 // The forgotten-PIN dialog.
 #include "core/presentation/app_lock/forgot_pin_dialog.h"
 
+#include "core/net/async_task.h"
 #include "core/services/security/app_lock_service.h"
 #include "core/theme/palette.h"
 
@@ -120,7 +121,7 @@ void ForgotPinDialog::sendCode()
     setBusy(true);
     QPointer<ForgotPinDialog> self(this);
     _deps.requestOtp(_deps.email)
-        .then(this,
+        .then(lifetimeSafeContext(),
             [self](bool sent) {
                 if (!self)
                     return;
@@ -136,7 +137,7 @@ void ForgotPinDialog::sendCode()
                 self->_verifyCode->show();
                 self->_code->setFocus();
             })
-        .onFailed(this, [self] {
+        .onFailed(lifetimeSafeContext(), [self] {
             if (self) {
                 self->setBusy(false);
                 self->setMessage(QStringLiteral("Failed to send OTP. Check internet connection."));
@@ -162,7 +163,7 @@ void ForgotPinDialog::verifyCode()
         }
     };
     _deps.verifyOtp(_deps.email, code)
-        .then(this,
+        .then(lifetimeSafeContext(),
             [self, refuse](bool ok) {
                 if (!self)
                     return;
@@ -173,7 +174,7 @@ void ForgotPinDialog::verifyCode()
                 self->accept();
                 Q_EMIT self->verified();
             })
-        .onFailed(this, refuse);
+        .onFailed(lifetimeSafeContext(), refuse);
 }
 
 void ForgotPinDialog::verifyKey()

@@ -1,6 +1,7 @@
 // Printing the counter's saved bill.
 #include "features/billing/presentation/counter_printing.h"
 
+#include "core/net/async_task.h"
 #include "core/presentation/settings/settings_state.h"
 #include "core/services/pdf_service/pdf_service.h"
 #include "features/billing/domain/counter_bill.h"
@@ -72,7 +73,7 @@ QFuture<PrintResult> printCounterSale(QObject *context, const AddInvoiceScreen::
         const PdfService service;
         return thermal ? service.generatePurjaReceiptPdf(request) : service.generateInvoicePdf(request);
     })
-        .then(context,
+        .then(lifetimeSafeContext(),
             [guard, settle, thermal, jobName, pageSize = request.pageSize](const QByteArray &pdf) {
                 if (!guard) {
                     settle(PrintResult::failed);
@@ -80,7 +81,7 @@ QFuture<PrintResult> printCounterSale(QObject *context, const AddInvoiceScreen::
                 }
                 settle(PdfService().printOrPreview(pdf, jobName, thermal, pageSize));
             })
-        .onFailed(context, [settle](const std::exception &error) {
+        .onFailed(lifetimeSafeContext(), [settle](const std::exception &error) {
             qDebug() << "AddInvoiceScreen::printCounterSale: Printing error:" << error.what();
             settle(PrintResult::failed);
         });

@@ -1,6 +1,7 @@
 // The store-adaptive form of the item dialog's manual mode.
 #include "features/item_editor/presentation/manual_item_form.h"
 
+#include "core/net/async_task.h"
 #include "core/presentation/item_editor/unit_picker_field.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
@@ -445,7 +446,7 @@ void ManualItemForm::openCategoryPicker()
         return;
     _picking = true;
     auto future = CategoryPickerDialog::pick(this, _state.categories, _state.categoryPickerStart());
-    future.then(this, [self = QPointer<ManualItemForm>(this)](const std::optional<QString> &choice) {
+    future.then(lifetimeSafeContext(), [self = QPointer<ManualItemForm>(this)](const std::optional<QString> &choice) {
         if (!self)
             return;
         self->_picking = false;

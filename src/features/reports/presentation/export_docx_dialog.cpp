@@ -2,6 +2,7 @@
 #include "features/reports/presentation/export_docx_dialog.h"
 
 #include "core/database/database_helper.h"
+#include "core/net/async_task.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
@@ -447,14 +448,15 @@ void ExportDocxDialog::pickCustomStartDate()
     request.first = QDate(2020, 1, 1);
     request.last = today.addDays(365);
     const std::weak_ptr<bool> alive = _alive;
-    ReportDatePicker::pick(this, request).then(this, [this, alive](const std::optional<QDate> &picked) {
-        if (alive.expired() || !picked)
-            return;
-        _start = startOfDay(*picked);
-        if (_end && _end->date() < *picked)
-            _end = startOfDay(*picked);
-        refresh();
-    });
+    ReportDatePicker::pick(this, request)
+        .then(lifetimeSafeContext(), [this, alive](const std::optional<QDate> &picked) {
+            if (alive.expired() || !picked)
+                return;
+            _start = startOfDay(*picked);
+            if (_end && _end->date() < *picked)
+                _end = startOfDay(*picked);
+            refresh();
+        });
 }
 
 void ExportDocxDialog::pickCustomEndDate()
@@ -468,12 +470,13 @@ void ExportDocxDialog::pickCustomEndDate()
     request.first = _start ? _start->date() : QDate(2020, 1, 1);
     request.last = today.addDays(365);
     const std::weak_ptr<bool> alive = _alive;
-    ReportDatePicker::pick(this, request).then(this, [this, alive](const std::optional<QDate> &picked) {
-        if (alive.expired() || !picked)
-            return;
-        _end = startOfDay(*picked);
-        refresh();
-    });
+    ReportDatePicker::pick(this, request)
+        .then(lifetimeSafeContext(), [this, alive](const std::optional<QDate> &picked) {
+            if (alive.expired() || !picked)
+                return;
+            _end = startOfDay(*picked);
+            refresh();
+        });
 }
 
 void ExportDocxDialog::loadInvoices()
@@ -490,13 +493,18 @@ void ExportDocxDialog::loadInvoices()
         } catch (const std::exception &error) {
             return { {}, QString::fromUtf8(error.what()) };
         }
-    }).then(this, [this](std::pair<std::vector<JsonMap>, std::optional<QString>> result) {
-        _invoices = std::move(result.first);
-        _loadError = result.second;
-        _loading = false;
-        refresh();
-        Q_EMIT invoicesLoaded();
-    });
+    })
+        .then(lifetimeSafeContext(),
+            [this, alive = std::weak_ptr<bool>(_alive)](
+                std::pair<std::vector<JsonMap>, std::optional<QString>> result) {
+                if (alive.expired())
+                    return; // closed while the books were read
+                _invoices = std::move(result.first);
+                _loadError = result.second;
+                _loading = false;
+                refresh();
+                Q_EMIT invoicesLoaded();
+            });
 }
 
 void ExportDocxDialog::refresh()

@@ -1,6 +1,7 @@
 // The reports page frame: header, period bar, tabs and what each report tab shows.
 #include "features/reports/presentation/reports_screen.h"
 
+#include "core/net/async_task.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
@@ -376,11 +377,12 @@ void ReportsScreen::pickDayBookDate()
     // A year past today, so today itself stays selectable for good.
     request.last = today.addYears(1);
     const std::weak_ptr<bool> alive = _alive;
-    ReportDatePicker::pick(this, request).then(this, [this, alive](const std::optional<QDate> &picked) {
-        if (alive.expired() || !picked)
-            return;
-        _bloc->add(ChangeDayBookDate { QDateTime(*picked, QTime(0, 0)) });
-    });
+    ReportDatePicker::pick(this, request)
+        .then(lifetimeSafeContext(), [this, alive](const std::optional<QDate> &picked) {
+            if (alive.expired() || !picked)
+                return;
+            _bloc->add(ChangeDayBookDate { QDateTime(*picked, QTime(0, 0)) });
+        });
 }
 
 void ReportsScreen::resizeEvent(QResizeEvent *event)

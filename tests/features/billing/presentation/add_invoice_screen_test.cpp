@@ -26,6 +26,7 @@
 #include "core/database/database_rows.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPromise>
 #include <QtCore/QUuid>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -98,7 +99,7 @@ protected:
         QTRY_VERIFY_WITH_TIMEOUT(products->loaded() && contacts->loaded(), timeoutMs);
     }
 
-    void open(AddInvoiceScreen::Args args = {}, int width = 1280)
+    AddInvoiceScreen::Deps makeDeps()
     {
         AddInvoiceScreen::Deps deps;
         deps.invoices = invoices.get();
@@ -121,8 +122,13 @@ protected:
             const ProductsLoaded *loaded = products->loaded();
             return printCounterSale(screen.get(), job, settingsBloc->state(), loaded ? &loaded->products : nullptr);
         };
+        return deps;
+    }
+
+    void open(AddInvoiceScreen::Args args = {}, int width = 1280)
+    {
         screen.reset();
-        screen = std::make_unique<AddInvoiceScreen>(std::move(deps), std::move(args));
+        screen = std::make_unique<AddInvoiceScreen>(makeDeps(), std::move(args));
         screen->resize(width, 860);
         screen->show();
         screen->activateWindow();
@@ -377,6 +383,30 @@ TEST_F(CounterScreenTest, LayoutsAndTheUnavailableCard)
     open(lost);
     EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("invoiceUnavailableCard")), nullptr);
     EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("checkoutPanel")), nullptr);
+}
+
+// The counter asks for its next number and the doctors off the UI thread; closing it before
+// they come must drop the answers, not abort.
+TEST_F(CounterScreenTest, AnswersArrivingAfterTheCounterClosesAreDropped)
+{
+    auto number = std::make_shared<QPromise<QString>>();
+    auto doctors = std::make_shared<QPromise<std::vector<Doctor>>>();
+    number->start();
+    doctors->start();
+    AddInvoiceScreen::Deps deps = makeDeps();
+    deps.previewNumber = [number](const QDateTime &) { return number->future(); };
+    deps.loadDoctors = [doctors] { return doctors->future(); };
+    auto counter = std::make_unique<AddInvoiceScreen>(std::move(deps), AddInvoiceScreen::Args {});
+    counter->show();
+    QCoreApplication::processEvents();
+    counter.reset();
+    number->addResult(QStringLiteral("INV-2627-0001"));
+    number->finish();
+    doctors->addResult(std::vector<Doctor> {});
+    doctors->finish();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    SUCCEED();
 }
 
 TEST_F(CounterScreenTest, ScanToPaintedRowWithAHundredThousandProducts)

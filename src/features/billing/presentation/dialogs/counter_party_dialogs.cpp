@@ -1,6 +1,7 @@
 // The counter's customer picker and the quick add of a customer or a doctor.
 #include "features/billing/presentation/dialogs/counter_party_dialogs.h"
 
+#include "core/net/async_task.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
 #include "features/billing/domain/counter_bill.h"
@@ -226,7 +227,7 @@ void ContactPickerDialog::addNew()
     if (!_addNew)
         return;
     QPointer<ContactPickerDialog> self(this);
-    _addNew(this, _query).then(this, [self](const std::optional<Contact> &contact) {
+    _addNew(this, _query).then(lifetimeSafeContext(), [self](const std::optional<Contact> &contact) {
         if (!self || !contact)
             return;
         self->_picked = *contact;
@@ -411,11 +412,11 @@ void QuickAddDoctorDialog::submit()
     _error->hide();
     QPointer<QuickAddDoctorDialog> self(this);
     _store.insert(*doctor)
-        .then(this,
+        .then(lifetimeSafeContext(),
             [self, doctor, reload = _store.reload] {
                 if (!self)
                     return;
-                reload().then(self.data(), [self, doctor] {
+                reload().then(lifetimeSafeContext(), [self, doctor] {
                     if (!self)
                         return;
                     self->_saving = false;
@@ -423,7 +424,7 @@ void QuickAddDoctorDialog::submit()
                     self->accept();
                 });
             })
-        .onFailed(this, [self](const std::exception &error) {
+        .onFailed(lifetimeSafeContext(), [self](const std::exception &error) {
             if (!self)
                 return;
             // The doctor was not stored: say so and keep the form.

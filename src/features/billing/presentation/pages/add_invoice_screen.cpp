@@ -1,6 +1,7 @@
 // The billing counter screen: layout, the counter's keys, search and scans, and the save.
 #include "features/billing/presentation/pages/add_invoice_screen.h"
 
+#include "core/net/async_task.h"
 #include "core/platform/clock.h"
 #include "core/presentation/immersive_screen_header.h"
 #include "core/presentation/settings/settings_bloc.h"
@@ -113,7 +114,7 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
     if (!_bill->loadedInvoice) {
         if (_deps.previewNumber) {
             QPointer<AddInvoiceScreen> self(this);
-            _deps.previewNumber(_deps.clock->now()).then(this, [self](const QString &number) {
+            _deps.previewNumber(_deps.clock->now()).then(lifetimeSafeContext(), [self](const QString &number) {
                 if (self && self->_bill->invoiceNumber.isEmpty()) {
                     self->_bill->invoiceNumber = number;
                     self->refresh();
@@ -765,12 +766,13 @@ void AddInvoiceScreen::showPicker()
         return showQuickAddCustomer(context, self->_deps.contacts, prefilled, self->_deps.newId,
             [self] { return self ? self->_deps.clock->now() : QDateTime::currentDateTime(); });
     };
-    showContactPicker(this, _deps.contacts, addNew).then(this, [self](const std::optional<Contact> &picked) {
-        if (!self || !picked)
-            return;
-        self->_bill->choosePickedContact(*picked);
-        self->refresh();
-    });
+    showContactPicker(this, _deps.contacts, addNew)
+        .then(lifetimeSafeContext(), [self](const std::optional<Contact> &picked) {
+            if (!self || !picked)
+                return;
+            self->_bill->choosePickedContact(*picked);
+            self->refresh();
+        });
 }
 
 void AddInvoiceScreen::quickAddCustomer(const QString &prefilled, bool fromBar)
@@ -779,7 +781,7 @@ void AddInvoiceScreen::quickAddCustomer(const QString &prefilled, bool fromBar)
     QPointer<AddInvoiceScreen> self(this);
     showQuickAddCustomer(this, _deps.contacts, prefilled, _deps.newId, [self] {
         return self ? self->_deps.clock->now() : QDateTime::currentDateTime();
-    }).then(this, [self](const std::optional<Contact> &added) {
+    }).then(lifetimeSafeContext(), [self](const std::optional<Contact> &added) {
         if (!self || !added)
             return;
         self->_bill->chooseNewContact(*added);
@@ -795,19 +797,20 @@ void AddInvoiceScreen::quickAddDoctor(const QString &prefilled)
     store.reload = [self]() -> QFuture<void> {
         if (!self || !self->_deps.loadDoctors)
             return QtFuture::makeReadyFuture();
-        return self->_deps.loadDoctors().then(self.data(), [self](const std::vector<Doctor> &doctors) {
+        return self->_deps.loadDoctors().then(lifetimeSafeContext(), [self](const std::vector<Doctor> &doctors) {
             if (self)
                 self->_bill->doctorsLoaded(doctors);
         });
     };
     store.newId = _deps.newId;
     store.now = [self] { return self ? self->_deps.clock->now() : QDateTime::currentDateTime(); };
-    showQuickAddDoctor(this, prefilled, std::move(store)).then(this, [self](const std::optional<Doctor> &doctor) {
-        if (!self || !doctor)
-            return;
-        self->_bill->chooseDoctor(*doctor, CounterBill::DoctorWay::quickAdd);
-        self->refresh();
-    });
+    showQuickAddDoctor(this, prefilled, std::move(store))
+        .then(lifetimeSafeContext(), [self](const std::optional<Doctor> &doctor) {
+            if (!self || !doctor)
+                return;
+            self->_bill->chooseDoctor(*doctor, CounterBill::DoctorWay::quickAdd);
+            self->refresh();
+        });
 }
 
 void AddInvoiceScreen::openDirectory()
@@ -830,14 +833,14 @@ void AddInvoiceScreen::loadDoctors()
         return;
     QPointer<AddInvoiceScreen> self(this);
     _deps.loadDoctors()
-        .then(this,
+        .then(lifetimeSafeContext(),
             [self](const std::vector<Doctor> &doctors) {
                 if (!self)
                     return;
                 self->_bill->doctorsLoaded(doctors);
                 self->refresh();
             })
-        .onFailed(this, [](const std::exception &error) {
+        .onFailed(lifetimeSafeContext(), [](const std::exception &error) {
             qDebug() << "AddInvoiceScreen::loadDoctors: Error loading doctors:" << error.what();
         });
 }
