@@ -37,10 +37,26 @@ void saveScreenshot(QWidget *widget, const QString &name)
         return;
     // The theme goes on the application, below the screen's own style sheets, as the
     // root view's theme does in the program; the test goes on with the look it had.
+    // A screen shown inside the root view takes the root's own theme, which sits above
+    // the application's, so the root is dressed too and given its look back after.
+    QWidget *root = widget->window();
+    const bool themedRoot = root != widget && !root->styleSheet().isEmpty();
+    const QString rootSheet = root->styleSheet();
+    const QPalette rootPalette = root->palette();
+    const QFont rootFont = root->font();
     ScopedAppTheme theme(false);
+    if (themedRoot)
+        AppTheme::apply(*root, AppTheme::lightTheme());
     render(widget, folder, name + QStringLiteral("_light"));
     theme.use(true);
+    if (themedRoot)
+        AppTheme::apply(*root, AppTheme::darkTheme());
     render(widget, folder, name + QStringLiteral("_dark"));
+    if (themedRoot) {
+        root->setStyleSheet(rootSheet);
+        root->setPalette(rootPalette);
+        root->setFont(rootFont);
+    }
 }
 
 void saveScreenshotAsShown(QWidget *widget, const QString &name)
