@@ -9,6 +9,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -113,6 +114,9 @@ void BM_SupplierRoadSave(benchmark::State &state)
         state.PauseTiming();
         if (success)
             success->done(0);
+        // The reloads a save starts in the background finish before the next item is
+        // typed, as they do at the counter; a save is timed on its own.
+        QThreadPool::globalInstance()->waitForDone();
         QTest::qWait(20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
