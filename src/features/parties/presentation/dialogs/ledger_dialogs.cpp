@@ -30,20 +30,9 @@ struct WriteOutcome
     QString text; // the success note, or the error
 };
 
-QLabel *dialogText(const QString &text, QWidget *parent, const QString &name = {})
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
-
 QLabel *dialogCaption(const QString &text, QWidget *parent)
 {
-    QLabel *label = dialogText(text, parent);
+    QLabel *label = parties_style::plainText(text, parent);
     label->setProperty("role", QStringLiteral("secondary"));
     return label;
 }
@@ -103,7 +92,7 @@ LedgerMoneyDialog::LedgerMoneyDialog(QWidget *parent, std::shared_ptr<PartiesRep
     outer->setContentsMargins(
         palette::spacing::kSection, palette::spacing::kLarge, palette::spacing::kSection, palette::spacing::kLarge);
     outer->setSpacing(palette::spacing::kMedium);
-    QLabel *heading = dialogText(title, this, QStringLiteral("dialogTitleLabel"));
+    QLabel *heading = parties_style::plainText(title, this, QStringLiteral("dialogTitleLabel"));
     heading->setStyleSheet(
         QStringLiteral("font-size: %1px; font-weight: %2;").arg(palette::font::kTitle).arg(palette::font::kBold));
     outer->addWidget(heading);
@@ -240,17 +229,18 @@ ReceivePaymentDialog::ReceivePaymentDialog(
     setObjectName(QStringLiteral("receivePaymentDialog"));
     QFrame *summary = summaryBox(this, QStringLiteral("receiptSummaryBox"), palette::accent::kBlue);
     auto *summaryRow = new QHBoxLayout;
-    summaryRow->addWidget(dialogText(QStringLiteral("Invoice #") + money_flow::invoiceTail(_invoice.invoiceNumber),
-        summary, QStringLiteral("invoiceNumberLabel")));
-    summaryRow->addStretch();
     summaryRow->addWidget(
-        dialogText(QStringLiteral("Pending Due: ") + ledger::money(_due), summary, QStringLiteral("pendingDueLabel")));
+        parties_style::plainText(QStringLiteral("Invoice #") + money_flow::invoiceTail(_invoice.invoiceNumber), summary,
+            QStringLiteral("invoiceNumberLabel")));
+    summaryRow->addStretch();
+    summaryRow->addWidget(parties_style::plainText(
+        QStringLiteral("Pending Due: ") + ledger::money(_due), summary, QStringLiteral("pendingDueLabel")));
     qobject_cast<QVBoxLayout *>(summary->layout())->addLayout(summaryRow);
     body()->addWidget(summary);
 
-    body()->addWidget(dialogText(QStringLiteral("Amount Received Now (₹)"), this));
+    body()->addWidget(parties_style::plainText(QStringLiteral("Amount Received Now (₹)"), this));
     auto *amountRow = new QHBoxLayout;
-    amountRow->addWidget(dialogText(QStringLiteral("₹ "), this));
+    amountRow->addWidget(parties_style::plainText(QStringLiteral("₹ "), this));
     _amount = amountField(QStringLiteral("amountLineEdit"));
     _amount->setText(money_flow::wholeRupeesText(_due));
     amountRow->addWidget(_amount, 1);
@@ -260,10 +250,10 @@ ReceivePaymentDialog::ReceivePaymentDialog(
     body()->addLayout(amountRow);
     body()->addWidget(dialogCaption(QStringLiteral("Enter full amount or partial instalment"), this));
 
-    body()->addWidget(dialogText(QStringLiteral("Payment Mode"), this));
+    body()->addWidget(parties_style::plainText(QStringLiteral("Payment Mode"), this));
     body()->addWidget(modeChips(money_flow::kReceiptModes, _mode, [this](const QString &mode) { _mode = mode; }));
 
-    body()->addWidget(dialogText(QStringLiteral("Note / Reference (Optional)"), this));
+    body()->addWidget(parties_style::plainText(QStringLiteral("Note / Reference (Optional)"), this));
     _note = new QLineEdit(this);
     _note->setObjectName(QStringLiteral("noteLineEdit"));
     _note->setPlaceholderText(QStringLiteral("e.g. GPay / 1st Instalment"));
@@ -300,7 +290,7 @@ PaySupplierDialog::PaySupplierDialog(QWidget *parent, std::shared_ptr<PartiesRep
     setObjectName(QStringLiteral("paySupplierDialog"));
     QFrame *summary = summaryBox(this, QStringLiteral("paySummaryBox"), palette::state::kError);
     auto *summaryRow = new QHBoxLayout;
-    summaryRow->addWidget(dialogText(
+    summaryRow->addWidget(parties_style::plainText(
         QStringLiteral("Bill #") + money_flow::billLabel(_bill), summary, QStringLiteral("billNumberLabel")));
     summaryRow->addStretch();
     summaryRow->addWidget(parties_style::tinted(QStringLiteral("Pending Due: ") + ledger::money(_due),
@@ -308,9 +298,9 @@ PaySupplierDialog::PaySupplierDialog(QWidget *parent, std::shared_ptr<PartiesRep
     qobject_cast<QVBoxLayout *>(summary->layout())->addLayout(summaryRow);
     body()->addWidget(summary);
 
-    body()->addWidget(dialogText(QStringLiteral("Payment Amount (₹)"), this));
+    body()->addWidget(parties_style::plainText(QStringLiteral("Payment Amount (₹)"), this));
     auto *amountRow = new QHBoxLayout;
-    amountRow->addWidget(dialogText(QStringLiteral("₹ "), this));
+    amountRow->addWidget(parties_style::plainText(QStringLiteral("₹ "), this));
     _amount = amountField(QStringLiteral("amountLineEdit"));
     _amount->setText(money_flow::wholeRupeesText(_due));
     amountRow->addWidget(_amount, 1);
@@ -322,9 +312,9 @@ PaySupplierDialog::PaySupplierDialog(QWidget *parent, std::shared_ptr<PartiesRep
     amountRow->addWidget(half);
     body()->addLayout(amountRow);
 
-    body()->addWidget(dialogText(QStringLiteral("Payment Mode"), this));
+    body()->addWidget(parties_style::plainText(QStringLiteral("Payment Mode"), this));
     body()->addWidget(modeChips(money_flow::kPayModes, _mode, [this](const QString &mode) { pickMode(mode); }));
-    _referenceLabel = dialogText(QString(), this, QStringLiteral("referenceLabel"));
+    _referenceLabel = parties_style::plainText(QString(), this, QStringLiteral("referenceLabel"));
     body()->addWidget(_referenceLabel);
     _reference = new QLineEdit(this);
     _reference->setObjectName(QStringLiteral("referenceLineEdit"));
@@ -378,26 +368,26 @@ OnAccountPaymentDialog::OnAccountPaymentDialog(
     const bool vendor = _party.type == ContactType::vendor;
     QFrame *summary = summaryBox(this, QStringLiteral("onAccountSummaryBox"), palette::accent::kBlue);
     auto *row = new QHBoxLayout;
-    row->addWidget(dialogText(_party.name, summary));
+    row->addWidget(parties_style::plainText(_party.name, summary));
     row->addStretch();
-    row->addWidget(
-        dialogText(QStringLiteral("Opening Due: ") + ledger::money(_due), summary, QStringLiteral("openingDueLabel")));
+    row->addWidget(parties_style::plainText(
+        QStringLiteral("Opening Due: ") + ledger::money(_due), summary, QStringLiteral("openingDueLabel")));
     qobject_cast<QVBoxLayout *>(summary->layout())->addLayout(row);
     body()->addWidget(summary);
     body()->addWidget(
         dialogCaption(QStringLiteral("No bill carries this due; the payment lowers the opening amount."), this));
-    body()->addWidget(
-        dialogText(vendor ? QStringLiteral("Payment Amount (₹)") : QStringLiteral("Amount Received Now (₹)"), this));
+    body()->addWidget(parties_style::plainText(
+        vendor ? QStringLiteral("Payment Amount (₹)") : QStringLiteral("Amount Received Now (₹)"), this));
     auto *amountRow = new QHBoxLayout;
-    amountRow->addWidget(dialogText(QStringLiteral("₹ "), this));
+    amountRow->addWidget(parties_style::plainText(QStringLiteral("₹ "), this));
     _amount = amountField(QStringLiteral("amountLineEdit"));
     _amount->setText(money_flow::exactText(_due));
     amountRow->addWidget(_amount, 1);
     body()->addLayout(amountRow);
-    body()->addWidget(dialogText(QStringLiteral("Payment Mode"), this));
+    body()->addWidget(parties_style::plainText(QStringLiteral("Payment Mode"), this));
     body()->addWidget(modeChips(vendor ? money_flow::kPayModes : money_flow::kReceiptModes, _mode,
         [this](const QString &mode) { _mode = mode; }));
-    body()->addWidget(dialogText(QStringLiteral("Note / Reference (Optional)"), this));
+    body()->addWidget(parties_style::plainText(QStringLiteral("Note / Reference (Optional)"), this));
     _reference = new QLineEdit(this);
     _reference->setObjectName(QStringLiteral("referenceLineEdit"));
     body()->addWidget(_reference);
@@ -445,15 +435,15 @@ AdjustPurchasePaymentDialog::AdjustPurchasePaymentDialog(
 
     QFrame *summary = summaryBox(this, QStringLiteral("adjustSummaryBox"), palette::accent::kGrey);
     auto *top = new QHBoxLayout;
-    top->addWidget(dialogText(QStringLiteral("Bill #") + money_flow::billLabel(_bill), summary));
+    top->addWidget(parties_style::plainText(QStringLiteral("Bill #") + money_flow::billLabel(_bill), summary));
     top->addStretch();
-    top->addWidget(dialogText(QStringLiteral("Total Bill: ") + ledger::money(_total), summary));
+    top->addWidget(parties_style::plainText(QStringLiteral("Total Bill: ") + ledger::money(_total), summary));
     auto *second = new QHBoxLayout;
     _paidSummary
         = parties_style::tinted(QString(), palette::state::kSuccess, true, summary, QStringLiteral("paidSummaryLabel"));
     second->addWidget(_paidSummary);
     second->addStretch();
-    _dueSummary = dialogText(QString(), summary, QStringLiteral("dueSummaryLabel"));
+    _dueSummary = parties_style::plainText(QString(), summary, QStringLiteral("dueSummaryLabel"));
     second->addWidget(_dueSummary);
     auto *summaryLayout = qobject_cast<QVBoxLayout *>(summary->layout());
     summaryLayout->addLayout(top);
@@ -469,18 +459,18 @@ AdjustPurchasePaymentDialog::AdjustPurchasePaymentDialog(
     quick->addWidget(paid);
     body()->addLayout(quick);
 
-    body()->addWidget(dialogText(QStringLiteral("Paid Amount (₹)"), this));
+    body()->addWidget(parties_style::plainText(QStringLiteral("Paid Amount (₹)"), this));
     auto *paidRow = new QHBoxLayout;
-    paidRow->addWidget(dialogText(QStringLiteral("₹ "), this));
+    paidRow->addWidget(parties_style::plainText(QStringLiteral("₹ "), this));
     _paid = amountField(QStringLiteral("paidLineEdit"));
     _paid->setText(money_flow::wholeRupeesText(readDouble(_bill, "paid_amount")));
     paidRow->addWidget(_paid, 1);
     body()->addLayout(paidRow);
     connect(_paid, &QLineEdit::textChanged, this, [this] { updateSummary(); });
 
-    body()->addWidget(dialogText(QStringLiteral("Payment Mode"), this));
+    body()->addWidget(parties_style::plainText(QStringLiteral("Payment Mode"), this));
     body()->addWidget(modeChips(money_flow::kAdjustModes, _mode, [this](const QString &mode) { pickMode(mode); }));
-    body()->addWidget(dialogText(QStringLiteral("Notes / Cheque / UTR / Remarks"), this));
+    body()->addWidget(parties_style::plainText(QStringLiteral("Notes / Cheque / UTR / Remarks"), this));
     _notes = new QLineEdit(this);
     _notes->setObjectName(QStringLiteral("notesLineEdit"));
     _notes->setText(readString(_bill, "notes"));
@@ -543,7 +533,7 @@ RecordPurchaseDialog::RecordPurchaseDialog(QWidget *parent, std::shared_ptr<Part
     , _now(std::move(now))
 {
     setObjectName(QStringLiteral("recordPurchaseDialog"));
-    body()->addWidget(dialogText(QStringLiteral("Supplier Bill / Invoice No."), this));
+    body()->addWidget(parties_style::plainText(QStringLiteral("Supplier Bill / Invoice No."), this));
     _billNumber = new QLineEdit(this);
     _billNumber->setObjectName(QStringLiteral("billNumberLineEdit"));
     _billNumber->setText(money_flow::generatedBillNumber(_now.toMSecsSinceEpoch(), 8));
@@ -551,7 +541,7 @@ RecordPurchaseDialog::RecordPurchaseDialog(QWidget *parent, std::shared_ptr<Part
 
     QFrame *box = summaryBox(this, QStringLiteral("addItemBox"), palette::accent::kOrange);
     auto *boxLayout = qobject_cast<QVBoxLayout *>(box->layout());
-    boxLayout->addWidget(dialogText(QStringLiteral("Add Item to Purchase Bill (Auto Stock-In)"), box));
+    boxLayout->addWidget(parties_style::plainText(QStringLiteral("Add Item to Purchase Bill (Auto Stock-In)"), box));
     if (_products.empty()) {
         boxLayout->addWidget(
             parties_style::tinted(QStringLiteral("No products in Inventory yet. Please add items in Inventory first."),
@@ -594,7 +584,7 @@ RecordPurchaseDialog::RecordPurchaseDialog(QWidget *parent, std::shared_ptr<Part
     _linesLayout = new QVBoxLayout(_linesBox);
     _linesLayout->setContentsMargins(0, 0, 0, 0);
     body()->addWidget(_linesBox);
-    _total = dialogText(QString(), this, QStringLiteral("billTotalLabel"));
+    _total = parties_style::plainText(QString(), this, QStringLiteral("billTotalLabel"));
     _total->setStyleSheet(QStringLiteral("font-weight: %1;").arg(palette::font::kBold));
     body()->addWidget(_total);
 
@@ -696,7 +686,7 @@ void RecordPurchaseDialog::renderLines()
         delete item;
     }
     if (!_lines.isEmpty())
-        _linesLayout->addWidget(dialogText(QStringLiteral("Items in this Purchase Bill:"), _linesBox));
+        _linesLayout->addWidget(parties_style::plainText(QStringLiteral("Items in this Purchase Bill:"), _linesBox));
     for (int i = 0; i < _lines.size(); ++i) {
         const money_flow::Line &line = _lines.at(i);
         auto *row = new QWidget(_linesBox);
@@ -704,14 +694,14 @@ void RecordPurchaseDialog::renderLines()
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         auto *texts = new QVBoxLayout;
-        texts->addWidget(dialogText(line.name + QStringLiteral(" (+") + money_flow::wholeRupeesText(line.quantity)
-                + QLatin1Char(' ') + line.unit + QLatin1Char(')'),
+        texts->addWidget(parties_style::plainText(line.name + QStringLiteral(" (+")
+                + money_flow::wholeRupeesText(line.quantity) + QLatin1Char(' ') + line.unit + QLatin1Char(')'),
             row, QStringLiteral("lineTitleLabel")));
         texts->addWidget(dialogCaption(
             QStringLiteral("Rate: ₹") + money_flow::plainNumber(line.unitCost) + QStringLiteral(" / ") + line.unit,
             row));
         layout->addLayout(texts, 1);
-        layout->addWidget(dialogText(ledger::money(line.total()), row));
+        layout->addWidget(parties_style::plainText(ledger::money(line.total()), row));
         auto *remove = new QToolButton(row);
         remove->setObjectName(QStringLiteral("removeLineButton"));
         remove->setText(QStringLiteral("🗑"));
@@ -788,11 +778,11 @@ BillPaymentDialog::BillPaymentDialog(
         dialogCaption(QStringLiteral("Bill #") + (reference.isEmpty() ? readString(_bill, "id") : reference)
                 + QStringLiteral(" • Due: ") + formatIndianMoney(_due, _symbol),
             this));
-    body()->addWidget(dialogText(QStringLiteral("Payment Amount (₹)"), this));
+    body()->addWidget(parties_style::plainText(QStringLiteral("Payment Amount (₹)"), this));
     _amount = amountField(QStringLiteral("amountLineEdit"));
     _amount->setText(QString::number(std::max(0.0, _due), 'f', 2));
     body()->addWidget(_amount);
-    body()->addWidget(dialogText(QStringLiteral("Payment Mode"), this));
+    body()->addWidget(parties_style::plainText(QStringLiteral("Payment Mode"), this));
     _mode = new QComboBox(this);
     _mode->setObjectName(QStringLiteral("modeComboBox"));
     _mode->addItems(

@@ -39,20 +39,9 @@ struct SaveOutcome
     QString error;
 };
 
-QLabel *entryText(const QString &text, QWidget *parent, const QString &name = {})
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
-
 QLabel *heading(const QString &text, QWidget *parent)
 {
-    QLabel *label = entryText(text, parent);
+    QLabel *label = parties_style::plainText(text, parent);
     label->setStyleSheet(
         QStringLiteral("font-size: %1px; font-weight: %2;").arg(palette::font::kCaption).arg(palette::font::kHeavy));
     return label;
@@ -165,8 +154,8 @@ AddPurchaseScreen::AddPurchaseScreen(Deps deps, std::optional<Contact> supplier,
     _product->setPlaceholderText(QStringLiteral("Select Product from Catalog"));
     connect(_product, &QComboBox::activated, this, &AddPurchaseScreen::pickProduct);
     itemsBody->addWidget(_product);
-    _noProducts
-        = entryText(QStringLiteral("The catalogue is still loading."), itemsCard, QStringLiteral("noProductsLabel"));
+    _noProducts = parties_style::plainText(
+        QStringLiteral("The catalogue is still loading."), itemsCard, QStringLiteral("noProductsLabel"));
     _noProducts->setProperty("role", QStringLiteral("secondary"));
     itemsBody->addWidget(_noProducts);
     auto *lineRow = new QHBoxLayout;
@@ -204,8 +193,8 @@ AddPurchaseScreen::AddPurchaseScreen(Deps deps, std::optional<Contact> supplier,
     auto *totalsBody = qobject_cast<QVBoxLayout *>(totalsCard->layout());
     const auto figure = [&](const QString &caption, const QString &name, bool prominent) {
         auto *row = new QHBoxLayout;
-        QLabel *left = entryText(caption, totalsCard);
-        QLabel *right = entryText(QString(), totalsCard, name);
+        QLabel *left = parties_style::plainText(caption, totalsCard);
+        QLabel *right = parties_style::plainText(QString(), totalsCard, name);
         right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (prominent) {
             const QString style = QStringLiteral("font-size: %1px; font-weight: %2;")
@@ -229,7 +218,7 @@ AddPurchaseScreen::AddPurchaseScreen(Deps deps, std::optional<Contact> supplier,
     _paid = entryField(totalsCard, QStringLiteral("paidLineEdit"));
     _paid->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     QVBoxLayout *paidColumn = labelled(QStringLiteral("Amount Paid Now (₹)"), _paid, totalsCard);
-    QLabel *paidNote = entryText(QStringLiteral("Enter 0 if bought on Udhar (Credit)"), totalsCard);
+    QLabel *paidNote = parties_style::plainText(QStringLiteral("Enter 0 if bought on Udhar (Credit)"), totalsCard);
     paidNote->setProperty("role", QStringLiteral("secondary"));
     paidColumn->addWidget(paidNote);
     payRow->addLayout(paidColumn, 1);
@@ -435,19 +424,19 @@ void AddPurchaseScreen::renderLines()
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         auto *texts = new QVBoxLayout;
-        QLabel *title = entryText(line.name + QStringLiteral(" (+") + money_flow::wholeRupeesText(line.quantity)
-                + QLatin1Char(' ') + line.unit + QLatin1Char(')'),
+        QLabel *title = parties_style::plainText(line.name + QStringLiteral(" (+")
+                + money_flow::wholeRupeesText(line.quantity) + QLatin1Char(' ') + line.unit + QLatin1Char(')'),
             row, QStringLiteral("lineTitleLabel"));
         title->setStyleSheet(QStringLiteral("font-weight: %1;").arg(palette::font::kBold));
         texts->addWidget(title);
-        QLabel *subtitle = entryText(QStringLiteral("Rate: ₹") + rateText(line.unitCost) + QStringLiteral(" • GST ")
-                + rateText(line.taxRate) + QStringLiteral("% (+₹") + QString::number(line.taxAmount(), 'f', 2)
-                + QLatin1Char(')'),
+        QLabel *subtitle = parties_style::plainText(QStringLiteral("Rate: ₹") + rateText(line.unitCost)
+                + QStringLiteral(" • GST ") + rateText(line.taxRate) + QStringLiteral("% (+₹")
+                + QString::number(line.taxAmount(), 'f', 2) + QLatin1Char(')'),
             row, QStringLiteral("lineSubtitleLabel"));
         subtitle->setProperty("role", QStringLiteral("secondary"));
         texts->addWidget(subtitle);
         rowLayout->addLayout(texts, 1);
-        rowLayout->addWidget(entryText(money(line.total()), row, QStringLiteral("lineTotalLabel")));
+        rowLayout->addWidget(parties_style::plainText(money(line.total()), row, QStringLiteral("lineTotalLabel")));
         auto *remove = new QToolButton(row);
         remove->setObjectName(QStringLiteral("removeLineButton"));
         remove->setText(QStringLiteral("🗑"));

@@ -34,11 +34,8 @@ struct PurchasesRead
 
 QLabel *listText(const QString &text, QWidget *parent, const QString &name = {})
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    if (!name.isEmpty())
-        label->setObjectName(name);
+    QLabel *label = parties_style::plainText(text, parent, name);
+    label->setWordWrap(false); // one line per figure
     return label;
 }
 

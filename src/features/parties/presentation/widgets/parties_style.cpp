@@ -26,6 +26,17 @@ QLabel *pill(const QString &text, QRgb colour, QWidget *parent, const QString &o
     return label;
 }
 
+QLabel *plainText(const QString &text, QWidget *parent, const QString &objectName)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(true);
+    if (!objectName.isEmpty())
+        label->setObjectName(objectName);
+    return label;
+}
+
 QLabel *tinted(const QString &text, QRgb colour, bool bold, QWidget *parent, const QString &objectName)
 {
     auto *label = new QLabel(text, parent);

@@ -12,6 +12,8 @@ namespace tarvello::parties_style {
 
 // A small rounded label in `colour` on a soft tint of it.
 QLabel *pill(const QString &text, QRgb colour, QWidget *parent, const QString &objectName = {});
+// A label showing `text` as plain text (never as markup), wrapping at its width.
+QLabel *plainText(const QString &text, QWidget *parent, const QString &objectName = {});
 // A label in `colour`, bold when asked.
 QLabel *tinted(const QString &text, QRgb colour, bool bold, QWidget *parent, const QString &objectName = {});
 // A round letter or symbol on `colour`.
