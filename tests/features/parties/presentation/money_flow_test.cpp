@@ -16,6 +16,7 @@
 #include "features/parties/presentation/pages/add_purchase_screen.h"
 #include "features/parties/presentation/pages/purchases_list_screen.h"
 #include "support/memory_settings_storage.h"
+#include "support/root_view_at.h"
 
 #include "parties_fixture.h"
 
@@ -47,22 +48,7 @@ protected:
     }
     void start(const QString &location)
     {
-        TarvelloApp::Deps deps = productionRootDeps();
-        deps.settingsStorage = std::make_shared<MemorySettingsStorage>();
-        deps.buildContent = [location](TarvelloApp &root) -> QWidget * {
-            RouterService::Deps routes;
-            routes.settings = &root.settingsBloc();
-            routes.products = root.productBloc();
-            routes.initialLocation = location;
-            routes.searchSource = [&root] { return root.searchSnapshot(); };
-            routes.reloadAfterRestore = [&root] { root.reloadSharedHolders(); };
-            routes.lookups.findLoadedContact = [&root](const QString &id) { return root.findLoadedContact(id); };
-            return (new RouterService(std::move(routes), &root))->view();
-        };
-        app = std::make_unique<TarvelloApp>(deps);
-        app->resize(1280, 860);
-        app->show();
-        QApplication::setActiveWindow(app.get());
+        app = openRootViewAt(location, QSize { 1280, 860 });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
     }
     void addProduct(const char *id, const char *name, double cost, double taxRate)

@@ -8,6 +8,7 @@
 #include "database_test_support.h"
 #include "features/profile/presentation/pages/edit_profile_screen.h"
 #include "support/memory_settings_storage.h"
+#include "support/root_view_at.h"
 #include "support/signed_in_session.h"
 
 #include "core/services/auth_session.h"
@@ -39,20 +40,8 @@ protected:
     }
     void start(const QString &location)
     {
-        TarvelloApp::Deps deps = productionRootDeps();
         settingsRows = std::make_shared<MemorySettingsStorage>();
-        deps.settingsStorage = settingsRows;
-        deps.buildContent = [location](TarvelloApp &root) -> QWidget * {
-            RouterService::Deps routes;
-            routes.settings = &root.settingsBloc();
-            routes.products = root.productBloc();
-            routes.initialLocation = location;
-            return (new RouterService(std::move(routes), &root))->view();
-        };
-        app = std::make_unique<TarvelloApp>(deps);
-        app->resize(1280, 800);
-        app->show();
-        QApplication::setActiveWindow(app.get());
+        app = openRootViewAt(location, QSize { 1280, 800 }, settingsRows);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
     }
     template<typename T> T *page() const { return qobject_cast<T *>(RouterService::router()->currentPage()); }
