@@ -5,6 +5,7 @@
 #include "core/database/database_helper.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
+#include "core/theme/palette.h"
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
 #include "features/dashboard/presentation/pages/dashboard_screen.h"
 #include "features/dashboard/presentation/widgets/sales_overview_card.h"
@@ -204,8 +205,8 @@ void BM_StockSheetOpen(benchmark::State &state)
     window.show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        auto *sheet
-            = StockAlertSheet::open(&window, { rows, QStringLiteral("Low Stock Items"), QString(), 0xFFDC2626 }, {});
+        auto *sheet = StockAlertSheet::open(
+            &window, { rows, QStringLiteral("Low Stock Items"), QString(), palette::dashboard::kLoss }, {});
         sheet->repaint();
         sheet->list()->viewport()->repaint();
         state.PauseTiming();

@@ -258,7 +258,8 @@ CounterCheckoutPanel::CounterCheckoutPanel(CounterBill &bill, Hooks hooks, QWidg
     _templates = new QComboBox(_templateRow);
     _templates->setObjectName(QStringLiteral("templateComboBox"));
     for (const JsonMap &entry : PdfService::getAvailableTemplates())
-        _templates->addItem(QIcon(dot(toQString(entry.value("color", std::string("#000000"))))),
+        _templates->addItem(
+            QIcon(dot(toQString(entry.value("color", palette::css(palette::state::kNeutral).toStdString())))),
             toQString(entry.value("name", std::string())), toQString(entry.value("id", std::string())));
     templateLayout->addWidget(_templates, 1);
     footerColumn->addWidget(_templateRow);
