@@ -215,6 +215,32 @@ QLineEdit *LedgerMoneyDialog::amountField(const QString &objectName)
     return field;
 }
 
+void LedgerMoneyDialog::addSummary(const QString &objectName, QRgb colour, QWidget *left, QWidget *right)
+{
+    QFrame *summary = summaryBox(this, objectName, colour);
+    auto *row = new QHBoxLayout;
+    row->addWidget(left);
+    row->addStretch();
+    row->addWidget(right);
+    qobject_cast<QVBoxLayout *>(summary->layout())->addLayout(row);
+    body()->addWidget(summary);
+}
+
+QLineEdit *LedgerMoneyDialog::addRupeeField(
+    const QString &label, const QString &objectName, const QString &text, const QList<QWidget *> &buttons)
+{
+    body()->addWidget(parties_style::plainText(label, this));
+    auto *row = new QHBoxLayout;
+    row->addWidget(parties_style::plainText(QStringLiteral("₹ "), this));
+    QLineEdit *field = amountField(objectName);
+    field->setText(text);
+    row->addWidget(field, 1);
+    for (QWidget *button : buttons)
+        row->addWidget(button);
+    body()->addLayout(row);
+    return field;
+}
+
 // ---------------------------------------------------------------------------------
 // ReceivePaymentDialog
 // ---------------------------------------------------------------------------------
@@ -227,27 +253,15 @@ ReceivePaymentDialog::ReceivePaymentDialog(
     , _due(due)
 {
     setObjectName(QStringLiteral("receivePaymentDialog"));
-    QFrame *summary = summaryBox(this, QStringLiteral("receiptSummaryBox"), palette::accent::kBlue);
-    auto *summaryRow = new QHBoxLayout;
-    summaryRow->addWidget(
-        parties_style::plainText(QStringLiteral("Invoice #") + money_flow::invoiceTail(_invoice.invoiceNumber), summary,
-            QStringLiteral("invoiceNumberLabel")));
-    summaryRow->addStretch();
-    summaryRow->addWidget(parties_style::plainText(
-        QStringLiteral("Pending Due: ") + ledger::money(_due), summary, QStringLiteral("pendingDueLabel")));
-    qobject_cast<QVBoxLayout *>(summary->layout())->addLayout(summaryRow);
-    body()->addWidget(summary);
-
-    body()->addWidget(parties_style::plainText(QStringLiteral("Amount Received Now (₹)"), this));
-    auto *amountRow = new QHBoxLayout;
-    amountRow->addWidget(parties_style::plainText(QStringLiteral("₹ "), this));
-    _amount = amountField(QStringLiteral("amountLineEdit"));
-    _amount->setText(money_flow::wholeRupeesText(_due));
-    amountRow->addWidget(_amount, 1);
+    addSummary(QStringLiteral("receiptSummaryBox"), palette::accent::kBlue,
+        parties_style::plainText(QStringLiteral("Invoice #") + money_flow::invoiceTail(_invoice.invoiceNumber), this,
+            QStringLiteral("invoiceNumberLabel")),
+        parties_style::plainText(
+            QStringLiteral("Pending Due: ") + ledger::money(_due), this, QStringLiteral("pendingDueLabel")));
     QPushButton *full = inFieldButton(QStringLiteral("Full Due"), this, QStringLiteral("fullDueButton"));
     connect(full, &QPushButton::clicked, this, [this] { _amount->setText(money_flow::exactText(_due)); });
-    amountRow->addWidget(full);
-    body()->addLayout(amountRow);
+    _amount = addRupeeField(QStringLiteral("Amount Received Now (₹)"), QStringLiteral("amountLineEdit"),
+        money_flow::wholeRupeesText(_due), { full });
     body()->addWidget(dialogCaption(QStringLiteral("Enter full amount or partial instalment"), this));
 
     body()->addWidget(parties_style::plainText(QStringLiteral("Payment Mode"), this));
@@ -288,29 +302,17 @@ PaySupplierDialog::PaySupplierDialog(QWidget *parent, std::shared_ptr<PartiesRep
     , _due(money_flow::billDue(_bill))
 {
     setObjectName(QStringLiteral("paySupplierDialog"));
-    QFrame *summary = summaryBox(this, QStringLiteral("paySummaryBox"), palette::state::kError);
-    auto *summaryRow = new QHBoxLayout;
-    summaryRow->addWidget(parties_style::plainText(
-        QStringLiteral("Bill #") + money_flow::billLabel(_bill), summary, QStringLiteral("billNumberLabel")));
-    summaryRow->addStretch();
-    summaryRow->addWidget(parties_style::tinted(QStringLiteral("Pending Due: ") + ledger::money(_due),
-        palette::state::kError, true, summary, QStringLiteral("pendingDueLabel")));
-    qobject_cast<QVBoxLayout *>(summary->layout())->addLayout(summaryRow);
-    body()->addWidget(summary);
-
-    body()->addWidget(parties_style::plainText(QStringLiteral("Payment Amount (₹)"), this));
-    auto *amountRow = new QHBoxLayout;
-    amountRow->addWidget(parties_style::plainText(QStringLiteral("₹ "), this));
-    _amount = amountField(QStringLiteral("amountLineEdit"));
-    _amount->setText(money_flow::wholeRupeesText(_due));
-    amountRow->addWidget(_amount, 1);
+    addSummary(QStringLiteral("paySummaryBox"), palette::state::kError,
+        parties_style::plainText(
+            QStringLiteral("Bill #") + money_flow::billLabel(_bill), this, QStringLiteral("billNumberLabel")),
+        parties_style::tinted(QStringLiteral("Pending Due: ") + ledger::money(_due), palette::state::kError, true, this,
+            QStringLiteral("pendingDueLabel")));
     QPushButton *full = inFieldButton(QStringLiteral("Full Due"), this, QStringLiteral("fullDueButton"));
     connect(full, &QPushButton::clicked, this, [this] { _amount->setText(money_flow::exactText(_due)); });
-    amountRow->addWidget(full);
     QPushButton *half = inFieldButton(QStringLiteral("50%"), this, QStringLiteral("halfDueButton"));
     connect(half, &QPushButton::clicked, this, [this] { _amount->setText(money_flow::wholeRupeesText(_due / 2)); });
-    amountRow->addWidget(half);
-    body()->addLayout(amountRow);
+    _amount = addRupeeField(QStringLiteral("Payment Amount (₹)"), QStringLiteral("amountLineEdit"),
+        money_flow::wholeRupeesText(_due), { full, half });
 
     body()->addWidget(parties_style::plainText(QStringLiteral("Payment Mode"), this));
     body()->addWidget(modeChips(money_flow::kPayModes, _mode, [this](const QString &mode) { pickMode(mode); }));
@@ -366,24 +368,14 @@ OnAccountPaymentDialog::OnAccountPaymentDialog(
 {
     setObjectName(QStringLiteral("onAccountPaymentDialog"));
     const bool vendor = _party.type == ContactType::vendor;
-    QFrame *summary = summaryBox(this, QStringLiteral("onAccountSummaryBox"), palette::accent::kBlue);
-    auto *row = new QHBoxLayout;
-    row->addWidget(parties_style::plainText(_party.name, summary));
-    row->addStretch();
-    row->addWidget(parties_style::plainText(
-        QStringLiteral("Opening Due: ") + ledger::money(_due), summary, QStringLiteral("openingDueLabel")));
-    qobject_cast<QVBoxLayout *>(summary->layout())->addLayout(row);
-    body()->addWidget(summary);
+    addSummary(QStringLiteral("onAccountSummaryBox"), palette::accent::kBlue,
+        parties_style::plainText(_party.name, this),
+        parties_style::plainText(
+            QStringLiteral("Opening Due: ") + ledger::money(_due), this, QStringLiteral("openingDueLabel")));
     body()->addWidget(
         dialogCaption(QStringLiteral("No bill carries this due; the payment lowers the opening amount."), this));
-    body()->addWidget(parties_style::plainText(
-        vendor ? QStringLiteral("Payment Amount (₹)") : QStringLiteral("Amount Received Now (₹)"), this));
-    auto *amountRow = new QHBoxLayout;
-    amountRow->addWidget(parties_style::plainText(QStringLiteral("₹ "), this));
-    _amount = amountField(QStringLiteral("amountLineEdit"));
-    _amount->setText(money_flow::exactText(_due));
-    amountRow->addWidget(_amount, 1);
-    body()->addLayout(amountRow);
+    _amount = addRupeeField(vendor ? QStringLiteral("Payment Amount (₹)") : QStringLiteral("Amount Received Now (₹)"),
+        QStringLiteral("amountLineEdit"), money_flow::exactText(_due));
     body()->addWidget(parties_style::plainText(QStringLiteral("Payment Mode"), this));
     body()->addWidget(modeChips(vendor ? money_flow::kPayModes : money_flow::kReceiptModes, _mode,
         [this](const QString &mode) { _mode = mode; }));
@@ -459,13 +451,8 @@ AdjustPurchasePaymentDialog::AdjustPurchasePaymentDialog(
     quick->addWidget(paid);
     body()->addLayout(quick);
 
-    body()->addWidget(parties_style::plainText(QStringLiteral("Paid Amount (₹)"), this));
-    auto *paidRow = new QHBoxLayout;
-    paidRow->addWidget(parties_style::plainText(QStringLiteral("₹ "), this));
-    _paid = amountField(QStringLiteral("paidLineEdit"));
-    _paid->setText(money_flow::wholeRupeesText(readDouble(_bill, "paid_amount")));
-    paidRow->addWidget(_paid, 1);
-    body()->addLayout(paidRow);
+    _paid = addRupeeField(QStringLiteral("Paid Amount (₹)"), QStringLiteral("paidLineEdit"),
+        money_flow::wholeRupeesText(readDouble(_bill, "paid_amount")));
     connect(_paid, &QLineEdit::textChanged, this, [this] { updateSummary(); });
 
     body()->addWidget(parties_style::plainText(QStringLiteral("Payment Mode"), this));

@@ -55,6 +55,11 @@ protected:
     QWidget *modeChips(const QStringList &modes, const QString &selected, std::function<void(const QString &)> picked);
     void markChips(const QString &selected);
     QLineEdit *amountField(const QString &objectName);
+    // A tinted summary box of one row: `left` at its start, `right` at its end.
+    void addSummary(const QString &objectName, QRgb colour, QWidget *left, QWidget *right);
+    // `label`, then a "₹ " amount field holding `text` with `buttons` after it.
+    QLineEdit *addRupeeField(
+        const QString &label, const QString &objectName, const QString &text, const QList<QWidget *> &buttons = {});
 
 private:
     std::shared_ptr<PartiesRepository> _books;
