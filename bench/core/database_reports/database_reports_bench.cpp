@@ -7,8 +7,6 @@
 #include "core/database/database_helper.h"
 #include "reports_bench_shop.h"
 
-#include <QtCore/QFile>
-
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -18,32 +16,9 @@ using namespace tarvello::bench;
 
 namespace {
 
-struct Shop
+ReportsShop &shop()
 {
-    std::unique_ptr<sqlite::Database> db;
-    books::BooksContext context;
-
-    Shop()
-    {
-        if (!sqlite::DatabaseFactory::isInstalled())
-            sqlite::DatabaseFactory::installNative();
-        const QString path = benchDatabasePath("TARVELLO_BENCH_DB", QStringLiteral("tarvello_reports_bench.db"));
-        const bool fresh = !QFile::exists(path);
-        db = sqlite::DatabaseFactory::open(path);
-        db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        DatabaseHelper::_ensureTablesExist(*db);
-        DatabaseHelper::_runOpenSteps(*db);
-        if (fresh)
-            generateReportsShop(*db);
-        context = books::helperContext(*db);
-        context.notifyMutation = [] {};
-    }
-};
-
-Shop &shop()
-{
-    static Shop instance;
-    return instance;
+    return reportsShop();
 }
 
 const QDateTime kLastDay(QDate(2026, 12, 14), QTime(12, 0));

@@ -1,10 +1,12 @@
 // The reports bench database.
 #include "reports_bench_shop.h"
 
+#include "core/database/database_helper.h"
 #include "core/utils/date_text.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
 
 #include <vector>
@@ -155,6 +157,27 @@ QString benchDatabasePath(const char *overrideVariable, const QString &fileName)
 {
     const QByteArray overridden = qgetenv(overrideVariable);
     return overridden.isEmpty() ? QDir::temp().filePath(fileName) : QString::fromLocal8Bit(overridden);
+}
+
+ReportsShop &reportsShop()
+{
+    static ReportsShop shop = [] {
+        if (!sqlite::DatabaseFactory::isInstalled())
+            sqlite::DatabaseFactory::installNative();
+        const QString path = benchDatabasePath("TARVELLO_BENCH_DB", QStringLiteral("tarvello_reports_bench.db"));
+        const bool fresh = !QFile::exists(path);
+        ReportsShop opened;
+        opened.db = sqlite::DatabaseFactory::open(path);
+        opened.db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        DatabaseHelper::_ensureTablesExist(*opened.db);
+        DatabaseHelper::_runOpenSteps(*opened.db);
+        if (fresh)
+            generateReportsShop(*opened.db);
+        opened.context = books::helperContext(*opened.db);
+        opened.context.notifyMutation = [] {};
+        return opened;
+    }();
+    return shop;
 }
 
 } // namespace tarvello::bench

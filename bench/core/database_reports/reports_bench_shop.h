@@ -3,9 +3,12 @@
 // once into the temp folder and reused by later runs of every bench that reads it.
 #pragma once
 
+#include "core/database/books_support.h"
 #include "core/database/sqlite/sqlite_database.h"
 
 #include <QtCore/QString>
+
+#include <memory>
 
 namespace tarvello::bench {
 
@@ -22,5 +25,14 @@ QString benchDatabasePath(const char *overrideVariable, const QString &fileName)
 
 // Writes the shop's rows into a database that has the business schema.
 void generateReportsShop(sqlite::Database &db);
+
+// The shop of this process: opened at `TARVELLO_BENCH_DB` (else the temp folder), its
+// schema steps run, generated on the first run, with books that tell nobody of writes.
+struct ReportsShop
+{
+    std::unique_ptr<sqlite::Database> db;
+    books::BooksContext context;
+};
+ReportsShop &reportsShop();
 
 } // namespace tarvello::bench

@@ -15,7 +15,6 @@
 #include "reports_bench_shop.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
@@ -28,32 +27,9 @@ using namespace tarvello::bench;
 
 namespace {
 
-struct Shop
+ReportsShop &shop()
 {
-    std::unique_ptr<sqlite::Database> db;
-    books::BooksContext context;
-
-    Shop()
-    {
-        if (!sqlite::DatabaseFactory::isInstalled())
-            sqlite::DatabaseFactory::installNative();
-        const QString path = benchDatabasePath("TARVELLO_BENCH_DB", QStringLiteral("tarvello_reports_bench.db"));
-        const bool fresh = !QFile::exists(path);
-        db = sqlite::DatabaseFactory::open(path);
-        db->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        DatabaseHelper::_ensureTablesExist(*db);
-        DatabaseHelper::_runOpenSteps(*db);
-        if (fresh)
-            generateReportsShop(*db);
-        context = books::helperContext(*db);
-        context.notifyMutation = [] {};
-    }
-};
-
-Shop &shop()
-{
-    static Shop instance;
-    return instance;
+    return reportsShop();
 }
 
 // The party books of the bench shop; the ledger's reads come from `bills`.
