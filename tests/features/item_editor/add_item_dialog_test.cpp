@@ -159,35 +159,6 @@ protected:
     int closed = 0;
 };
 
-// The application's theme for one render, put back afterwards.
-class ThemeScope
-{
-public:
-    explicit ThemeScope(bool dark)
-        : _palette(QApplication::palette())
-        , _font(QApplication::font())
-        , _sheet(qApp->styleSheet())
-    {
-        AppTheme::loadFonts();
-        const ThemeData theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
-        QApplication::setPalette(theme.palette());
-        QApplication::setFont(theme.font());
-        qApp->setStyleSheet(theme.styleSheet());
-    }
-    ~ThemeScope()
-    {
-        qApp->setStyleSheet(_sheet);
-        QApplication::setFont(_font);
-        QApplication::setPalette(_palette);
-    }
-    Q_DISABLE_COPY_MOVE(ThemeScope)
-
-private:
-    QPalette _palette;
-    QFont _font;
-    QString _sheet;
-};
-
 Product riceProduct()
 {
     Product product;
@@ -606,7 +577,7 @@ TEST_F(AddItemDialogTest, Screenshots)
         SetUp();
         startSettings(QString::fromUtf8(shot.businessType));
         for (const bool dark : { false, true }) {
-            ThemeScope theme(dark);
+            ScopedAppTheme theme(dark);
             showHost(shot.width, 1100, dark);
             AddItemDialog *dialog
                 = open(shot.mode, shot.edit ? std::optional<Product>(riceProduct()) : std::optional<Product>());

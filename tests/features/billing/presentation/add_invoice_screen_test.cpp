@@ -450,42 +450,13 @@ TEST_F(CounterScreenTest, ScanToPaintedRowWithAHundredThousandProducts)
     RecordProperty("scan_to_row_p95_ms", std::to_string(p95));
 }
 
-// The application's theme for one render, put back afterwards.
-class CounterThemeScope
-{
-public:
-    explicit CounterThemeScope(bool dark)
-        : _palette(QApplication::palette())
-        , _font(QApplication::font())
-        , _sheet(qApp->styleSheet())
-    {
-        AppTheme::loadFonts();
-        const ThemeData theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
-        QApplication::setPalette(theme.palette());
-        QApplication::setFont(theme.font());
-        qApp->setStyleSheet(theme.styleSheet());
-    }
-    ~CounterThemeScope()
-    {
-        qApp->setStyleSheet(_sheet);
-        QApplication::setFont(_font);
-        QApplication::setPalette(_palette);
-    }
-    Q_DISABLE_COPY_MOVE(CounterThemeScope)
-
-private:
-    QPalette _palette;
-    QFont _font;
-    QString _sheet;
-};
-
 TEST_F(CounterScreenTest, Screenshots)
 {
     if (qEnvironmentVariableIsEmpty("TARVELLO_SCREENSHOT_DIR"))
         GTEST_SKIP() << "screenshots are taken under make screenshots";
     addCatalogue();
     for (const bool dark : { false, true }) {
-        CounterThemeScope theme(dark);
+        ScopedAppTheme theme(dark);
         settingsBloc->add(ToggleTheme { dark });
         QTRY_COMPARE(settingsBloc->state().isDark(), dark);
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
