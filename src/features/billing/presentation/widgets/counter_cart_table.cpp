@@ -7,6 +7,7 @@
 #include "core/utils/product_unit_math.h"
 #include "features/billing/domain/counter_bill.h"
 
+#include <QtCore/QEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
@@ -18,6 +19,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace tarvello {
@@ -25,6 +28,8 @@ namespace tarvello {
 namespace {
 
 enum Column { kNumber, kItem, kBatch, kPack, kMrp, kRate, kQty, kDisc, kMargin, kTotal, kRemove, kColumns };
+// Fixed column widths; the item and batch columns (0 here) share the rest.
+constexpr int kFixedWidths[kColumns] = { 32, 0, 0, 65, 70, 80, 120, 65, 90, 90, 36 };
 
 QString rateText(double rate)
 {
@@ -228,15 +233,16 @@ CounterCartTable::CounterCartTable(CounterBill &bill, Hooks hooks, QWidget *pare
     _table->setFocusPolicy(Qt::NoFocus);
     _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QHeaderView *header = _table->horizontalHeader();
-    const int fixed[] = { 32, 0, 0, 65, 70, 80, 120, 65, 90, 90, 36 };
     for (int c = 0; c < kColumns; ++c) {
-        if (c == kItem || c == kBatch) {
-            header->setSectionResizeMode(c, QHeaderView::Stretch);
-        } else {
-            header->setSectionResizeMode(c, QHeaderView::Fixed);
-            header->resizeSection(c, fixed[c]);
-        }
+        header->setSectionResizeMode(c, QHeaderView::Fixed);
+        header->resizeSection(c, kFixedWidths[c]);
     }
+    _table->viewport()->installEventFilter(this); // its width is what the columns share
+    // The two share columns read from the left, as their cells do, and cut a long head
+    // at its end rather than at both.
+    header->setTextElideMode(Qt::ElideRight);
+    for (const int c : { int(kItem), int(kBatch) })
+        _table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _table->verticalHeader()->setDefaultSectionSize(52);
     _scroll->setWidget(_table);
     _stack->addWidget(_scroll);
@@ -377,6 +383,24 @@ void CounterCartTable::drawUnitChips(int row, const CartLine &line, const Produc
     }
     layout->addStretch(1);
     _table->setCellWidget(row, kItem, cell);
+}
+
+bool CounterCartTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _table->viewport() && event->type() == QEvent::Resize)
+        shareFreeWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CounterCartTable::shareFreeWidth()
+{
+    int fixed = 0;
+    for (const int width : kFixedWidths)
+        fixed += width;
+    const int free = std::max(0, _table->viewport()->width() - fixed);
+    const int item = free * 4 / 6;
+    _table->horizontalHeader()->resizeSection(kItem, item);
+    _table->horizontalHeader()->resizeSection(kBatch, free - item);
 }
 
 void CounterCartTable::refresh(const SettingsState &settings)

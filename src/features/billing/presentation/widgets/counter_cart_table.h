@@ -81,8 +81,13 @@ public:
     // The quantity field of a product's row, or none.
     QLineEdit *quantityField(const QString &productId) const { return _quantityFields.value(productId); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuildRowWidgets(const QString &symbol);
+    // The item and batch columns share what the fixed columns leave, 4 : 2.
+    void shareFreeWidth();
     void drawUnitChips(int row, const CartLine &line, const Product *product);
 
     CounterBill &_bill;

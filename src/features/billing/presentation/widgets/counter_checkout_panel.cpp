@@ -10,6 +10,7 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
+#include <QtGui/QResizeEvent>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -25,6 +26,39 @@
 #include <cmath>
 
 namespace tarvello {
+
+// A chip whose text is cut with "…" in its middle when the panel is too narrow for all of
+// it, so the start and the end (the state code) stay, the whole text in its tooltip:
+// centred text that does not fit would lose both ends.
+class FittingChip final : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+    void setFullText(const QString &text)
+    {
+        _full = text;
+        setToolTip(text);
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QToolButton::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit()
+    {
+        constexpr int kPadding = 2 * 10 + 2; // the chip's side padding and border
+        const int room = width() - kPadding;
+        setText(room > 0 ? fontMetrics().elidedText(_full, Qt::ElideMiddle, room) : _full);
+    }
+
+    QString _full;
+};
 
 namespace {
 
@@ -47,9 +81,9 @@ void paintChip(QToolButton *chip, bool on, QRgb colour, bool dark)
             .arg(palette::css(c.fieldFocusBorder)));
 }
 
-QToolButton *makeChip(const QString &objectName, QWidget *parent)
+template<typename Chip = QToolButton> Chip *makeChip(const QString &objectName, QWidget *parent)
 {
-    auto *chip = new QToolButton(parent);
+    auto *chip = new Chip(parent);
     chip->setObjectName(objectName);
     chip->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // Chips share the panel's width rather than widening it past the window.
@@ -114,8 +148,8 @@ CounterCheckoutPanel::CounterCheckoutPanel(CounterBill &bill, Hooks hooks, QWidg
 
     // Tax chips.
     auto *taxRow = new QHBoxLayout;
-    _gstChip = makeChip(QStringLiteral("gstChipButton"), body);
-    _placeChip = makeChip(QStringLiteral("placeOfSupplyChipButton"), body);
+    _gstChip = makeChip<FittingChip>(QStringLiteral("gstChipButton"), body);
+    _placeChip = makeChip<FittingChip>(QStringLiteral("placeOfSupplyChipButton"), body);
     taxRow->addWidget(_gstChip);
     taxRow->addWidget(_placeChip);
     column->addLayout(taxRow);
@@ -337,17 +371,18 @@ void CounterCheckoutPanel::refresh(const SettingsState &settings, bool compact)
     const bool gst = _bill.cart.applyGst();
     const bool editing = _bill.invoiceArgument.has_value();
 
-    _gstChip->setText(gst ? (compact ? QStringLiteral("✔ With GST") : QStringLiteral("✔ With GST (Tax Invoice)"))
-                          : (compact ? QStringLiteral("⊖ Without GST") : QStringLiteral("⊖ Without GST (Cash Memo)")));
+    _gstChip->setFullText(gst
+            ? (compact ? QStringLiteral("✔ With GST") : QStringLiteral("✔ With GST (Tax Invoice)"))
+            : (compact ? QStringLiteral("⊖ Without GST") : QStringLiteral("⊖ Without GST (Cash Memo)")));
     paintChip(_gstChip, gst, palette::reports::kAccent, dark);
     _placeChip->setVisible(gst);
     const QString code = _bill.placeOfSupply.stateCode.value_or(QStringLiteral("21"));
     if (_bill.placeOfSupply.isInterState)
-        _placeChip->setText(
+        _placeChip->setFullText(
             (compact ? QStringLiteral("⚡ Inter-State · IGST · ") : QStringLiteral("⚡ Inter-State (IGST) · ")) + code
             + QStringLiteral(" ▾"));
     else
-        _placeChip->setText(
+        _placeChip->setFullText(
             (compact ? QStringLiteral("Intra-State · CGST+SGST · ") : QStringLiteral("Intra-State (CGST+SGST) · "))
             + code + QStringLiteral(" ▾"));
     paintChip(

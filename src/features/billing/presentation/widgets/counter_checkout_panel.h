@@ -19,6 +19,8 @@ class QVBoxLayout;
 
 namespace tarvello {
 
+class FittingChip;
+
 class BusyButton;
 class CounterBill;
 struct SettingsState;
@@ -59,8 +61,8 @@ private:
     Hooks _hooks;
     QString _symbol;
 
-    QToolButton *_gstChip = nullptr;
-    QToolButton *_placeChip = nullptr;
+    FittingChip *_gstChip = nullptr;
+    FittingChip *_placeChip = nullptr;
     QToolButton *_percentPart = nullptr;
     QToolButton *_amountPart = nullptr;
     QLineEdit *_discount = nullptr;
