@@ -186,6 +186,9 @@ const char *const kLookupIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_purchases_supplier ON purchases (supplier_id)",
     "CREATE INDEX IF NOT EXISTS idx_invoice_items_product ON invoice_items (product_id)",
     "CREATE INDEX IF NOT EXISTS idx_purchase_return_items_product ON purchase_return_items (product_id)",
+    // Codes as the taken-code test and the barcode numbering compare them.
+    "CREATE INDEX IF NOT EXISTS idx_products_barcode_key ON products (LOWER(TRIM(barcode)))",
+    "CREATE INDEX IF NOT EXISTS idx_products_sku_key ON products (LOWER(TRIM(sku)))",
 };
 
 // Placeholder rows that an old importer made out of a contact sheet's header. A row is

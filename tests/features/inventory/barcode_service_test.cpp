@@ -1,8 +1,10 @@
 // In-house barcode numbering: formats, read-back, collisions, failures and concurrency.
 #include "core/services/barcode/barcode_service.h"
 
+#include "core/database/database_helper.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
+#include "database_test_support.h"
 #include "support/test_support.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -224,6 +226,65 @@ TEST_F(BarcodeServiceTest, TakenIgnoresCaseAndBlanksAndHonoursTheExclusion)
     EXPECT_FALSE(BarcodeService::isBarcodeAlreadyUsed(QStringLiteral("   ")));
     store->failReads = true;
     EXPECT_FALSE(BarcodeService::isBarcodeAlreadyUsed(QStringLiteral("abc123")));
+}
+
+TEST_F(BarcodeServiceTest, CodesThatCannotClashAreLeftOutOfAGeneration)
+{
+    // A catalogue's own codes (EAN of other makers, SKUs) never move the counter; ours do,
+    // blanks around them included.
+    QSet<QString> reserved;
+    for (int i = 0; i < 5000; ++i)
+        reserved.insert(QStringLiteral("SKU-%1").arg(i));
+    reserved.insert(QStringLiteral("4006381333931"));
+    reserved.insert(QStringLiteral(" 8900000000090 "));
+    EXPECT_EQ(BarcodeService::generateUniqueBarcode(reserved), QStringLiteral("8900000000091"));
+    for (const char *code : { "8900000000001", "80123", "8", "89" })
+        EXPECT_TRUE(BarcodeService::mayClashWithNewCode(QString::fromLatin1(code))) << code;
+    for (const char *code : { "", "7900000000001", "SKU-8", "x8900000000001" })
+        EXPECT_FALSE(BarcodeService::mayClashWithNewCode(QString::fromLatin1(code))) << code;
+}
+
+class DatabaseBarcodeStoreTest : public test::DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        BarcodeService::resetForTesting();
+    }
+    void TearDown() override
+    {
+        BarcodeService::resetForTesting();
+        DatabaseTest::TearDown();
+    }
+    void addProduct(const QString &id, const QVariant &barcode, const QVariant &sku)
+    {
+        db()->execute(QStringLiteral("INSERT INTO products (id, name, barcode, sku, created_at) VALUES (?, ?, ?, ?, "
+                                     "'2026-01-01T00:00:00.000')"),
+            { id, id, barcode, sku });
+    }
+};
+
+TEST_F(DatabaseBarcodeStoreTest, TheCatalogueCodesOfOursRaiseTheCounter)
+{
+    addProduct(QStringLiteral("p1"), QStringLiteral("  8900000000070 "), QVariant());
+    addProduct(QStringLiteral("p2"), QStringLiteral("C1"), QStringLiteral("8900000000071"));
+    addProduct(QStringLiteral("p3"), QStringLiteral("9900000000500"), QStringLiteral("ABC"));
+    addProduct(QStringLiteral("p4"), QString(), QStringLiteral("7900000000900"));
+    const QStringList codes = BarcodeService::databaseStore()->productCodes();
+    EXPECT_TRUE(codes.contains(QStringLiteral("8900000000070")));
+    EXPECT_TRUE(codes.contains(QStringLiteral("8900000000071")));
+    EXPECT_EQ(BarcodeService::generateUniqueBarcode(), QStringLiteral("8900000000072"));
+}
+
+TEST_F(DatabaseBarcodeStoreTest, TheTakenTestIgnoresCaseAndBlanksOnBothColumns)
+{
+    addProduct(QStringLiteral("p1"), QStringLiteral(" AbC-1 "), QVariant());
+    addProduct(QStringLiteral("p2"), QVariant(), QStringLiteral("sku-9"));
+    EXPECT_TRUE(BarcodeService::checkBarcodeTaken(QStringLiteral("abc-1")));
+    EXPECT_TRUE(BarcodeService::checkBarcodeTaken(QStringLiteral(" SKU-9")));
+    EXPECT_FALSE(BarcodeService::checkBarcodeTaken(QStringLiteral("abc-1"), QStringLiteral("p1")));
+    EXPECT_FALSE(BarcodeService::checkBarcodeTaken(QStringLiteral("abc")));
 }
 
 } // namespace

@@ -33,18 +33,16 @@ public:
     }
     QStringList productCodes() override
     {
+        // Only codes from "80" up to "9" can carry a sequence number or equal a new code;
+        // the key indexes answer that range without reading the whole catalogue.
         const auto db = DatabaseHelper::instance().database();
         QStringList codes;
-        const auto rows
-            = db->select(QStringLiteral("SELECT barcode, sku FROM products WHERE "
-                                        "(barcode IS NOT NULL AND barcode != '') OR (sku IS NOT NULL AND sku != '')"));
-        for (const auto &row : rows) {
-            for (int column = 0; column < 2; ++column) {
-                const QString code = row.value(column).toString().trimmed();
-                if (!code.isEmpty())
-                    codes.append(code);
-            }
-        }
+        sqlite::Statement read = db->prepare(QStringLiteral(
+            "SELECT TRIM(barcode) FROM products WHERE LOWER(TRIM(barcode)) >= '80' AND LOWER(TRIM(barcode)) < '9' "
+            "UNION ALL "
+            "SELECT TRIM(sku) FROM products WHERE LOWER(TRIM(sku)) >= '80' AND LOWER(TRIM(sku)) < '9'"));
+        while (read.step())
+            codes.append(read.text(0));
         return codes;
     }
     bool isCodeOnProduct(const QString &code, const std::optional<QString> &excludedProductId) override
@@ -153,6 +151,11 @@ void BarcodeService::setTimeoutsForTesting(int readMs, int takenMs)
     n.takenTimeoutMs = takenMs;
 }
 
+bool BarcodeService::mayClashWithNewCode(const QString &code)
+{
+    return code.startsWith(QLatin1Char('8'));
+}
+
 QString BarcodeService::formatCandidateCode(qint64 sequence)
 {
     const QString digits = QString::number(sequence);
@@ -218,7 +221,7 @@ QStringList BarcodeService::generateBatchUniqueBarcodes(int count, const QSet<QS
     QSet<QString> known;
     for (const QString &code : existingBarcodes) {
         const QString trimmed = code.trimmed();
-        if (!trimmed.isEmpty())
+        if (mayClashWithNewCode(trimmed))
             known.insert(trimmed);
     }
 

@@ -38,7 +38,9 @@ public:
     // The business database's copy of the counter (the settings row), or nothing.
     virtual std::optional<QString> storedSequence() = 0;
     virtual void saveSequence(const QString &decimalText) = 0;
-    // Every non-empty barcode and SKU of every product (all owners, active or not).
+    // The trimmed barcodes and SKUs of every product (all owners, active or not) that could
+    // be one of our codes: at least every code from "80" up to, not including, "9". Others
+    // may be left out.
     virtual QStringList productCodes() = 0;
     // Whether a product other than `excludedProductId` has this barcode or SKU, ignoring case.
     virtual bool isCodeOnProduct(const QString &code, const std::optional<QString> &excludedProductId) = 0;
@@ -64,6 +66,9 @@ public:
     static std::optional<qint64> extractSequenceNumber(const QString &code);
     // The code of a sequence number.
     static QString formatCandidateCode(qint64 sequence);
+    // Whether a trimmed code in use can carry a sequence number or equal a new code: only
+    // such codes need to reach a generation.
+    static bool mayClashWithNewCode(const QString &code);
     // Whether the trimmed code is reserved by the caller (ignoring case) or on a product
     // other than `excludedProductId`. An empty code is not taken; an unanswered check
     // counts as not taken (the caller's save then keeps the typed code).
