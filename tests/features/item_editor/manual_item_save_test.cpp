@@ -368,6 +368,9 @@ TEST(ManualItemSaveTest, CodesInUseLeaveOutTheEditedItem)
     EXPECT_EQ(manual_item::codesInUse({ a, b }, std::nullopt),
         (QSet<QString> { QStringLiteral("111"), QStringLiteral("SKU-A"), QStringLiteral("222") }));
     EXPECT_EQ(manual_item::codesInUse({ a, b }, QStringLiteral("a")), (QSet<QString> { QStringLiteral("222") }));
+    // A check takes only the codes that can clash with its own, trimmed before the test.
+    const auto sameAs111 = [](const QString &code) { return code == QLatin1String("111"); };
+    EXPECT_EQ(manual_item::codesInUse({ a, b }, std::nullopt, sameAs111), (QSet<QString> { QStringLiteral("111") }));
 }
 
 TEST(ManualItemSaveTest, AddAnotherKeepsWhatTheNextItemShares)

@@ -162,14 +162,15 @@ bool wholesaleOn(const AddItemDialogState &state)
         || !state.wholesalePriceController.trimmed().isEmpty();
 }
 
-QSet<QString> codesInUse(const QList<Product> &products, const std::optional<QString> &excludedId)
+QSet<QString> codesInUse(const QList<Product> &products, const std::optional<QString> &excludedId,
+    const std::function<bool(const QString &)> &keep)
 {
     QSet<QString> codes;
     for (const Product &product : products) {
         if (excludedId && product.id == *excludedId)
             continue;
-        for (const std::optional<QString> &code : { product.barcode, product.sku })
-            if (const QString trimmed = blankless(code); !trimmed.isEmpty())
+        for (const std::optional<QString> *code : { &product.barcode, &product.sku })
+            if (const QString trimmed = blankless(*code); !trimmed.isEmpty() && (!keep || keep(trimmed)))
                 codes.insert(trimmed);
     }
     return codes;

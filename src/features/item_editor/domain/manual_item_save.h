@@ -15,6 +15,7 @@
 // The records carry whole maps.
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 
 namespace tarvello::manual_item {
@@ -40,8 +41,11 @@ qint64 minimumStock(const AddItemDialogState &state); // 5 when blank or unreada
 std::optional<QString> batchOf(const AddItemDialogState &state); // IMEI, else batch number
 bool wholesaleOn(const AddItemDialogState &state);
 
-// The trimmed barcodes and SKUs of `products` but the one with `excludedId`, as written.
-QSet<QString> codesInUse(const QList<Product> &products, const std::optional<QString> &excludedId);
+// The trimmed barcodes and SKUs of `products` but the one with `excludedId`, as written;
+// only those `keep` accepts when it is given (a catalogue holds many codes, and a check
+// needs only the few that can clash with its code).
+QSet<QString> codesInUse(const QList<Product> &products, const std::optional<QString> &excludedId,
+    const std::function<bool(const QString &)> &keep = {});
 
 // The new item of an add: stock 0 on the supplier road (it comes in through the bill),
 // else the typed stock.

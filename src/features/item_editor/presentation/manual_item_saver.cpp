@@ -3,6 +3,7 @@
 
 #include "core/presentation/item_editor/item_success_dialog.h"
 #include "core/presentation/settings/settings_bloc.h"
+#include "core/services/barcode/barcode_service.h"
 #include "features/item_editor/domain/manual_item_save.h"
 #include "features/item_editor/presentation/add_item_dialog.h"
 #include "features/item_editor/presentation/item_save_backend.h"
@@ -70,15 +71,21 @@ Async<QString> settleCode(AddItemDialog &dialog, std::shared_ptr<ItemSaveBackend
     std::optional<QString> excluded;
     if (state.productToEdit())
         excluded = state.productToEdit()->id;
-    QSet<QString> inUse;
+    // The loaded items' codes that matter here: those equal to the typed code, and those a
+    // new code could clash with.
+    std::optional<QList<Product>> loaded;
     if (backend->loadedProducts)
-        if (const std::optional<QList<Product>> products = backend->loadedProducts())
-            inUse = manual_item::codesInUse(*products, excluded);
+        loaded = backend->loadedProducts();
+    const auto inUse = [&loaded, &excluded](const std::function<bool(const QString &)> &keep) {
+        return loaded ? manual_item::codesInUse(*loaded, excluded, keep) : QSet<QString>();
+    };
+    const auto nearNewCodes = [](const QString &inUseCode) { return BarcodeService::mayClashWithNewCode(inUseCode); };
     if (!code.isEmpty()) {
-        const bool taken = co_await backend->isCodeTaken(code, excluded, inUse);
+        const bool taken = co_await backend->isCodeTaken(code, excluded,
+            inUse([&code](const QString &inUseCode) { return inUseCode.compare(code, Qt::CaseInsensitive) == 0; }));
         if (!taken)
             co_return code;
-        const QString fresh = co_await backend->generateCode(inUse);
+        const QString fresh = co_await backend->generateCode(inUse(nearNewCodes));
         state.barcodeController = fresh;
         dialog.refreshForm();
         dialog.showNotice(
@@ -87,7 +94,7 @@ Async<QString> settleCode(AddItemDialog &dialog, std::shared_ptr<ItemSaveBackend
     }
     if (state.isEditing())
         co_return QString(); // the stored code stays
-    const QString fresh = co_await backend->generateCode(inUse);
+    const QString fresh = co_await backend->generateCode(inUse(nearNewCodes));
     state.barcodeController = fresh;
     dialog.refreshForm();
     co_return fresh;
