@@ -63,7 +63,17 @@ QString contactTypeText(ContactType type)
     return QStringLiteral("ContactType.") + contactTypeName(type);
 }
 
+Contact Contact::fromMap(const JsonMap &map)
+{
+    return fromMapAt(map, nullptr);
+}
+
 Contact Contact::fromMap(const JsonMap &map, const QDateTime &now)
+{
+    return fromMapAt(map, &now);
+}
+
+Contact Contact::fromMapAt(const JsonMap &map, const QDateTime *now)
 {
     Contact contact;
     contact.id = fields::text(map, "id", QString());
@@ -86,7 +96,10 @@ Contact Contact::fromMap(const JsonMap &map, const QDateTime &now)
     contact.totalInvoices = lenientInteger(map, "total_invoices").value_or(0);
     contact.totalPurchases = lenientNumber(map, "total_purchases").value_or(0);
     contact.totalPaid = lenientNumber(map, "total_paid").value_or(0);
-    contact.createdAt = fields::isoDateTime(map, "created_at").value_or(now);
+    if (const std::optional<QDateTime> created = fields::isoDateTime(map, "created_at"))
+        contact.createdAt = *created;
+    else
+        contact.createdAt = now ? *now : QDateTime::currentDateTime();
     contact.updatedAt = fields::isoDateTime(map, "updated_at").value_or(contact.createdAt);
     contact.syncStatus = fields::text(map, "sync_status", QStringLiteral("local_only"));
     contact.syncVersion = lenientInteger(map, "sync_version").value_or(1);

@@ -50,12 +50,18 @@ struct Contact
     // back; "vendor" and "supplier" in any letter case read as vendor, anything else
     // as customer; "cr" in any case is the credit side, anything else "dr"; dates that
     // do not read fall back, `created_at` to `now`.
-    static Contact fromMap(const JsonMap &map, const QDateTime &now = QDateTime::currentDateTime());
+    // A record without a creation time takes `now`; the one-argument form reads the clock
+    // only for such a record.
+    static Contact fromMap(const JsonMap &map);
+    static Contact fromMap(const JsonMap &map, const QDateTime &now);
 
     // The 21 stored columns in table order (the four ledger totals are not among them).
     JsonMap toMap() const;
 
     bool operator==(const Contact &other) const = default;
+
+private:
+    static Contact fromMapAt(const JsonMap &map, const QDateTime *now);
 };
 
 } // namespace tarvello

@@ -49,7 +49,17 @@ template<typename T> void replace(std::optional<T> &field, const std::optional<T
 
 } // namespace
 
+Product Product::fromMap(const JsonMap &map)
+{
+    return fromMapAt(map, nullptr);
+}
+
 Product Product::fromMap(const JsonMap &map, const QDateTime &now)
+{
+    return fromMapAt(map, &now);
+}
+
+Product Product::fromMapAt(const JsonMap &map, const QDateTime *now)
 {
     Product product;
     product.id = fields::text(map, "id", QString());
@@ -83,7 +93,10 @@ Product Product::fromMap(const JsonMap &map, const QDateTime &now)
 
     product.trackStock = !fields::valueOf(map, "track_stock") || fields::isNumberOne(map, "track_stock");
     product.imagePath = fields::text(map, "image_path");
-    product.createdAt = fields::isoDateTime(map, "created_at").value_or(now);
+    if (const std::optional<QDateTime> created = fields::isoDateTime(map, "created_at"))
+        product.createdAt = *created;
+    else
+        product.createdAt = now ? *now : QDateTime::currentDateTime();
     product.updatedAt = fields::isoDateTime(map, "updated_at").value_or(product.createdAt);
     product.isActive = !fields::valueOf(map, "is_active") || fields::isNumberOne(map, "is_active");
     product.wholesalePrice = fields::strictNumber(map, "wholesale_price", kProductRecord).value_or(0);

@@ -79,7 +79,10 @@ struct Product
     // "returned_to_supplier" tag. Numeric keys must hold numbers: a text there raises
     // RecordFormatError (non-finite numbers read as absent). Dates that do not read fall
     // back, `created_at` to `now`.
-    static Product fromMap(const JsonMap &map, const QDateTime &now = QDateTime::currentDateTime());
+    // A record without a creation time takes `now`; the one-argument form reads the clock
+    // only for such a record.
+    static Product fromMap(const JsonMap &map);
+    static Product fromMap(const JsonMap &map, const QDateTime &now);
 
     // The 34 columns in table order; flags as 1/0, absent values as null.
     JsonMap toMap() const;
@@ -95,6 +98,9 @@ struct Product
     QString formattedStockDisplay() const;
 
     bool operator==(const Product &other) const = default;
+
+private:
+    static Product fromMapAt(const JsonMap &map, const QDateTime *now);
 };
 
 } // namespace tarvello

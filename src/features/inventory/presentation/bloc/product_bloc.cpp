@@ -109,7 +109,9 @@ void ProductBloc::load()
         [repo] {
             LoadOutcome outcome;
             try {
-                for (const JsonMap &row : repo->getProducts())
+                const std::vector<JsonMap> rows = repo->getProducts();
+                outcome.products.reserve(qsizetype(rows.size()));
+                for (const JsonMap &row : rows)
                     outcome.products.append(Product::fromMap(row));
                 outcome.sold = repo->getProductSalesQuantities();
             } catch (...) {
