@@ -9,8 +9,8 @@ inline constexpr QRgb kElectronics = dialog_accent::kViolet;
 inline constexpr QRgb kApparel = 0xFFDB2777; // pink
 inline constexpr QRgb kServices = 0xFFEA580C; // orange
 inline constexpr QRgb kGrocery = dialog_accent::kGreen;
-inline constexpr QRgb kChosenSize = 0xFF005C48; // the chosen size chip, white text on it
-inline constexpr QRgb kOnChosenSize = 0xFFFFFFFF;
+inline constexpr QRgb kChosenSize = 0xFF005C48; // the chosen size chip
+inline constexpr QRgb kOnAccent = 0xFFFFFFFF; // text on a chosen chip and on the filled Generate
 inline constexpr QRgb kRemoveLink = state::kError;
 inline constexpr QRgb kGenerate = dialog_accent::kBlue; // the narrow layout's filled "Generate"
 } // namespace tarvello::palette::trade

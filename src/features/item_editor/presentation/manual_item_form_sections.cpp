@@ -178,13 +178,13 @@ QWidget *ManualItemForm::buildBarcodeSection()
         _generateButton->setObjectName(QStringLiteral("generateBarcodeButton"));
         _generateButton->setMinimumHeight(40);
         _generateButton->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: %2px;"
+            QStringLiteral("QPushButton { background: %1; color: %6; border: none; border-radius: %2px;"
                            " font-weight: %3; } QPushButton:disabled { background: %4; }"
                            " QPushButton:focus { border: 2px solid %5; }")
                 .arg(palette::css(palette::trade::kGenerate), QString::number(palette::radius::kSmall),
                     QString::number(palette::font::kBold),
                     palette::css(QColor::fromRgba(palette::trade::kGenerate).lighter(140).rgba()),
-                    palette::css(c.mainText)));
+                    palette::css(c.mainText), palette::css(palette::trade::kOnAccent)));
         card.body->addWidget(_barcode);
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(palette::spacing::kMedium);
@@ -402,7 +402,7 @@ QWidget *ManualItemForm::buildDetailsSection()
                            " QPushButton:checked { background: %4; color: %5; border-color: %4; }"
                            " QPushButton:focus { border: 2px solid %6; }")
                 .arg(palette::css(c.chipFill), palette::css(c.mainText), palette::css(c.cardBorder),
-                    palette::css(palette::trade::kChosenSize), palette::css(palette::trade::kOnChosenSize),
+                    palette::css(palette::trade::kChosenSize), palette::css(palette::trade::kOnAccent),
                     palette::css(palette::dialog_accent::kBlue)));
         const QString size = sizes.at(i);
         connect(chip, &QPushButton::clicked, this, [this, size] {
