@@ -6,6 +6,7 @@
 #include "core/services/barcode/barcode_service.h"
 #include "core/services/router_service.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
+#include "features/inventory/presentation/dialogs/barcode_dialogs.h"
 #include "features/inventory/presentation/dialogs/quick_restock_dialog.h"
 #include "features/item_editor/presentation/add_item_dialog.h"
 #include "features/item_editor/presentation/item_save_backend.h"
@@ -145,6 +146,10 @@ void openItemDialog(
     deps.openRestock = [](QWidget *over, const Product &product) {
         RouterService *current = RouterService::router();
         QuickRestockDialog::show(over, product, current ? current->products() : nullptr);
+    };
+    deps.previewBarcode = [](QWidget *over, const QString &code, const QString &currencySymbol,
+                              std::optional<double> price, const QString &productName) {
+        BarcodePreviewDialog::show(over, code, currencySymbol, price, productName);
     };
     AddItemDialog::show(context, std::move(deps), mode, std::move(productToEdit), std::move(onClosed));
 }

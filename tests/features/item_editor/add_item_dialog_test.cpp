@@ -2,6 +2,8 @@
 // discard question and the keyboard path from the shell's quick-add shortcut.
 #include "features/item_editor/presentation/add_item_dialog.h"
 
+#include "item_dialog_test_support.h"
+
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/item_editor/wholesale_tax_selection_dialog.h"
@@ -30,152 +32,6 @@
 
 using namespace tarvello;
 using namespace tarvello::test;
-
-namespace {
-
-// The visible dialog of type T, once it is on screen.
-template<typename T> T *shown()
-{
-    T *found = nullptr;
-    static_cast<void>(QTest::qWaitFor([&] {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *candidate = qobject_cast<T *>(top); candidate && candidate->isVisible())
-                found = candidate;
-        return found != nullptr;
-    }));
-    if (found)
-        static_cast<void>(QTest::qWaitForWindowExposed(found));
-    return found;
-}
-
-// A widget of the page the dialog shows now (a page it replaced may wait for deletion).
-template<typename T> T *child(QWidget *dialog, const QString &name)
-{
-    for (const char *page : { "itemFramePage", "itemChooserPage" })
-        if (auto *shownPage = dialog->findChild<QWidget *>(QString::fromLatin1(page)))
-            return shownPage->findChild<T *>(name);
-    return dialog->findChild<T *>(name);
-}
-
-QString labelText(QWidget *scope, const QString &name)
-{
-    auto *label = child<QLabel>(scope, name);
-    return label ? label->text() : QStringLiteral("<no %1>").arg(name);
-}
-
-// The widget keys go to: the focus widget of the topmost visible dialog (an X server or
-// offscreen platform without a window manager may leave no window active).
-bool opensOver(const QObject *below, const QObject *dialog)
-{
-    for (const QObject *owner = dialog->parent(); owner; owner = owner->parent())
-        if (owner == below)
-            return true;
-    return false;
-}
-
-QWidget *keyTarget()
-{
-    QWidget *top = nullptr;
-    for (QWidget *candidate : QApplication::topLevelWidgets())
-        if (qobject_cast<OverlayDialog *>(candidate) && candidate->isVisible() && (!top || opensOver(top, candidate)))
-            top = candidate;
-    if (top && top->focusWidget())
-        return top->focusWidget();
-    if (QWidget *focus = QApplication::focusWidget())
-        return focus;
-    return top ? top : QApplication::activeWindow();
-}
-
-void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QWidget *target = keyTarget();
-    ASSERT_NE(target, nullptr) << "no widget to type into";
-    QTest::keyClick(target, Qt::Key(key), mods);
-}
-
-void type(const QString &text)
-{
-    QWidget *target = keyTarget();
-    ASSERT_NE(target, nullptr) << "no widget to type into";
-    QTest::keyClicks(target, text);
-}
-
-// The widget that holds the keyboard focus, as keyTarget() finds it.
-QWidget *focused()
-{
-    return keyTarget();
-}
-
-class AddItemDialogTest : public PlatformTest
-{
-protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        storage = std::make_shared<MemorySettingsStorage>();
-    }
-    void TearDown() override
-    {
-        // The dialogs are children of the host's window and go with it.
-        host.reset();
-        settings.reset();
-        PlatformTest::TearDown();
-    }
-
-    void startSettings(const QString &businessType)
-    {
-        storage->rows.insert(QStringLiteral("businessType"), businessType);
-        settings = std::make_unique<SettingsBloc>(storage);
-        QSignalSpy idle(settings.get(), &SettingsBloc::idle);
-        settings->add(LoadSettings {});
-        QTRY_VERIFY(idle.count() >= 1);
-    }
-
-    void showHost(int width, int height = 820, bool dark = false)
-    {
-        host = std::make_unique<QWidget>();
-        host->setPalette(dark ? AppTheme::darkTheme().palette() : AppTheme::lightTheme().palette());
-        host->resize(width, height);
-        host->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
-        static_cast<void>(QTest::qWaitForWindowActive(host.get(), 1000));
-    }
-
-    AddItemDialog *open(AddItemMode mode = AddItemMode::select, std::optional<Product> product = std::nullopt)
-    {
-        AddItemDialog::Deps deps;
-        deps.settings = settings.get();
-        deps.openRestock = [this](QWidget *, const Product &item) { restocked.append(item.id); };
-        deps.submitManual = [this](AddItemDialog &, bool addAnother) { submitted.append(addAnother); };
-        AddItemDialog::show(host.get(), std::move(deps), mode, std::move(product), [this] { ++closed; });
-        return shown<AddItemDialog>();
-    }
-
-    std::shared_ptr<MemorySettingsStorage> storage;
-    std::unique_ptr<SettingsBloc> settings;
-    std::unique_ptr<QWidget> host;
-    QStringList restocked;
-    QList<bool> submitted;
-    int closed = 0;
-};
-
-Product riceProduct()
-{
-    Product product;
-    product.id = QStringLiteral("p-rice");
-    product.name = QStringLiteral("Basmati Rice 5kg");
-    product.category = QStringLiteral("Grains & Pulses");
-    product.sellingPrice = 120.0;
-    product.purchasePrice = 98.5;
-    product.mrp = 130;
-    product.currentStock = 0;
-    product.minStock = 0;
-    product.batchNumber = QStringLiteral("RB-2026-11");
-    product.brand = QStringLiteral("India Gate");
-    return product;
-}
-
-} // namespace
 
 TEST_F(AddItemDialogTest, AnEditOpensTheFormWithoutBackOrAddAnother)
 {
@@ -220,7 +76,26 @@ TEST_F(AddItemDialogTest, RestockBatchClosesTheDialogAndOpensTheRestock)
     press(Qt::Key_Space);
     auto *restock = child<QPushButton>(dialog, QStringLiteral("restockBatchButton"));
     ASSERT_TRUE(restock->isVisible());
+    // The switched batch tracking is typed work: the close asks first, and keeping it
+    // leaves the dialog open without a restock.
     restock->setFocus();
+    press(Qt::Key_Space);
+    auto *question = shown<DiscardChangesDialog>();
+    ASSERT_NE(question, nullptr);
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!question->isVisible());
+    QTest::qWait(20);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(restocked.isEmpty());
+    // Asked again and discarded: the dialog closes, then the restock opens.
+    restock->setFocus();
+    press(Qt::Key_Space);
+    question = shown<DiscardChangesDialog>();
+    ASSERT_NE(question, nullptr);
+    auto *discard = question->findChild<QPushButton *>(QStringLiteral("discardButton"));
+    ASSERT_NE(discard, nullptr);
+    discard->setFocus();
     press(Qt::Key_Space);
     QTRY_COMPARE(closed, 1);
     EXPECT_EQ(restocked, QStringList { QStringLiteral("p-rice") });
@@ -328,8 +203,9 @@ TEST_F(AddItemDialogTest, FormTextsFollowTheTypedNumbers)
     type(QString(105, QLatin1Char('a')));
     EXPECT_EQ(name->text().size(), 100);
     EXPECT_EQ(labelText(dialog, QStringLiteral("nameCounterLabel")), QStringLiteral("100/100"));
+    // Enter follows the field chain from the name to the barcode.
     press(Qt::Key_Return);
-    EXPECT_EQ(focused(), child<QComboBox>(dialog, QStringLiteral("categoryComboBox")))
+    EXPECT_EQ(focused(), child<QLineEdit>(dialog, QStringLiteral("barcodeLineEdit")))
         << focused()->objectName().toStdString();
 
     auto *gst = child<QComboBox>(dialog, QStringLiteral("gstComboBox"));
@@ -490,7 +366,14 @@ TEST_F(AddItemDialogTest, KeyboardOnlyFromTheQuickAddShortcut)
     // "Other", Down twice gives "Grains & Pulses".
     keys(QStringLiteral("Toor Dal 1kg"));
     EXPECT_EQ(dialog->state().nameController, QStringLiteral("Toor Dal 1kg"));
+    // Enter follows the field chain to the barcode; Right at the end of the name reaches
+    // the category beside it.
     key(Qt::Key_Return);
+    ASSERT_EQ(focused(), child<QLineEdit>(dialog, QStringLiteral("barcodeLineEdit")));
+    key(Qt::Key_Up);
+    ASSERT_EQ(focused(), child<QLineEdit>(dialog, QStringLiteral("nameLineEdit")));
+    key(Qt::Key_End);
+    key(Qt::Key_Right);
     ASSERT_EQ(focused(), child<QComboBox>(dialog, QStringLiteral("categoryComboBox")))
         << focused()->objectName().toStdString() << " " << focused()->metaObject()->className();
     key(Qt::Key_Return);
@@ -505,8 +388,8 @@ TEST_F(AddItemDialogTest, KeyboardOnlyFromTheQuickAddShortcut)
     QTRY_COMPARE(dialog->state().categoryController, QStringLiteral("Grains & Pulses"));
     QTRY_COMPARE(focused(), child<QLineEdit>(dialog, QStringLiteral("barcodeLineEdit")));
 
-    // Prices: Tab into MRP, Enter from one price to the next.
-    key(Qt::Key_Tab);
+    // Prices: Enter from the barcode into MRP, then from one price to the next.
+    key(Qt::Key_Return);
     keys(QStringLiteral("150"));
     key(Qt::Key_Return);
     keys(QStringLiteral("140"));

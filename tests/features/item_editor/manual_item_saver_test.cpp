@@ -4,6 +4,7 @@
 #include "app/item_dialog_opener.h"
 #include "core/database/database_rows.h"
 #include "core/presentation/item_editor/item_success_dialog.h"
+#include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "core/services/barcode/barcode_service.h"
 #include "core/theme/app_theme.h"
@@ -13,6 +14,7 @@
 #include "features/item_editor/presentation/bill_totals_editor.h"
 #include "features/item_editor/presentation/item_save_backend.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
+#include "support/memory_settings_storage.h"
 #include "support/qtry_gtest.h"
 #include "support/screenshots.h"
 
@@ -27,6 +29,8 @@
 #include <QtWidgets/QToolButton>
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 using namespace tarvello;
 using namespace tarvello::test;
@@ -588,6 +592,12 @@ TEST_F(ManualItemSaverTest, KeyboardOnlyFromTypingToAddAnother)
     EXPECT_EQ(
         formWidget<QLabel>(dialog, QStringLiteral("billTotalLabel"))->text(), QStringLiteral("Bill Total: ₹180.00"));
     ASSERT_TRUE(tabTo(QStringLiteral("stockLineEdit"), true));
+    // The grocery form tracks batches in its details section: Enter goes on to the lot
+    // number and the best-before date, whose Enter saves.
+    pressKey(Qt::Key_Return);
+    ASSERT_EQ(saverKeyTarget()->objectName(), QStringLiteral("groceryBatchLineEdit"));
+    pressKey(Qt::Key_Return);
+    ASSERT_EQ(saverKeyTarget()->objectName(), QStringLiteral("groceryExpiryLineEdit"));
     pressKey(Qt::Key_Return);
     ItemSuccessDialog *success = visibleDialog<ItemSuccessDialog>();
     ASSERT_NE(success, nullptr);
@@ -603,6 +613,95 @@ TEST_F(ManualItemSaverTest, KeyboardOnlyFromTypingToAddAnother)
                 return again->state().currentMode == AddItemMode::manual && again->state().nameController.isEmpty();
         return false;
     }());
+}
+
+TEST_F(ManualItemSaverTest, KeyboardOnlyPharmacyItemFromNameToDescription)
+{
+    auto storage = std::make_shared<MemorySettingsStorage>();
+    storage->rows.insert(QStringLiteral("businessType"), QStringLiteral("Pharmacy & Medical"));
+    SettingsBloc settings(storage);
+    QSignalSpy idle(&settings, &SettingsBloc::idle);
+    settings.add(LoadSettings {});
+    QTRY_VERIFY(idle.count() >= 1);
+    showHost();
+    AddItemDialog::Deps deps;
+    deps.backend = backend;
+    deps.settings = &settings;
+    AddItemDialog::show(host.get(), deps, AddItemMode::manual);
+    AddItemDialog *dialog = visibleDialog<AddItemDialog>();
+    ASSERT_NE(dialog, nullptr);
+    AddItemDialogState &state = dialog->state();
+    auto at = [] { return saverKeyTarget() ? saverKeyTarget()->objectName() : QString(); };
+    QTRY_COMPARE(at(), QStringLiteral("nameLineEdit"));
+    typeText(QStringLiteral("Dolo 650 Tablet"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(at(), QStringLiteral("barcodeLineEdit"));
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(at(), QStringLiteral("mrpLineEdit"));
+    typeText(QStringLiteral("30"));
+    pressKey(Qt::Key_Right);
+    EXPECT_EQ(at(), QStringLiteral("sellingPriceLineEdit"));
+    typeText(QStringLiteral("28"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(at(), QStringLiteral("purchasePriceLineEdit"));
+    typeText(QStringLiteral("20"));
+    pressKey(Qt::Key_Right);
+    ASSERT_EQ(at(), QStringLiteral("gstComboBox"));
+    // Down to 0 % exclusive, then up to 12 % inclusive.
+    for (int i = 0; i < 10; ++i)
+        pressKey(Qt::Key_Left);
+    EXPECT_EQ(state.gstRate, 0);
+    EXPECT_FALSE(state.isTaxInclusive);
+    for (int i = 0; i < 3; ++i)
+        pressKey(Qt::Key_Right);
+    EXPECT_EQ(state.gstRate, 12);
+    EXPECT_TRUE(state.isTaxInclusive);
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(at(), QStringLiteral("stockLineEdit"));
+    typeText(QStringLiteral("10"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(at(), QStringLiteral("pharmacyBatchLineEdit"));
+    typeText(QStringLiteral("DL2607"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(at(), QStringLiteral("pharmacyExpiryLineEdit"));
+    typeText(QStringLiteral("0728"));
+    EXPECT_EQ(state.expiryController, QStringLiteral("07/28"));
+    // On along the chain (past the pack quantity when the unit is a pack) to the salt.
+    for (int i = 0; i < 3 && at() != QLatin1String("pharmacyDescriptionLineEdit"); ++i)
+        pressKey(Qt::Key_Down);
+    ASSERT_EQ(at(), QStringLiteral("pharmacyDescriptionLineEdit"));
+    typeText(QStringLiteral("Paracetamol 650 mg"));
+    // The end of the chain saves.
+    pressKey(Qt::Key_Down);
+    ItemSuccessDialog *success = visibleDialog<ItemSuccessDialog>();
+    ASSERT_NE(success, nullptr);
+    reloadProducts();
+    const auto &loaded = products->loaded()->products;
+    const auto found = std::find_if(loaded.cbegin(), loaded.cend(),
+        [](const Product &product) { return product.name == QLatin1String("Dolo 650 Tablet"); });
+    ASSERT_NE(found, loaded.cend());
+    EXPECT_EQ(found->batchNumber, QStringLiteral("DL2607"));
+    EXPECT_EQ(found->description, QStringLiteral("Paracetamol 650 mg"));
+    EXPECT_DOUBLE_EQ(found->taxRate, 12);
+    EXPECT_DOUBLE_EQ(found->currentStock, 10);
+    success->done(0);
+}
+
+TEST_F(ManualItemSaverTest, GenerateGivesTwoDifferentCodesFromTheService)
+{
+    showHost();
+    AddItemDialog *dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    auto *generate = formWidget<QPushButton>(dialog, QStringLiteral("generateBarcodeButton"));
+    auto *field = formWidget<QLineEdit>(dialog, QStringLiteral("barcodeLineEdit"));
+    generate->click();
+    QTRY_VERIFY(!field->text().isEmpty() && generate->isEnabled());
+    const QString first = field->text();
+    generate->click();
+    QTRY_VERIFY(field->text() != first && generate->isEnabled());
+    EXPECT_EQ(field->text().size(), 13);
+    EXPECT_EQ(dialog->state().barcodeController, field->text());
+    dialog->done(0);
 }
 
 TEST_F(ManualItemSaverTest, Screenshots)

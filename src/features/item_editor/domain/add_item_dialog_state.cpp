@@ -353,6 +353,160 @@ int AddItemDialogState::gstSlabIndex() const
     return index < 0 ? 0 : static_cast<int>(index);
 }
 
+bool AddItemDialogState::stepGst(bool right)
+{
+    const QList<double> &slabs = gstSlabs();
+    const qsizetype position = slabs.indexOf(gstRate);
+    if (!right) {
+        if (isTaxInclusive) {
+            isTaxInclusive = false;
+            return true;
+        }
+        if (position >= 1) {
+            gstRate = slabs.at(position - 1);
+            return true;
+        }
+        return false;
+    }
+    if (!isTaxInclusive) {
+        isTaxInclusive = true;
+        return true;
+    }
+    if (position >= 0 && position + 1 < slabs.size()) {
+        gstRate = slabs.at(position + 1);
+        return true;
+    }
+    return false;
+}
+
+DetailsVariant AddItemDialogState::detailsVariant() const
+{
+    if (isPharmacyMode())
+        return DetailsVariant::pharmacy;
+    switch (_config.category()) {
+    case BusinessCategory::electronics:
+        return DetailsVariant::electronics;
+    case BusinessCategory::apparel:
+        return DetailsVariant::apparel;
+    case BusinessCategory::services:
+        return DetailsVariant::services;
+    case BusinessCategory::pharmacy:
+    case BusinessCategory::grocery:
+        break;
+    }
+    return DetailsVariant::grocery;
+}
+
+QString AddItemDialogState::detailsTitle() const
+{
+    switch (detailsVariant()) {
+    case DetailsVariant::pharmacy:
+        return UnitCatalog::isPackOrStripUnit(selectedUnit) ? QStringLiteral("Pharmacy, Batch & Strip Details")
+                                                            : QStringLiteral("Pharmacy & Batch Details");
+    case DetailsVariant::electronics:
+        return QStringLiteral("Electronics & Device Details");
+    case DetailsVariant::apparel:
+        return QStringLiteral("Apparel Size, Color & Style Details");
+    case DetailsVariant::services:
+        return QStringLiteral("Service, SAC Code & Warranty Details");
+    case DetailsVariant::grocery:
+        break;
+    }
+    return QStringLiteral("Grocery Batch, Expiry & Wholesale Details");
+}
+
+bool AddItemDialogState::showsPackagingBlock() const
+{
+    return isPharmacyMode() && (UnitCatalog::isPackOrStripUnit(selectedUnit) || enableSecondaryUnit);
+}
+
+bool AddItemDialogState::showsPackagingRemove() const
+{
+    return showsPackagingBlock() && !UnitCatalog::isPackOrStripUnit(selectedUnit);
+}
+
+bool AddItemDialogState::showsAddPackaging() const
+{
+    return isPharmacyMode() && !showsPackagingBlock() && !isEditing();
+}
+
+void AddItemDialogState::addPackaging()
+{
+    enableSecondaryUnit = true;
+    setSecondaryUnit(QStringLiteral("pcs"));
+}
+
+void AddItemDialogState::removePackaging()
+{
+    enableSecondaryUnit = false;
+    setSecondaryUnit(std::nullopt);
+    conversionRateController.clear();
+}
+
+QString AddItemDialogState::conversionLabel() const
+{
+    return QStringLiteral("Units per ") + unitName();
+}
+
+QString AddItemDialogState::subUnitLabel() const
+{
+    const std::optional<QString> sub = secondaryUnit();
+    return QStringLiteral("Sub-Unit (Loose Sale") + (sub ? QStringLiteral(" · ") + *sub : QString())
+        + QStringLiteral(")");
+}
+
+QString AddItemDialogState::looseRateLabel() const
+{
+    return QStringLiteral("Loose Rate / ") + secondaryUnit().value_or(QStringLiteral("Sub-Unit"));
+}
+
+QString AddItemDialogState::looseRateText(const QString &currencySymbol) const
+{
+    const double mrp = readNumber(mrpController).value_or(0);
+    const double packQuantity = readNumber(conversionRateController).value_or(0);
+    if (!(packQuantity > 1))
+        return QStringLiteral("Enter the verified quantity to calculate");
+    const double rate = mrp / packQuantity;
+    const QString shown = rate == std::floor(rate) ? QString::number(rate, 'f', 0) : QString::number(rate, 'f', 2);
+    return currencySymbol + shown + QStringLiteral(" / ") + secondaryUnit().value_or(QStringLiteral("sub-unit"));
+}
+
+const QStringList &AddItemDialogState::apparelSizes()
+{
+    static const QStringList sizes { QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
+        QStringLiteral("10"), QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("XL") };
+    return sizes;
+}
+
+bool AddItemDialogState::showsDetailBatchField() const
+{
+    const DetailsVariant variant = detailsVariant();
+    return variant == DetailsVariant::pharmacy || variant == DetailsVariant::grocery;
+}
+
+bool AddItemDialogState::showsDescriptionField() const
+{
+    const DetailsVariant variant = detailsVariant();
+    return variant == DetailsVariant::pharmacy || variant == DetailsVariant::apparel
+        || variant == DetailsVariant::services;
+}
+
+bool AddItemDialogState::chainHasBatch() const
+{
+    const bool onScreen = showsDetailBatchField() || (showsBatchSwitch() && trackBatchExpiry);
+    return (isPharmacyMode() || trackBatchExpiry) && onScreen;
+}
+
+bool AddItemDialogState::chainHasConversion() const
+{
+    return (isPharmacyMode() || enableSecondaryUnit) && showsPackagingBlock();
+}
+
+bool AddItemDialogState::chainHasDescription() const
+{
+    return showsDescriptionField();
+}
+
 QString AddItemDialogState::title() const
 {
     if (editingExtractedIndex)
@@ -579,6 +733,12 @@ QList<FieldError> AddItemDialogState::validate() const
     for (const auto &[field, text] : details)
         if (text->contains(QLatin1Char(',')))
             errors.append({ QString::fromLatin1(field), QStringLiteral("Remove the comma (,)") });
+    // A pack quantity typed for a new item must describe a real pack.
+    if (!isEditing() && showsPackagingBlock()) {
+        if (std::optional<QString> problem = UnitCatalog::validatePackConversion(
+                conversionRateController, secondaryUnit().value_or(QString()), selectedUnit))
+            errors.append({ QStringLiteral("conversionRate"), *problem });
+    }
     // The paid amount of the supplier bill.
     const QString paidText = paidAmountController.trimmed().isEmpty() ? QStringLiteral("0") : paidAmountController;
     const std::optional<double> paid = readNumber(paidText);

@@ -46,7 +46,7 @@ struct ExpiryEdit
 
 // One validation message, under the field `field` names ("name", "mrp", "sellingPrice",
 // "purchasePrice", "stock", "minStock", "wholesalePrice", "minWholesaleQty", "expiry",
-// "imei", "warranty", "size", "color", "paidAmount").
+// "imei", "warranty", "size", "color", "conversionRate", "paidAmount").
 struct FieldError
 {
     QString field;
@@ -83,6 +83,9 @@ struct LinkedSupplier
     QString phone;
     QString gstin;
 };
+
+// Which trade details the form shows under the stock row.
+enum class DetailsVariant { pharmacy, electronics, apparel, services, grocery };
 
 // The state of one item dialog. Text fields hold what their inputs show; the widgets bind
 // to them and call the rule operations below, which change several fields at once as one
@@ -143,6 +146,42 @@ public:
     std::optional<QString> shownCategory() const;
     // The slab the selector shows: `gstRate` when it is a slab, else 0.
     int gstSlabIndex() const;
+
+    // Left and Right on the GST selector: Left first makes the price exclusive, then lowers
+    // the slab; Right first makes it inclusive, then raises it. A rate that is no slab only
+    // flips the mode. False when nothing changed.
+    bool stepGst(bool right);
+
+    // The store-type details section: its variant (pharmacy mode first), title and the
+    // packaging block of the pharmacy variant.
+    DetailsVariant detailsVariant() const;
+    QString detailsTitle() const;
+    bool showsPackagingBlock() const;
+    // The "Remove" link: packaging switched on for a unit that is no pack.
+    bool showsPackagingRemove() const;
+    // The add-packaging button: pharmacy mode, no packaging yet, a new item.
+    bool showsAddPackaging() const;
+    // "Add Multi-Pack": packaging on with the sub-unit "pcs".
+    void addPackaging();
+    // "Remove": packaging off, no sub-unit, no conversion.
+    void removePackaging();
+    QString conversionLabel() const;
+    QString subUnitLabel() const;
+    QString looseRateLabel() const;
+    // The MRP of one sub-unit, or the request for a pack quantity above 1.
+    QString looseRateText(const QString &currencySymbol) const;
+    // The apparel size chips.
+    static const QStringList &apparelSizes();
+    // Which of the detail fields are on screen.
+    bool showsDetailBatchField() const;
+    bool showsDescriptionField() const;
+
+    // The field chain Enter and the arrows follow: a batch entry counts while the form is
+    // in pharmacy mode or tracks batches, the pack conversion while packaging may be set,
+    // and each only while its field is on screen.
+    bool chainHasBatch() const;
+    bool chainHasConversion() const;
+    bool chainHasDescription() const;
 
     // Texts of the frame and the form.
     QString title() const;

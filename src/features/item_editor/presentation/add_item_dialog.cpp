@@ -3,6 +3,7 @@
 
 #include "core/net/async_task.h"
 #include "core/presentation/item_editor/wholesale_tax_selection_dialog.h"
+#include "core/presentation/scanner/barcode_scanner_sheet.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "core/presentation/widgets/validated_form.h"
@@ -14,6 +15,8 @@
 #include "features/item_editor/presentation/manual_item_saver.h"
 
 #include <QtCore/QLoggingCategory>
+
+#include <stdexcept>
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -133,6 +136,33 @@ Async<void> editPurchaseSummary(AddItemDialog &dialog, bool *busy)
         co_return;
     state.setPurchaseSummaryOverride(*figures);
     dialog.refreshForm();
+}
+
+// A new in-house code into the barcode field, replacing what it held; one at a time.
+Async<void> generateIntoField(AddItemDialog &dialog)
+{
+    AddItemDialogState &state = dialog.state();
+    state.isGeneratingBarcode = true;
+    dialog.refreshForm();
+    try {
+        std::shared_ptr<ItemSaveBackend> backend = dialog.backend();
+        if (!backend || !backend->generateCode)
+            throw std::runtime_error("no code generator");
+        QSet<QString> known;
+        if (backend->loadedProducts)
+            if (const std::optional<QList<Product>> loaded = backend->loadedProducts())
+                known = codesInUse(*loaded);
+        const QString code = co_await backend->generateCode(known);
+        if (dialog.isVisible()) {
+            state.barcodeController = code;
+            dialog.refreshForm();
+        }
+    } catch (const std::exception &error) {
+        dialog.showError(QStringLiteral("Failed to generate barcode: ") + QString::fromUtf8(error.what()));
+    }
+    state.isGeneratingBarcode = false;
+    if (dialog.isVisible())
+        dialog.refreshForm();
 }
 
 QFrame *divider()
@@ -424,16 +454,15 @@ QWidget *AddItemDialog::buildFrame()
         _form = new ManualItemForm(
             *_state, isWide(), isDark(_opener), settings ? settings->currencySymbol() : QStringLiteral("₹"));
         connect(_form, &ManualItemForm::saveRequested, this, [this] { submitManual(false); });
-        connect(_form, &ManualItemForm::restockRequested, this, [this] {
-            // The restock opens on the screen the dialog came from, once the dialog is gone.
-            const Product product = *_state->productToEdit();
-            QPointer<QWidget> opener = _opener;
-            auto restock = _deps.openRestock;
-            _discardConfirmed = true;
-            reject();
-            if (restock)
-                restock(opener ? opener.data() : nullptr, product);
+        connect(_form, &ManualItemForm::restockRequested, this, [this] { restockInstead(*_state->productToEdit()); });
+        connect(_form, &ManualItemForm::restockDuplicateRequested, this, [this] {
+            if (const std::optional<Product> &match = _form->duplicate())
+                restockInstead(*match);
         });
+        connect(_form, &ManualItemForm::generateRequested, this, &AddItemDialog::generateBarcode);
+        connect(_form, &ManualItemForm::scanRequested, this, &AddItemDialog::scanBarcode);
+        connect(_form, &ManualItemForm::previewRequested, this, &AddItemDialog::previewBarcode);
+        _form->setDuplicateFinder([this](const QString &name) { return findMatchingExistingProduct(name); });
         bodyLayout->addWidget(_form);
     } else if (_deps.buildSmartImportView) {
         bodyLayout->addWidget(_deps.buildSmartImportView(*this));
@@ -762,6 +791,7 @@ void AddItemDialog::reject()
 {
     if (_discardConfirmed || !_state->hasChanges()) {
         OverlayDialog::reject();
+        runAfterClose();
         return;
     }
     if (_confirming)
@@ -775,8 +805,79 @@ void AddItemDialog::reject()
             if (discard.value_or(false)) {
                 self->_discardConfirmed = true;
                 self->OverlayDialog::reject();
+                self->runAfterClose();
+            } else {
+                // Kept editing: what was to follow the close is dropped.
+                self->_afterClose = nullptr;
             }
         });
+}
+
+void AddItemDialog::closeThen(std::function<void()> next)
+{
+    if (_confirming)
+        return;
+    _afterClose = std::move(next);
+    reject();
+}
+
+void AddItemDialog::runAfterClose()
+{
+    std::function<void()> next = std::move(_afterClose);
+    _afterClose = nullptr;
+    if (next)
+        next();
+}
+
+void AddItemDialog::restockInstead(const Product &product)
+{
+    // The restock opens on the screen the dialog came from, once the dialog is gone; typed
+    // input is given up only after the usual question.
+    QPointer<QWidget> opener = _opener;
+    auto restock = _deps.openRestock;
+    closeThen([opener, restock, product] {
+        if (restock)
+            restock(opener ? opener.data() : nullptr, product);
+    });
+}
+
+std::optional<Product> AddItemDialog::findMatchingExistingProduct(const QString &typedName)
+{
+    if (_state->isEditing() || !_deps.backend || !_deps.backend->loadedProducts)
+        return std::nullopt;
+    const std::optional<QList<Product>> loaded = _deps.backend->loadedProducts();
+    if (!loaded)
+        return std::nullopt;
+    return _names.find(typedName, *loaded);
+}
+
+void AddItemDialog::generateBarcode()
+{
+    if (_state->isGeneratingBarcode)
+        return;
+    generateIntoField(*this);
+}
+
+void AddItemDialog::scanBarcode()
+{
+    BarcodeScannerSheet::show(this, QStringLiteral("Scan Product Barcode"),
+        QStringLiteral("Point camera at packet or tag barcode to auto-fill"), {},
+        [self = QPointer<AddItemDialog>(this)](const std::optional<QString> &code) {
+            if (!self || !self->isVisible() || !code || code->isEmpty())
+                return;
+            // Taken as the scanner delivered it.
+            self->_state->barcodeController = *code;
+            self->refreshForm();
+        });
+}
+
+void AddItemDialog::previewBarcode()
+{
+    const QString code = _state->barcodeController.trimmed();
+    if (code.isEmpty() || !_deps.previewBarcode)
+        return;
+    _deps.previewBarcode(this, code, currencySymbol(), AddItemDialogState::readNumber(_state->sellingPriceController),
+        _state->nameController.trimmed());
 }
 
 } // namespace tarvello

@@ -3,6 +3,7 @@
 
 #include "core/presentation/widgets/overlay_dialog.h"
 #include "features/item_editor/domain/add_item_dialog_state.h"
+#include "features/item_editor/domain/duplicate_name_index.h"
 
 #include <functional>
 #include <memory>
@@ -32,8 +33,13 @@ public:
         // The settings the store type and currency come from; none means "Retail & Grocery"
         // and "₹".
         const SettingsBloc *settings = nullptr;
-        // Opens the quick restock of an edited item over `context` ("Restock Batch").
+        // Opens the quick restock of an item over `context` ("Restock Batch", "Restock This").
         std::function<void(QWidget *context, const Product &product)> openRestock;
+        // Shows a code as a barcode with label printing (the wide barcode field's preview);
+        // without it the preview button does nothing.
+        std::function<void(QWidget *context, const QString &code, const QString &currencySymbol,
+            std::optional<double> price, const QString &productName)>
+            previewBarcode;
         // The parties, purchases, codes and writes the form reads and saves through.
         // Without it the supplier section offers no suggestions and the save buttons only
         // validate.
@@ -85,6 +91,18 @@ public:
 
     // Closes with the discard question when the form holds typed input.
     void reject() override;
+    // Closes as reject() does and then, once the dialog has closed, runs `next` (nothing
+    // when the user keeps editing).
+    void closeThen(std::function<void()> next);
+
+    // The barcode section: a new code into the field, a scanned one, the preview.
+    void generateBarcode();
+    void scanBarcode();
+    void previewBarcode();
+    // The loaded item the typed name already belongs to (new items only).
+    std::optional<Product> findMatchingExistingProduct(const QString &typedName);
+    // Closes the dialog, then opens quick restock for `product` over the opener.
+    void restockInstead(const Product &product);
 
 protected:
     QSize contentSize(QSize area) const override;
@@ -101,6 +119,7 @@ private:
     void refreshFooter();
     const SettingsState *settingsState() const;
     void ensureSupplierContactsLoaded();
+    void runAfterClose();
 
     Deps _deps;
     std::unique_ptr<AddItemDialogState> _state;
@@ -118,6 +137,8 @@ private:
     bool _confirming = false;
     bool _discardConfirmed = false;
     bool _editingTotals = false;
+    std::function<void()> _afterClose;
+    DuplicateNameIndex _names;
 };
 
 } // namespace tarvello

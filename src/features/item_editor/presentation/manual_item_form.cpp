@@ -25,6 +25,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
@@ -105,17 +106,19 @@ ManualItemForm::ManualItemForm(AddItemDialogState &state, bool wide, bool dark, 
     });
     QWidget *nameField = labeled(_name, QStringLiteral("name"), _state.config().itemFieldLabel(), true);
     QWidget *categoryField = labeled(_category, QStringLiteral("category"), QStringLiteral("Category"));
+    // The duplicate-item notice follows the name: below the row on wide screens.
+    _duplicateNotice = buildDuplicateNotice();
     if (_wide) {
         _column->addWidget(row({ nameField, categoryField }, { 6, 4 }));
+        _column->addWidget(_duplicateNotice);
     } else {
         _column->addWidget(nameField);
+        _column->addWidget(_duplicateNotice);
         _column->addWidget(categoryField);
     }
 
-    // The barcode field; scanning and generating a code come with the barcode section.
-    _barcode = lineEdit(QStringLiteral("barcode"), QStringLiteral("Scan or type barcode"), QStringLiteral("▥"));
-    bindText(_barcode, &AddItemDialogState::barcodeController);
-    _column->addWidget(labeled(_barcode, QStringLiteral("barcode"), QStringLiteral("Barcode")));
+    // The barcode: typed, scanned or generated.
+    _column->addWidget(buildBarcodeSection());
 
     // Prices and margin.
     _mrp = amountEdit(QStringLiteral("mrp"));
@@ -213,6 +216,10 @@ ManualItemForm::ManualItemForm(AddItemDialogState &state, bool wide, bool dark, 
         _column->addWidget(row({ unitField, brandField }));
     }
 
+    // The trade's own details.
+    _details = buildDetailsSection();
+    _column->addWidget(_details);
+
     // Wholesale pricing.
     _wholesaleSwitch = advancedSwitch(QStringLiteral("wholesale"), QStringLiteral("Enable Wholesale Pricing"));
     connect(_wholesaleSwitch, &QCheckBox::toggled, this, [this](bool on) {
@@ -266,19 +273,7 @@ ManualItemForm::ManualItemForm(AddItemDialogState &state, bool wide, bool dark, 
     _column->addWidget(_restockNote);
     _batchNumber = lineEdit(QStringLiteral("batchNumber"), QStringLiteral("e.g. BATCH-01"));
     bindText(_batchNumber, &AddItemDialogState::batchNumberController);
-    _expiry = lineEdit(QStringLiteral("expiry"), QStringLiteral("MM/YY or DD/MM/YYYY"), QStringLiteral("📅"));
-    _expiry->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/]*")), _expiry));
-    QAction *pick = _expiry->addAction(textIcon(QStringLiteral("🗓"), _expiry), QLineEdit::TrailingPosition);
-    pick->setToolTip(QStringLiteral("Pick Date"));
-    pick->setObjectName(QStringLiteral("pickDateAction"));
-    connect(pick, &QAction::triggered, this, &ManualItemForm::pickExpiryDate);
-    connect(_expiry, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const ExpiryEdit edit = AddItemDialogState::formatExpiryEdit(_state.expiryController, text);
-        _state.onExpiryTyped(edit.text);
-        _expiry->setText(edit.text);
-        _expiry->setCursorPosition(edit.cursor);
-        refresh();
-    });
+    _expiry = expiryEdit(QStringLiteral("expiry"));
     _batchRow = row({ labeled(_batchNumber, QStringLiteral("batchNumber"), QStringLiteral("Batch Number")),
         labeled(_expiry, QStringLiteral("expiry"), QStringLiteral("Expiry Date")) });
     _column->addWidget(_batchRow);
@@ -314,21 +309,31 @@ ManualItemForm::ManualItemForm(AddItemDialogState &state, bool wide, bool dark, 
     _column->addStretch();
 
     // The focus order follows the column; Enter moves along it where the form says so.
-    QList<QWidget *> order { _name, _category, _barcode, _mrp, _selling, _purchase, _gst, _exclusiveTab, _inclusiveTab,
-        _stock, _minStock, _unit->focusTarget(), _brand, _wholesaleSwitch, _wholesalePrice, _minWholesaleQty,
-        _secondarySwitch, _batchSwitch, restockButton, _batchNumber, _expiry, _supplierName, _supplierPhone,
-        _supplierGstin, _billNumber, _billDate, _paid, _paymentMode, _paymentReference };
+    QList<QWidget *> order { _name, _category, _barcode };
+    if (_wide)
+        order.append({ _previewBarcode, _clearBarcode });
+    order.append({ _scanButton, _generateButton, _mrp, _selling, _purchase, _gst, _exclusiveTab, _inclusiveTab, _stock,
+        _minStock, _unit->focusTarget(), _brand, _rxBatch, _rxExpiry, _removePackaging, _conversion, _subUnit,
+        _addPackaging, _rxDescription, _imei, _deviceWarranty, _size });
+    for (QPushButton *chip : std::as_const(_sizeChips))
+        order.append(chip);
+    order.append({ _color, _styleNotes, _sacCode, _serviceWarranty, _serviceScope, _groceryBatch, _groceryExpiry,
+        _groceryWholesale, _groceryMinQty, _wholesaleSwitch, _wholesalePrice, _minWholesaleQty, _secondarySwitch,
+        _batchSwitch, restockButton, _batchNumber, _expiry, _supplierName, _supplierPhone, _supplierGstin, _billNumber,
+        _billDate, _paid, _paymentMode, _paymentReference });
     for (QPushButton *chip : chips->findChildren<QPushButton *>())
         order.append(chip);
     _order = order;
-    for (QLineEdit *edit : { _name, _mrp, _selling, _purchase, _batchNumber, _stock, _expiry, _supplierName,
-             _supplierPhone, _supplierGstin, _billNumber, _paid, _paymentReference })
-        edit->installEventFilter(this);
+    const QList<QWidget *> filtered { _name, _barcode, _mrp, _selling, _purchase, _gst, _batchNumber, _stock, _minStock,
+        _unit->focusTarget(), _brand, _expiry, _scanButton, _generateButton, _supplierName, _supplierPhone,
+        _supplierGstin, _billNumber, _paid, _paymentReference };
+    for (QWidget *field : filtered)
+        field->installEventFilter(this);
     refresh();
 }
 
-QWidget *ManualItemForm::labeled(
-    QWidget *control, const QString &name, const QString &label, bool required, QWidget *trailing)
+QWidget *ManualItemForm::labeled(QWidget *control, const QString &name, const QString &label, bool required,
+    QWidget *trailing, const QString &errorField)
 {
     auto *box = new QWidget;
     auto *layout = new QVBoxLayout(box);
@@ -355,7 +360,8 @@ QWidget *ManualItemForm::labeled(
     error->setObjectName(name + QStringLiteral("ErrorLabel"));
     error->setProperty("role", QStringLiteral("fieldError"));
     error->hide();
-    _errors.insert(name, error);
+    _errors.insert(errorField.isEmpty() ? name : errorField, error);
+    _errorControls.insert(error, control);
     layout->addWidget(error);
     setLabel(name, label);
     return box;
@@ -376,6 +382,25 @@ QLineEdit *ManualItemForm::lineEdit(const QString &name, const QString &hint, co
     auto *edit = new QLineEdit;
     edit->setObjectName(name + QStringLiteral("LineEdit"));
     styleInput(edit, hint, icon);
+    return edit;
+}
+
+QLineEdit *ManualItemForm::expiryEdit(const QString &name)
+{
+    QLineEdit *edit = lineEdit(name, QStringLiteral("MM/YY or DD/MM/YYYY"), QStringLiteral("📅"));
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/]*")), edit));
+    QAction *pick = edit->addAction(textIcon(QStringLiteral("🗓"), edit), QLineEdit::TrailingPosition);
+    pick->setToolTip(QStringLiteral("Pick Date"));
+    pick->setObjectName(QStringLiteral("pickDateAction"));
+    connect(pick, &QAction::triggered, this, &ManualItemForm::pickExpiryDate);
+    connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString &text) {
+        const ExpiryEdit masked = AddItemDialogState::formatExpiryEdit(_state.expiryController, text);
+        _state.onExpiryTyped(masked.text);
+        edit->setText(masked.text);
+        edit->setCursorPosition(masked.cursor);
+        refresh();
+    });
+    edit->installEventFilter(this);
     return edit;
 }
 
@@ -510,7 +535,8 @@ void ManualItemForm::refresh()
     const std::optional<QString> shown = _state.shownCategory();
     _category->setCurrentIndex(shown ? static_cast<int>(_state.categories.indexOf(*shown)) : -1);
 
-    setText(_barcode, _state.barcodeController);
+    refreshDuplicateNotice();
+    refreshBarcodeSection();
     setText(_mrp, _state.mrpController);
     setText(_selling, _state.sellingPriceController);
     setText(_purchase, _state.purchasePriceController);
@@ -568,6 +594,7 @@ void ManualItemForm::refresh()
     setText(_batchNumber, _state.batchNumberController);
     setText(_expiry, _state.expiryController);
     _expiry->setPlaceholderText(_state.expiryHint());
+    refreshDetailsSection();
     refreshSupplierSection();
     _refreshing = false;
 }
@@ -578,15 +605,26 @@ bool ManualItemForm::showValidation()
         error->hide();
     const QList<FieldError> errors = _state.validate();
     for (const FieldError &error : errors) {
-        if (QLabel *label = _errors.value(error.field)) {
+        const QList<QLabel *> labels = _errors.values(error.field);
+        for (QLabel *label : labels) {
             label->setText(error.message);
             label->show();
         }
     }
     if (errors.isEmpty())
         return true;
-    if (auto *field = findChild<QLineEdit *>(errors.first().field + QStringLiteral("LineEdit")))
-        field->setFocus(Qt::OtherFocusReason);
+    // The first failing field that is on screen takes the focus.
+    const QList<QLabel *> labels = _errors.values(errors.first().field);
+    for (QLabel *label : labels) {
+        QWidget *control = _errorControls.value(label);
+        auto *field = qobject_cast<QLineEdit *>(control);
+        if (!field && control)
+            field = control->findChild<QLineEdit *>();
+        if (field && field->isVisibleTo(this)) {
+            field->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
     return false;
 }
 
@@ -594,12 +632,20 @@ bool ManualItemForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _supplierName && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         refreshSuggestions();
+    if (event->type() == QEvent::Resize && watched->property("fullText").isValid()) {
+        // A one-line caption cut with an ellipsis.
+        auto *label = static_cast<QLabel *>(watched);
+        label->setText(label->fontMetrics().elidedText(
+            label->property("fullText").toString(), Qt::ElideRight, qMax(0, label->width())));
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (watched == _category && (enter || key->key() == Qt::Key_Space)) {
-        openCategoryPicker();
+        if (!key->isAutoRepeat())
+            openCategoryPicker();
         return true;
     }
     const Qt::KeyboardModifiers others = key->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
@@ -617,34 +663,13 @@ bool ManualItemForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (!enter || others.toInt() != 0)
+    if (others.toInt() != 0)
         return QWidget::eventFilter(watched, event);
-    if (watched == _paymentReference) {
-        Q_EMIT saveRequested();
+    // Held keys repeat inside the control the first press moved to.
+    if (!key->isAutoRepeat() && handleGridKey(watched, key))
         return true;
-    }
-    if (watched == _stock) {
-        if ((_state.isPharmacyMode() || _state.trackBatchExpiry) && _batchNumber->isVisible())
-            _batchNumber->setFocus(Qt::TabFocusReason);
-        else
-            Q_EMIT saveRequested();
+    if (enter && !key->isAutoRepeat() && handleEnter(watched))
         return true;
-    }
-    if (watched == _expiry) {
-        Q_EMIT saveRequested();
-        return true;
-    }
-    if (auto *widget = qobject_cast<QWidget *>(watched)) {
-        // The next field of the column that is shown.
-        for (qsizetype i = _order.indexOf(widget) + 1; i > 0 && i < _order.size(); ++i) {
-            QWidget *next = _order.at(i);
-            if (next->isVisible() && next->isEnabled()) {
-                next->setFocus(Qt::TabFocusReason);
-                break;
-            }
-        }
-        return true;
-    }
     return QWidget::eventFilter(watched, event);
 }
 

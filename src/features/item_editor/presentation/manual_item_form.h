@@ -1,16 +1,24 @@
 // The store-adaptive form of the item dialog's manual mode.
 #pragma once
 
+#include "core/models/product.h"
+
 #include <QtCore/QHash>
+#include <QtCore/QMultiHash>
 #include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace tarvello {
@@ -48,18 +56,39 @@ public:
     // Shows the supplier section (hidden while an extracted line is corrected).
     void setSupplierSectionVisible(bool visible);
 
+    // The loaded item the typed name already belongs to, asked at every refresh; none
+    // while the form edits an item.
+    using DuplicateFinder = std::function<std::optional<Product>(const QString &typedName)>;
+    void setDuplicateFinder(DuplicateFinder finder);
+    const std::optional<Product> &duplicate() const { return _duplicate; }
+
+    // The field chain: Enter and the arrows move along it; past its last field the form
+    // is saved. `node` is the field the move starts from.
+    void navNext(QWidget *node);
+    void navPrev(QWidget *node);
+    // Focuses a field, its text selected so that Left and Right leave it at once.
+    void focusField(QWidget *node);
+    // The fields of the chain as they stand now, in order.
+    QList<QWidget *> fieldChain() const;
+
 Q_SIGNALS:
     // Enter in the last field of a block: the dialog saves.
     void saveRequested();
     // "Restock Batch" of an edited item.
     void restockRequested();
+    // "Restock This" on the duplicate notice (the item is duplicate()).
+    void restockDuplicateRequested();
+    // The barcode section's buttons.
+    void scanRequested();
+    void generateRequested();
+    void previewRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *labeled(QWidget *control, const QString &name, const QString &label, bool required = false,
-        QWidget *trailing = nullptr);
+        QWidget *trailing = nullptr, const QString &errorField = {});
     QLineEdit *lineEdit(const QString &name, const QString &hint, const QString &icon = {});
     QLineEdit *amountEdit(const QString &name);
     QCheckBox *advancedSwitch(const QString &name, const QString &label);
@@ -69,6 +98,25 @@ private:
     void setLabel(const QString &name, const QString &text);
     void chooseCategory(const QString &category);
     void pickExpiryDate();
+    QLineEdit *expiryEdit(const QString &name);
+    QWidget *buildBarcodeSection();
+    QWidget *buildDuplicateNotice();
+    QWidget *buildDetailsSection();
+    void refreshBarcodeSection();
+    void refreshDuplicateNotice();
+    void refreshDetailsSection();
+    // The arrow keys of the form's grid; true when the key was used.
+    bool handleGridKey(QObject *watched, QKeyEvent *key);
+    // Enter in a field; true when the key was used.
+    bool handleEnter(QObject *watched);
+    // The widget of a chain field that changes place with the variant.
+    QLineEdit *batchField() const;
+    QLineEdit *expiryField() const;
+    QLineEdit *descriptionField() const;
+    bool isBatchField(const QObject *object) const;
+    bool isExpiryField(const QObject *object) const;
+    bool isDescriptionField(const QObject *object) const;
+    void moveTo(QWidget *target);
     QWidget *buildSupplierSection();
     void refreshSupplierSection();
     void refreshSuggestions();
@@ -82,12 +130,54 @@ private:
     bool _refreshing = false;
     QVBoxLayout *_column = nullptr;
     QHash<QString, QLabel *> _labels;
-    QHash<QString, QLabel *> _errors;
+    QMultiHash<QString, QLabel *> _errors;
+    QHash<QLabel *, QWidget *> _errorControls;
     QLabel *_banner = nullptr;
     QLineEdit *_name = nullptr;
     QLabel *_nameCounter = nullptr;
     QComboBox *_category = nullptr;
     QLineEdit *_barcode = nullptr;
+    QToolButton *_previewBarcode = nullptr;
+    QToolButton *_clearBarcode = nullptr;
+    QLabel *_barcodeIdle = nullptr;
+    QPushButton *_scanButton = nullptr;
+    QPushButton *_generateButton = nullptr;
+    QWidget *_duplicateNotice = nullptr;
+    QLabel *_duplicateText = nullptr;
+    QPushButton *_restockThis = nullptr;
+    DuplicateFinder _findDuplicate;
+    std::optional<Product> _duplicate;
+    QWidget *_details = nullptr;
+    QLabel *_detailsIcon = nullptr;
+    QLabel *_detailsTitle = nullptr;
+    QWidget *_pharmacyPart = nullptr;
+    QWidget *_electronicsPart = nullptr;
+    QWidget *_apparelPart = nullptr;
+    QWidget *_servicesPart = nullptr;
+    QWidget *_groceryPart = nullptr;
+    QLineEdit *_rxBatch = nullptr;
+    QLineEdit *_rxExpiry = nullptr;
+    QWidget *_packagingBlock = nullptr;
+    QWidget *_packagingCaption = nullptr;
+    QLineEdit *_conversion = nullptr;
+    QLineEdit *_subUnit = nullptr;
+    QLabel *_looseRate = nullptr;
+    QPushButton *_addPackaging = nullptr;
+    QPushButton *_removePackaging = nullptr;
+    QLineEdit *_rxDescription = nullptr;
+    QLineEdit *_imei = nullptr;
+    QLineEdit *_deviceWarranty = nullptr;
+    QLineEdit *_size = nullptr;
+    QList<QPushButton *> _sizeChips;
+    QLineEdit *_color = nullptr;
+    QLineEdit *_styleNotes = nullptr;
+    QLineEdit *_sacCode = nullptr;
+    QLineEdit *_serviceWarranty = nullptr;
+    QLineEdit *_serviceScope = nullptr;
+    QLineEdit *_groceryBatch = nullptr;
+    QLineEdit *_groceryExpiry = nullptr;
+    QLineEdit *_groceryWholesale = nullptr;
+    QLineEdit *_groceryMinQty = nullptr;
     QLineEdit *_mrp = nullptr;
     QLineEdit *_selling = nullptr;
     QLineEdit *_purchase = nullptr;
