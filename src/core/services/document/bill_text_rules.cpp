@@ -202,7 +202,8 @@ std::optional<SplitTax> findSplitTax(
     QList<Half> sgstHalves;
     for (auto it = sgst.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        sgstHalves.append({ m.capturedStart(0), capturedNumber(m, 1) });
+        if (const auto rate = capturedNumber(m, 1))
+            sgstHalves.append({ m.capturedStart(0), *rate });
     }
     if (sgstHalves.isEmpty())
         return std::nullopt;
@@ -223,15 +224,20 @@ std::optional<SplitTax> findSplitTax(
             if (lineBreak < 0)
                 lineBreak = text.size();
         }
-        if (sgstHalves[next].start <= lineBreak)
-            return SplitTax { capturedNumber(m, 1), sgstHalves[next].rate };
+        const auto rate = capturedNumber(m, 1);
+        if (rate && sgstHalves[next].start <= lineBreak)
+            return SplitTax { *rate, sgstHalves[next].rate };
     }
     return std::nullopt;
 }
 
-double capturedNumber(const QRegularExpressionMatch &match, int group)
+std::optional<double> capturedNumber(const QRegularExpressionMatch &match, int group)
 {
-    return match.capturedView(group).toDouble();
+    bool ok = false;
+    const double value = match.capturedView(group).toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 qsizetype wordCount(const QString &text)

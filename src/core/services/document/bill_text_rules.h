@@ -73,8 +73,9 @@ struct SplitTax
 std::optional<SplitTax> findSplitTax(
     const QString &text, const QRegularExpression &cgst, const QRegularExpression &sgst);
 
-// Group `group` of `match` read as a number; the patterns admit only digits and one point.
-double capturedNumber(const QRegularExpressionMatch &match, int group);
+// Group `group` of `match` read as a number (the patterns admit only digits and one point);
+// nothing when the group is empty or the figure too long to be finite.
+std::optional<double> capturedNumber(const QRegularExpressionMatch &match, int group);
 
 // `text` split at every single space, as the word counts of the parsers take it ("a  b" is
 // three words).

@@ -195,8 +195,9 @@ PackDetails extractPackDetailsAndTax(const QString &text)
     PackDetails details = UniversalExtractionHeuristics::extractPackDetailsAndTax(plain);
     if (details.packCount)
         return details;
-    if (const QRegularExpressionMatch m = shortPack.match(plain); m.hasMatch()) {
-        details.packCount = bill_text::capturedNumber(m, 1);
+    const QRegularExpressionMatch m = shortPack.match(plain);
+    if (const auto count = m.hasMatch() ? bill_text::capturedNumber(m, 1) : std::nullopt) {
+        details.packCount = count;
         details.secondaryUnit
             = plain.toLower().contains(QLatin1String("cap")) ? QStringLiteral("capsule") : QStringLiteral("tablet");
     }

@@ -5,6 +5,8 @@
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 
+#include <cmath>
+
 namespace tarvello {
 
 namespace {
@@ -243,18 +245,19 @@ void removeMatches(QString &text, const QList<QRegularExpressionMatch> &matches)
         removeMatch(text, *it);
 }
 
-std::optional<double> optionalCapture(const QRegularExpressionMatch &match, int group)
-{
-    if (match.capturedLength(group) <= 0)
-        return std::nullopt;
-    return bill_text::capturedNumber(match, group);
-}
-
 std::optional<double> positive(std::optional<double> value)
 {
     if (value && *value > 0)
         return value;
     return std::nullopt;
+}
+
+// A per-unit price worked out from a tiny quantity may overflow; that is no price.
+std::optional<double> finiteOrNone(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 // The tabular row's unit word: a known unit as written, else by its beginning.
@@ -295,11 +298,12 @@ std::optional<SmartExtractedItem> tabularPatternA(const QString &row, const std:
     if (!m.hasMatch() || !isRowName(m.captured(1)))
         return std::nullopt;
 
-    const double quantity = bill_text::capturedNumber(m, 3);
-    const double rate = bill_text::capturedNumber(m, 5);
-    const std::optional<double> tax = optionalCapture(m, 6);
-    const std::optional<double> discount = optionalCapture(m, 7);
-    const double amount = bill_text::capturedNumber(m, 8);
+    // A figure too long to read counts as absent: a quantity of 1, no price.
+    const double quantity = bill_text::capturedNumber(m, 3).value_or(0);
+    const double rate = bill_text::capturedNumber(m, 5).value_or(0);
+    const std::optional<double> tax = bill_text::capturedNumber(m, 6);
+    const std::optional<double> discount = bill_text::capturedNumber(m, 7);
+    const double amount = bill_text::capturedNumber(m, 8).value_or(0);
     const bool hasUnitWord = m.capturedLength(4) > 0;
 
     SmartExtractedItemInput input;
@@ -318,7 +322,7 @@ std::optional<SmartExtractedItem> tabularPatternA(const QString &row, const std:
     else if (rate > 0)
         input.sellingPrice = rate;
     else if (quantity > 0)
-        input.sellingPrice = amount / quantity;
+        input.sellingPrice = finiteOrNone(amount / quantity);
     input.mrp = metadata.mrp ? metadata.mrp : positive(rate);
     input.taxRate = tax ? tax : pack.taxRate;
     input.quantity = quantity > 0 ? quantity : 1;
@@ -346,9 +350,9 @@ std::optional<SmartExtractedItem> tabularPatternB(const QString &row, const std:
     if (!m.hasMatch() || !isRowName(m.captured(1)))
         return std::nullopt;
 
-    const double quantity = bill_text::capturedNumber(m, 2);
-    const double price = bill_text::capturedNumber(m, 4);
-    const std::optional<double> amount = optionalCapture(m, 5);
+    const double quantity = bill_text::capturedNumber(m, 2).value_or(0);
+    const double price = bill_text::capturedNumber(m, 4).value_or(0);
+    const std::optional<double> amount = bill_text::capturedNumber(m, 5);
     const bool hasUnitWord = m.capturedLength(3) > 0;
 
     SmartExtractedItemInput input;
@@ -367,7 +371,7 @@ std::optional<SmartExtractedItem> tabularPatternB(const QString &row, const std:
     else if (price > 0)
         input.sellingPrice = price;
     else if (amount && quantity > 0)
-        input.sellingPrice = *amount / quantity;
+        input.sellingPrice = finiteOrNone(*amount / quantity);
     input.mrp = metadata.mrp ? metadata.mrp : positive(price);
     input.taxRate = pack.taxRate;
     input.cgstRate = pack.cgstRate;
@@ -488,8 +492,8 @@ PackDetails UniversalExtractionHeuristics::extractPackDetailsAndTax(const QStrin
     const QString plain = bill_text::plainSpaces(text);
     PackDetails details;
     const QRegularExpressionMatch pack = packPattern.match(plain);
-    if (pack.hasMatch()) {
-        details.packCount = bill_text::capturedNumber(pack, 1);
+    if (const auto count = pack.hasMatch() ? bill_text::capturedNumber(pack, 1) : std::nullopt) {
+        details.packCount = count;
         const QString word = pack.captured(2).toLower();
         if (word.startsWith(QLatin1String("tab")))
             details.secondaryUnit = QStringLiteral("tablet");
@@ -678,7 +682,7 @@ std::optional<SmartExtractedItem> UniversalExtractionHeuristics::parseIndianGstT
     for (const QRegularExpressionMatch &m : everyMatch(quantityPattern, row)) {
         const QString word = m.captured(2).toLower();
         if (countedUnits().contains(word)) {
-            quantity = bill_text::capturedNumber(m, 1);
+            quantity = bill_text::capturedNumber(m, 1).value_or(0);
             unit = word;
             removeMatch(row, m);
             break;

@@ -291,6 +291,25 @@ TEST(TabularInvoiceLine, SerialNumbersPacksAndRefusals)
         EXPECT_FALSE(H::parseTabularInvoiceLine(QString::fromLatin1(line))) << line;
 }
 
+TEST(TabularInvoiceLine, FiguresTooLongToReadAreAbsent)
+{
+    const QString huge(400, QLatin1Char('9'));
+    const auto row = H::parseTabularInvoiceLine(QStringLiteral("Rice ") + huge + QStringLiteral(" pcs 30 60"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->quantity, 1);
+    EXPECT_EQ(row->purchasePrice, 30.0);
+
+    const auto priceless = H::parseTabularInvoiceLine(
+        QStringLiteral("Rice 0.") + QString(299, QLatin1Char('0')) + QStringLiteral("1 pcs 0 ") + huge.left(300));
+    ASSERT_TRUE(priceless);
+    EXPECT_EQ(priceless->sellingPrice, std::nullopt); // the amount over a vanishing quantity
+
+    const auto gst = H::parseIndianGstTableRow(QStringLiteral("Rice 2 pcs ₹") + huge);
+    ASSERT_TRUE(gst);
+    EXPECT_EQ(gst->purchasePrice, std::nullopt);
+    EXPECT_EQ(gst->quantity, 2);
+}
+
 // ---- parseIndianGstTableRow
 
 TEST(GstTableRow, ReadsTheDairyButterRow)
