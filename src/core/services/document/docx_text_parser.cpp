@@ -164,7 +164,8 @@ LineFields extractPricesAndFieldsFromLine(const QString &line)
 {
     constexpr auto ignoreCase = QRegularExpression::CaseInsensitiveOption;
     // A label's blanks and marks are one class ("[:=₹Rs\s]*", not "\s*[:=₹Rs\s]*"): the same
-    // matches, without two quantifiers competing for every blank.
+    // matches, without two quantifiers competing for every blank. "Expiry Date" is one label,
+    // so the word "Date" is never taken for the expiry.
     static const QRegularExpression purchase(
         QStringLiteral("(?:purchase|cost|pur|cp|buy)[:=₹Rs\\s]*([0-9]+(?:\\.[0-9]+)?)"), ignoreCase);
     static const QRegularExpression mrp(
@@ -176,7 +177,7 @@ LineFields extractPricesAndFieldsFromLine(const QString &line)
     static const QRegularExpression bareBarcode(QStringLiteral("\\b([0-9]{8,14})\\b"));
     static const QRegularExpression batch(QStringLiteral("(?:batch|lot)[:=#\\s]*([0-9a-zA-Z-]+)"), ignoreCase);
     static const QRegularExpression expiry(
-        QStringLiteral("(?:expiry|exp date|exp|validity)[:=\\s]*([0-9a-zA-Z/-]+)"), ignoreCase);
+        QStringLiteral("(?:exp(?:iry)?(?:\\s*date)?|validity)[:=\\s]*([0-9a-zA-Z/-]+)"), ignoreCase);
     static const QRegularExpression cgstHalf(QStringLiteral("CGST\\s*[:=@-]?\\s*(\\d+(?:\\.\\d+)?)%"), ignoreCase);
     static const QRegularExpression sgstHalf(QStringLiteral("SGST\\s*[:=@-]?\\s*(\\d+(?:\\.\\d+)?)%"), ignoreCase);
     static const QRegularExpression totalRate(

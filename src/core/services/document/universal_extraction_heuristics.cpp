@@ -567,11 +567,12 @@ std::optional<QString> UniversalExtractionHeuristics::cleanCode(const std::optio
 NameMetadata UniversalExtractionHeuristics::extractMetadataAndCleanName(const QString &text)
 {
     // "\s*[:=#\s]*" and its kind are written as the one class: the same matches, without two
-    // quantifiers competing for every blank.
+    // quantifiers competing for every blank. "Exp Date" and "Expiry Date" are whole labels, so
+    // the word "Date" is never taken for the expiry.
     static const QRegularExpression batchPattern(
         QStringLiteral("(?:\\b(?:batch|lot|b\\.?no|b/no)\\b[:=#\\s]*|\\bB#)([a-zA-Z0-9-]+)"), kIgnoreCase);
     static const QRegularExpression expiryPattern(
-        QStringLiteral("(?:\\b(?:exp(?:iry)?|exp\\s*date|best\\s*before|validity)\\b[:=\\s]*)([0-9a-zA-Z/.-]+)"),
+        QStringLiteral("(?:\\b(?:exp(?:iry)?(?:\\s*date)?|best\\s*before|validity)\\b[:=\\s]*)([0-9a-zA-Z/.-]+)"),
         kIgnoreCase);
     static const QRegularExpression mrpPattern(
         QStringLiteral("(?:\\bmrp|m\\.r\\.p\\b)[:=₹Rs\\s]*([0-9]+(?:\\.[0-9]+)?)"), kIgnoreCase);

@@ -116,6 +116,12 @@ TEST(LineFields, ReadsLabelledPricesCodesAndRates)
     EXPECT_EQ(bare.taxRate, 18.0);
     EXPECT_EQ(bare.cgstRate, std::nullopt);
 
+    for (const char *label : { "Exp Date:", "Expiry Date", "exp", "Validity:" }) {
+        const DocxExtractor::LineFields labelled = DocxExtractor::extractPricesAndFieldsFromLine(
+            QStringLiteral("Antacid Gel 4 %1 31-Dec-26").arg(QLatin1String(label)));
+        EXPECT_EQ(labelled.expiry, QDateTime(QDate(2026, 12, 31), QTime(0, 0))) << label;
+    }
+
     const DocxExtractor::LineFields none = DocxExtractor::extractPricesAndFieldsFromLine(QStringLiteral("Plain words"));
     EXPECT_EQ(none.sellingPrice, std::nullopt);
     EXPECT_EQ(none.barcode, std::nullopt);

@@ -214,6 +214,14 @@ TEST(NameMetadata, TakesBatchExpiryAndMrpOutOfTheName)
     EXPECT_EQ(badDate.expiry, std::nullopt);
     EXPECT_EQ(badDate.cleanName, QStringLiteral("Eye Drops")); // the expiry text goes either way
 
+    // "Exp Date" and "Expiry Date" are labels: the date after them is the expiry.
+    for (const char *label : { "Exp Date:", "Expiry Date", "EXPIRY", "Best Before" }) {
+        const NameMetadata labelled
+            = H::extractMetadataAndCleanName(QStringLiteral("Antacid Gel %1 03/27").arg(QLatin1String(label)));
+        EXPECT_EQ(labelled.expiry, day(2027, 3, 1)) << label;
+        EXPECT_EQ(labelled.cleanName, QStringLiteral("Antacid Gel")) << label;
+    }
+
     const NameMetadata plain = H::extractMetadataAndCleanName(QStringLiteral("  Green   Tea  "));
     EXPECT_EQ(plain.batch, std::nullopt);
     EXPECT_EQ(plain.mrp, std::nullopt);
