@@ -239,7 +239,6 @@ QList<SmartExtractedItem> extractItemsFromText(const QString &text)
     }
 
     QList<SmartExtractedItem> items;
-    items.reserve(lines.size()); // at most one line each: the list is never moved while it grows
     std::optional<QString> category;
     for (const QString &line : lines) {
         if (Heuristics::isIgnoredInvoiceLine(line))

@@ -746,7 +746,6 @@ QList<SmartExtractedItem> UniversalExtractionHeuristics::extractItemsFromOcrText
     };
 
     QList<SmartExtractedItem> items;
-    items.reserve(lines.size()); // at most one line each: the list is never moved while it grows
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (auto item = readRow(lines[i])) {
             items.append(std::move(*item));
