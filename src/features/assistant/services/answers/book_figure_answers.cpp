@@ -92,20 +92,23 @@ AiQueryResult _executeSales(const AiHandlerContext &context)
     const AiLanguage language = context.parsed.language;
     const AiPeriodFilter period = periodOn(context, "date");
     const QVariantList values = ownerThen(context, period.values);
-    const QString where = QStringLiteral(" FROM invoices WHERE ") + aiOwnedSaleScanCondition() + period.sql;
-    const sqlite::Row total
-        = context.database->select(QStringLiteral("SELECT COALESCE(SUM(total_amount), 0), COUNT(*)") + where, values)
-              .front();
+    // One pass: the total and the count are the sums over the method groups.
     const auto methods = context.database->select(
-        QStringLiteral("SELECT COALESCE(payment_method, 'Cash') AS method, COALESCE(SUM(total_amount), 0) AS amount")
-            + where + QStringLiteral(" GROUP BY method ORDER BY amount DESC, method"),
+        QStringLiteral("SELECT COALESCE(payment_method, 'Cash') AS method, COALESCE(SUM(total_amount), 0) AS amount, "
+                       "COUNT(*) FROM invoices WHERE ")
+            + aiOwnedSaleScanCondition() + period.sql + QStringLiteral(" GROUP BY method ORDER BY amount DESC, method"),
         values);
+    double total = 0.0;
+    qint64 count = 0;
+    for (const sqlite::Row &method : methods) {
+        total += realOf(method.value(1));
+        count += countOf(method.value(2));
+    }
 
     AiQueryResult card = aiCard(context, kFigureIndigo, QStringLiteral("trending_up"));
     card.title = aiFill(kSalesTitle.in(language), { { "label", periodLabel(context) } });
-    card.headline = context.money.format(realOf(total.value(0)));
-    card.description
-        = aiFill(kSalesDescription.in(language), { { "count", QString::number(countOf(total.value(1))) } });
+    card.headline = context.money.format(total);
+    card.description = aiFill(kSalesDescription.in(language), { { "count", QString::number(count) } });
     for (const sqlite::Row &method : methods)
         card.breakdownItems.append(aiRow(textOf(method.value(0)).toUpper(), kSalesModeDetail.in(language),
             context.money.format(realOf(method.value(1)))));
@@ -166,11 +169,13 @@ AiQueryResult _executeExpenses(const AiHandlerContext &context)
 AiQueryResult _executeTopSelling(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
-    // A line whose product is gone still sold, under the name it was billed with.
+    // A line whose product is gone still sold, under the name it was billed with. The
+    // product is looked up only for a line without that name, and the bills come first
+    // (CROSS JOIN keeps the order), each bill's lines by the invoice index.
     const auto items = context.database->select(
-        QStringLiteral("SELECT COALESCE(NULLIF(ii.item_name_snapshot, ''), NULLIF(p.name, ''), 'Item') AS item, "
-                       "COALESCE(SUM(ii.quantity), 0) AS quantity, COALESCE(SUM(ii.total), 0) FROM invoices i "
-                       "JOIN invoice_items ii ON ii.invoice_id = i.id LEFT JOIN products p ON p.id = ii.product_id "
+        QStringLiteral("SELECT COALESCE(NULLIF(ii.item_name_snapshot, ''), (SELECT NULLIF(p.name, '') FROM products p "
+                       "WHERE p.id = ii.product_id), 'Item') AS item, COALESCE(SUM(ii.quantity), 0) AS quantity, "
+                       "COALESCE(SUM(ii.total), 0) FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id "
                        "WHERE ")
             + aiOwnedSaleScanCondition(QStringLiteral("i."))
             + QStringLiteral(" GROUP BY item ORDER BY quantity DESC, item LIMIT 5"),

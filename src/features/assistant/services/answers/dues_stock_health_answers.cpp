@@ -125,18 +125,23 @@ QString dayAndMonth(const QVariant &stored)
 AiQueryResult _executePendingDues(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
-    const OwedTotal owed = owedTotal(context);
-    // A walk-in sale without a name falls under one row; a blank name counts as none.
+    // A walk-in sale without a name falls under one row; a blank name counts as none. One
+    // pass: the pending total and count come over all the groups, before the limit.
+    const QString remaining = aiRemainingAmountSql(QStringLiteral("i."));
     const auto parties = context.database->select(
         QStringLiteral("SELECT COALESCE(NULLIF(TRIM(c.name), ''), NULLIF(TRIM(i.customer_name), ''), ?) AS party, "
                        "c.id, c.phone, COALESCE(SUM(")
-            + aiRemainingAmountSql(QStringLiteral("i."))
-            + QStringLiteral("), 0) AS due, MAX(i.date) FROM invoices i LEFT JOIN contacts c ON c.id = i.contact_id "
-                             "WHERE ")
+            + remaining + QStringLiteral("), 0) AS due, MAX(i.date), SUM(SUM(") + remaining
+            + QStringLiteral(")) OVER (), SUM(COUNT(*)) OVER () FROM invoices i LEFT JOIN contacts c ON c.id = "
+                             "i.contact_id WHERE ")
             + aiOwnerScanFilter(QStringLiteral("i.")) + QStringLiteral(" AND ")
             + aiOwedInvoiceCondition(QStringLiteral("i."))
             + QStringLiteral(" GROUP BY party, c.id, c.phone ORDER BY due DESC, party LIMIT 5"),
         { kPendingWalkIn.in(language), context.ownerId });
+
+    OwedTotal owed;
+    if (!parties.empty())
+        owed = { realOf(parties.front().value(5)), countOf(parties.front().value(6)) };
 
     AiQueryResult card = aiCard(context, kDuesRed, QStringLiteral("account_balance_wallet"));
     card.title = kPendingTitle.in(language);
