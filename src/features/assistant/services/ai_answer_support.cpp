@@ -9,6 +9,8 @@
 #include "features/assistant/domain/ai_query_result.h"
 #include "features/assistant/services/ai_handler_context.h"
 
+#include <cmath>
+
 namespace tarvello {
 
 QString AiText::in(AiLanguage language) const
@@ -54,6 +56,11 @@ QString AiDateRange::startText() const
 QString AiDateRange::endText() const
 {
     return isoDateTimeText(end);
+}
+
+QString aiWholeNumber(double value)
+{
+    return QString::number(std::llround(value));
 }
 
 QString aiFill(QString text, std::initializer_list<std::pair<const char *, QString>> values)
@@ -147,6 +154,16 @@ QString aiRemainingAmountSql(const QString &alias)
 QString aiOpenInvoiceCondition(const QString &alias)
 {
     return QStringLiteral("LOWER(%1status) IN ('pending', 'unpaid', 'partially_paid')").arg(alias);
+}
+
+QString aiOwedInvoiceCondition(const QString &alias)
+{
+    return QStringLiteral("LOWER(%1status) IN ('pending', 'unpaid', 'partially_paid', 'overdue')").arg(alias);
+}
+
+QString aiActiveProductCondition(const QString &alias)
+{
+    return QStringLiteral("(%1is_active = 1 OR %1is_active IS NULL)").arg(alias);
 }
 
 QString aiOwnerFilter(const QString &alias)

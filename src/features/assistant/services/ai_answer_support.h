@@ -55,6 +55,9 @@ struct AiPeriodFilter
 
 struct AiHandlerContext;
 
+// A number in plain digits with no decimals, halves away from zero ("3", "-2").
+QString aiWholeNumber(double value);
+
 // `text` with each "{name}" replaced by its value.
 QString aiFill(QString text, std::initializer_list<std::pair<const char *, QString>> values);
 // An empty card answering the context's question, in `color` with `icon`.
@@ -84,6 +87,11 @@ QString aiContainsPattern(const QString &typed);
 QString aiRemainingAmountSql(const QString &alias = {});
 // SQL that holds for an invoice still open for payment (pending, unpaid or part-paid).
 QString aiOpenInvoiceCondition(const QString &alias = {});
+// SQL that holds for an invoice a customer still owes on: open for payment, or past its
+// due date ("overdue"). The dues answers count these, each by its remaining amount.
+QString aiOwedInvoiceCondition(const QString &alias = {});
+// SQL that holds for a product on sale: its active flag is set or was never written.
+QString aiActiveProductCondition(const QString &alias = {});
 // The usual owner filter on `alias` + "user_id", taking the owner id as its one value.
 QString aiOwnerFilter(const QString &alias = {});
 // The owner filter and the posted-sale condition of an invoices alias, joined by AND.

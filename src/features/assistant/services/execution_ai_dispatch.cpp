@@ -4,6 +4,7 @@
 #include "features/assistant/services/ai_answer_support.h"
 #include "features/assistant/services/answers/customer_answers.h"
 #include "features/assistant/services/answers/dues_and_cash_answers.h"
+#include "features/assistant/services/answers/figure_answers.h"
 #include "features/assistant/services/answers/margin_answers.h"
 #include "features/assistant/services/answers/sales_pulse_answers.h"
 #include "features/assistant/services/answers/stock_answers.h"
@@ -16,15 +17,15 @@ namespace {
 
 // One line per intent. An answer lands by putting its handler in its intent's line.
 constexpr std::array kTable = std::to_array<AiDispatchEntry>({
-    { AiIntent::sales, &aiDataAnswerNotAvailable },
-    { AiIntent::pendingDues, &aiDataAnswerNotAvailable },
-    { AiIntent::lowStock, &aiDataAnswerNotAvailable },
-    { AiIntent::profit, &aiDataAnswerNotAvailable },
-    { AiIntent::expenses, &aiDataAnswerNotAvailable },
-    { AiIntent::topSelling, &aiDataAnswerNotAvailable },
-    { AiIntent::customerSpecific, &aiDataAnswerNotAvailable },
-    { AiIntent::businessHealth, &aiDataAnswerNotAvailable },
-    { AiIntent::gstInquiry, &aiDataAnswerNotAvailable },
+    { AiIntent::sales, &detail::_executeSales },
+    { AiIntent::pendingDues, &detail::_executePendingDues },
+    { AiIntent::lowStock, &detail::_executeLowStock },
+    { AiIntent::profit, &detail::_executeProfit },
+    { AiIntent::expenses, &detail::_executeExpenses },
+    { AiIntent::topSelling, &detail::_executeTopSelling },
+    { AiIntent::customerSpecific, &detail::_executeCustomerSpecific },
+    { AiIntent::businessHealth, &detail::_executeBusinessHealth },
+    { AiIntent::gstInquiry, &detail::_executeGst },
     { AiIntent::paymentModes, &detail::_executePaymentModes },
     { AiIntent::categoryBreakdown, &detail::_executeCategoryBreakdown },
     { AiIntent::remindCustomer, &detail::_executeRemindCustomer },

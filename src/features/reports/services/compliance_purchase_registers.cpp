@@ -2,6 +2,7 @@
 // supplier licences, and the expiry register of batches in stock and saved supplier returns.
 // Purchase tax is shown as recorded; no register decides input tax credit eligibility.
 #include "core/database/database_rows.h"
+#include "core/database/posted_purchase.h"
 #include "features/reports/services/compliance_register_support.h"
 #include "features/reports/services/compliance_reports_service.h"
 
@@ -15,9 +16,7 @@ namespace {
 // Purchases of the shop that are neither draft nor cancelled; a purchase without a status
 // counts. The status is checked again row by row (`counts`), since SQL trims fewer blanks.
 const QString kPurchasesWhere
-    = QStringLiteral(" WHERE p.user_id = ?"
-                     " AND LOWER(TRIM(COALESCE(p.status, ''), ' ' || char(9, 10, 11, 12, 13)))"
-                     " NOT IN ('draft', 'cancelled')");
+    = QStringLiteral(" WHERE p.user_id = ? AND ") + postedPurchaseCondition(QStringLiteral("p."));
 const QString kSupplierJoin = QStringLiteral(" LEFT JOIN contacts c ON c.id = p.supplier_id AND c.user_id = p.user_id");
 
 const QString kPurchaseTaxSelect = QStringLiteral(

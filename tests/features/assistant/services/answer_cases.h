@@ -180,6 +180,20 @@ public:
             out << row.label;
         return out;
     }
+    static QStringList badges(const AiQueryResult &card)
+    {
+        QStringList out;
+        for (const AiBreakdownItem &row : card.breakdownItems)
+            out << row.badge.value_or(QString());
+        return out;
+    }
+    static QStringList buttonLabels(const AiQueryResult &card)
+    {
+        QStringList out;
+        for (const AiAction &action : card.actions)
+            out << action.label;
+        return out;
+    }
     static QStringList details(const AiQueryResult &card)
     {
         QStringList out;

@@ -5,6 +5,7 @@
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 #include "features/assistant/services/ai_answer_error.h"
+#include "features/assistant/services/answers/figure_answers.h"
 #include "features/assistant/services/execution_ai_dispatch.h"
 #include "features/assistant/services/execution_ai_executor.h"
 #include "support/test_support.h"
@@ -186,6 +187,28 @@ TEST(ExecutionAiDispatch, ExactlyTheEightConversationalIntentsAnswerFromFixedTex
     EXPECT_EQ(fixed,
         (std::set<AiIntent> { AiIntent::prakoriaNiti, AiIntent::navigateAction, AiIntent::greeting,
             AiIntent::appreciation, AiIntent::smallTalk, AiIntent::whoAreYou, AiIntent::help, AiIntent::unknown }));
+}
+
+TEST(ExecutionAiDispatch, TheNineFigureIntentsGoToTheirAnswers)
+{
+    const std::vector<std::pair<AiIntent, AiDataHandler>> expected = {
+        { AiIntent::sales, &detail::_executeSales },
+        { AiIntent::pendingDues, &detail::_executePendingDues },
+        { AiIntent::lowStock, &detail::_executeLowStock },
+        { AiIntent::profit, &detail::_executeProfit },
+        { AiIntent::expenses, &detail::_executeExpenses },
+        { AiIntent::topSelling, &detail::_executeTopSelling },
+        { AiIntent::customerSpecific, &detail::_executeCustomerSpecific },
+        { AiIntent::businessHealth, &detail::_executeBusinessHealth },
+        { AiIntent::gstInquiry, &detail::_executeGst },
+    };
+    for (const auto &[intent, handler] : expected) {
+        SCOPED_TRACE(static_cast<int>(intent));
+        EXPECT_LE(static_cast<int>(intent), 8);
+        const AiDispatchEntry *entry = aiDispatchEntry(intent);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->data, handler);
+    }
 }
 
 TEST(ExecutionAiDispatch, AnswerNotAvailableSpeaksTheQuestionsLanguage)

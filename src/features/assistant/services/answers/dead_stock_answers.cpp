@@ -181,11 +181,6 @@ QString plainNumber(double value)
     return text;
 }
 
-QString activeProduct(const QString &alias = {})
-{
-    return QStringLiteral("(%1is_active = 1 OR %1is_active IS NULL)").arg(alias);
-}
-
 } // namespace
 
 AiQueryResult _executeDeadStock(const AiHandlerContext &context)
@@ -198,7 +193,7 @@ AiQueryResult _executeDeadStock(const AiHandlerContext &context)
                        "JOIN invoices i ON i.id = ii.invoice_id WHERE ii.product_id = p.id AND ")
             + postedInvoiceCondition(QStringLiteral("i."))
             + QStringLiteral("), 0) AS total_sold FROM products p WHERE ") + aiOwnerScanFilter(QStringLiteral("p."))
-            + QStringLiteral(" AND ") + activeProduct(QStringLiteral("p."))
+            + QStringLiteral(" AND ") + aiActiveProductCondition(QStringLiteral("p."))
             + QStringLiteral(" AND p.current_stock > 0 ORDER BY total_sold ASC, p.current_stock DESC LIMIT ?"),
         { context.ownerId, kDeadRowsShown });
 
@@ -256,7 +251,7 @@ AiQueryResult _executeDeadStockMarkdownPlanner(const AiHandlerContext &context)
     const AiLanguage language = context.parsed.language;
     const std::vector<sqlite::Row> rows = context.database->select(
         QStringLiteral("SELECT name, purchase_price, selling_price, current_stock FROM products WHERE ")
-            + aiOwnerScanFilter() + QStringLiteral(" AND ") + activeProduct()
+            + aiOwnerScanFilter() + QStringLiteral(" AND ") + aiActiveProductCondition()
             + QStringLiteral(" AND current_stock > 0 AND purchase_price > 0 ORDER BY current_stock DESC LIMIT ?"),
         { context.ownerId, kLadderRowsRead });
 
@@ -292,7 +287,7 @@ AiQueryResult _executeDeadInventoryClearanceFlashSale(const AiHandlerContext &co
     try {
         rows = context.database->select(
             QStringLiteral("SELECT name, current_stock, purchase_price, selling_price FROM products WHERE ")
-                + aiOwnerScanFilter() + QStringLiteral(" AND ") + activeProduct()
+                + aiOwnerScanFilter() + QStringLiteral(" AND ") + aiActiveProductCondition()
                 + QStringLiteral(" AND current_stock > 0 ORDER BY current_stock DESC LIMIT ?"),
             { context.ownerId, kFlashRowsRead });
     } catch (const std::exception &) {
@@ -347,8 +342,8 @@ AiQueryResult _executeStockExpiryLiquidation(const AiHandlerContext &context)
     const AiLanguage language = context.parsed.language;
     const QDate today = platform::clock().now().date();
     const QString lastDay = isoDateText(today.addDays(kExpiryWindowDays)) + QStringLiteral("T23:59:59.999");
-    const QString owned
-        = aiOwnerScanFilter(QStringLiteral("p.")) + QStringLiteral(" AND ") + activeProduct(QStringLiteral("p."));
+    const QString owned = aiOwnerScanFilter(QStringLiteral("p.")) + QStringLiteral(" AND ")
+        + aiActiveProductCondition(QStringLiteral("p."));
     // Each batch in stock by its own expiry date; a product kept without batches by its own.
     const std::vector<sqlite::Row> rows = context.database->select(
         QStringLiteral("SELECT p.name, p.unit, COALESCE(p.purchase_price, 0), COALESCE(p.selling_price, 0), "

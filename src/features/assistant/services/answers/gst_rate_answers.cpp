@@ -261,12 +261,6 @@ constexpr AiGuidanceCard kGstinCard {
     .icon = "badge",
 };
 
-// No decimals, halves away from zero.
-QString wholeNumber(double value)
-{
-    return QString::number(std::llround(value));
-}
-
 } // namespace
 
 AiQueryResult _executeHsnSacCodeRateValidator(const AiHandlerContext &context)
@@ -337,7 +331,7 @@ AiQueryResult _executeItcMaximizer(const AiHandlerContext &context)
     AiQueryResult card = aiCard(context, kItcColor, QStringLiteral("balance"));
     card.title = kItcTitle.in(language);
     card.headline = input > 0.0 ? aiFill(kItcHeadline.in(language),
-                        { { "input", context.money.format(input) }, { "offset", wholeNumber(offset) } })
+                        { { "input", context.money.format(input) }, { "offset", aiWholeNumber(offset) } })
                                 : kItcNoCreditHeadline.in(language);
     card.description = aiFill(kItcDescription.in(language), { { "net", context.money.format(net) } });
     const std::array<QString, 4> values
@@ -380,7 +374,7 @@ AiQueryResult _executeGstAudit(const AiHandlerContext &context)
             card.breakdownItems.append(aiRow(
                 readString(anomaly, "invoiceNumber") + QStringLiteral(" • ") + readString(anomaly, "customerName"),
                 readStringList(anomaly, "issues").join(QStringLiteral(" | ")),
-                QStringLiteral("₹") + wholeNumber(readDouble(anomaly, "totalAmount"))));
+                QStringLiteral("₹") + aiWholeNumber(readDouble(anomaly, "totalAmount"))));
         }
     }
     card.actions.append(aiNavigateButton(kAuditButton.in(language), QStringLiteral("/reports")));
