@@ -101,6 +101,8 @@ protected:
         screen->resize(1100, 900);
         screen->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        screen->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(screen.get()));
         // The backend's (empty) list has come and gone.
         EXPECT_TRUE(QTest::qWaitFor([&] { return backend->count(FakeOutsideServices::staffListPath) >= 1; }));
         QTest::qWait(150);
@@ -407,10 +409,11 @@ TEST_F(TeamScreenTest, KeyboardOnlyAddsAMemberAndBlocksIt)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ASSERT_NE(screen->formSheet(), nullptr);
     MemberFormSheet *sheet = screen->formSheet();
-    QApplication::setActiveWindow(sheet);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }));
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("nameLineEdit"));
-
+    // The sheet takes the keyboard as it opens, its name field first.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && focus->objectName() == QStringLiteral("nameLineEdit");
+    }));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ram Lal Verma"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("emailLineEdit"));
@@ -437,7 +440,8 @@ TEST_F(TeamScreenTest, KeyboardOnlyAddsAMemberAndBlocksIt)
     EXPECT_TRUE(added.isActive);
     EXPECT_TRUE(waitForMessage(QStringLiteral("Staff \"Ram Lal Verma\" added with 4-Digit PIN & permissions!")));
 
-    QApplication::setActiveWindow(screen.get());
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
     const QString switchName = QStringLiteral("activeSwitch_") + added.id;
     ASSERT_TRUE(tabTo(screen.get(), switchName));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);

@@ -304,7 +304,7 @@ void MemberFormSheet::refresh()
         toggle->setChecked(row->inverted ? !stored : stored);
     }
     _saveButton->setBusy(_saving);
-    relayout();
+    placeSheet();
 }
 
 TeamMember MemberFormSheet::memberFromForm() const
@@ -438,6 +438,11 @@ QSize MemberFormSheet::contentSize(QSize area) const
 void MemberFormSheet::resizeEvent(QResizeEvent *event)
 {
     OverlayDialog::resizeEvent(event);
+    placeSheet();
+}
+
+void MemberFormSheet::placeSheet()
+{
     // The sheet rises from the bottom edge rather than floating in the middle.
     if (QWidget *sheet = content()) {
         const QSize size = contentSize(this->size());
@@ -481,7 +486,6 @@ StaffRemovalDialog::StaffRemovalDialog(QWidget *context, TeamService &service, T
     setObjectName(QStringLiteral("staffRemovalDialog"));
     auto *panel = new QFrame;
     setRole(panel, QStringLiteral("formCard"));
-    panel->setMaximumWidth(460);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(
         palette::spacing::kSection, palette::spacing::kSection, palette::spacing::kSection, palette::spacing::kLarge);
@@ -513,7 +517,25 @@ StaffRemovalDialog::StaffRemovalDialog(QWidget *context, TeamService &service, T
     buttons->addWidget(_removeButton);
     layout->addLayout(buttons);
     setContent(panel);
+    panel->installEventFilter(this);
     cancel->setFocus();
+}
+
+bool StaffRemovalDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool handled = OverlayDialog::eventFilter(watched, event);
+    // A new font or theme re-wraps the question: the panel takes the height it now needs.
+    if (watched == content() && event->type() == QEvent::LayoutRequest)
+        relayout();
+    return handled;
+}
+
+QSize StaffRemovalDialog::contentSize(QSize area) const
+{
+    // The wrapped question needs the height its width gives it.
+    const int width = std::min(area.width(), 460);
+    const int height = content() ? content()->heightForWidth(width) : 0;
+    return QSize(width, height > 0 ? height : content()->sizeHint().height()).boundedTo(area);
 }
 
 void StaffRemovalDialog::remove()

@@ -66,6 +66,7 @@ protected:
 private:
     void build();
     void refresh();
+    void placeSheet();
     QWidget *permissionRow(const TeamPermissionRow &row);
 
     TeamService &_service;
@@ -108,6 +109,10 @@ public:
     StaffRemovalDialog(QWidget *context, TeamService &service, TeamMember member, TeamMessage message);
 
     void remove();
+
+protected:
+    QSize contentSize(QSize area) const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TeamService &_service;

@@ -3,7 +3,6 @@
 
 #include "core/presentation/immersive_screen_header.h"
 #include "core/presentation/widgets/floating_message.h"
-#include "core/presentation/widgets/theme_follow.h"
 #include "core/presentation/widgets/toggle_switch.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/services/team_service.h"
@@ -23,11 +22,6 @@
 namespace tarvello {
 
 namespace {
-
-bool isDarkWidget(const QWidget *widget)
-{
-    return widget->palette().color(QPalette::Window).lightness() < 128;
-}
 
 QLabel *textLabel(const QString &text, const QString &role, QWidget *parent)
 {
@@ -61,7 +55,6 @@ TeamManagementScreen::TeamManagementScreen(Deps deps, QWidget *parent)
     , _deps(std::move(deps))
 {
     setObjectName(QStringLiteral("teamManagementScreen"));
-    _dark = isDarkWidget(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -84,7 +77,7 @@ TeamManagementScreen::TeamManagementScreen(Deps deps, QWidget *parent)
     _scroll->setFrameShape(QFrame::NoFrame);
     layout->addWidget(_scroll, 1);
 
-    _fab = actionButton(QStringLiteral("＋ Add Staff Member"), QStringLiteral("primary"), this);
+    _fab = actionButton(QStringLiteral("+ Add Staff Member"), QStringLiteral("primary"), this);
     _fab->setObjectName(QStringLiteral("addStaffFab"));
     _fab->setMinimumWidth(200);
     connect(_fab, &QPushButton::clicked, this, [this] { showMemberForm(); });
@@ -209,7 +202,7 @@ void TeamManagementScreen::rebuild()
             QStringLiteral("STORE COUNTER STAFF (%1)").arg(members.size()), QStringLiteral("caption"), _list);
         title->setObjectName(QStringLiteral("sectionLabel"));
         section->addWidget(title, 1);
-        auto *addSmall = actionButton(QStringLiteral("＋ Add Staff"), QStringLiteral("outline"), _list);
+        auto *addSmall = actionButton(QStringLiteral("+ Add Staff"), QStringLiteral("outline"), _list);
         addSmall->setObjectName(QStringLiteral("addStaffButton"));
         connect(addSmall, &QPushButton::clicked, this, [this] { showMemberForm(); });
         section->addWidget(addSmall);
@@ -308,8 +301,7 @@ QWidget *TeamManagementScreen::buildFigures()
         const char *name;
         QRgb colour;
     };
-    const palette::Colours &c = palette::colours(_dark);
-    for (const Figure &figure : { Figure { "Store Staff", members.size(), "staffCountLabel", c.mainText },
+    for (const Figure &figure : { Figure { "Store Staff", members.size(), "staffCountLabel", 0 },
              Figure { "Active Counters", active, "activeCountLabel", palette::state::kSuccess },
              Figure { "Blocked / Inactive", members.size() - active, "blockedCountLabel", palette::state::kError } }) {
         auto *box = new QFrame(row);
@@ -317,9 +309,15 @@ QWidget *TeamManagementScreen::buildFigures()
         auto *boxLayout = new QVBoxLayout(box);
         auto *value = new QLabel(QString::number(figure.value), box);
         value->setObjectName(QLatin1String(figure.name));
-        value->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 800;")
-                                 .arg(palette::css(figure.colour))
-                                 .arg(palette::font::kHeadline));
+        // The count of all staff takes the theme's heading colour; the other two their state's.
+        if (figure.colour == 0)
+            setRole(value, QStringLiteral("heading"));
+        else
+            value->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(palette::css(figure.colour)));
+        QFont big = value->font();
+        big.setPixelSize(palette::font::kHeadline);
+        big.setWeight(QFont::ExtraBold);
+        value->setFont(big);
         boxLayout->addWidget(value);
         boxLayout->addWidget(textLabel(QLatin1String(figure.label), QStringLiteral("secondary"), box));
         layout->addWidget(box, 1);
@@ -351,15 +349,14 @@ QWidget *TeamManagementScreen::buildEmptyCard()
 
 QWidget *TeamManagementScreen::buildMemberCard(const TeamMember &member)
 {
-    const palette::Colours &c = palette::colours(_dark);
     const RoleColours colours = roleColours(member.role);
     auto *card = new QFrame(_list);
     card->setObjectName(QStringLiteral("memberCard_%1").arg(member.id));
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: %5px; }")
-                            .arg(card->objectName(), palette::css(c.card))
-                            .arg(member.isActive ? 1 : 2)
-                            .arg(palette::css(member.isActive ? c.cardBorder : palette::team::kBlockedBorder))
-                            .arg(palette::radius::kCard));
+    setRole(card, QStringLiteral("card"));
+    // The theme's card, with a red-tinted border while the member is blocked.
+    if (!member.isActive)
+        card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 2px solid %2; }")
+                                .arg(card->objectName(), palette::css(palette::team::kBlockedBorder)));
     card->setProperty("blocked", !member.isActive);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 14, 16, 12);
@@ -424,12 +421,14 @@ QWidget *TeamManagementScreen::buildMemberCard(const TeamMember &member)
     });
     bottom->addWidget(pin);
     if (!member.permissions.value(QStringLiteral("can_view_purchase_price"), false)) {
-        auto *tag = tagLabel(QStringLiteral("🛡️ Cost Hidden"), c.warningTint, c.warningText, card);
+        auto *tag = textLabel(QStringLiteral("🛡️ Cost Hidden"), QStringLiteral("chip"), card);
+        tag->setWordWrap(false);
         tag->setObjectName(QStringLiteral("costHiddenTag_%1").arg(member.id));
         bottom->addWidget(tag);
     }
     if (!member.permissions.value(QStringLiteral("can_view_financials"), false)) {
-        auto *tag = tagLabel(QStringLiteral("🔒 Finance Locked"), c.accentTint, c.accentTintText, card);
+        auto *tag = textLabel(QStringLiteral("🔒 Finance Locked"), QStringLiteral("chip"), card);
+        tag->setWordWrap(false);
         tag->setObjectName(QStringLiteral("financeLockedTag_%1").arg(member.id));
         bottom->addWidget(tag);
     }
@@ -461,13 +460,6 @@ void TeamManagementScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeFloatingButton();
-}
-
-void TeamManagementScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (themeFlipped(event, _dark))
-        rebuild();
 }
 
 } // namespace tarvello

@@ -63,7 +63,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void rebuild();
@@ -77,7 +76,6 @@ private:
 
     Deps _deps;
     bool _loading = true;
-    bool _dark = false;
     QSet<QString> _revealed;
     QScrollArea *_scroll = nullptr;
     QWidget *_list = nullptr;
