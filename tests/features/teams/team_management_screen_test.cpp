@@ -15,6 +15,7 @@
 #include "support/screenshots.h"
 #include "support/test_support.h"
 
+#include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -285,6 +286,7 @@ TEST_F(TeamScreenTest, AGoodCodeShowsTheBadgeAndAnEditedAddressLosesIt)
     QTest::keyClick(code, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->formSheet()->emailVerified(); }));
     EXPECT_TRUE(inSheet<QWidget>(QStringLiteral("verifiedBadgeLabel"))->isVisible());
+    EXPECT_TRUE(inSheet<QAction>(QStringLiteral("emailVerifiedAction"))->isVisible());
     EXPECT_FALSE(inSheet<QWidget>(QStringLiteral("otpBox"))->isVisible());
     EXPECT_EQ(service->members().size(), 0); // Enter in the code box checks the code, it does not save
 
@@ -293,6 +295,7 @@ TEST_F(TeamScreenTest, AGoodCodeShowsTheBadgeAndAnEditedAddressLosesIt)
     QTest::keyClicks(email, QStringLiteral("m"));
     EXPECT_FALSE(screen->formSheet()->emailVerified());
     EXPECT_FALSE(inSheet<QWidget>(QStringLiteral("verifiedBadgeLabel"))->isVisible());
+    EXPECT_FALSE(inSheet<QAction>(QStringLiteral("emailVerifiedAction"))->isVisible());
     EXPECT_FALSE(screen->formSheet()->memberFromForm().isEmailVerified);
 }
 

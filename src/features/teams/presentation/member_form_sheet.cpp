@@ -13,6 +13,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUuid>
+#include <QtGui/QAction>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QRegularExpressionValidator>
 #include <QtWidgets/QHBoxLayout>
@@ -137,6 +138,10 @@ void MemberFormSheet::build()
     _email->setObjectName(QStringLiteral("emailLineEdit"));
     _email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     styleInput(_email, QStringLiteral("e.g. ramesh.staff@gmail.com"), QStringLiteral("✉"));
+    _emailCheck = _email->addAction(
+        textIcon(QStringLiteral("✔"), _email, QColor::fromRgba(palette::state::kSuccess)), QLineEdit::TrailingPosition);
+    _emailCheck->setObjectName(QStringLiteral("emailVerifiedAction"));
+    _emailCheck->setToolTip(QStringLiteral("Email verified"));
     layout->addWidget(_email);
     // The verification belongs to the address that was checked: an edited address is
     // checked again.
@@ -287,6 +292,7 @@ QWidget *MemberFormSheet::permissionRow(const TeamPermissionRow &row)
 void MemberFormSheet::refresh()
 {
     _verifiedBadge->setVisible(_verified);
+    _emailCheck->setVisible(_verified);
     _sendCode->setVisible(!_verified);
     _sendCode->setLabel(_codeSent
             ? QStringLiteral("Resend OTP")

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -85,6 +86,7 @@ private:
 
     QLineEdit *_name = nullptr;
     QLineEdit *_email = nullptr;
+    QAction *_emailCheck = nullptr;
     QLabel *_verifiedBadge = nullptr;
     BusyButton *_sendCode = nullptr;
     QWidget *_codeBox = nullptr;
