@@ -332,8 +332,10 @@ QWidget *TeamManagementScreen::buildEmptyCard()
     setRole(card, QStringLiteral("card"));
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(
-        textLabel(QStringLiteral("No Staff Members Added Yet"), QStringLiteral("heading"), card), 0, Qt::AlignHCenter);
+    // Full width, centred inside: a wrapped label given only its own width would squeeze.
+    auto *heading = textLabel(QStringLiteral("No Staff Members Added Yet"), QStringLiteral("heading"), card);
+    heading->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(heading);
     auto *text
         = textLabel(QStringLiteral("Add your billing cashiers, counter boys, or sales staff. Set a 4-digit PIN and "
                                    "keep purchase rates & profit margins protected."),
