@@ -13,6 +13,7 @@
 #include "core/services/ai/ai_service.h"
 #include "core/services/auth_session.h"
 #include "core/services/sync_coordinator_service.h"
+#include "core/services/team_service.h"
 #include "core/services/update/desktop_update_service.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/data/auth_service.h"
@@ -107,6 +108,17 @@ StartupSteps productionStartupSteps()
         VpsSyncRepository::setAccountSource({ [] { return AuthService::instance().isLoggedIn(); },
             [] { return AuthService::instance().uid(); }, [] { return AuthService::instance().userEmail(); },
             [] { return AuthService::instance().getFirebaseIdToken(); } });
+        // The staff list belongs to the signed-in account; its backend calls carry its token.
+        TeamAccount staffAccount;
+        staffAccount.accountId = [] {
+            AuthService &service = AuthService::instance();
+            return service.isLoggedIn() ? service.currentUserId() : QString();
+        };
+        staffAccount.email = [] { return AuthService::instance().userEmail().value_or(QString()); };
+        staffAccount.businessName = [] { return AuthService::instance().cachedBusinessName(); };
+        staffAccount.idToken = [] { return AuthService::instance().getFirebaseIdToken(); };
+        TeamService::setAccountSource(std::move(staffAccount));
+        QObject::connect(&auth, &AuthService::changed, &TeamService::instance(), &TeamService::accountChanged);
         AuthSession::setInstance(std::make_shared<ServiceAuthSession>(auth));
         AuthSession::instance().init();
     };

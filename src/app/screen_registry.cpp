@@ -17,6 +17,7 @@
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
 #include "core/services/security/app_lock_service.h"
+#include "core/services/team_service.h"
 #include "features/assistant/presentation/assistant_sheet.h"
 #include "features/assistant/presentation/execution_ai_panel.h"
 #include "features/auth/data/auth_service.h"
@@ -49,6 +50,7 @@
 #include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
 #include "features/reports/presentation/export_docx_dialog.h"
 #include "features/reports/presentation/reports_screen.h"
+#include "features/teams/presentation/team_management_screen.h"
 #include "more/data/migration_staging_store.h"
 #include "more/presentation/pages/migration/migration_review_workspace_screen.h"
 #include "more/presentation/pages/migration_source_selection_screen.h"
@@ -590,6 +592,29 @@ void registerScreens()
             deps.pop = popLater;
             deps.go = go;
             return new MigrationSourceSelectionScreen(std::move(deps));
+        });
+    RouterService::registerScreen(
+        QStringLiteral("TeamManagementScreen"), [](const ScreenRequest &, const RouteMatch &) {
+            TeamManagementScreen::Deps deps;
+            deps.service = &TeamService::instance();
+            deps.userName = [] { return AuthSession::instance().cachedUserName(); };
+            deps.businessName = [] { return AuthSession::instance().cachedBusinessName(); };
+            auto page = std::make_shared<QPointer<QWidget>>();
+            deps.showMessage = [page](const QString &text, const QColor &colour, int ms) {
+                if (!*page)
+                    return;
+                FloatingMessageContent message;
+                message.text = text;
+                message.colour = colour;
+                message.durationMs = ms;
+                message.icon = colour == message_colours::success ? QStringLiteral("✔")
+                    : colour == message_colours::neutral          ? QStringLiteral("ℹ")
+                                                                  : QStringLiteral("⚠");
+                FloatingMessage::show((*page)->window(), message);
+            };
+            auto *screen = new TeamManagementScreen(std::move(deps));
+            *page = screen;
+            return screen;
         });
     RouterService::registerScreen(QStringLiteral("MoreScreen"), [](const ScreenRequest &, const RouteMatch &) {
         MoreScreen::Deps deps;

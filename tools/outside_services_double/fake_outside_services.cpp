@@ -624,6 +624,7 @@ void FakeOutsideServices::route()
     }));
 
     routeVault();
+    routeStaff();
 
     // ----- The hosted identity service -----
     auto keyAccepted = [](const httplib::Request &request) { return request.get_param_value("key") == apiKey; };
@@ -855,6 +856,125 @@ void FakeOutsideServices::routeVault()
         response.status = 200;
         response.set_header("X-Backup-SHA256", it->second.sha256);
         response.set_content(it->second.zip, "application/zip");
+    }));
+}
+
+FakeOutsideServices::Json FakeOutsideServices::staffOf(const std::string &uid) const
+{
+    std::lock_guard lock(_mutex);
+    const auto it = _staff.find(uid);
+    return it == _staff.end() ? Json::array() : it->second;
+}
+
+void FakeOutsideServices::setStaff(const std::string &uid, const Json &staff)
+{
+    std::lock_guard lock(_mutex);
+    _staff[uid] = staff;
+}
+
+std::optional<std::string> FakeOutsideServices::staffCodeFor(const std::string &email) const
+{
+    std::lock_guard lock(_mutex);
+    const auto it = _staffCodes.find(lower(email));
+    if (it == _staffCodes.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void FakeOutsideServices::routeStaff()
+{
+    using Handler = std::function<void(const httplib::Request &, httplib::Response &, const std::string &uid)>;
+    // Records, applies a script, then answers 401 without a token the identity double issued.
+    auto signedIn = [this](Handler handler) {
+        return [this, handler](const httplib::Request &request, httplib::Response &response) {
+            record(request);
+            if (applyScript(request, response))
+                return;
+            std::lock_guard lock(_mutex);
+            const std::optional<std::string> uid = bearerUid(request);
+            if (!uid) {
+                sendJson(response, 401, { { "success", false }, { "message", "Sign in again" } });
+                return;
+            }
+            handler(request, response, *uid);
+        };
+    };
+    auto indexOf = [](const Json &staff, const std::string &id) -> std::ptrdiff_t {
+        for (size_t i = 0; i < staff.size(); ++i) {
+            if (staff[i].is_object() && text(staff[i], "id") == id)
+                return std::ptrdiff_t(i);
+        }
+        return -1;
+    };
+
+    _server->Get(staffListPath, signedIn([this](const auto &, auto &response, const std::string &uid) {
+        const auto it = _staff.find(uid);
+        sendJson(response, 200, { { "success", true }, { "staff", it == _staff.end() ? Json::array() : it->second } });
+    }));
+    _server->Post(staffSavePath, signedIn([this, indexOf](const auto &request, auto &response, const std::string &uid) {
+        Json member = parseBody(request);
+        member.erase("storeId");
+        if (text(member, "id").empty()) {
+            sendJson(response, 400, { { "success", false }, { "message", "id is required" } });
+            return;
+        }
+        Json &staff = _staff.try_emplace(uid, Json::array()).first->second;
+        const std::ptrdiff_t at = indexOf(staff, text(member, "id"));
+        if (at < 0)
+            staff.insert(staff.begin(), member);
+        else
+            staff[size_t(at)] = member;
+        sendJson(response, 200, { { "success", true } });
+    }));
+    _server->Post(staffDeletePath, signedIn([this](const auto &request, auto &response, const std::string &uid) {
+        const std::string id = text(parseBody(request), "staffId");
+        Json &staff = _staff.try_emplace(uid, Json::array()).first->second;
+        Json kept = Json::array();
+        for (const Json &member : staff) {
+            if (!member.is_object() || text(member, "id") != id)
+                kept.push_back(member);
+        }
+        staff = kept;
+        sendJson(response, 200, { { "success", true } });
+    }));
+    _server->Post(
+        staffTogglePath, signedIn([this, indexOf](const auto &request, auto &response, const std::string &uid) {
+            const Json body = parseBody(request);
+            Json &staff = _staff.try_emplace(uid, Json::array()).first->second;
+            const std::ptrdiff_t at = indexOf(staff, text(body, "staffId"));
+            if (at < 0) {
+                sendJson(response, 404, { { "success", false }, { "message", "No such staff member" } });
+                return;
+            }
+            const bool active = text(body, "status") == "active";
+            staff[size_t(at)]["isActive"] = active;
+            staff[size_t(at)]["status"] = active ? "active" : "inactive";
+            sendJson(response, 200, { { "success", true } });
+        }));
+    _server->Post(staffSendOtpPath, signedIn([this](const auto &request, auto &response, const std::string &) {
+        const std::string email = lower(text(parseBody(request), "staffEmail"));
+        if (email.find('@') == std::string::npos) {
+            sendJson(response, 400, { { "success", false }, { "message", "A valid staff email is required" } });
+            return;
+        }
+        static std::mt19937 random(std::random_device {}());
+        const std::string code = std::to_string(100000 + random() % 900000);
+        _staffCodes[email] = code;
+        std::fprintf(stderr, "[outside services double] staff code for %s: %s\n", email.c_str(), code.c_str());
+        sendJson(response, 200, { { "success", true }, { "message", "OTP sent to " + email } });
+    }));
+    _server->Post(staffVerifyOtpPath, signedIn([this](const auto &request, auto &response, const std::string &) {
+        const Json body = parseBody(request);
+        const std::string email = lower(text(body, "staffEmail"));
+        const auto it = _staffCodes.find(email);
+        if (it == _staffCodes.end() || it->second != text(body, "otp")) {
+            sendJson(response, 400,
+                { { "success", false }, { "verified", false }, { "message", "Invalid or expired OTP" } });
+            return;
+        }
+        _staffCodes.erase(it);
+        sendJson(
+            response, 200, { { "success", true }, { "verified", true }, { "message", "Email verified successfully" } });
     }));
 }
 

@@ -85,6 +85,15 @@ public:
     static constexpr const char *vaultUploadPath = "/api/backup/upload";
     static constexpr const char *vaultMetaPath = "/api/backup/meta";
     static constexpr const char *vaultLatestPath = "/api/backup/latest";
+    // The staff paths. Each wants "Authorization: Bearer <id token>" (401 otherwise) and
+    // keeps the staff of that token's account, whatever "storeId" a body names. The codes
+    // are printed on standard error like the sign-in codes.
+    static constexpr const char *staffListPath = "/api/staff/list";
+    static constexpr const char *staffSavePath = "/api/staff/save";
+    static constexpr const char *staffDeletePath = "/api/staff/delete";
+    static constexpr const char *staffTogglePath = "/api/staff/toggle-status";
+    static constexpr const char *staffSendOtpPath = "/api/staff/send-otp";
+    static constexpr const char *staffVerifyOtpPath = "/api/staff/verify-otp";
 
     // Starts listening on 127.0.0.1, on `port` or (0) a free one. Throws
     // std::runtime_error when the port cannot be bound.
@@ -122,6 +131,10 @@ public:
     // ones 0) and the current time.
     void setVaultBackup(const std::string &uid, const std::string &zip, const Json &counts);
     size_t vaultSize() const; // how many accounts have a backup
+    // The staff list the backend keeps for `uid` (an array of member maps), and setting it.
+    Json staffOf(const std::string &uid) const;
+    void setStaff(const std::string &uid, const Json &staff);
+    std::optional<std::string> staffCodeFor(const std::string &email) const; // the last staff code mailed
 
 private:
     struct Account
@@ -145,6 +158,7 @@ private:
     std::optional<std::string> bearerUid(const httplib::Request &request);
     Json onboardingProfileLocked(const std::string &uid) const;
     void routeVault();
+    void routeStaff();
     // The caller's uid when its token and shop header name one account; otherwise
     // answers 401 or 403 and gives nothing. Takes the lock itself.
     std::optional<std::string> vaultCaller(const httplib::Request &request, httplib::Response &response);
@@ -167,6 +181,8 @@ private:
     std::map<std::string, Json> _pincodes;
     std::shared_ptr<const PincodeDirectory> _pincodeDirectory;
     std::map<std::string, VaultBackup> _vault; // by uid
+    std::map<std::string, Json> _staff; // uid -> array of member maps
+    std::map<std::string, std::string> _staffCodes; // staff e-mail -> code
     int _serial = 0;
 };
 

@@ -7,7 +7,7 @@
 // Prints its base address on the first line of standard output, then runs until it is
 // stopped. The postal lookup answers from the all-India PIN-code directory in the
 // checkout (data/pincode_directory.tsv.gz), or from FILE. Accounts and the vault's backups (one per account) live in
-// memory; the one-time codes it "mails" are
+// memory, and so do the staff lists (one per account); the one-time codes it "mails", staff codes too, are
 // printed on standard error. Point the application at it with the environment variables TARVELLO_BACKEND_BASE_URL,
 // TARVELLO_IDENTITY_AUTH_HOST, TARVELLO_IDENTITY_TOKEN_HOST, TARVELLO_PINCODE_BASE_URL, TARVELLO_GEMINI_BASE_URL (all
 // the printed address), TARVELLO_NETWORK_ALLOW_LOOPBACK_HTTP=true and

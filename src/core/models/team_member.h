@@ -1,4 +1,4 @@
-// A member of the shop's staff, as the staff list keeps it in the preferences and the
+// A member of the shop's staff, as the staff list keeps it in the secure store and the
 // backend sends it back.
 #pragma once
 

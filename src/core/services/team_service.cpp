@@ -1,0 +1,431 @@
+// The staff service: the secure-store copy of the staff list, its backend mirror and the
+// e-mail codes.
+#include "core/services/team_service.h"
+
+#include "core/config/service_address.h"
+#include "core/net/http_call.h"
+#include "core/platform/platform_services.h"
+#include "core/platform/preference_store.h"
+#include "core/platform/secure_store.h"
+#include "core/utils/record_format_error.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QUrlQuery>
+#include <QtNetwork/QNetworkAccessManager>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tarvello {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcTeam, "tarvello.team")
+
+const QString kStaffBackendBaseKey = QStringLiteral("backend.base-url");
+const QString kStaffSendCodeFailure = QStringLiteral("Failed to send OTP: ");
+const QString kStaffVerifyFailure = QStringLiteral("Verification failed: ");
+
+TeamAccount &processTeamAccount()
+{
+    static TeamAccount account;
+    return account;
+}
+
+// The process-wide service reads the account source registered last.
+TeamAccount forwardingTeamAccount()
+{
+    TeamAccount account;
+    account.accountId = [] { return processTeamAccount().accountId ? processTeamAccount().accountId() : QString(); };
+    account.email = [] { return processTeamAccount().email ? processTeamAccount().email() : QString(); };
+    account.businessName
+        = [] { return processTeamAccount().businessName ? processTeamAccount().businessName() : QString(); };
+    account.idToken = []() -> QFuture<std::optional<QString>> {
+        if (processTeamAccount().idToken)
+            return processTeamAccount().idToken();
+        return QtFuture::makeReadyFuture(std::optional<QString>());
+    };
+    return account;
+}
+
+// A stored staff list: a JSON array of member objects. Throws RecordFormatError.
+QList<TeamMember> parseStoredStaffList(const QString &text)
+{
+    const JsonMap parsed = JsonMap::parse(toStdString(text), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_array())
+        throw RecordFormatError("The stored staff list is not a JSON array.");
+    QList<TeamMember> members;
+    for (const JsonMap &element : parsed) {
+        if (!element.is_object())
+            throw RecordFormatError("The stored staff list holds something that is not a member.");
+        members.append(TeamMember::fromMap(element));
+    }
+    return members;
+}
+
+// An older preference list: one member's JSON per text. Throws RecordFormatError.
+QList<TeamMember> parsePreferenceStaffList(const QStringList &texts)
+{
+    QList<TeamMember> members;
+    for (const QString &text : texts)
+        members.append(TeamMember::fromJson(text));
+    return members;
+}
+
+QString staffListText(const QList<TeamMember> &members)
+{
+    JsonMap array = JsonMap::array();
+    for (const TeamMember &member : members)
+        array.push_back(member.toMap());
+    return fromStdString(array.dump(-1, ' ', false, JsonMap::error_handler_t::replace));
+}
+
+// True exactly for the JSON value true.
+bool isJsonTrue(const JsonMap &map, const char *key)
+{
+    const auto it = map.find(key);
+    return it != map.end() && it->is_boolean() && it->get<bool>();
+}
+
+QUrl staffEndpoint(const QString &path)
+{
+    const QString base = config::secureBaseUrl(kStaffBackendBaseKey);
+    if (base.isEmpty())
+        return {};
+    return joinUrl(base, QStringLiteral("/api/staff") + path);
+}
+
+} // namespace
+
+TeamService &TeamService::instance()
+{
+    static TeamService *service = new TeamService(forwardingTeamAccount());
+    return *service;
+}
+
+void TeamService::setAccountSource(TeamAccount account)
+{
+    processTeamAccount() = std::move(account);
+}
+
+TeamService::TeamService(TeamAccount account, QObject *parent)
+    : QObject(parent)
+    , _account(std::move(account))
+    , _network(new QNetworkAccessManager(this))
+{ }
+
+TeamService::~TeamService() = default;
+
+QString TeamService::storeIdFor(const QString &email)
+{
+    if (email.isEmpty())
+        return QStringLiteral("store_default");
+    QString id = email;
+    for (QChar &c : id) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
+        if (!plain)
+            c = QLatin1Char('_');
+    }
+    return id;
+}
+
+QString TeamService::currentAccount() const
+{
+    return _account.accountId ? _account.accountId().trimmed() : QString();
+}
+
+QString TeamService::storageKey(const QString &account) const
+{
+    return account.isEmpty() ? kStorageKey : kStorageKey + QLatin1Char('_') + account;
+}
+
+std::optional<QList<TeamMember>> TeamService::readLocalCopy(const QString &account)
+{
+    SecureStore &secure = platform::secureStore();
+    const QString key = storageKey(account);
+    try {
+        if (const std::optional<QString> own = secure.read(key))
+            return parseStoredStaffList(*own);
+
+        // A copy kept before lists belonged to an account goes to the first one that loads.
+        if (!account.isEmpty()) {
+            if (const std::optional<QString> shared = secure.read(kStorageKey)) {
+                QList<TeamMember> members = parseStoredStaffList(*shared);
+                if (secure.write(key, *shared))
+                    secure.remove(kStorageKey);
+                return members;
+            }
+        }
+
+        PreferenceStore &preferences = platform::preferences();
+        QList<TeamMember> members = parsePreferenceStaffList(preferences.getStringList(kStorageKey));
+        bool moved = !members.isEmpty();
+        if (!moved) {
+            members = parsePreferenceStaffList(preferences.getStringList(kOlderPreferenceKey));
+            moved = !members.isEmpty();
+        }
+        if (moved && secure.write(key, staffListText(members))) {
+            preferences.remove(kStorageKey);
+            preferences.remove(kOlderPreferenceKey);
+            qCDebug(lcTeam) << "TeamService.loadTeamMembers: moved" << members.size()
+                            << "members from the preferences to the secure store";
+        }
+        return members;
+    } catch (const std::exception &error) {
+        qCDebug(lcTeam) << "TeamService.loadTeamMembers: the local copy could not be read:" << error.what();
+        return std::nullopt;
+    }
+}
+
+QList<TeamMember> TeamService::loadTeamMembers()
+{
+    const QString account = currentAccount();
+    std::optional<QList<TeamMember>> local = readLocalCopy(account);
+    _loadedFor = account;
+    if (!local) {
+        _members.clear();
+        _unreadableKey = storageKey(account);
+        return {};
+    }
+    _unreadableKey.clear();
+    _members = std::move(*local);
+    announceChange();
+    syncFromBackend(account, _generation);
+    return _members;
+}
+
+void TeamService::ensureLoaded()
+{
+    const QString account = currentAccount();
+    if (_loadedFor == account)
+        return;
+    std::optional<QList<TeamMember>> local = readLocalCopy(account);
+    _loadedFor = account;
+    _members = local.value_or(QList<TeamMember>());
+    _unreadableKey = local ? QString() : storageKey(account);
+}
+
+void TeamService::store()
+{
+    SecureStore &secure = platform::secureStore();
+    const QString key = storageKey(_loadedFor.value_or(QString()));
+    // A copy that could not be read is kept aside before the list replaces it, so that
+    // the staff it held can still be recovered.
+    if (_unreadableKey == key) {
+        if (const std::optional<QString> unreadable = secure.read(key))
+            secure.write(key + QStringLiteral("_unreadable"), *unreadable);
+        _unreadableKey.clear();
+    }
+    if (!secure.write(key, staffListText(_members)))
+        qCDebug(lcTeam) << "TeamService._saveToStorage: the secure store refused the list:" << secure.lastError();
+}
+
+void TeamService::announceChange()
+{
+    Q_EMIT changed();
+}
+
+void TeamService::accountChanged()
+{
+    ++_generation;
+    _members.clear();
+    _loadedFor.reset();
+    _unreadableKey.clear();
+    announceChange();
+}
+
+QFuture<bool> TeamService::saveMember(const TeamMember &member)
+{
+    ensureLoaded();
+    ++_generation;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < _members.size(); ++i) {
+        if (_members.at(i).id == member.id) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0)
+        _members.prepend(member);
+    else
+        _members[at] = member;
+    store();
+    announceChange();
+
+    JsonMap body = JsonMap::object();
+    body["storeId"] = toJson(storeIdFor(_account.email ? _account.email() : QString()));
+    const JsonMap map = member.toMap();
+    for (auto it = map.begin(); it != map.end(); ++it)
+        body[it.key()] = it.value();
+    return postChange(QStringLiteral("/save"), std::move(body));
+}
+
+QFuture<bool> TeamService::deleteMember(const QString &staffId)
+{
+    ensureLoaded();
+    ++_generation;
+    _members.removeIf([&staffId](const TeamMember &member) { return member.id == staffId; });
+    store();
+    announceChange();
+
+    JsonMap body = JsonMap::object();
+    body["storeId"] = toJson(storeIdFor(_account.email ? _account.email() : QString()));
+    body["staffId"] = toJson(staffId);
+    return postChange(QStringLiteral("/delete"), std::move(body));
+}
+
+QFuture<bool> TeamService::toggleActive(const QString &staffId)
+{
+    ensureLoaded();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < _members.size(); ++i) {
+        if (_members.at(i).id == staffId) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0)
+        return QtFuture::makeReadyFuture(false);
+    ++_generation;
+    const bool active = !_members.at(at).isActive;
+    _members[at] = _members.at(at).copyWith(active);
+    store();
+    announceChange();
+
+    JsonMap body = JsonMap::object();
+    body["storeId"] = toJson(storeIdFor(_account.email ? _account.email() : QString()));
+    body["staffId"] = toJson(staffId);
+    body["status"] = active ? "active" : "inactive";
+    return postChange(QStringLiteral("/toggle-status"), std::move(body));
+}
+
+QFuture<StaffCodeResult> TeamService::sendVerificationOtp(const QString &staffEmail, const QString &staffName)
+{
+    QString storeName = _account.businessName ? _account.businessName().trimmed() : QString();
+    if (storeName.isEmpty())
+        storeName = QStringLiteral("My Store");
+    JsonMap body = JsonMap::object();
+    body["storeId"] = toJson(storeIdFor(_account.email ? _account.email() : QString()));
+    body["storeName"] = toJson(storeName);
+    body["staffEmail"] = toJson(staffEmail);
+    body["staffName"] = toJson(staffName);
+    return postCode(QStringLiteral("/send-otp"), std::move(body), false);
+}
+
+QFuture<StaffCodeResult> TeamService::verifyOtp(const QString &otp, const QString &staffEmail)
+{
+    JsonMap body = JsonMap::object();
+    body["staffEmail"] = toJson(staffEmail);
+    body["otp"] = toJson(otp);
+    return postCode(QStringLiteral("/verify-otp"), std::move(body), true);
+}
+
+Async<std::optional<QByteArray>> TeamService::bearer()
+{
+    if (currentAccount().isEmpty() || !_account.idToken)
+        co_return std::nullopt;
+    const QFuture<std::optional<QString>> fetching = _account.idToken();
+    const std::optional<QString> token = co_await fetching;
+    if (!token || token->trimmed().isEmpty())
+        co_return std::nullopt;
+    co_return QByteArrayLiteral("Bearer ") + token->trimmed().toUtf8();
+}
+
+Async<void> TeamService::syncFromBackend(QString account, quint64 generation)
+{
+    const QUrl base = staffEndpoint(QStringLiteral("/list"));
+    const std::optional<QByteArray> authorization = co_await bearer();
+    if (!authorization || base.isEmpty())
+        co_return;
+    QUrl url = base;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("storeId"), storeIdFor(_account.email ? _account.email() : QString()));
+    url.setQuery(query);
+    HttpRequest request;
+    request.url = url;
+    request.timeoutMs = _timeouts.listMs;
+    request.headers.append({ QByteArrayLiteral("Authorization"), *authorization });
+    const QFuture<HttpResponse> sending = sendHttp(*_network, request);
+    const HttpResponse response = co_await sending;
+    if (!response.replied || response.status != 200) {
+        qCDebug(lcTeam) << "TeamService._syncFromBackend: no list:"
+                        << (response.replied ? QString::number(response.status) : response.error);
+        co_return;
+    }
+    const std::optional<JsonMap> reply = parseJsonObject(response.body);
+    if (!reply || !isJsonTrue(*reply, "success"))
+        co_return;
+    const auto staff = reply->find("staff");
+    if (staff == reply->end() || !staff->is_array())
+        co_return;
+    QList<TeamMember> members;
+    for (const JsonMap &element : *staff) {
+        if (!element.is_object())
+            co_return;
+        members.append(TeamMember::fromMap(element));
+    }
+    if (members.isEmpty())
+        co_return;
+    // A list asked for before the latest local change, or for another account, would
+    // undo that change: the local list stays.
+    if (generation != _generation || account != currentAccount() || _loadedFor != account) {
+        qCDebug(lcTeam) << "TeamService._syncFromBackend: dropped a list asked for before the latest change";
+        co_return;
+    }
+    _members = std::move(members);
+    store();
+    announceChange();
+}
+
+Async<bool> TeamService::postChange(QString path, JsonMap body)
+{
+    const QUrl url = staffEndpoint(path);
+    const std::optional<QByteArray> authorization = co_await bearer();
+    if (!authorization || url.isEmpty())
+        co_return false;
+    HttpRequest request = jsonPost(url, body, _timeouts.changeMs);
+    body = JsonMap(); // the member's PIN need not outlive the request
+    request.headers.append({ QByteArrayLiteral("Authorization"), *authorization });
+    const QFuture<HttpResponse> sending = sendHttp(*_network, request);
+    request.body.clear();
+    const HttpResponse response = co_await sending;
+    const bool reached = response.replied && response.status >= 200 && response.status < 300;
+    if (!reached)
+        qCDebug(lcTeam) << "TeamService:" << path << "did not reach the backend:"
+                        << (response.replied ? QString::number(response.status) : response.error);
+    co_return reached;
+}
+
+Async<StaffCodeResult> TeamService::postCode(QString path, JsonMap body, bool verifying)
+{
+    const QString failure = verifying ? kStaffVerifyFailure : kStaffSendCodeFailure;
+    const QUrl url = staffEndpoint(path);
+    const std::optional<QByteArray> authorization = co_await bearer();
+    if (!authorization)
+        co_return StaffCodeResult { false, failure + QStringLiteral("Please sign in again.") };
+    if (url.isEmpty())
+        co_return StaffCodeResult { false, failure + QStringLiteral("No service address is configured") };
+    HttpRequest request = jsonPost(url, body, _timeouts.codeMs);
+    request.headers.append({ QByteArrayLiteral("Authorization"), *authorization });
+    const QFuture<HttpResponse> sending = sendHttp(*_network, request);
+    const HttpResponse response = co_await sending;
+    if (!response.replied)
+        co_return StaffCodeResult { false, failure + response.error };
+    // The body decides, whatever the status: a refusal carries its own message.
+    const std::optional<JsonMap> reply = parseJsonObject(response.body);
+    if (!reply)
+        co_return StaffCodeResult { false, failure + QStringLiteral("The server's reply could not be read.") };
+    StaffCodeResult result;
+    result.success = isJsonTrue(*reply, "success") && (!verifying || isJsonTrue(*reply, "verified"));
+    const auto message = reply->find("message");
+    if (message != reply->end() && !message->is_null())
+        result.message = toQString(*message);
+    else
+        result.message = verifying ? QStringLiteral("Verification completed") : QStringLiteral("OTP sent");
+    co_return result;
+}
+
+} // namespace tarvello
