@@ -832,17 +832,20 @@ void AddInvoiceScreen::loadDoctors()
     if (!_deps.loadDoctors)
         return;
     QPointer<AddInvoiceScreen> self(this);
-    _deps.loadDoctors()
-        .then(lifetimeSafeContext(),
-            [self](const std::vector<Doctor> &doctors) {
-                if (!self)
-                    return;
-                self->_bill->doctorsLoaded(doctors);
-                self->refresh();
-            })
-        .onFailed(lifetimeSafeContext(), [](const std::exception &error) {
+    // One continuation takes the result and the failure: a second one chained to it would
+    // be run (and abort) if the program quits while the first is still queued.
+    _deps.loadDoctors().then(lifetimeSafeContext(), [self](QFuture<std::vector<Doctor>> done) {
+        try {
+            done.waitForFinished(); // finished already; rethrows the read's failure
+        } catch (const std::exception &error) {
             qDebug() << "AddInvoiceScreen::loadDoctors: Error loading doctors:" << error.what();
-        });
+            return;
+        }
+        if (!self || done.resultCount() == 0)
+            return;
+        self->_bill->doctorsLoaded(done.result());
+        self->refresh();
+    });
 }
 
 void AddInvoiceScreen::act(CounterAction action)
