@@ -143,7 +143,7 @@ TEST_F(CounterDialogsTest, PlaceOfSupplyByKeyboardAndTheTotalsFollow)
 
     // "Done" closes; every change stays.
     tabTo(QStringLiteral("doneButton"));
-    key(Qt::Key_Space);
+    key(Qt::Key_Return);
     waitClosed<PlaceOfSupplyDialog>();
     EXPECT_TRUE(screen->bill().placeOfSupply.reverseCharge);
     EXPECT_TRUE(screen->bill().placeOfSupply.manual);
@@ -161,12 +161,21 @@ TEST_F(CounterDialogsTest, PlaceOfSupplyByKeyboardAndTheTotalsFollow)
     EXPECT_FALSE(screen->bill().placeOfSupply.manual);
     EXPECT_FALSE(screen->bill().placeOfSupply.isInterState);
 
-    // Escape dismisses the dialog like "Done".
+    // Enter after choosing a state closes with it; Escape dismisses the dialog like "Done".
+    QTRY_COMPARE(focusedName(), QStringLiteral("placeOfSupplyChipButton"));
+    key(Qt::Key_Space);
+    openDialog<PlaceOfSupplyDialog>();
+    key(Qt::Key_Up);
+    key(Qt::Key_Return);
+    waitClosed<PlaceOfSupplyDialog>();
+    EXPECT_EQ(screen->bill().placeOfSupply.stateCode, QStringLiteral("20"));
+    EXPECT_TRUE(screen->bill().placeOfSupply.manual);
     QTRY_COMPARE(focusedName(), QStringLiteral("placeOfSupplyChipButton"));
     key(Qt::Key_Space);
     openDialog<PlaceOfSupplyDialog>();
     key(Qt::Key_Escape);
     waitClosed<PlaceOfSupplyDialog>();
+    EXPECT_EQ(screen->bill().placeOfSupply.stateCode, QStringLiteral("20"));
 }
 
 TEST_F(CounterDialogsTest, LineDiscountAndRateFromTheCartCells)
@@ -209,7 +218,7 @@ TEST_F(CounterDialogsTest, LineDiscountAndRateFromTheCartCells)
     EXPECT_TRUE(discount->isPercent());
     type(QStringLiteral("50"));
     tabTo(QStringLiteral("cancelButton"));
-    key(Qt::Key_Space);
+    key(Qt::Key_Return); // Enter on CANCEL cancels
     waitClosed<ItemDiscountDialog>();
     EXPECT_NEAR(screen->bill().cart.lineOf(QStringLiteral("tea"))->item.discountAmount, 20, 1e-9);
 

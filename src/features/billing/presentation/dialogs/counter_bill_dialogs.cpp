@@ -29,17 +29,16 @@ QString sellerStateName(const QString &code)
     return IndianGstUtils::stateName(code).value_or(QStringLiteral("Odisha"));
 }
 
-// The "CANCEL" and "APPLY" row of the small editing dialogs; APPLY is the default, so
-// Enter in the field applies.
+// The "CANCEL" and "APPLY" row of the small editing dialogs. APPLY is made the default
+// once the card is in its dialog (a button outside any dialog cannot be one), so Enter in
+// the field applies, while Enter on a focused CANCEL cancels.
 QPushButton *addCancelApply(QDialog *dialog, QVBoxLayout *column, QWidget *card)
 {
     auto *row = new QHBoxLayout;
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), card);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAutoDefault(false);
     auto *apply = new QPushButton(QStringLiteral("APPLY"), card);
     apply->setObjectName(QStringLiteral("applyButton"));
-    apply->setDefault(true);
     row->addStretch(1);
     row->addWidget(cancel);
     row->addWidget(apply);
@@ -104,7 +103,6 @@ PlaceOfSupplyDialog::PlaceOfSupplyDialog(QWidget *context, const QString &seller
 
     _intraButton = new QPushButton(QStringLiteral("⇄ Switch to Intra-State"), _card);
     _intraButton->setObjectName(QStringLiteral("switchToIntraStateButton"));
-    _intraButton->setAutoDefault(false);
     _intraNote = new QLabel(QStringLiteral("Choose a different buyer state above to apply IGST."), _card);
     _intraNote->setObjectName(QStringLiteral("intraStateNoteLabel"));
     _intraNote->setWordWrap(true);
@@ -144,10 +142,8 @@ PlaceOfSupplyDialog::PlaceOfSupplyDialog(QWidget *context, const QString &seller
     auto *actions = new QHBoxLayout;
     auto *reset = new QPushButton(QStringLiteral("Reset Auto"), _card);
     reset->setObjectName(QStringLiteral("resetAutoButton"));
-    reset->setAutoDefault(false);
     auto *done = new QPushButton(QStringLiteral("Done"), _card);
     done->setObjectName(QStringLiteral("doneButton"));
-    done->setAutoDefault(false);
     actions->addWidget(reset);
     actions->addStretch(1);
     actions->addWidget(done);
@@ -160,6 +156,9 @@ PlaceOfSupplyDialog::PlaceOfSupplyDialog(QWidget *context, const QString &seller
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
 
     setContent(_card);
+    // Enter after choosing a state closes with it, as "Done" does; on a focused button it
+    // presses that button.
+    done->setDefault(true);
     redraw();
     _states->setFocus();
 }
@@ -273,6 +272,7 @@ ItemDiscountDialog::ItemDiscountDialog(
     QPushButton *applyButton = addCancelApply(this, column, _card);
     connect(applyButton, &QPushButton::clicked, this, &ItemDiscountDialog::apply);
     setContent(_card);
+    applyButton->setDefault(true);
     setPercent(_percent);
     _value->setFocus();
     _value->selectAll();
@@ -352,6 +352,7 @@ ChangeRateDialog::ChangeRateDialog(QWidget *context, const CartLine &line, const
     QPushButton *applyButton = addCancelApply(this, column, _card);
     connect(applyButton, &QPushButton::clicked, this, &ChangeRateDialog::apply);
     setContent(_card);
+    applyButton->setDefault(true);
     _rate->setFocus();
     _rate->selectAll();
 }
