@@ -79,6 +79,19 @@ CounterKeyContext searching()
     return context;
 }
 
+// What a Cyrillic layout makes of the keys at A, C and D (Qt names a letter by its capital).
+constexpr int kCyrillicEf = 0x0424;
+constexpr int kCyrillicEs = 0x0421;
+constexpr int kCyrillicVe = 0x0412;
+
+// A key known by where it sits, whatever it means under the layout (0: no meaning).
+CounterKeyEvent at(CounterKeyPosition position, int key = 0, bool alt = false)
+{
+    CounterKeyEvent event = press(key, {}, false, alt);
+    event.position = position;
+    return event;
+}
+
 CounterKeyEvent repeat(int key)
 {
     CounterKeyEvent event = press(key);
@@ -112,8 +125,60 @@ INSTANTIATE_TEST_SUITE_P(Keys, CounterHookTest,
         KeyCase { "f2_under_dialog", press(Qt::Key_F2), dialog(), CounterAction::none, false },
         KeyCase { "f6", press(Qt::Key_F6), typing(), CounterAction::focusDiscount, true },
         KeyCase { "escape_search_open", press(Qt::Key_Escape), searching(), CounterAction::closeSearch, true },
-        KeyCase { "escape_search_closed", press(Qt::Key_Escape), typing(), CounterAction::none, false }),
+        KeyCase { "escape_search_closed", press(Qt::Key_Escape), typing(), CounterAction::none, false },
+        // By position: a Cyrillic layout's letters at A, C and D, and F-keys that report another meaning.
+        KeyCase { "altA_by_position", at(CounterKeyPosition::a, kCyrillicEf, true), typing(),
+            CounterAction::openSearch, true },
+        KeyCase { "altC_by_position", at(CounterKeyPosition::c, kCyrillicEs, true), typing(),
+            CounterAction::focusCustomer, true },
+        KeyCase { "altD_by_position", at(CounterKeyPosition::d, kCyrillicVe, true), typing(),
+            CounterAction::showDoctor, true },
+        KeyCase { "c_by_position_without_alt", at(CounterKeyPosition::c, kCyrillicEs), typing(),
+            CounterAction::none, false },
+        KeyCase { "f1_by_position", at(CounterKeyPosition::f1), typing(), CounterAction::focusCustomer, true },
+        KeyCase { "f2_by_position", at(CounterKeyPosition::f2), typing(), CounterAction::openSearch, true },
+        KeyCase { "f3_by_position", at(CounterKeyPosition::f3), typing(), CounterAction::showDoctor, true },
+        KeyCase { "f6_by_position", at(CounterKeyPosition::f6), typing(), CounterAction::focusDiscount, true },
+        KeyCase { "insert_by_position", at(CounterKeyPosition::insert), typing(), CounterAction::openSearch, true }),
     test::CaseNamed {});
+
+// Alt counts as held while a left or right Alt key is down, also when the key event
+// itself does not say so (the right Alt of many layouts reports AltGr).
+TEST(CounterHeldAlt, AnAltKeyHeldDownMakesTheLettersShortcuts)
+{
+    ManualClock clock(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+    CounterKeyHook hook(clock);
+    const CounterKeyContext context = typing();
+    auto up = [](CounterKeyEvent event) {
+        event.kind = CounterKeyEvent::Kind::up;
+        return event;
+    };
+    struct Holder
+    {
+        const char *name;
+        CounterKeyEvent down;
+    };
+    const Holder holders[] = { { "right_alt_by_position", at(CounterKeyPosition::rightAlt, Qt::Key_AltGr) },
+        { "altgr_by_meaning", press(Qt::Key_AltGr) }, { "left_alt_by_position", at(CounterKeyPosition::leftAlt) },
+        { "alt_by_meaning", press(Qt::Key_Alt) } };
+    for (const Holder &holder : holders) {
+        SCOPED_TRACE(holder.name);
+        EXPECT_FALSE(hook.handle(holder.down, context).handled);
+        EXPECT_EQ(hook.handle(press(Qt::Key_C, QStringLiteral("c")), context).action, CounterAction::focusCustomer);
+        // A typed "+" under Alt is no plus key.
+        EXPECT_EQ(hook.handle(press(Qt::Key_Plus, QStringLiteral("+")), onButton()).action, CounterAction::none);
+        hook.handle(up(holder.down), context);
+        EXPECT_EQ(hook.handle(press(Qt::Key_C, QStringLiteral("c")), context).action, CounterAction::none);
+    }
+    // A key-up that went to another window is forgotten with the keyboard.
+    hook.handle(at(CounterKeyPosition::leftAlt, Qt::Key_Alt), context);
+    hook.releaseAll();
+    EXPECT_EQ(hook.handle(press(Qt::Key_D, QStringLiteral("d")), context).action, CounterAction::none);
+    // Keys that go to a dialog still tell the hook that Alt came up.
+    hook.handle(at(CounterKeyPosition::rightAlt), context);
+    hook.track(up(at(CounterKeyPosition::rightAlt)));
+    EXPECT_EQ(hook.handle(press(Qt::Key_A, QStringLiteral("a")), context).action, CounterAction::none);
+}
 
 struct Burst
 {

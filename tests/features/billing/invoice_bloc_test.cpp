@@ -316,3 +316,46 @@ TEST_F(InvoiceBlocTest, ANewerLoadWinsOverAnOlderOne)
     EXPECT_EQ(bloc->loaded()->invoices.size(), 1);
     EXPECT_EQ(trace(states), QStringLiteral("L L D1"));
 }
+
+namespace {
+
+// One invoice read by its id, whatever the list holds: found with its lines, missing, or
+// a failing read, each answered once and with no change of state.
+TEST_F(InvoiceBlocTest, FetchByIdReadsOneInvoiceWithItsLinesAndLeavesTheState)
+{
+    repo->invoices = { invoiceRow(QStringLiteral("a"), QStringLiteral("2026-06-14T10:00:00")),
+        invoiceRow(QStringLiteral("b"), QStringLiteral("2026-06-15T10:00:00")) };
+    repo->items.insert(QStringLiteral("b"),
+        { itemRow(QStringLiteral("b"), QStringLiteral("b1")), itemRow(QStringLiteral("b"), QStringLiteral("b2")) });
+    struct Case
+    {
+        const char *id;
+        bool fail;
+        bool found;
+        int lines;
+    };
+    const Case cases[]
+        = { { "b", false, true, 2 }, { "a", false, true, 0 }, { "zz", false, false, 0 }, { "b", true, false, 0 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        repo->failInvoices = c.fail;
+        int answers = 0;
+        std::optional<Invoice> got;
+        QSignalSpy idle(bloc.get(), &InvoiceBloc::idle);
+        bloc->fetchInvoice(QString::fromLatin1(c.id), [&](const std::optional<Invoice> &invoice) {
+            got = invoice;
+            ++answers;
+        });
+        QTRY_VERIFY(idle.count() >= 1);
+        EXPECT_EQ(answers, 1);
+        ASSERT_EQ(got.has_value(), c.found);
+        if (got) {
+            EXPECT_EQ(got->id, QString::fromLatin1(c.id));
+            EXPECT_EQ(got->items.size(), c.lines);
+        }
+    }
+    EXPECT_TRUE(states.isEmpty());
+    EXPECT_TRUE(std::holds_alternative<InvoiceInitial>(bloc->state()));
+}
+
+} // namespace

@@ -19,6 +19,12 @@ bool isMinus(const CounterKeyEvent &event)
     return event.text == QLatin1String("-") && !event.ctrl && !event.alt;
 }
 
+// A named key, by its meaning or by its position.
+bool is(const CounterKeyEvent &event, int key, CounterKeyPosition position)
+{
+    return event.key == key || (event.position != CounterKeyPosition::none && event.position == position);
+}
+
 bool isEnter(const CounterKeyEvent &event)
 {
     return event.key == Qt::Key_Return || event.key == Qt::Key_Enter;
@@ -64,24 +70,47 @@ CounterKeyHook::CounterKeyHook(const Clock &clock)
     : _scanner(clock)
 { }
 
+void CounterKeyHook::track(const CounterKeyEvent &event)
+{
+    using P = CounterKeyPosition;
+    const bool down = event.kind != CounterKeyEvent::Kind::up;
+    // Qt gives both Alt keys one meaning; the right one of many layouts means AltGr.
+    if (event.position == P::leftAlt || (event.key == Qt::Key_Alt && event.position != P::rightAlt))
+        _leftAltHeld = down;
+    else if (event.position == P::rightAlt || event.key == Qt::Key_AltGr)
+        _rightAltHeld = down;
+}
+
+void CounterKeyHook::releaseAll()
+{
+    _leftAltHeld = false;
+    _rightAltHeld = false;
+}
+
 CounterKeyOutcome CounterKeyHook::handle(const CounterKeyEvent &event, const CounterKeyContext &context)
 {
+    track(event);
     if (event.kind != CounterKeyEvent::Kind::down)
         return {};
     // A dialog of the counter has the keys: F4 must not save under it, and its typing is
     // no scan.
     if (context.dialogOpen)
         return {};
+    using P = CounterKeyPosition;
     const int key = event.key;
-    if (key == Qt::Key_F2 || key == Qt::Key_Insert || (event.alt && key == Qt::Key_A))
+    CounterKeyEvent held = event;
+    held.alt = event.alt || _leftAltHeld || _rightAltHeld;
+    const bool alt = held.alt;
+    if (is(event, Qt::Key_F2, P::f2) || is(event, Qt::Key_Insert, P::insert) || (alt && is(event, Qt::Key_A, P::a)))
         return acted(CounterAction::openSearch);
-    if (key == Qt::Key_F1 || (event.alt && key == Qt::Key_C) || (isPlus(event) && !context.textInputFocused))
+    if (is(event, Qt::Key_F1, P::f1) || (alt && is(event, Qt::Key_C, P::c))
+        || (isPlus(held) && !context.textInputFocused))
         return acted(CounterAction::focusCustomer);
-    if (key == Qt::Key_F3 || (event.alt && key == Qt::Key_D))
+    if (is(event, Qt::Key_F3, P::f3) || (alt && is(event, Qt::Key_D, P::d)))
         return acted(CounterAction::showDoctor);
     if (key == Qt::Key_F4)
         return save(context);
-    if (key == Qt::Key_F6 || (isMinus(event) && !context.textInputFocused))
+    if (is(event, Qt::Key_F6, P::f6) || (isMinus(held) && !context.textInputFocused))
         return acted(CounterAction::focusDiscount);
     if (key == Qt::Key_Escape && context.searchOpen)
         return acted(CounterAction::closeSearch);
@@ -115,7 +144,7 @@ CounterKeyOutcome workspaceShortcut(const CounterKeyEvent &event, const CounterK
     if (event.kind != CounterKeyEvent::Kind::down || context.dialogOpen)
         return {};
     const int key = event.key;
-    if ((event.alt && key == Qt::Key_C) || key == Qt::Key_F1)
+    if ((event.alt && is(event, Qt::Key_C, CounterKeyPosition::c)) || is(event, Qt::Key_F1, CounterKeyPosition::f1))
         return acted(CounterAction::focusCustomer);
     if ((event.alt && key == Qt::Key_D) || key == Qt::Key_F3)
         return acted(CounterAction::showDoctor);

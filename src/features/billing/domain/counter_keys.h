@@ -14,12 +14,17 @@ namespace tarvello {
 
 class Clock;
 
+// The keys the counter also knows by where they sit on the keyboard, so that its
+// shortcuts work under any keyboard layout (a Devanagari or Cyrillic one, say).
+enum class CounterKeyPosition { none, f1, f2, f3, f6, insert, a, c, d, leftAlt, rightAlt };
+
 // One key event as the hook sees it.
 struct CounterKeyEvent
 {
     enum class Kind { down, repeat, up };
     Kind kind = Kind::down;
-    int key = 0; // Qt::Key
+    int key = 0; // Qt::Key: the key's meaning under the current layout
+    CounterKeyPosition position = CounterKeyPosition::none; // where the key sits, when known
     QString text; // the typed character of a key-down, if any
     bool ctrl = false; // Control or Meta
     bool alt = false;
@@ -63,13 +68,22 @@ class CounterKeyHook
 public:
     explicit CounterKeyHook(const Clock &clock);
 
+    // Every key-down, repeat and key-up: tracks the Alt keys held, then (key-downs only)
+    // applies the counter's rules. Alt counts as held when the event says so, or when a
+    // left or right Alt key (by meaning or by position) went down and has not come up.
     CounterKeyOutcome handle(const CounterKeyEvent &event, const CounterKeyContext &context);
+    // Tracks the Alt keys only (keys that go to one of the counter's dialogs).
+    void track(const CounterKeyEvent &event);
+    // Forgets the held keys, as when the window loses the keyboard (their key-ups go elsewhere).
+    void releaseAll();
 
     const QString &scanBuffer() const { return _scanner.buffer(); }
 
 private:
     ScanAssembler _scanner;
     bool _bufferTypedIntoField = false;
+    bool _leftAltHeld = false;
+    bool _rightAltHeld = false;
 };
 
 // The workspace's own shortcut handler (the focus path repeats the main shortcuts).

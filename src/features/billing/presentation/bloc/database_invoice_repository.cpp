@@ -1,5 +1,6 @@
 // The invoice repository over the business database service.
 #include "core/database/database_helper.h"
+#include "core/database/database_rows.h"
 #include "features/billing/presentation/bloc/invoice_repository.h"
 
 namespace tarvello {
@@ -12,6 +13,17 @@ public:
     QHash<QString, std::vector<JsonMap>> getInvoiceItemsForInvoices(const QStringList &invoiceIds) override
     {
         return db().getInvoiceItemsForInvoices(invoiceIds);
+    }
+    std::optional<JsonMap> getInvoiceById(const QString &invoiceId) override
+    {
+        const std::shared_ptr<sqlite::Database> database = db().database();
+        std::vector<JsonMap> rows = db::selectMaps(*database,
+            QStringLiteral("SELECT * FROM invoices WHERE id = ? AND ") + DatabaseHelper::ownerFilter()
+                + QStringLiteral(" LIMIT 1"),
+            { invoiceId, DatabaseHelper::_currentUserId() });
+        if (rows.empty())
+            return std::nullopt;
+        return std::move(rows.front());
     }
     void insertInvoice(
         const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription) override

@@ -127,6 +127,37 @@ void InvoiceBloc::load()
         });
 }
 
+void InvoiceBloc::fetchInvoice(const QString &invoiceId, std::function<void(const std::optional<Invoice> &)> done)
+{
+    ++_running;
+    auto repo = _repository;
+    runThen(
+        this,
+        [repo, invoiceId]() -> std::optional<Invoice> {
+            try {
+                const std::optional<JsonMap> row = repo->getInvoiceById(invoiceId);
+                if (!row)
+                    return std::nullopt;
+                const QHash<QString, std::vector<JsonMap>> items = repo->getInvoiceItemsForInvoices({ invoiceId });
+                QList<InvoiceItem> lines;
+                if (const auto found = items.constFind(invoiceId); found != items.constEnd())
+                    for (const JsonMap &line : *found)
+                        lines.append(InvoiceItem::fromMap(line));
+                return Invoice::fromMap(*row, lines);
+            } catch (const std::exception &error) {
+                qCWarning(lcInvoices) << "InvoiceBloc::fetchInvoice:" << invoiceId << error.what();
+            } catch (...) {
+                qCWarning(lcInvoices) << "InvoiceBloc::fetchInvoice:" << invoiceId << "unknown error";
+            }
+            return std::nullopt;
+        },
+        [this, done = std::move(done)](const std::optional<Invoice> &invoice) {
+            if (done)
+                done(invoice);
+            finished();
+        });
+}
+
 void InvoiceBloc::post(bool isEdit, Invoice invoice, std::optional<JsonMap> prescription, InvoiceCompletion completer)
 {
     ++_running;

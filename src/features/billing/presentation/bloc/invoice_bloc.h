@@ -91,6 +91,11 @@ public:
 
     void add(InvoiceEvent event);
 
+    // Reads one stored invoice with its lines, whatever the list holds; `done` gets it on
+    // the holder's thread, or none when there is no such invoice or the read fails (the
+    // failure is logged). The state does not change.
+    void fetchInvoice(const QString &invoiceId, std::function<void(const std::optional<Invoice> &)> done);
+
     // The display text of a failure as the error states print it: the database service's
     // text form ("Exception: ..."), a stock shortage's own sentence, else what().
     static QString errorText(const std::exception_ptr &failure);

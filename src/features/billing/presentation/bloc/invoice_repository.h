@@ -24,6 +24,9 @@ public:
     virtual std::vector<JsonMap> getInvoices() = 0;
     // The lines of many invoices by invoice id, in a few queries.
     virtual QHash<QString, std::vector<JsonMap>> getInvoiceItemsForInvoices(const QStringList &invoiceIds) = 0;
+    // One of the owner's invoice rows by id, or none. By default it is looked for among
+    // getInvoices(); a store that can read one row by its key does so.
+    virtual std::optional<JsonMap> getInvoiceById(const QString &invoiceId);
     virtual void insertInvoice(
         const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription)
         = 0;
@@ -34,6 +37,16 @@ public:
     virtual void updateInvoiceStatus(const QString &invoiceId, const QString &status) = 0;
     virtual void deleteInvoice(const QString &invoiceId) = 0;
 };
+
+inline std::optional<JsonMap> InvoiceRepository::getInvoiceById(const QString &invoiceId)
+{
+    for (JsonMap &row : getInvoices()) {
+        const auto id = row.find("id");
+        if (id != row.end() && id->is_string() && QString::fromStdString(id->get<std::string>()) == invoiceId)
+            return std::move(row);
+    }
+    return std::nullopt;
+}
 
 // The repository of the business database (DatabaseHelper::instance()).
 std::shared_ptr<InvoiceRepository> databaseInvoiceRepository();

@@ -5,6 +5,7 @@
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
 #include "features/billing/domain/counter_bill.h"
+#include "features/billing/presentation/dialogs/counter_dialog_parts.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
 
 #include <QtCore/QPromise>
@@ -27,39 +28,7 @@ QString noDecimals(double amount)
     return QString::number(amount, 'f', 0);
 }
 
-QLabel *heading(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setStyleSheet(
-        QStringLiteral("font-size: %1px; font-weight: %2;").arg(palette::font::kTitle).arg(palette::font::kBold));
-    return label;
-}
-
-QLabel *errorLabel(const QString &objectName, bool dark, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::colours(dark).errorText)));
-    label->hide();
-    return label;
-}
-
 } // namespace
-
-QFrame *counterDialogCard(const QString &objectName, bool dark, int width)
-{
-    const palette::Colours &c = palette::colours(dark);
-    auto *card = new QFrame;
-    card->setObjectName(objectName);
-    card->setFixedWidth(width);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; } "
-                                       "QLabel { color: %5; }")
-                            .arg(objectName, palette::css(c.formPanel), palette::css(c.cardBorder))
-                            .arg(palette::radius::kCard)
-                            .arg(palette::css(c.mainText)));
-    return card;
-}
 
 ContactPickerDialog::ContactPickerDialog(QWidget *context, ContactBloc *contacts, AddNew addNew)
     : OverlayDialog(context)
@@ -73,7 +42,7 @@ ContactPickerDialog::ContactPickerDialog(QWidget *context, ContactBloc *contacts
     auto *column = new QVBoxLayout(_card);
     column->setContentsMargins(20, 18, 20, 18);
     auto *top = new QHBoxLayout;
-    top->addWidget(heading(QStringLiteral("Select Customer"), _card), 1);
+    top->addWidget(counterDialogHeading(QStringLiteral("Select Customer"), _card), 1);
     auto *newButton = new QPushButton(QStringLiteral("+ New Customer"), _card);
     newButton->setObjectName(QStringLiteral("newCustomerButton"));
     auto *close = new QPushButton(QStringLiteral("✕"), _card);
@@ -257,7 +226,7 @@ QuickAddCustomerDialog::QuickAddCustomerDialog(QWidget *context, ContactBloc *co
     _card = counterDialogCard(QStringLiteral("quickAddCustomerCard"), dark, 420);
     auto *column = new QVBoxLayout(_card);
     column->setContentsMargins(20, 18, 20, 18);
-    column->addWidget(heading(QStringLiteral("Quick Add Customer"), _card));
+    column->addWidget(counterDialogHeading(QStringLiteral("Quick Add Customer"), _card));
     column->addWidget(new QLabel(QStringLiteral("Customer Name *"), _card));
     _name = new QLineEdit(prefilledName, _card);
     _name->setObjectName(QStringLiteral("customerNameLineEdit"));
@@ -269,7 +238,7 @@ QuickAddCustomerDialog::QuickAddCustomerDialog(QWidget *context, ContactBloc *co
     _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     styleInput(_phone, QStringLiteral("e.g. 9876543210"), QStringLiteral("📞"));
     column->addWidget(_phone);
-    _error = errorLabel(QStringLiteral("quickAddErrorLabel"), dark, _card);
+    _error = counterDialogErrorLabel(QStringLiteral("quickAddErrorLabel"), dark, _card);
     column->addWidget(_error);
     auto *buttons = new QHBoxLayout;
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), _card);
@@ -352,7 +321,7 @@ QuickAddDoctorDialog::QuickAddDoctorDialog(QWidget *context, const QString &pref
     _card = counterDialogCard(QStringLiteral("quickAddDoctorCard"), dark, 440);
     auto *column = new QVBoxLayout(_card);
     column->setContentsMargins(20, 18, 20, 18);
-    column->addWidget(heading(QStringLiteral("⚕ Add New Doctor"), _card));
+    column->addWidget(counterDialogHeading(QStringLiteral("⚕ Add New Doctor"), _card));
     struct Field
     {
         const char *label;
@@ -375,7 +344,7 @@ QuickAddDoctorDialog::QuickAddDoctorDialog(QWidget *context, const QString &pref
     }
     _fields.first()->setText(prefilledName);
     _fields.last()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    _error = errorLabel(QStringLiteral("doctorErrorLabel"), dark, _card);
+    _error = counterDialogErrorLabel(QStringLiteral("doctorErrorLabel"), dark, _card);
     column->addWidget(_error);
     auto *buttons = new QHBoxLayout;
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), _card);

@@ -20,9 +20,6 @@ namespace tarvello {
 
 class ContactBloc;
 
-// A card for the counter's dialogs, in the theme's colours.
-QFrame *counterDialogCard(const QString &objectName, bool dark, int width);
-
 // "Select Customer": the loaded customers searched by name, phone or company.
 class ContactPickerDialog final : public OverlayDialog
 {

@@ -11,6 +11,8 @@
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/billing/presentation/bloc/search_batch_cache.h"
 #include "features/billing/presentation/counter_compliance.h"
+#include "features/billing/presentation/counter_key_positions.h"
+#include "features/billing/presentation/dialogs/counter_bill_dialogs.h"
 #include "features/billing/presentation/dialogs/counter_party_dialogs.h"
 #include "features/billing/presentation/widgets/counter_cart_table.h"
 #include "features/billing/presentation/widgets/counter_checkout_panel.h"
@@ -63,6 +65,7 @@ CounterKeyEvent describe(const QKeyEvent &event)
         : event.isAutoRepeat()                    ? CounterKeyEvent::Kind::repeat
                                                   : CounterKeyEvent::Kind::down;
     key.key = event.key();
+    key.position = counterKeyPosition(event);
     key.text = event.text();
     if (!key.text.isEmpty() && !key.text.at(0).isPrint())
         key.text.clear();
@@ -96,22 +99,26 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
     _bill->isEditMode = _args.isEditMode;
     _bill->cart.changed = [] {};
 
-    // The stored invoice to edit: the one given, else the one of the id among the loaded.
+    // The stored invoice to edit: the one given, else the one of the id among the loaded,
+    // else the one of the id read from the books (the list is not loaded after a restart).
     QList<Product> catalogue = loadedProducts() ? *loadedProducts() : QList<Product>();
     if (_args.invoice) {
         _bill->invoiceArgument = _args.invoice;
         _bill->loadedInvoice = _args.invoice;
         _bill->populate(*_args.invoice, catalogue);
-    } else if (_args.isEditMode && !_args.invoiceId.isEmpty() && _deps.invoices && _deps.invoices->loaded()) {
-        for (const Invoice &invoice : _deps.invoices->loaded()->invoices) {
-            if (invoice.id == _args.invoiceId) {
-                _bill->loadedInvoice = invoice;
-                _bill->populate(invoice, catalogue);
-                break;
+    } else if (_args.isEditMode && !_args.invoiceId.isEmpty() && _deps.invoices) {
+        if (const InvoicesLoaded *loaded = _deps.invoices->loaded()) {
+            for (const Invoice &invoice : loaded->invoices) {
+                if (invoice.id == _args.invoiceId) {
+                    _bill->loadedInvoice = invoice;
+                    _bill->populate(invoice, catalogue);
+                    break;
+                }
             }
         }
+        _fetching = !_bill->loadedInvoice;
     }
-    if (!_bill->loadedInvoice) {
+    if (!_bill->loadedInvoice && !_fetching) {
         if (_deps.previewNumber) {
             QPointer<AddInvoiceScreen> self(this);
             _deps.previewNumber(_deps.clock->now()).then(lifetimeSafeContext(), [self](const QString &number) {
@@ -128,7 +135,7 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
     }
     if (!current.invoiceTemplateId.isEmpty())
         _bill->invoiceTemplateId = current.invoiceTemplateId;
-    _unavailable = _bill->isEditUnavailable();
+    _unavailable = _bill->isEditUnavailable() && !_fetching;
 
     CounterSaveSeams seams;
     seams.capture = [this](const CounterPrescriptionAsk &ask) {
@@ -174,7 +181,9 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
             focusStop(CounterStop::customer, false);
     });
 
-    if (_unavailable)
+    if (_fetching)
+        buildFetching();
+    else if (_unavailable)
         buildUnavailable();
     else
         buildUi();
@@ -204,6 +213,10 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
         [self] {
             if (!self || self->_unavailable)
                 return;
+            if (self->_fetching) {
+                self->fetchEditedInvoice();
+                return;
+            }
             if (!self->_args.barcode.isEmpty())
                 self->processScannedCode(self->_args.barcode);
             if (!self->_bill->effectiveInvoice())
@@ -249,6 +262,57 @@ QList<Contact> AddInvoiceScreen::loadedContacts() const
 {
     const ContactsLoaded *loaded = _deps.contacts ? _deps.contacts->loaded() : nullptr;
     return loaded ? loaded->contacts : QList<Contact>();
+}
+
+void AddInvoiceScreen::clearLayout()
+{
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!child->isWindow())
+            delete child;
+    delete layout();
+}
+
+void AddInvoiceScreen::buildFetching()
+{
+    auto *column = new QVBoxLayout(this);
+    ImmersiveScreenHeader::Options options;
+    options.title = QStringLiteral("Edit Invoice");
+    options.backFallbackRoute = QStringLiteral("/finance/invoices");
+    options.hideOnWideLayout = false;
+    column->addWidget(new ImmersiveScreenHeader(options, this));
+    auto *loading = new QLabel(QStringLiteral("Loading invoice…"), this);
+    loading->setObjectName(QStringLiteral("invoiceLoadingLabel"));
+    loading->setAlignment(Qt::AlignCenter);
+    column->addWidget(loading, 1);
+}
+
+void AddInvoiceScreen::fetchEditedInvoice()
+{
+    QPointer<AddInvoiceScreen> self(this);
+    _deps.invoices->fetchInvoice(_args.invoiceId, [self](const std::optional<Invoice> &invoice) {
+        if (!self || !self->_fetching)
+            return;
+        self->editedInvoiceArrived(invoice);
+    });
+}
+
+void AddInvoiceScreen::editedInvoiceArrived(const std::optional<Invoice> &invoice)
+{
+    _fetching = false;
+    clearLayout();
+    if (!invoice) {
+        _unavailable = true;
+        buildUnavailable();
+        return;
+    }
+    _bill->loadedInvoice = invoice;
+    const QList<Product> *catalogue = loadedProducts();
+    _bill->populate(*invoice, catalogue ? *catalogue : QList<Product>());
+    buildUi();
+    if (catalogue)
+        _batchCache->fetch(*catalogue);
+    _bill->refreshReceived();
+    refresh();
 }
 
 void AddInvoiceScreen::buildUnavailable()
@@ -422,6 +486,8 @@ void AddInvoiceScreen::buildUi()
     cartHooks.stockMessage = [this](const QString &text, bool isError) {
         message(CounterMessage { text, isError ? CounterMessage::Colour::error : CounterMessage::Colour::warning, 0 });
     };
+    cartHooks.changeRate = [this](const QString &productId) { showChangeRate(productId); };
+    cartHooks.changeDiscount = [this](const QString &productId) { showItemDiscount(productId); };
     _cart = new CounterCartTable(*_bill, std::move(cartHooks), _workspace);
     workColumn->addWidget(_cart, 1);
     bodyRow->addWidget(_workspace, 65);
@@ -430,6 +496,7 @@ void AddInvoiceScreen::buildUi()
     panelHooks.changed = [this] { refresh(); };
     panelHooks.save = [this](bool print) { submit(print); };
     panelHooks.findProduct = [this](const QString &id) { return findProduct(id); };
+    panelHooks.openPlaceOfSupply = [this] { showPlaceOfSupply(); };
     _checkout = new CounterCheckoutPanel(*_bill, std::move(panelHooks), _wideBody);
     bodyRow->addWidget(_checkout, 35);
 
@@ -757,6 +824,77 @@ void AddInvoiceScreen::showClearCartDialog()
     box->open();
 }
 
+void AddInvoiceScreen::showPlaceOfSupply()
+{
+    // The seller's state as it is now; it stays so while the dialog is open.
+    const QString seller = _bill->sellerStateCode;
+    QPointer<AddInvoiceScreen> self(this);
+    // Each choice redraws the bill behind the dialog, and a received amount that follows
+    // the total follows it here too.
+    auto changed = [self] {
+        self->_bill->refreshReceived();
+        self->refresh();
+    };
+    PlaceOfSupplyDialog::Hooks hooks;
+    hooks.current = [self]() -> const PlaceOfSupply * { return self ? &self->_bill->placeOfSupply : nullptr; };
+    hooks.choose = [self, seller, changed](const QString &code) {
+        if (!self)
+            return;
+        self->_bill->placeOfSupply.choose(code, seller);
+        changed();
+    };
+    hooks.switchToIntraState = [self, seller, changed] {
+        if (!self)
+            return;
+        self->_bill->placeOfSupply.switchToIntraState(seller);
+        changed();
+    };
+    hooks.setReverseCharge = [self, changed](bool on) {
+        if (!self)
+            return;
+        self->_bill->placeOfSupply.reverseCharge = on;
+        changed();
+    };
+    hooks.resetAuto = [self, seller, changed] {
+        if (!self)
+            return;
+        const CounterBill &bill = *self->_bill;
+        self->_bill->placeOfSupply.resetAuto(bill.selectedContact ? &*bill.selectedContact : nullptr, seller);
+        changed();
+    };
+    showPlaceOfSupplyDialog(this, seller, std::move(hooks));
+}
+
+void AddInvoiceScreen::showItemDiscount(const QString &productId)
+{
+    const CartLine *line = _bill->cart.lineOf(productId);
+    if (!line)
+        return;
+    QPointer<AddInvoiceScreen> self(this);
+    showItemDiscountDialog(this, *line, settings().currencySymbol(), [self, productId](bool isPercent, double value) {
+        if (!self)
+            return;
+        self->_bill->cart.updateItemDiscount(productId, isPercent, value);
+        self->_bill->refreshReceived();
+        self->refresh();
+    });
+}
+
+void AddInvoiceScreen::showChangeRate(const QString &productId)
+{
+    const CartLine *line = _bill->cart.lineOf(productId);
+    if (!line)
+        return;
+    QPointer<AddInvoiceScreen> self(this);
+    showChangeRateDialog(this, *line, settings().currencySymbol(), [self, productId](double rate) {
+        if (!self)
+            return;
+        self->_bill->cart.changeRate(productId, self->findProduct(productId), rate);
+        self->_bill->refreshReceived();
+        self->refresh();
+    });
+}
+
 void AddInvoiceScreen::showPicker()
 {
     QPointer<AddInvoiceScreen> self(this);
@@ -832,17 +970,20 @@ void AddInvoiceScreen::loadDoctors()
     if (!_deps.loadDoctors)
         return;
     QPointer<AddInvoiceScreen> self(this);
-    _deps.loadDoctors()
-        .then(lifetimeSafeContext(),
-            [self](const std::vector<Doctor> &doctors) {
-                if (!self)
-                    return;
-                self->_bill->doctorsLoaded(doctors);
-                self->refresh();
-            })
-        .onFailed(lifetimeSafeContext(), [](const std::exception &error) {
+    // One continuation takes the result and the failure: a second one chained to it would
+    // be run (and abort) if the program quits while the first is still queued.
+    _deps.loadDoctors().then(lifetimeSafeContext(), [self](QFuture<std::vector<Doctor>> done) {
+        try {
+            done.waitForFinished(); // finished already; rethrows the read's failure
+        } catch (const std::exception &error) {
             qDebug() << "AddInvoiceScreen::loadDoctors: Error loading doctors:" << error.what();
-        });
+            return;
+        }
+        if (!self || done.resultCount() == 0)
+            return;
+        self->_bill->doctorsLoaded(done.result());
+        self->refresh();
+    });
 }
 
 void AddInvoiceScreen::act(CounterAction action)
@@ -1001,9 +1142,13 @@ bool AddInvoiceScreen::handleArrow(QKeyEvent &event)
 
 bool AddInvoiceScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    // Key-ups of the Alt keys go to another program once the window loses the keyboard.
+    if (event->type() == QEvent::ApplicationDeactivate
+        || (event->type() == QEvent::WindowDeactivate && watched == window()))
+        _hook->releaseAll();
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return QWidget::eventFilter(watched, event);
-    if (_unavailable || !isVisible())
+    if (_unavailable || _fetching || !isVisible())
         return false;
     // Every key reaches the focused widget first and then climbs to its parents: act once,
     // where it is first delivered.
@@ -1013,11 +1158,12 @@ bool AddInvoiceScreen::eventFilter(QObject *watched, QEvent *event)
     QWidget *first = QApplication::focusWidget() ? QApplication::focusWidget() : target->window();
     if (target != first)
         return false;
-    if (counterDialogOpen(target))
-        return false;
-    if (event->type() == QEvent::KeyRelease)
-        return false;
     auto &key = static_cast<QKeyEvent &>(*event);
+    // Key-ups, and keys for one of the counter's dialogs, only tell which Alt keys are held.
+    if (event->type() == QEvent::KeyRelease || counterDialogOpen(target)) {
+        _hook->track(describe(key));
+        return false;
+    }
 
     // The search bar's own keys: rows by Up and Down, the highlighted row by Enter.
     if (target == _search && _isSearchOpen) {

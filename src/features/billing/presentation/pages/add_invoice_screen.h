@@ -119,6 +119,13 @@ protected:
 private:
     void buildUi();
     void buildUnavailable();
+    void buildFetching();
+    void clearLayout();
+    void fetchEditedInvoice();
+    void editedInvoiceArrived(const std::optional<Invoice> &invoice);
+    void showPlaceOfSupply();
+    void showItemDiscount(const QString &productId);
+    void showChangeRate(const QString &productId);
     void refresh();
     void relayout();
     SettingsState settings() const;
@@ -159,6 +166,7 @@ private:
     int _searchHighlight = 0;
     bool _wide = true;
     bool _unavailable = false;
+    bool _fetching = false; // the edited invoice is being read by its id
     CounterMessage _lastMessage;
     std::optional<CounterStop> _pendingFocus;
 

@@ -8,6 +8,7 @@
 #include "features/billing/domain/counter_bill.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
@@ -263,6 +264,8 @@ void CounterCartTable::rebuildRowWidgets(const QString &symbol)
 {
     Q_UNUSED(symbol);
     _quantityFields.clear();
+    _rateCells.clear();
+    _discountCells.clear();
     _rowIds.clear();
     for (int row = 0; row < _table->rowCount(); ++row)
         _table->removeCellWidget(row, kItem);
@@ -319,6 +322,25 @@ void CounterCartTable::rebuildRowWidgets(const QString &symbol)
             _bill.refreshReceived();
             _hooks.changed();
         });
+
+        // The rate and discount cells open their dialogs, by click or from the keyboard.
+        auto cellButton = [this, row, id](int column, const QString &name, std::function<void(const QString &)> opens) {
+            auto *button = new QToolButton;
+            button->setObjectName(name);
+            button->setAutoRaise(true);
+            button->setFocusPolicy(Qt::StrongFocus);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            button->setCursor(Qt::PointingHandCursor);
+            button->installEventFilter(this);
+            _table->setCellWidget(row, column, button);
+            connect(button, &QToolButton::clicked, this, [opens = std::move(opens), id] {
+                if (opens)
+                    opens(id);
+            });
+            return button;
+        };
+        _rateCells.insert(id, cellButton(kRate, QStringLiteral("rateCellButton"), _hooks.changeRate));
+        _discountCells.insert(id, cellButton(kDisc, QStringLiteral("discountCellButton"), _hooks.changeDiscount));
 
         auto *remove = new QToolButton;
         remove->setObjectName(QStringLiteral("removeButton"));
@@ -389,6 +411,17 @@ bool CounterCartTable::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _table->viewport() && event->type() == QEvent::Resize)
         shareFreeWidth();
+    // Enter on a rate or discount cell opens it, as Space does.
+    if (event->type() == QEvent::KeyPress) {
+        auto *button = qobject_cast<QToolButton *>(watched);
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)
+            && (button->objectName() == QLatin1String("rateCellButton")
+                || button->objectName() == QLatin1String("discountCellButton"))) {
+            button->click();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -446,8 +479,21 @@ void CounterCartTable::refresh(const SettingsState &settings)
         set(kBatch, texts.batch, Qt::AlignLeft);
         set(kPack, texts.pack, Qt::AlignHCenter);
         set(kMrp, texts.mrp, Qt::AlignRight);
-        set(kRate, texts.rate, Qt::AlignRight, 0, true);
-        set(kDisc, texts.discount, Qt::AlignRight, line.item.discountAmount > 0 ? c.errorText : c.faintText);
+        auto cell = [&](QToolButton *button, const QString &text, QRgb colour, bool bold) {
+            if (!button)
+                return;
+            button->setText(text);
+            button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: %2; text-align: right; "
+                                                 "border: none; padding: 0 6px; } QToolButton:focus { border: 2px "
+                                                 "solid %3; border-radius: %4px; }")
+                                      .arg(palette::css(colour ? colour : c.mainText))
+                                      .arg(bold ? QString::number(palette::font::kBold) : QStringLiteral("normal"))
+                                      .arg(palette::css(c.fieldFocusBorder))
+                                      .arg(palette::radius::kSmall));
+        };
+        cell(_rateCells.value(line.item.productId), texts.rate, 0, true);
+        cell(_discountCells.value(line.item.productId), texts.discount,
+            line.item.discountAmount > 0 ? c.errorText : c.faintText, false);
         set(kMargin, texts.margin, Qt::AlignHCenter,
             texts.margin == QLatin1String("-") ? 0 : (texts.marginLoss ? c.errorText : c.successText));
         set(kTotal, texts.total, Qt::AlignRight, palette::brand::kLink, true);

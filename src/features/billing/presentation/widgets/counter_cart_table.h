@@ -16,6 +16,7 @@ class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
 class QTableWidget;
+class QToolButton;
 
 namespace tarvello {
 
@@ -68,6 +69,9 @@ public:
         std::function<void()> openSearch;
         std::function<void()> openCamera;
         std::function<void(const QString &message, bool isError)> stockMessage;
+        // The rate and discount cells of a line (by click, or Enter or Space on the cell).
+        std::function<void(const QString &productId)> changeRate;
+        std::function<void(const QString &productId)> changeDiscount;
     };
 
     static constexpr int kMinTableWidth = 850;
@@ -80,6 +84,9 @@ public:
     QTableWidget *table() const { return _table; }
     // The quantity field of a product's row, or none.
     QLineEdit *quantityField(const QString &productId) const { return _quantityFields.value(productId); }
+    // The rate and discount cells of a product's row, or none.
+    QToolButton *rateCell(const QString &productId) const { return _rateCells.value(productId); }
+    QToolButton *discountCell(const QString &productId) const { return _discountCells.value(productId); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -99,6 +106,8 @@ private:
     QLabel *_profitLabel = nullptr;
     QStringList _rowIds; // the product ids the row widgets were made for
     QHash<QString, QLineEdit *> _quantityFields;
+    QHash<QString, QToolButton *> _rateCells;
+    QHash<QString, QToolButton *> _discountCells;
 };
 
 } // namespace tarvello
