@@ -3,6 +3,8 @@
 
 #include "support/test_support.h"
 
+#include <QtCore/QRegularExpression>
+
 using namespace tarvello;
 
 TEST(DateText, WritesLocalIsoWithMilliseconds)
@@ -38,6 +40,40 @@ TEST(DateText, ReadsTheFormsStoredTextTakes)
             EXPECT_EQ(parsed->date().day(), c.day) << c.text;
             EXPECT_EQ(parsed->time().hour(), c.hour) << c.text;
         }
+    }
+}
+
+// The stored forms are read by hand; every text must read as the general pattern reads it.
+TEST(DateText, TheStoredFormReadsAsTheGeneralPatternDoes)
+{
+    static const QRegularExpression general(QStringLiteral("^\\s*(\\d{4})-(\\d{2})-(\\d{2})"
+                                                           "(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?)?"
+                                                           "\\s*(Z|[+-]\\d{2}:?\\d{2})?\\s*$"));
+    const char *const texts[] = { "2026-04-01", "2026-04-01T09:05", "2026-04-01 09:05:07", "2026-04-01T09:05:07.042",
+        "2026-04-01T09:05:07,5", "2026-04-01T09:05:07.123456789", "2026-04-01T09:05:07.1234567890",
+        "2026-04-01T09:05:07.", "2026-04-01T09:05:07.04x", "2026-04-01X09:05", "2026-04-01T9:05:07", "2026-4-01",
+        "2026-04-01T24:00", "2026-04-01T23:60", "2026-04-01T23:59:60", "0000-01-01", "2024-02-29", "2025-02-29",
+        "2026-04-01T09:05Z", "2026-04-01T09:05:07+05:30", " 2026-04-01", "2026-04-01 ", "2026-04-01T09-05", "20260401",
+        "2026-04-01T09:05:07.000" };
+    for (const char *text : texts) {
+        const QString value = QString::fromLatin1(text);
+        const auto parsed = parseIsoDateTime(value);
+        const QRegularExpressionMatch m = general.match(value);
+        if (!m.hasMatch()) {
+            EXPECT_FALSE(parsed) << text;
+            continue;
+        }
+        if (!m.captured(8).isEmpty())
+            continue; // zoned text converts to local time; the next test covers it
+        const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
+            m.captured(7).leftJustified(3, QLatin1Char('0')).left(3).toInt());
+        if (!date.isValid() || !time.isValid()) {
+            EXPECT_FALSE(parsed) << text;
+            continue;
+        }
+        ASSERT_TRUE(parsed) << text;
+        EXPECT_EQ(*parsed, QDateTime(date, time)) << text;
     }
 }
 
