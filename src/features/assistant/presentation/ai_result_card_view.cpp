@@ -59,6 +59,23 @@ QString AiResultCardView::glyphFor(const QString &icon)
         { QStringLiteral("schedule"), QStringLiteral("◷") },
         { QStringLiteral("account_balance"), QStringLiteral("⌂") },
         { QStringLiteral("warning"), QStringLiteral("⚠") },
+        { QStringLiteral("lightbulb"), QStringLiteral("💡") },
+        { QStringLiteral("help_outline"), QStringLiteral("❔") },
+        { QStringLiteral("workspace_premium"), QStringLiteral("🏅") },
+        { QStringLiteral("chat_bubble"), QStringLiteral("💬") },
+        { QStringLiteral("sentiment_satisfied"), QStringLiteral("☺") },
+        { QStringLiteral("wb_sunny"), QStringLiteral("☀") },
+        { QStringLiteral("nightlight"), QStringLiteral("☾") },
+        { QStringLiteral("waving_hand"), QStringLiteral("👋") },
+        { QStringLiteral("flash_on"), QStringLiteral("⚡") },
+        { QStringLiteral("add_circle"), QStringLiteral("⊕") },
+        { QStringLiteral("health_and_safety"), QStringLiteral("⛨") },
+        { QStringLiteral("menu_book"), QStringLiteral("📖") },
+        { QStringLiteral("account_balance_wallet"), QStringLiteral("👛") },
+        { QStringLiteral("savings"), QStringLiteral("🐷") },
+        { QStringLiteral("receipt_long"), QStringLiteral("🧾") },
+        { QStringLiteral("bar_chart"), QStringLiteral("📊") },
+        { QStringLiteral("assignment_turned_in"), QStringLiteral("📋") },
     };
     return glyphs.value(icon, QStringLiteral("✦"));
 }

@@ -1,7 +1,8 @@
-// The dispatch table and the cards of answers that are not built yet.
+// The dispatch table, and the card of an answer the books cannot give yet.
 #include "features/assistant/services/execution_ai_dispatch.h"
 
 #include "features/assistant/services/ai_answer_support.h"
+#include "features/assistant/services/answers/conversational_answers.h"
 #include "features/assistant/services/answers/customer_answers.h"
 #include "features/assistant/services/answers/dues_and_cash_answers.h"
 #include "features/assistant/services/answers/figure_answers.h"
@@ -34,7 +35,7 @@ constexpr std::array kTable = std::to_array<AiDispatchEntry>({
     { AiIntent::topCustomers, &detail::_executeTopCustomers },
     { AiIntent::deadStock, &detail::_executeDeadStock },
     { AiIntent::dayEndSummary, &detail::_executeDayEndSummary },
-    { AiIntent::prakoriaNiti, nullptr, &aiAnswerNotAvailable },
+    { AiIntent::prakoriaNiti, nullptr, &detail::_executePrakoriaNiti },
     { AiIntent::salesComparison, &detail::_executeSalesComparison },
     { AiIntent::highMargin, &detail::_executeHighMargin },
     { AiIntent::inactiveCustomers, &detail::_executeInactiveCustomers },
@@ -94,12 +95,12 @@ constexpr std::array kTable = std::to_array<AiDispatchEntry>({
     { AiIntent::jobWorkChallanAgingMonitor, &detail::_executeJobWorkChallanAgingMonitor },
     { AiIntent::badDebtProvisionAgingMatrix, &detail::_executeBadDebtProvisionAgingMatrix },
     { AiIntent::navigateAction, nullptr, &detail::_executeNavigate },
-    { AiIntent::greeting, nullptr, &aiAnswerNotAvailable },
-    { AiIntent::appreciation, nullptr, &aiAnswerNotAvailable },
-    { AiIntent::smallTalk, nullptr, &aiAnswerNotAvailable },
-    { AiIntent::whoAreYou, nullptr, &aiAnswerNotAvailable },
-    { AiIntent::help, nullptr, &aiAnswerNotAvailable },
-    { AiIntent::unknown, nullptr, &aiAnswerNotAvailable },
+    { AiIntent::greeting, nullptr, &detail::_executeGreeting },
+    { AiIntent::appreciation, nullptr, &detail::_executeAppreciation },
+    { AiIntent::smallTalk, nullptr, &detail::_executeSmallTalk },
+    { AiIntent::whoAreYou, nullptr, &detail::_executeWhoAreYou },
+    { AiIntent::help, nullptr, &detail::_executeHelp },
+    { AiIntent::unknown, nullptr, &detail::_executeUnknown },
 });
 
 // The largest intent index plus one.
@@ -110,9 +111,7 @@ constexpr AiText kNotAvailableHeadline { "Not available yet", "अभी उप�
 constexpr AiText kNotAvailableDescription { "This answer is not available yet. Ask another question or type \"help\".",
     "यह जवाब अभी उपलब्ध नहीं है। कोई और सवाल पूछें या \"help\" लिखें।",
     "Yeh jawab abhi available nahi hai. Koi aur sawaal poochiye ya \"help\" likhiye." };
-constexpr AiText kOpen { "Open", "खोलें", "Kholein" };
 constexpr AiColor kNotAvailableColor = 0xFF64748B;
-constexpr AiColor kNavigateColor = 0xFF4F46E5;
 
 } // namespace
 
@@ -151,19 +150,6 @@ AiQueryResult aiAnswerNotAvailable(const ParsedAiIntent &parsed, const QString &
 AiQueryResult aiDataAnswerNotAvailable(const AiHandlerContext &context)
 {
     return aiAnswerNotAvailable(context.parsed, context.question);
-}
-
-AiQueryResult detail::_executeNavigate(const ParsedAiIntent &parsed, const QString &question)
-{
-    AiQueryResult card = aiAnswerNotAvailable(parsed, question);
-    AiAction open;
-    open.label = kOpen.in(parsed.language);
-    open.icon = QStringLiteral("arrow_forward");
-    open.type = AiActionType::navigate;
-    open.target = parsed.route.value_or(QStringLiteral("/"));
-    open.color = kNavigateColor;
-    card.actions.append(open);
-    return card;
 }
 
 } // namespace tarvello

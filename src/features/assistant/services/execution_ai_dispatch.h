@@ -21,15 +21,9 @@ std::span<const AiDispatchEntry> aiDispatchTable();
 // The entry of `intent`; null for an index that no value has.
 const AiDispatchEntry *aiDispatchEntry(AiIntent intent);
 
-// The card of an answer that is not built yet, in the question's language.
+// The card of an answer that cannot be given yet, in the question's language.
 AiQueryResult aiAnswerNotAvailable(const ParsedAiIntent &parsed, const QString &question);
 // The same, as a data handler (it reads nothing).
 AiQueryResult aiDataAnswerNotAvailable(const AiHandlerContext &context);
-namespace detail {
-
-// The navigation answer: one navigate button to the parsed route ("/" when absent).
-AiQueryResult _executeNavigate(const ParsedAiIntent &parsed, const QString &question);
-
-} // namespace detail
 
 } // namespace tarvello

@@ -5,6 +5,7 @@
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 #include "features/assistant/services/ai_answer_error.h"
+#include "features/assistant/services/answers/conversational_answers.h"
 #include "features/assistant/services/answers/figure_answers.h"
 #include "features/assistant/services/execution_ai_dispatch.h"
 #include "features/assistant/services/execution_ai_executor.h"
