@@ -16,6 +16,18 @@ namespace {
 // A sheet has at most this many columns (A to XFD).
 constexpr int kSheetColumns = 16384;
 
+// Cells a grid may hold, blanks between used cells included. Rows are as wide as their
+// right-most cell, so a sheet of rows that each use only column XFD would otherwise cost
+// gigabytes; a sheet beyond this is refused as unreadable.
+constexpr qint64 kGridCellLimit = 4000000;
+
+void countCells(qint64 &cells, qsizetype width)
+{
+    cells += width;
+    if (cells > kGridCellLimit)
+        throw std::runtime_error("The sheet holds more cells than can be read.");
+}
+
 bool sheetContains(const QString &text, std::initializer_list<const char *> words)
 {
     for (const char *word : words) {
@@ -43,10 +55,12 @@ ExcelExtractor::Grid readLegacyWorkbook(const QByteArray &bytes)
         if (reader.sheetCount() == 0)
             return grid;
         const XlsSheet sheet = reader.sheet(0);
+        qint64 used = 0;
         for (const auto &[row, cells] : sheet.cells) {
             if (cells.empty())
                 continue;
             const int width = std::min(cells.rbegin()->first + 1, kSheetColumns);
+            countCells(used, width);
             QStringList texts(width);
             for (const auto &[column, cell] : cells) {
                 if (column >= 0 && column < width)
@@ -146,6 +160,7 @@ ExcelExtractor::Grid readWorkbook(const MemoryZip &zip)
     if (!text)
         throw std::runtime_error("The worksheet is not valid UTF-8.");
     ExcelExtractor::Grid grid;
+    qint64 used = 0;
     office_package::streamElements(
         *text, [](const office_package::OpenedElement &element) { return element.localName == QLatin1String("row"); },
         [&](const MigrationXmlNode &row) {
@@ -178,6 +193,7 @@ ExcelExtractor::Grid readWorkbook(const MemoryZip &zip)
             }
             if (cells.empty())
                 return;
+            countCells(used, width);
             QStringList texts(width);
             for (auto &[column, value] : cells)
                 texts[column] = std::move(value);

@@ -268,6 +268,13 @@ INSTANTIATE_TEST_SUITE_P(Files, ExcelHostileTest,
                     QStringLiteral("<worksheet>") + QStringLiteral("<x>").repeated(129)
                         + QStringLiteral("</x>").repeated(129) + QStringLiteral("</worksheet>") } });
             } },
+        HostileBook { "RowsWideOnlyInTheLastColumn",
+            [] {
+                QString rows;
+                for (int i = 1; i <= 300; ++i)
+                    rows += sheetRow({ inlineCell(QStringLiteral("XFD%1").arg(i).toUtf8().constData(), "x") });
+                return makeXlsx({ { QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml(rows) } });
+            } },
         HostileBook { "OnlyCellsBeyondTheLastColumn",
             [] {
                 return makeXlsx({ { QStringLiteral("xl/worksheets/sheet1.xml"),
