@@ -4,8 +4,18 @@
 //
 // Budgets: at most 50 µs per line, and linear: 50,000 lines in at most 60x the time of
 // 1,000. Each hostile input in under a second.
+//
+// The Word and spreadsheet readers: a 10,000-row Word table (at most 2 s), and a 50,000-row
+// workbook and the same rows as CSV, each within 1.5x of the migration's generic reader on
+// the same file.
+#include "core/services/document/docx_extractor.h"
 #include "core/services/document/docx_text_parser.h"
+#include "core/services/document/excel_extractor.h"
 #include "core/services/document/universal_extraction_heuristics.h"
+#include "core/zip/memory_zip_writer.h"
+#include "more/data/migration_generic_extractor.h"
+
+#include <nlohmann/json.hpp>
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +45,109 @@ QString billText(int lines)
     }
     return text;
 }
+
+// The cells of stock row `i`.
+QStringList stockRow(int i)
+{
+    return { QStringLiteral("Item %1 Soap Bar 100g").arg(i), QString::number(1 + i % 40),
+        QStringLiteral("%1.50").arg(20 + i % 300), QString::number(30 + i % 400),
+        QStringLiteral("8901%1").arg(100000000 + i) };
+}
+
+const QStringList kStockHeading = { QStringLiteral("Item Name"), QStringLiteral("Qty"), QStringLiteral("Rate"),
+    QStringLiteral("MRP"), QStringLiteral("Barcode") };
+
+QByteArray zipped(const QString &member, const QString &xml)
+{
+    MemoryZipWriter zip;
+    zip.add(member, xml.toUtf8(), 6, QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+    return zip.finish();
+}
+
+QByteArray stockDocx(int rows)
+{
+    const auto cell = [](const QString &text) -> QString {
+        return QStringLiteral("<w:tc><w:p><w:r><w:t>") + text + QStringLiteral("</w:t></w:r></w:p></w:tc>");
+    };
+    QString xml = QStringLiteral("<?xml version=\"1.0\"?><w:document xmlns:w=\"urn:w\"><w:body><w:tbl><w:tr>");
+    for (const QString &heading : kStockHeading)
+        xml += cell(heading);
+    xml += QStringLiteral("</w:tr>");
+    for (int i = 0; i < rows; ++i) {
+        xml += QStringLiteral("<w:tr>");
+        for (const QString &text : stockRow(i))
+            xml += cell(text);
+        xml += QStringLiteral("</w:tr>");
+    }
+    return zipped(QStringLiteral("word/document.xml"), xml + QStringLiteral("</w:tbl></w:body></w:document>"));
+}
+
+QByteArray stockXlsx(int rows)
+{
+    QString xml = QStringLiteral("<?xml version=\"1.0\"?><worksheet><sheetData>");
+    const auto row = [&](const QStringList &texts, int number) {
+        xml += QStringLiteral("<row r=\"%1\">").arg(number);
+        for (int c = 0; c < texts.size(); ++c)
+            xml += QStringLiteral("<c r=\"%1%2\" t=\"inlineStr\"><is><t>%3</t></is></c>")
+                       .arg(QChar(u'A' + c))
+                       .arg(number)
+                       .arg(texts[c]);
+        xml += QStringLiteral("</row>");
+    };
+    row(kStockHeading, 1);
+    for (int i = 0; i < rows; ++i)
+        row(stockRow(i), i + 2);
+    return zipped(QStringLiteral("xl/worksheets/sheet1.xml"), xml + QStringLiteral("</sheetData></worksheet>"));
+}
+
+QByteArray stockCsv(int rows)
+{
+    QByteArray csv = kStockHeading.join(QLatin1Char(',')).toUtf8() + '\n';
+    for (int i = 0; i < rows; ++i)
+        csv += stockRow(i).join(QLatin1Char(',')).toUtf8() + '\n';
+    return csv;
+}
+
+void BM_DocxTable(benchmark::State &state)
+{
+    const QByteArray file = stockDocx(int(state.range(0)));
+    qsizetype found = 0;
+    for (auto _ : state) {
+        found = DocxExtractor::extractItemsFromDocx(file).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["items"] = double(found);
+}
+BENCHMARK(BM_DocxTable)->Arg(10000)->ArgName("rows")->Unit(benchmark::kMillisecond);
+
+void BM_SpreadsheetBill(benchmark::State &state, bool csv)
+{
+    const QByteArray file = csv ? stockCsv(int(state.range(0))) : stockXlsx(int(state.range(0)));
+    const QString name = csv ? QStringLiteral("stock.csv") : QStringLiteral("stock.xlsx");
+    qsizetype found = 0;
+    for (auto _ : state) {
+        found = ExcelExtractor::extractItemsFromExcel(file, name).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["items"] = double(found);
+}
+BENCHMARK_CAPTURE(BM_SpreadsheetBill, xlsx, false)->Arg(50000)->ArgName("rows")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SpreadsheetBill, csv, true)->Arg(50000)->ArgName("rows")->Unit(benchmark::kMillisecond);
+
+// The migration's generic reader on the same files, for comparison.
+void BM_MigrationReader(benchmark::State &state, bool csv)
+{
+    const QByteArray file = csv ? stockCsv(int(state.range(0))) : stockXlsx(int(state.range(0)));
+    const QString path = csv ? QStringLiteral("/bench/stock.csv") : QStringLiteral("/bench/stock.xlsx");
+    qint64 found = 0;
+    for (auto _ : state) {
+        found = qint64(extractGenericMigrationFile(file, QStringLiteral("Generic"), path).records.size());
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["records"] = double(found);
+}
+BENCHMARK_CAPTURE(BM_MigrationReader, xlsx, false)->Arg(50000)->ArgName("rows")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MigrationReader, csv, true)->Arg(50000)->ArgName("rows")->Unit(benchmark::kMillisecond);
 
 void BM_OcrTextWalk(benchmark::State &state)
 {

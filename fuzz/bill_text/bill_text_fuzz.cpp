@@ -2,47 +2,13 @@
 // free-text line parser, on the input as text. The parser may refuse the text only with one
 // of its two sentences; every line either gives must be usable as it stands: a name, a unit,
 // a positive finite quantity and finite figures, and a product made from it.
-#include "core/models/smart_extracted_item.h"
+#include "bill_text/bill_line_checks.h"
 #include "core/services/document/docx_text_parser.h"
 #include "core/services/document/universal_extraction_heuristics.h"
 
-#include <cmath>
-#include <cstdlib>
-
-namespace {
-
 using tarvello::SmartExtractedItem;
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-void checkFinite(const std::optional<double> &value)
-{
-    check(!value || std::isfinite(*value));
-}
-
-void checkLines(const QList<SmartExtractedItem> &lines)
-{
-    for (const SmartExtractedItem &line : lines) {
-        check(!line.name.trimmed().isEmpty() && !line.unit.isEmpty() && !line.id.isEmpty());
-        check(std::isfinite(line.quantity) && line.quantity > 0);
-        for (const auto &value : { line.purchasePrice, line.sellingPrice, line.mrp, line.taxRate, line.cgstRate,
-                 line.sgstRate, line.conversionRate })
-            checkFinite(value);
-        check(line.confidence > 0 && line.confidence <= 1);
-        check(line.sku == line.barcode);
-        check(!line.expiryDate || line.expiryDate->isValid());
-        const tarvello::Product product = line.toProduct();
-        for (const double value : { product.purchasePrice, product.sellingPrice, product.mrp, product.taxRate,
-                 product.currentStock, product.conversionRate })
-            check(std::isfinite(value));
-    }
-}
-
-} // namespace
+using tarvello::fuzz_bill_lines::check;
+using tarvello::fuzz_bill_lines::checkLines;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,0 +1,493 @@
+#include "core/services/document/excel_extractor.h"
+
+#include "core/services/document/office_package_reader.h"
+#include "core/services/document/universal_extraction_heuristics.h"
+#include "libs/legacy_xls/src/xls_reader_base.h"
+#include "more/data/migration_generic_extractor.h"
+
+#include <QtCore/QRegularExpression>
+
+#include <memory>
+
+namespace tarvello {
+
+namespace {
+
+// A sheet has at most this many columns (A to XFD).
+constexpr int kSheetColumns = 16384;
+
+// Cells a grid may hold, blanks between used cells included. Rows are as wide as their
+// right-most cell, so a sheet of rows that each use only column XFD would otherwise cost
+// gigabytes; a sheet beyond this is refused as unreadable.
+constexpr qint64 kGridCellLimit = 4000000;
+
+void countCells(qint64 &cells, qsizetype width)
+{
+    cells += width;
+    if (cells > kGridCellLimit)
+        throw std::runtime_error("The sheet holds more cells than can be read.");
+}
+
+bool sheetContains(const QString &text, std::initializer_list<const char *> words)
+{
+    for (const char *word : words) {
+        if (text.contains(QLatin1String(word)))
+            return true;
+    }
+    return false;
+}
+
+bool sheetEquals(const QString &text, std::initializer_list<const char *> words)
+{
+    for (const char *word : words) {
+        if (text == QLatin1String(word))
+            return true;
+    }
+    return false;
+}
+
+ExcelExtractor::Grid readLegacyWorkbook(const QByteArray &bytes)
+{
+    using namespace legacy_xls;
+    ExcelExtractor::Grid grid;
+    try {
+        const XlsReader reader = XlsReader::fromBytes(bytes);
+        if (reader.sheetCount() == 0)
+            return grid;
+        const XlsSheet sheet = reader.sheet(0);
+        qint64 used = 0;
+        for (const auto &[row, cells] : sheet.cells) {
+            if (cells.empty())
+                continue;
+            const int width = std::min(cells.rbegin()->first + 1, kSheetColumns);
+            countCells(used, width);
+            QStringList texts(width);
+            for (const auto &[column, cell] : cells) {
+                if (column >= 0 && column < width)
+                    texts[column] = xlsValueText(cell.value);
+            }
+            grid.push_back(texts);
+        }
+    } catch (const std::exception &) {
+        grid.clear();
+    }
+    return grid;
+}
+
+// The shared strings read before any failure.
+QStringList readSharedStrings(const MemoryZip &zip)
+{
+    QStringList strings;
+    const MemoryZip::Entry *entry = nullptr;
+    for (const MemoryZip::Entry &each : zip.entries()) {
+        if (each.name == QLatin1String("xl/sharedStrings.xml")) {
+            entry = &each;
+            break;
+        }
+    }
+    if (!entry)
+        return strings;
+    try {
+        const std::optional<QString> text = office_package::decodeUtf8(zip.read(*entry));
+        if (!text)
+            return strings;
+        office_package::streamElements(
+            *text,
+            [](const office_package::OpenedElement &element) { return element.localName == QLatin1String("si"); },
+            [&](const MigrationXmlNode &si) {
+                QString joined;
+                std::vector<const MigrationXmlNode *> stack { &si };
+                while (!stack.empty()) {
+                    const MigrationXmlNode *node = stack.back();
+                    stack.pop_back();
+                    if (node != &si && node->isElement && node->localName == QLatin1String("t")) {
+                        joined += node->innerText();
+                        continue;
+                    }
+                    for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+                        stack.push_back(it->get());
+                }
+                strings << joined;
+            });
+    } catch (const std::exception &) { }
+    return strings;
+}
+
+const MigrationXmlNode *firstChild(const MigrationXmlNode &node, QLatin1String localName)
+{
+    for (const auto &child : node.children) {
+        if (child->isElement && child->localName == localName)
+            return child.get();
+    }
+    return nullptr;
+}
+
+const MigrationXmlNode *firstDescendant(const MigrationXmlNode &node, QLatin1String localName)
+{
+    for (const auto &child : node.children) {
+        if (!child->isElement)
+            continue;
+        if (child->localName == localName)
+            return child.get();
+        if (const MigrationXmlNode *found = firstDescendant(*child, localName))
+            return found;
+    }
+    return nullptr;
+}
+
+// The first worksheet of a ZIP package; throws for a damaged package or sheet.
+ExcelExtractor::Grid readWorkbook(const MemoryZip &zip)
+{
+    const MemoryZip::Entry *sheet = nullptr;
+    for (const MemoryZip::Entry &entry : zip.entries()) {
+        if (entry.name == QLatin1String("xl/worksheets/sheet1.xml")) {
+            sheet = &entry;
+            break;
+        }
+    }
+    if (!sheet) {
+        for (const MemoryZip::Entry &entry : zip.entries()) {
+            if (entry.name.startsWith(QLatin1String("xl/worksheets/")) && entry.name.endsWith(QLatin1String(".xml"))) {
+                sheet = &entry;
+                break;
+            }
+        }
+    }
+    if (!sheet)
+        throw std::runtime_error("No worksheet found in XLSX archive.");
+    const QStringList strings = readSharedStrings(zip);
+    const std::optional<QString> text = office_package::decodeUtf8(zip.read(*sheet));
+    if (!text)
+        throw std::runtime_error("The worksheet is not valid UTF-8.");
+    ExcelExtractor::Grid grid;
+    qint64 used = 0;
+    office_package::streamElements(
+        *text, [](const office_package::OpenedElement &element) { return element.localName == QLatin1String("row"); },
+        [&](const MigrationXmlNode &row) {
+            std::vector<std::pair<int, QString>> cells;
+            int width = 0;
+            for (const auto &child : row.children) {
+                if (!child->isElement || child->localName != QLatin1String("c"))
+                    continue;
+                const auto reference = office_package::attribute(*child, QLatin1String("r"));
+                const std::optional<int> column = reference ? ExcelExtractor::colRefToIndex(*reference) : std::nullopt;
+                if (!column)
+                    continue;
+                const QString type = office_package::attribute(*child, QLatin1String("t")).value_or(QString());
+                QString value;
+                if (type == QLatin1String("s")) {
+                    if (const MigrationXmlNode *v = firstChild(*child, QLatin1String("v"))) {
+                        bool ok = false;
+                        const qint64 index = v->innerText().trimmed().toLongLong(&ok);
+                        if (ok && index >= 0 && index < strings.size())
+                            value = strings[qsizetype(index)];
+                    }
+                } else if (type == QLatin1String("inlineStr")) {
+                    if (const MigrationXmlNode *t = firstDescendant(*child, QLatin1String("t")))
+                        value = t->innerText();
+                } else if (const MigrationXmlNode *v = firstChild(*child, QLatin1String("v"))) {
+                    value = v->innerText();
+                }
+                width = std::max(width, *column + 1);
+                cells.emplace_back(*column, value);
+            }
+            if (cells.empty())
+                return;
+            countCells(used, width);
+            QStringList texts(width);
+            for (auto &[column, value] : cells)
+                texts[column] = std::move(value);
+            grid.push_back(std::move(texts));
+        });
+    return grid;
+}
+
+ExcelExtractor::Grid readDelimitedText(const QByteArray &bytes)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\\r?\\n"));
+    const QString text = office_package::decodeUtf8(bytes).value_or(QString::fromLatin1(bytes));
+    const QStringList lines = text.split(lineBreak);
+    QChar delimiter = QLatin1Char(',');
+    for (const QString &line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const qsizetype tabs = line.count(QLatin1Char('\t'));
+        const qsizetype commas = line.count(QLatin1Char(','));
+        const qsizetype semicolons = line.count(QLatin1Char(';'));
+        if (tabs > commas && tabs > semicolons)
+            delimiter = QLatin1Char('\t');
+        else if (semicolons > commas && semicolons > tabs)
+            delimiter = QLatin1Char(';');
+        break;
+    }
+    ExcelExtractor::Grid grid;
+    for (const QString &line : lines) {
+        if (!line.trimmed().isEmpty())
+            grid.push_back(ExcelExtractor::splitCsvLine(line, delimiter));
+    }
+    return grid;
+}
+
+} // namespace
+
+std::optional<int> ExcelExtractor::colRefToIndex(const QString &reference)
+{
+    qint64 value = 0;
+    qsizetype letters = 0;
+    for (const QChar c : reference) {
+        const char16_t upper = c.toUpper().unicode();
+        if (upper < u'A' || upper > u'Z')
+            break;
+        value = value * 26 + (upper - u'A' + 1);
+        ++letters;
+        if (value > kSheetColumns)
+            return std::nullopt;
+    }
+    if (letters == 0)
+        return std::nullopt;
+    return int(value - 1);
+}
+
+QStringList ExcelExtractor::splitCsvLine(const QString &line, QChar delimiter)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == QLatin1Char('"') && quoted) {
+            if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+                field += QLatin1Char('"');
+                ++i;
+            } else {
+                quoted = false;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == delimiter && !quoted) {
+            fields << field.trimmed();
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields << field.trimmed();
+    return fields;
+}
+
+ExcelExtractor::Grid ExcelExtractor::parseGrid(const QByteArray &bytes, const QString &fileName)
+{
+    if (bytes.isEmpty())
+        return {};
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString extension = (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
+    if (sheetEquals(extension, { "csv", "tsv", "txt" }))
+        return readDelimitedText(bytes);
+    // A legacy workbook is a compound file, not text: its bytes are never split into lines.
+    if (bytes.startsWith(QByteArrayLiteral("\xD0\xCF\x11\xE0")))
+        return readLegacyWorkbook(bytes);
+    std::unique_ptr<MemoryZip> zip;
+    try {
+        zip = std::make_unique<MemoryZip>(bytes, kMigrationZipMemberLimit);
+    } catch (const std::exception &) {
+        return readDelimitedText(bytes);
+    }
+    // A ZIP package is read as a workbook or not at all; its bytes are no text either.
+    try {
+        return readWorkbook(*zip);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+QList<SmartExtractedItem> ExcelExtractor::extractItemsFromGrid(const Grid &grid)
+{
+    struct Columns
+    {
+        std::optional<int> name, barcode, purchase, mrp, selling, quantity, unit, cgst, sgst, igst, tax, batch, expiry,
+            hsn, category, brand;
+    } map;
+    std::optional<std::size_t> header;
+    for (std::size_t r = 0; r < std::min<std::size_t>(grid.size(), 15) && !header; ++r) {
+        map = Columns {};
+        int recognised = 0;
+        for (int c = 0; c < grid[r].size(); ++c) {
+            const QString t = grid[r][c].trimmed().toLower();
+            if (t.isEmpty())
+                continue;
+            std::optional<int> *role = nullptr;
+            if (sheetContains(t, { "item", "product", "name", "particulars", "description", "desc" }))
+                role = &map.name;
+            else if (sheetContains(t, { "barcode", "bar code", "sku", "code" }) || sheetEquals(t, { "upc", "ean" }))
+                role = &map.barcode;
+            else if (sheetContains(t, { "cost", "purchase", "buy" }) || t == QLatin1String("cp"))
+                role = &map.purchase;
+            else if (sheetContains(t, { "mrp", "m.r.p" }))
+                role = &map.mrp;
+            else if (sheetContains(t, { "price", "rate", "sale", "selling" }))
+                role = &map.selling;
+            else if (sheetContains(t, { "qty", "quantity", "stock", "count" }))
+                role = &map.quantity;
+            else if (sheetEquals(t, { "unit", "uom", "units" }) || t.contains(QLatin1String("packing")))
+                role = &map.unit;
+            else if (t.contains(QLatin1String("cgst")))
+                role = &map.cgst;
+            else if (t.contains(QLatin1String("sgst")))
+                role = &map.sgst;
+            else if (t.contains(QLatin1String("igst")))
+                role = &map.igst;
+            else if (sheetContains(t, { "tax", "gst", "vat" })
+                && !sheetContains(t, { "amt", "amount", "val", "value", "taxable" }))
+                role = &map.tax;
+            else if (sheetContains(t, { "batch", "lot" }))
+                role = &map.batch;
+            else if (sheetContains(t, { "expiry", "exp date", "exp", "best before" }))
+                role = &map.expiry;
+            else if (sheetContains(t, { "hsn", "sac" }))
+                role = &map.hsn;
+            else if (sheetContains(t, { "category", "dept", "group" }) || t == QLatin1String("cat"))
+                role = &map.category;
+            else if (sheetContains(t, { "brand", "company", "make" }))
+                role = &map.brand;
+            if (role && !*role) {
+                *role = c;
+                ++recognised;
+            }
+        }
+        if (recognised >= 2 || map.name)
+            header = r;
+    }
+    std::size_t firstData = 0;
+    if (header) {
+        firstData = *header + 1;
+    } else {
+        map = Columns {};
+        if (!grid.empty()) {
+            map.name = 0;
+            if (grid[0].size() >= 2)
+                map.quantity = 1;
+            if (grid[0].size() >= 3)
+                map.selling = 2;
+        }
+        firstData = 1;
+    }
+    if (!map.selling)
+        map.selling = map.mrp ? map.mrp : map.purchase;
+
+    static const QRegularExpression onlyDigits(QStringLiteral("^[0-9.]+$"));
+    static const QRegularExpression barcodeInName(
+        QStringLiteral("(?:barcode|ean|code|upc)?[:\\s-]*([0-9]{8,14})"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression unitInName(QStringLiteral("\\b(kg|g|gm|pcs|pc|pack|box|ltr|ml|meter|dozen)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    using H = UniversalExtractionHeuristics;
+    QList<SmartExtractedItem> items;
+    for (std::size_t r = firstData; r < grid.size(); ++r) {
+        const QStringList &row = grid[r];
+        if (row.isEmpty())
+            continue;
+        const auto cell = [&](const std::optional<int> &column) -> std::optional<QString> {
+            if (column && *column < row.size())
+                return row[*column];
+            return std::nullopt;
+        };
+        QString name = cell(map.name).value_or(QString()).trimmed();
+        if (name.isEmpty()) {
+            for (const QString &each : row) {
+                if (const QString trimmed = each.trimmed(); !trimmed.isEmpty()) {
+                    if (!onlyDigits.match(trimmed).hasMatch())
+                        name = trimmed;
+                    break;
+                }
+            }
+        }
+        const QString lower = name.toLower();
+        if (name.size() < 2 || sheetEquals(lower, { "total", "grand total", "sub total", "subtotal", "amount" }))
+            continue;
+        const auto price = [&](const std::optional<int> &column) {
+            const auto text = cell(column);
+            return text ? H::parsePrice(*text) : std::nullopt;
+        };
+        const auto rate = [&](const std::optional<int> &column) {
+            const auto text = cell(column);
+            return text ? H::parseTaxRate(*text) : std::nullopt;
+        };
+        SmartExtractedItemInput in;
+        in.name = name;
+        in.barcode = H::cleanCode(cell(map.barcode));
+        if (!in.barcode) {
+            if (const auto match = barcodeInName.match(name); match.hasMatch())
+                in.barcode = match.captured(1);
+        }
+        in.sku = in.barcode;
+        const std::optional<double> quantity = price(map.quantity);
+        in.quantity = quantity && *quantity > 0 ? *quantity : 1;
+        in.sellingPrice = price(map.selling);
+        in.purchasePrice = price(map.purchase);
+        in.mrp = price(map.mrp);
+        if (!in.sellingPrice)
+            in.sellingPrice = in.mrp ? in.mrp : in.purchasePrice;
+        in.cgstRate = rate(map.cgst);
+        in.sgstRate = rate(map.sgst);
+        in.igstRate = rate(map.igst);
+        in.taxRate = rate(map.tax);
+        if (!in.taxRate) {
+            if (in.cgstRate || in.sgstRate)
+                in.taxRate = in.cgstRate.value_or(0) + in.sgstRate.value_or(0);
+            else
+                in.taxRate = in.igstRate;
+        }
+        in.batchNumber = H::cleanCode(cell(map.batch));
+        in.hsnCode = H::cleanCode(cell(map.hsn));
+        if (const auto expiry = cell(map.expiry))
+            in.expiryDate = H::parseDate(*expiry);
+        if (map.unit) {
+            const QString unit = cell(map.unit).value_or(QString()).trimmed().toLower();
+            in.unit = unit.isEmpty() ? QStringLiteral("pcs") : unit;
+        } else {
+            const auto match = unitInName.match(name);
+            in.unit = match.hasMatch() ? match.captured(1).toLower() : QStringLiteral("pcs");
+        }
+        if (const QString category = cell(map.category).value_or(QString()).trimmed(); !category.isEmpty())
+            in.category = category;
+        if (const QString brand = cell(map.brand).value_or(QString()).trimmed(); !brand.isEmpty())
+            in.brand = brand;
+        const PackDetails pack = H::extractPackDetailsAndTax(name);
+        in.secondaryUnit = pack.secondaryUnit;
+        in.conversionRate = pack.packCount;
+        if (!in.cgstRate)
+            in.cgstRate = pack.cgstRate;
+        if (!in.sgstRate)
+            in.sgstRate = pack.sgstRate;
+        if (!in.taxRate)
+            in.taxRate = pack.taxRate;
+        in.confidence = 0.95;
+        items << SmartExtractedItem(std::move(in));
+    }
+    return items;
+}
+
+QList<SmartExtractedItem> ExcelExtractor::extractItemsFromExcel(const QByteArray &bytes, const QString &fileName)
+{
+    const Grid grid = parseGrid(bytes, fileName);
+    if (grid.empty())
+        throw BillExtractionError(QStringLiteral("Excel file contains no data or could not be read."));
+    return extractItemsFromGrid(grid);
+}
+
+QString ExcelExtractor::extractTextFromExcel(const QByteArray &bytes, const QString &fileName)
+{
+    QString text;
+    for (const QStringList &row : parseGrid(bytes, fileName)) {
+        QStringList cells;
+        bool any = false;
+        for (const QString &each : row) {
+            cells << QString(each).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
+            any = any || !cells.back().isEmpty();
+        }
+        if (any)
+            text += cells.join(QStringLiteral(" | ")) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace tarvello
