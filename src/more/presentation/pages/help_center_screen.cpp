@@ -93,6 +93,8 @@ HelpCenterScreen::HelpCenterScreen(Deps deps, QWidget *parent)
     ImmersiveScreenHeader::Options header;
     header.title = QStringLiteral("Help Center");
     header.backFallbackRoute = QStringLiteral("/more");
+    // Made first, so its controls come first in the Tab order.
+    auto *headerWidget = new ImmersiveScreenHeader(header, this);
 
     auto *content = new QWidget;
     content->setProperty("helpRole", QStringLiteral("page"));
@@ -150,7 +152,7 @@ HelpCenterScreen::HelpCenterScreen(Deps deps, QWidget *parent)
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addWidget(new ImmersiveScreenHeader(header, this));
+    page->addWidget(headerWidget);
     page->addWidget(scroll, 1);
 
     if (_deps.settings)

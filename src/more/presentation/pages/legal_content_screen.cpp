@@ -7,9 +7,11 @@
 #include "more/data/legal_content_data.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 namespace tarvello {
@@ -41,6 +43,8 @@ LegalContentScreen::LegalContentScreen(Deps deps, const QString &title, const QS
     ImmersiveScreenHeader::Options header;
     header.title = title;
     header.backFallbackRoute = QStringLiteral("/more");
+    // Made first, so its controls come first in the Tab order.
+    auto *headerWidget = new ImmersiveScreenHeader(header, this);
 
     auto *page = new QWidget;
     page->setProperty("legalRole", QStringLiteral("page"));
@@ -70,6 +74,7 @@ LegalContentScreen::LegalContentScreen(Deps deps, const QString &title, const QS
     _content = legalLabel(content, "content", "legalContentLabel");
     _content->setFocusPolicy(Qt::StrongFocus);
     _content->setAccessibleName(title);
+    _content->installEventFilter(this);
     column->addWidget(_content);
 
     column->addSpacing(palette::spacing::kSection);
@@ -95,7 +100,7 @@ LegalContentScreen::LegalContentScreen(Deps deps, const QString &title, const QS
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new ImmersiveScreenHeader(header, this));
+    layout->addWidget(headerWidget);
     layout->addWidget(_scroll, 1);
 
     if (_deps.settings)
@@ -116,9 +121,44 @@ QString LegalContentScreen::content() const
 void LegalContentScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The text takes the keyboard, so Ctrl+A and Ctrl+C act on it and the arrows scroll.
+    // The text takes the keyboard, so Ctrl+A and Ctrl+C act on it.
     if (!focusWidget())
         _content->setFocus(Qt::OtherFocusReason);
+}
+
+bool LegalContentScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The text keeps Ctrl+A, Ctrl+C and the selection keys; the page keys scroll the page.
+    if (watched == _content && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        QScrollBar *bar = _scroll->verticalScrollBar();
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (modifiers == Qt::NoModifier) {
+            switch (key->key()) {
+            case Qt::Key_PageDown:
+                bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+                return true;
+            case Qt::Key_PageUp:
+                bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+                return true;
+            case Qt::Key_Down:
+                bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+                return true;
+            case Qt::Key_Up:
+                bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+                return true;
+            case Qt::Key_Home:
+                bar->triggerAction(QAbstractSlider::SliderToMinimum);
+                return true;
+            case Qt::Key_End:
+                bar->triggerAction(QAbstractSlider::SliderToMaximum);
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LegalContentScreen::restyle()

@@ -112,6 +112,8 @@ ProfileScreen::ProfileScreen(Deps deps, QWidget *parent)
     connect(back, &QPushButton::clicked, this, &ProfileScreen::leave);
     header.leading = back;
     header.backFallbackRoute = QStringLiteral("/more");
+    // Made first, so its controls come first in the Tab order.
+    auto *headerWidget = new ImmersiveScreenHeader(header, this);
 
     auto *content = new QWidget;
     content->setProperty("accountRole", QStringLiteral("page"));
@@ -173,7 +175,7 @@ ProfileScreen::ProfileScreen(Deps deps, QWidget *parent)
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addWidget(new ImmersiveScreenHeader(header, this));
+    page->addWidget(headerWidget);
     page->addWidget(scroll, 1);
 
     if (_deps.settings) {
@@ -251,6 +253,11 @@ void ProfileScreen::pickImage()
     if (!picked || !self || !isVisible() || !_deps.settings)
         return;
     _deps.settings->add(UpdateBusinessLogo { *picked });
+}
+
+MasterResetDialog *ProfileScreen::resetDialog() const
+{
+    return _resetDialog.data();
 }
 
 void ProfileScreen::showResetConfirmation()

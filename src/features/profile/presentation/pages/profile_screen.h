@@ -2,6 +2,7 @@
 // shortcuts, and the master reset that wipes every business record.
 #pragma once
 
+#include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
@@ -53,7 +54,7 @@ public:
     void pickImage();
     void showResetConfirmation();
     // The open reset dialog, if any.
-    MasterResetDialog *resetDialog() const { return _resetDialog; }
+    MasterResetDialog *resetDialog() const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -67,7 +68,7 @@ private:
     ProfileLogoCircle *_logo = nullptr;
     QLabel *_businessName = nullptr;
     QLabel *_userName = nullptr;
-    MasterResetDialog *_resetDialog = nullptr;
+    QPointer<MasterResetDialog> _resetDialog;
     bool _styled = false;
     bool _styledDark = false;
 };
