@@ -22,7 +22,7 @@ class HelpCenterScreen final : public QWidget
 public:
     struct Deps
     {
-        SettingsBloc *settings = nullptr; // the theme; without it the palette tells light from dark
+        SettingsBloc *settings = nullptr; // optional: the page re-checks its theme on each new state
         UrlLauncher *launcher = nullptr; // the platform's launcher when null
     };
 

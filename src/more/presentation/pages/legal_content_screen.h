@@ -19,7 +19,7 @@ class LegalContentScreen final : public QWidget
 public:
     struct Deps
     {
-        SettingsBloc *settings = nullptr; // the theme; without it the palette tells light from dark
+        SettingsBloc *settings = nullptr; // optional: the page re-checks its theme on each new state
     };
 
     LegalContentScreen(Deps deps, const QString &title, const QString &content, QWidget *parent = nullptr);

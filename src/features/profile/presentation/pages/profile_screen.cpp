@@ -295,8 +295,8 @@ void ProfileScreen::keyPressEvent(QKeyEvent *event)
 
 void ProfileScreen::restyle()
 {
-    const bool dark
-        = _deps.settings ? _deps.settings->state().isDark() : palette().color(QPalette::Window).lightness() < 128;
+    // The root view dresses the application in the chosen theme; the page follows it.
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
     if (_styled && dark == _styledDark)
         return;
     _styled = true;
