@@ -316,12 +316,12 @@ LegalPolicy LegalContentData::getPolicy(const std::optional<QString> &key)
     if (!key || key->isEmpty())
         return byKey("terms");
     const QString loose = key->toLower().trimmed();
-    struct Piece
+    struct KeyFragment
     {
-        const char *piece;
+        const char *fragment;
         const char *policy;
     };
-    static constexpr Piece pieces[] = {
+    static constexpr KeyFragment fragments[] = {
         { "privac", "privacy" },
         { "refund", "refund" },
         { "cancel", "refund" },
@@ -331,9 +331,9 @@ LegalPolicy LegalContentData::getPolicy(const std::optional<QString> &key)
         { "contact", "contact" },
         { "help", "help" },
     };
-    for (const Piece &piece : pieces) {
-        if (loose.contains(QLatin1String(piece.piece)))
-            return byKey(piece.policy);
+    for (const KeyFragment &fragment : fragments) {
+        if (loose.contains(QLatin1String(fragment.fragment)))
+            return byKey(fragment.policy);
     }
     return byKey("terms");
 }
