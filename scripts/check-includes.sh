@@ -34,7 +34,7 @@ libs/legacy_xls                 libs/legacy_xls
 libs/pdf_kit                    libs/pdf_kit core/utils
 more/data                       more/data more/domain core/database/sqlite core/platform core/zip core/utils core/models core/config libs/legacy_xls
 more/domain                     more/domain core/utils core/models core/config
-more/presentation               core
+more/presentation               core more/data/legal_content_data
 more/presentation/pages/migration core more/data more/domain
 features/reports/services       core/database core/utils core/models core/config core/platform core/zip
 features/reports/data           core/database core/utils core/models core/config core/platform core/zip

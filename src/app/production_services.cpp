@@ -16,6 +16,7 @@
 #include "features/parties/presentation/bloc/contact_bloc.h"
 #include "features/parties/presentation/bloc/expense_bloc.h"
 #include "features/parties/presentation/bloc/finance_bloc.h"
+#include "more/data/legal_content_data.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
@@ -35,6 +36,11 @@ TarvelloApp::Deps productionRootDeps()
         openItemDialog(context, AddItemMode::select, std::nullopt, std::move(onClosed));
     };
     deps.createSharedHolders = createSharedHolders;
+    // "/legal?doc=..." and "/more/legal" show the built-in documents, signed in or not.
+    deps.legalPolicy = [](const std::optional<QString> &key) -> std::optional<std::pair<QString, QString>> {
+        LegalPolicy policy = LegalContentData::getPolicy(key);
+        return std::make_pair(std::move(policy.title), std::move(policy.content));
+    };
     // The reports screen and the assistant ask the advisor over the signed-in account's books.
     PredictiveAdvisor::setInstance(std::make_shared<PrakoriaPredictiveService>());
     return deps;

@@ -48,10 +48,13 @@
 #include "features/parties/presentation/pages/purchases_list_screen.h"
 #include "features/profile/presentation/pages/edit_profile_screen.h"
 #include "features/profile/presentation/pages/keyboard_shortcuts_screen.h"
+#include "features/profile/presentation/pages/profile_screen.h"
 #include "features/reports/presentation/export_docx_dialog.h"
 #include "features/reports/presentation/reports_screen.h"
 #include "features/teams/presentation/team_management_screen.h"
 #include "more/data/migration_staging_store.h"
+#include "more/presentation/pages/help_center_screen.h"
+#include "more/presentation/pages/legal_content_screen.h"
 #include "more/presentation/pages/migration/migration_review_workspace_screen.h"
 #include "more/presentation/pages/migration_source_selection_screen.h"
 #include "more/presentation/pages/more_screen.h"
@@ -622,6 +625,40 @@ void registerScreens()
         deps.settings = settings();
         return new MoreScreen(std::move(deps));
     });
+    RouterService::registerScreen(QStringLiteral("ProfileScreen"), [](const ScreenRequest &, const RouteMatch &) {
+        ProfileScreen::Deps deps;
+        deps.settings = settings();
+        deps.canPop = routerCanPop;
+        deps.pop = popLater;
+        deps.go = go;
+        auto page = std::make_shared<QPointer<QWidget>>();
+        deps.showMessage = [page](const QString &text, bool isError, int ms) {
+            QWidget *over = *page ? (*page)->window() : QApplication::activeWindow();
+            if (!over)
+                return;
+            FloatingMessageContent message;
+            message.text = text;
+            message.colour = isError ? message_colours::error : message_colours::success;
+            message.icon = isError ? QStringLiteral("⚠") : QStringLiteral("✓");
+            message.durationMs = ms > 0 ? ms : FloatingMessageContent::kDefaultMs;
+            FloatingMessage::show(over, message);
+        };
+        auto *screen = new ProfileScreen(std::move(deps));
+        *page = screen;
+        return screen;
+    });
+    RouterService::registerScreen(QStringLiteral("HelpCenterScreen"), [](const ScreenRequest &, const RouteMatch &) {
+        HelpCenterScreen::Deps deps;
+        deps.settings = settings();
+        return new HelpCenterScreen(deps);
+    });
+    RouterService::registerScreen(
+        QStringLiteral("LegalContentScreen"), [](const ScreenRequest &request, const RouteMatch &) {
+            LegalContentScreen::Deps deps;
+            deps.settings = settings();
+            return new LegalContentScreen(deps, arg(request, "title").value_or(QStringLiteral("Legal & Policies")),
+                arg(request, "content").value_or(QString()));
+        });
     RouterService::registerScreen(
         QStringLiteral("KeyboardShortcutsScreen"), [](const ScreenRequest &, const RouteMatch &) {
             KeyboardShortcutsScreen::Deps deps;

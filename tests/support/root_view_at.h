@@ -19,7 +19,7 @@ inline std::unique_ptr<TarvelloApp> openRootViewAt(const QString &location, QSiz
 {
     TarvelloApp::Deps deps = productionRootDeps();
     deps.settingsStorage = std::move(settings);
-    deps.buildContent = [location](TarvelloApp &root) -> QWidget * {
+    deps.buildContent = [location, legalPolicy = deps.legalPolicy](TarvelloApp &root) -> QWidget * {
         RouterService::Deps routes;
         routes.settings = &root.settingsBloc();
         routes.products = root.productBloc();
@@ -27,6 +27,7 @@ inline std::unique_ptr<TarvelloApp> openRootViewAt(const QString &location, QSiz
         routes.searchSource = [&root] { return root.searchSnapshot(); };
         routes.reloadAfterRestore = [&root] { root.reloadSharedHolders(); };
         routes.lookups.findLoadedContact = [&root](const QString &id) { return root.findLoadedContact(id); };
+        routes.lookups.legalPolicy = legalPolicy;
         return (new RouterService(std::move(routes), &root))->view();
     };
     auto app = std::make_unique<TarvelloApp>(deps);

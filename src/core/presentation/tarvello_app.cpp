@@ -49,6 +49,7 @@ TarvelloApp::TarvelloApp(Deps deps, QWidget *parent)
         routes.openAddItemDialog = deps.openAddItemDialog;
         routes.searchSource = [this] { return searchSnapshot(); };
         routes.lookups.findLoadedContact = [this](const QString &id) { return findLoadedContact(id); };
+        routes.lookups.legalPolicy = deps.legalPolicy;
         _router = new RouterService(std::move(routes), this);
         startInactivityLock(*_router, this);
         content = _router->view();

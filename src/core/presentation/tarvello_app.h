@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tarvello {
@@ -38,6 +39,8 @@ public:
         // Builds the routed content below the holders; the router's shell when empty (the
         // screens are registered with the router beforehand, by the screen registry).
         std::function<QWidget *(TarvelloApp &)> buildContent;
+        // The built-in legal document for a key (title, content), for the legal pages.
+        std::function<std::optional<std::pair<QString, QString>>(const std::optional<QString> &)> legalPolicy;
     };
 
     // Creates the settings holder, which starts loading at once, then the holders of
