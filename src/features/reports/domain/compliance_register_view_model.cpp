@@ -5,6 +5,7 @@
 #include "features/reports/services/compliance_export.h"
 
 #include <algorithm>
+#include <map>
 
 namespace tarvello {
 
@@ -98,8 +99,30 @@ void ComplianceRegisterRows::setRows(Rows rows)
     _rows = std::move(rows);
     _texts.clear();
     _texts.reserve(_rows.size());
+    _shapeOf.clear();
+    _shapes.clear();
+    // Registers give every row the same keys, so rows are grouped by their key list once
+    // per load and the columns of a search come from the few distinct lists.
+    std::map<std::string, int> shapeIds;
     for (const JsonMap &row : _rows) {
         QString text;
+        std::string shape;
+        if (row.is_object()) {
+            for (const auto &entry : row.items()) {
+                shape += entry.key();
+                shape += '\x1f';
+            }
+        }
+        const auto [found, added] = shapeIds.try_emplace(shape, static_cast<int>(_shapes.size()));
+        if (added) {
+            QStringList keys;
+            if (row.is_object()) {
+                for (const auto &entry : row.items())
+                    keys.append(fromStdString(entry.key()));
+            }
+            _shapes.push_back(std::move(keys));
+        }
+        _shapeOf.push_back(found->second);
         if (row.is_object()) {
             for (const auto &entry : row.items()) {
                 // A separator no search box can type keeps a query from spanning two values.
@@ -133,6 +156,21 @@ void ComplianceRegisterRows::refilter()
         if (needle.isEmpty() || _texts[static_cast<size_t>(i)].contains(needle))
             _filtered.push_back(i);
     }
+    _columns.clear();
+    std::vector<bool> seen(_shapes.size(), false);
+    size_t seenCount = 0;
+    for (int index : _filtered) {
+        const auto shape = static_cast<size_t>(_shapeOf[static_cast<size_t>(index)]);
+        if (seen[shape])
+            continue;
+        seen[shape] = true;
+        for (const QString &key : _shapes[shape]) {
+            if (!_columns.contains(key) && !hiddenColumns().contains(key))
+                _columns.append(key);
+        }
+        if (++seenCount == _shapes.size())
+            break;
+    }
 }
 
 int ComplianceRegisterRows::pageCount() const
@@ -160,33 +198,6 @@ ComplianceRegisterRows::Rows ComplianceRegisterRows::filteredRows() const
     for (int index : _filtered)
         copy.push_back(_rows[static_cast<size_t>(index)]);
     return copy;
-}
-
-QStringList ComplianceRegisterRows::columns() const
-{
-    // Registers give every row the same keys, so the scan stops once a row adds nothing
-    // new after the first; a register with varying keys is scanned whole.
-    QStringList keys;
-    std::string previousShape;
-    for (int index : _filtered) {
-        const JsonMap &row = _rows[static_cast<size_t>(index)];
-        if (!row.is_object())
-            continue;
-        std::string shape;
-        for (const auto &entry : row.items()) {
-            shape += entry.key();
-            shape += '\x1f';
-        }
-        if (shape == previousShape)
-            continue;
-        previousShape = std::move(shape);
-        for (const auto &entry : row.items()) {
-            const QString key = fromStdString(entry.key());
-            if (!keys.contains(key) && !hiddenColumns().contains(key))
-                keys.append(key);
-        }
-    }
-    return keys;
 }
 
 QString ComplianceRegisterRows::pagerText() const

@@ -70,7 +70,7 @@ public:
     // Copies of every row that passes the search (all pages), in order.
     Rows filteredRows() const;
     // The keys of the filtered rows in the order first met, less the hidden ones.
-    QStringList columns() const;
+    QStringList columns() const { return _columns; }
 
     // "Page 2 / 3".
     QString pagerText() const;
@@ -80,6 +80,9 @@ private:
 
     Rows _rows;
     std::vector<QString> _texts; // per row: its values as lower-cased text
+    std::vector<int> _shapeOf; // per row: the index of its key list in _shapes
+    std::vector<QStringList> _shapes; // the distinct key lists of the rows, in order met
+    QStringList _columns; // of the filtered rows
     std::vector<int> _filtered;
     QString _query;
     int _page = 0;
