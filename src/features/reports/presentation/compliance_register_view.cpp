@@ -379,9 +379,11 @@ void ComplianceRegisterViewModal::showState()
         _body->setCurrentIndex(kErrorPage);
     } else if (_rows.filteredCount() > 0) {
         _model->refresh(_rows);
+        // Measured once the table shows, so the header is measured in its own styled font.
+        _body->setCurrentIndex(kTablePage);
+        _table->horizontalHeader()->ensurePolished();
         _table->resizeColumnsToContents();
         _table->resizeRowsToContents();
-        _body->setCurrentIndex(kTablePage);
         if (hadFocus && _model->rowCount() > 0) {
             _table->setCurrentIndex(_model->index(
                 qBound(0, focusRow, _model->rowCount() - 1), qBound(0, focusColumn, _model->columnCount() - 1)));
