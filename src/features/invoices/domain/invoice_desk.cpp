@@ -165,16 +165,23 @@ InvoiceDeskIndex::InvoiceDeskIndex(QList<Invoice> invoices, QList<Contact> conta
         }
         _keys[i] = key;
 
-        QStringList texts { invoice.invoiceNumber.toLower(), invoice.customerName.value_or(QString()).toLower() };
+        // One text per line, lower-cased at once. A line feed cannot be typed into the
+        // search field, so no query spans two texts.
+        QString text = invoice.invoiceNumber;
+        const auto line = [&text](const QString &part) {
+            text += QLatin1Char('\n');
+            text += part;
+        };
+        line(invoice.customerName.value_or(QString()));
         if (const Contact *shown = cardContact(int(i))) {
-            texts << shown->name.toLower() << shown->phone.value_or(QString()).toLower();
+            line(shown->name);
+            line(shown->phone.value_or(QString()));
         }
-        texts << invoice.doctorName.value_or(QString()).toLower()
-              << invoice.customFieldValue.value_or(QString()).toLower();
+        line(invoice.doctorName.value_or(QString()));
+        line(invoice.customFieldValue.value_or(QString()));
         for (const InvoiceItem &item : invoice.items)
-            texts << item.itemNameSnapshot.toLower();
-        // A line feed cannot be typed into the search field, so no query spans two texts.
-        _searchTexts[i] = texts.join(QLatin1Char('\n'));
+            line(item.itemNameSnapshot);
+        _searchTexts[i] = std::move(text).toLower();
 
         auto found = groupOf.constFind(key);
         if (found == groupOf.cend()) {
@@ -222,17 +229,17 @@ InvoiceDeskIndex::InvoiceDeskIndex(QList<Invoice> invoices, QList<Contact> conta
             profile.customerName = nonEmpty(first.customerName) ? *first.customerName : kWalkIn;
         }
 
-        QStringList texts { profile.customerName.toLower() };
+        QString match = profile.customerName;
         if (profile.phone)
-            texts << profile.phone->toLower();
+            match += QLatin1Char('\n') + *profile.phone;
         for (int i : group) {
             const Invoice &invoice = _invoices.at(i);
             if (invoice.contactId)
-                texts << invoice.contactId->toLower();
+                match += QLatin1Char('\n') + *invoice.contactId;
             if (invoice.customerName)
-                texts << invoice.customerName->toLower();
+                match += QLatin1Char('\n') + *invoice.customerName;
         }
-        entry.matchText = texts.join(QLatin1Char('\n'));
+        entry.matchText = std::move(match).toLower();
 
         std::stable_sort(group.begin(), group.end(),
             [this](int a, int b) { return _dates[std::size_t(a)] > _dates[std::size_t(b)]; });
