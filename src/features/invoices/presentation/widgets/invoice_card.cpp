@@ -102,16 +102,20 @@ InvoiceCard::InvoiceCard(
                 _actions->receivePayment(this, _invoice);
         });
         buttons->addWidget(pay);
+        _labelled.append({ pay, pay->text() });
     }
     auto *view = desk_style::action(QStringLiteral("👁 View"), this, QStringLiteral("viewButton"));
     connect(view, &QPushButton::clicked, this, run(&InvoiceCardActions::view));
     buttons->addWidget(view);
+    _labelled.append({ view, view->text() });
     auto *print = desk_style::action(QStringLiteral("🖨 Print Bill"), this, QStringLiteral("printBillButton"));
     connect(print, &QPushButton::clicked, this, run(&InvoiceCardActions::printA4));
     buttons->addWidget(print);
+    _labelled.append({ print, print->text() });
     auto *edit = desk_style::action(QStringLiteral("✎ Edit / Return"), this, QStringLiteral("editReturnButton"));
     connect(edit, &QPushButton::clicked, this, run(&InvoiceCardActions::edit));
     buttons->addWidget(edit);
+    _labelled.append({ edit, edit->text() });
     buttons->addStretch(1);
     auto *share = desk_style::action(
         QStringLiteral("💬"), this, QStringLiteral("whatsAppBillButton"), palette::reports::kWhatsApp);
@@ -142,6 +146,20 @@ void InvoiceCard::dress()
     setStyleSheet(_current ? QStringLiteral("QFrame#invoiceCard { border: 2px solid %1; }")
                                  .arg(palette::css(palette::dialog_accent::kBlue))
                            : QString());
+}
+
+void InvoiceCard::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    // Below this width the action row shows each button's symbol, its words in the tooltip.
+    const bool compact = width() < 640;
+    for (const auto &[button, text] : std::as_const(_labelled)) {
+        const QString shown = compact ? text.section(QLatin1Char(' '), 0, 0) : text;
+        if (button->text() != shown)
+            button->setText(shown);
+        button->setToolTip(compact ? text.section(QLatin1Char(' '), 1) : QString());
+        button->setAccessibleName(text.section(QLatin1Char(' '), 1));
+    }
 }
 
 void InvoiceCard::mouseReleaseEvent(QMouseEvent *event)

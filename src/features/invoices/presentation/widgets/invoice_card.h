@@ -5,7 +5,12 @@
 #include "core/models/contact.h"
 #include "core/models/invoice.h"
 
+#include <QtCore/QList>
 #include <QtWidgets/QFrame>
+
+#include <utility>
+
+class QPushButton;
 
 #include <functional>
 #include <optional>
@@ -44,6 +49,7 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void dress();
@@ -52,6 +58,9 @@ private:
     std::optional<Contact> _contact;
     const InvoiceCardActions *_actions;
     bool _current = false;
+    // The labelled buttons with their full text and their symbol, shown alone when the
+    // card is too narrow for the words.
+    QList<std::pair<QPushButton *, QString>> _labelled;
 };
 
 } // namespace tarvello
