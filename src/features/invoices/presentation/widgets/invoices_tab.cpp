@@ -34,7 +34,7 @@ constexpr int kTwoRowWidth = 800;
 // Room left below the last card for the floating new-sale button.
 constexpr int kButtonClearance = 72;
 
-struct FigureSpec
+struct FigureKind
 {
     const char *title;
     const char *glyph;
@@ -42,7 +42,7 @@ struct FigureSpec
     const char *name;
 };
 
-const FigureSpec kFigures[] = {
+const FigureKind kFigures[] = {
     { "Total Invoiced", "🧾", palette::dialog_accent::kBlue, "totalInvoicedCard" },
     { "Collected", "✅", palette::dialog_accent::kGreen, "collectedCard" },
     { "Due / Udhar", "⏳", palette::state::kDeepRed, "dueCard" },
@@ -99,20 +99,20 @@ InvoicesTab::InvoicesTab(Deps deps, QWidget *parent)
 
     _figureGrid = new QGridLayout;
     _figureGrid->setSpacing(palette::spacing::kMedium);
-    for (const FigureSpec &spec : kFigures) {
+    for (const FigureKind &figure : kFigures) {
         auto *card = new QFrame(_content);
-        card->setObjectName(QString::fromLatin1(spec.name));
+        card->setObjectName(QString::fromLatin1(figure.name));
         card->setProperty("role", QStringLiteral("card"));
         auto *cardLayout = new QHBoxLayout(card);
         cardLayout->setContentsMargins(
             palette::spacing::kMedium, palette::spacing::kMedium, palette::spacing::kMedium, palette::spacing::kMedium);
         auto *glyph
-            = desk_style::badge(QString::fromUtf8(spec.glyph), spec.colour, card, QStringLiteral("figureGlyph"));
+            = desk_style::badge(QString::fromUtf8(figure.glyph), figure.colour, card, QStringLiteral("figureGlyph"));
         cardLayout->addWidget(glyph);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *title
-            = desk_style::secondary(QString::fromUtf8(spec.title).toUpper(), card, QStringLiteral("figureTitle"));
+            = desk_style::secondary(QString::fromUtf8(figure.title).toUpper(), card, QStringLiteral("figureTitle"));
         title->setStyleSheet(QStringLiteral("QLabel { font-weight: %1; }").arg(palette::font::kBold));
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(title);
