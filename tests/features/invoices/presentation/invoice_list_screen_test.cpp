@@ -20,6 +20,8 @@
 #include "support/widget_checks.h"
 
 #include <QtCore/QMutex>
+#include <QtCore/QSemaphore>
+#include <QtCore/QThread>
 #include <QtCore/QUrlQuery>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -30,7 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace tarvello;
 using namespace tarvello::test;
@@ -75,6 +80,55 @@ public:
 };
 
 const QDate kToday(2025, 3, 7);
+
+// Index builds that wait on their worker until the test lets each one go, so a test can
+// hold a state's build and see what the tab shows meanwhile.
+class HeldBuilds
+{
+public:
+    std::shared_ptr<const invoice_desk::InvoiceDeskIndex> build(
+        const QList<Invoice> &invoices, const QList<Contact> &contacts)
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++onUiThread;
+        std::shared_ptr<QSemaphore> gate;
+        {
+            QMutexLocker lock(&_mutex);
+            gate = _gates.emplace_back(std::make_shared<QSemaphore>(_opened ? 1 : 0));
+        }
+        _started.release();
+        gate->acquire();
+        return std::make_shared<const invoice_desk::InvoiceDeskIndex>(invoices, contacts);
+    }
+    // Whether `count` more builds have reached their gate within five seconds; events go
+    // on meanwhile (a holder's state arrives through them).
+    bool started(int count)
+    {
+        return QTest::qWaitFor([&] { return _started.tryAcquire(count); }, 5000);
+    }
+    // Lets build `n` (counted from 0 in the order they started) finish.
+    void let(int n)
+    {
+        QMutexLocker lock(&_mutex);
+        _gates.at(std::size_t(n))->release();
+    }
+    // Lets every build go, those still to come included.
+    void openAll()
+    {
+        QMutexLocker lock(&_mutex);
+        _opened = true;
+        for (const auto &gate : _gates)
+            gate->release();
+    }
+
+    std::atomic<int> onUiThread { 0 };
+
+private:
+    QMutex _mutex;
+    std::vector<std::shared_ptr<QSemaphore>> _gates;
+    QSemaphore _started;
+    bool _opened = false;
+};
 
 // "g1 h1" as the list of ids it names.
 QStringList ids(const char *names)
@@ -125,6 +179,7 @@ protected:
     }
     void TearDown() override
     {
+        held->openAll(); // no worker may stay blocked past the test
         screen.reset();
         settings.reset();
         contacts.reset();
@@ -132,7 +187,9 @@ protected:
         PlatformTest::TearDown();
     }
 
-    void open(QSize size = { 1280, 860 }, bool loadContacts = true)
+    // Opens the desk over loaded holders; waits for the tab's first index unless the
+    // builds are held.
+    void open(QSize size = { 1280, 860 }, bool loadContacts = true, bool holdBuilds = false)
     {
         invoices = std::make_unique<InvoiceBloc>(book);
         contacts = std::make_unique<ContactBloc>(parties);
@@ -157,11 +214,27 @@ protected:
             viewed << invoice.id + QStringLiteral(":") + (contact ? contact->id : QStringLiteral("-"));
         };
         deps.go = [this](const QString &location) { went << location; };
+        if (holdBuilds) {
+            deps.tab.buildIndex = [builds = held](const QList<Invoice> &rows, const QList<Contact> &people) {
+                return builds->build(rows, people);
+            };
+        }
         screen = std::make_unique<InvoiceListScreen>(std::move(deps));
         screen->resize(size);
         screen->show();
         QApplication::setActiveWindow(screen.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        if (!holdBuilds)
+            QTRY_VERIFY(tab()->deskIndex() != nullptr && !tab()->indexPending());
+    }
+    // Writes one more invoice and reloads the holder, as a sale anywhere in the app does.
+    void writeInvoice(const QString &id)
+    {
+        {
+            QMutexLocker lock(&book->mutex);
+            book->invoices << deskInvoice(id, kToday.addDays(-5), 300, 300, QStringLiteral("Anil"));
+        }
+        invoices->add(LoadInvoices {});
     }
 
     InvoicesTab *tab() const { return screen->invoicesTab(); }
@@ -213,6 +286,7 @@ protected:
     std::shared_ptr<MemoryInvoiceBook> book = std::make_shared<MemoryInvoiceBook>();
     std::shared_ptr<FakePartiesRepository> parties = std::make_shared<FakePartiesRepository>();
     std::shared_ptr<MemorySettingsStorage> storage = std::make_shared<MemorySettingsStorage>();
+    std::shared_ptr<HeldBuilds> held = std::make_shared<HeldBuilds>();
     std::unique_ptr<InvoiceBloc> invoices;
     std::unique_ptr<ContactBloc> contacts;
     std::unique_ptr<SettingsBloc> settings;
@@ -474,8 +548,10 @@ TEST_F(InvoiceListScreenTest, AFailedLoadReplacesOnlyTheTab)
     EXPECT_TRUE(child("quotationsPanel")->isVisible());
     QTest::keyClick(focused(), Qt::Key_Left);
     book->failure.clear();
+    const int builds = tab()->indexBuilds();
     invoices->add(LoadInvoices {});
     QTRY_VERIFY(child("invoicesContent")->isVisible());
+    QTRY_VERIFY(tab()->indexBuilds() > builds && !tab()->indexPending());
     EXPECT_EQ(figure(3), QStringLiteral("6 Bills"));
 }
 
@@ -489,6 +565,73 @@ TEST_F(InvoiceListScreenTest, WithoutPartiesItWorksOnNamesAndRebuildsWhenTheyArr
     QTRY_VERIFY(summary() != nullptr);
     EXPECT_EQ(tab()->deskIndex()->identityKey(0), QStringLiteral("phone_9876543210"));
     EXPECT_EQ(visibleIds(), ids("g1 g2 g3"));
+}
+
+TEST_F(InvoiceListScreenTest, TheFirstStateShowsTheLoadingViewUntilItsIndexArrives)
+{
+    open({ 1280, 860 }, true, true);
+    ASSERT_TRUE(held->started(1));
+    EXPECT_TRUE(tab()->indexPending());
+    EXPECT_EQ(tab()->deskIndex(), nullptr);
+    EXPECT_TRUE(child("invoicesLoadingView")->isVisible());
+    EXPECT_FALSE(child("invoicesContent")->isVisible());
+
+    held->let(0);
+    QTRY_VERIFY(child("invoicesContent")->isVisible());
+    EXPECT_FALSE(tab()->indexPending());
+    EXPECT_EQ(figure(3), QStringLiteral("6 Bills"));
+    EXPECT_EQ(visibleIds(), ids("g1 h1 w1 r1 g2 g3"));
+    EXPECT_EQ(held->onUiThread.load(), 0) << "the index is built on a worker";
+}
+
+TEST_F(InvoiceListScreenTest, WritesKeepThePreviousIndexAnsweringKeysAndDropStaleBuilds)
+{
+    open({ 1280, 860 }, true, true);
+    ASSERT_TRUE(held->started(1));
+    held->let(0);
+    QTRY_VERIFY(tab()->deskIndex() != nullptr && !tab()->indexPending());
+
+    // Two writes: the second state's build starts while the first one's still runs.
+    writeInvoice(QStringLiteral("a1"));
+    ASSERT_TRUE(held->started(1));
+    writeInvoice(QStringLiteral("a2"));
+    ASSERT_TRUE(held->started(1));
+    EXPECT_TRUE(tab()->indexPending());
+    EXPECT_TRUE(child("invoicesContent")->isVisible()) << "no loading view over what is shown";
+    EXPECT_EQ(tab()->deskIndex()->invoices().size(), 6);
+
+    // Keystrokes meanwhile work on the index on show.
+    typeSearch(QStringLiteral("valley"));
+    ASSERT_NE(summary(), nullptr);
+    EXPECT_EQ(visibleIds(), ids("g1 g2 g3"));
+    EXPECT_EQ(focused(), tab()->searchField());
+
+    // The older state's build finishes first and is dropped.
+    held->let(1);
+    QTRY_COMPARE(tab()->indexBuilds(), 2);
+    QTest::qWait(50); // room for its result to reach the tab
+    EXPECT_EQ(tab()->deskIndex()->invoices().size(), 6);
+    EXPECT_TRUE(tab()->indexPending());
+
+    held->let(2);
+    QTRY_VERIFY(!tab()->indexPending());
+    EXPECT_EQ(tab()->deskIndex()->invoices().size(), 8);
+    EXPECT_EQ(tab()->searchField()->text(), QStringLiteral("valley")) << "the choices stay";
+    EXPECT_EQ(visibleIds(), ids("g1 g2 g3"));
+    typeSearch(QStringLiteral("anil"));
+    EXPECT_EQ(visibleIds(), ids("a1 a2"));
+    EXPECT_EQ(held->onUiThread.load(), 0);
+    EXPECT_EQ(tab()->indexBuilds(), 3) << "keystrokes build nothing";
+}
+
+TEST_F(InvoiceListScreenTest, ABuildOutlivingTheScreenIsDropped)
+{
+    open({ 1280, 860 }, true, true);
+    ASSERT_TRUE(held->started(1));
+    screen.reset();
+    held->let(0);
+    QTest::qWait(50); // its result finds no tab
+    SUCCEED();
 }
 
 TEST_F(InvoiceListScreenTest, Screenshots)

@@ -1,6 +1,7 @@
 // The Invoices tab.
 #include "features/invoices/presentation/widgets/invoices_tab.h"
 
+#include "core/net/async_task.h"
 #include "core/platform/clock.h"
 #include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
@@ -14,6 +15,7 @@
 #include "features/invoices/presentation/widgets/invoice_card_list.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -214,8 +216,15 @@ void InvoicesTab::showState()
 {
     const InvoiceState state = _deps.invoices ? _deps.invoices->state() : InvoiceState { InvoiceInitial {} };
     if (std::holds_alternative<InvoiceLoading>(state)) {
-        _pages->setCurrentWidget(_loading);
+        // Every write reloads the holder: what is shown stays, and answers the keyboard,
+        // until the next state's index arrives. Only the first load is waited for.
+        _pages->setCurrentWidget(_index ? _content : _loading);
         return;
+    }
+    if (!std::holds_alternative<InvoicesLoaded>(state)) {
+        // A build still running belongs to a state that is gone.
+        ++_generation;
+        _indexPending = false;
     }
     if (const auto *failed = std::get_if<InvoiceError>(&state)) {
         _error->setText(failed->message);
@@ -227,17 +236,45 @@ void InvoicesTab::showState()
         return;
     }
     rebuildIndex();
-    _pages->setCurrentWidget(_content);
-    refresh();
+    // The previous index stays on show (and answers keystrokes) until the new one arrives;
+    // the first one is waited for on the loading view.
+    _pages->setCurrentWidget(_index ? _content : _loading);
 }
 
 void InvoicesTab::rebuildIndex()
 {
     const InvoicesLoaded *loaded = _deps.invoices->loaded();
     const ContactsLoaded *parties = _deps.contacts ? _deps.contacts->loaded() : nullptr;
-    _index = std::make_shared<const invoice_desk::InvoiceDeskIndex>(
-        loaded->invoices, parties ? parties->contacts : QList<Contact>());
-    ++_indexBuilds;
+    // The copies share the holders' lists, which nobody writes in place: the worker only
+    // reads them.
+    QList<Invoice> invoices = loaded->invoices;
+    QList<Contact> contacts = parties ? parties->contacts : QList<Contact>();
+    const quint64 generation = ++_generation;
+    _indexPending = true;
+    QtConcurrent::run([invoices = std::move(invoices), contacts = std::move(contacts), build = _deps.buildIndex,
+                          builds = _indexBuilds]() -> std::shared_ptr<const invoice_desk::InvoiceDeskIndex> {
+        std::shared_ptr<const invoice_desk::InvoiceDeskIndex> index = build
+            ? build(invoices, contacts)
+            : std::make_shared<const invoice_desk::InvoiceDeskIndex>(invoices, contacts);
+        builds->fetch_add(1);
+        return index;
+    })
+        .then(lifetimeSafeContext(),
+            [self = QPointer<InvoicesTab>(this), generation](
+                std::shared_ptr<const invoice_desk::InvoiceDeskIndex> index) {
+                if (self)
+                    self->takeIndex(generation, std::move(index));
+            });
+}
+
+void InvoicesTab::takeIndex(quint64 generation, std::shared_ptr<const invoice_desk::InvoiceDeskIndex> index)
+{
+    if (generation != _generation || !index)
+        return; // a newer state's build is on its way, or the state is gone
+    _indexPending = false;
+    _index = std::move(index);
+    _pages->setCurrentWidget(_content);
+    refresh();
 }
 
 void InvoicesTab::refresh()

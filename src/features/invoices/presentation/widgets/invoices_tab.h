@@ -9,6 +9,7 @@
 #include <QtCore/QVariant>
 #include <QtWidgets/QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -45,6 +46,11 @@ public:
         // A red transient message over the window for `ms` milliseconds.
         std::function<void(const QString &text, int ms)> showError;
         InvoiceCardActions actions; // "Edit / Return" is wired here when left empty
+        // Works out the index of one holder state; runs on a worker thread, never on the UI
+        // thread. The plain index when left empty.
+        std::function<std::shared_ptr<const invoice_desk::InvoiceDeskIndex>(
+            const QList<Invoice> &invoices, const QList<Contact> &contacts)>
+            buildIndex;
     };
 
     explicit InvoicesTab(Deps deps, QWidget *parent = nullptr);
@@ -56,8 +62,12 @@ public:
     const invoice_desk::InvoiceDeskIndex *deskIndex() const { return _index.get(); }
     // Whether the key figures stand in one row (wider than 800) or two.
     bool figuresInOneRow() const { return _oneRow; }
-    // How many times the index was worked out (once per holder state, not per keystroke).
-    int indexBuilds() const { return _indexBuilds; }
+    // How many times the index was worked out (once per holder state, not per keystroke),
+    // builds that were dropped for a newer state included.
+    int indexBuilds() const { return _indexBuilds->load(); }
+    // Whether the index of the latest holder state is still being worked out; the tab goes
+    // on showing the previous one meanwhile.
+    bool indexPending() const { return _indexPending; }
     QLineEdit *searchField() const { return _search; }
     InvoiceCardList *cardList() const { return _list; }
 
@@ -70,6 +80,7 @@ protected:
 
 private:
     void rebuildIndex();
+    void takeIndex(quint64 generation, std::shared_ptr<const invoice_desk::InvoiceDeskIndex> index);
     void refresh();
     void showState();
     void placeFigures();
@@ -82,7 +93,11 @@ private:
     std::shared_ptr<const invoice_desk::InvoiceDeskIndex> _index;
     invoice_desk::DeskChoices _choices;
     invoice_desk::DeskView _view;
-    int _indexBuilds = 0;
+    // Counted on the worker, which may finish after the tab is gone.
+    std::shared_ptr<std::atomic<int>> _indexBuilds = std::make_shared<std::atomic<int>>(0);
+    // Bumped by every holder state; a build started for an older one is dropped.
+    quint64 _generation = 0;
+    bool _indexPending = false;
     bool _oneRow = false;
     bool _dark = false;
 
