@@ -51,6 +51,8 @@ features/parties/presentation   core features/billing/presentation/bloc features
 features/compliance/domain      core/database core/models core/utils core/config core/platform features/reports/services
 features/compliance/presentation core features/reports/services
 features/reports/presentation   core features/reports features/compliance
+features/invoices/domain        core/models core/utils core/config
+features/invoices/presentation  core features/billing/presentation/bloc features/parties/presentation/bloc
 features/item_editor/domain     core/models core/utils core/config core/services/store_adaptive_config
 features/profile                core features/parties/domain
 features                        core

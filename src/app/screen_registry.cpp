@@ -3,6 +3,7 @@
 
 #include "app/item_dialog_opener.h"
 #include "app/production_services.h"
+#include "core/config/click_to_chat.h"
 #include "core/config/config_values.h"
 
 #include "app/counter_compliance_wiring.h"
@@ -37,6 +38,7 @@
 #include "features/inventory/presentation/pages/expiry_management_screen.h"
 #include "features/inventory/presentation/pages/product_list_screen.h"
 #include "features/inventory/presentation/pages/supplier_return_lookup_screen.h"
+#include "features/invoices/presentation/pages/invoice_list_screen.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
 #include "features/parties/presentation/bloc/expense_bloc.h"
 #include "features/parties/presentation/bloc/finance_bloc.h"
@@ -346,8 +348,7 @@ void registerPartyScreens()
             deps.go = go;
             auto page = std::make_shared<QPointer<QWidget>>();
             deps.showMessage = [page](const QString &text, bool isError) { showOver(page, text, isError); };
-            deps.clickToChatBase
-                = [] { return config::value(ledger::kClickToChatKey, ledger::kDefaultClickToChatUrl); };
+            deps.clickToChatBase = [] { return config::clickToChatAddress(); };
             auto *screen = new ContactDetailScreen(std::move(deps), extra.value<Contact>());
             *page = screen;
             return screen;
@@ -463,6 +464,34 @@ void registerCounterScreen()
         });
 }
 
+// "/finance/invoices": the invoice desk over the shared sales and party holders.
+void registerInvoiceDesk()
+{
+    RouterService::registerScreen(QStringLiteral("InvoiceListScreen"), [](const ScreenRequest &, const RouteMatch &) {
+        InvoiceListScreen::Deps deps;
+        deps.tab.invoices = sharedHolder<InvoiceBloc>();
+        deps.tab.contacts = sharedHolder<ContactBloc>();
+        deps.tab.settings = settings();
+        deps.tab.clock = &platform::clock();
+        deps.tab.push = [](const QString &location, const QVariant &extra) { pushWithClose(location, extra, {}); };
+        auto page = std::make_shared<QPointer<QWidget>>();
+        deps.tab.showError = [page](const QString &text, int ms) {
+            QWidget *over = *page ? (*page)->window() : QApplication::activeWindow();
+            if (!over)
+                return;
+            FloatingMessageContent message;
+            message.text = text;
+            message.colour = message_colours::error;
+            message.durationMs = ms;
+            FloatingMessage::show(over, message);
+        };
+        deps.go = go;
+        auto *screen = new InvoiceListScreen(std::move(deps));
+        *page = screen;
+        return screen;
+    });
+}
+
 QWidget *buildDashboardScreen()
 {
     DashboardScreen::Deps deps;
@@ -497,6 +526,7 @@ QWidget *buildDashboardScreen()
 void registerScreens()
 {
     registerCounterScreen();
+    registerInvoiceDesk();
     RouterService::registerScreen(QStringLiteral("DashboardScreen"),
         [](const ScreenRequest &, const RouteMatch &) { return buildDashboardScreen(); });
     registerAssistantSheet();

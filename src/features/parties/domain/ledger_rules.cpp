@@ -2,6 +2,7 @@
 #include "features/parties/domain/ledger_rules.h"
 
 #include "core/utils/date_text.h"
+#include "core/utils/whatsapp_link.h"
 
 #include <QtCore/QLocale>
 
@@ -227,11 +228,7 @@ QString reminderText(const QString &partyName, double balance)
 
 QUrl reminderUrl(const QString &clickToChatBase, const QString &message)
 {
-    // The message is encoded as a URI component: every reserved character, "+" and "&"
-    // included, so the text arrives as typed.
-    const QByteArray encoded
-        = clickToChatBase.trimmed().toUtf8() + QByteArrayLiteral("?text=") + QUrl::toPercentEncoding(message);
-    return QUrl::fromEncoded(encoded, QUrl::StrictMode);
+    return whatsapp::chatLink(clickToChatBase, QString(), message);
 }
 
 QString quantityText(double quantity)

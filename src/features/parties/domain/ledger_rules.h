@@ -16,10 +16,6 @@
 
 namespace tarvello::ledger {
 
-// The configuration value that holds the click-to-chat address, and its default.
-inline const QString kClickToChatKey = QStringLiteral("whatsapp.click-to-chat-url");
-inline const QString kDefaultClickToChatUrl = QStringLiteral("https://wa.me/");
-
 // Money as the ledger shows it: "₹", no decimals, the default grouping (1499.6: "₹1,500").
 QString money(double amount);
 
@@ -77,8 +73,8 @@ QList<Row> supplierRows(const std::vector<JsonMap> &bills, const std::vector<Jso
 // the first; nothing without bills.
 std::optional<std::size_t> payTarget(const std::vector<JsonMap> &bills);
 
-// The reminder: the message and the click-to-chat link with no phone number (the user
-// picks the chat), the message in the query parameter "text".
+// The reminder: the message and the click-to-chat link (whatsapp::chatLink) with no
+// phone number (the user picks the chat), the message in the query parameter "text".
 QString reminderText(const QString &partyName, double balance);
 QUrl reminderUrl(const QString &clickToChatBase, const QString &message);
 

@@ -1,8 +1,8 @@
 // The accountant summary text and the click-to-chat link.
 #include "features/reports/domain/accountant_summary.h"
 
-#include "core/config/config_values.h"
 #include "core/utils/indian_money_format.h"
+#include "core/utils/whatsapp_link.h"
 #include "features/reports/domain/reports_bloc.h"
 
 #include <QtCore/QLocale>
@@ -55,11 +55,7 @@ QString accountantSummaryText(const ReportsState &state)
 
 QUrl clickToChatUrl(const QString &phoneDigits, const QString &text)
 {
-    QByteArray address = config::value(kClickToChatBaseKey, kDefaultClickToChatBase).trimmed().toUtf8();
-    address += QUrl::toPercentEncoding(phoneDigits);
-    address += "?text=";
-    address += QUrl::toPercentEncoding(text, "!*'()");
-    return QUrl::fromEncoded(address, QUrl::StrictMode);
+    return whatsapp::chatLink(phoneDigits, text);
 }
 
 } // namespace tarvello

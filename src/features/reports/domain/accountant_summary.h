@@ -9,18 +9,13 @@ namespace tarvello {
 
 struct ReportsState;
 
-// The configuration value holding the click-to-chat address a phone number and the
-// "text" parameter are added to; by default WhatsApp's public one.
-inline const QString kClickToChatBaseKey = QStringLiteral("whatsapp.click-to-chat-base");
-inline const QString kDefaultClickToChatBase = QStringLiteral("https://wa.me/");
-
 // The eighteen lines, each ended by a line feed, from the state's profit and loss and
 // balance sheet results (missing numbers read as 0) and its period.
 QString accountantSummaryText(const ReportsState &state);
 
-// The click-to-chat link for `phoneDigits` (empty: no recipient, the user picks one)
-// whose "text" parameter is `text` as UTF-8, percent-encoded but for letters, digits and
-// - _ . ~ ! * ' ( ).
+// The click-to-chat link (whatsapp::chatLink, the configured address) for `phoneDigits`
+// (empty: no recipient, the user picks one) whose "text" parameter is `text` as UTF-8,
+// percent-encoded but for letters, digits and - _ . ~ ! * ' ( ).
 QUrl clickToChatUrl(const QString &phoneDigits, const QString &text);
 
 } // namespace tarvello

@@ -1,6 +1,7 @@
 // The accountant summary text and the click-to-chat link that carries it.
 #include "features/reports/domain/accountant_summary.h"
 
+#include "core/config/click_to_chat.h"
 #include "core/config/config_values.h"
 #include "features/reports/domain/reports_bloc.h"
 
@@ -124,7 +125,7 @@ TEST(ClickToChat, CarriesTheTextWithOnlyTheUnreservedMarksLeft)
 
 TEST(ClickToChat, TheBaseIsAConfigurationValue)
 {
-    config::setOverride(kClickToChatBaseKey, QStringLiteral("https://chat.example.test/send/"));
+    config::setOverride(config::kClickToChatKey, QStringLiteral("https://chat.example.test/send/"));
     const QUrl url = clickToChatUrl(QStringLiteral("919876543210"), QStringLiteral("Hi there"));
     config::clearOverrides();
     EXPECT_EQ(url.toString(QUrl::FullyEncoded),

@@ -1,6 +1,7 @@
 // The party ledger.
 #include "features/parties/presentation/pages/contact_detail_screen.h"
 
+#include "core/config/click_to_chat.h"
 #include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/app_back_button.h"
@@ -388,7 +389,7 @@ void ContactDetailScreen::sendReminder()
     const QString message = ledger::reminderText(_party.name, totals().balance);
     QString base = _deps.clickToChatBase ? _deps.clickToChatBase() : QString();
     if (base.trimmed().isEmpty())
-        base = ledger::kDefaultClickToChatUrl;
+        base = config::kDefaultClickToChatUrl;
     const QUrl url = ledger::reminderUrl(base, message);
     if (UrlLauncher::isAllowed(url) && platform::urlLauncher().launch(url))
         return;

@@ -51,7 +51,7 @@ public:
         std::function<void()> pop;
         std::function<void(const QString &location)> go;
         std::function<void(const QString &text, bool isError)> showMessage;
-        std::function<QString()> clickToChatBase; // ledger::kDefaultClickToChatUrl when empty
+        std::function<QString()> clickToChatBase; // config::kDefaultClickToChatUrl when empty
         std::function<QDateTime()> now;
     };
 

@@ -1,0 +1,426 @@
+// The invoice desk's derivation: keys, groups, profiles, filter, search and figures.
+#include "features/invoices/domain/invoice_desk.h"
+
+#include "core/utils/currency_formatter.h"
+#include "core/utils/date_text.h"
+#include "core/utils/whatsapp_link.h"
+
+#include <QtCore/QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvello::invoice_desk {
+
+namespace {
+
+const QString kWalkIn = QStringLiteral("Walk-in Customer");
+
+QString lowerTrimmed(const QString &text)
+{
+    return text.trimmed().toLower();
+}
+
+QString phoneDigits(const QString &phone)
+{
+    QString digits;
+    for (const QChar c : phone) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits.append(c);
+    }
+    return digits;
+}
+
+bool nonEmpty(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty();
+}
+
+} // namespace
+
+QString money(double amount)
+{
+    static const CurrencyFormatter formatter(QStringLiteral("₹"));
+    return formatter.format(amount);
+}
+
+QString dateText(const QDateTime &when)
+{
+    return englishDateText(when.date());
+}
+
+QString relativeDate(const QDate &today, const QDateTime &when)
+{
+    const qint64 n = when.date().daysTo(today);
+    if (n == 0)
+        return QStringLiteral("Today");
+    if (n == 1)
+        return QStringLiteral("Yesterday");
+    if (n < 30)
+        return QString::number(n) + QStringLiteral(" days ago");
+    if (n < 365)
+        return QString::number(n / 30) + QStringLiteral(" mos ago");
+    return QString::number(double(n) / 365.0, 'f', 1) + QStringLiteral(" yrs ago");
+}
+
+bool isCancelled(const Invoice &invoice)
+{
+    return invoice.status == InvoiceStatus::cancelled;
+}
+
+const QList<FilterChip> &filterChips()
+{
+    static const QList<FilterChip> chips {
+        { QStringLiteral("All Invoices"), QStringLiteral("all") },
+        { QStringLiteral("Paid in Full"), QStringLiteral("paid") },
+        { QStringLiteral("Partial Due"), QStringLiteral("partial") },
+        { QStringLiteral("Unpaid / Udhar"), QStringLiteral("unpaid") },
+        { QStringLiteral("Cancelled"), QStringLiteral("cancelled") },
+        { QStringLiteral("With GST (Tax)"), QStringLiteral("with_gst") },
+        { QStringLiteral("Without GST (Cash)"), QStringLiteral("without_gst") },
+    };
+    return chips;
+}
+
+bool passesFilter(const Invoice &invoice, const QString &filter)
+{
+    const bool cancelled = isCancelled(invoice);
+    if (filter == QLatin1String("paid"))
+        return !cancelled && !(invoice.remainingAmount > 0);
+    if (filter == QLatin1String("partial"))
+        return !cancelled && invoice.remainingAmount > 0 && invoice.paidAmount > 0;
+    if (filter == QLatin1String("unpaid"))
+        return !cancelled && !(invoice.paidAmount > 0);
+    if (filter == QLatin1String("cancelled"))
+        return cancelled;
+    if (filter == QLatin1String("with_gst"))
+        return invoice.taxAmount > 0;
+    if (filter == QLatin1String("without_gst"))
+        return !(invoice.taxAmount > 0);
+    return true;
+}
+
+QString statusWord(const Invoice &invoice)
+{
+    if (isCancelled(invoice))
+        return QStringLiteral("CANCELLED");
+    if (!(invoice.remainingAmount > 0))
+        return QStringLiteral("PAID");
+    if (invoice.paidAmount > 0)
+        return QStringLiteral("PARTIAL");
+    return QStringLiteral("UNPAID");
+}
+
+InvoiceDeskIndex::InvoiceDeskIndex(QList<Invoice> invoices, QList<Contact> contacts)
+    : _invoices(std::move(invoices))
+    , _contacts(std::move(contacts))
+{
+    // Where two parties share an id or a name, the one earlier in the list wins.
+    QHash<QString, int> byId;
+    QHash<QString, int> byName;
+    byId.reserve(_contacts.size());
+    byName.reserve(_contacts.size());
+    for (int c = 0; c < int(_contacts.size()); ++c) {
+        const Contact &contact = _contacts.at(c);
+        if (!byId.contains(contact.id))
+            byId.insert(contact.id, c);
+        const QString name = lowerTrimmed(contact.name);
+        if (!name.isEmpty() && !byName.contains(name))
+            byName.insert(name, c);
+    }
+
+    const auto count = std::size_t(_invoices.size());
+    _keys.resize(count);
+    _cardContacts.assign(count, -1);
+    _searchTexts.resize(count);
+    _dates.resize(count);
+    QHash<QString, int> groupOf;
+    std::vector<std::vector<int>> members;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Invoice &invoice = _invoices.at(qsizetype(i));
+        _dates[i] = invoice.date.isValid() ? invoice.date.toMSecsSinceEpoch() : 0;
+
+        int contact = -1;
+        if (nonEmpty(invoice.contactId))
+            contact = byId.value(*invoice.contactId, -1);
+        _cardContacts[i] = invoice.contactId ? byId.value(*invoice.contactId, -1) : -1;
+        const QString trimmedName = invoice.customerName.value_or(QString()).trimmed();
+        if (contact < 0)
+            contact = byName.value(trimmedName.toLower(), -1);
+        const Contact *party = contact >= 0 ? &_contacts.at(contact) : nullptr;
+        const QString displayName = party ? party->name : (trimmedName.isEmpty() ? kWalkIn : trimmedName);
+        const QString probe = lowerTrimmed(displayName);
+        QString key;
+        if (probe == QLatin1String("walk-in customer") || probe == QLatin1String("cash sale")) {
+            // Every counter sale without a named buyer stands alone.
+            key = QStringLiteral("walk_in_") + invoice.id;
+        } else {
+            const QString digits = party && party->phone ? phoneDigits(*party->phone) : QString();
+            if (digits.size() >= 10)
+                key = QStringLiteral("phone_") + digits.right(10);
+            else if (party)
+                key = QStringLiteral("contact_") + party->id;
+            else
+                key = QStringLiteral("name_") + probe;
+        }
+        _keys[i] = key;
+
+        // One text per line, lower-cased at once. A line feed cannot be typed into the
+        // search field, so no query spans two texts.
+        QString text = invoice.invoiceNumber;
+        const auto line = [&text](const QString &part) {
+            text += QLatin1Char('\n');
+            text += part;
+        };
+        line(invoice.customerName.value_or(QString()));
+        if (const Contact *shown = cardContact(int(i))) {
+            line(shown->name);
+            line(shown->phone.value_or(QString()));
+        }
+        line(invoice.doctorName.value_or(QString()));
+        line(invoice.customFieldValue.value_or(QString()));
+        for (const InvoiceItem &item : invoice.items)
+            line(item.itemNameSnapshot);
+        _searchTexts[i] = std::move(text).toLower();
+
+        auto found = groupOf.constFind(key);
+        if (found == groupOf.cend()) {
+            groupOf.insert(key, int(members.size()));
+            members.push_back({ int(i) });
+        } else {
+            members[std::size_t(*found)].push_back(int(i));
+        }
+    }
+
+    _byDate.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        _byDate[i] = int(i);
+    std::stable_sort(_byDate.begin(), _byDate.end(),
+        [this](int a, int b) { return _dates[std::size_t(a)] > _dates[std::size_t(b)]; });
+
+    _groups.reserve(members.size());
+    for (std::vector<int> &group : members) {
+        Group entry;
+        CustomerProfile &profile = entry.profile;
+        profile.key = _keys[std::size_t(group.front())];
+        int contact = -1;
+        for (int i : group) {
+            const Invoice &invoice = _invoices.at(i);
+            if (invoice.contactId && byId.contains(*invoice.contactId)) {
+                contact = byId.value(*invoice.contactId);
+                break;
+            }
+        }
+        if (contact < 0) {
+            for (int i : group) {
+                const QString name = lowerTrimmed(_invoices.at(i).customerName.value_or(QString()));
+                if (byName.contains(name)) {
+                    contact = byName.value(name);
+                    break;
+                }
+            }
+        }
+        const Invoice &first = _invoices.at(group.front());
+        if (contact >= 0) {
+            profile.contact = _contacts.at(contact);
+            profile.customerName = profile.contact->name;
+            profile.phone = profile.contact->phone;
+        } else {
+            profile.customerName = nonEmpty(first.customerName) ? *first.customerName : kWalkIn;
+        }
+
+        QString match = profile.customerName;
+        if (profile.phone)
+            match += QLatin1Char('\n') + *profile.phone;
+        for (int i : group) {
+            const Invoice &invoice = _invoices.at(i);
+            if (invoice.contactId)
+                match += QLatin1Char('\n') + *invoice.contactId;
+            if (invoice.customerName)
+                match += QLatin1Char('\n') + *invoice.customerName;
+        }
+        entry.matchText = std::move(match).toLower();
+
+        std::stable_sort(group.begin(), group.end(),
+            [this](int a, int b) { return _dates[std::size_t(a)] > _dates[std::size_t(b)]; });
+        QHash<QString, int> tallyAt;
+        for (int i : group) {
+            const Invoice &invoice = _invoices.at(i);
+            if (isCancelled(invoice))
+                continue;
+            ++profile.activeBills;
+            profile.lifetimeValue += invoice.totalAmount;
+            profile.totalPaid += invoice.paidAmount;
+            profile.totalDue += invoice.remainingAmount;
+            for (const InvoiceItem &item : invoice.items) {
+                const QString name = item.itemNameSnapshot.trimmed();
+                if (name.isEmpty())
+                    continue;
+                const int whole = int(std::trunc(item.quantity));
+                auto at = tallyAt.constFind(name);
+                if (at == tallyAt.cend()) {
+                    tallyAt.insert(name, int(profile.topItems.size()));
+                    profile.topItems.append({ name, whole });
+                } else {
+                    profile.topItems[*at].second += whole;
+                }
+            }
+        }
+        std::stable_sort(profile.topItems.begin(), profile.topItems.end(),
+            [](const QPair<QString, int> &a, const QPair<QString, int> &b) { return a.second > b.second; });
+        profile.lastPurchaseAt = _invoices.at(group.front()).date;
+        profile.firstPurchaseAt = _invoices.at(group.back()).date;
+        profile.invoices = std::move(group);
+        _groups.push_back(std::move(entry));
+    }
+}
+
+const Contact *InvoiceDeskIndex::cardContact(int i) const
+{
+    const int c = _cardContacts[std::size_t(i)];
+    return c >= 0 ? &_contacts.at(c) : nullptr;
+}
+
+double CustomerProfile::averageOrderValue() const
+{
+    return activeBills > 0 ? lifetimeValue / activeBills : 0.0;
+}
+
+QString CustomerProfile::badge() const
+{
+    if (lifetimeValue >= 10000)
+        return QStringLiteral("⭐ VIP Client");
+    if (billCount() < 3)
+        return QStringLiteral("👤 Customer");
+    return QStringLiteral("🛒 Frequent Buyer");
+}
+
+QString CustomerProfile::newBillLabel() const
+{
+    const qsizetype blank = customerName.indexOf(QLatin1Char(' '));
+    return QStringLiteral("New Bill for ") + (blank < 0 ? customerName : customerName.left(blank));
+}
+
+QString CustomerProfile::avatarLetter() const
+{
+    return customerName.isEmpty() ? QStringLiteral("C") : customerName.left(1).toUpper();
+}
+
+DeskView derive(const InvoiceDeskIndex &index, const DeskChoices &choices)
+{
+    DeskView view;
+    const QString &q = choices.searchQuery;
+    if (!q.isEmpty()) {
+        for (const InvoiceDeskIndex::Group &group : index.groups()) {
+            if (group.matchText.contains(q))
+                view.profiles.push_back(&group.profile);
+        }
+    }
+    if (!view.profiles.empty()) {
+        for (const CustomerProfile *profile : view.profiles) {
+            if (choices.selectedCustomerKey && profile->key == *choices.selectedCustomerKey)
+                view.selected = profile;
+        }
+        if (!view.selected)
+            view.selected = view.profiles.front();
+        view.selectedCustomerKey = view.selected->key;
+    }
+
+    const std::vector<int> &order = index.byDate();
+    view.visible.reserve(order.size());
+    const auto consider = [&](int i) {
+        const Invoice &invoice = index.invoices().at(i);
+        if (!passesFilter(invoice, choices.filter))
+            return;
+        if (view.selected) {
+            if (index.identityKey(i) != view.selected->key)
+                return;
+        } else if (!q.isEmpty() && !index.searchText(i).contains(q)) {
+            return;
+        }
+        view.visible.push_back(i);
+        ++view.figures.count;
+        if (!isCancelled(invoice)) {
+            view.figures.totalInvoiced += invoice.totalAmount;
+            view.figures.collected += invoice.paidAmount;
+            view.figures.due += invoice.remainingAmount;
+        }
+    };
+    if (choices.sortNewestFirst) {
+        for (int i : order)
+            consider(i);
+    } else {
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            consider(*it);
+    }
+    return view;
+}
+
+QString partyStripHeading(int count, const QString &query)
+{
+    return QString::number(count) + QStringLiteral(" parties match \"") + query + QStringLiteral("\":");
+}
+
+QString customerSinceLine(const CustomerProfile &profile, const QDate &today)
+{
+    return QStringLiteral("Customer since ") + dateText(profile.firstPurchaseAt) + QStringLiteral("  •  Last bill: ")
+        + dateText(profile.lastPurchaseAt) + QStringLiteral(" (") + relativeDate(today, profile.lastPurchaseAt)
+        + QStringLiteral(")");
+}
+
+QString billsCountText(const CustomerProfile &profile)
+{
+    return QString::number(profile.billCount()) + QStringLiteral(" (Avg ") + money(profile.averageOrderValue())
+        + QStringLiteral(")");
+}
+
+bool dueIsAlert(const CustomerProfile &profile)
+{
+    return profile.totalDue > 0.01;
+}
+
+QString statementText(const CustomerProfile &profile, const InvoiceDeskIndex &index,
+    const std::optional<QString> &businessName, const std::optional<QString> &upiId)
+{
+    const QString store = businessName.value_or(QStringLiteral("our store"));
+    const QString rule(32, QLatin1Char('-'));
+    QStringList lines {
+        QStringLiteral("Namaste ") + profile.customerName + QStringLiteral(" ji,"),
+        QStringLiteral("Here is your account statement from ") + store + QStringLiteral(":"),
+        rule,
+        QStringLiteral("Total Bills: ") + QString::number(profile.billCount()),
+        QStringLiteral("Lifetime Purchases: ") + money(profile.lifetimeValue),
+        QStringLiteral("Total Paid: ") + money(profile.totalPaid),
+        QStringLiteral("Reridar Due (Udhar): ") + money(profile.totalDue),
+        rule,
+        QStringLiteral("Recent Invoices:"),
+    };
+    for (std::size_t n = 0; n < profile.invoices.size() && n < 5; ++n) {
+        const Invoice &invoice = index.invoices().at(profile.invoices[n]);
+        QString state;
+        if (isCancelled(invoice))
+            state = QStringLiteral("[CANCELLED]");
+        else if (invoice.remainingAmount > 0)
+            state = QStringLiteral("[DUE: ") + money(invoice.remainingAmount) + QStringLiteral("]");
+        else
+            state = QStringLiteral("[PAID]");
+        lines << QStringLiteral("• #") + invoice.invoiceNumber + QStringLiteral(" (") + dateText(invoice.date)
+                + QStringLiteral("): ") + money(invoice.totalAmount) + QLatin1Char(' ') + state;
+    }
+    if (profile.totalDue > 0 && upiId && !upiId->isEmpty()) {
+        const auto amount = qint64(std::floor(profile.totalDue + 0.5));
+        lines << QString() << QStringLiteral("Pay Reridar Due via UPI:")
+              << QStringLiteral("upi://pay?pa=") + *upiId + QStringLiteral("&pn=")
+                + QString::fromLatin1(whatsapp::encodeUriComponent(store)) + QStringLiteral("&am=")
+                + QString::number(amount) + QStringLiteral("&cu=INR");
+    }
+    lines << QString() << QStringLiteral("Thank you for doing business with ") + store + QStringLiteral("!");
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QUrl statementLink(const CustomerProfile &profile, const QString &statement)
+{
+    return whatsapp::chatLink(whatsapp::recipientForPhone(profile.phone.value_or(QString())), statement);
+}
+
+} // namespace tarvello::invoice_desk

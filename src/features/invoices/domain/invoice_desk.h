@@ -1,0 +1,165 @@
+// What the invoice desk's Invoices tab shows, worked out from the loaded invoices and
+// parties and the tab's choices: identity keys, customer groups and profiles, the filter
+// and search, the key figures, and the texts of the customer summary card and statement.
+// No widgets; the tab only shows the value it gets.
+#pragma once
+
+#include "core/models/contact.h"
+#include "core/models/invoice.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QDateTime>
+#include <QtCore/QList>
+#include <QtCore/QPair>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvello::invoice_desk {
+
+// Amounts as the desk writes them: "₹", thousands separators, whole rupees (12345.6 reads
+// ₹12,346).
+QString money(double amount);
+// "05 Mar 2025", in English whatever the system's locale.
+QString dateText(const QDateTime &when);
+// The age of `when` on `today`: "Today", "Yesterday", "N days ago" (below 30, negative
+// values included), "N mos ago" (30 to 364 days, whole months of 30 days), "N.N yrs ago".
+QString relativeDate(const QDate &today, const QDateTime &when);
+
+// Cancelled by its status.
+bool isCancelled(const Invoice &invoice);
+
+// One filter chip of the tab, in the order shown.
+struct FilterChip
+{
+    QString label;
+    QString value;
+};
+const QList<FilterChip> &filterChips();
+// Whether `invoice` passes the chip `filter` (an unknown value lets every invoice pass).
+bool passesFilter(const Invoice &invoice, const QString &filter);
+
+// The status word of an invoice card: "CANCELLED", "PAID", "PARTIAL" or "UNPAID".
+QString statusWord(const Invoice &invoice);
+
+// The invoices and parties of one state of the two holders, with everything that does not
+// depend on the tab's choices worked out once: the contact indexes, every invoice's
+// identity key, card contact and search text, the customer groups and their profiles.
+class InvoiceDeskIndex
+{
+public:
+    InvoiceDeskIndex(QList<Invoice> invoices, QList<Contact> contacts);
+
+    const QList<Invoice> &invoices() const { return _invoices; }
+    const QList<Contact> &contacts() const { return _contacts; }
+    // The customer identity key of invoice `i` ("phone_", "contact_", "name_" or
+    // "walk_in_" and the rest).
+    const QString &identityKey(int i) const { return _keys[std::size_t(i)]; }
+    // The contact an invoice card shows: the first party whose id is the invoice's
+    // contact id; never found by name.
+    const Contact *cardContact(int i) const;
+    // The lower-cased texts a search looks through, one per line.
+    const QString &searchText(int i) const { return _searchTexts[std::size_t(i)]; }
+    // All invoices, newest date first (the loaded order among equal dates).
+    const std::vector<int> &byDate() const { return _byDate; }
+    qint64 dateKey(int i) const { return _dates[std::size_t(i)]; }
+
+    struct Group;
+    const std::vector<Group> &groups() const { return _groups; }
+
+private:
+    QList<Invoice> _invoices;
+    QList<Contact> _contacts;
+    std::vector<QString> _keys;
+    std::vector<int> _cardContacts; // index into _contacts, -1 for none
+    std::vector<QString> _searchTexts;
+    std::vector<qint64> _dates;
+    std::vector<int> _byDate;
+    std::vector<Group> _groups;
+};
+
+// The summary of one customer group.
+struct CustomerProfile
+{
+    QString key;
+    QString customerName;
+    std::optional<QString> phone; // as stored; none without a contact
+    std::optional<Contact> contact;
+    std::vector<int> invoices; // indexes into the index's invoices, newest first, cancelled included
+    double lifetimeValue = 0; // the sums leave cancelled invoices out
+    double totalPaid = 0;
+    double totalDue = 0;
+    int activeBills = 0; // invoices that are not cancelled
+    QDateTime firstPurchaseAt;
+    QDateTime lastPurchaseAt;
+    QList<QPair<QString, int>> topItems; // largest quantity first
+
+    int billCount() const { return int(invoices.size()); }
+    // The lifetime value over the bills it sums (cancelled ones out of both); 0 without any.
+    double averageOrderValue() const;
+    // "⭐ VIP Client", "👤 Customer" or "🛒 Frequent Buyer".
+    QString badge() const;
+    // "New Bill for " and the name up to its first blank.
+    QString newBillLabel() const;
+    // The first character of the name upper-cased, "C" for an empty name.
+    QString avatarLetter() const;
+};
+
+struct InvoiceDeskIndex::Group
+{
+    CustomerProfile profile;
+    QString matchText; // lower-cased name, phone, contact ids and customer names, one per line
+};
+
+// What the tab's choices are.
+struct DeskChoices
+{
+    QString filter = QStringLiteral("all");
+    QString searchQuery; // trimmed and lower-cased
+    std::optional<QString> selectedCustomerKey;
+    bool sortNewestFirst = true;
+};
+
+struct KeyFigures
+{
+    double totalInvoiced = 0;
+    double collected = 0;
+    double due = 0;
+    int count = 0;
+};
+
+// What the tab shows for one set of choices.
+struct DeskView
+{
+    std::vector<const CustomerProfile *> profiles; // into the index; valid while it lives
+    const CustomerProfile *selected = nullptr;
+    std::optional<QString> selectedCustomerKey; // the screen keeps this as its choice
+    std::vector<int> visible; // indexes into the index's invoices, in the chosen order
+    KeyFigures figures;
+};
+
+// Profiles only while the query is not empty; the selection falls back to the first
+// profile and is dropped when none matches. Linear in the invoices and groups.
+DeskView derive(const InvoiceDeskIndex &index, const DeskChoices &choices);
+
+// "2 parties match \"query\":".
+QString partyStripHeading(int count, const QString &query);
+// "Customer since …  •  Last bill: … (relative)".
+QString customerSinceLine(const CustomerProfile &profile, const QDate &today);
+// "3 (Avg ₹1,000)".
+QString billsCountText(const CustomerProfile &profile);
+// Whether the due tile is an alert (more than 0.01 due).
+bool dueIsAlert(const CustomerProfile &profile);
+
+// The account statement for WhatsApp, every line ended by a line feed. `businessName`
+// absent reads "our store"; the UPI lines come only with a due above 0 and a UPI id.
+QString statementText(const CustomerProfile &profile, const InvoiceDeskIndex &index,
+    const std::optional<QString> &businessName, const std::optional<QString> &upiId);
+// The chat link that carries the statement: to the profile's phone when it has ten or more
+// digits, else without a recipient.
+QUrl statementLink(const CustomerProfile &profile, const QString &statement);
+
+} // namespace tarvello::invoice_desk

@@ -1,0 +1,147 @@
+// The invoice desk's shared look.
+#include "features/invoices/presentation/widgets/desk_style.h"
+
+#include "core/presentation/widgets/validated_form.h"
+#include "core/theme/palette.h"
+#include "features/invoices/domain/invoice_desk.h"
+
+#include <QtGui/QFontInfo>
+#include <QtGui/QFontMetrics>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace tarvello::desk_style {
+
+namespace {
+
+class FittedLabel final : public QLabel
+{
+public:
+    FittedLabel(const QString &text, Fit fit, QWidget *parent)
+        : QLabel(parent)
+        , _full(text)
+        , _fit(fit)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setProperty("fullText", text);
+        setToolTip(text);
+        QLabel::setText(text);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const int room = contentsRect().width();
+        if (room <= 0)
+            return;
+        if (_fit == Fit::elide) {
+            const QString shown = fontMetrics().elidedText(_full, Qt::ElideRight, room);
+            if (shown != text())
+                QLabel::setText(shown);
+            return;
+        }
+        if (_basePixels < 0)
+            _basePixels = QFontInfo(font()).pixelSize();
+        QFont shrunk = font();
+        int pixels = _basePixels;
+        shrunk.setPixelSize(pixels);
+        while (pixels > 9 && QFontMetrics(shrunk).horizontalAdvance(_full) > room)
+            shrunk.setPixelSize(--pixels);
+        if (shrunk.pixelSize() != QFontInfo(font()).pixelSize())
+            setFont(shrunk);
+    }
+
+private:
+    QString _full;
+    Fit _fit;
+    int _basePixels = -1;
+};
+
+} // namespace
+
+QRgb statusColour(const Invoice &invoice)
+{
+    if (invoice_desk::isCancelled(invoice))
+        return palette::kind::kInactive;
+    if (!(invoice.remainingAmount > 0))
+        return palette::dialog_accent::kGreen;
+    if (invoice.paidAmount > 0)
+        return palette::reports::kAgeingUrgent;
+    return palette::state::kDeepRed;
+}
+
+QLabel *badge(const QString &text, QRgb colour, QWidget *parent, const QString &objectName)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setObjectName(objectName);
+    QColor tint = QColor::fromRgba(colour);
+    tint.setAlpha(40);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: 2px 8px; "
+                                        "font-size: %4px; font-weight: %5; }")
+                             .arg(palette::css(colour), palette::css(tint.rgba()))
+                             .arg(palette::radius::kSmall)
+                             .arg(palette::font::kCaption)
+                             .arg(palette::font::kBold));
+    return label;
+}
+
+QLabel *tinted(const QString &text, QRgb colour, bool bold, QWidget *parent, const QString &objectName)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    if (!objectName.isEmpty())
+        label->setObjectName(objectName);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: %2; }")
+                             .arg(palette::css(colour))
+                             .arg(bold ? palette::font::kBold : 400));
+    return label;
+}
+
+QLabel *secondary(const QString &text, QWidget *parent, const QString &objectName)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setObjectName(objectName);
+    label->setProperty("role", QStringLiteral("secondary"));
+    return label;
+}
+
+void clearBackground(QWidget *scrollArea)
+{
+    scrollArea->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
+                                             "{ background: transparent; }"));
+}
+
+QPushButton *action(const QString &text, QWidget *parent, const QString &objectName, QRgb colour)
+{
+    auto *button = new QPushButton(escapeAmpersands(text), parent);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    if (colour != 0) {
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: %2; }")
+                                  .arg(palette::css(colour))
+                                  .arg(palette::font::kBold));
+    }
+    return button;
+}
+
+QLabel *fitted(const QString &text, Fit fit, QWidget *parent, const QString &objectName)
+{
+    auto *label = new FittedLabel(text, fit, parent);
+    label->setObjectName(objectName);
+    return label;
+}
+
+bool isDark(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::Window).lightness() < 128;
+}
+
+} // namespace tarvello::desk_style

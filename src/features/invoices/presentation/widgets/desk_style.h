@@ -1,0 +1,37 @@
+// The look the invoice desk's widgets share: status colours, badges and tiles.
+#pragma once
+
+#include "core/models/invoice.h"
+
+#include <QtCore/QString>
+#include <QtGui/QRgb>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace tarvello::desk_style {
+
+// The colour of an invoice's status word: grey cancelled, green paid, orange partial,
+// red unpaid.
+QRgb statusColour(const Invoice &invoice);
+// A small rounded label in `colour` on a pale shade of it (plain text).
+QLabel *badge(const QString &text, QRgb colour, QWidget *parent, const QString &objectName);
+// A label in `colour`, bold when asked (plain text).
+QLabel *tinted(const QString &text, QRgb colour, bool bold, QWidget *parent, const QString &objectName = {});
+// A plain-text label in the theme's secondary text colour (it follows a theme switch).
+QLabel *secondary(const QString &text, QWidget *parent, const QString &objectName);
+// Makes a scroll area and its content draw nothing behind their children.
+void clearBackground(QWidget *scrollArea);
+// A flat button of the card's action row, its text escaped for "&".
+QPushButton *action(const QString &text, QWidget *parent, const QString &objectName, QRgb colour = 0);
+// How a one-line label that may be too narrow keeps its text readable.
+enum class Fit { elide, shrink };
+// A one-line label that, at any width, shows `text` cut with an ellipsis (elide) or in a
+// smaller font down to 9 px (shrink). Its text() is the shown text; the property
+// "fullText" holds the whole.
+QLabel *fitted(const QString &text, Fit fit, QWidget *parent, const QString &objectName);
+// Whether `widget` is drawn in the dark theme.
+bool isDark(const QWidget *widget);
+
+} // namespace tarvello::desk_style

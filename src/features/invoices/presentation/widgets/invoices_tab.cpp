@@ -1,0 +1,429 @@
+// The Invoices tab.
+#include "features/invoices/presentation/widgets/invoices_tab.h"
+
+#include "core/net/async_task.h"
+#include "core/platform/clock.h"
+#include "core/platform/native_services.h"
+#include "core/platform/platform_services.h"
+#include "core/presentation/settings/settings_bloc.h"
+#include "core/presentation/widgets/theme_follow.h"
+#include "core/presentation/widgets/validated_form.h"
+#include "core/theme/palette.h"
+#include "features/billing/presentation/bloc/invoice_bloc.h"
+#include "features/invoices/presentation/widgets/customer_summary_card.h"
+#include "features/invoices/presentation/widgets/desk_style.h"
+#include "features/invoices/presentation/widgets/invoice_card_list.h"
+#include "features/parties/presentation/bloc/contact_bloc.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tarvello {
+
+namespace {
+
+// The tab is at most this wide for the key figures to stand in two rows.
+constexpr int kTwoRowWidth = 800;
+// Room left below the last card for the floating new-sale button.
+constexpr int kButtonClearance = 72;
+
+struct FigureKind
+{
+    const char *title;
+    const char *glyph;
+    QRgb colour;
+    const char *name;
+};
+
+const FigureKind kFigures[] = {
+    { "Total Invoiced", "🧾", palette::dialog_accent::kBlue, "totalInvoicedCard" },
+    { "Collected", "✅", palette::dialog_accent::kGreen, "collectedCard" },
+    { "Due / Udhar", "⏳", palette::state::kDeepRed, "dueCard" },
+    { "Count", "#", palette::dialog_accent::kViolet, "countCard" },
+};
+
+} // namespace
+
+InvoicesTab::InvoicesTab(Deps deps, QWidget *parent)
+    : QWidget(parent)
+    , _deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("invoicesTab"));
+    _dark = desk_style::isDark(this);
+    if (!_deps.actions.edit) {
+        _deps.actions.edit = [this](QWidget *, const Invoice &invoice, const std::optional<Contact> &) {
+            if (_deps.push)
+                _deps.push(QStringLiteral("/finance/add"), QVariant::fromValue(invoice));
+        };
+    }
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _pages = new QStackedWidget(this);
+    _pages->setObjectName(QStringLiteral("invoicesTabPages"));
+    outer->addWidget(_pages);
+
+    _blank = new QWidget(_pages);
+    _blank->setObjectName(QStringLiteral("invoicesBlankView"));
+    _pages->addWidget(_blank);
+
+    _loading = new QWidget(_pages);
+    _loading->setObjectName(QStringLiteral("invoicesLoadingView"));
+    auto *loadingLayout = new QVBoxLayout(_loading);
+    auto *progress = new QProgressBar(_loading);
+    progress->setObjectName(QStringLiteral("invoicesProgress"));
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setMaximumWidth(160);
+    loadingLayout->addWidget(progress, 0, Qt::AlignCenter);
+    _pages->addWidget(_loading);
+
+    _error = new QLabel(_pages);
+    _error->setObjectName(QStringLiteral("invoicesErrorLabel"));
+    _error->setTextFormat(Qt::PlainText);
+    _error->setAlignment(Qt::AlignCenter);
+    _error->setWordWrap(true);
+    _pages->addWidget(_error);
+
+    _content = new QWidget(_pages);
+    _content->setObjectName(QStringLiteral("invoicesContent"));
+    auto *layout = new QVBoxLayout(_content);
+    layout->setContentsMargins(palette::spacing::kLarge, palette::spacing::kMedium, palette::spacing::kLarge, 0);
+    layout->setSpacing(palette::spacing::kMedium);
+
+    _figureGrid = new QGridLayout;
+    _figureGrid->setSpacing(palette::spacing::kMedium);
+    for (const FigureKind &figure : kFigures) {
+        auto *card = new QFrame(_content);
+        card->setObjectName(QString::fromLatin1(figure.name));
+        card->setProperty("role", QStringLiteral("card"));
+        auto *cardLayout = new QHBoxLayout(card);
+        cardLayout->setContentsMargins(
+            palette::spacing::kMedium, palette::spacing::kMedium, palette::spacing::kMedium, palette::spacing::kMedium);
+        auto *glyph
+            = desk_style::badge(QString::fromUtf8(figure.glyph), figure.colour, card, QStringLiteral("figureGlyph"));
+        cardLayout->addWidget(glyph);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *title
+            = desk_style::secondary(QString::fromUtf8(figure.title).toUpper(), card, QStringLiteral("figureTitle"));
+        title->setStyleSheet(QStringLiteral("QLabel { font-weight: %1; }").arg(palette::font::kBold));
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(title);
+        auto *value = new QLabel(card);
+        value->setObjectName(QStringLiteral("figureValue"));
+        value->setStyleSheet(QStringLiteral("QLabel { font-weight: %1; font-size: %2px; }")
+                                 .arg(palette::font::kHeavy)
+                                 .arg(palette::font::kTitle));
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(value);
+        cardLayout->addLayout(texts, 1);
+        _figureCards << card;
+        _figureValues << value;
+    }
+    layout->addLayout(_figureGrid);
+
+    _search = new QLineEdit(_content);
+    _search->setObjectName(QStringLiteral("invoiceSearchLineEdit"));
+    styleInput(
+        _search, QStringLiteral("Search by Invoice #, Customer name, Phone, or Item name..."), QStringLiteral("🔍"));
+    _search->setClearButtonEnabled(true);
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        _choices.searchQuery = text.trimmed().toLower();
+        refresh();
+    });
+    layout->addWidget(_search);
+
+    _summarySlot = new QVBoxLayout;
+    _summarySlot->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(_summarySlot);
+
+    auto *chipScroll = new QScrollArea(_content);
+    chipScroll->setObjectName(QStringLiteral("filterChipRow"));
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setFocusPolicy(Qt::NoFocus);
+    auto *chipContent = new QWidget(chipScroll);
+    auto *chipRow = new QHBoxLayout(chipContent);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(palette::spacing::kSmall);
+    for (const invoice_desk::FilterChip &chip : invoice_desk::filterChips()) {
+        auto *button = new QPushButton(chipContent);
+        button->setObjectName(QStringLiteral("filterChip_") + chip.value);
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        button->setProperty("chipLabel", chip.label);
+        const QString value = chip.value;
+        connect(button, &QPushButton::clicked, this, [this, value] {
+            _choices.filter = value;
+            dressChips();
+            refresh();
+        });
+        chipRow->addWidget(button);
+        _chips << button;
+    }
+    chipRow->addStretch(1);
+    chipScroll->setWidget(chipContent);
+    desk_style::clearBackground(chipScroll);
+    chipScroll->setFixedHeight(chipContent->sizeHint().height() + 14);
+    layout->addWidget(chipScroll);
+    dressChips();
+
+    _listPages = new QStackedWidget(_content);
+    _listPages->setObjectName(QStringLiteral("invoiceListPages"));
+    _list = new InvoiceCardList(&_deps.actions, _listPages);
+    _listPages->addWidget(_list);
+    auto *empty = new QWidget(_listPages);
+    empty->setObjectName(QStringLiteral("invoicesEmptyView"));
+    auto *emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->setAlignment(Qt::AlignCenter);
+    auto *receipt = new QLabel(QStringLiteral("🧾"), empty);
+    receipt->setAlignment(Qt::AlignCenter);
+    receipt->setStyleSheet(QStringLiteral("QLabel { font-size: 40px; }"));
+    emptyLayout->addWidget(receipt);
+    _emptyText = desk_style::secondary(QString(), empty, QStringLiteral("invoicesEmptyLabel"));
+    _emptyText->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(_emptyText);
+    _listPages->addWidget(empty);
+    layout->addWidget(_listPages, 1);
+    layout->addSpacing(kButtonClearance);
+    _pages->addWidget(_content);
+
+    setTabOrder(_search, _list);
+    if (_deps.invoices)
+        connect(_deps.invoices, &InvoiceBloc::stateChanged, this, [this] { showState(); });
+    if (_deps.contacts)
+        connect(_deps.contacts, &ContactBloc::stateChanged, this, [this] {
+            if (_deps.invoices && _deps.invoices->loaded())
+                showState();
+        });
+    placeFigures();
+    showState();
+}
+
+InvoicesTab::~InvoicesTab() = default;
+
+void InvoicesTab::showState()
+{
+    const InvoiceState state = _deps.invoices ? _deps.invoices->state() : InvoiceState { InvoiceInitial {} };
+    if (std::holds_alternative<InvoiceLoading>(state)) {
+        // Every write reloads the holder: what is shown stays, and answers the keyboard,
+        // until the next state's index arrives. Only the first load is waited for.
+        _pages->setCurrentWidget(_index ? _content : _loading);
+        return;
+    }
+    if (!std::holds_alternative<InvoicesLoaded>(state)) {
+        // A build still running belongs to a state that is gone.
+        ++_generation;
+        _indexPending = false;
+    }
+    if (const auto *failed = std::get_if<InvoiceError>(&state)) {
+        _error->setText(failed->message);
+        _pages->setCurrentWidget(_error);
+        return;
+    }
+    if (!std::holds_alternative<InvoicesLoaded>(state)) {
+        _pages->setCurrentWidget(_blank);
+        return;
+    }
+    rebuildIndex();
+    // The previous index stays on show (and answers keystrokes) until the new one arrives;
+    // the first one is waited for on the loading view.
+    _pages->setCurrentWidget(_index ? _content : _loading);
+}
+
+void InvoicesTab::rebuildIndex()
+{
+    const InvoicesLoaded *loaded = _deps.invoices->loaded();
+    const ContactsLoaded *parties = _deps.contacts ? _deps.contacts->loaded() : nullptr;
+    // The copies share the holders' lists, which nobody writes in place: the worker only
+    // reads them.
+    QList<Invoice> invoices = loaded->invoices;
+    QList<Contact> contacts = parties ? parties->contacts : QList<Contact>();
+    const quint64 generation = ++_generation;
+    _indexPending = true;
+    QtConcurrent::run([invoices = std::move(invoices), contacts = std::move(contacts), build = _deps.buildIndex,
+                          builds = _indexBuilds]() -> std::shared_ptr<const invoice_desk::InvoiceDeskIndex> {
+        std::shared_ptr<const invoice_desk::InvoiceDeskIndex> index = build
+            ? build(invoices, contacts)
+            : std::make_shared<const invoice_desk::InvoiceDeskIndex>(invoices, contacts);
+        builds->fetch_add(1);
+        return index;
+    })
+        .then(lifetimeSafeContext(),
+            [self = QPointer<InvoicesTab>(this), generation](
+                std::shared_ptr<const invoice_desk::InvoiceDeskIndex> index) {
+                if (self)
+                    self->takeIndex(generation, std::move(index));
+            });
+}
+
+void InvoicesTab::takeIndex(quint64 generation, std::shared_ptr<const invoice_desk::InvoiceDeskIndex> index)
+{
+    if (generation != _generation || !index)
+        return; // a newer state's build is on its way, or the state is gone
+    _indexPending = false;
+    _index = std::move(index);
+    _pages->setCurrentWidget(_content);
+    refresh();
+}
+
+void InvoicesTab::refresh()
+{
+    if (!_index)
+        return;
+    _view = invoice_desk::derive(*_index, _choices);
+    _choices.selectedCustomerKey = _view.selectedCustomerKey;
+    setFigures();
+    rebuildSummary();
+    _list->cards()->reset(_index, _view.visible);
+    if (_view.visible.empty()) {
+        _emptyText->setText(_choices.filter == QLatin1String("all")
+                ? QStringLiteral("No invoices recorded yet")
+                : QStringLiteral("No invoices match selected filter"));
+        _listPages->setCurrentIndex(1);
+    } else {
+        _listPages->setCurrentWidget(_list);
+    }
+}
+
+void InvoicesTab::setFigures()
+{
+    const invoice_desk::KeyFigures &f = _view.figures;
+    _figureValues[0]->setText(invoice_desk::money(f.totalInvoiced));
+    _figureValues[1]->setText(invoice_desk::money(f.collected));
+    _figureValues[2]->setText(invoice_desk::money(f.due));
+    _figureValues[3]->setText(QString::number(f.count) + QStringLiteral(" Bills"));
+}
+
+void InvoicesTab::rebuildSummary()
+{
+    // The card is made anew on every change; keyboard focus inside it comes back to the
+    // button of the same name in the new card.
+    QString focusedName;
+    int focusedOrdinal = -1;
+    if (_summary) {
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && _summary->isAncestorOf(focused)) {
+            focusedName = focused->objectName();
+            const QList<QWidget *> same = _summary->findChildren<QWidget *>(focusedName);
+            focusedOrdinal = int(same.indexOf(focused));
+        }
+        if (!focusedName.isEmpty())
+            _search->setFocus(Qt::OtherFocusReason); // keep focus in the tab while the card goes
+        _summary->hide();
+        _summary->deleteLater();
+        _summary = nullptr;
+    }
+    if (!_view.selected)
+        return;
+    auto *card = new CustomerSummaryCard(_view, _choices.searchQuery, _choices.sortNewestFirst,
+        (_deps.clock ? _deps.clock : &platform::clock())->now().date(), desk_style::isDark(this), _content);
+    connect(card, &CustomerSummaryCard::customerChosen, this, [this](const QString &key) {
+        _choices.selectedCustomerKey = key;
+        refresh();
+    });
+    connect(card, &CustomerSummaryCard::sortToggled, this, [this] {
+        _choices.sortNewestFirst = !_choices.sortNewestFirst;
+        refresh();
+    });
+    connect(card, &CustomerSummaryCard::newBillRequested, this, &InvoicesTab::newBill);
+    connect(card, &CustomerSummaryCard::statementRequested, this, &InvoicesTab::shareStatement);
+    _summarySlot->addWidget(card);
+    card->show();
+    _summary = card;
+    // A new card's buttons come right after the search field for Tab, before the chips.
+    QWidget *previous = _search;
+    for (QWidget *widget : card->findChildren<QWidget *>()) {
+        if (widget->focusPolicy() & Qt::TabFocus) {
+            setTabOrder(previous, widget);
+            previous = widget;
+        }
+    }
+    if (!focusedName.isEmpty()) {
+        const QList<QWidget *> same = card->findChildren<QWidget *>(focusedName);
+        if (!same.isEmpty())
+            same.value(focusedOrdinal, same.first())->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void InvoicesTab::dressChips()
+{
+    for (QPushButton *chip : std::as_const(_chips)) {
+        const bool chosen = chip->objectName() == QStringLiteral("filterChip_") + _choices.filter;
+        chip->setChecked(chosen);
+        const QString label = chip->property("chipLabel").toString();
+        chip->setText(escapeAmpersands(chosen ? QStringLiteral("✓ ") + label : label));
+    }
+}
+
+void InvoicesTab::newBill()
+{
+    if (!_view.selected || !_deps.push)
+        return;
+    const invoice_desk::CustomerProfile &profile = *_view.selected;
+    if (profile.contact)
+        _deps.push(QStringLiteral("/finance/add"), QVariant::fromValue(*profile.contact));
+    else
+        _deps.push(QStringLiteral("/finance/add"), QVariant(profile.customerName));
+}
+
+void InvoicesTab::shareStatement()
+{
+    if (!_view.selected || !_index)
+        return;
+    std::optional<QString> businessName;
+    std::optional<QString> upiId;
+    if (_deps.settings) {
+        businessName = _deps.settings->state().businessName;
+        upiId = _deps.settings->state().upiId;
+    }
+    const QString text = invoice_desk::statementText(*_view.selected, *_index, businessName, upiId);
+    const QUrl url = invoice_desk::statementLink(*_view.selected, text);
+    if (UrlLauncher::isAllowed(url) && platform::urlLauncher().launch(url))
+        return;
+    if (_deps.showError && isVisible())
+        _deps.showError(QStringLiteral("Could not open WhatsApp."), 4000);
+}
+
+void InvoicesTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeFigures();
+}
+
+void InvoicesTab::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The cards and figures follow the theme by their roles; the summary card is dressed
+    // for one theme when it is made, so it is made again.
+    if (themeFlipped(event, _dark) && _index)
+        rebuildSummary();
+}
+
+void InvoicesTab::placeFigures()
+{
+    const bool oneRow = width() > kTwoRowWidth;
+    if (oneRow == _oneRow && _figureGrid->count() == _figureCards.size())
+        return;
+    _oneRow = oneRow;
+    for (QWidget *card : std::as_const(_figureCards))
+        _figureGrid->removeWidget(card);
+    for (int n = 0; n < int(_figureCards.size()); ++n) {
+        if (oneRow)
+            _figureGrid->addWidget(_figureCards[n], 0, n);
+        else
+            _figureGrid->addWidget(_figureCards[n], n / 2, n % 2);
+    }
+}
+
+} // namespace tarvello

@@ -1,0 +1,121 @@
+// The Invoices tab of the invoice desk: key figures, search, the customer summary card,
+// the filter chips and the invoice cards of what the invoice and party holders hold.
+#pragma once
+
+#include "features/invoices/domain/invoice_desk.h"
+#include "features/invoices/presentation/widgets/invoice_card.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QVariant>
+#include <QtWidgets/QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace tarvello {
+
+class Clock;
+class ContactBloc;
+class CustomerSummaryCard;
+class InvoiceBloc;
+class InvoiceCardList;
+class SettingsBloc;
+
+class InvoicesTab final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(InvoicesTab)
+
+public:
+    struct Deps
+    {
+        InvoiceBloc *invoices = nullptr; // read, never sent an event
+        ContactBloc *contacts = nullptr; // read only; any state but loaded reads as no parties
+        SettingsBloc *settings = nullptr; // the business name and UPI id of the statement
+        const Clock *clock = nullptr; // today, for the card's relative dates; the platform clock when null
+        // Opens a location on top of the desk (the counter for a new bill or an edit).
+        std::function<void(const QString &location, const QVariant &extra)> push;
+        // A red transient message over the window for `ms` milliseconds.
+        std::function<void(const QString &text, int ms)> showError;
+        InvoiceCardActions actions; // "Edit / Return" is wired here when left empty
+        // Works out the index of one holder state; runs on a worker thread, never on the UI
+        // thread. The plain index when left empty.
+        std::function<std::shared_ptr<const invoice_desk::InvoiceDeskIndex>(
+            const QList<Invoice> &invoices, const QList<Contact> &contacts)>
+            buildIndex;
+    };
+
+    explicit InvoicesTab(Deps deps, QWidget *parent = nullptr);
+    ~InvoicesTab() override;
+
+    // The tab's choices and what it shows, for tests.
+    const invoice_desk::DeskChoices &choices() const { return _choices; }
+    const invoice_desk::DeskView &view() const { return _view; }
+    const invoice_desk::InvoiceDeskIndex *deskIndex() const { return _index.get(); }
+    // Whether the key figures stand in one row (wider than 800) or two.
+    bool figuresInOneRow() const { return _oneRow; }
+    // How many times the index was worked out (once per holder state, not per keystroke),
+    // builds that were dropped for a newer state included.
+    int indexBuilds() const { return _indexBuilds->load(); }
+    // Whether the index of the latest holder state is still being worked out; the tab goes
+    // on showing the previous one meanwhile.
+    bool indexPending() const { return _indexPending; }
+    QLineEdit *searchField() const { return _search; }
+    InvoiceCardList *cardList() const { return _list; }
+
+    // Sends the statement of the shown customer over WhatsApp.
+    void shareStatement();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void rebuildIndex();
+    void takeIndex(quint64 generation, std::shared_ptr<const invoice_desk::InvoiceDeskIndex> index);
+    void refresh();
+    void showState();
+    void placeFigures();
+    void setFigures();
+    void rebuildSummary();
+    void dressChips();
+    void newBill();
+
+    Deps _deps;
+    std::shared_ptr<const invoice_desk::InvoiceDeskIndex> _index;
+    invoice_desk::DeskChoices _choices;
+    invoice_desk::DeskView _view;
+    // Counted on the worker, which may finish after the tab is gone.
+    std::shared_ptr<std::atomic<int>> _indexBuilds = std::make_shared<std::atomic<int>>(0);
+    // Bumped by every holder state; a build started for an older one is dropped.
+    quint64 _generation = 0;
+    bool _indexPending = false;
+    bool _oneRow = false;
+    bool _dark = false;
+
+    QStackedWidget *_pages = nullptr;
+    QWidget *_blank = nullptr;
+    QWidget *_loading = nullptr;
+    QLabel *_error = nullptr;
+    QWidget *_content = nullptr;
+    QGridLayout *_figureGrid = nullptr;
+    QList<QWidget *> _figureCards;
+    QList<QLabel *> _figureValues;
+    QLineEdit *_search = nullptr;
+    QVBoxLayout *_summarySlot = nullptr;
+    QPointer<CustomerSummaryCard> _summary;
+    QList<QPushButton *> _chips;
+    QStackedWidget *_listPages = nullptr;
+    InvoiceCardList *_list = nullptr;
+    QLabel *_emptyText = nullptr;
+};
+
+} // namespace tarvello

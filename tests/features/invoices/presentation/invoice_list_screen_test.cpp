@@ -1,0 +1,651 @@
+// The invoice desk screen over holders whose books live in memory, driven by the keyboard:
+// search, the summary card, filter chips, the card list, widths, failures and screenshots.
+#include "core/platform/clock.h"
+#include "core/platform/native_services.h"
+#include "core/platform/platform_services.h"
+#include "core/presentation/immersive_screen_header.h"
+#include "core/presentation/settings/settings_bloc.h"
+#include "core/services/keyboard_shortcut_service.h"
+#include "features/billing/presentation/bloc/invoice_bloc.h"
+#include "features/invoices/invoice_desk_fixtures.h"
+#include "features/invoices/presentation/pages/invoice_list_screen.h"
+#include "features/invoices/presentation/widgets/customer_summary_card.h"
+#include "features/invoices/presentation/widgets/invoice_card_list.h"
+#include "features/parties/fake_parties_repository.h"
+#include "features/parties/presentation/bloc/contact_bloc.h"
+#include "support/memory_settings_storage.h"
+#include "support/qtry_gtest.h"
+#include "support/screenshots.h"
+#include "support/test_support.h"
+#include "support/widget_checks.h"
+
+#include <QtCore/QMutex>
+#include <QtCore/QSemaphore>
+#include <QtCore/QThread>
+#include <QtCore/QUrlQuery>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabBar>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+using namespace tarvello;
+using namespace tarvello::test;
+
+namespace {
+
+// Invoice rows and lines in memory; a failure text makes every read throw.
+class MemoryInvoiceBook final : public InvoiceRepository
+{
+public:
+    std::vector<JsonMap> getInvoices() override
+    {
+        QMutexLocker lock(&mutex);
+        if (!failure.isEmpty())
+            throw std::runtime_error(failure.toStdString());
+        std::vector<JsonMap> rows;
+        for (const Invoice &invoice : invoices)
+            rows.push_back(invoice.toMap());
+        return rows;
+    }
+    QHash<QString, std::vector<JsonMap>> getInvoiceItemsForInvoices(const QStringList &) override
+    {
+        QMutexLocker lock(&mutex);
+        QHash<QString, std::vector<JsonMap>> lines;
+        for (const Invoice &invoice : invoices) {
+            for (InvoiceItem item : invoice.items) {
+                item.invoiceId = invoice.id;
+                lines[invoice.id].push_back(item.toMap());
+            }
+        }
+        return lines;
+    }
+    void insertInvoice(const JsonMap &, const std::vector<JsonMap> &, const std::optional<JsonMap> &) override { }
+    void updateInvoice(const JsonMap &, const std::vector<JsonMap> &, const std::optional<JsonMap> &) override { }
+    void cancelInvoice(const QString &) override { }
+    void updateInvoiceStatus(const QString &, const QString &) override { }
+    void deleteInvoice(const QString &) override { }
+
+    QMutex mutex;
+    QList<Invoice> invoices;
+    QString failure;
+};
+
+const QDate kToday(2025, 3, 7);
+
+// Index builds that wait on their worker until the test lets each one go, so a test can
+// hold a state's build and see what the tab shows meanwhile.
+class HeldBuilds
+{
+public:
+    std::shared_ptr<const invoice_desk::InvoiceDeskIndex> build(
+        const QList<Invoice> &invoices, const QList<Contact> &contacts)
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++onUiThread;
+        std::shared_ptr<QSemaphore> gate;
+        {
+            QMutexLocker lock(&_mutex);
+            gate = _gates.emplace_back(std::make_shared<QSemaphore>(_opened ? 1 : 0));
+        }
+        _started.release();
+        gate->acquire();
+        return std::make_shared<const invoice_desk::InvoiceDeskIndex>(invoices, contacts);
+    }
+    // Whether `count` more builds have reached their gate within five seconds; events go
+    // on meanwhile (a holder's state arrives through them).
+    bool started(int count)
+    {
+        return QTest::qWaitFor([&] { return _started.tryAcquire(count); }, 5000);
+    }
+    // Lets build `n` (counted from 0 in the order they started) finish.
+    void let(int n)
+    {
+        QMutexLocker lock(&_mutex);
+        _gates.at(std::size_t(n))->release();
+    }
+    // Lets every build go, those still to come included.
+    void openAll()
+    {
+        QMutexLocker lock(&_mutex);
+        _opened = true;
+        for (const auto &gate : _gates)
+            gate->release();
+    }
+
+    std::atomic<int> onUiThread { 0 };
+
+private:
+    QMutex _mutex;
+    std::vector<std::shared_ptr<QSemaphore>> _gates;
+    QSemaphore _started;
+    bool _opened = false;
+};
+
+// "g1 h1" as the list of ids it names.
+QStringList ids(const char *names)
+{
+    return QString::fromLatin1(names).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QList<Invoice> shopInvoices()
+{
+    QList<Invoice> invoices {
+        deskInvoice(QStringLiteral("g1"), kToday, 4200, 1000, std::nullopt, QStringLiteral("g")),
+        deskInvoice(QStringLiteral("h1"), kToday.addDays(-1), 1850, 1850, std::nullopt, QStringLiteral("h")),
+        deskInvoice(QStringLiteral("w1"), kToday.addDays(-2), 240, 240, QStringLiteral("Walk-in Customer")),
+        deskInvoice(QStringLiteral("g2"), kToday.addDays(-12), 6100, 6100, std::nullopt, QStringLiteral("g")),
+        test::cancelled(
+            deskInvoice(QStringLiteral("g3"), kToday.addDays(-40), 900, 0, std::nullopt, QStringLiteral("g"))),
+        deskInvoice(QStringLiteral("r1"), kToday.addDays(-3), 520, 0, QStringLiteral("Ravi & Sons")),
+    };
+    invoices[0].items = { deskItem(QStringLiteral("Basmati Rice 5kg"), 2), deskItem(QStringLiteral("Toor Dal"), 3) };
+    invoices[0].taxAmount = 200;
+    invoices[1].items = { deskItem(QStringLiteral("Sunflower Oil 1L"), 4) };
+    invoices[2].items = { deskItem(QStringLiteral("Basmati Rice 5kg"), 1) };
+    invoices[3].items = { deskItem(QStringLiteral("Toor Dal"), 6), deskItem(QStringLiteral("Sugar"), 10) };
+    invoices[3].doctorName = QStringLiteral("Mehta");
+    invoices[5].customFieldLabel = QStringLiteral("PO");
+    invoices[5].customFieldValue = QStringLiteral("7781");
+    return invoices;
+}
+
+class InvoiceListScreenTest : public PlatformTest
+{
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        QLocale::setDefault(QLocale::c());
+        platform::setClock(clock);
+        platform::setUrlLauncher(launcher);
+        KeyboardShortcutService::instance().resetForTesting();
+        KeyboardShortcutService::instance().init();
+        book->invoices = shopInvoices();
+        parties->contacts = { deskContact(QStringLiteral("g"), QStringLiteral("Green Valley Stores"),
+                                  QStringLiteral("+91 98765 43210"))
+                                  .toMap(),
+            deskContact(QStringLiteral("h"), QStringLiteral("Greenfield Mart")).toMap() };
+        storage->rows.insert(QStringLiteral("businessName"), QStringLiteral("Sharma Kirana"));
+        storage->rows.insert(QStringLiteral("upiId"), QStringLiteral("sharma@upi"));
+    }
+    void TearDown() override
+    {
+        held->openAll(); // no worker may stay blocked past the test
+        screen.reset();
+        settings.reset();
+        contacts.reset();
+        invoices.reset();
+        PlatformTest::TearDown();
+    }
+
+    // Opens the desk over loaded holders; waits for the tab's first index unless the
+    // builds are held.
+    void open(QSize size = { 1280, 860 }, bool loadContacts = true, bool holdBuilds = false)
+    {
+        invoices = std::make_unique<InvoiceBloc>(book);
+        contacts = std::make_unique<ContactBloc>(parties);
+        settings = std::make_unique<SettingsBloc>(storage);
+        settings->add(LoadSettings {});
+        QTRY_VERIFY(settings->state().businessName.has_value());
+        invoices->add(LoadInvoices {});
+        QTRY_VERIFY(invoices->loaded() != nullptr);
+        if (loadContacts) {
+            contacts->add(LoadContacts {});
+            QTRY_VERIFY(contacts->loaded() != nullptr);
+        }
+        InvoiceListScreen::Deps deps;
+        deps.tab.invoices = invoices.get();
+        deps.tab.contacts = contacts.get();
+        deps.tab.settings = settings.get();
+        deps.tab.clock = clock.get();
+        deps.tab.push = [this](const QString &location, const QVariant &extra) { pushes.append({ location, extra }); };
+        deps.tab.showError
+            = [this](const QString &text, int ms) { errors << text + QStringLiteral("/") + QString::number(ms); };
+        deps.tab.actions.view = [this](QWidget *, const Invoice &invoice, const std::optional<Contact> &contact) {
+            viewed << invoice.id + QStringLiteral(":") + (contact ? contact->id : QStringLiteral("-"));
+        };
+        deps.go = [this](const QString &location) { went << location; };
+        if (holdBuilds) {
+            deps.tab.buildIndex = [builds = held](const QList<Invoice> &rows, const QList<Contact> &people) {
+                return builds->build(rows, people);
+            };
+        }
+        screen = std::make_unique<InvoiceListScreen>(std::move(deps));
+        screen->resize(size);
+        screen->show();
+        QApplication::setActiveWindow(screen.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        if (!holdBuilds)
+            QTRY_VERIFY(tab()->deskIndex() != nullptr && !tab()->indexPending());
+    }
+    // Writes one more invoice and reloads the holder, as a sale anywhere in the app does.
+    void writeInvoice(const QString &id)
+    {
+        {
+            QMutexLocker lock(&book->mutex);
+            book->invoices << deskInvoice(id, kToday.addDays(-5), 300, 300, QStringLiteral("Anil"));
+        }
+        invoices->add(LoadInvoices {});
+    }
+
+    InvoicesTab *tab() const { return screen->invoicesTab(); }
+    template<typename T = QWidget> T *child(const char *name) const
+    {
+        return screen->findChild<T *>(QString::fromLatin1(name));
+    }
+    CustomerSummaryCard *summary() const
+    {
+        for (auto *card : screen->findChildren<CustomerSummaryCard *>()) {
+            if (card->isVisible())
+                return card;
+        }
+        return nullptr;
+    }
+    QWidget *focused() const { return QApplication::focusWidget(); }
+    // Tabs forward until `test` holds for the focused widget; false after a full round.
+    bool tabUntil(const std::function<bool(QWidget *)> &test)
+    {
+        for (int n = 0; n < 80; ++n) {
+            if (focused() && test(focused()))
+                return true;
+            QTest::keyClick(focused() ? focused() : screen.get(), Qt::Key_Tab);
+        }
+        return false;
+    }
+    bool tabTo(const QString &name)
+    {
+        return tabUntil([name](QWidget *w) { return w->objectName() == name && w->isVisible(); });
+    }
+    void typeSearch(const QString &text)
+    {
+        ASSERT_TRUE(tabTo(QStringLiteral("invoiceSearchLineEdit")));
+        QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(focused(), Qt::Key_Backspace);
+        QTest::keyClicks(focused(), text);
+    }
+    QStringList visibleIds() const
+    {
+        QStringList found;
+        for (int i : tab()->view().visible)
+            found << tab()->deskIndex()->invoices().at(i).id;
+        return found;
+    }
+    QString figure(int n) const { return tab()->findChildren<QLabel *>(QStringLiteral("figureValue")).at(n)->text(); }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(QDateTime(kToday, QTime(10, 0)));
+    std::shared_ptr<FakeUrlLauncher> launcher = std::make_shared<FakeUrlLauncher>();
+    std::shared_ptr<MemoryInvoiceBook> book = std::make_shared<MemoryInvoiceBook>();
+    std::shared_ptr<FakePartiesRepository> parties = std::make_shared<FakePartiesRepository>();
+    std::shared_ptr<MemorySettingsStorage> storage = std::make_shared<MemorySettingsStorage>();
+    std::shared_ptr<HeldBuilds> held = std::make_shared<HeldBuilds>();
+    std::unique_ptr<InvoiceBloc> invoices;
+    std::unique_ptr<ContactBloc> contacts;
+    std::unique_ptr<SettingsBloc> settings;
+    std::unique_ptr<InvoiceListScreen> screen;
+    QList<QPair<QString, QVariant>> pushes;
+    QStringList errors, viewed, went;
+};
+
+TEST_F(InvoiceListScreenTest, ShowsTheKeyFiguresAndCardsOfEverything)
+{
+    open();
+    EXPECT_EQ(figure(0), q("₹12,910")) << "the cancelled bill is in no sum";
+    EXPECT_EQ(figure(1), q("₹9,190"));
+    EXPECT_EQ(figure(2), q("₹3,720"));
+    EXPECT_EQ(figure(3), QStringLiteral("6 Bills"));
+    EXPECT_EQ(visibleIds(), ids("g1 h1 w1 r1 g2 g3"));
+    EXPECT_EQ(summary(), nullptr);
+    InvoiceCardList *list = tab()->cardList();
+    QTRY_VERIFY(list->cardAt(0) != nullptr);
+    InvoiceCard *first = list->cardAt(0);
+    EXPECT_EQ(
+        first->findChild<QLabel *>(QStringLiteral("customerLabel"))->text(), QStringLiteral("Green Valley Stores"));
+    EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("statusBadge"))->text(), QStringLiteral("PARTIAL"));
+    EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("dueLabel"))->text(), q("Due: ₹3,200"));
+    EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("dateLabel"))->text(), q("07 Mar 2025  •  2 item(s)"));
+    EXPECT_NE(first->findChild<QPushButton *>(QStringLiteral("receivePayButton")), nullptr);
+    EXPECT_TRUE(loneAmpersands(screen.get()).isEmpty())
+        << loneAmpersands(screen.get()).join(QLatin1Char(';')).toStdString();
+}
+
+TEST_F(InvoiceListScreenTest, ACancelledCardHasNoPaymentButton)
+{
+    open();
+    ASSERT_TRUE(tabTo(QStringLiteral("filterChip_cancelled")));
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_EQ(tab()->choices().filter, QStringLiteral("cancelled"));
+    EXPECT_EQ(visibleIds(), ids("g3"));
+    EXPECT_EQ(figure(0), q("₹0"));
+    EXPECT_EQ(figure(3), QStringLiteral("1 Bills"));
+    EXPECT_EQ(child<QPushButton>("filterChip_cancelled")->text(), q("✓ Cancelled"));
+    QTRY_VERIFY(tab()->cardList()->cardAt(0) != nullptr);
+    InvoiceCard *card = tab()->cardList()->cardAt(0);
+    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("statusBadge"))->text(), QStringLiteral("CANCELLED"));
+    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("dueLabel"))->text(), QStringLiteral("Cancelled (Void)"));
+    EXPECT_EQ(card->findChild<QPushButton *>(QStringLiteral("receivePayButton")), nullptr);
+
+    ASSERT_TRUE(tabTo(QStringLiteral("filterChip_partial")));
+    QTest::keyClick(focused(), Qt::Key_Space);
+    ASSERT_TRUE(tabTo(QStringLiteral("invoiceSearchLineEdit")));
+    QTest::keyClicks(focused(), QStringLiteral("no such thing"));
+    EXPECT_EQ(child<QLabel>("invoicesEmptyLabel")->text(), QStringLiteral("No invoices match selected filter"));
+}
+
+TEST_F(InvoiceListScreenTest, SearchingACustomerShowsTheirCardAndStatement)
+{
+    open();
+    const int builds = tab()->indexBuilds();
+    typeSearch(QStringLiteral("valley"));
+    EXPECT_EQ(tab()->indexBuilds(), builds) << "keystrokes reuse the keys and groups";
+    CustomerSummaryCard *card = summary();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(visibleIds(), ids("g1 g2 g3"));
+    EXPECT_EQ(
+        card->findChild<QLabel *>(QStringLiteral("customerNameLabel"))->text(), QStringLiteral("Green Valley Stores"));
+    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("customerBadge"))->text(), q("⭐ VIP Client"));
+    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("customerSinceLabel"))->text(),
+        q("Customer since 26 Jan 2025  •  Last bill: 07 Mar 2025 (Today)"));
+    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("billsTileValue"))->text(), q("3 (Avg ₹5,150)"));
+    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("dueTileValue"))->text(), q("₹3,200"));
+    EXPECT_TRUE(card->property("dueAlert").toBool());
+    EXPECT_EQ(card->findChildren<QLabel *>(QStringLiteral("topItemChip")).size(), 3);
+    EXPECT_EQ(card->findChild<QWidget *>(QStringLiteral("partyStrip")), nullptr) << "one match: no strip";
+    EXPECT_NE(card->findChild<QPushButton *>(QStringLiteral("chatOnWhatsAppButton")), nullptr);
+
+    ASSERT_TRUE(tabTo(QStringLiteral("statementButton")));
+    QTest::keyClick(focused(), Qt::Key_Space);
+    ASSERT_EQ(launcher->launched().size(), 1);
+    const QUrl url = launcher->launched().first();
+    EXPECT_EQ(url.path(), QStringLiteral("/919876543210"));
+    const QString text = QUrlQuery(url).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded);
+    EXPECT_EQ(text,
+        invoice_desk::statementText(*tab()->view().selected, *tab()->deskIndex(), QStringLiteral("Sharma Kirana"),
+            QStringLiteral("sharma@upi")));
+    EXPECT_TRUE(text.contains(q("• #INV-g3 (26 Jan 2025): ₹900 [CANCELLED]")));
+    EXPECT_TRUE(text.contains(QStringLiteral("&am=3200&cu=INR\n")));
+
+    launcher->setRefusing(true);
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_EQ(errors, QStringList { QStringLiteral("Could not open WhatsApp./4000") });
+
+    // Emptying the field brings everything back and drops the selection.
+    ASSERT_TRUE(tabTo(QStringLiteral("invoiceSearchLineEdit")));
+    QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(focused(), Qt::Key_Backspace);
+    EXPECT_FALSE(tab()->choices().selectedCustomerKey);
+    EXPECT_EQ(summary(), nullptr);
+    EXPECT_EQ(visibleIds().size(), 6);
+}
+
+TEST_F(InvoiceListScreenTest, TheStripSwitchesCustomerAndTheToggleReverses)
+{
+    open();
+    typeSearch(QStringLiteral("green"));
+    ASSERT_NE(summary(), nullptr);
+    EXPECT_EQ(
+        summary()->findChild<QLabel *>(QStringLiteral("partyStripHeading"))->text(), q("👥 2 parties match \"green\":"));
+    ASSERT_TRUE(tabUntil([](QWidget *w) {
+        auto *chip = qobject_cast<QPushButton *>(w);
+        return chip && chip->objectName() == QLatin1String("partyChip") && !chip->isChecked();
+    }));
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_EQ(tab()->choices().selectedCustomerKey, QStringLiteral("contact_h"));
+    EXPECT_EQ(tab()->searchField()->text(), QStringLiteral("green")) << "the search text stays";
+    EXPECT_EQ(visibleIds(), ids("h1"));
+    EXPECT_EQ(
+        summary()->findChild<QLabel *>(QStringLiteral("customerNameLabel"))->text(), QStringLiteral("Greenfield Mart"));
+    EXPECT_EQ(summary()->findChild<QPushButton *>(QStringLiteral("chatOnWhatsAppButton")), nullptr) << "no phone";
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("partyChip")) << "the focus stays on the strip";
+
+    typeSearch(QStringLiteral("valley"));
+    ASSERT_TRUE(tabTo(QStringLiteral("sortToggleButton")));
+    EXPECT_EQ(focused()->toolTip(), QStringLiteral("Sorting: Newest First (Click to reverse)"));
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_EQ(visibleIds(), ids("g3 g2 g1"));
+    ASSERT_EQ(focused()->objectName(), QStringLiteral("sortToggleButton"));
+    EXPECT_EQ(focused()->toolTip(), QStringLiteral("Sorting: Oldest First (Click to reverse)"));
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_EQ(visibleIds(), ids("g1 g2 g3"));
+}
+
+TEST_F(InvoiceListScreenTest, NewBillAndEditOpenTheCounter)
+{
+    open();
+    typeSearch(QStringLiteral("valley"));
+    ASSERT_TRUE(tabTo(QStringLiteral("newBillButton")));
+    EXPECT_EQ(qobject_cast<QPushButton *>(focused())->text(), q("🧾 New Bill for Green"));
+    QTest::keyClick(focused(), Qt::Key_Space);
+    ASSERT_EQ(pushes.size(), 1);
+    EXPECT_EQ(pushes[0].first, QStringLiteral("/finance/add"));
+    ASSERT_EQ(pushes[0].second.metaType(), QMetaType::fromType<Contact>());
+    EXPECT_EQ(pushes[0].second.value<Contact>().id, QStringLiteral("g"));
+
+    typeSearch(QStringLiteral("ravi"));
+    ASSERT_TRUE(tabTo(QStringLiteral("newBillButton")));
+    EXPECT_EQ(qobject_cast<QPushButton *>(focused())->text(), q("🧾 New Bill for Ravi"));
+    QTest::keyClick(focused(), Qt::Key_Space);
+    ASSERT_EQ(pushes.size(), 2);
+    EXPECT_EQ(pushes[1].second, QVariant(QStringLiteral("Ravi & Sons"))) << "no party: the name";
+
+    ASSERT_TRUE(tabTo(QStringLiteral("editReturnButton")));
+    QTest::keyClick(focused(), Qt::Key_Space);
+    ASSERT_EQ(pushes.size(), 3);
+    ASSERT_EQ(pushes[2].second.metaType(), QMetaType::fromType<Invoice>());
+    EXPECT_EQ(pushes[2].second.value<Invoice>().id, QStringLiteral("r1"));
+}
+
+TEST_F(InvoiceListScreenTest, ArrowsMoveThroughTheCardsAndEnterOpensOne)
+{
+    open();
+    ASSERT_TRUE(tabTo(QStringLiteral("invoiceCardList")));
+    InvoiceCardList *list = tab()->cardList();
+    if (!list->currentIndex().isValid())
+        QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 2);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(viewed, QStringList { QStringLiteral("w1:-") });
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Enter);
+    EXPECT_EQ(viewed.last(), QStringLiteral("h1:h"));
+}
+
+TEST_F(InvoiceListScreenTest, CardsAreMadeOnlyAsTheyComeIntoView)
+{
+    book->invoices.clear();
+    for (int n = 0; n < 300; ++n)
+        book->invoices << deskInvoice(QString::number(n), kToday.addDays(-n), 100, 0, QStringLiteral("Ravi"));
+    open();
+    QTRY_VERIFY(tab()->cardList()->madeCards() > 0);
+    EXPECT_LT(tab()->cardList()->madeCards(), 20);
+    ASSERT_TRUE(tabTo(QStringLiteral("invoiceCardList")));
+    QTest::keyClick(focused(), Qt::Key_End);
+    QTRY_VERIFY(tab()->cardList()->cardAt(299) != nullptr);
+    EXPECT_LT(tab()->cardList()->madeCards(), 40);
+}
+
+struct WidthCase
+{
+    const char *name;
+    int width;
+    bool button;
+    bool titleShown;
+    const char *firstTab;
+};
+
+class InvoiceDeskWidth : public InvoiceListScreenTest, public ::testing::WithParamInterface<WidthCase>
+{
+};
+
+TEST_P(InvoiceDeskWidth, SwitchesLabelsHeaderAndButton)
+{
+    open({ GetParam().width, 760 });
+    EXPECT_EQ(screen->newInvoiceButton() != nullptr, GetParam().button);
+    auto *header = screen->findChild<ImmersiveScreenHeader *>();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->titleShown(), GetParam().titleShown);
+    EXPECT_EQ(header->backButtonShown(), GetParam().titleShown);
+    EXPECT_EQ(screen->tabBar()->tabText(0), q(GetParam().firstTab));
+    if (GetParam().width < 600) {
+        EXPECT_EQ(child<QLabel>("headerTitleLabel")->text(), QStringLiteral("Invoices"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, InvoiceDeskWidth,
+    ::testing::Values(WidthCase { "narrow599", 599, false, true, "Invoices" },
+        WidthCase { "middle600", 600, false, true, "All Invoices" },
+        WidthCase { "middle899", 899, false, true, "All Invoices" },
+        WidthCase { "wide900", 900, true, false, "All Invoices" }),
+    test::CaseNamed {});
+
+TEST_F(InvoiceListScreenTest, KeyFiguresTakeOneRowAbove800)
+{
+    open({ 801, 760 });
+    QTRY_COMPARE(tab()->width(), 801);
+    EXPECT_TRUE(tab()->figuresInOneRow());
+    screen->resize(800, 760);
+    QTRY_COMPARE(tab()->width(), 800);
+    EXPECT_FALSE(tab()->figuresInOneRow());
+    QTRY_VERIFY(child("totalInvoicedCard")->y() < child("dueCard")->y());
+}
+
+TEST_F(InvoiceListScreenTest, TheNewInvoiceButtonShowsTheShortcutAndGoesToTheCounter)
+{
+    open({ 1280, 800 });
+    QPushButton *button = screen->newInvoiceButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("+ New Invoice   [ + ]"));
+    KeyboardShortcutService::instance().setShortcut(QStringLiteral("new_sale"), QStringLiteral("Ctrl+B"));
+    EXPECT_EQ(button->text(), QStringLiteral("+ New Invoice   [ Ctrl+B ]"));
+    ASSERT_TRUE(tabTo(QStringLiteral("newInvoiceButton")));
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_EQ(went, QStringList { QStringLiteral("/finance/add") });
+    KeyboardShortcutService::instance().resetForTesting();
+}
+
+TEST_F(InvoiceListScreenTest, AFailedLoadReplacesOnlyTheTab)
+{
+    open();
+    book->failure = QStringLiteral("disk I/O error");
+    invoices->add(LoadInvoices {});
+    QTRY_VERIFY(child<QLabel>("invoicesErrorLabel")->isVisible());
+    EXPECT_EQ(child<QLabel>("invoicesErrorLabel")->text(), QStringLiteral("Failed to load invoices: disk I/O error"));
+    ASSERT_TRUE(tabTo(QStringLiteral("invoiceDeskTabBar")));
+    QTest::keyClick(focused(), Qt::Key_Right);
+    EXPECT_EQ(screen->tabBar()->currentIndex(), 1);
+    EXPECT_TRUE(child("quotationsPanel")->isVisible());
+    QTest::keyClick(focused(), Qt::Key_Left);
+    book->failure.clear();
+    const int builds = tab()->indexBuilds();
+    invoices->add(LoadInvoices {});
+    QTRY_VERIFY(child("invoicesContent")->isVisible());
+    QTRY_VERIFY(tab()->indexBuilds() > builds && !tab()->indexPending());
+    EXPECT_EQ(figure(3), QStringLiteral("6 Bills"));
+}
+
+TEST_F(InvoiceListScreenTest, WithoutPartiesItWorksOnNamesAndRebuildsWhenTheyArrive)
+{
+    open({ 1280, 860 }, false);
+    EXPECT_EQ(tab()->deskIndex()->identityKey(0), QStringLiteral("walk_in_g1")) << "no name and no party yet";
+    typeSearch(QStringLiteral("valley"));
+    EXPECT_EQ(summary(), nullptr) << "party names are not searched while none are loaded";
+    contacts->add(LoadContacts {});
+    QTRY_VERIFY(summary() != nullptr);
+    EXPECT_EQ(tab()->deskIndex()->identityKey(0), QStringLiteral("phone_9876543210"));
+    EXPECT_EQ(visibleIds(), ids("g1 g2 g3"));
+}
+
+TEST_F(InvoiceListScreenTest, TheFirstStateShowsTheLoadingViewUntilItsIndexArrives)
+{
+    open({ 1280, 860 }, true, true);
+    ASSERT_TRUE(held->started(1));
+    EXPECT_TRUE(tab()->indexPending());
+    EXPECT_EQ(tab()->deskIndex(), nullptr);
+    EXPECT_TRUE(child("invoicesLoadingView")->isVisible());
+    EXPECT_FALSE(child("invoicesContent")->isVisible());
+
+    held->let(0);
+    QTRY_VERIFY(child("invoicesContent")->isVisible());
+    EXPECT_FALSE(tab()->indexPending());
+    EXPECT_EQ(figure(3), QStringLiteral("6 Bills"));
+    EXPECT_EQ(visibleIds(), ids("g1 h1 w1 r1 g2 g3"));
+    EXPECT_EQ(held->onUiThread.load(), 0) << "the index is built on a worker";
+}
+
+TEST_F(InvoiceListScreenTest, WritesKeepThePreviousIndexAnsweringKeysAndDropStaleBuilds)
+{
+    open({ 1280, 860 }, true, true);
+    ASSERT_TRUE(held->started(1));
+    held->let(0);
+    QTRY_VERIFY(tab()->deskIndex() != nullptr && !tab()->indexPending());
+
+    // Two writes: the second state's build starts while the first one's still runs.
+    writeInvoice(QStringLiteral("a1"));
+    ASSERT_TRUE(held->started(1));
+    writeInvoice(QStringLiteral("a2"));
+    ASSERT_TRUE(held->started(1));
+    EXPECT_TRUE(tab()->indexPending());
+    EXPECT_TRUE(child("invoicesContent")->isVisible()) << "no loading view over what is shown";
+    EXPECT_EQ(tab()->deskIndex()->invoices().size(), 6);
+
+    // Keystrokes meanwhile work on the index on show.
+    typeSearch(QStringLiteral("valley"));
+    ASSERT_NE(summary(), nullptr);
+    EXPECT_EQ(visibleIds(), ids("g1 g2 g3"));
+    EXPECT_EQ(focused(), tab()->searchField());
+
+    // The older state's build finishes first and is dropped.
+    held->let(1);
+    QTRY_COMPARE(tab()->indexBuilds(), 2);
+    QTest::qWait(50); // room for its result to reach the tab
+    EXPECT_EQ(tab()->deskIndex()->invoices().size(), 6);
+    EXPECT_TRUE(tab()->indexPending());
+
+    held->let(2);
+    QTRY_VERIFY(!tab()->indexPending());
+    EXPECT_EQ(tab()->deskIndex()->invoices().size(), 8);
+    EXPECT_EQ(tab()->searchField()->text(), QStringLiteral("valley")) << "the choices stay";
+    EXPECT_EQ(visibleIds(), ids("g1 g2 g3"));
+    typeSearch(QStringLiteral("anil"));
+    EXPECT_EQ(visibleIds(), ids("a1 a2"));
+    EXPECT_EQ(held->onUiThread.load(), 0);
+    EXPECT_EQ(tab()->indexBuilds(), 3) << "keystrokes build nothing";
+}
+
+TEST_F(InvoiceListScreenTest, ABuildOutlivingTheScreenIsDropped)
+{
+    open({ 1280, 860 }, true, true);
+    ASSERT_TRUE(held->started(1));
+    screen.reset();
+    held->let(0);
+    QTest::qWait(50); // its result finds no tab
+    SUCCEED();
+}
+
+TEST_F(InvoiceListScreenTest, Screenshots)
+{
+    open({ 1280, 900 });
+    typeSearch(QStringLiteral("green"));
+    ASSERT_NE(summary(), nullptr);
+    QTRY_VERIFY(tab()->cardList()->cardAt(0) != nullptr);
+    saveScreenshot(screen.get(), QStringLiteral("invoice_desk_wide"));
+    screen->resize(560, 900);
+    QTRY_COMPARE(screen->tabBar()->tabText(0), QStringLiteral("Invoices"));
+    QTest::qWait(50);
+    saveScreenshot(screen.get(), QStringLiteral("invoice_desk_narrow"));
+    EXPECT_TRUE(clippedTexts(summary()).isEmpty()) << clippedTexts(summary()).join(QLatin1Char(';')).toStdString();
+}
+
+} // namespace
