@@ -248,6 +248,11 @@ ComplianceRegisterViewModal::ComplianceRegisterViewModal(
     QFont small = _table->font();
     small.setPixelSize(palette::font::kCaption);
     _table->setFont(small);
+    // The header measures and paints its titles in one explicit font; inheriting it let
+    // the theme's sheet paint a larger one than the columns were sized for.
+    QFont headerFont = small;
+    headerFont.setWeight(QFont::DemiBold);
+    _table->horizontalHeader()->setFont(headerFont);
     _table->horizontalHeader()->setMaximumSectionSize(kCellWidth);
     _table->verticalHeader()->setMaximumSectionSize(QFontMetrics(small).lineSpacing() * kCellLines + 8);
     _table->verticalHeader()->hide();

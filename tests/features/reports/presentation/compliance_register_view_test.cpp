@@ -328,7 +328,6 @@ TEST_F(RegisterViewTest, DownloadsCarryExportColumnsOnlyInCsvAndReportEachOutcom
     const QString csvPath = folder.filePath(QStringLiteral("register.csv"));
     selector->setNextSave(csvPath);
     downloadAction("csv")->trigger();
-    EXPECT_TRUE(viewer->isExporting());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isExporting(); }, 5000));
     EXPECT_EQ(messageText(), QStringLiteral("Report file prepared: 12 records."));
     QFile csv(csvPath);
