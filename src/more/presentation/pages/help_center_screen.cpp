@@ -5,6 +5,7 @@
 #include "core/platform/platform_services.h"
 #include "core/presentation/immersive_screen_header.h"
 #include "core/presentation/settings/settings_bloc.h"
+#include "core/presentation/widgets/page_scaffold.h"
 #include "core/presentation/widgets/tap_target.h"
 #include "core/theme/palette.h"
 
@@ -98,17 +99,11 @@ HelpCenterScreen::HelpCenterScreen(Deps deps, QWidget *parent)
 
     auto *content = new QWidget;
     content->setProperty("helpRole", QStringLiteral("page"));
-    auto *centre = new QHBoxLayout(content);
-    centre->setContentsMargins(
-        palette::spacing::kSection, palette::spacing::kLarge, palette::spacing::kSection, palette::spacing::kSection);
-    auto *columnBox = new QWidget;
-    columnBox->setMaximumWidth(kHelpColumnWidth);
-    centre->addStretch(1);
-    centre->addWidget(columnBox, 100);
-    centre->addStretch(1);
-    auto *column = new QVBoxLayout(columnBox);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(palette::spacing::kMedium);
+    const page_scaffold::CentredColumn centred = page_scaffold::centredColumn(content, kHelpColumnWidth,
+        QMargins(palette::spacing::kSection, palette::spacing::kLarge, palette::spacing::kSection,
+            palette::spacing::kSection),
+        palette::spacing::kMedium);
+    QVBoxLayout *column = centred.column;
 
     column->addWidget(helpLabel(QStringLiteral("Frequently Asked Questions"), "heading", "faqHeadingLabel"));
     const QList<Question> &list = questions();
@@ -142,18 +137,7 @@ HelpCenterScreen::HelpCenterScreen(Deps deps, QWidget *parent)
     column->addWidget(support);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("helpScrollArea"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(headerWidget);
-    page->addWidget(scroll, 1);
+    page_scaffold::headerOverScrollingContent(this, headerWidget, content, QStringLiteral("helpScrollArea"));
 
     if (_deps.settings)
         connect(_deps.settings, &SettingsBloc::stateChanged, this, &HelpCenterScreen::restyle);

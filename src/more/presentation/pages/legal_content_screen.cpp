@@ -6,6 +6,8 @@
 #include "core/theme/palette.h"
 #include "more/data/legal_content_data.h"
 
+#include "core/presentation/widgets/page_scaffold.h"
+
 #include <QtCore/QEvent>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
@@ -48,17 +50,11 @@ LegalContentScreen::LegalContentScreen(Deps deps, const QString &title, const QS
 
     auto *page = new QWidget;
     page->setProperty("legalRole", QStringLiteral("page"));
-    auto *centre = new QHBoxLayout(page);
-    centre->setContentsMargins(
-        palette::spacing::kSection, palette::spacing::kLarge, palette::spacing::kSection, palette::spacing::kSection);
-    auto *columnBox = new QWidget;
-    columnBox->setMaximumWidth(kLegalColumnWidth);
-    centre->addStretch(1);
-    centre->addWidget(columnBox, 100);
-    centre->addStretch(1);
-    auto *column = new QVBoxLayout(columnBox);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(palette::spacing::kMedium);
+    const page_scaffold::CentredColumn centred = page_scaffold::centredColumn(page, kLegalColumnWidth,
+        QMargins(palette::spacing::kSection, palette::spacing::kLarge, palette::spacing::kSection,
+            palette::spacing::kSection),
+        palette::spacing::kMedium);
+    QVBoxLayout *column = centred.column;
 
     auto *pill = legalLabel(QStringLiteral("🛡 ") + LegalContentData::versionLine(), "pill", "legalVersionPill");
     pill->setWordWrap(false);

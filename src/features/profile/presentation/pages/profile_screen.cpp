@@ -4,6 +4,7 @@
 #include "core/platform/platform_services.h"
 #include "core/presentation/immersive_screen_header.h"
 #include "core/presentation/settings/settings_bloc.h"
+#include "core/presentation/widgets/page_scaffold.h"
 #include "core/presentation/widgets/tap_target.h"
 #include "core/theme/palette.h"
 #include "features/profile/presentation/pages/master_reset_dialog.h"
@@ -117,18 +118,12 @@ ProfileScreen::ProfileScreen(Deps deps, QWidget *parent)
 
     auto *content = new QWidget;
     content->setProperty("accountRole", QStringLiteral("page"));
-    auto *centre = new QHBoxLayout(content);
-    centre->setContentsMargins(
-        palette::spacing::kSection, palette::spacing::kSection, palette::spacing::kSection, palette::spacing::kSection);
-    auto *columnBox = new QWidget;
-    columnBox->setObjectName(QStringLiteral("accountColumn"));
-    columnBox->setMaximumWidth(kAccountColumnWidth);
-    centre->addStretch(1);
-    centre->addWidget(columnBox, 100);
-    centre->addStretch(1);
-    auto *column = new QVBoxLayout(columnBox);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(palette::spacing::kSmall);
+    const page_scaffold::CentredColumn centred = page_scaffold::centredColumn(content, kAccountColumnWidth,
+        QMargins(palette::spacing::kSection, palette::spacing::kSection, palette::spacing::kSection,
+            palette::spacing::kSection),
+        palette::spacing::kSmall);
+    centred.box->setObjectName(QStringLiteral("accountColumn"));
+    QVBoxLayout *column = centred.column;
 
     _logo = new ProfileLogoCircle(kLogoRadius);
     connect(_logo, &TapTarget::activated, this, &ProfileScreen::pickImage);
@@ -165,18 +160,7 @@ ProfileScreen::ProfileScreen(Deps deps, QWidget *parent)
     column->addWidget(reset);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("accountScrollArea"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(headerWidget);
-    page->addWidget(scroll, 1);
+    page_scaffold::headerOverScrollingContent(this, headerWidget, content, QStringLiteral("accountScrollArea"));
 
     if (_deps.settings) {
         connect(_deps.settings, &SettingsBloc::stateChanged, this, [this](const SettingsState &state) {
