@@ -9,6 +9,8 @@
 // by QFuture::result()).
 #pragma once
 
+#include "core/utils/deliver_if_alive.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
@@ -42,11 +44,10 @@ namespace detail {
 // gone by then.
 template<typename U, typename Handler> void whenFinished(QFuture<U> future, QObject *context, Handler handler)
 {
-    QPointer<QObject> guard(context);
-    future.then(QtFuture::Launch::Sync, [guard, handler](const QFuture<U> &finished) {
-        if (QObject *target = guard.data())
-            QMetaObject::invokeMethod(
-                target, [handler, finished]() mutable { handler(finished); }, Qt::QueuedConnection);
+    const QPointer<QObject> guard(context);
+    const bool onAppThread = livesOnAppThread(context);
+    future.then(QtFuture::Launch::Sync, [guard, onAppThread, handler](const QFuture<U> &finished) {
+        deliverIfAlive(guard, onAppThread, [handler, finished]() mutable { handler(finished); });
     });
 }
 

@@ -1,6 +1,8 @@
 // Work on a worker thread, its result handed to a QObject on that object's thread.
 #pragma once
 
+#include "core/utils/deliver_if_alive.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFuture>
 #include <QtCore/QMetaObject>
@@ -17,12 +19,13 @@ namespace tarvello {
 template<typename Work, typename Handler> void runThen(QObject *context, Work work, Handler handler)
 {
     using Result = std::invoke_result_t<Work>;
-    QPointer<QObject> guard(context);
-    QtConcurrent::run(std::move(work)).then(QtFuture::Launch::Sync, [guard, handler](Result result) mutable {
-        if (QObject *target = guard.data())
-            QMetaObject::invokeMethod(
-                target, [handler, result = std::move(result)]() mutable { handler(result); }, Qt::QueuedConnection);
-    });
+    const QPointer<QObject> guard(context);
+    const bool onAppThread = detail::livesOnAppThread(context);
+    QtConcurrent::run(std::move(work))
+        .then(QtFuture::Launch::Sync, [guard, onAppThread, handler](Result result) mutable {
+            detail::deliverIfAlive(
+                guard, onAppThread, [handler, result = std::move(result)]() mutable { handler(result); });
+        });
 }
 
 } // namespace tarvello
