@@ -89,10 +89,11 @@ BillTotalsEditor::BillTotalsEditor(
     apply->setObjectName(QStringLiteral("applyButton"));
     apply->setAccessibleName(QStringLiteral("Apply"));
     apply->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: %2px;"
+        QStringLiteral("QPushButton { background: %1; color: %5; border: none; border-radius: %2px;"
                        " padding: 8px 16px; font-weight: %3; } QPushButton:focus { border: 2px solid %4; }")
             .arg(palette::css(palette::dialog_accent::kBlue), QString::number(palette::radius::kSmall),
-                QString::number(palette::font::kBold), palette::css(c.mainText)));
+                QString::number(palette::font::kBold), palette::css(c.mainText),
+                palette::css(palette::dashboard::kOnAccent)));
     buttons->addWidget(cancel);
     buttons->addWidget(apply);
     layout->addSpacing(palette::spacing::kSmall);
