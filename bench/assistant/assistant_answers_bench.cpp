@@ -1,11 +1,11 @@
 // How long the advisor's GST scan and the answers on sales, dues and cash take on the large
 // shop (20,000 products, 100,000 invoices, 400,000 lines), with the scan beside one SQL pass
 // that sums line tax per invoice and beside a walk that reads each invoice's lines apart.
+#include "assistant/assistant_bench_shop.h"
 #include "core/database/database_helper.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/services/ai/advisor/prakoria_predictive_service.h"
-#include "database/large_shop.h"
 #include "features/assistant/services/answers/dues_and_cash_answers.h"
 #include "features/assistant/services/answers/sales_pulse_answers.h"
 
@@ -25,14 +25,7 @@ std::shared_ptr<sqlite::Database> largeShop()
 {
     static QTemporaryDir folder;
     static std::shared_ptr<sqlite::Database> db = [] {
-        platform::setClock(std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 31), QTime(12, 0))));
-        if (!sqlite::DatabaseFactory::isInstalled())
-            sqlite::DatabaseFactory::installNative();
-        std::shared_ptr<sqlite::Database> shop
-            = sqlite::DatabaseFactory::open(folder.filePath(QStringLiteral("shop.db")));
-        DatabaseHelper::_ensureTablesExist(*shop);
-        DatabaseHelper::_runOpenSteps(*shop);
-        bench::addLargeShop(*shop);
+        std::shared_ptr<sqlite::Database> shop = bench::openAssistantShop(folder.filePath(QStringLiteral("shop.db")));
         shop->exec(QStringLiteral(R"(
 WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 2199)
 INSERT INTO contacts (id, name, type, phone, opening_reridar, opening_reridar_type, created_at)

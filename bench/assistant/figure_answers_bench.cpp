@@ -2,11 +2,11 @@
 // one customer, low stock and the health check) take on the large shop (20,000 products,
 // 100,000 invoices, 400,000 lines) with 10,000 parties, each beside the same SQL run as
 // bare prepared statements: what an answer adds to its queries is the building of its card.
+#include "assistant/assistant_bench_shop.h"
 #include "core/database/database_helper.h"
 #include "core/database/posted_purchase.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
-#include "database/large_shop.h"
 #include "features/assistant/services/ai_answer_support.h"
 #include "features/assistant/services/answers/figure_answers.h"
 #include "features/assistant/services/execution_ai_executor.h"
@@ -36,14 +36,7 @@ std::shared_ptr<sqlite::Database> largeShop()
 {
     static QTemporaryDir folder;
     static std::shared_ptr<sqlite::Database> db = [] {
-        platform::setClock(std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 31), QTime(12, 0))));
-        if (!sqlite::DatabaseFactory::isInstalled())
-            sqlite::DatabaseFactory::installNative();
-        std::shared_ptr<sqlite::Database> shop
-            = sqlite::DatabaseFactory::open(folder.filePath(QStringLiteral("shop.db")));
-        DatabaseHelper::_ensureTablesExist(*shop);
-        DatabaseHelper::_runOpenSteps(*shop);
-        bench::addLargeShop(*shop);
+        std::shared_ptr<sqlite::Database> shop = bench::openAssistantShop(folder.filePath(QStringLiteral("shop.db")));
         shop->exec(QStringLiteral(R"(
 UPDATE invoice_items SET item_name_snapshot = 'Product ' || substr(product_id, 2);
 UPDATE invoices SET payment_method = CASE rowid % 4 WHEN 0 THEN 'UPI' WHEN 1 THEN 'Cash' WHEN 2 THEN 'Card'

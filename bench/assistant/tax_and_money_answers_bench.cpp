@@ -2,11 +2,11 @@
 // the payment split, dead stock, restocking, margins and customers take on the large shop (20,000 products with
 // two batches each, 100,000 invoices), most beside the same SQL run as bare prepared
 // statements: what an answer adds to its queries is the building of its card.
+#include "assistant/assistant_bench_shop.h"
 #include "core/database/database_helper.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/services/ai/advisor/prakoria_predictive_service.h"
-#include "database/large_shop.h"
 #include "features/assistant/services/ai_answer_support.h"
 #include "features/assistant/services/answers/customer_answers.h"
 #include "features/assistant/services/answers/margin_answers.h"
@@ -36,14 +36,7 @@ std::shared_ptr<sqlite::Database> largeShop()
 {
     static QTemporaryDir folder;
     static std::shared_ptr<sqlite::Database> db = [] {
-        platform::setClock(std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 31), QTime(12, 0))));
-        if (!sqlite::DatabaseFactory::isInstalled())
-            sqlite::DatabaseFactory::installNative();
-        std::shared_ptr<sqlite::Database> shop
-            = sqlite::DatabaseFactory::open(folder.filePath(QStringLiteral("shop.db")));
-        DatabaseHelper::_ensureTablesExist(*shop);
-        DatabaseHelper::_runOpenSteps(*shop);
-        bench::addLargeShop(*shop);
+        std::shared_ptr<sqlite::Database> shop = bench::openAssistantShop(folder.filePath(QStringLiteral("shop.db")));
         shop->exec(QStringLiteral(R"(
 UPDATE invoices SET payment_method = CASE rowid % 4 WHEN 0 THEN 'UPI' WHEN 1 THEN 'Cash' WHEN 2 THEN 'Card'
        ELSE NULL END, tax_amount = 19, discount_amount = CASE WHEN rowid % 5 = 0 THEN 20 ELSE 0 END;
