@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -87,6 +88,19 @@ bool isJsonTrue(const JsonMap &map, const char *key)
 {
     const auto it = map.find(key);
     return it != map.end() && it->is_boolean() && it->get<bool>();
+}
+
+QStringList parseUnsentIds(const QString &text)
+{
+    QStringList ids;
+    const JsonMap parsed = JsonMap::parse(toStdString(text), nullptr, false);
+    if (!parsed.is_array())
+        return ids;
+    for (const JsonMap &element : parsed) {
+        if (element.is_string())
+            ids.append(toQString(element));
+    }
+    return ids;
 }
 
 QUrl staffEndpoint(const QString &path)
@@ -180,6 +194,39 @@ std::optional<QList<TeamMember>> TeamService::readLocalCopy(const QString &accou
     }
 }
 
+QStringList TeamService::readUnsent(const QString &account) const
+{
+    if (account.isEmpty())
+        return {};
+    const std::optional<QString> text = platform::secureStore().read(storageKey(account) + QStringLiteral("_pending"));
+    return text ? parseUnsentIds(*text) : QStringList();
+}
+
+void TeamService::markUnsent(const QString &account, const QString &staffId, bool unsent)
+{
+    // Signed out nothing is ever sent, so nothing waits to be sent again.
+    if (account.isEmpty())
+        return;
+    const bool loaded = _loadedFor == account;
+    QStringList ids = loaded ? _unsent : readUnsent(account);
+    if (ids.contains(staffId) == unsent)
+        return;
+    if (unsent)
+        ids.append(staffId);
+    else
+        ids.removeAll(staffId);
+    if (loaded)
+        _unsent = ids;
+    SecureStore &secure = platform::secureStore();
+    const QString key = storageKey(account) + QStringLiteral("_pending");
+    JsonMap array = JsonMap::array();
+    for (const QString &id : ids)
+        array.push_back(toJson(id));
+    const bool written = ids.isEmpty() ? secure.remove(key) : secure.write(key, fromStdString(array.dump()));
+    if (!written)
+        qCDebug(lcTeam) << "TeamService: the unsent changes could not be stored:" << secure.lastError();
+}
+
 QList<TeamMember> TeamService::loadTeamMembers()
 {
     const QString account = currentAccount();
@@ -192,6 +239,7 @@ QList<TeamMember> TeamService::loadTeamMembers()
     }
     _unreadableKey.clear();
     _members = std::move(*local);
+    _unsent = readUnsent(account);
     announceChange();
     syncFromBackend(account, _generation);
     return _members;
@@ -205,6 +253,7 @@ void TeamService::ensureLoaded()
     std::optional<QList<TeamMember>> local = readLocalCopy(account);
     _loadedFor = account;
     _members = local.value_or(QList<TeamMember>());
+    _unsent = readUnsent(account);
     _unreadableKey = local ? QString() : storageKey(account);
 }
 
@@ -232,6 +281,7 @@ void TeamService::accountChanged()
 {
     ++_generation;
     _members.clear();
+    _unsent.clear();
     _loadedFor.reset();
     _unreadableKey.clear();
     announceChange();
@@ -254,13 +304,25 @@ QFuture<bool> TeamService::saveMember(const TeamMember &member)
         _members[at] = member;
     store();
     announceChange();
+    return postChangeTaken(QStringLiteral("/save"), saveBody(member), member.id, ChangeKind::WholeState);
+}
 
+JsonMap TeamService::saveBody(const TeamMember &member) const
+{
     JsonMap body = JsonMap::object();
     body["storeId"] = toJson(storeIdFor(_account.email ? _account.email() : QString()));
     const JsonMap map = member.toMap();
     for (auto it = map.begin(); it != map.end(); ++it)
         body[it.key()] = it.value();
-    return postChange(QStringLiteral("/save"), std::move(body));
+    return body;
+}
+
+JsonMap TeamService::deleteBody(const QString &staffId) const
+{
+    JsonMap body = JsonMap::object();
+    body["storeId"] = toJson(storeIdFor(_account.email ? _account.email() : QString()));
+    body["staffId"] = toJson(staffId);
+    return body;
 }
 
 QFuture<bool> TeamService::deleteMember(const QString &staffId)
@@ -270,11 +332,7 @@ QFuture<bool> TeamService::deleteMember(const QString &staffId)
     _members.removeIf([&staffId](const TeamMember &member) { return member.id == staffId; });
     store();
     announceChange();
-
-    JsonMap body = JsonMap::object();
-    body["storeId"] = toJson(storeIdFor(_account.email ? _account.email() : QString()));
-    body["staffId"] = toJson(staffId);
-    return postChange(QStringLiteral("/delete"), std::move(body));
+    return postChangeTaken(QStringLiteral("/delete"), deleteBody(staffId), staffId, ChangeKind::WholeState);
 }
 
 QFuture<bool> TeamService::toggleActive(const QString &staffId)
@@ -295,11 +353,9 @@ QFuture<bool> TeamService::toggleActive(const QString &staffId)
     store();
     announceChange();
 
-    JsonMap body = JsonMap::object();
-    body["storeId"] = toJson(storeIdFor(_account.email ? _account.email() : QString()));
-    body["staffId"] = toJson(staffId);
+    JsonMap body = deleteBody(staffId);
     body["status"] = active ? "active" : "inactive";
-    return postChange(QStringLiteral("/toggle-status"), std::move(body));
+    return postChangeTaken(QStringLiteral("/toggle-status"), std::move(body), staffId, ChangeKind::ActiveFlag);
 }
 
 QFuture<StaffCodeResult> TeamService::sendVerificationOtp(const QString &staffEmail, const QString &staffName)
@@ -334,8 +390,39 @@ Async<std::optional<QByteArray>> TeamService::bearer()
     co_return QByteArrayLiteral("Bearer ") + token->trimmed().toUtf8();
 }
 
+Async<bool> TeamService::resendUnsent(QString account)
+{
+    const QStringList ids = _unsent;
+    for (const QString &id : ids) {
+        if (_loadedFor != account)
+            co_return false;
+        if (!_unsent.contains(id))
+            continue; // taken meanwhile by a newer change
+        const auto found = std::find_if(
+            _members.cbegin(), _members.cend(), [&id](const TeamMember &member) { return member.id == id; });
+        // Named first: GCC 12 mis-destroys conditional temporaries inside a co_await.
+        QString path = QStringLiteral("/delete");
+        JsonMap body;
+        if (found != _members.cend()) {
+            path = QStringLiteral("/save");
+            body = saveBody(*found);
+        } else {
+            body = deleteBody(id);
+        }
+        const Delivery delivery = co_await postChange(std::move(path), std::move(body), id, ChangeKind::WholeState);
+        if (delivery == Delivery::NotReached)
+            co_return false;
+    }
+    co_return _loadedFor == account &&_unsent.isEmpty();
+}
+
 Async<void> TeamService::syncFromBackend(QString account, quint64 generation)
 {
+    // The backend's list would undo a change it has not been told of yet.
+    if (!_unsent.isEmpty() && !co_await resendUnsent(account)) {
+        qCDebug(lcTeam) << "TeamService._syncFromBackend: changes still unsent; the local list stays";
+        co_return;
+    }
     const QUrl base = staffEndpoint(QStringLiteral("/list"));
     const std::optional<QByteArray> authorization = co_await bearer();
     if (!authorization || base.isEmpty())
@@ -380,23 +467,43 @@ Async<void> TeamService::syncFromBackend(QString account, quint64 generation)
     announceChange();
 }
 
-Async<bool> TeamService::postChange(QString path, JsonMap body)
+Async<bool> TeamService::postChangeTaken(QString path, JsonMap body, QString staffId, ChangeKind kind)
 {
+    co_return co_await postChange(std::move(path), std::move(body), std::move(staffId), kind) == Delivery::Taken;
+}
+
+Async<TeamService::Delivery> TeamService::postChange(QString path, JsonMap body, QString staffId, ChangeKind kind)
+{
+    const QString account = currentAccount();
     const QUrl url = staffEndpoint(path);
     const std::optional<QByteArray> authorization = co_await bearer();
-    if (!authorization || url.isEmpty())
-        co_return false;
+    if (!authorization || url.isEmpty()) {
+        markUnsent(account, staffId, true);
+        co_return Delivery::NotReached;
+    }
     HttpRequest request = jsonPost(url, body, _timeouts.changeMs);
     body = JsonMap(); // the member's PIN need not outlive the request
     request.headers.append({ QByteArrayLiteral("Authorization"), *authorization });
     const QFuture<HttpResponse> sending = sendHttp(*_network, request);
     request.body.clear();
     const HttpResponse response = co_await sending;
-    const bool reached = response.replied && response.status >= 200 && response.status < 300;
-    if (!reached)
-        qCDebug(lcTeam) << "TeamService:" << path << "did not reach the backend:"
-                        << (response.replied ? QString::number(response.status) : response.error);
-    co_return reached;
+    const int status = response.replied ? response.status : 0;
+    if (status >= 200 && status < 300) {
+        if (kind == ChangeKind::WholeState)
+            markUnsent(account, staffId, false);
+        co_return Delivery::Taken;
+    }
+    qCDebug(lcTeam) << "TeamService:" << path
+                    << "did not reach the backend:" << (response.replied ? QString::number(status) : response.error);
+    const bool refused = status >= 400 && status < 500 && status != 401 && status != 408 && status != 429;
+    if (refused) {
+        // Sending it again would be refused again; it no longer holds the backend's list back.
+        if (kind == ChangeKind::WholeState)
+            markUnsent(account, staffId, false);
+        co_return Delivery::Refused;
+    }
+    markUnsent(account, staffId, true);
+    co_return Delivery::NotReached;
 }
 
 Async<StaffCodeResult> TeamService::postCode(QString path, JsonMap body, bool verifying)

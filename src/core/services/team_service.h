@@ -53,6 +53,11 @@ struct StaffCodeResult
 // backend for its list without waiting; a non-empty list replaces the local one unless a
 // local change was made after it was asked for.
 //
+// A change the backend did not take is remembered by the member's id (next to the copy,
+// under its key + "_pending") and sent again, as the member's current state or its
+// removal, before the next load asks for the backend's list; while any stays unsent the
+// backend's list does not replace the local one.
+//
 // The copy lives in the secure store under kStorageKey + "_" + the account id, so each
 // account keeps its own staff. A copy without the suffix, or the lists earlier versions
 // kept in the preferences, move to the first signed-in account that loads. Every backend
@@ -83,9 +88,11 @@ public:
 
     // The list as it stands.
     QList<TeamMember> members() const { return _members; }
+    // The ids whose last change has not reached the backend yet, oldest first.
+    QStringList unsentChanges() const { return _unsent; }
 
-    // Reads the local copy into the list, announces it and starts the backend list
-    // request without waiting; returns the list. An unreadable copy gives an empty list,
+    // Reads the local copy into the list, announces it and, without waiting, sends the
+    // changes still unsent and asks for the backend's list; returns the list. An unreadable copy gives an empty list,
     // no announcement and no request (the stored text stays as it is).
     QList<TeamMember> loadTeamMembers();
 
@@ -123,6 +130,10 @@ private:
     QString storageKey(const QString &account) const;
     // The local copy of `account`, moving older copies to it; nothing when unreadable.
     std::optional<QList<TeamMember>> readLocalCopy(const QString &account);
+    QStringList readUnsent(const QString &account) const;
+    // Records whether `staffId`'s last change still has to reach the backend; `account`
+    // is the one the change was made for, whichever is signed in when the answer comes.
+    void markUnsent(const QString &account, const QString &staffId, bool unsent);
     // Makes sure the list is the current account's before a change is made to it.
     void ensureLoaded();
     void store();
@@ -131,13 +142,26 @@ private:
     // The authorisation header for one call, or nothing without an account or token.
     Async<std::optional<QByteArray>> bearer();
     Async<void> syncFromBackend(QString account, quint64 generation);
-    Async<bool> postChange(QString path, JsonMap body);
+    // Sends the current state of every member whose change is unsent; true when none is
+    // left unsent.
+    Async<bool> resendUnsent(QString account);
+    // How a change's answer bears on the member's unsent mark: a save or removal carries
+    // the member's whole state, a switch only its active flag.
+    enum class ChangeKind { WholeState, ActiveFlag };
+    // Taken: a 2xx answer. Refused: an answer that sending again would not change (a 4xx
+    // other than 401, 408 and 429). NotReached: everything else, to be sent again.
+    enum class Delivery { Taken, Refused, NotReached };
+    Async<Delivery> postChange(QString path, JsonMap body, QString staffId, ChangeKind kind);
+    Async<bool> postChangeTaken(QString path, JsonMap body, QString staffId, ChangeKind kind);
+    JsonMap saveBody(const TeamMember &member) const;
+    JsonMap deleteBody(const QString &staffId) const;
     Async<StaffCodeResult> postCode(QString path, JsonMap body, bool verifying);
 
     TeamAccount _account;
     TeamTimeouts _timeouts;
     QNetworkAccessManager *_network;
     QList<TeamMember> _members;
+    QStringList _unsent; // of the account the list was read for
     // The account the list was read for; nothing before the first load.
     std::optional<QString> _loadedFor;
     // Counts local changes and account switches; a list reply asked for before the

@@ -366,7 +366,7 @@ void MemberFormSheet::save()
                 FloatingMessageContent::kDefaultMs);
         } else {
             message(QStringLiteral("Staff profile updated on this computer. The Tarvello server could not be reached; "
-                                   "it will get the change with the next save."),
+                                   "the change is sent again when the staff list next loads."),
                 message_colours::notice, FloatingMessageContent::kDefaultMs);
         }
     });

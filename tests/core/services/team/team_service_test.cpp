@@ -77,7 +77,7 @@ protected:
         a = signUp("asha@shop.in");
         b = signUp("bala@other.in");
         current = a;
-        TeamAccount account;
+        TeamAccount &account = teamAccount;
         account.accountId = [this] { return current.uid; };
         account.email = [this] { return current.email; };
         account.businessName = [] { return QStringLiteral("Asha Stores"); };
@@ -132,6 +132,7 @@ protected:
     Signed a;
     Signed b;
     Signed current;
+    TeamAccount teamAccount;
     std::unique_ptr<TeamService> service;
 };
 
@@ -239,6 +240,109 @@ TEST_F(TeamServiceTest, WithoutATokenNothingIsSentAndTheChangeStaysLocal)
     EXPECT_TRUE(backend->requests().empty());
     EXPECT_EQ(idsOf(stored(a)), QStringList { QStringLiteral("stf_1") });
     EXPECT_FALSE(stored(a).at(0).isActive);
+    // Sent once a token is there.
+    EXPECT_EQ(service->unsentChanges(), QStringList { QStringLiteral("stf_1") });
+}
+
+TEST_F(TeamServiceTest, ChangesTheBackendMissedAreSentBeforeItsListIsTaken)
+{
+    backend->setStaff(
+        a.uid.toStdString(), Json::array({ member(QStringLiteral("stf_old"), QStringLiteral("Old")).toMap() }));
+    service->loadTeamMembers();
+    settleListRequest();
+    FakeOutsideServices::Scripted down;
+    down.status = 503;
+    down.times = 1;
+    backend->script(FakeOutsideServices::staffSavePath, down);
+    backend->script(FakeOutsideServices::staffTogglePath, down);
+    backend->script(FakeOutsideServices::staffDeletePath, down);
+
+    EXPECT_FALSE(awaitResult(service->saveMember(member(QStringLiteral("stf_new"), QStringLiteral("Kiran")))));
+    EXPECT_FALSE(awaitResult(service->toggleActive(QStringLiteral("stf_new"))));
+    EXPECT_FALSE(awaitResult(service->deleteMember(QStringLiteral("stf_old"))));
+    EXPECT_EQ(service->unsentChanges(), (QStringList { QStringLiteral("stf_new"), QStringLiteral("stf_old") }));
+
+    // The next session sends the member as it stands now and the removal, then takes
+    // the backend's list, which holds them.
+    TeamService later(teamAccount);
+    QSignalSpy changed(&later, &TeamService::changed);
+    EXPECT_EQ(idsOf(later.loadTeamMembers()), QStringList { QStringLiteral("stf_new") });
+    settleListRequest(2);
+
+    const Json remote = backend->staffOf(a.uid.toStdString());
+    ASSERT_EQ(remote.size(), 1u);
+    EXPECT_EQ(remote[0]["id"], "stf_new");
+    EXPECT_EQ(remote[0]["isActive"], false);
+    EXPECT_EQ(idsOf(later.members()), QStringList { QStringLiteral("stf_new") });
+    EXPECT_FALSE(later.members().at(0).isActive);
+    EXPECT_TRUE(later.unsentChanges().isEmpty());
+    EXPECT_FALSE(secure->read(keyOf(a) + QStringLiteral("_pending")).has_value());
+    EXPECT_EQ(backend->count(FakeOutsideServices::staffTogglePath), 1u); // the whole state went by /save
+}
+
+TEST_F(TeamServiceTest, WhileAChangeStaysUnsentTheBackendListIsNotTaken)
+{
+    backend->setStaff(
+        a.uid.toStdString(), Json::array({ member(QStringLiteral("stf_old"), QStringLiteral("Old")).toMap() }));
+    FakeOutsideServices::Scripted down;
+    down.status = 502;
+    backend->script(FakeOutsideServices::staffSavePath, down);
+    service->loadTeamMembers();
+    settleListRequest();
+    EXPECT_FALSE(awaitResult(service->saveMember(member(QStringLiteral("stf_new"), QStringLiteral("Kiran")))));
+
+    TeamService later(teamAccount);
+    later.loadTeamMembers();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend->count(FakeOutsideServices::staffSavePath) == 2; }));
+    QTest::qWait(300);
+
+    EXPECT_EQ(backend->count(FakeOutsideServices::staffListPath), 1u);
+    EXPECT_EQ(idsOf(later.members()), (QStringList { QStringLiteral("stf_new"), QStringLiteral("stf_old") }));
+    EXPECT_EQ(later.unsentChanges(), QStringList { QStringLiteral("stf_new") });
+}
+
+TEST_F(TeamServiceTest, AChangeTheBackendRefusesIsNotSentAgain)
+{
+    backend->setStaff(
+        a.uid.toStdString(), Json::array({ member(QStringLiteral("stf_2"), QStringLiteral("Sita")).toMap() }));
+    service->loadTeamMembers();
+    settleListRequest();
+    FakeOutsideServices::Scripted refused;
+    refused.status = 400;
+    refused.body = R"({"success":false,"message":"Bad member"})";
+    refused.times = 1;
+    backend->script(FakeOutsideServices::staffSavePath, refused);
+
+    EXPECT_FALSE(awaitResult(service->saveMember(member(QStringLiteral("stf_1"), QStringLiteral("Ravi")))));
+    EXPECT_TRUE(service->unsentChanges().isEmpty());
+    // A switch that goes through leaves an earlier unsent save waiting: it carries only
+    // the active flag.
+    current.token.clear();
+    EXPECT_FALSE(awaitResult(service->saveMember(member(QStringLiteral("stf_2"), QStringLiteral("Sita Devi")))));
+    current = a;
+    EXPECT_TRUE(awaitResult(service->toggleActive(QStringLiteral("stf_2"))));
+    EXPECT_EQ(service->unsentChanges(), QStringList { QStringLiteral("stf_2") });
+}
+
+TEST_F(TeamServiceTest, EachAccountKeepsItsOwnUnsentChanges)
+{
+    current.token.clear();
+    service->loadTeamMembers();
+    EXPECT_FALSE(awaitResult(service->saveMember(member(QStringLiteral("stf_a"), QStringLiteral("Ravi")))));
+
+    current = b;
+    service->accountChanged();
+    service->loadTeamMembers();
+    settleListRequest();
+    EXPECT_TRUE(service->unsentChanges().isEmpty());
+    EXPECT_EQ(backend->count(FakeOutsideServices::staffSavePath), 0u);
+
+    current = a;
+    service->accountChanged();
+    service->loadTeamMembers();
+    settleListRequest(2);
+    EXPECT_EQ(backend->staffOf(a.uid.toStdString()).size(), 1u);
+    EXPECT_EQ(backend->staffOf(b.uid.toStdString()).size(), 0u);
 }
 
 TEST_F(TeamServiceTest, SignedOutNothingIsSent)
