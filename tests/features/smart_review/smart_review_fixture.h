@@ -41,6 +41,17 @@ inline void settle(SmartReviewState &state)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !state.isMatching(); }, 10000));
 }
 
+// The trimmed, non-empty barcodes and SKUs of `products`.
+inline QSet<QString> codesOf(const QList<Product> &products)
+{
+    QSet<QString> codes;
+    for (const Product &product : products)
+        for (const std::optional<QString> &code : { product.barcode, product.sku })
+            if (code && !code->trimmed().isEmpty())
+                codes.insert(code->trimmed());
+    return codes;
+}
+
 // A backend answering from memory. Reads can be held back (answered later by the test)
 // or fail; every call is counted.
 struct FakeReviewBackend
@@ -71,6 +82,12 @@ struct FakeReviewBackend
                 return heldProducts->future();
             }
             return QtFuture::makeReadyFuture(catalogue);
+        };
+        b->loadCodesInUse = [this] {
+            if (failProducts)
+                return QtFuture::makeExceptionalFuture<QSet<QString>>(
+                    std::make_exception_ptr(std::runtime_error("database is locked")));
+            return QtFuture::makeReadyFuture(codesOf(catalogue));
         };
         b->loadParties = [this] { return QtFuture::makeReadyFuture(parties); };
         b->generateCodes = [this](int count, const QSet<QString> &avoid) {

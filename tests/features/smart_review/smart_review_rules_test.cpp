@@ -143,7 +143,7 @@ TEST(CatalogueMatchTest, TheFirstProductInCatalogueOrderWinsOverALaterCodeMatch)
         product(QStringLiteral("p2"), QStringLiteral("Zeera"), QStringLiteral("890100")) };
     SmartExtractedItem wanted = line(QStringLiteral("Atta 5kg"), 1, 10);
     wanted.barcode = QStringLiteral("890100");
-    const CatalogueIndex index(catalogue);
+    const CatalogueIndex index(catalogue, { wanted });
     EXPECT_EQ(index.match(wanted), 0);
     EXPECT_EQ(matchByWalk(catalogue, wanted), 0);
 }
@@ -172,7 +172,7 @@ TEST_P(LineMatchTest, IndexAndWalkAgree)
     SmartExtractedItem item = line(q(GetParam().lineName), 1, 10);
     item.barcode = GetParam().barcode;
     item.sku = GetParam().sku;
-    EXPECT_EQ(CatalogueIndex(catalogue).match(item), GetParam().expected);
+    EXPECT_EQ(CatalogueIndex(catalogue, { item }).match(item), GetParam().expected);
     EXPECT_EQ(matchByWalk(catalogue, item), GetParam().expected);
 }
 
@@ -202,15 +202,18 @@ TEST(CatalogueMatchTest, TheIndexAnswersLikeTheWalkOnAMixedCatalogue)
         catalogue.append(product(QString::number(i), pick(names), code.isEmpty() ? std::nullopt : std::optional(code),
             other.isEmpty() ? std::nullopt : std::optional(other)));
     }
-    const CatalogueIndex index(catalogue);
+    QList<SmartExtractedItem> bill;
     for (int i = 0; i < 300; ++i) {
         SmartExtractedItem item = line(pick(names), 1, 1);
         const QString code = pick(codes);
         item.barcode = code.isEmpty() ? std::nullopt : std::optional(code);
         item.sku = std::nullopt;
-        ASSERT_EQ(index.match(item), matchByWalk(catalogue, item))
-            << item.name.toStdString() << "/" << code.toStdString();
+        bill.append(item);
     }
+    const CatalogueIndex index(catalogue, bill);
+    for (const SmartExtractedItem &item : bill)
+        ASSERT_EQ(index.match(item), matchByWalk(catalogue, item))
+            << item.name.toStdString() << "/" << item.barcode.value_or(QString()).toStdString();
 }
 
 TEST(VendorMatchTest, OnlyVendorsAreMatchedGstinBeforeName)

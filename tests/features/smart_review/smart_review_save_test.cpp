@@ -4,6 +4,8 @@
 #include "core/platform/platform_services.h"
 #include "core/services/barcode/barcode_service.h"
 #include "database_test_support.h"
+#include "features/inventory/presentation/bloc/product_bloc.h"
+#include "features/parties/presentation/bloc/contact_bloc.h"
 #include "features/smart_review/data/database_smart_review_backend.h"
 #include "smart_review_fixture.h"
 
@@ -340,4 +342,27 @@ TEST_F(SmartReviewSaveTest, ABatchWithAnotherExpiryRollsBackAndARetryWritesTheSu
     EXPECT_DOUBLE_EQ(stockOf(QStringLiteral("syrup")), 7);
     ASSERT_TRUE(state->matchedSupplier());
     EXPECT_EQ(QString::fromStdString(parties[0]["id"].get<std::string>()), state->matchedSupplier()->id);
+}
+
+TEST_F(SmartReviewSaveTest, TheSharedHoldersReloadAfterTheCommit)
+{
+    ProductBloc products(databaseProductRepository());
+    ContactBloc contacts(databasePartiesRepository());
+    backend = databaseSmartReviewBackend(&products, &contacts, [] { return QStringLiteral("$"); });
+    Contact chosen;
+    chosen.id = QStringLiteral("v9");
+    chosen.name = QStringLiteral("Chosen Vendor");
+    chosen.type = ContactType::vendor;
+    storeParty(chosen.id, chosen.name, QStringLiteral("vendor"));
+    auto state = open({ reviewLine(QStringLiteral("Fresh Ghee"), 4, 300) }, std::nullopt, chosen);
+    QSignalSpy saved(state.get(), &SmartReviewState::saved);
+    ASSERT_TRUE(save(*state)) << lastMessage.toStdString();
+    EXPECT_EQ(rows("SELECT * FROM purchases")[0]["supplier_id"], "v9");
+    QTRY_VERIFY(products.loaded() && products.loaded()->products.size() == 1);
+    EXPECT_EQ(products.loaded()->products.first().name, QStringLiteral("Fresh Ghee"));
+    QTRY_VERIFY(contacts.loaded() && contacts.loaded()->contacts.size() == 1);
+    ASSERT_EQ(saved.size(), 1);
+    const auto success = saved.at(0).at(0).value<SmartReviewSuccess>();
+    EXPECT_EQ(success.currencySymbol, QStringLiteral("$"));
+    EXPECT_EQ(success.closeRoute, QStringLiteral("/finance/contacts"));
 }

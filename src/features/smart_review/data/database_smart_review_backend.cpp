@@ -27,6 +27,19 @@ std::shared_ptr<SmartReviewBackend> databaseSmartReviewBackend(
             return catalogue;
         });
     };
+    backend->loadCodesInUse = [] {
+        return QtConcurrent::run([] {
+            // Codes only: a save checks its new codes against thousands of products
+            // without reading and converting whole product rows.
+            const auto db = DatabaseHelper::instance().database();
+            QSet<QString> codes;
+            for (const sqlite::Row &row : db->select(QStringLiteral("SELECT barcode, sku FROM products")))
+                for (int column = 0; column < 2; ++column)
+                    if (const QString code = row.value(column).toString().trimmed(); !code.isEmpty())
+                        codes.insert(code);
+            return codes;
+        });
+    };
     backend->loadParties = [] {
         return QtConcurrent::run([] {
             const std::vector<JsonMap> rows = DatabaseHelper::instance().getContacts();

@@ -42,6 +42,9 @@ struct SmartReviewBackend
 {
     // The active catalogue in its stored order (dated expiry first, then by name).
     std::function<QFuture<QList<Product>>()> loadProducts;
+    // The trimmed, non-empty barcodes and SKUs of every stored product, active or not:
+    // what a new code must not repeat.
+    std::function<QFuture<QSet<QString>>()> loadCodesInUse;
     // Every party, customers and vendors, by name.
     std::function<QFuture<QList<Contact>>()> loadParties;
     // Up to `count` new in-house codes, none in `avoid` or on a product (fewer when the

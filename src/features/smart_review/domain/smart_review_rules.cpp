@@ -40,14 +40,45 @@ double halfOfLineTax(const SmartExtractedItem &line, bool cgstShare)
     return tax / 2;
 }
 
+// Case is ignored one UTF-16 unit at a time, the same way for the lines and the
+// catalogue, so a key folds without a new string on the catalogue's side.
+QString folded(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *to = out.data();
+    for (const QChar c : text)
+        *to++ = c.toLower();
+    return out;
+}
+
+quint64 foldedHash(QStringView text)
+{
+    quint64 hash = 14695981039346656037ULL; // FNV-1a
+    for (const QChar c : text) {
+        hash ^= c.toLower().unicode();
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+bool foldedEquals(QStringView text, const QString &key)
+{
+    if (text.size() != key.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].toLower() != key[i])
+            return false;
+    return true;
+}
+
 QString codeKey(const std::optional<QString> &code)
 {
-    return code ? code->trimmed().toLower() : QString();
+    return code ? folded(QStringView(*code).trimmed()) : QString();
 }
 
 QString nameKey(const QString &name)
 {
-    return name.trimmed().toLower();
+    return folded(QStringView(name).trimmed());
 }
 
 // The line's code and name keys, as the catalogue keys are compared with them.
@@ -69,12 +100,6 @@ LineKeys keysOf(const SmartExtractedItem &line)
     return keys;
 }
 
-void keepLowest(QHash<QString, qsizetype> &keys, const QString &key, qsizetype position)
-{
-    if (!key.isEmpty() && !keys.contains(key))
-        keys.insert(key, position); // positions arrive in order: the first stays
-}
-
 std::optional<qsizetype> lowest(std::optional<qsizetype> a, std::optional<qsizetype> b)
 {
     if (!a)
@@ -82,16 +107,6 @@ std::optional<qsizetype> lowest(std::optional<qsizetype> a, std::optional<qsizet
     if (!b)
         return a;
     return std::min(*a, *b);
-}
-
-std::optional<qsizetype> lookUp(const QHash<QString, qsizetype> &keys, const QString &key)
-{
-    if (key.isEmpty())
-        return std::nullopt;
-    const auto found = keys.constFind(key);
-    if (found == keys.constEnd())
-        return std::nullopt;
-    return *found;
 }
 
 } // namespace
@@ -156,23 +171,69 @@ double remainingPayable(double total, const QString &paidText)
     return std::max(0.0, total - paidAmount(paidText));
 }
 
-CatalogueIndex::CatalogueIndex(const QList<Product> &products)
+void CatalogueIndex::Keys::add(const QString &key)
 {
-    _codes.reserve(products.size() * 2);
-    _names.reserve(products.size());
-    for (qsizetype i = 0; i < products.size(); ++i) {
+    if (key.isEmpty() || lowest.contains(key))
+        return;
+    lowest.insert(key, -1);
+    byHash[foldedHash(key)].append(key);
+    ++open;
+}
+
+void CatalogueIndex::Keys::offer(QStringView text, qsizetype position)
+{
+    text = text.trimmed();
+    if (text.isEmpty())
+        return;
+    const auto candidates = byHash.constFind(foldedHash(text));
+    if (candidates == byHash.constEnd())
+        return;
+    for (const QString &key : *candidates) {
+        qsizetype &at = lowest[key];
+        if (at < 0 && foldedEquals(text, key)) {
+            at = position; // positions arrive in order: the first stays
+            --open;
+        }
+    }
+}
+
+std::optional<qsizetype> CatalogueIndex::Keys::find(const QString &key) const
+{
+    if (key.isEmpty())
+        return std::nullopt;
+    const qsizetype at = lowest.value(key, -1);
+    if (at < 0)
+        return std::nullopt;
+    return at;
+}
+
+CatalogueIndex::CatalogueIndex(const QList<Product> &products, const QList<SmartExtractedItem> &lines)
+{
+    for (const SmartExtractedItem &line : lines) {
+        const LineKeys keys = keysOf(line);
+        _codes.add(keys.code);
+        _names.add(keys.name);
+        _names.add(keys.spacedName);
+    }
+    // One walk, ending as soon as every key has its first product.
+    for (qsizetype i = 0; i < products.size() && (_codes.open > 0 || _names.open > 0); ++i) {
         const Product &product = products.at(i);
-        keepLowest(_codes, codeKey(product.barcode), i);
-        keepLowest(_codes, codeKey(product.sku), i);
-        keepLowest(_names, nameKey(product.name), i);
+        if (_codes.open > 0) {
+            if (product.barcode)
+                _codes.offer(*product.barcode, i);
+            if (product.sku)
+                _codes.offer(*product.sku, i);
+        }
+        if (_names.open > 0)
+            _names.offer(product.name, i);
     }
 }
 
 std::optional<qsizetype> CatalogueIndex::match(const SmartExtractedItem &line) const
 {
     const LineKeys keys = keysOf(line);
-    const std::optional<qsizetype> byName = lowest(lookUp(_names, keys.name), lookUp(_names, keys.spacedName));
-    return lowest(lookUp(_codes, keys.code), byName);
+    const std::optional<qsizetype> byName = lowest(_names.find(keys.name), _names.find(keys.spacedName));
+    return lowest(_codes.find(keys.code), byName);
 }
 
 std::optional<qsizetype> matchByWalk(const QList<Product> &products, const SmartExtractedItem &line)
@@ -196,7 +257,7 @@ QHash<QString, Product> matchLines(const QList<Product> &products, const QList<S
     QHash<QString, Product> matches;
     if (products.isEmpty() || lines.isEmpty())
         return matches;
-    const CatalogueIndex index(products);
+    const CatalogueIndex index(products, lines);
     for (const SmartExtractedItem &line : lines)
         if (const std::optional<qsizetype> position = index.match(line))
             matches.insert(line.id, products.at(*position));
@@ -265,16 +326,6 @@ QList<qsizetype> linesWithoutCode(const QList<SmartExtractedItem> &lines)
             positions.append(i);
     }
     return positions;
-}
-
-QSet<QString> catalogueCodes(const QList<Product> &products)
-{
-    QSet<QString> codes;
-    for (const Product &product : products)
-        for (const std::optional<QString> &code : { product.barcode, product.sku })
-            if (code && !code->trimmed().isEmpty())
-                codes.insert(code->trimmed());
-    return codes;
 }
 
 QString quantityRefusal(const QList<SmartExtractedItem> &lines)

@@ -44,21 +44,32 @@ double paidAmount(const QString &text);
 // What is still owed on `total` after the typed paid amount, never below 0.
 double remainingPayable(double total, const QString &paidText);
 
-// The catalogue keys of one pass: each barcode, SKU and name key keeps the lowest
-// catalogue position that carries it, so a lookup answers what a walk in catalogue
-// order would find first.
+// The keys of one matching pass: the code and name keys of the bill's lines, each with
+// the lowest catalogue position that carries it, found in one walk of the catalogue
+// that lower-cases nothing into new strings. A lookup answers what walking the catalogue
+// in order would find first for that line.
 class CatalogueIndex
 {
 public:
-    explicit CatalogueIndex(const QList<Product> &products);
+    CatalogueIndex(const QList<Product> &products, const QList<SmartExtractedItem> &lines);
     // The position of the first product whose barcode or SKU equals the line's code
     // (barcode, else SKU; trimmed, case ignored) or whose name equals the line's name
     // (trimmed, case ignored; the line's runs of blanks may also count as one space).
+    // Only lines given to the constructor are known.
     std::optional<qsizetype> match(const SmartExtractedItem &line) const;
 
 private:
-    QHash<QString, qsizetype> _codes;
-    QHash<QString, qsizetype> _names;
+    struct Keys
+    {
+        QHash<QString, qsizetype> lowest; // folded key -> position, -1 while not found
+        QHash<quint64, QList<QString>> byHash; // hash of a folded key -> its keys
+        qsizetype open = 0; // keys not found yet
+        void add(const QString &key);
+        void offer(QStringView text, qsizetype position);
+        std::optional<qsizetype> find(const QString &key) const;
+    };
+    Keys _codes;
+    Keys _names;
 };
 
 // The same answer by walking the catalogue (kept for comparison in benchmarks).
@@ -90,9 +101,6 @@ int applyMrp(QList<SmartExtractedItem> &lines);
 std::optional<QString> lineCode(const SmartExtractedItem &line);
 // Positions of the lines whose code is absent or blank.
 QList<qsizetype> linesWithoutCode(const QList<SmartExtractedItem> &lines);
-
-// The trimmed, non-empty barcodes and SKUs of the catalogue.
-QSet<QString> catalogueCodes(const QList<Product> &products);
 
 // A refusal of a line that cannot be stored (quantity 0, negative or not finite),
 // naming the line; empty when every line can be stored.

@@ -320,9 +320,9 @@ Async<void> SmartReviewState::autoGenerateMissingBarcodes()
             avoid.insert(*code);
     QStringList codes;
     try {
-        QFuture<QList<Product>> reading = _backend->loadProducts();
-        const QList<Product> products = co_await reading;
-        avoid.unite(smart_review::catalogueCodes(products));
+        QFuture<QSet<QString>> reading = _backend->loadCodesInUse();
+        const QSet<QString> stored = co_await reading;
+        avoid.unite(stored);
         QFuture<QStringList> generating = _backend->generateCodes(static_cast<int>(lineIds.size()), avoid);
         codes = co_await generating;
     } catch (...) {
@@ -440,9 +440,8 @@ Async<bool> SmartReviewState::confirmAndSave()
     bool done = false;
     std::optional<Contact> createdSupplier;
     try {
-        QFuture<QList<Product>> reading = _backend->loadProducts();
-        const QList<Product> products = co_await reading;
-        QSet<QString> codesInUse = smart_review::catalogueCodes(products);
+        QFuture<QSet<QString>> reading = _backend->loadCodesInUse();
+        QSet<QString> codesInUse = co_await reading;
 
         const QString name = _supplierName.trimmed();
         const QString gstin = _supplierGstin.trimmed().toUpper();
