@@ -263,3 +263,15 @@ TEST_F(SmartReviewStateTest, EverySaveIsExactlyOnePosting)
     EXPECT_EQ(fake.intakes, 1);
     EXPECT_EQ(fake.purchases, 1);
 }
+
+TEST_F(SmartReviewStateTest, ClosingTheReviewDuringAPassDropsThatPass)
+{
+    fake.holdNextProducts = true;
+    auto state = std::make_unique<SmartReviewState>(
+        SmartReviewInput { { reviewLine(QStringLiteral("Rice"), 1, 10) }, {}, {} }, fake.backend());
+    state.reset();
+    // The catalogue answers after the review has closed: nothing is resumed.
+    fake.release({ catalogueProduct(QStringLiteral("p1"), QStringLiteral("Rice")) });
+    QTest::qWait(50);
+    EXPECT_EQ(fake.purchases + fake.intakes, 0);
+}
