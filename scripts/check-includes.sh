@@ -54,6 +54,8 @@ features/reports/presentation   core features/reports features/compliance
 features/invoices/domain        core/models core/utils core/config
 features/invoices/presentation  core features/billing/presentation/bloc features/parties/presentation/bloc
 features/item_editor/domain     core/models core/utils core/config core/services/store_adaptive_config
+features/smart_review/domain    core/models core/utils core/config core/platform core/net
+features/smart_review/data      core/database core/models core/utils core/config core/platform core/net core/services/barcode features/inventory/presentation/bloc features/parties/presentation/bloc
 features/profile                core features/parties/domain
 features                        core
 '
