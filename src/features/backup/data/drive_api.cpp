@@ -268,7 +268,7 @@ Async<void> driveDelete(std::shared_ptr<GoogleAuthClient> client, QString id)
 }
 
 // One streamed download: the answer must begin within the request limit, and the gaps
-// between pieces of data stay within the idle limit.
+// between chunks of data stay within the idle limit.
 struct StreamedDownload
 {
     QPromise<QByteArray> promise;

@@ -64,7 +64,7 @@ struct DriveNewFile
     QList<std::pair<QString, QString>> appProperties;
 };
 
-// How long a download waits for the answer to begin, and at most between two pieces of
+// How long a download waits for the answer to begin, and at most between two chunks of
 // its content, in milliseconds. The whole download has no limit while data keeps coming.
 struct DriveDownloadLimits
 {
