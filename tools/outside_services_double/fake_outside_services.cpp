@@ -2,6 +2,7 @@
 // service, the postal lookup and Gemini's generateContent.
 #include "fake_outside_services.h"
 
+#include "fake_google_state.h"
 #include "pincode_directory.h"
 
 #include "core/config/config_values.h"
@@ -131,6 +132,7 @@ Json identityError(const std::string &message)
 
 FakeOutsideServices::FakeOutsideServices(int port)
     : _server(std::make_unique<httplib::Server>())
+    , _google(std::make_unique<GoogleState>())
 {
     route();
     // One request per connection: a client that stays alive (a process-wide one, say)
@@ -173,6 +175,12 @@ void FakeOutsideServices::useForConfiguration() const
     config::setOverride(QStringLiteral("identity.api-key"), QString::fromLatin1(apiKey));
     config::setOverride(QStringLiteral("pincode.base-url"), base);
     config::setOverride(QStringLiteral("gemini.base-url"), base);
+    config::setOverride(QStringLiteral("google.oauth-client-id"), QString::fromLatin1(googleClientId));
+    config::setOverride(QStringLiteral("google.oauth-client-secret"), QString::fromLatin1(googleClientSecret));
+    config::setOverride(QStringLiteral("google.oauth-auth-url"), base + QString::fromLatin1(googleAuthPath));
+    config::setOverride(QStringLiteral("google.oauth-token-url"), base + QString::fromLatin1(googleTokenPath));
+    config::setOverride(QStringLiteral("google.drive-base-url"), base);
+    config::setOverride(QStringLiteral("google.cloud-project-id"), QString::fromLatin1(googleProjectId));
     // The double speaks plain http on 127.0.0.1.
     config::setOverride(QStringLiteral("network.allow-loopback-http"), QStringLiteral("true"));
 }
@@ -625,6 +633,7 @@ void FakeOutsideServices::route()
 
     routeVault();
     routeStaff();
+    routeGoogle();
 
     // ----- The hosted identity service -----
     auto keyAccepted = [](const httplib::Request &request) { return request.get_param_value("key") == apiKey; };

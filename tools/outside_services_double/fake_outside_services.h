@@ -1,5 +1,6 @@
 // Loopback doubles of the maker's backend (with its AI bill gateway and its backup vault),
-// the hosted identity service, the postal PIN-code lookup and Gemini's generateContent: one
+// the hosted identity service, the postal PIN-code lookup, Gemini's generateContent and
+// Google's sign-in with the Drive API's application-data folder: one
 // cpp-httplib server on 127.0.0.1 that speaks their reply shapes, keeps accounts and
 // backups in memory and can be told to fail.
 #pragma once
@@ -95,6 +96,39 @@ public:
     static constexpr const char *staffSendOtpPath = "/api/staff/send-otp";
     static constexpr const char *staffVerifyOtpPath = "/api/staff/verify-otp";
 
+    // Google's sign-in and Drive. The consent page (the authorization address) checks the
+    // client, the loopback redirect, the scope and the PKCE challenge (S256), and offers
+    // "Allow" and "Deny" links; they redirect to the loopback address with the code or
+    // "error=access_denied", and the given state. The token endpoint checks the code
+    // (once), the redirect, the client and its secret and the verifier, and renews from
+    // refresh tokens. Drive wants "Authorization: Bearer <access token>" (401 otherwise)
+    // and keeps each Google account's application-data folder.
+    static constexpr const char *googleClientId = "tarvello-desktop.double.apps.googleusercontent.com";
+    static constexpr const char *googleClientSecret = "double-desktop-client-secret";
+    static constexpr const char *googleProjectId = "tarvello-double-project";
+    static constexpr const char *googleAuthPath = "/o/oauth2/v2/auth";
+    static constexpr const char *googleConsentPath = "/o/oauth2/v2/consent";
+    static constexpr const char *googleTokenPath = "/oauth2/v4/token";
+    static constexpr const char *driveAboutPath = "/drive/v3/about";
+    static constexpr const char *driveFilesPath = "/drive/v3/files";
+    static constexpr const char *driveUploadPath = "/upload/drive/v3/files";
+    static std::string driveFilePath(const std::string &id) { return std::string(driveFilesPath) + "/" + id; }
+    // A file of an application-data folder.
+    struct DriveFile
+    {
+        std::string id;
+        std::string name;
+        std::string mimeType;
+        std::string description;
+        Json appProperties = Json::object();
+        std::string content;
+        std::string createdTime; // ISO-8601, UTC
+        std::string modifiedTime;
+        bool trashed = false;
+    };
+    // The 403 Drive gives when the API is switched off in the cloud project.
+    static Scripted driveApiDisabledReply(int times = -1);
+
     // Starts listening on 127.0.0.1, on `port` or (0) a free one. Throws
     // std::runtime_error when the port cannot be bound.
     explicit FakeOutsideServices(int port = 0);
@@ -135,6 +169,17 @@ public:
     Json staffOf(const std::string &uid) const;
     void setStaff(const std::string &uid, const Json &staff);
     std::optional<std::string> staffCodeFor(const std::string &email) const; // the last staff code mailed
+    // The Google account the consent page signs in (default "owner@gmail.example").
+    void setGoogleAccount(const std::string &email);
+    // How long new access tokens live, in seconds (default 3599).
+    void setGoogleTokenLifetime(int seconds);
+    // Every access token issued so far stops working.
+    void expireGoogleAccessTokens();
+    // The files of `email`'s application-data folder, and putting one there.
+    std::vector<DriveFile> driveFiles(const std::string &email) const;
+    void addDriveFile(const std::string &email, DriveFile file);
+    // Downloads send `afterBytes` of their content, then nothing for `stallMs`.
+    void setDriveDownloadStall(size_t afterBytes, int stallMs);
 
 private:
     struct Account
@@ -159,6 +204,9 @@ private:
     Json onboardingProfileLocked(const std::string &uid) const;
     void routeVault();
     void routeStaff();
+    void routeGoogle();
+    // The Google account of a valid access token; otherwise answers 401. Takes the lock.
+    std::optional<std::string> driveCaller(const httplib::Request &request, httplib::Response &response);
     // The caller's uid when its token and shop header name one account; otherwise
     // answers 401 or 403 and gives nothing. Takes the lock itself.
     std::optional<std::string> vaultCaller(const httplib::Request &request, httplib::Response &response);
@@ -184,6 +232,8 @@ private:
     std::map<std::string, Json> _staff; // uid -> array of member maps
     std::map<std::string, std::string> _staffCodes; // staff e-mail -> code
     int _serial = 0;
+    struct GoogleState;
+    std::unique_ptr<GoogleState> _google;
 };
 
 } // namespace tarvello::test

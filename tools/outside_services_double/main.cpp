@@ -1,6 +1,7 @@
 // outside_services_double: the maker's backend (with its AI bill gateway and its backup
-// vault), the hosted identity service, the postal PIN-code lookup and Gemini's
-// generateContent, as one loopback server for trying the application out.
+// vault), the hosted identity service, the postal PIN-code lookup, Gemini's
+// generateContent and Google's sign-in with Drive's application-data folder, as one
+// loopback server for trying the application out.
 //
 //   outside_services_double [--port N] [--pincodes FILE]
 //
@@ -11,7 +12,11 @@
 // printed on standard error. Point the application at it with the environment variables TARVELLO_BACKEND_BASE_URL,
 // TARVELLO_IDENTITY_AUTH_HOST, TARVELLO_IDENTITY_TOKEN_HOST, TARVELLO_PINCODE_BASE_URL, TARVELLO_GEMINI_BASE_URL (all
 // the printed address), TARVELLO_NETWORK_ALLOW_LOOPBACK_HTTP=true and
-// TARVELLO_IDENTITY_API_KEY (printed on the second line) — scripts/run-with-double.sh does this.
+// TARVELLO_IDENTITY_API_KEY (printed on the second line); Google Drive with
+// TARVELLO_GOOGLE_OAUTH_CLIENT_ID and TARVELLO_GOOGLE_OAUTH_CLIENT_SECRET (the third and
+// fourth lines), TARVELLO_GOOGLE_OAUTH_AUTH_URL and TARVELLO_GOOGLE_OAUTH_TOKEN_URL (the
+// fifth and sixth) and TARVELLO_GOOGLE_DRIVE_BASE_URL (the address) —
+// scripts/run-with-double.sh does this. The consent page signs in "owner@gmail.example".
 #include "fake_outside_services.h"
 #include "pincode_directory.h"
 
@@ -58,7 +63,11 @@ int main(int argc, char **argv)
         services.setPincodeDirectory(directory);
         std::fprintf(stderr, "outside_services_double: %zu post offices of %zu PIN codes loaded\n",
             directory->officeCount(), directory->pincodeCount());
-        std::printf("%s\n%s\n", services.baseUrl().c_str(), tarvello::test::FakeOutsideServices::apiKey);
+        using Services = tarvello::test::FakeOutsideServices;
+        const std::string base = services.baseUrl();
+        std::printf("%s\n%s\n%s\n%s\n%s\n%s\n", base.c_str(), Services::apiKey, Services::googleClientId,
+            Services::googleClientSecret, (base + Services::googleAuthPath).c_str(),
+            (base + Services::googleTokenPath).c_str());
         std::fflush(stdout);
         while (!stopRequested)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -14,6 +14,9 @@ namespace tarvello {
 // failures (nobody signed in, nothing confirmed) "Bad state: …"; failures that describe
 // themselves (a time-out, a network failure) have no prefix. Other kinds (the Drive
 // sign-in's, say) derive and pass their own prefix.
+//
+// Described failures the sign-in and Drive steps raise for a wait that ran out start
+// their message with "TimeoutException: ".
 class BackupError : public std::runtime_error
 {
 public:
@@ -22,7 +25,8 @@ public:
     static BackupError described(const QString &message) { return BackupError(QString(), message); }
 
     QString message() const { return QString::fromUtf8(what()); }
-    QString textForm() const { return _prefix + message(); }
+    // Kinds that add more to their text form (the Drive sign-in's cause) override this.
+    virtual QString textForm() const { return _prefix + message(); }
     bool isStateError() const { return _prefix == QLatin1String("Bad state: "); }
 
 protected:
