@@ -87,6 +87,8 @@ public:
     // viewer shows: a file over 10 MB (before it is decoded), text that is not UTF-8 or not
     // JSON, another extension, no records array, an unclosed quote, no header and record.
     static Rows parseStatement(const QByteArray &bytes, const QString &fileName);
+    // The largest statement file parseStatement reads, in bytes.
+    static constexpr qsizetype kStatementByteLimit = 10 * 1024 * 1024;
 };
 
 } // namespace tarvello

@@ -48,7 +48,7 @@ bool completeRecord(const JsonMap &record)
     // The GSTIN is upper-cased but not trimmed: a blank around it is a fault of the file.
     return ComplianceReportsService::validGstin(compliance::storedText(fieldOf(record, "supplier_gstin")).toUpper())
         && !compliance::storedText(fieldOf(record, "invoice_number")).trimmed().isEmpty()
-        && ComplianceReportsService::date(fieldOf(record, "invoice_date")).has_value()
+        && compliance::storedDay(fieldOf(record, "invoice_date")).has_value()
         && finiteNumber(fieldOf(record, "taxable_value")) && finiteNumber(fieldOf(record, "total_tax"));
 }
 
@@ -63,11 +63,7 @@ std::string matchKey(const JsonMap &row, const char *numberKey)
 // Two stored dates on one calendar day, as each is written; two unreadable dates agree.
 bool sameDay(const JsonMap &left, const JsonMap &right)
 {
-    const std::optional<QDateTime> a = ComplianceReportsService::date(left);
-    const std::optional<QDateTime> b = ComplianceReportsService::date(right);
-    if (!a || !b)
-        return !a && !b;
-    return a->date() == b->date();
+    return compliance::storedDay(left) == compliance::storedDay(right);
 }
 
 // Rupee amounts that agree to the paisa. Compared in whole paise, so that a pair such as

@@ -17,8 +17,6 @@ namespace tarvello {
 
 namespace {
 
-constexpr qsizetype kStatementByteLimit = 10 * 1024 * 1024;
-
 [[noreturn]] void refuseStatement(const char *message)
 {
     throw DatabaseFormatError(QString::fromUtf8(message));
