@@ -2,6 +2,9 @@
 #include "features/reports/presentation/compliance_register_view.h"
 
 #include "core/net/async_task.h"
+#include "core/platform/clock.h"
+#include "core/platform/native_services.h"
+#include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "features/compliance/domain/off_ui_thread.h"
 #include "features/compliance/presentation/compliance_dialog_style.h"
@@ -10,6 +13,8 @@
 #include "features/reports/presentation/report_date_picker.h"
 #include "features/reports/services/compliance_export.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QFrame>
@@ -103,6 +108,10 @@ ComplianceRegisterViewModal::Deps ComplianceRegisterViewModal::Deps::of(
     };
     deps.sourceDocument = [service](const QString &kind, const QString &id) {
         return offUiThread([service, kind, id] { return service->sourceDocument(kind, id); });
+    };
+    deps.importStatement = [service](const QString &period, const QString &fileName, const Rows &records) {
+        return offUiThread(
+            [service, period, fileName, records] { service->importStatement(period, fileName, records); });
     };
     return deps;
 }
@@ -201,6 +210,10 @@ ComplianceRegisterViewModal::ComplianceRegisterViewModal(
     tools->addWidget(_count);
     tools->addStretch(1);
     if (_request.reportId == kReconciliation) {
+        _import = compliance_style::button(QStringLiteral("Import reviewed statement"), QStringLiteral("plain"),
+            QStringLiteral("importStatementButton"));
+        connect(_import, &QPushButton::clicked, this, &ComplianceRegisterViewModal::importStatement);
+        tools->addWidget(_import);
         QPushButton *templateButton = compliance_style::button(QStringLiteral("Download import template"),
             QStringLiteral("plain"), QStringLiteral("statementTemplateButton"));
         connect(templateButton, &QPushButton::clicked, this, &ComplianceRegisterViewModal::downloadTemplate);
@@ -371,6 +384,8 @@ void ComplianceRegisterViewModal::showState()
     _period->setEnabled(!_loading);
     _period->setText(QStringLiteral("📅 ") + periodText());
     _refresh->setEnabled(!_loading);
+    if (_import)
+        _import->setEnabled(!_loading);
     _downloadMenu->setEnabled(!_loading && !_exporting && _error.isEmpty() && _rows.filteredCount() > 0);
     _downloadMenu->setText(_exporting ? QStringLiteral("⌛") : QStringLiteral("⤓ Download"));
     _count->setText(QString::number(_rows.filteredCount()) + QStringLiteral(" records"));
@@ -523,6 +538,53 @@ void ComplianceRegisterViewModal::downloadTemplate()
     } catch (...) {
         message(messageOf(std::current_exception()), true);
     }
+}
+
+void ComplianceRegisterViewModal::importStatement()
+{
+    if (_loading)
+        return;
+    const std::optional<QString> path = platform::fileSelector().openFile(
+        QStringLiteral("Import reviewed statement"), { QStringLiteral("Reviewed statement (*.json *.csv)") });
+    if (!path)
+        return;
+    const QString fileName = QFileInfo(*path).fileName();
+    QFuture<Rows> parsed = offUiThread([file = *path, fileName] {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            throw std::runtime_error(in.errorString().toStdString());
+        // One byte past the limit is enough for the reader to refuse a larger file, which
+        // is then never read whole.
+        const QByteArray bytes = in.read(ComplianceReportExport::kStatementByteLimit + 1);
+        if (in.error() != QFileDevice::NoError)
+            throw std::runtime_error(in.errorString().toStdString());
+        return ComplianceReportExport::parseStatement(bytes, fileName);
+    });
+    QPointer<ComplianceRegisterViewModal> self(this);
+    whenDone(
+        parsed,
+        [self, fileName](const Rows &records) {
+            if (!self)
+                return;
+            ComplianceFieldsForm form;
+            form.title = QStringLiteral("Import reviewed statement working data");
+            form.note = QStringLiteral("Use supplier_gstin, invoice_number, invoice_date, taxable_value and total_tax. "
+                                       "This import preserves prior versions. It does not mark ITC eligible.");
+            form.labels = { { QStringLiteral("period"), QStringLiteral("Statement period (YYYY-MM)") } };
+            form.initial["period"] = toStdString(platform::clock().now().toString(QStringLiteral("yyyy-MM")));
+            form.requiredFields = { QStringLiteral("period") };
+            const auto store = self->_deps.importStatement;
+            showComplianceFields(self, std::move(form), [store, fileName, records](const JsonMap &values) {
+                return store(readString(values, "period"), fileName, records);
+            }).then(lifetimeSafeContext(), [self](const std::optional<JsonMap> &saved) {
+                if (self && saved)
+                    self->load();
+            });
+        },
+        [self](const QString &failure) {
+            if (self)
+                self->message(QStringLiteral("Statement import failed: ") + failure, true);
+        });
 }
 
 void ComplianceRegisterViewModal::openRow(int index)

@@ -48,12 +48,15 @@ public:
     using Rows = ComplianceReportsService::Rows;
     static constexpr int kWidth = 1200;
 
-    // The reads, each run off the UI thread by the dialog's default; tests delay or fail
-    // them. Production: getReportRows then checkScope, and sourceDocument.
+    // The reads and the statement import, each run off the UI thread by the dialog's
+    // default; tests delay or fail them. Production: getReportRows then checkScope,
+    // sourceDocument and importStatement.
     struct Deps
     {
         std::function<QFuture<Rows>(const QString &reportId, const ComplianceRange &range)> loadRows;
         std::function<QFuture<ComplianceSourceDocument>(const QString &kind, const QString &id)> sourceDocument;
+        std::function<QFuture<void>(const QString &period, const QString &fileName, const Rows &records)>
+            importStatement;
 
         static Deps of(std::shared_ptr<ComplianceReportsService> service);
     };
@@ -80,6 +83,10 @@ public:
     // Saves the filtered rows as "pdf", "xlsx", "csv" or "json".
     void download(const QString &format);
     void downloadTemplate();
+    // Picks a reviewed statement file (JSON or CSV), reads it, asks for its period and
+    // stores it as a new version; reloads once it is stored. A file that cannot be read
+    // shows "Statement import failed: " and the reason; a refused import stays in the form.
+    void importStatement();
     // Runs the action of the row at `index` of rows() ("Open bill", "Open working report").
     void openRow(int index);
     // Asks for a first and a last day, then loads that range.
@@ -114,6 +121,7 @@ private:
     QPushButton *_refresh = nullptr;
     QToolButton *_downloadMenu = nullptr;
     QLabel *_count = nullptr;
+    QPushButton *_import = nullptr;
     QStackedWidget *_body = nullptr;
     QTableView *_table = nullptr;
     QLabel *_errorLabel = nullptr;

@@ -5,6 +5,7 @@
 // it before it saves). They may run on any thread; the PDF writer needs a QGuiApplication.
 #pragma once
 
+#include "core/database/database_errors.h"
 #include "core/utils/json_map.h"
 
 #include <QtCore/QByteArray>
@@ -75,6 +76,19 @@ public:
     // `mediaType` is not used on the desktop. Call it on the UI thread (the selector shows
     // a dialog).
     static bool saveReportFile(const QByteArray &bytes, const QString &proposedName, const QString &mediaType);
+
+    // The records of a reviewed supplier statement, read by the file name's extension
+    // (".json" or ".csv", any case) from its UTF-8 bytes, without the first byte-order mark.
+    // JSON: an array of objects, or an object whose "records" is one; values keep their JSON
+    // types. CSV (quoted cells, CR LF or LF): the trimmed header names the keys in the order
+    // they first appear (a repeated name takes the later cell), records without a character
+    // are skipped, a short record gives empty text; "taxable_value" and "total_tax" are read
+    // as numbers, null when a cell is none. Throws DatabaseFormatError with the sentence the
+    // viewer shows: a file over 10 MB (before it is decoded), text that is not UTF-8 or not
+    // JSON, another extension, no records array, an unclosed quote, no header and record.
+    static Rows parseStatement(const QByteArray &bytes, const QString &fileName);
+    // The largest statement file parseStatement reads, in bytes.
+    static constexpr qsizetype kStatementByteLimit = 10 * 1024 * 1024;
 };
 
 } // namespace tarvello

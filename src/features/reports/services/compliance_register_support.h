@@ -43,6 +43,10 @@ QString storedText(const JsonMap &value);
 // every value (zoned dates are converted to local time). Nothing when unreadable.
 std::optional<qint64> dateKey(const JsonMap &value);
 
+// The calendar day of a stored date as ComplianceReportsService::date reads it, in the zone
+// it was written in, read without a time zone lookup. Nothing when unreadable.
+std::optional<QDate> storedDay(const JsonMap &value);
+
 enum class DateOrder { NewestFirst, EarliestFirst };
 
 // Keeps the rows ComplianceReportsService::filter keeps for the bounds (with no query) and

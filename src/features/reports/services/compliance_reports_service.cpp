@@ -64,7 +64,7 @@ ComplianceReportsService::Rows ComplianceReportsService::getReportRows(
     struct Report
     {
         const char *id;
-        Builder build; // null: answered like an id outside the catalogue
+        Builder build;
     };
     // The registers of the two compliance workspaces, in dispatch order.
     static const Report reports[] = {
@@ -94,11 +94,12 @@ ComplianceReportsService::Rows ComplianceReportsService::getReportRows(
         { "gst-hsn-documents", [](const ComplianceReportsService &s, Period f, Period t) { return s._hsnRows(f, t); } },
         { "pharmacy-expiry",
             [](const ComplianceReportsService &s, Period f, Period t) { return s._expiryRows(f, t); } },
-        { "gst-reconciliation", nullptr },
+        { "gst-reconciliation",
+            [](const ComplianceReportsService &s, Period f, Period t) { return s.reconciliationRows(f, t); } },
     };
     const auto report = std::find_if(std::begin(reports), std::end(reports),
         [&](const Report &entry) { return reportId == QLatin1String(entry.id); });
-    if (report == std::end(reports) || !report->build)
+    if (report == std::end(reports))
         throw ComplianceUnsupportedError(QStringLiteral("This report is handled in a separate phase."));
     return report->build(*this, from, to);
 }

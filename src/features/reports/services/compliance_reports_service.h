@@ -155,6 +155,25 @@ public:
     Rows getPharmacyInwardRows(
         const std::optional<QDateTime> &from = std::nullopt, const std::optional<QDateTime> &to = std::nullopt) const;
 
+    // The purchase tax rows of the period matched against the newest imported statement
+    // of each period (its records within the bounds), by supplier GSTIN and bill number
+    // (trimmed, ignoring case). A single pair is matched when it is on one day and both
+    // amounts agree within one paisa, and carries the statement's amounts, file and period;
+    // a key on more than one bill or record is ambiguous and claims every record of it.
+    // Records no bill claimed follow, "Only on statement". Without any import, the one row
+    // "Statement not imported". A stored statement that is no list of records throws
+    // DatabaseFormatError.
+    Rows reconciliationRows(
+        const std::optional<QDateTime> &from = std::nullopt, const std::optional<QDateTime> &to = std::nullopt) const;
+
+    // Stores `records` (as ComplianceReportExport::parseStatement reads them) unchanged as a
+    // new version of the statement of `period` (YYYY-MM), then runs the change notifier;
+    // older versions stay stored. Checks everything before the database is touched:
+    // throws DatabaseFormatError "Period must be YYYY-MM.", "No statement records were
+    // found." or, for the first record without a GSTIN (upper-cased, not trimmed), a bill
+    // number, a readable date and two finite numbers, the sentence naming those keys.
+    void importStatement(const QString &period, const QString &fileName, const Rows &records) const;
+
     // -------------------------------------------------------------------------------
     // Value rules every register and writer reads stored values through. They never fail.
     // -------------------------------------------------------------------------------

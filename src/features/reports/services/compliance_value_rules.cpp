@@ -254,6 +254,14 @@ std::optional<qint64> dateKey(const JsonMap &value)
     return storedDateKey(storedText(value));
 }
 
+std::optional<QDate> storedDay(const JsonMap &value)
+{
+    const std::optional<StoredDate> stored = storedDate(storedText(value));
+    if (!stored || (stored->zone && !zonedDateTime(*stored)))
+        return std::nullopt;
+    return stored->day;
+}
+
 void orderWithin(Rows &rows, const char *key, DateOrder order, const std::optional<QDateTime> &from,
     const std::optional<QDateTime> &to)
 {

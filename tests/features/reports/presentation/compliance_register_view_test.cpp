@@ -1,12 +1,14 @@
 // The register viewer and the source document dialog, driven from the keyboard over a
 // seeded shop: search, pages, the period picker, opening a bill, stale loads, Retry,
 // downloads and the reviews of a posted sale.
+#include "core/database/database_rows.h"
 #include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "features/compliance/compliance_forms_fixture.h"
 #include "features/reports/presentation/compliance_register_view.h"
 #include "features/reports/presentation/report_date_picker.h"
+#include "features/reports/services/compliance_export.h"
 #include "support/screenshots.h"
 
 #include <QtCore/QFile>
@@ -390,6 +392,90 @@ TEST_F(RegisterViewTest, TheReconciliationRegisterOffersTheStatementTemplate)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), ComplianceRegisterViewModal::statementTemplate());
+}
+
+TEST_F(RegisterViewTest, AStatementImportAsksForItsPeriodStoresItAndReloads)
+{
+    open(deps([] { return ready(Rows {}); }), QStringLiteral("gst-reconciliation"));
+    waitLoaded();
+    const QString path = folder.filePath(QStringLiteral("March statement.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ComplianceRegisterViewModal::statementTemplate());
+    }
+    const auto stored = [&] { return count(QStringLiteral("compliance_statement_imports")); };
+    saveScreenshot(viewer->content(), QStringLiteral("compliance_register_reconciliation"));
+
+    // Leaving the picker does nothing.
+    selector->setNextOpen(std::nullopt);
+    press(child<QPushButton>("importStatementButton"));
+    QTest::qWait(50);
+    EXPECT_FALSE(form());
+    EXPECT_TRUE(messageText().isEmpty());
+
+    selector->setNextOpen(path);
+    press(child<QPushButton>("importStatementButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() != nullptr; }, 5000));
+    EXPECT_EQ(line("period")->text(), QStringLiteral("2026-04")); // the clock's month
+    saveScreenshot(form()->content(), QStringLiteral("compliance_register_statement_import"));
+
+    // A refused period stays inside the form and stores nothing.
+    line("period")->selectAll();
+    QTest::keyClicks(line("period"), QStringLiteral("2026-13"));
+    press(form()->findChild<QPushButton *>(QStringLiteral("complianceFieldsSaveButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() && !form()->errorText().isEmpty(); }, 5000));
+    EXPECT_EQ(form()->errorText(), QStringLiteral("FormatException: Period must be YYYY-MM."));
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(loads.size(), 1);
+
+    line("period")->selectAll();
+    QTest::keyClicks(line("period"), QStringLiteral("2026-10"));
+    press(form()->findChild<QPushButton *>(QStringLiteral("complianceFieldsSaveButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.size() == 2; }, 5000));
+    EXPECT_EQ(stored(), 1);
+    const JsonMap version = db::selectOne(*db(), QStringLiteral("SELECT * FROM compliance_statement_imports")).value();
+    EXPECT_EQ(version["period"], "2026-10");
+    EXPECT_EQ(version["filename"], "March statement.csv");
+    EXPECT_EQ(version["records_json"],
+        R"([{"supplier_gstin":"29AABCN1234F1Z8","invoice_number":"SUP-001","invoice_date":"2026-10-01",)"
+        R"("taxable_value":1000,"total_tax":50}])");
+}
+
+TEST_F(RegisterViewTest, AStatementThatCannotBeReadShowsWhyAndAsksNothing)
+{
+    open(deps([] { return ready(Rows {}); }), QStringLiteral("gst-reconciliation"));
+    waitLoaded();
+    const std::pair<const char *, QByteArray> files[] = {
+        { "header-only.csv", QByteArray("supplier_gstin,invoice_number\r\n") },
+        { "statement.txt", QByteArray("a\n1") },
+        { "huge.csv", QByteArray(ComplianceReportExport::kStatementByteLimit + 1, 'a') },
+    };
+    const QString messages[] = { QStringLiteral("Statement import failed: CSV header and records are required."),
+        QStringLiteral("Statement import failed: Select a JSON or CSV working statement."),
+        QStringLiteral("Statement import failed: Statement file is too large (limit 10 MB).") };
+    for (size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(files[i].first);
+        const QString path = folder.filePath(QString::fromUtf8(files[i].first));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(files[i].second);
+        file.close();
+        selector->setNextOpen(path);
+        press(child<QPushButton>("importStatementButton"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return messageText() == messages[i]; }, 5000)) << messageText().toStdString();
+        EXPECT_FALSE(form());
+    }
+    selector->setNextOpen(folder.filePath(QStringLiteral("gone.csv")));
+    press(child<QPushButton>("importStatementButton"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return messageText().startsWith(QStringLiteral("Statement import failed: "))
+                && !messageText().contains(QStringLiteral("10 MB"));
+        },
+        5000));
+    EXPECT_EQ(count(QStringLiteral("compliance_statement_imports")), 0);
 }
 
 struct HeaderCase
