@@ -6,8 +6,8 @@
 namespace tarvello {
 
 // Shows as much of its text as its width allows, cut where `mode` says; the whole text
-// is its tooltip and stays readable through fullText(). Its width follows the layout, not
-// the text (the size policy ignores the text's width).
+// is its tooltip and stays readable through fullText(). By default its width follows the
+// layout, not the text (the size policy ignores its size hint).
 class EllipsisLabel final : public QLabel
 {
     Q_OBJECT
@@ -18,9 +18,13 @@ public:
 
     QString fullText() const { return _full; }
     void setFullText(const QString &text);
+    // The whole text's width (what the label would like), and next to nothing at least.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void fit();

@@ -66,14 +66,15 @@ QLabel *iconSquare(const QString &icon, QRgb tone, const char *objectName = "ent
     return label;
 }
 
-// A small rounded tag in the colour of `tone`.
-QLabel *tag(const QString &text, QRgb tone, const char *objectName)
+// A small rounded tag in the colour of `tone`; its text lighter on a dark page, so it reads.
+QLabel *tag(const QString &text, QRgb tone, const char *objectName, bool dark)
 {
     auto *label = moreLabel(text, "tag", objectName);
+    const QRgb ink = dark ? QColor::fromRgba(tone).lighter(165).rgba() : tone;
     label->setStyleSheet(
         QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
                        " padding: 2px 8px; font-size: %5px; font-weight: %6; }")
-            .arg(palette::css(withAlpha(tone, 30).rgba()), palette::css(tone), palette::css(withAlpha(tone, 90).rgba()))
+            .arg(palette::css(withAlpha(tone, 30).rgba()), palette::css(ink), palette::css(withAlpha(tone, 90).rgba()))
             .arg(palette::radius::kSmall)
             .arg(palette::font::kCaption - 1)
             .arg(palette::font::kBold));
@@ -295,6 +296,7 @@ void MoreScreen::restyle()
 QWidget *MoreScreen::buildContent()
 {
     const SettingsState state = _deps.settings ? _deps.settings->state() : SettingsState {};
+    const bool dark = isDark();
     auto *content = new QWidget;
     content->setProperty("moreRole", QStringLiteral("page"));
     auto *column = new QVBoxLayout(content);
@@ -310,8 +312,8 @@ QWidget *MoreScreen::buildContent()
     const QString profileSubtitle = storedName.isEmpty()
         ? QStringLiteral("Setup shop name, GSTIN, Bank A/C, UPI QR & Digital Signature")
         : storedName + QStringLiteral(" • GST, Bank, UPI & Signature");
-    auto *lockTag = tag(QStringLiteral("🔒 LOCK"), palette::kind::kShield, "lockTagLabel");
-    auto *hotkeysTag = tag(QStringLiteral("⚡ HOTKEYS"), palette::kind::kReport, "hotkeysTagLabel");
+    auto *lockTag = tag(QStringLiteral("🔒 LOCK"), palette::kind::kShield, "lockTagLabel", dark);
+    auto *hotkeysTag = tag(QStringLiteral("⚡ HOTKEYS"), palette::kind::kReport, "hotkeysTagLabel", dark);
     addGroup(column, "businessGroupLabel", QStringLiteral("BUSINESS & INVOICING"), "businessGroupCard",
         {
             tile({ "businessProfileTile", QStringLiteral("🏪"), palette::kind::kProfile,
@@ -320,10 +322,10 @@ QWidget *MoreScreen::buildContent()
             tile({ "invoiceTemplatesTile", QStringLiteral("🧾"), palette::kind::kInvoice,
                 QStringLiteral("Invoice Studio & Templates"),
                 QStringLiteral("Choose from 15 invoice templates, colours & layouts"),
-                tag(QStringLiteral("15 Templates"), palette::kind::kInvoice, "templatesTagLabel"),
+                tag(QStringLiteral("15 Templates"), palette::kind::kInvoice, "templatesTagLabel", dark),
                 [this] { pushTo(QStringLiteral("/finance/invoices")); } }),
             tile({ "currencyTile", QStringLiteral("💱"), palette::dashboard::kSales, QStringLiteral("Default Currency"),
-                state.currency, tag(state.currencySymbol(), palette::dashboard::kSales, "currencyTagLabel"),
+                state.currency, tag(state.currencySymbol(), palette::dashboard::kSales, "currencyTagLabel", dark),
                 [this] { showCurrencyPicker(); } }),
             tile(
                 { "securityTile", QStringLiteral("🛡"), palette::kind::kShield, QStringLiteral("Security & Password"),
@@ -354,7 +356,7 @@ QWidget *MoreScreen::buildContent()
             tile({ "storageTile", QStringLiteral("☁"), palette::accent::kBlue,
                 QStringLiteral("Storage & Cloud Services"),
                 QStringLiteral("Google Drive backup, disaster recovery & 1-click restore"),
-                tag(QStringLiteral("Cloud Sync"), palette::accent::kBlue, "cloudSyncTagLabel"),
+                tag(QStringLiteral("Cloud Sync"), palette::accent::kBlue, "cloudSyncTagLabel", dark),
                 [this] { showStorageSheet(); } }),
             tile({ "darkThemeTile", state.isDark() ? QStringLiteral("🌙") : QStringLiteral("☀"),
                 palette::accent::kViolet, QStringLiteral("Dark Theme"),
@@ -396,7 +398,7 @@ QWidget *MoreScreen::buildContent()
     addGroup(column, "legalGroupLabel", QStringLiteral("LEGAL & COMPLIANCE"), "legalGroupCard", legalTiles);
 
     const QString email = _email.value_or(QString()).trimmed();
-    auto *active = tag(QStringLiteral("● Active"), palette::state::kSuccess, "activeTagLabel");
+    auto *active = tag(QStringLiteral("● Active"), palette::state::kSuccess, "activeTagLabel", dark);
     addGroup(column, "accountGroupLabel", QStringLiteral("ACCOUNT & SESSION"), "accountGroupCard",
         {
             tile({ "loggedInTile", QStringLiteral("👤"), palette::state::kSuccess, QStringLiteral("Logged in as"),
@@ -429,19 +431,20 @@ QWidget *MoreScreen::buildHeroCard()
     card->setObjectName(QStringLiteral("businessHeroCard"));
     // The same deep blue in both themes, as the card is the shop's badge rather than a form.
     card->setStyleSheet(
-        QStringLiteral("QFrame#businessHeroCard { border-radius: %1px; border: none;"
-                       " background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 %2, stop: 1 %3); }\n"
-                       "QFrame#businessHeroCard QLabel { background: transparent; color: %4; }\n"
-                       "QLabel#heroBadgeLabel { background: %5; border-radius: 28px; font-size: %6px;"
-                       " font-weight: %7; }\n"
-                       "QLabel#heroNameLabel { font-size: %6px; font-weight: %7; }\n"
-                       "QLabel#heroGstinLabel { color: %8; }\n"
-                       "QLabel#heroVerifiedLabel { color: %9; }\n"
-                       "QLabel#heroTypeLabel { background: %5; border-radius: %10px; padding: 2px 10px;"
-                       " font-size: %11px; font-weight: %7; }\n"
-                       "QToolButton#editProfileButton { background: %5; color: %4; border: 2px solid transparent;"
-                       " border-radius: %10px; padding: 6px; font-size: %12px; }\n"
-                       "QToolButton#editProfileButton:focus { border: 2px solid %4; }\n")
+        QStringLiteral(
+            "QFrame#businessHeroCard { border-radius: %1px; border: none;"
+            " background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 1, stop: 0 %2, stop: 1 %3); }\n"
+            "QFrame#businessHeroCard QLabel { background: transparent; color: %4; }\n"
+            "QFrame#businessHeroCard QLabel#heroBadgeLabel { background: %5; border-radius: 28px; font-size: %6px;"
+            " font-weight: %7; }\n"
+            "QFrame#businessHeroCard QLabel#heroNameLabel { font-size: %6px; font-weight: %7; }\n"
+            "QFrame#businessHeroCard QLabel#heroGstinLabel { color: %8; }\n"
+            "QFrame#businessHeroCard QLabel#heroVerifiedLabel { color: %9; }\n"
+            "QFrame#businessHeroCard QLabel#heroTypeLabel { background: %5; border-radius: %10px; padding: 2px 10px;"
+            " font-size: %11px; font-weight: %7; }\n"
+            "QToolButton#editProfileButton { background: %5; color: %4; border: 2px solid transparent;"
+            " border-radius: %10px; padding: 6px; font-size: %12px; }\n"
+            "QToolButton#editProfileButton:focus { border: 2px solid %4; }\n")
             .arg(palette::radius::kCard)
             .arg(palette::css(palette::showcase::kNight), palette::css(palette::kind::kShield),
                 palette::css(palette::dashboard::kOnAccent), palette::css(palette::dashboard::kAdvisorRim))
@@ -466,8 +469,12 @@ QWidget *MoreScreen::buildHeroCard()
     nameLine->setSpacing(palette::spacing::kSmall);
     auto *nameLabel = new EllipsisLabel(name);
     nameLabel->setObjectName(QStringLiteral("heroNameLabel"));
-    nameLine->addWidget(nameLabel, 1);
+    // As wide as the name needs, cut only when the card is narrower; the mark follows it.
+    nameLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    nameLabel->setMinimumWidth(palette::spacing::kSection);
+    nameLine->addWidget(nameLabel);
     nameLine->addWidget(moreLabel(QStringLiteral("✔"), "verified", "heroVerifiedLabel"));
+    nameLine->addStretch(1);
     texts->addLayout(nameLine);
     texts->addWidget(moreLabel(gstin.isEmpty() ? QStringLiteral("GST Unregistered") : QStringLiteral("GSTIN: ") + gstin,
         "gstin", "heroGstinLabel"));
@@ -582,6 +589,7 @@ void MoreScreen::refreshUpdateTile()
     if (!_updateTrailing || !_updateSubtitle || !_updateIcon)
         return;
     const UpdateView view = describeUpdate(_updates->snapshot());
+    const bool dark = isDark();
     _updateSubtitle->setText(view.tileSubtitle);
     const QRgb tone = view.phase == UpdatePhase::ready ? palette::state::kError : palette::brand::kAccent;
     _updateIcon->setStyleSheet(
@@ -597,16 +605,16 @@ void MoreScreen::refreshUpdateTile()
     }
     switch (view.phase) {
     case UpdatePhase::ready:
-        row->addWidget(tag(QStringLiteral("⚡ ") + view.tileTag, palette::state::kError, "updateTagLabel"));
+        row->addWidget(tag(QStringLiteral("⚡ ") + view.tileTag, palette::state::kError, "updateTagLabel", dark));
         break;
     case UpdatePhase::downloading:
-        row->addWidget(tag(view.tileTag, palette::accent::kBlue, "updateTagLabel"));
+        row->addWidget(tag(view.tileTag, palette::accent::kBlue, "updateTagLabel", dark));
         break;
     case UpdatePhase::checking:
         row->addWidget(new UpdateSpinner(palette::brand::kAccent, 18));
         break;
     case UpdatePhase::upToDate:
-        row->addWidget(tag(QStringLiteral("✔ ") + view.tileTag, palette::state::kSuccess, "updateTagLabel"));
+        row->addWidget(tag(QStringLiteral("✔ ") + view.tileTag, palette::state::kSuccess, "updateTagLabel", dark));
         break;
     }
 }
@@ -621,7 +629,7 @@ MoreSheet *MoreScreen::showStorageSheet()
     heading.maxWidth = 680;
     auto *sheet = new MoreSheet(this, QStringLiteral("storageSheet"), heading);
     QWidget *card = _deps.makeStorageContent ? _deps.makeStorageContent(sheet) : nullptr;
-    sheet->body()->addWidget(card ? card : storageContentStandIn(isDark()));
+    sheet->body()->addWidget(card ? card : storageContentStandIn());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->present();
     sheet->focusFirst();
@@ -787,8 +795,10 @@ void MoreScreen::resizeEvent(QResizeEvent *event)
 void MoreScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        restyle();
+    // The tags' inks follow the theme too, so a change of theme builds the page again.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && _styled
+        && isDark() != _styledDark)
+        rebuild();
 }
 
 } // namespace tarvello

@@ -186,6 +186,8 @@ TEST_F(MoreScreenTest, ABlankNameShowsMyBusinessWhileTheProfileTileKeepsTheBlank
     open();
     EXPECT_EQ(child<EllipsisLabel>("heroNameLabel")->fullText(), q("My Business"));
     EXPECT_EQ(child<QLabel>("heroBadgeLabel")->text(), q("M"));
+    // A name with room is shown whole.
+    QTRY_COMPARE(child<EllipsisLabel>("heroNameLabel")->text(), q("My Business"));
     EXPECT_EQ(child<QLabel>("heroGstinLabel")->text(), q("GST Unregistered"));
     EXPECT_EQ(child<QLabel>("heroTypeLabel")->text(), q("Pharmacy & Medical"));
     EXPECT_EQ(subtitleOf("businessProfileTile"), q("    • GST, Bank, UPI & Signature"));

@@ -5,6 +5,7 @@
 #include "core/theme/palette.h"
 #include "more/presentation/pages/more/more_update_status.h"
 
+#include <QtCore/QEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
@@ -47,8 +48,22 @@ QFrame *panel(const char *role, bool dark)
 {
     auto *frame = new QFrame;
     frame->setProperty("moreRole", QLatin1String(role));
+    frame->setProperty("styledDark", dark);
     frame->setStyleSheet(moreStyleSheet(dark));
     return frame;
+}
+
+// Dresses the dialog's panel again when the window it covers changes theme while it shows.
+void followTheme(const OverlayDialog *dialog, const QEvent *event)
+{
+    if (event->type() != QEvent::PaletteChange && event->type() != QEvent::StyleChange)
+        return;
+    QWidget *frame = dialog->content();
+    const bool dark = OverlayDialog::isDark(dialog->parentWidget());
+    if (!frame || !dialog->parentWidget() || frame->property("styledDark").toBool() == dark)
+        return;
+    frame->setProperty("styledDark", dark);
+    frame->setStyleSheet(moreStyleSheet(dark));
 }
 
 // A status box of the update dialog: a tinted frame in the tone of its state.
@@ -132,6 +147,12 @@ void MoreSheet::resizeEvent(QResizeEvent *event)
     placeSheet();
 }
 
+void MoreSheet::changeEvent(QEvent *event)
+{
+    OverlayDialog::changeEvent(event);
+    followTheme(this, event);
+}
+
 void MoreSheet::placeSheet()
 {
     if (!content())
@@ -160,9 +181,11 @@ QWidget *choiceRow(const QString &objectName, const QString &label, bool selecte
     return row;
 }
 
-QWidget *storageContentStandIn(bool dark)
+QWidget *storageContentStandIn()
 {
-    QFrame *card = panel("card", dark);
+    // Dressed by the sheet it sits in.
+    auto *card = new QFrame;
+    card->setProperty("moreRole", QStringLiteral("card"));
     card->setObjectName(QStringLiteral("storageStandInCard"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(
@@ -286,6 +309,12 @@ void UpdateDialog::refresh()
     relayout();
 }
 
+void UpdateDialog::changeEvent(QEvent *event)
+{
+    OverlayDialog::changeEvent(event);
+    followTheme(this, event);
+}
+
 QSize UpdateDialog::contentSize(QSize area) const
 {
     const int width = std::min(area.width(), kWidth);
@@ -329,6 +358,12 @@ SignOutDialog::SignOutDialog(QWidget *context)
     buttons->addWidget(confirm);
     layout->addLayout(buttons);
     setContent(box);
+}
+
+void SignOutDialog::changeEvent(QEvent *event)
+{
+    OverlayDialog::changeEvent(event);
+    followTheme(this, event);
 }
 
 QSize SignOutDialog::contentSize(QSize area) const

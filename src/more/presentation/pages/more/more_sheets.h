@@ -46,6 +46,7 @@ public:
 protected:
     QSize contentSize(QSize area) const override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void placeSheet();
@@ -58,7 +59,7 @@ private:
 QWidget *choiceRow(const QString &objectName, const QString &label, bool selected, std::function<void()> choose);
 
 // The stand-in content of the storage sheet until the program has the cloud backup card.
-QWidget *storageContentStandIn(bool dark);
+QWidget *storageContentStandIn();
 
 // "Windows System Update": follows `source` while open.
 class UpdateDialog final : public OverlayDialog
@@ -73,6 +74,7 @@ public:
 
 protected:
     QSize contentSize(QSize area) const override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void refresh();
@@ -95,6 +97,7 @@ public:
 
 protected:
     QSize contentSize(QSize area) const override;
+    void changeEvent(QEvent *event) override;
 };
 
 // The style sheet every sheet and dialog of the page and the page itself share.
