@@ -651,8 +651,11 @@ void registerScreens()
         });
     RouterService::registerScreen(QStringLiteral("MoreScreen"), [](const ScreenRequest &, const RouteMatch &) {
         MoreScreen::Deps deps;
-        deps.push = push;
+        deps.push = [](const QString &location, const QVariant &extra) { pushWithClose(location, extra, {}); };
+        deps.go = go;
         deps.settings = settings();
+        deps.userEmail = [] { return QtFuture::makeReadyFuture(AuthService::instance().getUserEmail()); };
+        deps.logout = [] { return AuthService::instance().logout(); };
         return new MoreScreen(std::move(deps));
     });
     RouterService::registerScreen(QStringLiteral("ProfileScreen"), [](const ScreenRequest &, const RouteMatch &) {

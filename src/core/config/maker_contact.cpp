@@ -25,6 +25,11 @@ QString registeredOffice()
         kRegisteredOfficeKey, QStringLiteral("Plot 12, Infocity Road, Bhubaneswar, Odisha 751024, India"));
 }
 
+QString makerTownAndState()
+{
+    return makerValueOr(kTownAndStateKey, QStringLiteral("Bhubaneswar, Odisha"));
+}
+
 QString siteBaseUrl()
 {
     QString site = makerValueOr(kSiteBaseUrlKey, QStringLiteral("https://tarvello.app"));

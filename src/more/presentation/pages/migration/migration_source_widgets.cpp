@@ -1,6 +1,7 @@
 // The Data Migration page's parts and section builders.
 #include "more/presentation/pages/migration/migration_source_widgets.h"
 
+#include "core/presentation/widgets/ellipsis_label.h"
 #include "core/theme/palette.h"
 #include "more/presentation/pages/migration/migration_source_selection_controller.h"
 #include "more/presentation/pages/migration/migration_source_texts.h"
@@ -33,31 +34,14 @@ QLabel *roleLabel(const QString &text, const char *role, const char *objectName 
     return label;
 }
 
-// A one-line label that cuts its text with an ellipsis; the whole text is its tooltip.
-class ElidedLabel final : public QLabel
+// A one-line label that cuts its middle with an ellipsis; the whole text is its tooltip.
+EllipsisLabel *middleElided(const QString &text, const char *role)
 {
-public:
-    ElidedLabel(const QString &text, const char *role)
-        : _full(text)
-    {
-        setProperty("migRole", QLatin1String(role));
-        setTextFormat(Qt::PlainText);
-        setToolTip(text);
-        setMinimumWidth(40);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(text);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(_full, Qt::ElideMiddle, width()));
-    }
-
-private:
-    QString _full;
-};
+    auto *label = new EllipsisLabel(text, Qt::ElideMiddle);
+    label->setProperty("migRole", QLatin1String(role));
+    label->setMinimumWidth(40);
+    return label;
+}
 
 QFrame *card(const char *objectName)
 {
@@ -500,8 +484,8 @@ PreviewRow::PreviewRow(const QVariantMap &row, QWidget *parent)
     _header->setAccessibleName(title);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new ElidedLabel(title, "strong"));
-    texts->addWidget(new ElidedLabel(previewSubtitle(row), "muted"));
+    texts->addWidget(middleElided(title, "strong"));
+    texts->addWidget(middleElided(previewSubtitle(row), "muted"));
     texts->itemAt(0)->widget()->setObjectName(QStringLiteral("previewTitleLabel"));
     texts->itemAt(1)->widget()->setObjectName(QStringLiteral("previewSubtitleLabel"));
     _chevron->setProperty("migRole", QStringLiteral("muted"));
