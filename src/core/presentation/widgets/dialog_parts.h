@@ -1,4 +1,4 @@
-// The pieces the counter's dialogs are built from: the card they sit on, its heading,
+// The pieces small dialogs are built from: the card they sit on, its heading,
 // the red line a failure is shown in, and a field for a decimal amount.
 #pragma once
 
@@ -11,13 +11,13 @@ class QWidget;
 
 namespace tarvello {
 
-// A card for the counter's dialogs, in the theme's colours.
-QFrame *counterDialogCard(const QString &objectName, bool dark, int width);
+// A card for a small dialog, in the theme's colours.
+QFrame *dialogCard(const QString &objectName, bool dark, int width);
 // The card's title line.
-QLabel *counterDialogHeading(const QString &text, QWidget *parent);
+QLabel *dialogHeading(const QString &text, QWidget *parent);
 // A hidden red line for a failure's text.
-QLabel *counterDialogErrorLabel(const QString &objectName, bool dark, QWidget *parent);
+QLabel *dialogErrorLabel(const QString &objectName, bool dark, QWidget *parent);
 // A styled field for a decimal amount, with the number keypad where there is one.
-QLineEdit *counterDecimalField(const QString &objectName, const QString &hint, QWidget *parent);
+QLineEdit *decimalField(const QString &objectName, const QString &hint, QWidget *parent);
 
 } // namespace tarvello
