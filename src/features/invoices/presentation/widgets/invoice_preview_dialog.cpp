@@ -354,6 +354,10 @@ void InvoicePreviewDialog::showPages(quint64 generation, const Pages &pages)
     for (int n = 0; n < int(pages.images.size()); ++n) {
         auto *page = new QLabel(_pageHost);
         page->setObjectName(QStringLiteral("previewPage"));
+        // Paper is white in either theme; the rendered page itself is transparent.
+        page->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; }")
+                                .arg(palette::css(palette::colours(false).formPanel),
+                                    palette::css(palette::colours(false).cardBorder)));
         page->setPixmap(QPixmap::fromImage(pages.images.at(n)));
         page->setAccessibleName(QStringLiteral("Page ") + QString::number(n + 1));
         _pageLayout->addWidget(page, 0, Qt::AlignHCenter);
