@@ -26,7 +26,7 @@ namespace {
 constexpr int kDialogWidth = 440;
 
 // What a payment that did not go through is shown as: the books' own sentence.
-QString failureSentence(const std::exception_ptr &failure)
+QString paymentFailureSentence(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -231,7 +231,7 @@ void InvoicePaymentDialog::save()
                 self->_cancelButton->setEnabled(true);
                 if (outcome.second) {
                     // The amount stays as typed, so the user can try again or cancel.
-                    self->showError(failureSentence(outcome.second));
+                    self->showError(paymentFailureSentence(outcome.second));
                     return;
                 }
                 const Stored stored = self->_stored;
