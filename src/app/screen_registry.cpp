@@ -474,6 +474,15 @@ void registerInvoiceDesk()
         deps.tab.settings = settings();
         deps.tab.clock = &platform::clock();
         deps.tab.push = [](const QString &location, const QVariant &extra) { pushWithClose(location, extra, {}); };
+        // The documents index the loaded catalogue by id; nothing while it is not loaded.
+        deps.desk.products = [] {
+            ProductsById byId;
+            const ProductBloc *catalogue = products();
+            if (const ProductsLoaded *loaded = catalogue ? catalogue->loaded() : nullptr)
+                for (const Product &product : loaded->products)
+                    byId.insert(product.id, product);
+            return byId;
+        };
         auto page = std::make_shared<QPointer<QWidget>>();
         deps.tab.showError = [page](const QString &text, int ms) {
             QWidget *over = *page ? (*page)->window() : QApplication::activeWindow();

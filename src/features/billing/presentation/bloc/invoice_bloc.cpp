@@ -91,16 +91,19 @@ void InvoiceBloc::add(InvoiceEvent event)
             } else if constexpr (std::is_same_v<E, EditInvoiceEvent>) {
                 post(true, std::move(e.invoice), std::move(e.prescriptionDetails), std::move(e.completer));
             } else if constexpr (std::is_same_v<E, CancelInvoiceEvent>) {
-                change(QStringLiteral("Failed to cancel invoice: "),
-                    [id = e.invoiceId](InvoiceRepository &repo) { repo.cancelInvoice(id); });
+                change(
+                    QStringLiteral("Failed to cancel invoice: "),
+                    [id = e.invoiceId](InvoiceRepository &repo) { repo.cancelInvoice(id); }, std::move(e.completer));
             } else if constexpr (std::is_same_v<E, UpdateInvoiceStatusEvent>) {
                 change(
-                    QStringLiteral("Failed to update invoice status: "), [id = e.invoiceId](InvoiceRepository &repo) {
-                        repo.updateInvoiceStatus(id, QStringLiteral("paid"));
-                    });
+                    QStringLiteral("Failed to update invoice status: "),
+                    [id = e.invoiceId](
+                        InvoiceRepository &repo) { repo.updateInvoiceStatus(id, QStringLiteral("paid")); },
+                    std::move(e.completer));
             } else if constexpr (std::is_same_v<E, DeleteInvoiceEvent>) {
-                change(QStringLiteral("Failed to delete invoice: "),
-                    [id = e.invoiceId](InvoiceRepository &repo) { repo.deleteInvoice(id); });
+                change(
+                    QStringLiteral("Failed to delete invoice: "),
+                    [id = e.invoiceId](InvoiceRepository &repo) { repo.deleteInvoice(id); }, std::move(e.completer));
             }
         },
         event);
@@ -203,7 +206,8 @@ void InvoiceBloc::post(bool isEdit, Invoice invoice, std::optional<JsonMap> pres
         });
 }
 
-void InvoiceBloc::change(const QString &prefix, std::function<void(InvoiceRepository &)> work)
+void InvoiceBloc::change(
+    const QString &prefix, std::function<void(InvoiceRepository &)> work, InvoiceCompletion completer)
 {
     ++_running;
     auto repo = _repository;
@@ -217,7 +221,9 @@ void InvoiceBloc::change(const QString &prefix, std::function<void(InvoiceReposi
                 return std::current_exception();
             }
         },
-        [this, prefix](const std::exception_ptr &failure) {
+        [this, prefix, completer = std::move(completer)](const std::exception_ptr &failure) {
+            if (completer)
+                completer(failure);
             if (failure)
                 emitState(InvoiceError { prefix + errorText(failure) });
             else

@@ -37,18 +37,23 @@ struct EditInvoiceEvent
     std::optional<JsonMap> prescriptionDetails;
     InvoiceCompletion completer;
 };
+// The three changes below complete their handle, when one is given, once the change is
+// stored or has failed, before the reload starts.
 struct DeleteInvoiceEvent
 {
     QString invoiceId;
+    InvoiceCompletion completer = {};
 };
 struct CancelInvoiceEvent
 {
     QString invoiceId;
+    InvoiceCompletion completer = {};
 };
 struct UpdateInvoiceStatusEvent
 {
     QString invoiceId;
     InvoiceStatus status = InvoiceStatus::paid; // not consulted: the event marks an invoice paid
+    InvoiceCompletion completer = {};
 };
 
 using InvoiceEvent = std::variant<LoadInvoices, CreateInvoiceEvent, EditInvoiceEvent, DeleteInvoiceEvent,
@@ -108,7 +113,7 @@ Q_SIGNALS:
 private:
     void load();
     void post(bool isEdit, Invoice invoice, std::optional<JsonMap> prescription, InvoiceCompletion completer);
-    void change(const QString &prefix, std::function<void(InvoiceRepository &)> work);
+    void change(const QString &prefix, std::function<void(InvoiceRepository &)> work, InvoiceCompletion completer);
     void emitState(InvoiceState state);
     void finished();
 

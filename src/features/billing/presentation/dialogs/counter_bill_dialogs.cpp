@@ -1,13 +1,13 @@
 // The place-of-supply, line discount and change-rate dialogs of the counter.
 #include "features/billing/presentation/dialogs/counter_bill_dialogs.h"
 
+#include "core/presentation/widgets/dialog_parts.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
 #include "core/utils/indian_gst_utils.h"
 #include "core/utils/product_unit_math.h"
 #include "features/billing/domain/bill_totals.h"
 #include "features/billing/domain/billing_cart.h"
-#include "features/billing/presentation/dialogs/counter_dialog_parts.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -63,11 +63,11 @@ PlaceOfSupplyDialog::PlaceOfSupplyDialog(QWidget *context, const QString &seller
     setObjectName(QStringLiteral("placeOfSupplyDialog"));
     setWindowTitle(QStringLiteral("GST Place of Supply (POS)"));
     const palette::Colours &c = palette::colours(_dark);
-    _card = counterDialogCard(QStringLiteral("placeOfSupplyCard"), _dark, 460);
+    _card = dialogCard(QStringLiteral("placeOfSupplyCard"), _dark, 460);
     auto *column = new QVBoxLayout(_card);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(palette::spacing::kMedium);
-    column->addWidget(counterDialogHeading(QStringLiteral("📍 GST Place of Supply (POS)"), _card));
+    column->addWidget(dialogHeading(QStringLiteral("📍 GST Place of Supply (POS)"), _card));
 
     auto *seller = new QFrame(_card);
     seller->setObjectName(QStringLiteral("sellerBox"));
@@ -222,11 +222,11 @@ ItemDiscountDialog::ItemDiscountDialog(
     const QString title = QStringLiteral("Item Discount: ") + line.item.itemNameSnapshot;
     setWindowTitle(title);
     const bool dark = isDark(context);
-    _card = counterDialogCard(QStringLiteral("itemDiscountCard"), dark, 400);
+    _card = dialogCard(QStringLiteral("itemDiscountCard"), dark, 400);
     auto *column = new QVBoxLayout(_card);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(palette::spacing::kMedium);
-    QLabel *heading = counterDialogHeading(title, _card);
+    QLabel *heading = dialogHeading(title, _card);
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
     column->addWidget(heading);
@@ -234,7 +234,7 @@ ItemDiscountDialog::ItemDiscountDialog(
     column->addWidget(fieldLabel(QStringLiteral("Discount Value"), _card));
     auto *row = new QHBoxLayout;
     _prefix = new QLabel(_symbol + QLatin1Char(' '), _card);
-    _value = counterDecimalField(QStringLiteral("discountValueLineEdit"), QStringLiteral("0"), _card);
+    _value = decimalField(QStringLiteral("discountValueLineEdit"), QStringLiteral("0"), _card);
     _value->setText(startingAmount(line.itemDiscount > 0 ? line.itemDiscount : line.item.discountAmount));
     _suffix = new QLabel(QStringLiteral("%"), _card);
     _amountPart = new QToolButton(_card);
@@ -321,11 +321,11 @@ ChangeRateDialog::ChangeRateDialog(QWidget *context, const CartLine &line, const
     const bool dark = isDark(context);
     const palette::Colours &c = palette::colours(dark);
     constexpr int kWidth = 400;
-    _card = counterDialogCard(QStringLiteral("changeRateCard"), dark, kWidth);
+    _card = dialogCard(QStringLiteral("changeRateCard"), dark, kWidth);
     auto *column = new QVBoxLayout(_card);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(palette::spacing::kMedium);
-    QLabel *heading = counterDialogHeading(QString(), _card);
+    QLabel *heading = dialogHeading(QString(), _card);
     heading->setTextFormat(Qt::PlainText);
     heading->setToolTip(title);
     const QString full = QStringLiteral("✎ ") + title;
@@ -344,7 +344,7 @@ ChangeRateDialog::ChangeRateDialog(QWidget *context, const CartLine &line, const
     column->addWidget(fieldLabel(QStringLiteral("New Selling Price / Rate"), _card));
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(currencySymbol + QLatin1Char(' '), _card));
-    _rate = counterDecimalField(QStringLiteral("newRateLineEdit"), QString(), _card);
+    _rate = decimalField(QStringLiteral("newRateLineEdit"), QString(), _card);
     _rate->setText(ProductUnitMath::editableQuantity(line.item.unitPrice));
     row->addWidget(_rate, 1);
     column->addLayout(row);

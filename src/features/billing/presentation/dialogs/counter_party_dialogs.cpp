@@ -2,10 +2,10 @@
 #include "features/billing/presentation/dialogs/counter_party_dialogs.h"
 
 #include "core/net/async_task.h"
+#include "core/presentation/widgets/dialog_parts.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
 #include "features/billing/domain/counter_bill.h"
-#include "features/billing/presentation/dialogs/counter_dialog_parts.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
 
 #include <QtCore/QPromise>
@@ -38,11 +38,11 @@ ContactPickerDialog::ContactPickerDialog(QWidget *context, ContactBloc *contacts
     setObjectName(QStringLiteral("contactPickerDialog"));
     setWindowTitle(QStringLiteral("Select Customer"));
     const bool dark = isDark(context);
-    _card = counterDialogCard(QStringLiteral("contactPickerCard"), dark, 520);
+    _card = dialogCard(QStringLiteral("contactPickerCard"), dark, 520);
     auto *column = new QVBoxLayout(_card);
     column->setContentsMargins(20, 18, 20, 18);
     auto *top = new QHBoxLayout;
-    top->addWidget(counterDialogHeading(QStringLiteral("Select Customer"), _card), 1);
+    top->addWidget(dialogHeading(QStringLiteral("Select Customer"), _card), 1);
     auto *newButton = new QPushButton(QStringLiteral("+ New Customer"), _card);
     newButton->setObjectName(QStringLiteral("newCustomerButton"));
     auto *close = new QPushButton(QStringLiteral("✕"), _card);
@@ -223,10 +223,10 @@ QuickAddCustomerDialog::QuickAddCustomerDialog(QWidget *context, ContactBloc *co
     setObjectName(QStringLiteral("quickAddCustomerDialog"));
     setWindowTitle(QStringLiteral("Quick Add Customer"));
     const bool dark = isDark(context);
-    _card = counterDialogCard(QStringLiteral("quickAddCustomerCard"), dark, 420);
+    _card = dialogCard(QStringLiteral("quickAddCustomerCard"), dark, 420);
     auto *column = new QVBoxLayout(_card);
     column->setContentsMargins(20, 18, 20, 18);
-    column->addWidget(counterDialogHeading(QStringLiteral("Quick Add Customer"), _card));
+    column->addWidget(dialogHeading(QStringLiteral("Quick Add Customer"), _card));
     column->addWidget(new QLabel(QStringLiteral("Customer Name *"), _card));
     _name = new QLineEdit(prefilledName, _card);
     _name->setObjectName(QStringLiteral("customerNameLineEdit"));
@@ -238,7 +238,7 @@ QuickAddCustomerDialog::QuickAddCustomerDialog(QWidget *context, ContactBloc *co
     _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     styleInput(_phone, QStringLiteral("e.g. 9876543210"), QStringLiteral("📞"));
     column->addWidget(_phone);
-    _error = counterDialogErrorLabel(QStringLiteral("quickAddErrorLabel"), dark, _card);
+    _error = dialogErrorLabel(QStringLiteral("quickAddErrorLabel"), dark, _card);
     column->addWidget(_error);
     auto *buttons = new QHBoxLayout;
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), _card);
@@ -318,10 +318,10 @@ QuickAddDoctorDialog::QuickAddDoctorDialog(QWidget *context, const QString &pref
     setObjectName(QStringLiteral("quickAddDoctorDialog"));
     setWindowTitle(QStringLiteral("Add New Doctor"));
     const bool dark = isDark(context);
-    _card = counterDialogCard(QStringLiteral("quickAddDoctorCard"), dark, 440);
+    _card = dialogCard(QStringLiteral("quickAddDoctorCard"), dark, 440);
     auto *column = new QVBoxLayout(_card);
     column->setContentsMargins(20, 18, 20, 18);
-    column->addWidget(counterDialogHeading(QStringLiteral("⚕ Add New Doctor"), _card));
+    column->addWidget(dialogHeading(QStringLiteral("⚕ Add New Doctor"), _card));
     struct Field
     {
         const char *label;
@@ -344,7 +344,7 @@ QuickAddDoctorDialog::QuickAddDoctorDialog(QWidget *context, const QString &pref
     }
     _fields.first()->setText(prefilledName);
     _fields.last()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    _error = counterDialogErrorLabel(QStringLiteral("doctorErrorLabel"), dark, _card);
+    _error = dialogErrorLabel(QStringLiteral("doctorErrorLabel"), dark, _card);
     column->addWidget(_error);
     auto *buttons = new QHBoxLayout;
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), _card);

@@ -5,10 +5,10 @@
 #include "core/database/database_helper.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
+#include "core/presentation/widgets/dialog_parts.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/services/scanner/scanner_feedback_helper.h"
 #include "features/billing/domain/billing_cart.h"
-#include "features/billing/presentation/dialogs/counter_dialog_parts.h"
 #include "features/inventory/presentation/bloc/run_then.h"
 
 #include <QtCore/QPointer>
@@ -99,14 +99,14 @@ QuickAddProductDialog::QuickAddProductDialog(QString code, Store store, QWidget 
     });
     layout->addLayout(column(QStringLiteral("Product Name *"), _name, nameError, this));
 
-    _price = counterDecimalField(QStringLiteral("priceLineEdit"), QStringLiteral("0"), this);
+    _price = decimalField(QStringLiteral("priceLineEdit"), QStringLiteral("0"), this);
     QLabel *priceError = _form->add(_price, [](const QString &text) {
         QuickAddInput probe;
         probe.name = QStringLiteral("x");
         probe.sellingPrice = text;
         return validateQuickAdd(probe).sellingPrice;
     });
-    _quantity = counterDecimalField(QStringLiteral("quantityLineEdit"), QStringLiteral("1"), this);
+    _quantity = decimalField(QStringLiteral("quantityLineEdit"), QStringLiteral("1"), this);
     _quantity->setText(QStringLiteral("1"));
     QLabel *quantityError = _form->add(_quantity, [](const QString &text) {
         QuickAddInput probe;
@@ -122,7 +122,7 @@ QuickAddProductDialog::QuickAddProductDialog(QString code, Store store, QWidget 
     priceRow->addLayout(column(QStringLiteral("Bill Qty"), _quantity, quantityError, this), 2);
     layout->addLayout(priceRow);
 
-    _cost = counterDecimalField(QStringLiteral("costLineEdit"), QStringLiteral("Same as selling price"), this);
+    _cost = decimalField(QStringLiteral("costLineEdit"), QStringLiteral("Same as selling price"), this);
     layout->addLayout(column(QStringLiteral("Purchase / Cost Price (optional)"), _cost, nullptr, this));
 
     _error = new QLabel(this);

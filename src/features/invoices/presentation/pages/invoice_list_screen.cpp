@@ -31,6 +31,27 @@ InvoiceListScreen::InvoiceListScreen(Deps deps, QWidget *parent)
     , _deps(std::move(deps))
 {
     setObjectName(QStringLiteral("invoiceListScreen"));
+    // The desk acts on the holders the tab shows unless told otherwise.
+    if (!_deps.desk.invoices)
+        _deps.desk.invoices = _deps.tab.invoices;
+    if (!_deps.desk.contacts)
+        _deps.desk.contacts = _deps.tab.contacts;
+    if (!_deps.desk.settings)
+        _deps.desk.settings = _deps.tab.settings;
+    if (!_deps.desk.push)
+        _deps.desk.push = _deps.tab.push;
+    _desk = new InvoiceDeskActions(_deps.desk, this);
+    {
+        const InvoiceCardActions desk = _desk->cardActions();
+        InvoiceCardActions &tab = _deps.tab.actions;
+        if (!tab.receivePayment)
+            tab.receivePayment = desk.receivePayment;
+        for (auto member : { &InvoiceCardActions::view, &InvoiceCardActions::printA4, &InvoiceCardActions::edit,
+                 &InvoiceCardActions::shareWhatsApp, &InvoiceCardActions::more }) {
+            if (!(tab.*member))
+                tab.*member = desk.*member;
+        }
+    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -2,6 +2,7 @@
 // studio) and, on wide windows, the "New Invoice" button with the new-sale shortcut.
 #pragma once
 
+#include "features/invoices/presentation/invoice_desk_actions.h"
 #include "features/invoices/presentation/widgets/invoices_tab.h"
 
 #include <QtWidgets/QWidget>
@@ -28,7 +29,9 @@ public:
 
     struct Deps
     {
+        // The tab's card handlers left empty are those of `desk`.
         InvoicesTab::Deps tab;
+        InvoiceDeskActions::Deps desk;
         // Replaces the current location ("New Invoice" goes to the counter).
         std::function<void(const QString &location)> go;
     };
@@ -36,6 +39,7 @@ public:
     explicit InvoiceListScreen(Deps deps, QWidget *parent = nullptr);
 
     InvoicesTab *invoicesTab() const { return _invoices; }
+    InvoiceDeskActions *deskActions() const { return _desk; }
     QTabBar *tabBar() const { return _tabs; }
     // The floating button, or null while the window is narrower than kWideWidth.
     QPushButton *newInvoiceButton() const;
@@ -50,6 +54,7 @@ private:
     void updateShortcutBadge();
 
     Deps _deps;
+    InvoiceDeskActions *_desk = nullptr;
     ImmersiveScreenHeader *_header = nullptr;
     QTabBar *_tabs = nullptr;
     QStackedWidget *_views = nullptr;

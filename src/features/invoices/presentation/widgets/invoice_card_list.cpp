@@ -121,6 +121,17 @@ void InvoiceCardList::keyPressEvent(QKeyEvent *event)
         Q_EMIT activated(currentIndex());
         return;
     }
+    // The menu key (or Shift+F10) opens the actions sheet of the card under the cursor.
+    const bool menu
+        = event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menu && currentIndex().isValid()) {
+        if (InvoiceCard *card = cardAt(currentIndex().row()); card && _actions && _actions->more) {
+            const invoice_desk::InvoiceDeskIndex *desk = _model->desk();
+            const Contact *contact = desk->cardContact(_model->invoiceAt(currentIndex().row()));
+            _actions->more(card, card->invoice(), contact ? std::optional<Contact>(*contact) : std::nullopt);
+            return;
+        }
+    }
     QListView::keyPressEvent(event);
 }
 

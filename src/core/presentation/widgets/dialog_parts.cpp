@@ -1,5 +1,5 @@
-// The counter's dialog pieces.
-#include "features/billing/presentation/dialogs/counter_dialog_parts.h"
+// The pieces of small dialogs.
+#include "core/presentation/widgets/dialog_parts.h"
 
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
@@ -10,7 +10,7 @@
 
 namespace tarvello {
 
-QFrame *counterDialogCard(const QString &objectName, bool dark, int width)
+QFrame *dialogCard(const QString &objectName, bool dark, int width)
 {
     const palette::Colours &c = palette::colours(dark);
     auto *card = new QFrame;
@@ -24,7 +24,7 @@ QFrame *counterDialogCard(const QString &objectName, bool dark, int width)
     return card;
 }
 
-QLabel *counterDialogHeading(const QString &text, QWidget *parent)
+QLabel *dialogHeading(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("dialogHeadingLabel"));
@@ -33,7 +33,7 @@ QLabel *counterDialogHeading(const QString &text, QWidget *parent)
     return label;
 }
 
-QLabel *counterDialogErrorLabel(const QString &objectName, bool dark, QWidget *parent)
+QLabel *dialogErrorLabel(const QString &objectName, bool dark, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(objectName);
@@ -43,7 +43,7 @@ QLabel *counterDialogErrorLabel(const QString &objectName, bool dark, QWidget *p
     return label;
 }
 
-QLineEdit *counterDecimalField(const QString &objectName, const QString &hint, QWidget *parent)
+QLineEdit *decimalField(const QString &objectName, const QString &hint, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
     field->setObjectName(objectName);
