@@ -479,7 +479,7 @@ void ComplianceReportsWorkspace::dress()
             .arg(palette::radius::kCard)
             .arg(palette::css(c.inputFill), palette::css(c.inputText), palette::css(c.inputBorder), focus,
                 palette::css(c.menuBackground), palette::css(c.cardBorder), tinted(kPendingGrey, 0.14),
-                palette::css(_dark ? palette::reports::kAccentOnDark : colour), palette::css(kPendingGrey))
+                palette::css(colour), palette::css(kPendingGrey))
             .arg(palette::css(c.successTint), palette::css(c.successText)));
 }
 
