@@ -725,6 +725,7 @@ void registerScreens()
                 if (RouterService *router = RouterService::router())
                     router->push(location);
             };
+            deps.goLocation = go;
             auto *screen = new ReportsScreen(std::move(deps), arg(request, "tab"));
             *page = screen;
             return screen;

@@ -19,6 +19,7 @@
 #include "features/reports/presentation/report_period_bar.h"
 #include "features/reports/presentation/report_tab_frame.h"
 #include "features/reports/presentation/report_widgets.h"
+#include "features/reports/presentation/sales_purchase_register_view.h"
 #include "features/reports/presentation/tarvello_sheet_view.h"
 #include "features/reports/presentation/upcoming_report_panel.h"
 
@@ -75,12 +76,6 @@ QString upcomingText(ReportTab tab)
     switch (tab) {
     case ReportTab::ExpensesLog:
         return QStringLiteral("Recorded expenses with search and delete will show here.");
-    case ReportTab::GstAndTax:
-        return QStringLiteral("The GST compliance workspace: registers, supplier reconciliation and return readiness.");
-    case ReportTab::PharmacyInspection:
-        return QStringLiteral("The pharmacy inspection workspace: prescription, schedule and expiry registers.");
-    case ReportTab::SalesPurchase:
-        return QStringLiteral("The sales and purchase registers of the period will show here.");
     case ReportTab::Advisor:
         return QStringLiteral(
             "Festival demand, the cash-flow forecast, the GST anomaly scan and dead-stock offers will show here.");
@@ -267,6 +262,22 @@ void ReportsScreen::buildTabs(QLayout *column)
         } else if (tab == ReportTab::GstSummary) {
             _gstSummary = new GstSummaryView;
             page = _gstSummary;
+        } else if (tab == ReportTab::SalesPurchase) {
+            _registers = new SalesPurchaseRegisterView([this] { exportDocxReport(); });
+            page = _registers;
+        } else if (tab == ReportTab::GstAndTax || tab == ReportTab::PharmacyInspection) {
+            ComplianceReportsWorkspace::Deps compliance
+                = _deps.compliance ? *_deps.compliance : ComplianceReportsWorkspace::Deps::production();
+            if (!compliance.goLocation)
+                compliance.goLocation = _deps.goLocation;
+            if (!compliance.pushLocation)
+                compliance.pushLocation = _deps.openLocation;
+            auto *workspace = new ComplianceReportsWorkspace(
+                tab == ReportTab::GstAndTax ? ComplianceWorkspace::gst : ComplianceWorkspace::pharmacy,
+                _bloc->state().selectedPeriod, [this](bool purchase) { openExistingRegister(purchase); },
+                std::move(compliance));
+            (tab == ReportTab::GstAndTax ? _gstWorkspace : _pharmacyWorkspace) = workspace;
+            page = workspace;
         } else if (tab == ReportTab::Comparative) {
             _comparative = new ComparativeView;
             page = _comparative;
@@ -280,8 +291,6 @@ void ReportsScreen::buildTabs(QLayout *column)
             _tabStack->addWidget(frame);
         } else {
             // The compliance workspaces keep their own state and work whatever the load did.
-            page->setObjectName(tab == ReportTab::GstAndTax ? QStringLiteral("gst-tax-workspace")
-                                                            : QStringLiteral("pharmacy-inspection-workspace"));
             _tabStack->addWidget(page);
         }
     }
@@ -314,9 +323,17 @@ QWidget *ReportsScreen::tabPage(int index) const
     return _tabStack->widget(index);
 }
 
+void ReportsScreen::openExistingRegister(bool purchase)
+{
+    _registers->setRegisterType(purchase ? RegisterKind::purchase : RegisterKind::sales);
+    _tabBar->setCurrentIndex(int(ReportTab::SalesPurchase));
+}
+
 void ReportsScreen::applyState(const ReportsState &state)
 {
     _periodBar->setSelected(state.selectedPeriod);
+    _gstWorkspace->setPeriodLabel(state.selectedPeriod);
+    _pharmacyWorkspace->setPeriodLabel(state.selectedPeriod);
     for (ReportTabFrame *frame : std::as_const(_frames))
         frame->showState(state);
     _dayBook->setDay(state.dayBookDate.date());
@@ -340,6 +357,8 @@ void ReportsScreen::applyState(const ReportsState &state)
             _gstSummary->setSummary(results[ReportQuery::GstSummary]);
         if (changed(ReportQuery::Comparative))
             _comparative->setComparative(results[ReportQuery::Comparative]);
+        if (changed(ReportQuery::Invoices) || changed(ReportQuery::Purchases))
+            _registers->setData(state.data);
         _shownData = state.data;
         _shownPeriod = state.selectedPeriod;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "features/reports/domain/reports_bloc.h"
+#include "features/reports/presentation/compliance_reports_workspace.h"
 
 #include <QtCore/QList>
 #include <QtWidgets/QWidget>
@@ -27,6 +28,7 @@ class ItemProfitMatrixView;
 class ProfitAndLossView;
 class ReportPeriodBar;
 class ReportTabFrame;
+class SalesPurchaseRegisterView;
 class TarvelloSheetView;
 
 class ReportsScreen final : public QWidget
@@ -52,6 +54,11 @@ public:
         std::function<void(const ReportsState &)> shareWithCa;
         // Pushes a location over the page ("/finance/expenses/add"). Unset: nothing.
         std::function<void(const QString &)> openLocation;
+        // Switches to another location ("/finance/contacts?tab=vendors"). Unset: nothing.
+        std::function<void(const QString &)> goLocation;
+        // The dialogs the compliance workspaces open; none: the real ones. Their
+        // locations, when unset, are the two above.
+        std::optional<ComplianceReportsWorkspace::Deps> compliance;
     };
 
     // From this window width on the page uses its wide layout.
@@ -71,6 +78,15 @@ public:
     int currentTab() const;
     QWidget *tabPage(int index) const;
     bool isWideLayout() const { return _wide; }
+
+    // Shows the registers tab on the purchase register (`purchase`) or the sales register,
+    // with the rows of the last load; nothing is loaded again.
+    void openExistingRegister(bool purchase);
+    SalesPurchaseRegisterView *registersView() const { return _registers; }
+    ComplianceReportsWorkspace *workspace(ComplianceWorkspace which) const
+    {
+        return which == ComplianceWorkspace::gst ? _gstWorkspace : _pharmacyWorkspace;
+    }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -105,6 +121,9 @@ private:
     AgingView *_aging = nullptr;
     ItemProfitMatrixView *_matrix = nullptr;
     ComparativeView *_comparative = nullptr;
+    SalesPurchaseRegisterView *_registers = nullptr;
+    ComplianceReportsWorkspace *_gstWorkspace = nullptr;
+    ComplianceReportsWorkspace *_pharmacyWorkspace = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     std::shared_ptr<const ReportsData> _shownData;
     QString _shownPeriod;
