@@ -2,6 +2,7 @@
 #include "features/billing/presentation/counter_printing.h"
 
 #include "core/net/async_task.h"
+#include "core/presentation/settings/document_settings.h"
 #include "core/presentation/settings/settings_state.h"
 #include "core/services/pdf_service/pdf_service.h"
 #include "features/billing/domain/counter_bill.h"
@@ -18,37 +19,18 @@ namespace tarvello {
 DocumentRequest counterDocumentRequest(
     const AddInvoiceScreen::PrintJob &job, const SettingsState &settings, const QList<Product> *products)
 {
-    DocumentRequest request;
+    // The counter prints with the template its print dialog chose, and with the service's
+    // own QR position and bank order.
+    DocumentRequest request = pageDocumentRequest(settings);
+    const DocumentRequest defaults;
+    request.qrPosition = defaults.qrPosition;
+    request.bankOrder = defaults.bankOrder;
     request.invoice = job.invoice;
     request.customer = job.customer;
     if (products)
         for (const Product &product : *products)
             request.products.insert(product.id, product);
-    request.currencySymbol = settings.currencySymbol();
-    request.accentColor = settings.invoiceAccentColor;
-    request.businessAddress = settings.businessAddress;
-    request.businessGstin = settings.businessGstin;
-    request.businessName = settings.businessName;
-    request.businessPhone = settings.businessPhone;
-    request.invoiceTitle = settings.invoiceTitle;
-    request.showAddress = settings.invoiceShowAddress;
-    request.showBankDetails = settings.invoiceShowBankDetails;
-    request.showGstin = settings.invoiceShowGstin;
-    request.showLogo = settings.invoiceShowLogo;
-    request.showPhone = settings.invoiceShowPhone;
-    request.showTerms = settings.invoiceShowTerms;
-    request.showUpiQr = settings.invoiceShowUpiQr;
     request.templateId = job.templateId;
-    request.terms = settings.invoiceTerms;
-    request.upiId = settings.upiId;
-    request.bankName = settings.bankName;
-    request.bankAccountNumber = settings.bankAccountNumber;
-    request.bankIfsc = settings.bankIfsc;
-    request.businessLogoPath = settings.businessLogoPath;
-    request.signatureBase64 = settings.authorizedSignatureBase64;
-    request.showSignature = settings.invoiceShowSignature;
-    request.showHsn = settings.invoiceShowHsn;
-    request.showDiscount = settings.invoiceShowDiscount;
     request.pageSize = job.printFormat.contains(QLatin1String("A5")) ? QStringLiteral("A5") : QStringLiteral("A4");
     return request;
 }

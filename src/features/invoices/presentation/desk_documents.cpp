@@ -2,6 +2,7 @@
 #include "features/invoices/presentation/desk_documents.h"
 
 #include "core/net/async_task.h"
+#include "core/presentation/settings/document_settings.h"
 #include "core/presentation/settings/settings_state.h"
 #include "core/services/pdf_service/pdf_service.h"
 
@@ -20,37 +21,10 @@ namespace {
 DocumentRequest pageRequest(const Invoice &invoice, const std::optional<Contact> &contact,
     const SettingsState &settings, const ProductsById &products)
 {
-    DocumentRequest request;
+    DocumentRequest request = pageDocumentRequest(settings);
     request.invoice = invoice;
     request.customer = contact;
     request.products = products;
-    request.currencySymbol = settings.currencySymbol();
-    request.accentColor = settings.invoiceAccentColor;
-    request.businessAddress = settings.businessAddress;
-    request.businessGstin = settings.businessGstin;
-    request.businessName = settings.businessName;
-    request.businessPhone = settings.businessPhone;
-    request.invoiceTitle = settings.invoiceTitle;
-    request.showAddress = settings.invoiceShowAddress;
-    request.showBankDetails = settings.invoiceShowBankDetails;
-    request.showGstin = settings.invoiceShowGstin;
-    request.showLogo = settings.invoiceShowLogo;
-    request.showPhone = settings.invoiceShowPhone;
-    request.showTerms = settings.invoiceShowTerms;
-    request.showUpiQr = settings.invoiceShowUpiQr;
-    request.templateId = settings.invoiceTemplateId;
-    request.terms = settings.invoiceTerms;
-    request.upiId = settings.upiId;
-    request.bankName = settings.bankName;
-    request.bankAccountNumber = settings.bankAccountNumber;
-    request.bankIfsc = settings.bankIfsc;
-    request.businessLogoPath = settings.businessLogoPath;
-    request.signatureBase64 = settings.authorizedSignatureBase64;
-    request.showSignature = settings.invoiceShowSignature;
-    request.showHsn = settings.invoiceShowHsn;
-    request.showDiscount = settings.invoiceShowDiscount;
-    request.qrPosition = settings.invoiceQrPosition;
-    request.bankOrder = settings.invoiceBankOrder;
     return request;
 }
 
