@@ -6,6 +6,7 @@
 #include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
+#include "core/utils/failure_message.h"
 #include "features/compliance/domain/off_ui_thread.h"
 #include "features/compliance/presentation/compliance_dialog_style.h"
 #include "features/compliance/presentation/compliance_fields_dialog.h"
@@ -43,20 +44,6 @@ constexpr int kCellLines = 4;
 
 enum BodyPage { kLoadingPage, kErrorPage, kTablePage, kEmptyPage };
 
-// The message of a failure, as the viewer shows it after its own prefix.
-QString messageOf(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DatabaseException &error) {
-        return error.message();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 // Runs `done` with the future's value, or `failed` with its failure's message, on the UI
 // thread once it finished.
 template<typename T, typename Done, typename Failed> void whenDone(QFuture<T> future, Done done, Failed failed)
@@ -72,7 +59,7 @@ template<typename T, typename Done, typename Failed> void whenDone(QFuture<T> fu
                 done(finished.result());
             }
         } catch (...) {
-            failed(messageOf(std::current_exception()));
+            failed(failureMessage(std::current_exception(), QStringLiteral("Unknown error")));
         }
     });
 }
@@ -356,7 +343,7 @@ void ComplianceRegisterViewModal::load()
         rows = _deps.loadRows(_request.reportId, _range);
     } catch (...) {
         _loading = false;
-        _error = messageOf(std::current_exception());
+        _error = failureMessage(std::current_exception(), QStringLiteral("Unknown error"));
         showState();
         return;
     }
@@ -508,7 +495,9 @@ void ComplianceRegisterViewModal::download(const QString &format)
                 }
             } catch (...) {
                 if (self)
-                    self->message(QStringLiteral("Download failed: ") + messageOf(std::current_exception()), true);
+                    self->message(QStringLiteral("Download failed: ")
+                            + failureMessage(std::current_exception(), QStringLiteral("Unknown error")),
+                        true);
             }
             finish();
         },
@@ -536,7 +525,7 @@ void ComplianceRegisterViewModal::downloadTemplate()
         ComplianceReportExport::saveReportFile(
             statementTemplate(), QStringLiteral("reviewed-statement-template.csv"), QStringLiteral("text/csv"));
     } catch (...) {
-        message(messageOf(std::current_exception()), true);
+        message(failureMessage(std::current_exception(), QStringLiteral("Unknown error")), true);
     }
 }
 
@@ -617,7 +606,7 @@ void ComplianceRegisterViewModal::openRow(int index)
     try {
         lookup = _deps.sourceDocument(kind, id);
     } catch (...) {
-        message(messageOf(std::current_exception()), true);
+        message(failureMessage(std::current_exception(), QStringLiteral("Unknown error")), true);
         return;
     }
     whenDone(

@@ -5,6 +5,7 @@
 #include "core/platform/platform_services.h"
 #include "core/utils/amount_parser.h"
 #include "core/utils/date_text.h"
+#include "core/utils/failure_message.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QException>
@@ -53,23 +54,6 @@ JsonMap dateOrNull(const std::optional<QDateTime> &date)
     if (!date || !date->isValid())
         return nullptr;
     return toJson(isoDateTimeText(*date));
-}
-
-// The sentence of a failed read or posting; a worker's own error arrives wrapped by the
-// future that carried it across threads.
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const QUnhandledException &wrapped) {
-        if (wrapped.exception())
-            return failureText(wrapped.exception());
-        return QStringLiteral("unknown error");
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 const QString kCreditRefusal
@@ -247,7 +231,7 @@ Async<void> SmartReviewState::loadCatalogAndMatch()
         }
     } catch (...) {
         qCDebug(lcSmartReview).noquote() << "SmartReviewState::loadCatalogAndMatch: Error matching catalog:"
-                                         << failureText(std::current_exception());
+                                         << failureMessage(std::current_exception(), QStringLiteral("unknown error"));
     }
     --_passesRunning;
     Q_EMIT changed();
@@ -327,7 +311,7 @@ Async<void> SmartReviewState::autoGenerateMissingBarcodes()
         codes = co_await generating;
     } catch (...) {
         qCDebug(lcSmartReview).noquote() << "SmartReviewState::autoGenerateMissingBarcodes:"
-                                         << failureText(std::current_exception());
+                                         << failureMessage(std::current_exception(), QStringLiteral("unknown error"));
         co_return;
     }
     // Lines may have been edited while the codes were made: only those still without a
@@ -595,7 +579,8 @@ Async<bool> SmartReviewState::confirmAndSave()
         done = true;
         Q_EMIT saved(successOf(symbol));
     } catch (...) {
-        say(QStringLiteral("Error saving items: ") + failureText(std::current_exception()),
+        say(QStringLiteral("Error saving items: ")
+                + failureMessage(std::current_exception(), QStringLiteral("unknown error")),
             SmartReviewMessage::Tone::red, SmartReviewMessage::kDefaultMs);
     }
     if (createdSupplier)

@@ -6,6 +6,7 @@
 #include "core/presentation/widgets/dialog_parts.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
+#include "core/utils/failure_message.h"
 #include "features/invoices/data/invoice_payment_book.h"
 #include "features/invoices/domain/invoice_actions.h"
 #include "features/invoices/domain/invoice_desk.h"
@@ -24,18 +25,6 @@ namespace tarvello {
 namespace {
 
 constexpr int kDialogWidth = 440;
-
-// What a payment that did not go through is shown as: the books' own sentence.
-QString paymentFailureSentence(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("The payment could not be saved.");
-    }
-}
 
 } // namespace
 
@@ -231,7 +220,7 @@ void InvoicePaymentDialog::save()
                 self->_cancelButton->setEnabled(true);
                 if (outcome.second) {
                     // The amount stays as typed, so the user can try again or cancel.
-                    self->showError(paymentFailureSentence(outcome.second));
+                    self->showError(failureMessage(outcome.second, QStringLiteral("The payment could not be saved.")));
                     return;
                 }
                 const Stored stored = self->_stored;
