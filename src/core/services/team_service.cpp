@@ -400,7 +400,8 @@ Async<bool> TeamService::resendUnsent(QString account)
             continue; // taken meanwhile by a newer change
         const auto found = std::find_if(
             _members.cbegin(), _members.cend(), [&id](const TeamMember &member) { return member.id == id; });
-        // Named first: GCC 12 mis-destroys conditional temporaries inside a co_await.
+        // Everything awaited is named first: GCC 12 mis-destroys temporaries inside a
+        // co_await expression.
         QString path = QStringLiteral("/delete");
         JsonMap body;
         if (found != _members.cend()) {
@@ -409,17 +410,21 @@ Async<bool> TeamService::resendUnsent(QString account)
         } else {
             body = deleteBody(id);
         }
-        const Delivery delivery = co_await postChange(std::move(path), std::move(body), id, ChangeKind::WholeState);
+        const QFuture<Delivery> sending = postChange(std::move(path), std::move(body), id, ChangeKind::WholeState);
+        const Delivery delivery = co_await sending;
         if (delivery == Delivery::NotReached)
             co_return false;
     }
-    co_return _loadedFor == account &&_unsent.isEmpty();
+    const bool allSent = _loadedFor == account && _unsent.isEmpty();
+    co_return allSent;
 }
 
 Async<void> TeamService::syncFromBackend(QString account, quint64 generation)
 {
     // The backend's list would undo a change it has not been told of yet.
-    if (!_unsent.isEmpty() && !co_await resendUnsent(account)) {
+    const QFuture<bool> resending
+        = _unsent.isEmpty() ? QtFuture::makeReadyFuture(true) : QFuture<bool>(resendUnsent(account));
+    if (!co_await resending) {
         qCDebug(lcTeam) << "TeamService._syncFromBackend: changes still unsent; the local list stays";
         co_return;
     }
@@ -469,7 +474,9 @@ Async<void> TeamService::syncFromBackend(QString account, quint64 generation)
 
 Async<bool> TeamService::postChangeTaken(QString path, JsonMap body, QString staffId, ChangeKind kind)
 {
-    co_return co_await postChange(std::move(path), std::move(body), std::move(staffId), kind) == Delivery::Taken;
+    const QFuture<Delivery> sending = postChange(std::move(path), std::move(body), std::move(staffId), kind);
+    const Delivery delivery = co_await sending;
+    co_return delivery == Delivery::Taken;
 }
 
 Async<TeamService::Delivery> TeamService::postChange(QString path, JsonMap body, QString staffId, ChangeKind kind)
