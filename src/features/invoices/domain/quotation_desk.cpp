@@ -194,7 +194,7 @@ Question deleteQuestion(const Quotation &quotation)
 {
     return { QStringLiteral("Delete Quotation?"),
         QStringLiteral("Are you sure you want to delete quotation ") + quotation.quotationNumber + u'?',
-        QStringLiteral("Delete") };
+        QStringLiteral("Delete"), QStringLiteral("Cancel") };
 }
 
 Question convertQuestion(const Quotation &quotation)
@@ -202,8 +202,10 @@ Question convertQuestion(const Quotation &quotation)
     return { QStringLiteral("Convert Quotation ") + quotation.quotationNumber,
         QStringLiteral("Customer: ") + orText(quotation.customerName, QStringLiteral("Walk-in Customer"))
             + QStringLiteral("\nTotal Amount: ") + rupees(quotation.totalAmount)
-            + QStringLiteral(" (%1 items)").arg(quotation.items.size()),
-        QStringLiteral("Load into Billing Counter") };
+            + QStringLiteral(" (%1 items)").arg(quotation.items.size())
+            + QStringLiteral("\n\nConverting this quotation will load it into the billing counter as a real Tax "
+                             "Invoice, record the payment, and deduct product inventory stock."),
+        QStringLiteral("Load into Billing Counter"), QStringLiteral("Cancel") };
 }
 
 QString deletedMessage(const Quotation &quotation)

@@ -8,6 +8,7 @@
 #include "core/models/contact.h"
 #include "core/models/product.h"
 #include "core/models/quotation.h"
+#include "features/invoices/domain/invoice_actions.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
@@ -83,12 +84,8 @@ inline const QString kFirstTimeHint
     = QStringLiteral("Create your first price estimate for institutional or retail buyers.");
 inline const QString kNoMatchHint = QStringLiteral("Try adjusting your search query or filter chips.");
 
-struct Question
-{
-    QString title;
-    QString text;
-    QString yes;
-};
+using Question = invoice_desk::Question;
+// Both answered no by "Cancel".
 Question deleteQuestion(const Quotation &quotation);
 Question convertQuestion(const Quotation &quotation);
 // "Quotation QUO-… deleted".
