@@ -208,6 +208,9 @@ TEST_F(QuotationsTabTest, Screenshot)
     book->stored[1].convertedInvoiceNumber = QStringLiteral("INV-2026-0007");
     book->stored[2].validUntil = book->stored[2].date.addDays(2);
     open();
+    QApplication::processEvents(); // the cards show on the next turn of the loop
+    ASSERT_EQ(tab->cards().size(), 3);
+    ASSERT_TRUE(tab->cards().first()->isVisible());
     test::saveScreenshot(tab.get(), QStringLiteral("invoice_desk_quotations"));
 }
 
