@@ -195,14 +195,52 @@ RowList PartiesBook::getQuotations()
     }
 }
 
+namespace {
+
+// The serial of a "QUO-YYMM-NNN" number; the month plays no part, so serials never repeat.
+const QRegularExpression &quotationSerial()
+{
+    static const QRegularExpression serial(QStringLiteral("^QUO-\\d{4}-(\\d+)$"));
+    return serial;
+}
+
+// One above the highest serial stored (any owner, any month), in this month's form.
+QString nextQuotationNumber(sqlite::Database &db, const QDateTime &now)
+{
+    qint64 highest = 0;
+    const auto rows = db.select(QStringLiteral("SELECT quotation_number FROM quotations"));
+    for (const auto &row : rows) {
+        const auto match = quotationSerial().match(row.value(0).toString());
+        if (match.hasMatch())
+            highest = std::max(highest, match.captured(1).toLongLong());
+    }
+    const QString year = QString::number(now.date().year()).mid(2);
+    const QString month = QStringLiteral("%1").arg(now.date().month(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("QUO-") + year + month + u'-'
+        + QStringLiteral("%1").arg(highest + 1, 3, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
 qint64 PartiesBook::insertQuotation(const RowMap &quotation)
 {
     auto &db = _ctx.database();
     qint64 rowId = 0;
     {
-        QMutexLocker lock(&db.lock());
-        insertRow(db, QStringLiteral("quotations"), quotation, true);
+        // The number was offered when the editor opened; another editor may have stored
+        // it since. Checked and written in one transaction, a taken number gives way to
+        // the next free one, so two quotations never share a number.
+        WriteScope scope(db);
+        RowMap row = quotation;
+        const QString number = text(quotation, "quotation_number");
+        const auto taken
+            = db.select(QStringLiteral("SELECT 1 FROM quotations WHERE quotation_number = ? AND id <> ? LIMIT 1"),
+                { number, text(quotation, "id") });
+        if (!taken.empty())
+            row["quotation_number"] = nextQuotationNumber(db, platform::clock().now()).toStdString();
+        insertRow(db, QStringLiteral("quotations"), row, true);
         rowId = db.lastInsertRowId();
+        scope.commit();
     }
     _ctx.notify();
     return rowId;
@@ -226,20 +264,9 @@ QString PartiesBook::getNextQuotationNumber()
 {
     const QDateTime now = platform::clock().now();
     try {
-        // One above the highest number in use (any owner, any month): the row count
-        // would repeat a number after a delete.
-        qint64 highest = 0;
-        static const QRegularExpression serial(QStringLiteral("^QUO-\\d{4}-(\\d+)$"));
-        const auto rows = _ctx.database().select(QStringLiteral("SELECT quotation_number FROM quotations"));
-        for (const auto &row : rows) {
-            const auto match = serial.match(row.value(0).toString());
-            if (match.hasMatch())
-                highest = std::max(highest, match.captured(1).toLongLong());
-        }
-        const QString year = QString::number(now.date().year()).mid(2);
-        const QString month = QStringLiteral("%1").arg(now.date().month(), 2, 10, QLatin1Char('0'));
-        return QStringLiteral("QUO-") + year + month + u'-'
-            + QStringLiteral("%1").arg(highest + 1, 3, 10, QLatin1Char('0'));
+        // One above the highest number in use: the row count would repeat a number
+        // after a delete.
+        return nextQuotationNumber(_ctx.database(), now);
     } catch (const std::exception &error) {
         qCDebug(lcBooks) << "DatabaseHelper::getNextQuotationNumber:" << error.what();
         return QStringLiteral("QUO-") + QString::number(now.toMSecsSinceEpoch()).mid(7);

@@ -70,7 +70,8 @@ struct Question
 {
     QString title;
     QString text;
-    QString yes; // the button that goes ahead; "Keep Invoice" always backs out
+    QString yes; // the button that goes ahead
+    QString no = QStringLiteral("Keep Invoice"); // the button that backs out
 };
 Question cancelQuestion(const Invoice &invoice);
 Question deleteQuestion(const Invoice &invoice);

@@ -95,6 +95,33 @@ DocumentRequest previewRequest(invoice_desk::PreviewFormat format, const invoice
     return request;
 }
 
+DocumentRequest quotationPrintRequest(
+    const Quotation &quotation, const SettingsState &settings, const ProductsById &products, const QDateTime &now)
+{
+    DocumentRequest request;
+    request.invoice = quotation.toInvoice(quotation.quotationNumber, now);
+    request.products = products;
+    request.currencySymbol = settings.currencySymbol();
+    request.accentColor = settings.invoiceAccentColor;
+    request.businessAddress = settings.businessAddress;
+    request.businessGstin = settings.businessGstin;
+    request.businessName = settings.businessName;
+    request.businessPhone = settings.businessPhone;
+    request.invoiceTitle = QStringLiteral("ESTIMATE / QUOTATION");
+    request.showAddress = settings.invoiceShowAddress;
+    request.showBankDetails = settings.invoiceShowBankDetails;
+    request.showGstin = settings.invoiceShowGstin;
+    request.showLogo = settings.invoiceShowLogo;
+    request.showPhone = settings.invoiceShowPhone;
+    request.showTerms = true;
+    request.showUpiQr = settings.invoiceShowUpiQr;
+    request.templateId = settings.invoiceTemplateId;
+    request.terms = quotation.notes ? quotation.notes : settings.invoiceTerms;
+    request.upiId = settings.upiId;
+    request.pageSize = QStringLiteral("A4");
+    return request;
+}
+
 QByteArray render(const DocumentRequest &request, bool thermal)
 {
     const PdfService service;
@@ -104,8 +131,13 @@ QByteArray render(const DocumentRequest &request, bool thermal)
 QFuture<PrintOutcome> print(QObject *context, invoice_desk::PrintKind kind, const DocumentRequest &request)
 {
     const bool thermal = kind == invoice_desk::PrintKind::thermal;
-    const QString jobName = invoice_desk::printJobName(kind, request.invoice.invoiceNumber);
-    const QString pageSize = kind == invoice_desk::PrintKind::a5 ? QStringLiteral("A5") : QStringLiteral("A4");
+    return print(context, invoice_desk::printJobName(kind, request.invoice.invoiceNumber),
+        kind == invoice_desk::PrintKind::a5 ? QStringLiteral("A5") : QStringLiteral("A4"), thermal, request);
+}
+
+QFuture<PrintOutcome> print(
+    QObject *context, const QString &jobName, const QString &pageSize, bool thermal, const DocumentRequest &request)
+{
     auto promise = std::make_shared<QPromise<PrintOutcome>>();
     promise->start();
     QFuture<PrintOutcome> answer = promise->future();

@@ -31,6 +31,13 @@ DocumentRequest printRequest(invoice_desk::PrintKind kind, const Invoice &invoic
 DocumentRequest previewRequest(invoice_desk::PreviewFormat format, const invoice_desk::PreviewSubject &subject,
     const SettingsState &settings, const ProductsById &products, const QDateTime &now);
 
+// The request of a quotation's print: the quotation's number in the invoice-number place,
+// the estimate title, the settings' template, terms always printed, and the quotation's
+// own notes whenever it has them (empty ones too), else the settings' terms. Bank
+// account, logo and signature stay out.
+DocumentRequest quotationPrintRequest(
+    const Quotation &quotation, const SettingsState &settings, const ProductsById &products, const QDateTime &now);
+
 // The bytes of a request: the thermal receipt, else the invoice document. Throws the
 // document service's errors. Safe on any thread.
 QByteArray render(const DocumentRequest &request, bool thermal);
@@ -46,6 +53,9 @@ struct PrintOutcome
 // with its job name and paper on the thread of `context`. The future finishes with the
 // outcome once the dialog is done (not ok when `context` is gone first).
 QFuture<PrintOutcome> print(QObject *context, invoice_desk::PrintKind kind, const DocumentRequest &request);
+// The same with the job name and paper given; `thermal` picks the receipt renderer.
+QFuture<PrintOutcome> print(
+    QObject *context, const QString &jobName, const QString &pageSize, bool thermal, const DocumentRequest &request);
 
 } // namespace desk_documents
 } // namespace tarvello

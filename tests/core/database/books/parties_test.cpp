@@ -184,4 +184,28 @@ TEST_F(PartiesTest, QuotationNumbersNeverRepeatAfterADelete)
     EXPECT_EQ(parties.getQuotations().size(), 20u); // owned by nobody in particular
 }
 
+TEST_F(PartiesTest, AQuotationNumberTakenMeanwhileGivesWayToTheNextFreeOne)
+{
+    const QString offered = parties.getNextQuotationNumber(); // both editors are offered it
+    const auto quotation = [&](const char *id) {
+        RowMap q = RowMap::object();
+        q["id"] = id;
+        q["quotation_number"] = offered.toStdString();
+        q["date"] = "2026-12-01";
+        q["items_json"] = "[]";
+        q["created_at"] = "x";
+        q["user_id"] = "local_default_user";
+        return q;
+    };
+    parties.insertQuotation(quotation("first"));
+    parties.insertQuotation(quotation("second"));
+    // Storing the first one again keeps its own number.
+    parties.insertQuotation(quotation("first"));
+    QHash<QString, QString> numbers;
+    for (const auto &row : parties.getQuotations())
+        numbers.insert(books::text(row, "id"), books::text(row, "quotation_number"));
+    EXPECT_EQ(numbers.value(QStringLiteral("first")), QStringLiteral("QUO-2612-001"));
+    EXPECT_EQ(numbers.value(QStringLiteral("second")), QStringLiteral("QUO-2612-002"));
+}
+
 } // namespace

@@ -545,7 +545,7 @@ TEST_F(InvoiceListScreenTest, AFailedLoadReplacesOnlyTheTab)
     ASSERT_TRUE(tabTo(QStringLiteral("invoiceDeskTabBar")));
     QTest::keyClick(focused(), Qt::Key_Right);
     EXPECT_EQ(screen->tabBar()->currentIndex(), 1);
-    EXPECT_TRUE(child("quotationsPanel")->isVisible());
+    EXPECT_TRUE(child("quotationsTab")->isVisible());
     QTest::keyClick(focused(), Qt::Key_Left);
     book->failure.clear();
     const int builds = tab()->indexBuilds();

@@ -77,7 +77,21 @@ InvoiceListScreen::InvoiceListScreen(Deps deps, QWidget *parent)
     _views->setObjectName(QStringLiteral("invoiceDeskViews"));
     _invoices = new InvoicesTab(_deps.tab, _views);
     _views->addWidget(_invoices);
-    _views->addWidget(emptyPanel(_views, QStringLiteral("quotationsPanel")));
+    {
+        QuotationsTab::Deps &quotes = _deps.quotations;
+        if (!quotes.settings)
+            quotes.settings = _deps.desk.settings;
+        if (!quotes.products)
+            quotes.products = _deps.desk.products;
+        if (!quotes.push)
+            quotes.push = _deps.desk.push;
+        if (!quotes.preview)
+            quotes.preview = [desk = _desk](QWidget *context, invoice_desk::PreviewSubject subject) {
+                InvoicePreviewDialog::show(context, desk->previewDeps(), std::move(subject));
+            };
+        _quotations = new QuotationsTab(quotes, _views);
+        _views->addWidget(_quotations);
+    }
     _views->addWidget(emptyPanel(_views, QStringLiteral("invoiceStudioPanel")));
     layout->addWidget(_views, 1);
     connect(_tabs, &QTabBar::currentChanged, _views, &QStackedWidget::setCurrentIndex);

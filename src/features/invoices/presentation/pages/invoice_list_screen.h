@@ -4,6 +4,7 @@
 
 #include "features/invoices/presentation/invoice_desk_actions.h"
 #include "features/invoices/presentation/widgets/invoices_tab.h"
+#include "features/invoices/presentation/widgets/quotations_tab.h"
 
 #include <QtWidgets/QWidget>
 
@@ -32,6 +33,8 @@ public:
         // The tab's card handlers left empty are those of `desk`.
         InvoicesTab::Deps tab;
         InvoiceDeskActions::Deps desk;
+        // Settings, catalogue, counter and preview left empty are those of `desk`.
+        QuotationsTab::Deps quotations;
         // Replaces the current location ("New Invoice" goes to the counter).
         std::function<void(const QString &location)> go;
     };
@@ -39,6 +42,7 @@ public:
     explicit InvoiceListScreen(Deps deps, QWidget *parent = nullptr);
 
     InvoicesTab *invoicesTab() const { return _invoices; }
+    QuotationsTab *quotationsTab() const { return _quotations; }
     InvoiceDeskActions *deskActions() const { return _desk; }
     QTabBar *tabBar() const { return _tabs; }
     // The floating button, or null while the window is narrower than kWideWidth.
@@ -59,6 +63,7 @@ private:
     QTabBar *_tabs = nullptr;
     QStackedWidget *_views = nullptr;
     InvoicesTab *_invoices = nullptr;
+    QuotationsTab *_quotations = nullptr;
     QPushButton *_newInvoice = nullptr;
     int _layoutClass = -1; // 0 narrow, 1 middle, 2 wide
 };

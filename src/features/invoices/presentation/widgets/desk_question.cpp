@@ -35,7 +35,8 @@ void DeskQuestion::ask(QWidget *context, const invoice_desk::Question &question,
     box->setObjectName(QStringLiteral("deskQuestionBox"));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *keep = box->addButton(QStringLiteral("Keep Invoice"), QMessageBox::RejectRole);
+    QPushButton *keep
+        = box->addButton(QString(question.no).replace(QLatin1Char('&'), QStringLiteral("&&")), QMessageBox::RejectRole);
     keep->setObjectName(QStringLiteral("keepButton"));
     QString yesText = question.yes;
     QPushButton *yes

@@ -1,0 +1,101 @@
+// The quotations tab of the invoice desk: four key figures, search, status chips and a
+// card per quotation with its preview, print, edit, conversion and delete.
+#pragma once
+
+#include "core/models/quotation.h"
+#include "core/services/pdf_service/document_request.h"
+#include "features/invoices/domain/invoice_preview.h"
+#include "features/invoices/presentation/desk_documents.h"
+#include "features/invoices/presentation/widgets/quotation_card.h"
+
+#include <QtCore/QFuture>
+#include <QtCore/QVariant>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace tarvello {
+
+class Clock;
+class QuotationBook;
+class SettingsBloc;
+
+class QuotationsTab final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QuotationsTab)
+
+public:
+    struct Deps
+    {
+        std::shared_ptr<QuotationBook> book; // the database's when null
+        const SettingsBloc *settings = nullptr; // read when a print starts
+        const Clock *clock = nullptr; // the platform clock when null
+        std::function<ProductsById()> products; // the loaded catalogue for the print
+        // Opens a location on top of the desk (the counter for a conversion).
+        std::function<void(const QString &location, const QVariant &extra)> push;
+        // The document preview of a quotation.
+        std::function<void(QWidget *context, invoice_desk::PreviewSubject subject)> preview;
+        // Makes the document and opens the print dialog; desk_documents::print when empty.
+        std::function<QFuture<desk_documents::PrintOutcome>(
+            QObject *context, const QString &jobName, const DocumentRequest &request)>
+            print;
+        // Opens the editor (none: a new quotation); `saved` runs after each save. The
+        // CreateQuotationDialog when left empty.
+        std::function<void(QWidget *context, const std::optional<Quotation> &quotation, std::function<void()> saved)>
+            openEditor;
+    };
+
+    explicit QuotationsTab(Deps deps, QWidget *parent = nullptr);
+
+    // Reads the quotations again off the UI thread; a newer load wins over an older one.
+    void reload();
+    void openEditor(const std::optional<Quotation> &quotation);
+    void deleteQuotation(QWidget *context, const Quotation &quotation);
+    void convertToInvoice(QWidget *context, const Quotation &quotation);
+    QFuture<void> printQuotation(QWidget *context, const Quotation &quotation);
+
+    const QList<Quotation> &quotations() const { return _quotations; }
+    bool isLoading() const { return _loading; }
+    QString filter() const { return _filter; }
+    QLineEdit *searchField() const { return _search; }
+    QList<QuotationCard *> cards() const;
+
+Q_SIGNALS:
+    // After every completed load, and after the view is rebuilt.
+    void loaded();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    void layoutFigures();
+    QDateTime now() const;
+
+    Deps _deps;
+    QuotationCardActions _actions;
+    QList<Quotation> _quotations;
+    bool _loading = false;
+    quint64 _generation = 0;
+    QString _filter = QStringLiteral("all");
+    QStackedWidget *_pages = nullptr;
+    QGridLayout *_figures = nullptr;
+    QList<QWidget *> _figureCards;
+    QList<QLabel *> _figureValues;
+    QLineEdit *_search = nullptr;
+    QList<QPushButton *> _chips;
+    QVBoxLayout *_list = nullptr;
+    int _figureColumns = 0;
+};
+
+} // namespace tarvello

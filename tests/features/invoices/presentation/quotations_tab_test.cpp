@@ -1,0 +1,218 @@
+// The quotations tab over an in-memory book: figures, search, chips, cards and their
+// actions, driven from the keyboard.
+#include "core/platform/clock.h"
+#include "core/presentation/widgets/floating_message.h"
+#include "fake_quotation_book.h"
+#include "features/invoices/presentation/widgets/desk_question.h"
+#include "features/invoices/presentation/widgets/quotations_tab.h"
+#include "support/qtry_gtest.h"
+#include "support/screenshots.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tarvello {
+namespace {
+
+class QuotationsTabTest : public ::testing::Test
+{
+protected:
+    std::shared_ptr<test::FakeQuotationBook> book = std::make_shared<test::FakeQuotationBook>();
+    ManualClock clock { QDateTime(QDate(2026, 5, 10), QTime(9, 0)) };
+    QList<QPair<QString, QVariant>> pushed;
+    QList<QPair<QString, DocumentRequest>> printed;
+    int editorOpens = 0;
+    std::optional<Quotation> editorGot;
+    std::unique_ptr<QuotationsTab> tab;
+
+    void SetUp() override { DeskQuestion::setNextAnswer(std::nullopt); }
+    void TearDown() override { DeskQuestion::setNextAnswer(std::nullopt); }
+
+    void open()
+    {
+        QuotationsTab::Deps deps;
+        deps.book = book;
+        deps.clock = &clock;
+        deps.push = [this](const QString &location, const QVariant &extra) { pushed.append({ location, extra }); };
+        deps.print = [this](QObject *, const QString &job, const DocumentRequest &request) {
+            printed.append({ job, request });
+            return QtFuture::makeReadyFuture(desk_documents::PrintOutcome { true, QString() });
+        };
+        deps.openEditor = [this](QWidget *, const std::optional<Quotation> &quotation, std::function<void()>) {
+            ++editorOpens;
+            editorGot = quotation;
+        };
+        tab = std::make_unique<QuotationsTab>(deps);
+        tab->resize(900, 700);
+        tab->show();
+        tab->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+        QTRY_VERIFY(!tab->isLoading());
+        tab->searchField()->setFocus();
+    }
+
+    QStringList kpiValues() const
+    {
+        QStringList values;
+        for (auto *label : tab->findChildren<QLabel *>(QStringLiteral("kpiValue")))
+            values << label->text();
+        return values;
+    }
+
+    QuotationCard *card(const QString &number) const
+    {
+        for (QuotationCard *c : tab->cards()) {
+            if (c->quotation().quotationNumber == number)
+                return c;
+        }
+        return nullptr;
+    }
+
+    // Tabs through the tab's widgets until `target` has the focus, then presses Space.
+    void press(QWidget *target)
+    {
+        ASSERT_NE(target, nullptr);
+        // Widgets a rebuild adds are shown by the next turn of the event loop.
+        QApplication::processEvents();
+        for (int i = 0; i < 80 && QApplication::focusWidget() != target; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : tab.get(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), target) << target->objectName().toStdString();
+        QTest::keyClick(target, Qt::Key_Space);
+    }
+};
+
+TEST_F(QuotationsTabTest, NoQuotationsShowZerosAndTheFirstTimePanel)
+{
+    open();
+    EXPECT_EQ(kpiValues(),
+        (QStringList {
+            QStringLiteral("0 Quotes"), QStringLiteral("₹0"), QStringLiteral("0 Billed"), QStringLiteral("0%") }));
+    auto *create = tab->findChild<QPushButton *>(QStringLiteral("createQuotationNowButton"));
+    ASSERT_NE(create, nullptr);
+    tab->searchField()->setFocus();
+    press(create);
+    EXPECT_EQ(editorOpens, 1);
+    EXPECT_FALSE(editorGot);
+}
+
+TEST_F(QuotationsTabTest, LapsedConvertedAndSearchedQuotationsFromTheKeyboard)
+{
+    book->stored = { test::sampleQuotation(
+                         QStringLiteral("QUO-2605-001"), QuotationStatus::open, QStringLiteral("City Traders")),
+        test::sampleQuotation(
+            QStringLiteral("QUO-2605-002"), QuotationStatus::converted, QStringLiteral("Mehta Stores")) };
+    book->stored[1].convertedInvoiceNumber = QStringLiteral("INV-2026-0007");
+    open();
+    EXPECT_EQ(kpiValues(),
+        (QStringList {
+            QStringLiteral("2 Quotes"), QStringLiteral("₹590"), QStringLiteral("1 Billed"), QStringLiteral("50%") }));
+    ASSERT_EQ(tab->cards().size(), 2);
+    QuotationCard *converted = card(QStringLiteral("QUO-2605-002"));
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(
+        converted->findChild<QLabel *>(QStringLiteral("statusBadge"))->text(), QStringLiteral("CONVERTED TO INVOICE"));
+    EXPECT_EQ(converted->findChild<QLabel *>(QStringLiteral("billedTag"))->text(),
+        QStringLiteral("✓ Billed as #INV-2026-0007"));
+    EXPECT_EQ(converted->findChild<QPushButton *>(QStringLiteral("editButton")), nullptr);
+    EXPECT_EQ(converted->findChild<QPushButton *>(QStringLiteral("convertButton")), nullptr);
+
+    // Past 16 May 10:00 the open one lapses, yet stays open, counted and convertible.
+    clock.set(QDateTime(QDate(2026, 5, 16), QTime(10, 0, 1)));
+    QTest::keyClicks(tab->searchField(), QStringLiteral("  CITY "));
+    ASSERT_EQ(tab->cards().size(), 1);
+    QuotationCard *lapsed = tab->cards().first();
+    EXPECT_EQ(lapsed->findChild<QLabel *>(QStringLiteral("statusBadge"))->text(), QStringLiteral("EXPIRED"));
+    EXPECT_EQ(kpiValues().at(1), QStringLiteral("₹590"));
+    auto *expiredChip = tab->findChild<QPushButton *>(QStringLiteral("quotationChip_expired"));
+    press(expiredChip);
+    EXPECT_EQ(tab->filter(), QStringLiteral("expired"));
+    ASSERT_EQ(tab->cards().size(), 1);
+
+    // Convert: the counter gets the lines and the full payment; nothing is marked yet.
+    DeskQuestion::setNextAnswer(true);
+    press(tab->cards().first()->findChild<QPushButton *>(QStringLiteral("convertButton")));
+    ASSERT_EQ(pushed.size(), 1);
+    EXPECT_EQ(pushed[0].first, QStringLiteral("/finance/add"));
+    const Invoice invoice = pushed[0].second.value<Invoice>();
+    ASSERT_EQ(invoice.items.size(), 1);
+    EXPECT_EQ(invoice.items[0].itemNameSnapshot, QStringLiteral("Basmati Rice"));
+    EXPECT_DOUBLE_EQ(invoice.paidAmount, 590);
+    EXPECT_TRUE(invoice.invoiceNumber.isEmpty()); // the counter numbers it at save
+    EXPECT_EQ(DeskQuestion::lastQuestion()->title, QStringLiteral("Convert Quotation QUO-2605-001"));
+    EXPECT_EQ(book->stored[0].status, QuotationStatus::open);
+
+    // No match: the other hint and no button.
+    tab->searchField()->clear();
+    QTest::keyClicks(tab->searchField(), QStringLiteral("nobody"));
+    EXPECT_TRUE(tab->cards().isEmpty());
+    EXPECT_EQ(tab->findChild<QLabel *>(QStringLiteral("emptyHint"))->text(),
+        QStringLiteral("Try adjusting your search query or filter chips."));
+    EXPECT_EQ(tab->findChild<QPushButton *>(QStringLiteral("createQuotationNowButton")), nullptr);
+}
+
+TEST_F(QuotationsTabTest, DeleteAsksFirstAndPrintHandsEmptyNotesOn)
+{
+    book->stored = { test::sampleQuotation(
+        QStringLiteral("QUO-2605-004"), QuotationStatus::open, QStringLiteral("City Traders")) };
+    book->stored[0].notes = QString();
+    open();
+    QuotationCard *only = tab->cards().first();
+
+    press(only->findChild<QPushButton *>(QStringLiteral("printQuoteButton")));
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed[0].first, QStringLiteral("Quotation_QUO-2605-004"));
+    EXPECT_EQ(printed[0].second.invoiceTitle, QStringLiteral("ESTIMATE / QUOTATION"));
+    EXPECT_EQ(printed[0].second.terms, QString());
+    EXPECT_EQ(printed[0].second.invoice.invoiceNumber, QStringLiteral("QUO-2605-004"));
+
+    press(only->findChild<QPushButton *>(QStringLiteral("editButton")));
+    ASSERT_TRUE(editorGot);
+    EXPECT_EQ(editorGot->id, QStringLiteral("id_QUO-2605-004"));
+
+    auto *remove = only->findChild<QAction *>(QStringLiteral("deleteQuotationAction"));
+    ASSERT_NE(remove, nullptr);
+    DeskQuestion::setNextAnswer(false);
+    remove->trigger();
+    EXPECT_EQ(
+        DeskQuestion::lastQuestion()->text, QStringLiteral("Are you sure you want to delete quotation QUO-2605-004?"));
+    EXPECT_EQ(book->stored.size(), 1);
+
+    book->failWrites = true;
+    DeskQuestion::setNextAnswer(true);
+    remove->trigger();
+    QTRY_VERIFY(FloatingMessage::of(tab.get())->text().startsWith(QStringLiteral("Could not delete the quotation")));
+    EXPECT_EQ(book->stored.size(), 1);
+
+    book->failWrites = false;
+    DeskQuestion::setNextAnswer(true);
+    tab->cards().first()->findChild<QAction *>(QStringLiteral("deleteQuotationAction"))->trigger();
+    QTRY_VERIFY(book->stored.isEmpty());
+    QTRY_VERIFY(tab->cards().isEmpty() && !tab->isLoading());
+    QTRY_COMPARE(FloatingMessage::of(tab.get())->text(), QStringLiteral("Quotation QUO-2605-004 deleted"));
+}
+
+TEST_F(QuotationsTabTest, Screenshot)
+{
+    book->stored = { test::sampleQuotation(
+                         QStringLiteral("QUO-2605-001"), QuotationStatus::open, QStringLiteral("City Traders")),
+        test::sampleQuotation(
+            QStringLiteral("QUO-2605-002"), QuotationStatus::converted, QStringLiteral("Mehta Stores")),
+        test::sampleQuotation(QStringLiteral("QUO-2604-009"), QuotationStatus::open, QStringLiteral("Sharma Clinic")) };
+    book->stored[1].convertedInvoiceNumber = QStringLiteral("INV-2026-0007");
+    book->stored[2].validUntil = book->stored[2].date.addDays(2);
+    open();
+    QApplication::processEvents(); // the cards show on the next turn of the loop
+    ASSERT_EQ(tab->cards().size(), 3);
+    ASSERT_TRUE(tab->cards().first()->isVisible());
+    test::saveScreenshot(tab.get(), QStringLiteral("invoice_desk_quotations"));
+}
+
+} // namespace
+} // namespace tarvello
