@@ -124,6 +124,8 @@ TEST(SmartReviewTexts, NumbersBandsAndChips)
     EXPECT_EQ(smart_review::noDecimals(500.5), q("501"));
     EXPECT_EQ(smart_review::decimalText(5), q("5.0"));
     EXPECT_EQ(smart_review::decimalText(2.25), q("2.25"));
+    EXPECT_EQ(smart_review::decimalText(60), q("60.0"));
+    EXPECT_EQ(smart_review::decimalText(1250), q("1250.0"));
 
     SmartExtractedItem boxes = reviewLine(q("Soap"), 5, 10);
     boxes.unit = q("box");
@@ -198,7 +200,7 @@ TEST_F(SmartReviewScreenTest, CountsCodesAndLabels)
     spaces.barcode = q("   ");
     SmartReviewScreen *screen = open({ { rice, skuOnly, spaces }, std::nullopt, std::nullopt });
     EXPECT_EQ(pillTexts(screen),
-        (QStringList { q("3 Items Detected"), q("⟳ 1 to Restock"), q("＋ 2 New Items"), q("▥ Generate 3 Barcodes") }));
+        (QStringList { q("3 Items Detected"), q("⟳ 1 to Restock"), q("+ 2 New Items"), q("▥ Generate 3 Barcodes") }));
     EXPECT_EQ(screen->model()->rowCount(), 3);
     EXPECT_EQ(child<QPushButton>(screen, "saveStockButton")->text(), q("✓ Save Stock (3 Items)"));
     screen->printLabels();

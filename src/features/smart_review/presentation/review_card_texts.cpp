@@ -140,7 +140,7 @@ QString decimalText(double value)
     // The shortest form that reads back the same.
     for (int precision = 1; precision <= 17; ++precision) {
         const QString candidate = QString::number(value, 'g', precision);
-        if (candidate.toDouble() == value) {
+        if (!candidate.contains(QLatin1Char('e')) && candidate.toDouble() == value) {
             text = candidate;
             break;
         }

@@ -77,7 +77,7 @@ SmartReviewScreen::SmartReviewScreen(Deps deps, SmartReviewInput input, QWidget 
     print->setToolTip(QStringLiteral("Print Barcode Labels"));
     print->setAccessibleName(QStringLiteral("Print Barcode Labels"));
     connect(print, &QPushButton::clicked, this, &SmartReviewScreen::printLabels);
-    auto *add = new QPushButton(QStringLiteral("＋"), this);
+    auto *add = new QPushButton(QStringLiteral("+"), this);
     add->setObjectName(QStringLiteral("addMissingItemButton"));
     add->setToolTip(QStringLiteral("Add Missing Item"));
     add->setAccessibleName(QStringLiteral("Add Missing Item"));
@@ -150,7 +150,7 @@ SmartReviewScreen::SmartReviewScreen(Deps deps, SmartReviewInput input, QWidget 
     emptyText->setObjectName(QStringLiteral("emptyReviewLabel"));
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyText);
-    auto *manual = new QPushButton(QStringLiteral("＋ Add Item Manually"), empty);
+    auto *manual = new QPushButton(QStringLiteral("+ Add Item Manually"), empty);
     manual->setObjectName(QStringLiteral("addItemManuallyButton"));
     connect(manual, &QPushButton::clicked, this, [this] { openSheet(-1); });
     emptyColumn->addWidget(manual, 0, Qt::AlignHCenter);
@@ -278,8 +278,10 @@ void SmartReviewScreen::refresh()
 void SmartReviewScreen::refreshStrip()
 {
     while (QLayoutItem *item = _stripRow->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     const QList<SmartExtractedItem> &items = _state->items();
@@ -297,7 +299,7 @@ void SmartReviewScreen::refreshStrip()
             pill(QStringLiteral("⟳ %1 to Restock").arg(restock), palette::state::kSuccess, "restockPill", _strip));
     if (created > 0)
         _stripRow->addWidget(
-            pill(QStringLiteral("＋ %1 New Items").arg(created), palette::accent::kBlue, "newItemsPill", _strip));
+            pill(QStringLiteral("+ %1 New Items").arg(created), palette::accent::kBlue, "newItemsPill", _strip));
     if (review > 0)
         _stripRow->addWidget(
             pill(QStringLiteral("⚠ %1 Needs Review").arg(review), palette::accent::kAmber, "needsReviewPill", _strip));
@@ -314,6 +316,10 @@ void SmartReviewScreen::refreshStrip()
     connect(_stripSave, &QPushButton::clicked, this, [this] { _state->confirmAndSave(); });
     _stripRow->addWidget(_stripSave);
     _stripRow->addStretch();
+    // Shown at once, not on the next turn of the event loop: a repaint never misses them.
+    for (QPushButton *piece : _strip->findChildren<QPushButton *>())
+        if (!piece->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            piece->show();
 }
 
 void SmartReviewScreen::say(const SmartReviewMessage &message)

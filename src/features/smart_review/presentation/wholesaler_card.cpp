@@ -7,6 +7,7 @@
 #include "features/smart_review/domain/smart_review_state.h"
 #include "features/smart_review/presentation/review_card_texts.h"
 
+#include <QtCore/QScopedValueRollback>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
@@ -70,6 +71,7 @@ WholesalerCard::WholesalerCard(SmartReviewState &state, QString currencySymbol, 
     , _symbol(std::move(currencySymbol))
     , _now(std::move(now))
     , _pickDate(std::move(pickDate))
+    , _dark(OverlayDialog::isDark(parent))
 {
     setObjectName(QStringLiteral("wholesalerCard"));
     auto *layout = new QVBoxLayout(this);
@@ -392,14 +394,15 @@ bool WholesalerCard::eventFilter(QObject *watched, QEvent *event)
 
 bool WholesalerCard::event(QEvent *event)
 {
-    if (themeFlipped(event, _dark))
+    if (!_restyling && themeFlipped(event, _dark))
         restyle();
     return QFrame::event(event);
 }
 
 void WholesalerCard::restyle()
 {
-    _dark = OverlayDialog::isDark(this);
+    // A new style sheet sends style events of its own: they must not restyle again.
+    const QScopedValueRollback<bool> guard(_restyling, true);
     const palette::Colours &c = _dark ? palette::kDark : palette::kLight;
     const bool record = _state.recordInKhata();
     _styledRecord = record;

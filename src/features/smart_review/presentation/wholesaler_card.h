@@ -87,6 +87,7 @@ private:
     QLabel *_sgst = nullptr;
     QLabel *_gst = nullptr;
     bool _refreshing = false;
+    bool _restyling = false;
     std::optional<bool> _styledRecord;
 };
 
