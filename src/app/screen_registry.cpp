@@ -32,6 +32,7 @@
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
 #include "features/dashboard/presentation/pages/dashboard_screen.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
+#include "features/inventory/presentation/dialogs/barcode_dialogs.h"
 #include "features/inventory/presentation/dialogs/product_batch_hub_dialog.h"
 #include "features/inventory/presentation/dialogs/quick_restock_dialog.h"
 #include "features/inventory/presentation/pages/add_product_screen.h"
@@ -53,6 +54,8 @@
 #include "features/profile/presentation/pages/profile_screen.h"
 #include "features/reports/presentation/export_docx_dialog.h"
 #include "features/reports/presentation/reports_screen.h"
+#include "features/smart_review/data/database_smart_review_backend.h"
+#include "features/smart_review/presentation/smart_review_screen.h"
 #include "features/teams/presentation/team_management_screen.h"
 #include "more/data/migration_staging_store.h"
 #include "more/presentation/pages/help_center_screen.h"
@@ -464,6 +467,49 @@ void registerCounterScreen()
         });
 }
 
+// "/items/smart-review": the review of extracted bill lines before they enter the stock.
+void registerSmartReview()
+{
+    RouterService::registerScreen(
+        QStringLiteral("SmartReviewScreen"), [](const ScreenRequest &request, const RouteMatch &) {
+            SmartReviewScreen::Deps deps;
+            deps.settings = settings();
+            deps.backend = databaseSmartReviewBackend(products(), sharedHolder<ContactBloc>(), [] {
+                SettingsBloc *holder = settings();
+                return holder ? holder->state().currencySymbol() : QString();
+            });
+            deps.close = popLater;
+            deps.canPop = routerCanPop;
+            deps.pop = popLater;
+            deps.go = go;
+            deps.printLabels = [](QWidget *context, const QString &jobTitle, const QList<BarcodeLabelData> &labels) {
+                BarcodePrintOptionsDialog::show(context, jobTitle, labels);
+            };
+            deps.showMessage = [](QWidget *context, const SmartReviewMessage &message) {
+                QWidget *over = context ? context->window() : QApplication::activeWindow();
+                if (!over)
+                    return;
+                FloatingMessageContent content;
+                content.text = message.text;
+                content.durationMs = message.durationMs;
+                switch (message.tone) {
+                case SmartReviewMessage::Tone::green:
+                    content.colour = message_colours::success;
+                    break;
+                case SmartReviewMessage::Tone::blue:
+                    content.colour = QColor::fromRgba(palette::accent::kBlue);
+                    break;
+                case SmartReviewMessage::Tone::red:
+                    content.colour = message_colours::error;
+                    break;
+                }
+                FloatingMessage::show(over, content);
+            };
+            deps.now = [] { return platform::clock().now(); };
+            return new SmartReviewScreen(std::move(deps), SmartReviewInput::fromArgs(request.args));
+        });
+}
+
 // "/finance/invoices": the invoice desk over the shared sales and party holders.
 void registerInvoiceDesk()
 {
@@ -536,6 +582,7 @@ void registerScreens()
 {
     registerCounterScreen();
     registerInvoiceDesk();
+    registerSmartReview();
     RouterService::registerScreen(QStringLiteral("DashboardScreen"),
         [](const ScreenRequest &, const RouteMatch &) { return buildDashboardScreen(); });
     registerAssistantSheet();

@@ -71,6 +71,21 @@ struct SmartReviewState::SupplierPlan
     std::optional<JsonMap> update;
 };
 
+SmartReviewInput SmartReviewInput::fromArgs(const QVariantMap &args)
+{
+    SmartReviewInput input;
+    const QVariant items = args.value(QStringLiteral("items"));
+    if (items.metaType() == QMetaType::fromType<QList<SmartExtractedItem>>())
+        input.items = items.value<QList<SmartExtractedItem>>();
+    const QVariant metadata = args.value(QStringLiteral("metadata"));
+    if (metadata.metaType() == QMetaType::fromType<DocxInvoiceMetadata>())
+        input.metadata = metadata.value<DocxInvoiceMetadata>();
+    const QVariant supplier = args.value(QStringLiteral("supplier"));
+    if (supplier.metaType() == QMetaType::fromType<Contact>())
+        input.supplier = supplier.value<Contact>();
+    return input;
+}
+
 SmartReviewState::SmartReviewState(SmartReviewInput input, std::shared_ptr<SmartReviewBackend> backend, QObject *parent)
     : QObject(parent)
     , _backend(std::move(backend))

@@ -30,6 +30,10 @@ struct SmartReviewInput
     QList<SmartExtractedItem> items;
     std::optional<DocxInvoiceMetadata> metadata;
     std::optional<Contact> supplier; // chosen before the extraction
+
+    // From a route's arguments: "items" (a QList of lines; anything else counts as none),
+    // "metadata" and "supplier" (ignored unless of their types).
+    static SmartReviewInput fromArgs(const QVariantMap &args);
 };
 
 // A short message at the bottom of the screen.
@@ -182,5 +186,7 @@ private:
 
 } // namespace tarvello
 
+// The bill's header travels in a route's extra value.
+Q_DECLARE_METATYPE(tarvello::DocxInvoiceMetadata)
 Q_DECLARE_METATYPE(tarvello::SmartReviewMessage)
 Q_DECLARE_METATYPE(tarvello::SmartReviewSuccess)
