@@ -366,6 +366,10 @@ bool FakeOutsideServices::applyScript(const httplib::Request &request, httplib::
         auto it = _scripts.find(request.path);
         if (it != _scripts.end() && !it->second.empty()) {
             Scripted &next = it->second.front();
+            if (next.after > 0) {
+                --next.after;
+                return false;
+            }
             reply = next;
             if (next.times > 0 && --next.times == 0)
                 it->second.erase(it->second.begin());

@@ -44,6 +44,8 @@ public:
         std::vector<std::pair<std::string, std::string>> headers; // sent besides the content type
         // Sends the status line and headers, then closes the connection without a body.
         bool dropConnection = false;
+        // The first `after` requests pass to the normal logic before the script answers.
+        int after = 0;
     };
 
     struct Request
@@ -180,6 +182,8 @@ public:
     void addDriveFile(const std::string &email, DriveFile file);
     // Downloads send `afterBytes` of their content, then nothing for `stallMs`.
     void setDriveDownloadStall(size_t afterBytes, int stallMs);
+    // Downloads send `chunkBytes` at a time with `gapMs` between chunks (0: at once).
+    void setDriveDownloadPace(size_t chunkBytes, int gapMs);
 
 private:
     struct Account
