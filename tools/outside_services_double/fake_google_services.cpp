@@ -202,6 +202,17 @@ void FakeOutsideServices::expireGoogleAccessTokens()
         entry.second.expiresAt = GoogleClock::now() - std::chrono::seconds(1);
 }
 
+std::pair<std::string, std::string> FakeOutsideServices::issueGoogleTokens(
+    const std::string &email, const std::string &scope)
+{
+    std::lock_guard lock(_mutex);
+    const std::string refresh = "1//double-refresh-" + std::to_string(++_google->serial);
+    _google->refreshTokens[refresh] = { email, scope };
+    const std::string access = "ya29.double-access-" + std::to_string(++_google->serial);
+    _google->accessTokens[access] = { email, GoogleClock::now() + std::chrono::seconds(_google->tokenLifetimeSeconds) };
+    return { access, refresh };
+}
+
 std::vector<FakeOutsideServices::DriveFile> FakeOutsideServices::driveFiles(const std::string &email) const
 {
     std::lock_guard lock(_mutex);

@@ -168,7 +168,12 @@ std::string FakeOutsideServices::baseUrl() const
 
 void FakeOutsideServices::useForConfiguration() const
 {
-    const QString base = QString::fromStdString(baseUrl());
+    configureFor(baseUrl());
+}
+
+void FakeOutsideServices::configureFor(const std::string &baseUrl)
+{
+    const QString base = QString::fromStdString(baseUrl);
     config::setOverride(QStringLiteral("backend.base-url"), base);
     config::setOverride(QStringLiteral("identity.auth-host"), base);
     config::setOverride(QStringLiteral("identity.token-host"), base);
