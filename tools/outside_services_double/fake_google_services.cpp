@@ -202,6 +202,17 @@ void FakeOutsideServices::expireGoogleAccessTokens()
         entry.second.expiresAt = GoogleClock::now() - std::chrono::seconds(1);
 }
 
+std::pair<std::string, std::string> FakeOutsideServices::issueGoogleTokens(
+    const std::string &email, const std::string &scope)
+{
+    std::lock_guard lock(_mutex);
+    const std::string refresh = "1//double-refresh-" + std::to_string(++_google->serial);
+    _google->refreshTokens[refresh] = { email, scope };
+    const std::string access = "ya29.double-access-" + std::to_string(++_google->serial);
+    _google->accessTokens[access] = { email, GoogleClock::now() + std::chrono::seconds(_google->tokenLifetimeSeconds) };
+    return { access, refresh };
+}
+
 std::vector<FakeOutsideServices::DriveFile> FakeOutsideServices::driveFiles(const std::string &email) const
 {
     std::lock_guard lock(_mutex);
@@ -215,6 +226,13 @@ void FakeOutsideServices::addDriveFile(const std::string &email, DriveFile file)
     if (file.id.empty())
         file.id = "file" + std::to_string(++_google->serial);
     _google->files[email].push_back(std::move(file));
+}
+
+void FakeOutsideServices::setDriveDownloadPace(size_t chunkBytes, int gapMs)
+{
+    std::lock_guard lock(_mutex);
+    _google->paceBytes = chunkBytes;
+    _google->paceGapMs = gapMs;
 }
 
 void FakeOutsideServices::setDriveDownloadStall(size_t afterBytes, int stallMs)
@@ -531,6 +549,8 @@ void FakeOutsideServices::routeGoogle()
         std::string content;
         size_t stallAfter = 0;
         int stallMs = 0;
+        size_t paceBytes = 0;
+        int paceGapMs = 0;
         {
             std::lock_guard lock(_mutex);
             const DriveFile *file = findFile(*email, id);
@@ -543,12 +563,15 @@ void FakeOutsideServices::routeGoogle()
             content = file->content;
             stallAfter = _google->stallAfterBytes;
             stallMs = _google->stallMs;
+            paceBytes = _google->paceBytes;
+            paceGapMs = _google->paceGapMs;
         }
         response.status = 200;
         auto bytes = std::make_shared<std::string>(std::move(content));
         auto stalled = std::make_shared<bool>(stallMs <= 0);
         response.set_content_provider(bytes->size(), "application/zip",
-            [this, bytes, stalled, stallAfter, stallMs](size_t offset, size_t length, httplib::DataSink &sink) {
+            [this, bytes, stalled, stallAfter, stallMs, paceBytes, paceGapMs](
+                size_t offset, size_t length, httplib::DataSink &sink) {
                 if (!*stalled && offset >= stallAfter) {
                     *stalled = true;
                     waitMs(stallMs);
@@ -556,6 +579,11 @@ void FakeOutsideServices::routeGoogle()
                 size_t count = std::min(length, bytes->size() - offset);
                 if (!*stalled)
                     count = std::min(count, stallAfter - offset);
+                if (paceBytes > 0) {
+                    if (offset > 0)
+                        waitMs(paceGapMs);
+                    count = std::min(count, paceBytes);
+                }
                 return sink.write(bytes->data() + offset, count);
             });
     }));

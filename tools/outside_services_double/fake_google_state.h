@@ -53,6 +53,8 @@ struct FakeOutsideServices::GoogleState
     std::map<std::string, std::vector<DriveFile>> files; // by e-mail
     size_t stallAfterBytes = 0;
     int stallMs = 0;
+    size_t paceBytes = 0;
+    int paceGapMs = 0;
     int serial = 0;
 };
 

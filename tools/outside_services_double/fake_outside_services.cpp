@@ -168,7 +168,12 @@ std::string FakeOutsideServices::baseUrl() const
 
 void FakeOutsideServices::useForConfiguration() const
 {
-    const QString base = QString::fromStdString(baseUrl());
+    configureFor(baseUrl());
+}
+
+void FakeOutsideServices::configureFor(const std::string &baseUrl)
+{
+    const QString base = QString::fromStdString(baseUrl);
     config::setOverride(QStringLiteral("backend.base-url"), base);
     config::setOverride(QStringLiteral("identity.auth-host"), base);
     config::setOverride(QStringLiteral("identity.token-host"), base);
@@ -366,6 +371,10 @@ bool FakeOutsideServices::applyScript(const httplib::Request &request, httplib::
         auto it = _scripts.find(request.path);
         if (it != _scripts.end() && !it->second.empty()) {
             Scripted &next = it->second.front();
+            if (next.after > 0) {
+                --next.after;
+                return false;
+            }
             reply = next;
             if (next.times > 0 && --next.times == 0)
                 it->second.erase(it->second.begin());

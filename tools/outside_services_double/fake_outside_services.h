@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace httplib {
@@ -44,6 +45,8 @@ public:
         std::vector<std::pair<std::string, std::string>> headers; // sent besides the content type
         // Sends the status line and headers, then closes the connection without a body.
         bool dropConnection = false;
+        // The first `after` requests pass to the normal logic before the script answers.
+        int after = 0;
     };
 
     struct Request
@@ -137,6 +140,8 @@ public:
     std::string baseUrl() const;
     // Points the backend, identity, postal and Gemini configuration values at this server.
     void useForConfiguration() const;
+    // The same for a double listening at `baseUrl` (a child process of a test).
+    static void configureFor(const std::string &baseUrl);
 
     void script(const std::string &path, Scripted reply);
     // A reply after `delayMs`; the normal logic answers.
@@ -175,11 +180,16 @@ public:
     void setGoogleTokenLifetime(int seconds);
     // Every access token issued so far stops working.
     void expireGoogleAccessTokens();
+    // An access and a refresh token for `email` with `scope`, as a consent would give
+    // them (benchmarks that need no browser).
+    std::pair<std::string, std::string> issueGoogleTokens(const std::string &email, const std::string &scope);
     // The files of `email`'s application-data folder, and putting one there.
     std::vector<DriveFile> driveFiles(const std::string &email) const;
     void addDriveFile(const std::string &email, DriveFile file);
     // Downloads send `afterBytes` of their content, then nothing for `stallMs`.
     void setDriveDownloadStall(size_t afterBytes, int stallMs);
+    // Downloads send `chunkBytes` at a time with `gapMs` between chunks (0: at once).
+    void setDriveDownloadPace(size_t chunkBytes, int gapMs);
 
 private:
     struct Account

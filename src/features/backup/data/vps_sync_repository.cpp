@@ -70,23 +70,6 @@ std::optional<QString> vaultShopOf(const VaultAccount &account)
     return shop;
 }
 
-qint64 vaultCount(const BackupRecordCounts &counts, QStringView kind)
-{
-    for (const auto &[name, value] : counts) {
-        if (name == kind)
-            return value;
-    }
-    return 0;
-}
-
-qint64 vaultTotal(const BackupRecordCounts &counts)
-{
-    qint64 total = 0;
-    for (const auto &entry : counts)
-        total += entry.second;
-    return total;
-}
-
 // A number of the reply, a fraction cut to its whole part; nothing for anything else.
 std::optional<qint64> wholeNumber(const JsonMap &reply, const char *key)
 {
@@ -156,11 +139,11 @@ QByteArray uploadBody(const QByteArray &zip, const BackupRecordCounts &counts, q
 {
     JsonMap rest = JsonMap::object();
     rest["totalRecords"] = total;
-    rest["itemsCount"] = vaultCount(counts, u"items");
-    rest["salesCount"] = vaultCount(counts, u"sales");
-    rest["batchesCount"] = vaultCount(counts, u"batches");
-    rest["partiesCount"] = vaultCount(counts, u"parties");
-    rest["doctorsCount"] = vaultCount(counts, u"doctors");
+    rest["itemsCount"] = backupRecordCount(counts, u"items");
+    rest["salesCount"] = backupRecordCount(counts, u"sales");
+    rest["batchesCount"] = backupRecordCount(counts, u"batches");
+    rest["partiesCount"] = backupRecordCount(counts, u"parties");
+    rest["doctorsCount"] = backupRecordCount(counts, u"doctors");
     rest["force"] = force;
     const std::string tail = rest.dump(); // "{…}": its members follow the ZIP's
 
@@ -245,7 +228,7 @@ HttpRequest vaultRequest(const QByteArray &method, const QString &path, int time
 
 Async<VpsFileInfo> vaultUpload(VaultCall call, bool force, BackupRecordCounts counts, QByteArray zip)
 {
-    const qint64 total = vaultTotal(counts);
+    const qint64 total = backupRecordTotal(counts);
     if (total == 0)
         throw BackupError::plain(
             QStringLiteral("Zero-Data Protection: Refusing to upload empty local database (0 records) to VPS."));
@@ -283,10 +266,10 @@ Async<VpsFileInfo> vaultUpload(VaultCall call, bool force, BackupRecordCounts co
 
     VpsFileInfo info;
     info.totalRecords = wholeNumber(*reply, "totalRecords").value_or(total);
-    info.itemsCount = wholeNumber(*reply, "itemsCount").value_or(vaultCount(counts, u"items"));
-    info.salesCount = wholeNumber(*reply, "salesCount").value_or(vaultCount(counts, u"sales"));
-    info.batchesCount = wholeNumber(*reply, "batchesCount").value_or(vaultCount(counts, u"batches"));
-    info.partiesCount = wholeNumber(*reply, "partiesCount").value_or(vaultCount(counts, u"parties"));
+    info.itemsCount = wholeNumber(*reply, "itemsCount").value_or(backupRecordCount(counts, u"items"));
+    info.salesCount = wholeNumber(*reply, "salesCount").value_or(backupRecordCount(counts, u"sales"));
+    info.batchesCount = wholeNumber(*reply, "batchesCount").value_or(backupRecordCount(counts, u"batches"));
+    info.partiesCount = wholeNumber(*reply, "partiesCount").value_or(backupRecordCount(counts, u"parties"));
     info.size = zip.size();
     info.modifiedTime = replyTime(*reply);
     co_return info;

@@ -2,6 +2,7 @@
 // backend: upload with its record counts, the stored backup's description, download.
 #pragma once
 
+#include "features/backup/data/backup_record_counts.h"
 #include "features/backup/data/vps_file_info.h"
 
 #include <QtCore/QByteArray>
@@ -17,11 +18,6 @@
 class QNetworkAccessManager;
 
 namespace tarvello {
-
-// Record kind to count, as the packer gives them ("items", "sales", "parties",
-// "ledger_entries", "expenses", "batches", "doctors", "stock_movements"). A missing kind
-// counts as 0; the total of a backup is the sum of all counts.
-using BackupRecordCounts = QList<std::pair<QString, qint64>>;
 
 // What the vault needs of the signed-in account. Each is read afresh on every call; an
 // empty function answers "no".
