@@ -7,18 +7,19 @@
 #include "core/config/app_config.h"
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/net/async_task.h"
 #include "core/presentation/app_exit.h"
 #include "core/presentation/startup_error_app.h"
 #include "core/presentation/tarvello_app.h"
 #include "core/services/ai/ai_service.h"
 #include "core/services/auth_session.h"
-#include "core/services/sync_coordinator_service.h"
 #include "core/services/team_service.h"
 #include "core/services/update/desktop_update_service.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/data/auth_service.h"
 #include "features/auth/data/service_auth_session.h"
 #include "features/backup/data/vps_sync_repository.h"
+#include "features/backup/domain/sync_coordinator_service.h"
 #include "more/data/migration_csv_extractor.h"
 #include "more/data/migration_staging_store.h"
 
@@ -27,6 +28,8 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 
 #include <nlohmann/json.hpp>
 
@@ -62,24 +65,47 @@ void installProductionErrorHooks()
 
 } // namespace
 
-ExitRequestHandler::ExitRequestHandler(std::function<void()> syncShadowVault)
+ExitRequestHandler::ExitRequestHandler(std::function<void()> syncShadowVault, QuitQuestion askQuit)
     : _syncShadowVault(std::move(syncShadowVault))
+    , _askQuit(std::move(askQuit))
 { }
 
-void ExitRequestHandler::install(std::function<void()> syncShadowVault)
+void ExitRequestHandler::install(std::function<void()> syncShadowVault, QuitQuestion askQuit)
 {
-    const ExitRequestHandler handler(std::move(syncShadowVault));
-    setExitRequestListener([handler] { return QtFuture::makeReadyFuture(handler.handleExitRequest()); });
+    const ExitRequestHandler handler(std::move(syncShadowVault), std::move(askQuit));
+    setExitRequestListener([handler] { return handler.handleExitRequest(); });
 }
 
-bool ExitRequestHandler::handleExitRequest() const
+QFuture<bool> ExitRequestHandler::handleExitRequest() const
 {
     if (_syncShadowVault)
         _syncShadowVault();
-    const SyncCoordinatorService &sync = SyncCoordinatorService::instance();
-    // Without a connected cloud target nothing would ever clear the pending flag, so
-    // pending changes only hold the exit back while they can actually be uploaded.
-    return !(sync.isCloudConnected() && sync.hasPendingChanges());
+    SyncCoordinatorService &sync = SyncCoordinatorService::instance();
+    if (!sync.hasPendingChanges())
+        return QtFuture::makeReadyFuture(true);
+    // The user can always quit: the changes stay on this computer and go up at the next
+    // start; the question only says so.
+    QObject *context = QCoreApplication::instance();
+    return withDeadline(context, sync.syncBeforeExit(), kLastSyncMs)
+        .then(context, [askQuit = _askQuit](std::optional<bool> inCloud) {
+            if (inCloud.value_or(false))
+                return true;
+            return askQuit ? askQuit() : true;
+        });
+}
+
+bool askQuitWithChangesPending()
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("quitWithChangesPendingDialog"));
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QStringLiteral("Your latest changes are saved on this computer but not yet in the cloud."));
+    QPushButton *quit = box.addButton(QStringLiteral("Quit Anyway"), QMessageBox::AcceptRole);
+    QPushButton *stay = box.addButton(QStringLiteral("Stay"), QMessageBox::RejectRole);
+    box.setDefaultButton(quit);
+    box.setEscapeButton(stay);
+    box.exec();
+    return box.clickedButton() != stay;
 }
 
 StartupSteps productionStartupSteps()
@@ -119,11 +145,16 @@ StartupSteps productionStartupSteps()
         staffAccount.idToken = [] { return AuthService::instance().getFirebaseIdToken(); };
         TeamService::setAccountSource(std::move(staffAccount));
         QObject::connect(&auth, &AuthService::changed, &TeamService::instance(), &TeamService::accountChanged);
+        // The pending flag and the timers belong to the account signed in now.
+        QObject::connect(&auth, &AuthService::changed, QCoreApplication::instance(), [] {
+            if (SyncCoordinatorService *sync = SyncCoordinatorService::existingInstance())
+                sync->accountChanged();
+        });
         AuthSession::setInstance(std::make_shared<ServiceAuthSession>(auth));
         AuthSession::instance().init();
     };
     steps.setDataChangeHook = installDataChangeHook;
-    steps.installExitListener = [] { ExitRequestHandler::install(syncShadowVault); };
+    steps.installExitListener = [] { ExitRequestHandler::install(syncShadowVault, askQuitWithChangesPending); };
     steps.buildRootView = [] {
         registerScreens();
         return new TarvelloApp(productionRootDeps());

@@ -1,6 +1,7 @@
 // The application entry: what the desktop runner calls once Qt is up and its window exists.
 #pragma once
 
+#include <QtCore/QFuture>
 #include <QtCore/QStringList>
 
 #include <chrono>
@@ -42,18 +43,26 @@ StartupSteps productionStartupSteps();
 // Runs `steps` into `window`. "Reload Application" on the recovery screen runs them again.
 void runStartup(QMainWindow &window, const StartupSteps &steps);
 
-// Answers exit requests: first asks for a shadow-vault copy, then refuses only while a
-// cloud target is connected and changes wait for it.
+// Answers exit requests: first asks for a shadow-vault copy; with changes pending, one
+// last sync runs (at most kLastSyncMs), and when changes are still not in the cloud the
+// user decides: true quits.
 class ExitRequestHandler final
 {
 public:
-    explicit ExitRequestHandler(std::function<void()> syncShadowVault);
-    bool handleExitRequest() const;
+    using QuitQuestion = std::function<bool()>;
+    static constexpr int kLastSyncMs = 18000;
+
+    explicit ExitRequestHandler(std::function<void()> syncShadowVault, QuitQuestion askQuit = {});
+    QFuture<bool> handleExitRequest() const;
     // Registers this handler as the application's exit-request listener.
-    static void install(std::function<void()> syncShadowVault);
+    static void install(std::function<void()> syncShadowVault, QuitQuestion askQuit = {});
 
 private:
     std::function<void()> _syncShadowVault;
+    QuitQuestion _askQuit;
 };
+
+// "Quit Anyway" (the default) or "Stay" for changes saved here but not yet in the cloud.
+bool askQuitWithChangesPending();
 
 } // namespace tarvello

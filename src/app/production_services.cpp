@@ -3,12 +3,13 @@
 
 #include "app/item_dialog_opener.h"
 #include "core/database/database_helper.h"
+#include "core/presentation/main_navigation_wrapper.h"
 #include "core/presentation/settings/database_settings_storage.h"
 #include "core/services/ai/advisor/prakoria_predictive_service.h"
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
-#include "core/services/sync_coordinator_service.h"
 #include "core/services/universal_search_index.h"
+#include "features/backup/domain/sync_coordinator_service.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
@@ -245,6 +246,15 @@ void createSharedHolders(TarvelloApp &app)
 
 void installDataChangeHook()
 {
+    // The coordinator is made on first use; after a restore it reloads the shared state.
+    SyncCoordinatorService::setDependencyFactory([] {
+        SyncCoordinatorDeps deps = productionSyncDeps();
+        deps.dataReloaded = [] {
+            if (const auto &reload = dataReloadedCallback())
+                reload();
+        };
+        return deps;
+    });
     // The change signal may come from a worker thread; the coordinator lives on the UI thread.
     DatabaseHelper::setDataChangeHook([] {
         QMetaObject::invokeMethod(

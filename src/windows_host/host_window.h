@@ -98,7 +98,7 @@ private:
     PluginRegistrar _registrar;
     ExitRequest _exitRequest;
     bool _firstFrameDrawn = false;
-    std::chrono::milliseconds _exitBound { 5000 };
+    std::chrono::milliseconds _exitBound { 20000 }; // room for the last cloud sync
 };
 
 } // namespace tarvello::host

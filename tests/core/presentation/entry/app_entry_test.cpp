@@ -10,11 +10,12 @@
 #include "core/presentation/tarvello_app.h"
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
-#include "core/services/sync_coordinator_service.h"
+#include "features/backup/domain/sync_coordinator_service.h"
 #include "more/data/migration_staging_store.h"
 #include "support/memory_settings_storage.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
+#include "sync_test_doubles.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -151,28 +152,88 @@ TEST_F(EntryTest, FailingScreenShowsTheRedPanelAndTheRestWorks)
     test::saveScreenshot(&window, QStringLiteral("screen_error_panel"));
 }
 
-TEST_F(EntryTest, ExitIsRefusedOnlyWhileACloudTargetWaitsForChanges)
+TEST_F(EntryTest, ExitWithNothingPendingGoesAheadAtOnce)
 {
+    test::SyncRig rig;
+    SyncCoordinatorService::setDependencyFactory([&rig] { return rig.deps(); });
     int vaultCopies = 0;
-    ExitRequestHandler::install([&vaultCopies] { ++vaultCopies; });
-    const auto mayExit = [] { return requestApplicationExit(std::chrono::milliseconds(1000)); };
-    EXPECT_TRUE(mayExit()); // nothing used the coordinator yet
-    SyncCoordinatorService::instance().notifyDataChanged();
-    EXPECT_EQ(SyncCoordinatorService::instance().statusText(), QStringLiteral("Saved locally on this device"));
-    EXPECT_TRUE(mayExit()); // no cloud target: the flag would never clear
-    SyncCoordinatorService::instance().setCloudConnected(true);
-    EXPECT_FALSE(mayExit());
-    SyncCoordinatorService::instance().markSynced();
-    EXPECT_TRUE(mayExit());
-    EXPECT_EQ(vaultCopies, 4);
+    int questions = 0;
+    ExitRequestHandler::install([&vaultCopies] { ++vaultCopies; }, [&questions] { return ++questions, false; });
+    EXPECT_TRUE(requestApplicationExit(std::chrono::milliseconds(1000)));
+    EXPECT_EQ(vaultCopies, 1);
+    EXPECT_EQ(questions, 0);
+    EXPECT_TRUE(rig.vault->uploadsAtMs.isEmpty());
     setExitRequestListener({});
+    SyncCoordinatorService::setDependencyFactory({});
+}
+
+TEST_F(EntryTest, ExitOnlineUploadsTheLastChangesWithoutAsking)
+{
+    test::SyncRig rig;
+    SyncCoordinatorService::setDependencyFactory([&rig] { return rig.deps(); });
+    int questions = 0;
+    ExitRequestHandler::install({}, [&questions] { return ++questions, false; });
+    SyncCoordinatorService::instance().notifyDataChanged();
+    EXPECT_TRUE(requestApplicationExit(std::chrono::milliseconds(5000)));
+    EXPECT_EQ(rig.vault->uploadsAtMs.size(), 1);
+    EXPECT_EQ(questions, 0);
+    EXPECT_FALSE(SyncCoordinatorService::instance().hasPendingChanges());
+    setExitRequestListener({});
+    SyncCoordinatorService::setDependencyFactory({});
+}
+
+TEST_F(EntryTest, ExitOfflineTriesOnceThenTheUserDecides)
+{
+    test::SyncRig rig;
+    rig.vault->failing = true;
+    SyncCoordinatorService::setDependencyFactory([&rig] { return rig.deps(); });
+    SyncCoordinatorService::instance().notifyDataChanged();
+    for (const bool quit : { true, false }) {
+        int questions = 0;
+        ExitRequestHandler::install({}, [&questions, quit] { return ++questions, quit; });
+        const qsizetype attemptsBefore = rig.vault->uploadsAtMs.size();
+        EXPECT_EQ(requestApplicationExit(std::chrono::milliseconds(5000)), quit);
+        EXPECT_EQ(rig.vault->uploadsAtMs.size(), attemptsBefore + 1); // one last attempt
+        EXPECT_EQ(questions, 1);
+        EXPECT_TRUE(SyncCoordinatorService::instance().hasPendingChanges());
+    }
+    setExitRequestListener({});
+    SyncCoordinatorService::setDependencyFactory({});
+}
+
+TEST_F(EntryTest, ExitQuestionQuitsOnEnterAndStaysOnEscape)
+{
+    QMainWindow window;
+    window.resize(480, 320);
+    window.show();
+    window.activateWindow();
+    for (const auto &[key, quits] : { std::pair { Qt::Key_Return, true }, std::pair { Qt::Key_Escape, false } }) {
+        QTimer::singleShot(0, [pressed = key] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->objectName(), QStringLiteral("quitWithChangesPendingDialog"));
+            auto *text = dialog->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->text(),
+                QStringLiteral("Your latest changes are saved on this computer but not yet in the cloud."));
+            if (pressed == Qt::Key_Return)
+                test::saveScreenshot(dialog, QStringLiteral("exit_changes_pending_dialog"));
+            QTest::keyClick(dialog, pressed);
+        });
+        EXPECT_EQ(askQuitWithChangesPending(), quits);
+    }
 }
 
 TEST_F(EntryTest, PendingFlagSurvivesARestart)
 {
+    test::SyncRig rig;
+    rig.vault->available = false;
+    SyncCoordinatorService::setDependencyFactory([&rig] { return rig.deps(); });
     SyncCoordinatorService::instance().notifyDataChanged();
     SyncCoordinatorService::resetInstance();
     EXPECT_TRUE(SyncCoordinatorService::instance().hasPendingChanges());
+    SyncCoordinatorService::resetInstance();
+    SyncCoordinatorService::setDependencyFactory({});
 }
 
 TEST_F(EntryTest, RootViewFollowsTheThemeSetting)

@@ -7,7 +7,7 @@
 #include "core/presentation/settings/database_settings_storage.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/tarvello_app.h"
-#include "core/services/sync_coordinator_service.h"
+#include "features/backup/domain/sync_coordinator_service.h"
 #include "support/test_support.h"
 
 #include <QtTest/QSignalSpy>
