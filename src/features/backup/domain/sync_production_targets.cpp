@@ -1,12 +1,14 @@
 // The production forms of the coordinator's seams.
-#include "features/backup/data/backup_error.h"
 #include "features/backup/data/drive_backup_auth.h"
+#include "features/backup/data/drive_sync_repository.h"
 #include "features/backup/data/vps_sync_repository.h"
 #include "features/backup/data/zip_packaging_service.h"
 #include "features/backup/domain/sync_scheduler.h"
 #include "features/backup/domain/sync_targets.h"
 
 #include "core/database/database_helper.h"
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
 
 #include <QtCore/QFuture>
 
@@ -42,25 +44,43 @@ private:
     VpsSyncRepository _repo;
 };
 
-template<typename T> QFuture<T> driveSnapshotsMissing()
-{
-    return QtFuture::makeExceptionalFuture<T>(
-        std::make_exception_ptr(BackupError::state(QStringLiteral("Drive snapshots are not available."))));
-}
-
-// The connection is the installation's Drive sign-in; the snapshot calls wait for the
-// Drive snapshot store and fail until it is wired in here.
+// The installation's Drive sign-in and the shop's rolling snapshots in its Drive.
 class ConnectionDrive final : public SyncDrive
 {
 public:
     QFuture<void> initialize() override { return DriveBackupAuth::instance().initialize(); }
     bool isConnected() const override { return DriveBackupAuth::instance().isSignedIn(); }
-    QFuture<QDateTime> uploadSnapshot(bool, const BackupRecordCounts &, const QByteArray &) override
+    QFuture<QDateTime> uploadSnapshot(bool force, const BackupRecordCounts &counts, const QByteArray &zip) override
     {
-        return driveSnapshotsMissing<QDateTime>();
+        return _snapshots.uploadSnapshot(force, counts, zip).then([](const DriveFileInfo &stored) {
+            return stored.modifiedTime.isValid() ? stored.modifiedTime : platform::clock().now();
+        });
     }
-    QFuture<QList<DriveSnapshot>> listSnapshots() override { return driveSnapshotsMissing<QList<DriveSnapshot>>(); }
-    QFuture<QByteArray> downloadSnapshot(const DriveSnapshot &) override { return driveSnapshotsMissing<QByteArray>(); }
+    QFuture<QList<DriveSnapshot>> listSnapshots() override
+    {
+        // The store lists only this shop's files (and those that name no shop).
+        return _snapshots.listRollingSnapshots().then([](const QList<DriveFileInfo> &files) {
+            QList<DriveSnapshot> snapshots;
+            snapshots.reserve(files.size());
+            for (const DriveFileInfo &file : files) {
+                DriveSnapshot snapshot;
+                snapshot.fileId = file.id;
+                snapshot.name = file.name;
+                snapshot.totalRecords = file.totalRecords;
+                snapshot.modifiedTime = file.modifiedTime;
+                snapshot.isLive = file.name == QLatin1String(DriveSyncRepository::kLiveName);
+                snapshots.append(snapshot);
+            }
+            return snapshots;
+        });
+    }
+    QFuture<QByteArray> downloadSnapshot(const DriveSnapshot &snapshot) override
+    {
+        return _snapshots.downloadSnapshot(snapshot.fileId);
+    }
+
+private:
+    DriveSyncRepository _snapshots;
 };
 
 } // namespace
