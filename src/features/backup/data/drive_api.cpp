@@ -267,6 +267,9 @@ Async<void> driveDelete(std::shared_ptr<GoogleAuthClient> client, QString id)
         throw driveFailure(response, QStringLiteral("delete"), 0);
 }
 
+// The largest announced body reserved up front; larger ones grow as they arrive.
+constexpr qint64 kDownloadReserveLimit = (qint64(1) << 30) + (qint64(1) << 20);
+
 // One streamed download: the answer must begin within the request limit, and the gaps
 // between chunks of data stay within the idle limit.
 struct StreamedDownload
@@ -337,7 +340,14 @@ QFuture<QByteArray> streamDownload(
         requestTimer->stop();
         idleTimer->start(idleMs);
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, answered);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [download, reply, answered] {
+        answered();
+        // Room for the announced body at once: growing a snapshot of hundreds of megabytes
+        // chunk by chunk copies it over and over and stalls the loop between chunks.
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (download->content.isEmpty() && announced > 0 && announced <= kDownloadReserveLimit)
+            download->content.reserve(qsizetype(announced));
+    });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [download, reply, answered] {
         answered();
         download->content += reply->readAll();

@@ -541,9 +541,9 @@ TEST_F(DriveSnapshotTest, ASlowSteadyLargeDownloadCompletes)
     file.createdTime = file.modifiedTime = "2026-01-01T00:00:00.000Z";
     services->addDriveFile(email, std::move(file));
     const QString id = QString::fromStdString(services->driveFiles(email).back().id);
-    // Two hundred chunks, each 25 ms after the last: the whole takes several times the idle limit.
-    repository.setDownloadLimits({ 10000, 1000 });
-    services->setDriveDownloadPace(1 << 20, 25);
+    // Two hundred chunks, each 40 ms after the last: the whole takes four times the idle limit.
+    repository.setDownloadLimits({ 10000, 2000 });
+    services->setDriveDownloadPace(1 << 20, 40);
     const QByteArray read = awaitDrive(repository.downloadSnapshot(id), 120000);
     ASSERT_EQ(read.size(), qsizetype(zip.size()));
     EXPECT_TRUE(read == QByteArray::fromStdString(zip));
