@@ -4,6 +4,7 @@
 #include "core/utils/json_map.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QMetaType>
 #include <QtCore/QString>
 
 #include <optional>
@@ -65,3 +66,7 @@ private:
 };
 
 } // namespace tarvello
+
+// Carried in QVariants (route arguments, holder states); declared beside the type so that
+// every use sees it before instantiating its meta-type.
+Q_DECLARE_METATYPE(tarvello::Contact)

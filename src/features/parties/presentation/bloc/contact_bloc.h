@@ -91,4 +91,3 @@ private:
 } // namespace tarvello
 
 Q_DECLARE_METATYPE(tarvello::ContactState)
-Q_DECLARE_METATYPE(tarvello::Contact)
