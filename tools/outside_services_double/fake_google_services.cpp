@@ -76,14 +76,16 @@ Json oauthError(const std::string &error, const std::string &description)
     return { { "error", error }, { "error_description", description } };
 }
 
-Json driveFileJson(const FakeOutsideServices::DriveFile &file)
+// A file's metadata as Drive lists it; `size` is given apart so that listings need not copy
+// the content.
+Json driveFileJson(const FakeOutsideServices::DriveFile &file, size_t size)
 {
     Json json = Json::object();
     json["kind"] = "drive#file";
     json["id"] = file.id;
     json["name"] = file.name;
     json["mimeType"] = file.mimeType;
-    json["size"] = std::to_string(file.content.size());
+    json["size"] = std::to_string(size);
     json["createdTime"] = file.createdTime;
     json["modifiedTime"] = file.modifiedTime;
     if (!file.description.empty())
@@ -91,6 +93,26 @@ Json driveFileJson(const FakeOutsideServices::DriveFile &file)
     if (!file.appProperties.empty())
         json["appProperties"] = file.appProperties;
     return json;
+}
+
+Json driveFileJson(const FakeOutsideServices::DriveFile &file)
+{
+    return driveFileJson(file, file.content.size());
+}
+
+// A file without its content, with the content's size: what a listing works on.
+std::pair<FakeOutsideServices::DriveFile, size_t> driveFileHead(const FakeOutsideServices::DriveFile &file)
+{
+    FakeOutsideServices::DriveFile head;
+    head.id = file.id;
+    head.name = file.name;
+    head.mimeType = file.mimeType;
+    head.description = file.description;
+    head.appProperties = file.appProperties;
+    head.createdTime = file.createdTime;
+    head.modifiedTime = file.modifiedTime;
+    head.trashed = file.trashed;
+    return { std::move(head), file.content.size() };
 }
 
 std::string trimmedText(std::string value)
@@ -425,17 +447,25 @@ void FakeOutsideServices::routeGoogle()
             sendJson(response, 200, { { "files", Json::array() } });
             return;
         }
-        std::vector<DriveFile> files = driveFiles(*email);
+        // Listings copy only the files' metadata: a snapshot's content can be hundreds of MB.
+        std::vector<std::pair<DriveFile, size_t>> files;
+        {
+            std::lock_guard lock(_mutex);
+            const auto stored = _google->files.find(*email);
+            if (stored != _google->files.end())
+                for (const DriveFile &file : stored->second)
+                    files.push_back(driveFileHead(file));
+        }
         const std::string q = request.get_param_value("q");
         if (!q.empty()) {
             bool understood = true;
-            std::vector<DriveFile> kept;
-            for (const DriveFile &file : files) {
+            std::vector<std::pair<DriveFile, size_t>> kept;
+            for (auto &file : files) {
                 bool all = true;
                 for (const std::string &term : splitOn(q, " and "))
-                    all = matchesTerm(file, term, understood) && all;
+                    all = matchesTerm(file.first, term, understood) && all;
                 if (all)
-                    kept.push_back(file);
+                    kept.push_back(std::move(file));
             }
             if (!understood) {
                 sendJson(response, 400, googleError(400, "Invalid Value", "INVALID_ARGUMENT"));
@@ -444,7 +474,9 @@ void FakeOutsideServices::routeGoogle()
             files = kept;
         }
         const std::vector<std::string> order = splitOn(request.get_param_value("orderBy"), ",");
-        std::stable_sort(files.begin(), files.end(), [&order](const DriveFile &a, const DriveFile &b) {
+        std::stable_sort(files.begin(), files.end(), [&order](const auto &headA, const auto &headB) {
+            const DriveFile &a = headA.first;
+            const DriveFile &b = headB.first;
             for (const std::string &raw : order) {
                 const std::string key = trimmedText(raw);
                 const bool descending = key.size() > 5 && key.compare(key.size() - 5, 5, " desc") == 0;
@@ -467,7 +499,7 @@ void FakeOutsideServices::routeGoogle()
         const size_t offset = size_t(std::max(0, std::atoi(request.get_param_value("pageToken").c_str())));
         Json list = Json::array();
         for (size_t i = offset; i < files.size() && i < offset + pageSize; ++i)
-            list.push_back(driveFileJson(files[i]));
+            list.push_back(driveFileJson(files[i].first, files[i].second));
         Json reply = Json::object();
         const std::string fields = request.get_param_value("fields");
         if (offset + pageSize < files.size() && (fields.empty() || fields.find("nextPageToken") != std::string::npos))
@@ -490,7 +522,7 @@ void FakeOutsideServices::routeGoogle()
         std::string boundary = type.substr(at + 9);
         if (boundary.size() >= 2 && boundary.front() == '"')
             boundary = boundary.substr(1, boundary.size() - 2);
-        const auto parts = relatedParts(request.body, boundary);
+        auto parts = relatedParts(request.body, boundary);
         const Json metadata = parts.size() == 2 ? Json::parse(parts[0].second, nullptr, false) : Json();
         if (!metadata.is_object()) {
             sendJson(response, 400, googleError(400, "Bad multipart request.", "INVALID_ARGUMENT"));
@@ -507,11 +539,17 @@ void FakeOutsideServices::routeGoogle()
         file.mimeType = metadata.value("mimeType", std::string("application/octet-stream"));
         file.description = metadata.value("description", std::string());
         file.appProperties = metadata.value("appProperties", Json::object());
-        file.content = parts[1].second;
+        file.content = std::move(parts[1].second);
         file.createdTime = now();
         file.modifiedTime = file.createdTime;
-        addDriveFile(*email, file);
-        sendJson(response, 200, driveFileJson(driveFiles(*email).back()));
+        Json reply;
+        {
+            std::lock_guard lock(_mutex);
+            file.id = "file" + std::to_string(++_google->serial);
+            reply = driveFileJson(file);
+            _google->files[*email].push_back(std::move(file));
+        }
+        sendJson(response, 200, reply);
     }));
 
     auto findFile = [this](const std::string &email, const std::string &id) -> DriveFile * {
