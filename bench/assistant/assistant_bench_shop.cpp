@@ -4,7 +4,7 @@
 #include "core/database/database_helper.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
-#include "database/large_shop.h"
+#include "support/large_shop.h"
 
 #include <QtCore/QDateTime>
 

@@ -6,7 +6,8 @@
 #include "core/database/database_helper.h"
 #include "core/zip/memory_zip.h"
 #include "features/backup/data/zip_packaging_service.h"
-#include "large_shop.h"
+#include "support/large_shop.h"
+#include "support/work_folder.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -23,11 +24,7 @@ using namespace tarvello;
 
 namespace {
 
-QTemporaryDir &workFolder()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
+using bench::workFolder;
 
 QString localBase()
 {

@@ -5,7 +5,9 @@
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "features/backup/data/zip_packaging_service.h"
-#include "large_shop.h"
+#include "support/bench_main.h"
+#include "support/large_shop.h"
+#include "support/work_folder.h"
 #include "sync_test_doubles.h"
 
 #include <QtCore/QCoreApplication>
@@ -116,11 +118,7 @@ private:
     StepTimes &_times;
 };
 
-QTemporaryDir &workFolder()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
+using bench::workFolder;
 
 void buildShop()
 {
@@ -128,8 +126,7 @@ void buildShop()
     if (built)
         return;
     built = true;
-    DatabaseHelper::setBaseFolders(
-        workFolder().filePath(QStringLiteral("local")), workFolder().filePath(QStringLiteral("roaming")));
+    bench::keepBooksInWorkFolder();
     bench::addLargeShop(*DatabaseHelper::instance().database());
 }
 
@@ -191,12 +188,5 @@ BENCHMARK(BM_NotifyDataChanged)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    sqlite::DatabaseFactory::checkNativeLibrary();
-    sqlite::DatabaseFactory::installNative();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DatabaseHelper::instance().closeAndReset();
-    DatabaseHelper::waitForBackgroundWork();
-    return 0;
+    return bench::runBookBenchmarks(argc, argv);
 }

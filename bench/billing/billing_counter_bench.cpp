@@ -9,6 +9,8 @@
 #include "features/billing/domain/billing_cart.h"
 #include "features/billing/domain/counter_scan.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
+#include "support/bench_main.h"
+#include "support/work_folder.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -163,11 +165,7 @@ void BM_CartTotals300(benchmark::State &state)
 }
 BENCHMARK(BM_CartTotals300)->Unit(benchmark::kMicrosecond);
 
-QTemporaryDir &workFolder()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
+using bench::workFolder;
 
 void buildSales()
 {
@@ -175,8 +173,7 @@ void buildSales()
     if (built)
         return;
     built = true;
-    DatabaseHelper::setBaseFolders(
-        workFolder().filePath(QStringLiteral("local")), workFolder().filePath(QStringLiteral("roaming")));
+    bench::keepBooksInWorkFolder();
     auto db = DatabaseHelper::instance().database();
     sqlite::Transaction transaction(*db);
     sqlite::Statement invoice = db->prepare(QStringLiteral(
@@ -240,12 +237,5 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     platform::setClock(std::make_shared<ManualClock>(QDateTime(QDate(2026, 6, 15), QTime(12, 0))));
-    sqlite::DatabaseFactory::checkNativeLibrary();
-    sqlite::DatabaseFactory::installNative();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DatabaseHelper::instance().closeAndReset();
-    DatabaseHelper::waitForBackgroundWork();
-    return 0;
+    return bench::runBookBenchmarks(argc, argv);
 }

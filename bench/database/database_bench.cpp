@@ -3,9 +3,11 @@
 #include "core/database/database_helper.h"
 #include "core/database/database_rows.h"
 #include "core/platform/platform_services.h"
-#include "large_shop.h"
+#include "support/large_shop.h"
 
 #include "core/platform/clock.h"
+#include "support/bench_main.h"
+#include "support/work_folder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -24,11 +26,7 @@ using namespace tarvello;
 
 namespace {
 
-QTemporaryDir &workFolder()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
+using bench::workFolder;
 
 void pointHelperAt(const QString &name)
 {
@@ -222,12 +220,5 @@ BENCHMARK(BM_RawPreparedSales)->Arg(TARVELLO_BENCH_SALES)->Iterations(1)->UseRea
 
 int main(int argc, char **argv)
 {
-    sqlite::DatabaseFactory::checkNativeLibrary();
-    sqlite::DatabaseFactory::installNative();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DatabaseHelper::instance().closeAndReset();
-    DatabaseHelper::waitForBackgroundWork();
-    return 0;
+    return bench::runBookBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "more/presentation/pages/migration/migration_source_selection_controller.h"
 #include "more/presentation/pages/migration/migration_source_widgets.h"
 #include "more/presentation/pages/migration_source_selection_screen.h"
+#include "support/gui_bench_main.h"
 
 #include <QtCore/QThreadPool>
 #include <QtTest/QTest>
@@ -195,11 +196,5 @@ BENCHMARK(progressToLabel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "more/data/migration_staging_store.h"
 #include "more/data/migration_utc_time.h"
 #include "more/domain/migration/migration_scan_models.h"
+#include "support/work_folder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -33,11 +34,7 @@ namespace {
 constexpr int kFiles = 20000;
 constexpr int kCandidates = 30;
 
-QTemporaryDir &workFolder()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
+using bench::workFolder;
 
 // ---- Saving a scan ----------------------------------------------------------------------
 

@@ -10,6 +10,8 @@
 #include "features/dashboard/presentation/pages/dashboard_screen.h"
 #include "features/dashboard/presentation/widgets/sales_overview_card.h"
 #include "features/dashboard/presentation/widgets/stock_alerts.h"
+#include "support/gui_bench_main.h"
+#include "support/work_folder.h"
 
 #include <QtWidgets/QListView>
 
@@ -30,11 +32,7 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 4, 1), QTime(10, 0));
 
-QTemporaryDir &workFolder()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
+using bench::workFolder;
 
 // 50,000 invoices of a year (two lines each), 5,000 products, 10,000 expenses, 2,000
 // contacts and 2,000 purchases, built once.
@@ -45,8 +43,7 @@ void buildShop()
         return;
     built = true;
     platform::setClock(std::make_shared<ManualClock>(kNow));
-    DatabaseHelper::setBaseFolders(
-        workFolder().filePath(QStringLiteral("local")), workFolder().filePath(QStringLiteral("roaming")));
+    bench::keepBooksInWorkFolder();
     auto db = DatabaseHelper::instance().database();
     sqlite::Transaction transaction(*db);
     const auto dated = [](int i, int spread) {
@@ -245,15 +242,5 @@ BENCHMARK(BM_ChartRedraw)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRe
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    sqlite::DatabaseFactory::checkNativeLibrary();
-    sqlite::DatabaseFactory::installNative();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DatabaseHelper::instance().closeAndReset();
-    DatabaseHelper::waitForBackgroundWork();
-    return 0;
+    return bench::runWidgetBookBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The register viewer over 50,000 loaded rows of 20 columns: a search keystroke up to the
 // first page of the table model, and a page change.
 #include "features/reports/domain/compliance_register_view_model.h"
+#include "support/bench_main.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -64,8 +65,5 @@ BENCHMARK(pageChange)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

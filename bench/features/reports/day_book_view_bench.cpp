@@ -1,6 +1,7 @@
 // The day book tab over a busy day: 2,000 invoices and 500 expenses, set into the view and
 // painted in full (the view at its size in a window, as the tab shows it).
 #include "features/reports/presentation/day_book_view.h"
+#include "support/gui_bench_main.h"
 
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
@@ -72,11 +73,5 @@ BENCHMARK(BM_DayBookTabSetAndPaint)->Unit(benchmark::kMillisecond)->Iterations(2
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv);
 }

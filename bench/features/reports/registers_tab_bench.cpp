@@ -1,6 +1,7 @@
 // The registers tab over a shop's whole sales history: 100,000 invoices and the month's
 // 2,000 purchase bills. Showing the tab on the sales register, and scrolling it a page.
 #include "features/reports/presentation/sales_purchase_register_view.h"
+#include "support/gui_bench_main.h"
 
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
@@ -117,11 +118,5 @@ BENCHMARK(BM_RegistersTabScrollPage)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv);
 }

@@ -3,7 +3,9 @@
 // document text, the ZIP and the write), and the peak memory that adds to the process.
 #include "core/database/database_helper.h"
 #include "features/reports/data/sales_report_docx_service.h"
+#include "support/bench_main.h"
 #include "support/peak_memory.h"
+#include "support/work_folder.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -19,11 +21,7 @@ namespace {
 constexpr int kInvoices = 10000;
 constexpr int kLines = 5;
 
-QTemporaryDir &workFolder()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
+using bench::workFolder;
 
 void buildShop()
 {
@@ -33,8 +31,7 @@ void buildShop()
     built = true;
     if (!sqlite::DatabaseFactory::isInstalled())
         sqlite::DatabaseFactory::installNative();
-    DatabaseHelper::setBaseFolders(
-        workFolder().filePath(QStringLiteral("local")), workFolder().filePath(QStringLiteral("roaming")));
+    bench::keepBooksInWorkFolder();
     qputenv("TMPDIR", workFolder().path().toUtf8());
     auto db = DatabaseHelper::instance().database();
     db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
@@ -91,8 +88,5 @@ BENCHMARK(BM_SalesRegisterDocx)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -1,5 +1,5 @@
 // The large shop of the benchmarks.
-#include "large_shop.h"
+#include "support/large_shop.h"
 
 #include <QtCore/QDateTime>
 
