@@ -221,6 +221,7 @@ ExcelExtractor::Grid readDelimitedText(const QByteArray &bytes)
         break;
     }
     ExcelExtractor::Grid grid;
+    grid.reserve(std::size_t(lines.size()));
     for (const QString &line : lines) {
         if (!line.trimmed().isEmpty())
             grid.push_back(ExcelExtractor::splitCsvLine(line, delimiter));
@@ -381,6 +382,7 @@ QList<SmartExtractedItem> ExcelExtractor::extractItemsFromGrid(const Grid &grid)
         QRegularExpression::CaseInsensitiveOption);
     using H = UniversalExtractionHeuristics;
     QList<SmartExtractedItem> items;
+    items.reserve(qsizetype(grid.size() - std::min(grid.size(), firstData)));
     for (std::size_t r = firstData; r < grid.size(); ++r) {
         const QStringList &row = grid[r];
         if (row.isEmpty())
