@@ -13,6 +13,7 @@
 #include "core/services/document/excel_extractor.h"
 #include "core/services/document/universal_extraction_heuristics.h"
 #include "core/zip/memory_zip_writer.h"
+#include "more/data/migration_csv_extractor.h"
 #include "more/data/migration_generic_extractor.h"
 
 #include <nlohmann/json.hpp>
@@ -100,11 +101,18 @@ QByteArray stockXlsx(int rows)
     return zipped(QStringLiteral("xl/worksheets/sheet1.xml"), xml + QStringLiteral("</sheetData></worksheet>"));
 }
 
-QByteArray stockCsv(int rows)
+// The same goods as a sales register export, a delimited file the migration reads too.
+QByteArray registerCsv(int rows)
 {
-    QByteArray csv = kStockHeading.join(QLatin1Char(',')).toUtf8() + '\n';
-    for (int i = 0; i < rows; ++i)
-        csv += stockRow(i).join(QLatin1Char(',')).toUtf8() + '\n';
+    QByteArray csv = "Invoice No,Date,Party Name,Item Name,Qty,Rate,Amount\n";
+    for (int i = 0; i < rows; ++i) {
+        const QStringList goods = stockRow(i);
+        csv += QStringLiteral("INV-%1,%2/04/2025,Ravi Traders,%3,%4,%5,%6\n")
+                   .arg(1 + i / 4)
+                   .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                   .arg(goods[0], goods[1], goods[2], goods[3])
+                   .toUtf8();
+    }
     return csv;
 }
 
@@ -122,8 +130,8 @@ BENCHMARK(BM_DocxTable)->Arg(10000)->ArgName("rows")->Unit(benchmark::kMilliseco
 
 void BM_SpreadsheetBill(benchmark::State &state, bool csv)
 {
-    const QByteArray file = csv ? stockCsv(int(state.range(0))) : stockXlsx(int(state.range(0)));
-    const QString name = csv ? QStringLiteral("stock.csv") : QStringLiteral("stock.xlsx");
+    const QByteArray file = csv ? registerCsv(int(state.range(0))) : stockXlsx(int(state.range(0)));
+    const QString name = csv ? QStringLiteral("SalesRegister.csv") : QStringLiteral("stock.xlsx");
     qsizetype found = 0;
     for (auto _ : state) {
         found = ExcelExtractor::extractItemsFromExcel(file, name).size();
@@ -131,23 +139,36 @@ void BM_SpreadsheetBill(benchmark::State &state, bool csv)
     }
     state.counters["items"] = double(found);
 }
-BENCHMARK_CAPTURE(BM_SpreadsheetBill, xlsx, false)->Arg(50000)->ArgName("rows")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SpreadsheetBill, csv, true)->Arg(50000)->ArgName("rows")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SpreadsheetBill, xlsx, false)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->ArgName("rows")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SpreadsheetBill, csv, true)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->ArgName("rows")
+    ->Unit(benchmark::kMillisecond);
 
-// The migration's generic reader on the same files, for comparison.
+// The migration's readers on the same files, for comparison: the generic reader for the
+// workbook, the register reader for the delimited file (as the migration reads a loose
+// one). The generic reader stops a sheet at 25,000 rows, so the two are compared on 25,000
+// rows, where both read every row.
 void BM_MigrationReader(benchmark::State &state, bool csv)
 {
-    const QByteArray file = csv ? stockCsv(int(state.range(0))) : stockXlsx(int(state.range(0)));
-    const QString path = csv ? QStringLiteral("/bench/stock.csv") : QStringLiteral("/bench/stock.xlsx");
+    const QByteArray file = csv ? registerCsv(int(state.range(0))) : stockXlsx(int(state.range(0)));
+    const QString path = csv ? QStringLiteral("/bench/SalesRegister.csv") : QStringLiteral("/bench/stock.xlsx");
     qint64 found = 0;
     for (auto _ : state) {
-        found = qint64(extractGenericMigrationFile(file, QStringLiteral("Generic"), path).records.size());
+        found = csv
+            ? qint64(extractMigrationCsv(QString::fromUtf8(file), QStringLiteral("Generic"), path).records.size())
+            : qint64(extractGenericMigrationFile(file, QStringLiteral("Generic"), path).records.size());
         benchmark::DoNotOptimize(found);
     }
     state.counters["records"] = double(found);
 }
-BENCHMARK_CAPTURE(BM_MigrationReader, xlsx, false)->Arg(50000)->ArgName("rows")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_MigrationReader, csv, true)->Arg(50000)->ArgName("rows")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MigrationReader, xlsx, false)->Arg(25000)->ArgName("rows")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MigrationReader, csv, true)->Arg(25000)->ArgName("rows")->Unit(benchmark::kMillisecond);
 
 void BM_OcrTextWalk(benchmark::State &state)
 {
