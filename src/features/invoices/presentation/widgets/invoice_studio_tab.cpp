@@ -553,9 +553,8 @@ void InvoiceStudioTab::rebuildStrip()
         mark->setObjectName(QStringLiteral("cardMarkLabel"));
         tagRow->addWidget(mark);
         layout->addLayout(tagRow);
-        auto *name = new QLabel(entry.name, card);
-        name->setObjectName(QStringLiteral("cardNameLabel"));
-        name->setTextFormat(Qt::PlainText);
+        // Long names are cut with an ellipsis; the whole name is the card's accessible name.
+        QLabel *name = desk_style::fitted(entry.name, desk_style::Fit::elide, card, QStringLiteral("cardNameLabel"));
         name->setStyleSheet(QStringLiteral("QLabel { font-weight: %1; }").arg(palette::font::kBold));
         layout->addWidget(name);
         auto *desc = new QLabel(card);
