@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache mold pkg-config clang
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev
-  qt6-pdf-dev qt6-networkauth-dev qt6-tools-dev qt6-l10n-tools
+  qt6-pdf-dev qt6-networkauth-dev qt6-tools-dev qt6-l10n-tools qt6-image-formats-plugins
   libqt6opengl6-dev libxkbcommon-dev libgl-dev libglx-dev libvulkan-dev
   qtkeychain-qt6-dev
   libsqlite3-dev sqlite3 libssl-dev

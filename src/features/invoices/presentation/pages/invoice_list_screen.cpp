@@ -5,6 +5,7 @@
 #include "core/presentation/widgets/validated_form.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/theme/palette.h"
+#include "features/invoices/presentation/widgets/invoice_studio_tab.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -13,18 +14,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace tarvello {
-
-namespace {
-
-// A tab whose content comes later: an empty panel.
-QWidget *emptyPanel(QWidget *parent, const QString &objectName)
-{
-    auto *panel = new QWidget(parent);
-    panel->setObjectName(objectName);
-    return panel;
-}
-
-} // namespace
 
 InvoiceListScreen::InvoiceListScreen(Deps deps, QWidget *parent)
     : QWidget(parent)
@@ -92,7 +81,7 @@ InvoiceListScreen::InvoiceListScreen(Deps deps, QWidget *parent)
         _quotations = new QuotationsTab(quotes, _views);
         _views->addWidget(_quotations);
     }
-    _views->addWidget(emptyPanel(_views, QStringLiteral("invoiceStudioPanel")));
+    _views->addWidget(new InvoiceStudioTab(InvoiceStudioTab::Deps { _deps.tab.settings, {}, {} }, _views));
     layout->addWidget(_views, 1);
     connect(_tabs, &QTabBar::currentChanged, _views, &QStackedWidget::setCurrentIndex);
 
