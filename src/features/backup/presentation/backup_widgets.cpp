@@ -238,14 +238,13 @@ BackupDialog::BackupDialog(QWidget *context, BackupDialogContent content)
 {
     setObjectName(content.objectName);
     setWindowTitle(content.title);
-    const bool dark = isDark(context);
-    const palette::Colours &c = palette::colours(dark);
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("backupDialogCard"));
-    card->setStyleSheet(
-        QStringLiteral("QFrame#backupDialogCard { background: %1; border: 1px solid %2; border-radius: %3px; }"
-                       " QFrame#backupDialogCard QLabel { background: transparent; border: none; }")
-            .arg(palette::css(c.formPanel), palette::css(c.cardBorder), QString::number(palette::radius::kCard)));
+    // The theme's form card follows a switch between light and dark while the dialog shows.
+    card->setProperty("role", QStringLiteral("formCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#backupDialogCard { border-radius: %1px; }"
+                                       " QFrame#backupDialogCard QLabel { background: transparent; border: none; }")
+                            .arg(palette::radius::kCard));
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(22, 20, 22, 18);
     layout->setSpacing(palette::spacing::kMedium);

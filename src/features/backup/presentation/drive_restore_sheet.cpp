@@ -77,14 +77,14 @@ DriveRestoreSheet::DriveRestoreSheet(BackupContext context)
 {
     setObjectName(QStringLiteral("driveRestoreSheet"));
     setWindowTitle(QStringLiteral("Drive Disaster Recovery"));
-    const palette::Colours &c = palette::colours(isDark(_context.screen));
     _card = new QFrame;
     _card->setObjectName(QStringLiteral("driveSheetCard"));
-    _card->setStyleSheet(
-        QStringLiteral("QFrame#driveSheetCard { background: %1; border: 1px solid %2;"
-                       " border-top-left-radius: %3px; border-top-right-radius: %3px; }"
-                       " QFrame#driveSheetCard QLabel { background: transparent; border: none; }")
-            .arg(palette::css(c.formPanel), palette::css(c.cardBorder), QString::number(palette::radius::kCard * 2)));
+    // The theme's form card follows a switch between light and dark while the sheet shows.
+    _card->setProperty("role", QStringLiteral("formCard"));
+    _card->setStyleSheet(QStringLiteral("QFrame#driveSheetCard { border-top-left-radius: %1px;"
+                                        " border-top-right-radius: %1px; }"
+                                        " QFrame#driveSheetCard QLabel { background: transparent; border: none; }")
+                             .arg(palette::radius::kCard * 2));
     _body = new QVBoxLayout(_card);
     _body->setContentsMargins(24, 20, 24, 24);
     setContent(_card);
