@@ -39,6 +39,7 @@ more/presentation/pages/migration core more/data more/domain
 features/reports/services       core/database core/utils core/models core/config core/platform core/zip
 features/reports/data           core/database core/utils core/models core/config core/platform core/zip
 features/backup/data            core/database core/platform core/utils core/zip core/models core/config core/net
+features/backup/presentation    core features/inventory/presentation/bloc features/billing/presentation/bloc features/parties/presentation/bloc features/dashboard/presentation/bloc
 features/inventory/presentation/bloc core/database core/models core/utils core/config core/platform
 features/inventory/domain       core features/inventory libs/pdf_kit
 features/billing/domain         core/models core/utils core/config core/platform core/services/gst_tax_calculator

@@ -24,6 +24,8 @@
 #include "features/auth/data/auth_service.h"
 #include "features/auth/presentation/login/login_screen.h"
 #include "features/auth/presentation/onboarding/onboarding_wizard_screen.h"
+#include "features/backup/domain/drive_backup_bloc.h"
+#include "features/backup/presentation/cloud_backup_card.h"
 #include "features/billing/presentation/bloc/counter_books.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/billing/presentation/bloc/search_batch_cache.h"
@@ -256,6 +258,37 @@ template<typename Holder> Holder *sharedHolder()
     RouterService *router = RouterService::router();
     QObject *root = router ? router->parent() : nullptr;
     return root ? root->findChild<Holder *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// The root view the screens run under, or null.
+TarvelloApp *rootView()
+{
+    RouterService *router = RouterService::router();
+    return router ? qobject_cast<TarvelloApp *>(router->parent()) : nullptr;
+}
+
+// What the backup card and its restore flows reach: the shared holders a restore reloads
+// (the expense and finance holders are made when first asked for) and the production
+// backup services.
+BackupServices backupServices()
+{
+    BackupServices services;
+    services.holders.products = [] { return products(); };
+    services.holders.invoices = [] { return sharedHolder<InvoiceBloc>(); };
+    services.holders.contacts = [] { return sharedHolder<ContactBloc>(); };
+    services.holders.expenses = []() -> ExpenseBloc * {
+        TarvelloApp *app = rootView();
+        return app ? expenseStore(*app) : nullptr;
+    };
+    services.holders.finance = []() -> FinanceBloc * {
+        TarvelloApp *app = rootView();
+        return app ? financeStore(*app) : nullptr;
+    };
+    services.holders.settings = [] { return settings(); };
+    services.holders.dashboard = [] { return sharedHolder<DashboardBloc>(); };
+    // The one Drive holder of the root view.
+    services.drive = sharedHolder<DriveBackupBloc>();
+    return services;
 }
 
 void pushWithClose(const QString &location, const QVariant &extra, std::function<void()> onClosed)
@@ -707,6 +740,8 @@ void registerScreens()
         });
     RouterService::registerScreen(QStringLiteral("MoreScreen"), [](const ScreenRequest &, const RouteMatch &) {
         MoreScreen::Deps deps;
+        deps.makeStorageContent
+            = [](QWidget *sheet) -> QWidget * { return new CloudBackupCard(backupServices(), sheet); };
         deps.push = [](const QString &location, const QVariant &extra) { pushWithClose(location, extra, {}); };
         deps.go = go;
         deps.settings = settings();

@@ -1,0 +1,258 @@
+// The Drive backup card's state holder: its handlers over the Drive backup backend.
+#include "features/backup/domain/drive_backup_bloc.h"
+
+#include "features/backup/data/backup_error.h"
+#include "features/backup/data/backup_log.h"
+#include "features/backup/data/drive_auth_exception.h"
+#include "features/backup/data/drive_sync_repository.h"
+
+#include <QtCore/QPromise>
+#include <QtCore/QTimer>
+
+#include <utility>
+
+namespace tarvello {
+namespace {
+
+template<typename... Handlers> struct Overloaded : Handlers...
+{
+    using Handlers::operator()...;
+};
+template<typename... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+// `consent`, or the time-out failure when it has not finished within `ms`. The consent
+// is not stopped: when it finishes later the connection is still made.
+QFuture<void> withConnectDeadline(QObject *context, QFuture<void> consent, int ms)
+{
+    struct Race
+    {
+        QPromise<void> promise;
+        bool done = false;
+        void settle(std::exception_ptr failure)
+        {
+            if (done)
+                return;
+            done = true;
+            if (failure)
+                promise.setException(failure);
+            promise.finish();
+        }
+    };
+    auto race = std::make_shared<Race>();
+    race->promise.start();
+    QTimer::singleShot(ms, context, [race] {
+        race->settle(std::make_exception_ptr(
+            DriveAuthException(QStringLiteral("Connection timed out. Please try connecting again."))));
+    });
+    consent.then(context, [race] { race->settle(nullptr); }).onFailed(context, [race] {
+        race->settle(std::current_exception());
+    });
+    return race->promise.future();
+}
+
+} // namespace
+
+DriveBackupBloc::DriveBackupBloc(Deps deps, QObject *parent)
+    : QObject(parent)
+    , _deps(std::move(deps))
+{ }
+
+DriveBackupBloc::~DriveBackupBloc() = default;
+
+void DriveBackupBloc::add(const DriveBackupEvent &event)
+{
+    ++_running;
+    std::visit(Overloaded {
+                   [this](const DriveBackupInitEvent &) { onInit(); },
+                   [this](const DriveBackupConnectEvent &) { onConnect(); },
+                   [this](const DriveBackupDisconnectEvent &) { onDisconnect(); },
+                   [this](const DriveBackupCreateEvent &) { onCreate(); },
+                   [this](const DriveBackupListEvent &) { onList(); },
+                   [this](const DriveBackupRestoreEvent &restore) { onRestore(restore.fileId); },
+               },
+        event);
+}
+
+void DriveBackupBloc::emitState(DriveBackupState state)
+{
+    _state = std::move(state);
+    Q_EMIT stateChanged(_state);
+}
+
+void DriveBackupBloc::reloadData()
+{
+    if (_deps.dataReloaded)
+        _deps.dataReloaded();
+}
+
+void DriveBackupBloc::finished()
+{
+    if (--_running == 0)
+        Q_EMIT idle();
+}
+
+Async<void> DriveBackupBloc::onInit()
+{
+    try {
+        co_await _deps.backend->initialize();
+        const DriveBackupStatus status = co_await _deps.backend->getStatus();
+        emitState(_state.copyWith({ .status = status.isSignedIn ? DriveStatus::connected : DriveStatus::disconnected,
+            .email = status.email,
+            .lastSyncedAt = status.lastSyncedAt,
+            .lastBackupSize = status.lastBackupSize }));
+        if (status.isSignedIn)
+            add(DriveBackupListEvent {});
+    } catch (...) {
+        qCWarning(lcBackup).noquote() << QStringLiteral("DriveBackupBloc._onInit error: ")
+                + backupFailureText(std::current_exception());
+        emitState(_state.copyWith({ .status = DriveStatus::disconnected }));
+    }
+    finished();
+}
+
+Async<void> DriveBackupBloc::onConnect()
+{
+    emitState(_state.copyWith({ .status = DriveStatus::loading, .clearMessages = true }));
+    std::exception_ptr failure;
+    try {
+        co_await withConnectDeadline(this, _deps.backend->connect(), _deps.connectTimeoutMs);
+        const DriveBackupStatus status = co_await _deps.backend->getStatus();
+        bool restored = false;
+        if (_deps.backend->restoresOnConnect()) {
+            const QList<DriveBackupItem> backups = co_await _deps.backend->listBackups();
+            if (!backups.isEmpty()) {
+                // The live snapshot holds the shop's latest books; a branch or archive
+                // listed before it is an older or a shrunken copy.
+                DriveBackupItem chosen = backups.first();
+                for (const DriveBackupItem &item : backups) {
+                    if (item.name == QLatin1String(DriveSyncRepository::kLiveName)) {
+                        chosen = item;
+                        break;
+                    }
+                }
+                emitState(_state.copyWith({ .status = DriveStatus::restoring,
+                    .email = status.email,
+                    .successMessage = QStringLiteral("Restoring business items & sales from Google Drive...") }));
+                co_await _deps.backend->restoreBackup(chosen.id);
+                emitState(_state.copyWith({ .status = DriveStatus::connected,
+                    .email = status.email,
+                    .lastSyncedAt = chosen.modifiedTime,
+                    .lastBackupSize = chosen.size,
+                    .backups = backups,
+                    .successMessage
+                    = QStringLiteral("Connected & restored all items and invoices from Google Drive!") }));
+                restored = true;
+                reloadData();
+            }
+        }
+        if (!restored) {
+            emitState(_state.copyWith({ .status = DriveStatus::connected,
+                .email = status.email,
+                .lastSyncedAt = status.lastSyncedAt,
+                .lastBackupSize = status.lastBackupSize,
+                .successMessage = QStringLiteral("Connected to Google Drive successfully!") }));
+            add(DriveBackupListEvent {});
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const UserCancelledException &) {
+            emitState(_state.copyWith({ .status = _state.email ? DriveStatus::connected : DriveStatus::disconnected }));
+        } catch (const DriveAuthException &error) {
+            emitState(_state.copyWith({ .status = DriveStatus::error, .errorMessage = error.message() }));
+        } catch (...) {
+            emitState(_state.copyWith({ .status = DriveStatus::error,
+                .errorMessage = QStringLiteral("Failed to connect: ") + backupFailureText(failure) }));
+        }
+    }
+    finished();
+}
+
+Async<void> DriveBackupBloc::onDisconnect()
+{
+    emitState(_state.copyWith({ .status = DriveStatus::loading, .clearMessages = true }));
+    try {
+        co_await _deps.backend->disconnect();
+        DriveBackupState fresh;
+        fresh.status = DriveStatus::disconnected;
+        fresh.successMessage = QStringLiteral("Google Drive disconnected.");
+        emitState(std::move(fresh));
+    } catch (...) {
+        emitState(_state.copyWith({ .status = DriveStatus::error,
+            .errorMessage = QStringLiteral("Failed to disconnect: ") + backupFailureText(std::current_exception()) }));
+    }
+    finished();
+}
+
+Async<void> DriveBackupBloc::onCreate()
+{
+    emitState(_state.copyWith({ .status = DriveStatus::backingUp, .clearMessages = true }));
+    std::exception_ptr failure;
+    try {
+        co_await _deps.backend->backUpNow();
+        const DriveBackupStatus status = co_await _deps.backend->getStatus();
+        emitState(_state.copyWith({ .status = status.isSignedIn ? DriveStatus::connected : DriveStatus::disconnected,
+            .email = status.email,
+            .lastSyncedAt = status.lastSyncedAt,
+            .lastBackupSize = status.lastBackupSize }));
+        if (status.isSignedIn)
+            add(DriveBackupListEvent {});
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const DriveAuthException &error) {
+            emitState(_state.copyWith({ .status = DriveStatus::error, .errorMessage = error.message() }));
+        } catch (...) {
+            emitState(_state.copyWith({ .status = DriveStatus::error,
+                .errorMessage = QStringLiteral("Backup failed: ") + backupFailureText(failure) }));
+        }
+    }
+    finished();
+}
+
+Async<void> DriveBackupBloc::onList()
+{
+    try {
+        const QList<DriveBackupItem> backups = co_await _deps.backend->listBackups();
+        emitState(_state.copyWith({ .backups = backups }));
+    } catch (...) {
+        qCWarning(lcBackup).noquote() << QStringLiteral("DriveBackupBloc._onListBackups error: ")
+                + backupFailureText(std::current_exception());
+    }
+    finished();
+}
+
+Async<void> DriveBackupBloc::onRestore(QString fileId)
+{
+    emitState(_state.copyWith({ .status = DriveStatus::restoring, .clearMessages = true }));
+    std::exception_ptr failure;
+    try {
+        co_await _deps.backend->restoreBackup(fileId);
+        const DriveBackupStatus status = co_await _deps.backend->getStatus();
+        emitState(_state.copyWith({ .status = DriveStatus::success,
+            .lastSyncedAt = status.lastSyncedAt,
+            .successMessage = QStringLiteral("Database restored successfully! Restarting local data.") }));
+        reloadData();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const DriveAuthException &error) {
+            emitState(_state.copyWith({ .status = DriveStatus::error, .errorMessage = error.message() }));
+        } catch (...) {
+            emitState(_state.copyWith({ .status = DriveStatus::error,
+                .errorMessage = QStringLiteral("Restore failed: ") + backupFailureText(failure) }));
+        }
+    }
+    finished();
+}
+
+} // namespace tarvello

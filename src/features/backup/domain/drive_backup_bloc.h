@@ -1,0 +1,69 @@
+// The state holder of the Drive side of the backup card: connecting, disconnecting,
+// listing and restoring Drive backups.
+#pragma once
+
+#include "features/backup/domain/drive_backup_backend.h"
+#include "features/backup/domain/drive_backup_state.h"
+
+#include "core/net/async_task.h"
+
+#include <QtCore/QObject>
+
+#include <functional>
+#include <memory>
+
+namespace tarvello {
+
+// Lives on the UI thread, without widgets. Each event is handled as it arrives; a
+// handler's waits let other handlers run meanwhile, and every state it emits is made from
+// the state current at that moment. Nothing it emits is lost: each change is one
+// stateChanged.
+class DriveBackupBloc final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DriveBackupBloc)
+
+public:
+    static constexpr int kConnectTimeoutMs = 40'000;
+
+    struct Deps
+    {
+        std::shared_ptr<DriveBackupBackend> backend;
+        // Reloads the shared state after a restore (the shell's dataReloadedCallback); may
+        // be empty.
+        std::function<void()> dataReloaded;
+        // How long a connection waits for the consent; the consent may still finish later.
+        int connectTimeoutMs = kConnectTimeoutMs;
+    };
+
+    explicit DriveBackupBloc(Deps deps, QObject *parent = nullptr);
+    ~DriveBackupBloc() override;
+
+    const DriveBackupState &state() const { return _state; }
+    void add(const DriveBackupEvent &event);
+    // True while a handler has not finished.
+    bool isBusy() const { return _running > 0; }
+
+Q_SIGNALS:
+    void stateChanged(const tarvello::DriveBackupState &state);
+    // Every handler has finished; for tests.
+    void idle();
+
+private:
+    Async<void> onInit();
+    Async<void> onConnect();
+    Async<void> onDisconnect();
+    Async<void> onCreate();
+    Async<void> onList();
+    Async<void> onRestore(QString fileId);
+
+    void emitState(DriveBackupState state);
+    void reloadData();
+    void finished();
+
+    Deps _deps;
+    DriveBackupState _state;
+    int _running = 0;
+};
+
+} // namespace tarvello
