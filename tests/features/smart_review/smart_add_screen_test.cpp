@@ -197,7 +197,7 @@ TEST_F(SmartAddScreenTest, FromTheProductListTheWordCardIsChosenAndTheButtonOff)
     EXPECT_EQ(screen->selectedType(), std::optional<SmartInputType>(SmartInputType::docx));
     EXPECT_EQ(screen->stage(), SmartAddScreen::Stage::idle);
     EXPECT_EQ(screen->findChild<QLabel *>(q("docxSourceCardMark"))->text(), q("✔"));
-    EXPECT_EQ(screen->findChild<QLabel *>(q("photoSourceCardMark"))->text(), q("＋"));
+    EXPECT_EQ(screen->findChild<QLabel *>(q("photoSourceCardMark"))->text(), q("+"));
     EXPECT_FALSE(screen->findChild<QPushButton *>(q("scanExtractButton"))->isEnabled());
     EXPECT_FALSE(screen->findChild<QWidget *>(q("chosenFileRow"))->isVisible());
     EXPECT_TRUE(loneAmpersands(screen).isEmpty()) << loneAmpersands(screen).join(q(", ")).toStdString();

@@ -91,7 +91,7 @@ public:
         _line->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
                                  .arg(palette::css(c.secondaryText))
                                  .arg(palette::font::kCaption));
-        _mark->setText(selected ? QStringLiteral("✔") : QStringLiteral("＋"));
+        _mark->setText(selected ? QStringLiteral("✔") : QStringLiteral("+"));
         _mark->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: %2;")
                                  .arg(palette::css(selected ? _colour : palette::accent::kGrey))
                                  .arg(palette::font::kBold));
