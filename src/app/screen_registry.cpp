@@ -11,11 +11,14 @@
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/app_lock/app_lock_screen.h"
+#include "core/presentation/item_editor/wholesale_tax_selection_dialog.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/splash/splash_screen.h"
 #include "core/presentation/tarvello_app.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "core/services/auth_session.h"
+#include "core/services/document/file_picker_helper_stub.h"
+#include "core/services/document/image_ocr_helper_stub.h"
 #include "core/services/router_service.h"
 #include "core/services/security/app_lock_service.h"
 #include "core/services/team_service.h"
@@ -57,6 +60,8 @@
 #include "features/reports/presentation/export_docx_dialog.h"
 #include "features/reports/presentation/reports_screen.h"
 #include "features/smart_review/data/database_smart_review_backend.h"
+#include "features/smart_review/presentation/desktop_photo_picker.h"
+#include "features/smart_review/presentation/smart_add_screen.h"
 #include "features/smart_review/presentation/smart_review_screen.h"
 #include "features/teams/presentation/team_management_screen.h"
 #include "more/data/migration_staging_store.h"
@@ -500,6 +505,35 @@ void registerCounterScreen()
         });
 }
 
+// "/items/smart-add": a Word bill or a photo read into lines, then their review.
+void registerSmartAdd()
+{
+    RouterService::registerScreen(
+        QStringLiteral("SmartAddScreen"), [](const ScreenRequest &request, const RouteMatch &) {
+            SmartAddScreen::Deps deps;
+            deps.pickDocx = pickDocxFile;
+            deps.pickPhoto = pickDesktopPhoto;
+            deps.recognizeText = recognizeImageText;
+            deps.askTaxMode = [](QWidget *context) { return WholesaleTaxSelectionDialog::show(context); };
+            deps.push = [](const QString &location, const QVariant &extra) {
+                QTimer::singleShot(0, [location, extra] {
+                    if (RouterService *router = RouterService::router())
+                        router->push(location, extra);
+                });
+            };
+            deps.showError = [](QWidget *context, const QString &text) {
+                QWidget *over = context ? context->window() : QApplication::activeWindow();
+                if (!over)
+                    return;
+                FloatingMessageContent content;
+                content.text = text;
+                content.colour = message_colours::error;
+                FloatingMessage::show(over, content);
+            };
+            return SmartAddScreen::fromArgs(std::move(deps), request.args);
+        });
+}
+
 // "/items/smart-review": the review of extracted bill lines before they enter the stock.
 void registerSmartReview()
 {
@@ -615,6 +649,7 @@ void registerScreens()
 {
     registerCounterScreen();
     registerInvoiceDesk();
+    registerSmartAdd();
     registerSmartReview();
     RouterService::registerScreen(QStringLiteral("DashboardScreen"),
         [](const ScreenRequest &, const RouteMatch &) { return buildDashboardScreen(); });

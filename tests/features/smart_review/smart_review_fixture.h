@@ -4,7 +4,9 @@
 
 #include "features/smart_review/domain/smart_review_state.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPromise>
+#include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -65,6 +67,8 @@ struct FakeReviewBackend
     int lastCodeCount = 0;
     QSet<QString> lastAvoid;
     QStringList codesToGive;
+    // How the numbering hands out nothing: a cancelled answer, at once or a moment later.
+    enum class NoCodes { emptyList, cancelledAtOnce, cancelledLater } noCodes = NoCodes::emptyList;
     int purchases = 0;
     int intakes = 0;
 
@@ -94,6 +98,16 @@ struct FakeReviewBackend
             ++codeCalls;
             lastCodeCount = count;
             lastAvoid = avoid;
+            if (noCodes == NoCodes::cancelledAtOnce)
+                return QFuture<QStringList>(); // finished, cancelled, without a result
+            if (noCodes == NoCodes::cancelledLater) {
+                auto promise = std::make_shared<QPromise<QStringList>>();
+                promise->start();
+                QFuture<QStringList> answer = promise->future();
+                // Dropped unfinished: the answer is cancelled.
+                QTimer::singleShot(20, qApp, [promise]() mutable { promise.reset(); });
+                return answer;
+            }
             return QtFuture::makeReadyFuture(codesToGive.mid(0, count));
         };
         b->postPurchase = [this](const SmartReviewPurchase &) {

@@ -39,6 +39,7 @@ protected:
         settle(*state);
         return state;
     }
+    void saysWhyWithoutCodes();
     std::unique_ptr<SmartReviewState> make(QList<SmartExtractedItem> lines)
     {
         SmartReviewInput input;
@@ -274,4 +275,38 @@ TEST_F(SmartReviewStateTest, ClosingTheReviewDuringAPassDropsThatPass)
     fake.release({ catalogueProduct(QStringLiteral("p1"), QStringLiteral("Rice")) });
     QTest::qWait(50);
     EXPECT_EQ(fake.purchases + fake.intakes, 0);
+}
+
+TEST_F(SmartReviewStateTest, NoCodeForANewLineStopsTheSaveWithAReason)
+{
+    // The numbering gives nothing, however it says so: neither posting happens, the save
+    // ends and says why in red.
+    for (const auto way : { FakeReviewBackend::NoCodes::emptyList, FakeReviewBackend::NoCodes::cancelledAtOnce,
+             FakeReviewBackend::NoCodes::cancelledLater }) {
+        SCOPED_TRACE(static_cast<int>(way));
+        fake.noCodes = way;
+        fake.codeCalls = 0;
+        saysWhyWithoutCodes();
+    }
+    // The bulk action gives no line a code and says nothing.
+    fake.noCodes = FakeReviewBackend::NoCodes::cancelledLater;
+    auto state = make(QList<SmartExtractedItem> { reviewLine(QStringLiteral("A"), 1, 10) });
+    QSignalSpy messages(state.get(), &SmartReviewState::message);
+    awaited(state->autoGenerateMissingBarcodes().future());
+    EXPECT_FALSE(state->items().at(0).barcode);
+}
+
+void SmartReviewStateTest::saysWhyWithoutCodes()
+{
+    auto state = make(QList<SmartExtractedItem> { reviewLine(QStringLiteral("A"), 1, 10) });
+    QSignalSpy messages(state.get(), &SmartReviewState::message);
+    EXPECT_FALSE(awaited(state->confirmAndSave().future()));
+    EXPECT_EQ(fake.codeCalls, 1);
+    EXPECT_EQ(fake.purchases + fake.intakes, 0);
+    ASSERT_EQ(messages.size(), 1);
+    const auto said = messages.at(0).at(0).value<SmartReviewMessage>();
+    EXPECT_TRUE(said.text.startsWith(QStringLiteral("Error saving items: "))) << said.text.toStdString();
+    EXPECT_EQ(said.tone, SmartReviewMessage::Tone::red);
+    EXPECT_FALSE(state->isSaving());
+    EXPECT_FALSE(state->items().at(0).barcode);
 }

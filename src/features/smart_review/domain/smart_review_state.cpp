@@ -56,6 +56,21 @@ JsonMap dateOrNull(const std::optional<QDateTime> &date)
     return toJson(isoDateTimeText(*date));
 }
 
+// The numbering's answer as a future that always finishes with codes or a failure. A
+// cancelled answer (its promise dropped unfinished) or one that finishes without a
+// result would otherwise never resume the awaiting save, or be read where there is
+// nothing: both count as no codes, and the caller says why.
+QFuture<QStringList> answeredCodes(QFuture<QStringList> codes)
+{
+    return codes
+        .then(lifetimeSafeContext(),
+            [](QFuture<QStringList> answer) {
+                answer.waitForFinished(); // rethrows a failure
+                return answer.resultCount() > 0 ? answer.resultAt(0) : QStringList();
+            })
+        .onCanceled(lifetimeSafeContext(), [] { return QStringList(); });
+}
+
 const QString kCreditRefusal
     = QStringLiteral("Credit / Udhar bills must have ₹0 paid. Choose a payment mode for any amount paid now.");
 
@@ -322,7 +337,8 @@ Async<void> SmartReviewState::autoGenerateMissingBarcodes()
         QFuture<QSet<QString>> reading = _backend->loadCodesInUse();
         const QSet<QString> stored = co_await reading;
         avoid.unite(stored);
-        QFuture<QStringList> generating = _backend->generateCodes(static_cast<int>(lineIds.size()), avoid);
+        QFuture<QStringList> generating
+            = answeredCodes(_backend->generateCodes(static_cast<int>(lineIds.size()), avoid));
         codes = co_await generating;
     } catch (...) {
         qCDebug(lcSmartReview).noquote() << "SmartReviewState::autoGenerateMissingBarcodes:"
@@ -479,7 +495,8 @@ Async<bool> SmartReviewState::confirmAndSave()
             }
         }
         if (!needCodes.isEmpty()) {
-            QFuture<QStringList> generating = _backend->generateCodes(static_cast<int>(needCodes.size()), avoid);
+            QFuture<QStringList> generating
+                = answeredCodes(_backend->generateCodes(static_cast<int>(needCodes.size()), avoid));
             const QStringList fresh = co_await generating;
             if (fresh.size() < needCodes.size())
                 throw std::runtime_error("No free barcode is left for the new items. Try again.");
