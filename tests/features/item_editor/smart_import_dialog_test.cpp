@@ -354,6 +354,8 @@ TEST_F(SmartImportDialogTest, Screenshots)
         QTRY_VERIFY(child<QWidget>(dialog, QStringLiteral("smartBusyView")) != nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         saveScreenshotAsShown(dialog->content(), QStringLiteral("item_smart_busy") + suffix);
+        // The scan stays stalled; the review is shown as a finished one would show it.
+        dialog->state().isExtracting = false;
         showReview(dialog, lines, header);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         saveScreenshotAsShown(dialog->content(), QStringLiteral("item_smart_review_supplier") + suffix);

@@ -72,14 +72,14 @@ ExtractedItemDelegate::Parts ExtractedItemDelegate::parts(
     const QString title = index.data(TitleRole).toString();
     const int badgeWidth
         = QFontMetrics(smallOf(font, palette::font::kCaption - 2)).horizontalAdvance(QStringLiteral("✎ Edit")) + 12;
-    const int titleWidth = qMax(0, qMin(bold.horizontalAdvance(title), textRight - textLeft - badgeWidth - 6));
+    const int titleWidth = qMax(0, qMin(bold.horizontalAdvance(title) + 6, textRight - textLeft - badgeWidth - 6));
     p.title = QRect(textLeft, inner.top(), titleWidth, bold.height());
     p.badge = QRect(p.title.right() + 6, inner.top() + 1, badgeWidth, bold.height() - 2);
     p.subtitle = QRect(textLeft, p.title.bottom() + 3, qMax(0, textRight - textLeft), QFontMetrics(font).height());
     const QString code = index.data(CodeRole).toString();
     const QFontMetrics mono(chipFont(font));
     const int chipWidth = code.isEmpty() ? QFontMetrics(font).horizontalAdvance(QStringLiteral("No barcode")) + 4
-                                         : mono.horizontalAdvance(QStringLiteral("▦ ") + code) + 14;
+                                         : mono.horizontalAdvance(QStringLiteral("▦ ") + code) + 20;
     p.chip
         = QRect(textLeft, p.subtitle.bottom() + 4, qMin(chipWidth, qMax(0, textRight - textLeft)), mono.height() + 4);
     return p;
@@ -103,19 +103,27 @@ void ExtractedItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->setPen(QColor::fromRgba(palette::dialog_accent::kViolet));
     painter->drawText(p.tile, Qt::AlignCenter, QStringLiteral("📦"));
 
+    // Widths come from the painter's own metrics: its font is resolved against the view's,
+    // which a style sheet may have made larger than the option's.
     const QFont bold = boldOf(option.font);
     painter->setFont(bold);
     painter->setPen(QColor::fromRgba(c.heading));
-    painter->drawText(p.title, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(bold).elidedText(index.data(TitleRole).toString(), Qt::ElideRight, p.title.width()));
+    const QString title = index.data(TitleRole).toString();
+    const int textRight = p.edit.left() - 8;
+    QRect titleRect = p.title;
+    titleRect.setWidth(qMax(0,
+        qMin(painter->fontMetrics().horizontalAdvance(title) + 4, textRight - titleRect.left() - p.badge.width() - 6)));
+    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+        painter->fontMetrics().elidedText(title, Qt::ElideRight, titleRect.width()));
+    const QRect badge = p.badge.translated(titleRect.right() + 6 - p.badge.left(), 0);
 
     const QFont small = smallOf(option.font, palette::font::kCaption - 2);
     painter->setFont(small);
     painter->setPen(Qt::NoPen);
     painter->setBrush(QColor::fromRgba(c.accentTint));
-    painter->drawRoundedRect(p.badge, 6, 6);
+    painter->drawRoundedRect(badge, 6, 6);
     painter->setPen(QColor::fromRgba(c.accentTintText));
-    painter->drawText(p.badge, Qt::AlignCenter, QStringLiteral("✎ Edit"));
+    painter->drawText(badge, Qt::AlignCenter, QStringLiteral("✎ Edit"));
 
     painter->setFont(option.font);
     painter->setPen(QColor::fromRgba(c.bodyText));
@@ -130,14 +138,16 @@ void ExtractedItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         painter->setPen(QColor::fromRgba(palette::accent::kGrey));
         painter->drawText(p.chip, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("No barcode"));
     } else {
-        const QFont mono = chipFont(option.font);
-        painter->setFont(mono);
+        painter->setFont(chipFont(option.font));
+        const QString chipText = QStringLiteral("▦ ") + code;
+        QRect chip = p.chip;
+        chip.setWidth(qMin(painter->fontMetrics().horizontalAdvance(chipText) + 18, textRight - chip.left()));
         painter->setPen(QColor::fromRgba(c.accentBorder));
         painter->setBrush(QColor::fromRgba(c.accentTint));
-        painter->drawRoundedRect(p.chip.adjusted(0, 0, -1, -1), 6, 6);
+        painter->drawRoundedRect(chip.adjusted(0, 0, -1, -1), 6, 6);
         painter->setPen(QColor::fromRgba(c.accentTintText));
-        painter->drawText(p.chip.adjusted(7, 0, -7, 0), Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetrics(mono).elidedText(QStringLiteral("▦ ") + code, Qt::ElideRight, p.chip.width() - 14));
+        painter->drawText(chip.adjusted(7, 0, -7, 0), Qt::AlignLeft | Qt::AlignVCenter,
+            painter->fontMetrics().elidedText(chipText, Qt::ElideRight, chip.width() - 14));
     }
 
     painter->setFont(boldOf(option.font));
