@@ -54,7 +54,7 @@ features/compliance/presentation core features/reports/services
 features/reports/presentation   core features/reports features/compliance
 features/invoices/domain        core/models core/utils core/config
 features/invoices/presentation  core features/billing/presentation/bloc features/parties/presentation/bloc
-features/item_editor/domain     core/models core/utils core/config core/services/store_adaptive_config
+features/item_editor/domain     core/models core/utils core/config core/services/store_adaptive_config core/net core/services/ai core/services/document
 features/smart_review/domain    core/models core/utils core/config core/platform core/net
 features/smart_review/data      core/database core/models core/utils core/config core/platform core/net core/services/barcode features/inventory/presentation/bloc features/parties/presentation/bloc
 features/profile                core features/parties/domain

@@ -94,6 +94,10 @@ std::shared_ptr<ItemSaveBackend> databaseItemSaveBackend(ProductBloc *productsHo
     backend->generateCode = [](const QSet<QString> &existing) {
         return QtConcurrent::run([existing] { return BarcodeService::generateUniqueBarcode(existing); });
     };
+    backend->generateCodes = [](int count, const QSet<QString> &existing) {
+        return QtConcurrent::run(
+            [count, existing] { return BarcodeService::generateBatchUniqueBarcodes(count, existing); });
+    };
     backend->loadedProducts = [products]() -> std::optional<QList<Product>> {
         if (!products || !products->loaded())
             return std::nullopt;
@@ -150,6 +154,9 @@ void openItemDialog(
     deps.previewBarcode = [](QWidget *over, const QString &code, const QString &currencySymbol,
                               std::optional<double> price, const QString &productName) {
         BarcodePreviewDialog::show(over, code, currencySymbol, price, productName);
+    };
+    deps.printLabels = [](QWidget *over, const QString &title, const QList<BarcodeLabelData> &labels) {
+        BarcodePrintOptionsDialog::show(over, title, labels);
     };
     AddItemDialog::show(context, std::move(deps), mode, std::move(productToEdit), std::move(onClosed));
 }

@@ -3,6 +3,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/file_system.h"
+#include "core/platform/image_picker.h"
 #include "core/platform/native_services.h"
 #include "core/platform/preference_store.h"
 #include "core/platform/scan_feedback.h"
@@ -117,6 +118,7 @@ void resetToDefaults()
 {
     registry() = Registry {};
     setScanFeedback(nullptr);
+    setImagePicker(nullptr);
 }
 
 } // namespace tarvello::platform

@@ -2,6 +2,8 @@
 #include "core/platform/gui/desktop_native_services.h"
 
 #include "core/platform/data_folders.h"
+#include "core/platform/gui/desktop_image_picker.h"
+#include "core/platform/image_picker.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/scan_feedback.h"
 #include "core/platform/secure_store.h"
@@ -236,6 +238,7 @@ void registerDesktopNativeServices()
     platform::setPrinting(std::make_shared<DesktopPrintingService>());
     platform::setSharing(std::make_shared<DesktopSharingService>());
     platform::setUrlLauncher(std::make_shared<DesktopUrlLauncher>());
+    platform::setImagePicker(std::make_shared<DesktopImagePicker>());
 }
 
 } // namespace tarvello

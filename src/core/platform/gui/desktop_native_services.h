@@ -42,7 +42,7 @@ public:
 };
 
 // Registers the five native services in their fixed order: file selector, secure
-// store, printing, sharing, URL launching. The secure store is the desktop keyring
+// store, printing, sharing, URL launching; then the image picker. The secure store is the desktop keyring
 // where one answers, else an owner-only file in the application's data folder.
 void registerDesktopNativeServices();
 

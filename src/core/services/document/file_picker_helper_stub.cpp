@@ -1,8 +1,8 @@
 // The document pickers over the platform's file selector and file system.
 #include "core/services/document/file_picker_helper_stub.h"
 
-#include "core/platform/file_system.h"
 #include "core/platform/native_services.h"
+#include "core/platform/picked_file.h"
 #include "core/platform/platform_services.h"
 
 #include <QtCore/QFileInfo>
@@ -29,18 +29,13 @@ QString tooLargeMessage()
     return QStringLiteral("This file is larger than 20 MB. Please choose a file of at most 20 MB.");
 }
 
-// Reads the chosen file whole, refusing it before the read when it is over the limit and
-// never reading more than one byte past the limit.
+// Reads the chosen file whole, refusing it when it is over the limit.
 QByteArray readPickedFile(const QString &path)
 {
-    FileSystem &files = platform::fileSystem();
-    const QString resolved = files.resolveLinks(files.absolute(path));
-    if (files.status(resolved).size > kMaxPickedDocumentBytes)
+    std::optional<QByteArray> bytes = platform::readPickedFileAtMost(path, kMaxPickedDocumentBytes);
+    if (!bytes)
         throw PickedDocumentError(tooLargeMessage().toStdString());
-    QByteArray bytes = files.readHead(resolved, kMaxPickedDocumentBytes + 1);
-    if (bytes.size() > kMaxPickedDocumentBytes)
-        throw PickedDocumentError(tooLargeMessage().toStdString());
-    return bytes;
+    return std::move(*bytes);
 }
 
 QFuture<std::optional<PickedDocResult>> pickWith(

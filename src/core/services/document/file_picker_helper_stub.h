@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/models/smart_extracted_item.h"
+#include "core/platform/picked_file.h"
 
 #include <QtCore/QFuture>
 #include <QtCore/QString>
@@ -14,7 +15,7 @@
 namespace tarvello {
 
 // The largest file a picker hands over: 20 MB (20 × 1024 × 1024 bytes).
-inline constexpr qint64 kMaxPickedDocumentBytes = 20LL * 1024 * 1024;
+inline constexpr qint64 kMaxPickedDocumentBytes = kMaxPickedFileBytes;
 
 // A picked file that cannot be handed over: too large or unreadable. what() is the sentence
 // the user sees.

@@ -1123,4 +1123,178 @@ QString AddItemDialogState::digitsOf(const QString &text)
     return kept;
 }
 
+void AddItemDialogState::clearFormAfterExtractedEdit(const StoreAdaptiveConfig &config)
+{
+    // The tax mode is the bill's answer to the tax question, which the next scan gives
+    // every line; clearing the form must not turn it back to the default.
+    const bool billTaxInclusive = isTaxInclusive;
+    clearManualForm(config);
+    isTaxInclusive = billTaxInclusive;
+}
+
+void AddItemDialogState::beginExtraction()
+{
+    isExtracting = true;
+    extractionStatus = QStringLiteral("Scanning document...");
+    extractedMetadata.reset();
+}
+
+void AddItemDialogState::applyPickedFile(
+    SmartImportKind kind, const QString &name, QByteArray bytes, std::optional<QString> mimeType)
+{
+    selectedInputType = kind;
+    selectedFileName = name;
+    selectedFileBytes = std::move(bytes);
+    selectedMimeType = std::move(mimeType);
+    showExtractedReview = false;
+    extractedItems.clear();
+    // A new file is a new bill: its lines must not show under the old bill's supplier.
+    extractedMetadata.reset();
+}
+
+void AddItemDialogState::clearSelectedFile()
+{
+    selectedFileBytes.reset();
+    selectedFileName.reset();
+    selectedInputType.reset();
+}
+
+void AddItemDialogState::applyExtraction(QList<SmartExtractedItem> items, std::optional<DocxInvoiceMetadata> metadata)
+{
+    for (SmartExtractedItem &item : items)
+        item.isTaxInclusive = isTaxInclusive;
+    extractedItems = std::move(items);
+    extractedMetadata = std::move(metadata);
+    showExtractedReview = true;
+}
+
+void AddItemDialogState::rescan()
+{
+    showExtractedReview = false;
+    extractedItems.clear();
+}
+
+bool AddItemDialogState::removeExtractedItem(int index)
+{
+    if (index < 0 || index >= extractedItems.size())
+        return false;
+    extractedItems.removeAt(index);
+    return true;
+}
+
+void AddItemDialogState::setExtractedTotals(const QMap<QString, double> &figures)
+{
+    if (!extractedMetadata)
+        extractedMetadata = DocxInvoiceMetadata {};
+    extractedMetadata->taxableAmount = figures.value(QStringLiteral("subtotal"));
+    extractedMetadata->cgstAmount = figures.value(QStringLiteral("cgst"));
+    extractedMetadata->sgstAmount = figures.value(QStringLiteral("sgst"));
+    extractedMetadata->totalAmount = figures.value(QStringLiteral("total"));
+}
+
+bool AddItemDialogState::startEditingExtractedItem(int index)
+{
+    if (index < 0 || index >= extractedItems.size())
+        return false;
+    const SmartExtractedItem &item = extractedItems.at(index);
+    auto optionalPrice = [](const std::optional<double> &value) { return value ? priceText(*value) : QString(); };
+    nameController = item.name;
+    barcodeController = item.barcode.value_or(item.sku.value_or(QString()));
+    brandController = item.brand.value_or(QString());
+    const QString category = item.category.value_or(QString()).trimmed();
+    if (!category.isEmpty()) {
+        if (!categories.contains(category))
+            categories.append(category);
+        if (isMedicineCategory(category)) {
+            enableSecondaryUnit = true;
+            trackBatchExpiry = true;
+            if (!secondaryUnit())
+                secondaryUnitController = QStringLiteral("tablet");
+        }
+    }
+    categoryController = category;
+    purchasePriceController = optionalPrice(item.purchasePrice);
+    sellingPriceController = optionalPrice(item.sellingPrice);
+    mrpController = optionalPrice(item.mrp);
+    stockController = item.quantity > 0 ? priceText(item.quantity) : QStringLiteral("1");
+    minStockController = item.lowStockThreshold && *item.lowStockThreshold >= 1
+        ? QString::number(*item.lowStockThreshold)
+        : QStringLiteral("5");
+    descriptionController = item.description.value_or(QString());
+    if (!item.unit.trimmed().isEmpty())
+        selectedUnit = item.unit.trimmed().toLower();
+    gstRate = item.taxRate.value_or(0);
+    if (item.expiryDate) {
+        expiryDate = item.expiryDate->date();
+        expiryController = item.expiryDate->date().toString(QStringLiteral("dd/MM/yyyy"));
+    } else {
+        expiryDate.reset();
+        expiryController.clear();
+    }
+    batchNumberController = item.batchNumber.value_or(QString());
+    if (!batchNumberController.trimmed().isEmpty())
+        trackBatchExpiry = true;
+    editingExtractedIndex = index;
+    currentMode = AddItemMode::manual;
+    return true;
+}
+
+std::optional<SmartExtractedItem> AddItemDialogState::saveEditedExtractedItem(const StoreAdaptiveConfig &config)
+{
+    if (!expiryDate && !expiryController.trimmed().isEmpty())
+        expiryDate = parseTypedExpiry(expiryController);
+    if (!editingExtractedIndex || *editingExtractedIndex < 0 || *editingExtractedIndex >= extractedItems.size())
+        return std::nullopt;
+    const SmartExtractedItem &line = extractedItems.at(*editingExtractedIndex);
+    auto textOrAbsent = [](const QString &text) {
+        const QString trimmed = text.trimmed();
+        return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    };
+    // Built again from every field so that an emptied field leaves the line without that
+    // value; the record's own rules (one code for barcode and SKU, the selling price
+    // falling back to the MRP) apply to the result.
+    SmartExtractedItemInput input;
+    input.id = line.id;
+    input.name = nameController.trimmed();
+    input.quantity = readNumber(stockController).value_or(1);
+    input.unit = !selectedUnit.isEmpty() ? selectedUnit : (!line.unit.isEmpty() ? line.unit : QStringLiteral("pcs"));
+    input.secondaryUnit = line.secondaryUnit;
+    input.conversionRate = line.conversionRate;
+    input.barcode = textOrAbsent(barcodeController);
+    input.sku = input.barcode;
+    input.category = textOrAbsent(categoryController);
+    input.brand = textOrAbsent(brandController);
+    input.description = textOrAbsent(descriptionController);
+    input.purchasePrice = readNumber(purchasePriceController);
+    input.sellingPrice = readNumber(sellingPriceController);
+    input.mrp = readNumber(mrpController);
+    input.taxRate = gstRate;
+    input.cgstRate = line.cgstRate;
+    input.sgstRate = line.sgstRate;
+    input.igstRate = line.igstRate;
+    input.hsnCode = line.hsnCode;
+    input.batchNumber = textOrAbsent(batchNumberController);
+    if (expiryDate)
+        input.expiryDate = QDateTime(*expiryDate, QTime(0, 0));
+    input.lowStockThreshold = line.lowStockThreshold;
+    input.confidence = line.confidence;
+    input.needsReview = false;
+    input.reviewReason = line.reviewReason;
+    input.isTaxInclusive = line.isTaxInclusive;
+    SmartExtractedItem updated(std::move(input));
+    const int index = *editingExtractedIndex;
+    clearFormAfterExtractedEdit(config);
+    extractedItems[index] = updated;
+    editingExtractedIndex.reset();
+    currentMode = AddItemMode::smart;
+    return updated;
+}
+
+void AddItemDialogState::cancelEditExtractedItem(const StoreAdaptiveConfig &config)
+{
+    clearFormAfterExtractedEdit(config);
+    editingExtractedIndex.reset();
+    currentMode = AddItemMode::smart;
+}
+
 } // namespace tarvello

@@ -7,6 +7,7 @@
 #include "core/models/smart_extracted_item.h"
 #include "core/services/store_adaptive_config.h"
 #include "core/utils/json_map.h"
+#include "features/item_editor/domain/smart_import.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
@@ -256,6 +257,34 @@ public:
     TaxNote taxNote() const;
     ProfitMargin profitMargin(const QString &currencySymbol) const;
 
+    // Smart import. A pick replaces the selected file and starts a new bill: the lines,
+    // their header and the review go with the old file.
+    void applyPickedFile(SmartImportKind kind, const QString &name, QByteArray bytes, std::optional<QString> mimeType);
+    // The selected-file card's close control: the file goes; lines, header and review stay.
+    void clearSelectedFile();
+    // An extraction starts: busy, its first status line, and no header of an earlier bill.
+    void beginExtraction();
+    // The lines of a finished extraction, each carrying the bill's tax mode, with their
+    // header (nothing from the paths that read none); the review shows them.
+    void applyExtraction(QList<SmartExtractedItem> items, std::optional<DocxInvoiceMetadata> metadata);
+    // "Rescan": the review ends and the lines go; the file stays selected.
+    void rescan();
+    // Removes one line; removing the last ends the review. False for an index outside.
+    bool removeExtractedItem(int index);
+    // The bill totals editor's figures ("subtotal", "cgst", "sgst", "total") into the
+    // bill header, which is made when there is none.
+    void setExtractedTotals(const QMap<QString, double> &figures);
+    // Fills the manual form from line `index` and opens it in the editing state; false
+    // (nothing changed) for an index outside the list.
+    bool startEditingExtractedItem(int index);
+    // Writes the form into the line being edited: an emptied field clears that value of the
+    // line; the tax mode, pack, split rates and HSN code stay the line's. The form is then
+    // cleared for `config` and the review shows again. The updated line, or nothing (and no
+    // change) when no line is being edited. Call only with a form that validates.
+    std::optional<SmartExtractedItem> saveEditedExtractedItem(const StoreAdaptiveConfig &config);
+    // Back to the review with the line unchanged; the form is cleared for `config`.
+    void cancelEditExtractedItem(const StoreAdaptiveConfig &config);
+
     // The form's validation messages in field order; empty when it may be saved.
     QList<FieldError> validate() const;
     // Whether anything was typed or chosen since the dialog opened.
@@ -308,7 +337,7 @@ public:
     bool enableSecondaryUnit = false;
     bool trackBatchExpiry = false;
     std::optional<QString> appliedStoreType;
-    std::optional<SmartInputType> selectedInputType;
+    std::optional<SmartImportKind> selectedInputType;
     std::optional<QString> selectedFileName;
     std::optional<QByteArray> selectedFileBytes;
     std::optional<QString> selectedMimeType;
@@ -325,6 +354,7 @@ public:
 
 private:
     void fillFromProduct(const Product &product);
+    void clearFormAfterExtractedEdit(const StoreAdaptiveConfig &config);
     QStringList typedValues() const;
 
     AddItemMode _initialMode;

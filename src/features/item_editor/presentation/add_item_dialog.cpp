@@ -7,12 +7,14 @@
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "core/presentation/widgets/validated_form.h"
+#include "core/services/ai/ai_service.h"
 #include "core/theme/palette.h"
 #include "features/item_editor/presentation/bill_totals_editor.h"
 #include "features/item_editor/presentation/discard_changes_dialog.h"
 #include "features/item_editor/presentation/item_save_backend.h"
 #include "features/item_editor/presentation/manual_item_form.h"
 #include "features/item_editor/presentation/manual_item_saver.h"
+#include "features/item_editor/presentation/smart_import_view.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -267,6 +269,7 @@ void AddItemDialog::rebuild()
         _page->deleteLater();
     }
     _form = nullptr;
+    _smartView = nullptr;
     _primary = nullptr;
     _addAnother = nullptr;
     _billTotals = nullptr;
@@ -284,6 +287,8 @@ void AddItemDialog::rebuild()
     }
     if (_form && !_state->editingExtractedIndex)
         _form->focusName();
+    else if (_smartView)
+        _smartView->focusDefault();
     else if (hadFocusInside || !_page->isAncestorOf(QApplication::focusWidget()))
         _page->setFocus(Qt::OtherFocusReason);
 }
@@ -467,9 +472,8 @@ QWidget *AddItemDialog::buildFrame()
     } else if (_deps.buildSmartImportView) {
         bodyLayout->addWidget(_deps.buildSmartImportView(*this));
     } else {
-        auto *smart = new QWidget;
-        smart->setObjectName(QStringLiteral("smartImportView"));
-        bodyLayout->addWidget(smart);
+        _smartView = new SmartImportView(*this, isWide(), isDark(_opener), currencySymbol());
+        bodyLayout->addWidget(_smartView);
         bodyLayout->addStretch();
     }
     scroll->setWidget(body);
@@ -494,7 +498,10 @@ QWidget *AddItemDialog::buildHeader()
         QToolButton *back = iconButton(QStringLiteral("backButton"), QStringLiteral("←"), _state->backTooltip());
         connect(back, &QToolButton::clicked, this, [this] {
             // Cancelling the edit of an extracted line comes with the review of a bill.
-            switchMode(_state->editingExtractedIndex ? AddItemMode::smart : AddItemMode::select);
+            if (_state->editingExtractedIndex)
+                cancelEditExtractedItem();
+            else
+                switchMode(AddItemMode::select);
         });
         layout->addWidget(back);
     }
@@ -624,7 +631,7 @@ QWidget *AddItemDialog::buildFooter()
     back->setMinimumHeight(40);
     connect(back, &QPushButton::clicked, this, [this] {
         if (_state->editingExtractedIndex)
-            switchMode(AddItemMode::smart);
+            cancelEditExtractedItem();
         else
             reject();
     });
@@ -682,8 +689,93 @@ void AddItemDialog::refreshFooter()
 
 void AddItemDialog::switchMode(AddItemMode mode)
 {
+    // Back to smart mode while a line is corrected is the cancel of that correction.
+    if (_state->editingExtractedIndex && mode == AddItemMode::smart) {
+        cancelEditExtractedItem();
+        return;
+    }
     _state->switchMode(mode);
     rebuild();
+}
+
+void AddItemDialog::refreshSmartImport()
+{
+    if (_state->currentMode == AddItemMode::smart)
+        rebuild();
+}
+
+void AddItemDialog::refreshBusyStatus()
+{
+    if (_smartView)
+        _smartView->refreshStatus();
+}
+
+SmartExtractionServices AddItemDialog::extractionServices() const
+{
+    return _deps.extraction ? *_deps.extraction : SmartExtractionServices::over(AIService::instance());
+}
+
+StoreAdaptiveConfig AddItemDialog::currentStoreConfig() const
+{
+    const SettingsState *settings = settingsState();
+    return StoreAdaptiveConfig::fromType(settings ? settings->businessType : QStringLiteral("Retail & Grocery"));
+}
+
+void AddItemDialog::startEditingExtractedItem(int index)
+{
+    if (_state->isExtracting || !_state->startEditingExtractedItem(index))
+        return;
+    rebuild();
+    // The form opens on the line's name, ready to be corrected.
+    if (_form)
+        _form->focusName();
+}
+
+void AddItemDialog::removeExtractedItem(int index)
+{
+    if (!_state->removeExtractedItem(index))
+        return;
+    rebuild();
+}
+
+void AddItemDialog::saveEditedExtractedItem()
+{
+    if (!_form || !_state->editingExtractedIndex)
+        return;
+    if (!_form->showValidation())
+        return;
+    const std::optional<SmartExtractedItem> updated = _state->saveEditedExtractedItem(currentStoreConfig());
+    if (!updated)
+        return;
+    rebuild();
+    showSuccess(QStringLiteral("Updated \"") + updated->name + QStringLiteral("\" in import review list!"), 2000);
+}
+
+void AddItemDialog::cancelEditExtractedItem()
+{
+    _state->cancelEditExtractedItem(currentStoreConfig());
+    rebuild();
+}
+
+void AddItemDialog::importExtractedItems()
+{
+    if (_state->isExtracting || _state->extractedItems.isEmpty())
+        return;
+    if (_deps.importExtractedItems)
+        _deps.importExtractedItems(*this);
+    else
+        showNotice(QStringLiteral("Saving imported stock is not available here."));
+}
+
+void AddItemDialog::showSuccess(const QString &message, int durationMs)
+{
+    if (!isVisible())
+        return;
+    FloatingMessageContent content;
+    content.text = message;
+    content.colour = message_colours::success;
+    content.durationMs = durationMs;
+    FloatingMessage::show(this, content);
 }
 
 void AddItemDialog::handleSmartAiSelect()
@@ -717,6 +809,10 @@ void AddItemDialog::submitManual(bool addAnother)
 {
     if (_state->isSaving || !_form)
         return;
+    if (_state->editingExtractedIndex) {
+        saveEditedExtractedItem();
+        return;
+    }
     if (!_form->showValidation()) {
         // A message of a field the form does not show is said aloud.
         const QList<FieldError> errors = _state->validate();

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "core/presentation/widgets/overlay_dialog.h"
+#include "core/services/barcode/barcode_service.h"
 #include "features/item_editor/domain/add_item_dialog_state.h"
 #include "features/item_editor/domain/duplicate_name_index.h"
+#include "features/item_editor/domain/smart_extraction.h"
 
 #include <functional>
 #include <memory>
@@ -18,6 +20,7 @@ class QVBoxLayout;
 namespace tarvello {
 
 class ManualItemForm;
+class SmartImportView;
 class SettingsBloc;
 struct ItemSaveBackend;
 struct SettingsState;
@@ -51,6 +54,13 @@ public:
         // Opens the supplier bill totals; without it (and without `backend`) the footer
         // shows no pencil button.
         std::function<void(AddItemDialog &dialog)> editBillTotals;
+        // The AI and recognition services smart import reads bills with; none means the
+        // process's AIService.
+        std::optional<SmartExtractionServices> extraction;
+        // Opens the label sheet chooser for the review's "Print Labels".
+        std::function<void(QWidget *context, const QString &title, const QList<BarcodeLabelData> &labels)> printLabels;
+        // "Save Stock": imports the reviewed lines; without it the button says so.
+        std::function<void(AddItemDialog &dialog)> importExtractedItems;
     };
 
     // Opens the dialog over `context` without blocking; `onClosed` runs once it has closed
@@ -88,6 +98,25 @@ public:
     void closeSaved();
     // The footer's pencil: typed supplier bill totals for the stock as it is.
     void editManualPurchaseSummary();
+
+    // Smart import. The view is built again from the state; the busy view only takes the
+    // new status line.
+    void refreshSmartImport();
+    void refreshBusyStatus();
+    SmartExtractionServices extractionServices() const;
+    // Whether the dialog lays itself out for a wide screen (720 and more).
+    bool isWideLayout() const { return isWide(); }
+    // The review's row actions and the line editor's way back.
+    void startEditingExtractedItem(int index);
+    void removeExtractedItem(int index);
+    void saveEditedExtractedItem();
+    void cancelEditExtractedItem();
+    void importExtractedItems();
+    // A green transient message, only while the dialog is on screen.
+    void showSuccess(const QString &message, int durationMs);
+    // The store type the form is cleared to: the settings' business type, "Retail &
+    // Grocery" when the settings cannot be read.
+    StoreAdaptiveConfig currentStoreConfig() const;
 
     // Closes with the discard question when the form holds typed input.
     void reject() override;
@@ -128,6 +157,7 @@ private:
     QVBoxLayout *_rootLayout = nullptr;
     QWidget *_page = nullptr;
     ManualItemForm *_form = nullptr;
+    SmartImportView *_smartView = nullptr;
     QPushButton *_primary = nullptr;
     QPushButton *_addAnother = nullptr;
     QToolButton *_billTotals = nullptr;

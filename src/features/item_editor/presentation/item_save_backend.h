@@ -51,6 +51,8 @@ struct ItemSaveBackend
         const QString &code, const std::optional<QString> &excludedProductId, const QSet<QString> &reservedCodes)>
         isCodeTaken;
     std::function<QFuture<QString>(const QSet<QString> &existingCodes)> generateCode;
+    // Up to `count` new codes from one generation (fewer when the numbering runs out).
+    std::function<QFuture<QStringList>(int count, const QSet<QString> &existingCodes)> generateCodes;
     // The items the product holder has loaded, or nothing while none are loaded.
     std::function<std::optional<QList<Product>>()> loadedProducts;
     // The holder's writes; each future gives the error text, empty on success.

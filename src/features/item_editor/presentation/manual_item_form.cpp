@@ -70,6 +70,10 @@ ManualItemForm::ManualItemForm(AddItemDialogState &state, bool wide, bool dark, 
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(palette::spacing::kMedium);
 
+    // The line of an extracted bill being corrected.
+    if (_state.editingExtractedIndex)
+        _column->addWidget(buildExtractedNotice());
+
     // Store mode banner.
     _banner = new QLabel;
     _banner->setObjectName(QStringLiteral("storeModeBannerLabel"));
@@ -140,6 +144,11 @@ ManualItemForm::ManualItemForm(AddItemDialogState &state, bool wide, bool dark, 
     } else {
         _column->addWidget(row({ mrpField, sellingField }));
         _column->addWidget(row({ purchaseField, marginField }));
+    }
+    if (_state.editingExtractedIndex) {
+        QPushButton *updatePrices = extractedUpdateButton(
+            QStringLiteral("updatePricesInListButton"), QStringLiteral("✓ Update Prices in List"));
+        _column->addWidget(updatePrices);
     }
 
     // GST slab, tax mode and the note.
@@ -915,6 +924,53 @@ void ManualItemForm::pickSupplierBillDate()
         refresh();
     });
     dialog->open();
+}
+
+QPushButton *ManualItemForm::extractedUpdateButton(const QString &name, const QString &text)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setMinimumHeight(38);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: %2px;"
+                       " font-weight: %3; } QPushButton:focus { border: 2px solid %4; }")
+            .arg(palette::css(palette::dialog_accent::kViolet))
+            .arg(palette::radius::kSmall)
+            .arg(palette::font::kBold)
+            .arg(palette::css(palette::colours(_dark).mainText)));
+    connect(button, &QPushButton::clicked, this, [this] { Q_EMIT saveRequested(); });
+    return button;
+}
+
+QWidget *ManualItemForm::buildExtractedNotice()
+{
+    const int position = *_state.editingExtractedIndex + 1;
+    const int count = static_cast<int>(_state.extractedItems.size());
+    auto *notice = new QFrame;
+    notice->setObjectName(QStringLiteral("extractedEditNotice"));
+    QColor tint = QColor::fromRgba(palette::dialog_accent::kViolet);
+    tint.setAlphaF(_dark ? 0.22 : 0.10);
+    notice->setStyleSheet(QStringLiteral("QFrame#extractedEditNotice { background: %1; border: 1px solid %2;"
+                                         " border-radius: %3px; }"
+                                         "QFrame#extractedEditNotice QLabel { background: transparent; border: none; }")
+                              .arg(palette::css(tint.rgba()), palette::css(palette::dialog_accent::kViolet))
+                              .arg(palette::radius::kCard));
+    auto *layout = new QVBoxLayout(notice);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(palette::spacing::kSmall);
+    auto *title = new QLabel(QStringLiteral("Editing Imported Item #%1 of %2").arg(position).arg(count));
+    title->setObjectName(QStringLiteral("extractedEditTitleLabel"));
+    title->setStyleSheet(QStringLiteral("font-weight: %1; color: %2;")
+                             .arg(palette::font::kBold)
+                             .arg(palette::css(palette::dialog_accent::kViolet)));
+    auto *line = new QLabel(QStringLiteral("Edit prices or fields below and click Update Item when done."));
+    line->setWordWrap(true);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::colours(_dark).bodyText)));
+    layout->addWidget(title);
+    layout->addWidget(line);
+    layout->addWidget(
+        extractedUpdateButton(QStringLiteral("updateItemInListButton"), QStringLiteral("Update Item in List")));
+    return notice;
 }
 
 } // namespace tarvello

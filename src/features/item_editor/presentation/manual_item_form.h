@@ -87,6 +87,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *buildExtractedNotice();
+    QPushButton *extractedUpdateButton(const QString &name, const QString &text);
     QWidget *labeled(QWidget *control, const QString &name, const QString &label, bool required = false,
         QWidget *trailing = nullptr, const QString &errorField = {});
     QLineEdit *lineEdit(const QString &name, const QString &hint, const QString &icon = {});

@@ -1,0 +1,303 @@
+// The smart import actions of the item dialog.
+#include "features/item_editor/presentation/smart_import_flow.h"
+
+#include "core/net/async_task.h"
+#include "core/platform/clock.h"
+#include "core/platform/image_picker.h"
+#include "core/platform/platform_services.h"
+#include "core/services/document/file_picker_helper_stub.h"
+#include "core/utils/failure_message.h"
+#include "features/item_editor/domain/smart_extraction.h"
+#include "features/item_editor/domain/smart_import.h"
+#include "features/item_editor/presentation/add_item_dialog.h"
+#include "features/item_editor/presentation/bill_totals_editor.h"
+#include "features/item_editor/presentation/item_save_backend.h"
+#include "features/item_editor/presentation/photo_source_sheet.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+
+namespace tarvello::smart_import_flow {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSmartFlow, "tarvello.item_editor.smart_import")
+
+// The sentence of the failure being handled, its first "Exception: " taken out.
+QString shownFailure()
+{
+    QString text = failureMessage(std::current_exception(), QStringLiteral("Something went wrong."));
+    const qsizetype at = text.indexOf(QStringLiteral("Exception: "));
+    if (at >= 0)
+        text.remove(at, 11);
+    return text;
+}
+
+std::optional<QList<Product>> loadedProducts(AddItemDialog &dialog)
+{
+    std::shared_ptr<ItemSaveBackend> backend = dialog.backend();
+    if (!backend || !backend->loadedProducts)
+        return std::nullopt;
+    try {
+        return backend->loadedProducts();
+    } catch (const std::exception &error) {
+        qCDebug(lcSmartFlow) << "loadedProducts: the product list could not be read:" << error.what();
+        return std::nullopt;
+    }
+}
+
+QFuture<QStringList> generateCodes(AddItemDialog &dialog, int count, const QSet<QString> &used)
+{
+    std::shared_ptr<ItemSaveBackend> backend = dialog.backend();
+    if (!backend || !backend->generateCodes)
+        return QtFuture::makeExceptionalFuture<QStringList>(
+            std::make_exception_ptr(std::runtime_error("Barcode numbering is not available.")));
+    return backend->generateCodes(count, used);
+}
+
+using DocumentPick = QFuture<std::optional<PickedDocResult>> (*)();
+
+Async<void> pickDocument(QPointer<AddItemDialog> dialog, DocumentPick pick, SmartImportKind kind, QString errorPrefix)
+{
+    std::optional<PickedDocResult> picked;
+    try {
+        QFuture<std::optional<PickedDocResult>> picking = pick();
+        picked = co_await picking;
+    } catch (...) {
+        if (dialog)
+            dialog->showError(errorPrefix + shownFailure());
+        co_return;
+    }
+    if (!dialog || !dialog->isVisible() || !picked || picked->bytes.isEmpty())
+        co_return;
+    std::optional<QString> mimeType;
+    if (kind != SmartImportKind::docx)
+        mimeType = picked->mimeType;
+    dialog->state().applyPickedFile(kind, picked->name, std::move(picked->bytes), std::move(mimeType));
+    dialog->refreshSmartImport();
+}
+
+void pickImage(AddItemDialog &dialog, ImageSource source)
+{
+    const bool camera = source == ImageSource::camera;
+    std::optional<PickedImage> picked;
+    try {
+        picked = platform::imagePicker().pickImage(source, ImagePickRequest {});
+    } catch (...) {
+        dialog.showError(
+            (camera ? QStringLiteral("Camera error: ") : QStringLiteral("Gallery error: ")) + shownFailure());
+        return;
+    }
+    if (!dialog.isVisible() || !picked)
+        return;
+    QString name = picked->name;
+    if (name.isEmpty())
+        name = (camera ? QStringLiteral("camera_") : QStringLiteral("gallery_"))
+            + QString::number(platform::clock().now().toMSecsSinceEpoch()) + QStringLiteral(".jpg");
+    dialog.state().applyPickedFile(
+        SmartImportKind::photo, name, std::move(picked->bytes), QStringLiteral("image/jpeg"));
+    dialog.refreshSmartImport();
+}
+
+// The codes of a new bill: lines that may not keep theirs lose them, then the lines
+// without one get new codes from one generation.
+Async<void> assignCodes(QPointer<AddItemDialog> dialog, QList<SmartExtractedItem> *items)
+{
+    smart_import::CodeRelease release = smart_import::releaseConflictingCodes(*items, loadedProducts(*dialog));
+    if (release.missing <= 0)
+        co_return;
+    QFuture<QStringList> generation = generateCodes(*dialog, release.missing, release.used);
+    const QStringList codes = co_await generation;
+    smart_import::giveNewCodes(*items, codes);
+}
+
+Async<void> extract(QPointer<AddItemDialog> dialog)
+{
+    AddItemDialogState &state = dialog->state();
+    if (!state.selectedFileBytes || state.selectedFileBytes->isEmpty()) {
+        dialog->showError(QStringLiteral("Please select a document, photo, or spreadsheet first."));
+        co_return;
+    }
+    state.beginExtraction();
+    dialog->refreshSmartImport();
+    SmartExtractionRequest request;
+    request.kind = state.selectedInputType.value_or(SmartImportKind::photo);
+    request.bytes = *state.selectedFileBytes;
+    request.fileName = state.selectedFileName;
+    request.mimeType = state.selectedMimeType;
+    const QPointer<AddItemDialog> guard = dialog;
+    auto onStatus = [guard](const QString &status) {
+        if (!guard)
+            return;
+        guard->state().extractionStatus = status;
+        guard->refreshBusyStatus();
+    };
+    try {
+        QFuture<SmartExtractionResult> reading = runSmartExtraction(request, dialog->extractionServices(), onStatus);
+        SmartExtractionResult result = co_await reading;
+        // The counter of the numbering is kept even when the dialog has closed meanwhile.
+        if (dialog) {
+            QFuture<void> coding = assignCodes(dialog, &result.items);
+            co_await coding;
+            if (dialog && dialog->isVisible())
+                dialog->state().applyExtraction(std::move(result.items), std::move(result.metadata));
+        }
+    } catch (...) {
+        if (dialog && dialog->isVisible())
+            dialog->showError(shownFailure());
+    }
+    if (dialog && dialog->isVisible()) {
+        dialog->state().isExtracting = false;
+        dialog->refreshSmartImport();
+    }
+}
+
+Async<void> generateMissing(QPointer<AddItemDialog> dialog, bool *busy)
+{
+    AddItemDialogState &state = dialog->state();
+    const int missing = smart_import::countWithoutCode(state.extractedItems);
+    if (missing <= 0)
+        co_return;
+    *busy = true;
+    const QSet<QString> used = smart_import::codesInUse(state.extractedItems, loadedProducts(*dialog));
+    QStringList codes;
+    try {
+        QFuture<QStringList> generation = generateCodes(*dialog, missing, used);
+        codes = co_await generation;
+    } catch (...) {
+        // Nothing is shown and no line changes; the warning stays for another try.
+        qCDebug(lcSmartFlow) << "generateMissing: no codes:" << shownFailure();
+    }
+    *busy = false;
+    if (!dialog || !dialog->isVisible() || codes.isEmpty())
+        co_return;
+    smart_import::giveNewCodes(dialog->state().extractedItems, codes);
+    dialog->refreshSmartImport();
+}
+
+Async<void> editExtractedTotals(QPointer<AddItemDialog> dialog, bool *busy)
+{
+    const smart_import::BillFigures figures
+        = smart_import::billFigures(dialog->state().extractedItems, dialog->state().extractedMetadata);
+    const QMap<QString, double> shown { { QStringLiteral("subtotal"), figures.taxable },
+        { QStringLiteral("cgst"), figures.cgst }, { QStringLiteral("sgst"), figures.sgst },
+        { QStringLiteral("total"), figures.total } };
+    *busy = true;
+    QFuture<std::optional<QMap<QString, double>>> editing
+        = BillTotalsEditor::show(dialog.data(), shown, QStringLiteral("Invoice Bill Totals"));
+    const std::optional<QMap<QString, double>> edited = co_await editing;
+    *busy = false;
+    if (!dialog || !edited || !dialog->isVisible())
+        co_return;
+    dialog->state().setExtractedTotals(*edited);
+    dialog->refreshSmartImport();
+}
+
+} // namespace
+
+void pickDocx(AddItemDialog &dialog)
+{
+    pickDocument(&dialog, &pickDocxFile, SmartImportKind::docx, QStringLiteral("Failed to pick Word document: "));
+}
+
+void pickExcel(AddItemDialog &dialog)
+{
+    pickDocument(&dialog, &pickExcelFile, SmartImportKind::excel, QStringLiteral("Failed to pick Excel file: "));
+}
+
+void pickFromFiles(AddItemDialog &dialog)
+{
+    pickDocument(&dialog, &pickPhotoOrInvoiceFile, SmartImportKind::photo,
+        QStringLiteral("Failed to pick bill image or invoice: "));
+}
+
+void pickFromCamera(AddItemDialog &dialog)
+{
+    pickImage(dialog, ImageSource::camera);
+}
+
+void pickFromGallery(AddItemDialog &dialog)
+{
+    pickImage(dialog, ImageSource::gallery);
+}
+
+void pickPhotoOrReceipt(AddItemDialog &dialog)
+{
+    if (dialog.isWideLayout())
+        pickFromFiles(dialog);
+    else
+        showPhotoSourceSheet(dialog);
+}
+
+void showPhotoSourceSheet(AddItemDialog &dialog)
+{
+    const QPointer<AddItemDialog> guard(&dialog);
+    PhotoSourceSheet::show(&dialog, [guard](PhotoSourceSheet::Choice choice) {
+        if (!guard || !guard->isVisible())
+            return;
+        switch (choice) {
+        case PhotoSourceSheet::Choice::camera:
+            pickFromCamera(*guard);
+            break;
+        case PhotoSourceSheet::Choice::gallery:
+            pickFromGallery(*guard);
+            break;
+        case PhotoSourceSheet::Choice::files:
+            pickFromFiles(*guard);
+            break;
+        }
+    });
+}
+
+void startExtraction(AddItemDialog &dialog)
+{
+    if (dialog.state().isExtracting)
+        return;
+    extract(&dialog);
+}
+
+void printLabels(AddItemDialog &dialog)
+{
+    QList<BarcodeLabelData> labels;
+    const QString symbol = dialog.currencySymbol();
+    for (const SmartExtractedItem &item : dialog.state().extractedItems)
+        if (const std::optional<QString> code = smart_import::itemCode(item))
+            labels.append(BarcodeLabelData { item.name, *code, item.sellingPrice, symbol });
+    if (labels.isEmpty()) {
+        dialog.showError(QStringLiteral("No barcodes available to print. Generate barcodes first."));
+        return;
+    }
+    if (dialog.deps().printLabels)
+        dialog.deps().printLabels(&dialog, QStringLiteral("Extracted Barcode Labels"), labels);
+}
+
+void autoGenerateBarcodes(AddItemDialog &dialog)
+{
+    static bool generating = false; // one generation at a time, whichever dialog asks
+    if (generating)
+        return;
+    generateMissing(&dialog, &generating);
+}
+
+void editTotals(AddItemDialog &dialog)
+{
+    static bool editing = false;
+    if (editing)
+        return;
+    editExtractedTotals(&dialog, &editing);
+}
+
+void previewCode(AddItemDialog &dialog, int index)
+{
+    const QList<SmartExtractedItem> &items = dialog.state().extractedItems;
+    if (index < 0 || index >= items.size() || !dialog.deps().previewBarcode)
+        return;
+    const SmartExtractedItem &item = items.at(index);
+    const std::optional<QString> code = smart_import::shownCode(item);
+    if (!code)
+        return;
+    dialog.deps().previewBarcode(&dialog, *code, dialog.currencySymbol(), item.sellingPrice, item.name);
+}
+
+} // namespace tarvello::smart_import_flow
