@@ -614,6 +614,42 @@ void registerInvoiceDesk()
     });
 }
 
+// What the assistant panel saves, opens and shows through, in either of its hosts.
+ExecutionAiPanel::Deps assistantServices()
+{
+    ExecutionAiPanel::Deps deps;
+    deps.settings = settings();
+    deps.navigate = [](const QString &location) { pushWithClose(location, {}, {}); };
+    deps.openReview = [](std::shared_ptr<const QList<SmartExtractedItem>> items,
+                          std::shared_ptr<const DocxInvoiceMetadata> metadata) {
+        QVariantMap extra;
+        extra.insert(QStringLiteral("items"), QVariant::fromValue(items ? *items : QList<SmartExtractedItem>()));
+        if (metadata)
+            extra.insert(QStringLiteral("metadata"), QVariant::fromValue(*metadata));
+        pushWithClose(kSmartReviewLocation, extra, {});
+    };
+    deps.saveProducts = [](QList<Product> batch, QList<double> stocks, ExecutionAiPanel::SaveDone done) {
+        if (ProductBloc *holder = products())
+            holder->add(AddProductsBatch { std::move(batch), std::move(stocks), std::move(done) });
+        else
+            done(QStringLiteral("The product list is not open."));
+    };
+    deps.saveProduct = [](Product product, double stock, ExecutionAiPanel::SaveDone done) {
+        if (ProductBloc *holder = products())
+            holder->add(AddProduct { std::move(product), stock, std::move(done) });
+        else
+            done(QStringLiteral("The product list is not open."));
+    };
+    deps.reloadDashboard = [] {
+        if (auto *holder = sharedHolder<DashboardBloc>())
+            holder->add(LoadDashboardData {});
+    };
+    deps.showBarcodePreview
+        = [](QWidget *context, const QString &code, const QString &symbol, std::optional<double> price,
+              const QString &name) { BarcodePreviewDialog::show(context, code, symbol, price, name); };
+    return deps;
+}
+
 QWidget *buildDashboardScreen()
 {
     DashboardScreen::Deps deps;
@@ -637,9 +673,8 @@ QWidget *buildDashboardScreen()
               QuickRestockDialog::show(context, product, products(), std::move(done));
           };
     // The assistant's answers that open a screen leave the sheet open over the home screen.
-    deps.makeAssistantPanel = [](QWidget *host) -> QWidget * {
-        return new ExecutionAiPanel({ .settings = settings(), .isModal = false }, host);
-    };
+    deps.makeAssistantPanel
+        = [](QWidget *host) -> QWidget * { return new ExecutionAiPanel(assistantServices(), host); };
     return new DashboardScreen(std::move(deps));
 }
 
@@ -653,7 +688,7 @@ void registerScreens()
     registerSmartReview();
     RouterService::registerScreen(QStringLiteral("DashboardScreen"),
         [](const ScreenRequest &, const RouteMatch &) { return buildDashboardScreen(); });
-    registerAssistantSheet();
+    registerAssistantSheet([](RouterService &) { return assistantServices(); });
     registerInventoryScreens();
     registerPartyScreens();
     RouterService::registerScreen(QStringLiteral("LoginScreen"), [](const ScreenRequest &, const RouteMatch &) {

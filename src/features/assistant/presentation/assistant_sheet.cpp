@@ -3,14 +3,22 @@
 
 #include "core/presentation/app_sidebar.h"
 #include "core/services/router_service.h"
-#include "features/assistant/presentation/execution_ai_panel.h"
+
+#include <QtCore/QPointer>
 
 namespace tarvello {
 
-void registerAssistantSheet()
+void registerAssistantSheet(std::function<ExecutionAiPanel::Deps(RouterService &router)> services)
 {
-    AppSidebar::setAssistantBuilder([](RouterService &router, QWidget *sheet) -> QWidget * {
-        return new ExecutionAiPanel({ .settings = router.settings(), .isModal = true }, sheet);
+    AppSidebar::setAssistantBuilder([services](RouterService &router, QWidget *sheet) -> QWidget * {
+        ExecutionAiPanel::Deps deps = services ? services(router) : ExecutionAiPanel::Deps {};
+        deps.settings = router.settings();
+        deps.isModal = true;
+        deps.closeSheet = [guard = QPointer<QWidget>(sheet)] {
+            if (guard)
+                guard->close();
+        };
+        return new ExecutionAiPanel(std::move(deps), sheet);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "features/assistant/presentation/ai_result_card_view.h"
 #include "panel_fixture.h"
 
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QStackedWidget>
 
@@ -49,11 +50,11 @@ TEST_F(PanelTest, QuestionIsAskedTrimmedAndItsCardAppended)
 
 TEST_F(PanelTest, WhileBusyTheAttachmentIsDisabledAndSendStillWorks)
 {
-    QSignalSpy attachments(panel, &ExecutionAiPanel::attachmentRequested);
     ask(QStringLiteral("sales"));
     EXPECT_FALSE(attachment()->isEnabled());
     attachment()->click();
-    EXPECT_EQ(attachments.count(), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(window->findChild<QDialog *>(QStringLiteral("attachmentSheet")), nullptr);
 
     // The send button, reached by Tab and pressed with Space.
     QTest::keyClicks(input(), QStringLiteral("profit"));
@@ -68,7 +69,9 @@ TEST_F(PanelTest, WhileBusyTheAttachmentIsDisabledAndSendStillWorks)
     QTRY_COMPARE(panel->history().count(), 2);
     EXPECT_TRUE(attachment()->isEnabled());
     attachment()->click();
-    EXPECT_EQ(attachments.count(), 1);
+    QDialog *sheet = nullptr;
+    QTRY_VERIFY((sheet = window->findChild<QDialog *>(QStringLiteral("attachmentSheet"))) && sheet->isVisible());
+    sheet->reject();
 }
 
 TEST_F(PanelTest, PendingQuestionsAppendInCompletionOrder)

@@ -89,6 +89,10 @@ protected:
         QApplication::setActiveWindow(window.get());
         panel->setFocus();
         QApplication::processEvents();
+        // The greeting the panel asks as it opens; the tests ask their own questions after it.
+        ASSERT_FALSE(executor.asked.empty());
+        greeting = executor.asked.front();
+        executor.asked.erase(executor.asked.begin());
     }
 
     void TearDown() override
@@ -109,6 +113,7 @@ protected:
     }
 
     FakeExecutor executor;
+    FakeExecutor::Asked greeting;
     std::unique_ptr<QWidget> window;
     ExecutionAiPanel *panel = nullptr;
 };

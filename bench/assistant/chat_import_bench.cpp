@@ -1,0 +1,157 @@
+// Saving the 200 lines of an uploaded bill onto a catalogue of 10,000 products from the
+// assistant's upload card, next to the floor: one batch insert of the same rows with one
+// reload of the catalogue.
+#include "core/database/database_helper.h"
+#include "features/assistant/presentation/execution_ai_panel.h"
+#include "features/inventory/presentation/bloc/product_bloc.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <benchmark/benchmark.h>
+
+using namespace tarvello;
+
+namespace {
+
+constexpr int kCatalogue = 10000;
+constexpr int kLines = 200;
+
+QTemporaryDir &workFolder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+void buildCatalogue()
+{
+    static bool built = false;
+    if (built)
+        return;
+    built = true;
+    DatabaseHelper::instance().closeAndReset();
+    DatabaseHelper::waitForBackgroundWork();
+    DatabaseHelper::setBaseFolders(
+        workFolder().filePath(QStringLiteral("local")), workFolder().filePath(QStringLiteral("roaming")));
+    auto db = DatabaseHelper::instance().database();
+    sqlite::Transaction transaction(*db);
+    sqlite::Statement product = db->prepare(QStringLiteral(
+        "INSERT INTO products (id, user_id, name, barcode, sku, current_stock, purchase_price, selling_price, unit,"
+        " created_at) VALUES (?, 'local_default_user', ?, ?, ?, 100, 40, 50, 'pcs', '2026-01-01T00:00:00.000')"));
+    for (int i = 0; i < kCatalogue; ++i) {
+        const QString code = QStringLiteral("C%1").arg(i);
+        product.bindAll({ QStringLiteral("p%1").arg(i), QStringLiteral("Product %1").arg(i), code, code });
+        product.step();
+        product.reset();
+    }
+    transaction.commit();
+}
+
+// 200 bill lines, each with its own code, named after the round.
+QList<SmartExtractedItem> billLines(int round)
+{
+    QList<SmartExtractedItem> items;
+    for (int i = 0; i < kLines; ++i) {
+        SmartExtractedItemInput input;
+        input.name = QStringLiteral("Bill %1 line %2").arg(round).arg(i);
+        input.quantity = 1 + i % 12;
+        input.unit = QStringLiteral("pcs");
+        input.sellingPrice = 10.0 + i;
+        input.purchasePrice = 8.0 + i;
+        input.barcode = QStringLiteral("8%1").arg(qint64(round) * 1000 + i, 12, 10, QLatin1Char('0'));
+        items.append(SmartExtractedItem(std::move(input)));
+    }
+    return items;
+}
+
+int g_round = 0;
+
+// "Save Stock" on an upload card: until the catalogue is loaded again with the new lines.
+void BM_SaveStockFromTheCard(benchmark::State &state)
+{
+    buildCatalogue();
+    ProductBloc products(databaseProductRepository());
+    products.add(LoadProducts {});
+    static_cast<void>(QTest::qWaitFor([&] { return products.loaded() != nullptr; }, 60000));
+    ExecutionAiPanel::Deps deps;
+    deps.ask = [](const QString &, const QString &) { return QFuture<AiQueryResult>(); };
+    deps.saveProducts = [&products](QList<Product> batch, QList<double> stocks, ExecutionAiPanel::SaveDone done) {
+        products.add(AddProductsBatch { std::move(batch), std::move(stocks), std::move(done) });
+    };
+    deps.saveProduct = [&products](Product product, double stock, ExecutionAiPanel::SaveDone done) {
+        products.add(AddProduct { std::move(product), stock, std::move(done) });
+    };
+    deps.showImportSuccess = [](QWidget *, const AiImportSummary &) {};
+    deps.showMessage = [](QWidget *, const QString &, bool) {};
+    ExecutionAiPanel panel(std::move(deps));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto items = std::make_shared<const QList<SmartExtractedItem>>(billLines(++g_round));
+        QSignalSpy finished(&panel, &ExecutionAiPanel::importFinished);
+        QSignalSpy idle(&products, &ProductBloc::idle);
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        panel._importExtractedProducts(items);
+        static_cast<void>(QTest::qWaitFor([&] { return !finished.isEmpty() && !idle.isEmpty(); }, 120000));
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+
+        state.PauseTiming();
+        const ProductsLoaded *loaded = products.loaded();
+        if (!loaded || finished.isEmpty() || finished.first().at(1).toInt() != 0)
+            state.SkipWithError("the lines were not all saved");
+        QThreadPool::globalInstance()->waitForDone();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SaveStockFromTheCard)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The floor: the same rows in one batch insert, then one reload as the product holder does it.
+void BM_OneBatchInsertAndOneReload(benchmark::State &state)
+{
+    buildCatalogue();
+    std::shared_ptr<ProductRepository> repository = databaseProductRepository();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<JsonMap> maps;
+        std::vector<double> stocks;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const SmartExtractedItem &item : billLines(++g_round)) {
+            maps.push_back(item.toProduct(now).toMap());
+            stocks.push_back(item.quantity);
+        }
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        repository->insertProductsBatch(maps, stocks);
+        QList<Product> loaded;
+        for (const JsonMap &row : repository->getProducts())
+            loaded.append(Product::fromMap(row));
+        benchmark::DoNotOptimize(repository->getProductSalesQuantities());
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+BENCHMARK(BM_OneBatchInsertAndOneReload)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    sqlite::DatabaseFactory::checkNativeLibrary();
+    sqlite::DatabaseFactory::installNative();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DatabaseHelper::instance().closeAndReset();
+    DatabaseHelper::waitForBackgroundWork();
+    return 0;
+}
