@@ -37,15 +37,15 @@ QLabel *smartAddTitle(const QString &text, const QString &name, QWidget *parent)
 
 } // namespace
 
-QFuture<std::optional<SmartAddPhotoSource>> PhotoSourceSheet::show(QWidget *context)
+QFuture<std::optional<SmartAddPhotoSource>> SmartAddPhotoSheet::show(QWidget *context)
 {
-    auto *sheet = new PhotoSourceSheet(context, isDark(context));
+    auto *sheet = new SmartAddPhotoSheet(context, isDark(context));
     auto future = answerOf<SmartAddPhotoSource>(sheet, [sheet] { return sheet->answer(); });
     sheet->present();
     return future;
 }
 
-PhotoSourceSheet::PhotoSourceSheet(QWidget *context, bool dark)
+SmartAddPhotoSheet::SmartAddPhotoSheet(QWidget *context, bool dark)
     : OverlayDialog(context)
 {
     setObjectName(QStringLiteral("photoSourceSheet"));

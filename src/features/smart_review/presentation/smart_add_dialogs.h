@@ -13,15 +13,15 @@ namespace tarvello {
 enum class SmartAddPhotoSource { camera, gallery };
 
 // "Take a Photo" or "Choose from Gallery"; Escape, "Cancel" or a click outside choose none.
-class PhotoSourceSheet final : public OverlayDialog
+class SmartAddPhotoSheet final : public OverlayDialog
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(PhotoSourceSheet)
+    Q_DISABLE_COPY_MOVE(SmartAddPhotoSheet)
 
 public:
     static QFuture<std::optional<SmartAddPhotoSource>> show(QWidget *context);
 
-    PhotoSourceSheet(QWidget *context, bool dark);
+    SmartAddPhotoSheet(QWidget *context, bool dark);
     std::optional<SmartAddPhotoSource> answer() const { return _answer; }
 
 private:

@@ -354,7 +354,7 @@ Async<void> SmartAddScreen::choosePhotoSource()
 {
     if (_isProcessing)
         co_return;
-    QFuture<std::optional<PhotoSource>> choosing = PhotoSourceSheet::show(this);
+    QFuture<std::optional<PhotoSource>> choosing = SmartAddPhotoSheet::show(this);
     const std::optional<PhotoSource> source = co_await choosing;
     if (source) {
         QFuture<void> picking = pickPhoto(*source);
