@@ -1,6 +1,7 @@
 // The production services behind the root view.
 #include "app/production_services.h"
 
+#include "app/drive_backup_store.h"
 #include "app/item_dialog_opener.h"
 #include "core/database/database_helper.h"
 #include "core/presentation/main_navigation_wrapper.h"
@@ -9,6 +10,7 @@
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
 #include "core/services/universal_search_index.h"
+#include "features/backup/domain/drive_backup_backend.h"
 #include "features/backup/domain/sync_coordinator_service.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
@@ -242,6 +244,8 @@ void createSharedHolders(TarvelloApp &app)
         if (FinanceBloc *finance = financeStore(app))
             finance->add(LoadFinanceData {});
     });
+    // The Drive side of the backup card, over this installation's Drive connection.
+    createDriveBackupStore(app, productionDriveBackupBackend());
 }
 
 void installDataChangeHook()

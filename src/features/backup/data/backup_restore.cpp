@@ -112,33 +112,6 @@ qint64 countRows(sqlite::Database &db, const char *table)
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toLongLong();
 }
 
-RestoreResult refuse(RestoreResult result, RestoreResult::Refusal refusal, const QString &message)
-{
-    qCDebug(lcBackup).noquote() << message;
-    result.refusal = refusal;
-    result.message = message;
-    return result;
-}
-
-// A byte copy of the books as they are, beside the database file, made through the open
-// connection so that what still sits in the write-ahead log is in it too. Throws when it
-// cannot be made: a restore without its way back is not started.
-void keepPreRestoreCopy(sqlite::Database &db)
-{
-    if (db.path().isEmpty() || !QFileInfo::exists(db.path()))
-        return;
-    const QString copyPath = db.path() + QStringLiteral(".pre_restore.bak");
-    try {
-        db::copyDatabaseAtomically(db, copyPath);
-    } catch (const std::exception &error) {
-        throw BackupRestoreError(QStringLiteral("Nothing was restored: the current data could not be copied aside "
-                                                "first (%1).")
-                                     .arg(QString::fromUtf8(error.what())));
-    }
-    qCDebug(lcBackup).noquote() << QStringLiteral("🛡️ [Safety Snapshot] Created pre-restore backup at ")
-            + copyPath;
-}
-
 // The plain (not unique) indexes of the refilled tables are dropped while their rows go
 // in and made again from their own definitions before the commit: building an index from
 // sorted keys costs a fraction of keeping it up to date row by row. It all happens inside
@@ -206,6 +179,52 @@ void replaceBooks(sqlite::Database &db, EntryTexts &texts, const BackupRestoreWr
 
 } // namespace
 
+BooksOnHand booksOnHand(sqlite::Database &db)
+{
+    BooksOnHand books;
+    books.products = countRows(db, "products");
+    books.holdsRecords = books.products > 0 || countRows(db, "invoices") > 0 || countRows(db, "product_batches") > 0
+        || countRows(db, "compliance_invoice_records") > 0;
+    return books;
+}
+
+std::pair<RestoreResult::Refusal, QString> guardRefusal(qint64 incomingItems, const BooksOnHand &books)
+{
+    std::pair<RestoreResult::Refusal, QString> refusal { RestoreResult::Refusal::None, QString() };
+    if (incomingItems == 0 && books.holdsRecords)
+        refusal = { RestoreResult::Refusal::ZeroData,
+            QStringLiteral("Zero-Data Protection: Restore ABORTED! Backup contains 0 products while local database has "
+                           "active records.") };
+    else if (books.products > 0 && double(incomingItems) < 0.7 * double(books.products))
+        refusal = { RestoreResult::Refusal::AntiDowngrade,
+            QStringLiteral("Anti-Downgrade Protection: Restore ABORTED! Local database has %1 products, but incoming "
+                           "backup only has %2 items.")
+                .arg(books.products)
+                .arg(incomingItems) };
+    if (refusal.first != RestoreResult::Refusal::None)
+        qCDebug(lcBackup).noquote() << refusal.second;
+    return refusal;
+}
+
+// A byte copy of the books as they are, beside the database file, made through the open
+// connection so that what still sits in the write-ahead log is in it too. Throws when it
+// cannot be made: a restore without its way back is not started.
+void keepPreRestoreCopy(sqlite::Database &db)
+{
+    if (db.path().isEmpty() || !QFileInfo::exists(db.path()))
+        return;
+    const QString copyPath = db.path() + QStringLiteral(".pre_restore.bak");
+    try {
+        db::copyDatabaseAtomically(db, copyPath);
+    } catch (const std::exception &error) {
+        throw BackupRestoreError(QStringLiteral("Nothing was restored: the current data could not be copied aside "
+                                                "first (%1).")
+                                     .arg(QString::fromUtf8(error.what())));
+    }
+    qCDebug(lcBackup).noquote() << QStringLiteral("🛡️ [Safety Snapshot] Created pre-restore backup at ")
+            + copyPath;
+}
+
 RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, const BackupRestoreWriter::WriteHook &hook)
 {
     const BackupArchive archive(bytes);
@@ -224,19 +243,12 @@ RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, cons
         // Nothing else reaches the connection from the counts to the commit: the guards
         // judge, the copy keeps and the transaction replaces the same books.
         QMutexLocker lock(&db->lock());
-        const qint64 products = countRows(*db, "products");
-        const bool holdsRecords = products > 0 || countRows(*db, "invoices") > 0
-            || countRows(*db, "product_batches") > 0 || countRows(*db, "compliance_invoice_records") > 0;
-        if (items == 0 && holdsRecords)
-            return refuse(result, RestoreResult::Refusal::ZeroData,
-                QStringLiteral("Zero-Data Protection: Restore ABORTED! Backup contains 0 products while local database "
-                               "has active records."));
-        if (products > 0 && double(items) < 0.7 * double(products))
-            return refuse(result, RestoreResult::Refusal::AntiDowngrade,
-                QStringLiteral("Anti-Downgrade Protection: Restore ABORTED! Local database has %1 products, but "
-                               "incoming backup only has %2 items.")
-                    .arg(products)
-                    .arg(items));
+        const auto [refusal, sentence] = guardRefusal(items, booksOnHand(*db));
+        if (refusal != RestoreResult::Refusal::None) {
+            result.refusal = refusal;
+            result.message = sentence;
+            return result;
+        }
         keepPreRestoreCopy(*db);
         try {
             replaceBooks(*db, texts, hook);

@@ -7,11 +7,39 @@
 
 #include <QtCore/QByteArrayView>
 
+#include <QtCore/QString>
+
+#include <utility>
+
 namespace tarvello {
 class DatabaseHelper;
 }
+namespace tarvello::sqlite {
+class Database;
+}
 
 namespace tarvello::backup {
+
+// What the guards weigh an incoming backup against: the open books as they are.
+struct BooksOnHand
+{
+    qint64 products = 0;
+    // Products, sales, batches or compliance records.
+    bool holdsRecords = false;
+};
+// Reads them from `db`; hold its lock when the verdict must stand until a swap.
+BooksOnHand booksOnHand(sqlite::Database &db);
+
+// The guard that refuses a backup of `incomingItems` products over `books`, with its
+// sentence (logged); {Refusal::None, ""} when none does. An empty backup never replaces
+// books that hold records, nor one with fewer than 0.7 times the books' products.
+std::pair<RestoreResult::Refusal, QString> guardRefusal(qint64 incomingItems, const BooksOnHand &books);
+
+// A byte copy of the books behind `db` as they are, at its path followed by
+// ".pre_restore.bak", made through the open connection so that what still sits in the
+// write-ahead log is in it too. Throws BackupRestoreError when it cannot be made: a
+// restore without its way back is not started.
+void keepPreRestoreCopy(sqlite::Database &db);
 
 // See ZipPackagingService::restoreFromZip.
 RestoreResult restoreBackup(

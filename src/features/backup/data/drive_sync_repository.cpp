@@ -209,13 +209,6 @@ Async<DriveFileInfo> driveUpload(
     co_return info;
 }
 
-qint64 sizeOf(const DriveFile &file)
-{
-    bool ok = false;
-    const qint64 size = file.size ? file.size->trimmed().toLongLong(&ok) : 0;
-    return ok ? size : 0;
-}
-
 Async<QList<DriveFileInfo>> driveListing(DriveBackupAuth *auth)
 {
     const std::shared_ptr<DriveApi> api = co_await auth->getDriveApi();
@@ -228,7 +221,7 @@ Async<QList<DriveFileInfo>> driveListing(DriveBackupAuth *auth)
         DriveFileInfo info;
         info.id = file.id;
         info.name = file.name;
-        info.size = sizeOf(file);
+        info.size = DriveSyncRepository::sizeOf(file);
         info.modifiedTime = file.modifiedTime.isValid() ? file.modifiedTime
             : file.createdTime.isValid()                ? file.createdTime
                                                         : platform::clock().now();
@@ -236,6 +229,17 @@ Async<QList<DriveFileInfo>> driveListing(DriveBackupAuth *auth)
         snapshots.append(info);
     }
     co_return snapshots;
+}
+
+Async<QList<DriveFile>> backupCardListing(DriveBackupAuth *auth)
+{
+    const std::shared_ptr<DriveApi> api = co_await auth->getDriveApi();
+    DriveListRequest request = DriveListRequest::backupServiceFiles();
+    // The shop's files only: a Google account may hold the snapshots of several shops.
+    request.fields
+        = QStringLiteral("nextPageToken, files(id, name, size, createdTime, modifiedTime, description, appProperties)");
+    co_return co_await shopFiles(api, std::move(request), DriveBackupAuth::currentAccount(),
+        DriveSyncRepository::kBackupListLimit, true, QStringLiteral("DriveBackupService: Error listing backups: "));
 }
 
 Async<QByteArray> driveSnapshotDownload(DriveBackupAuth *auth, QString id, DriveDownloadLimits limits)
@@ -273,6 +277,11 @@ QFuture<QList<DriveFileInfo>> DriveSyncRepository::listRollingSnapshots()
     return driveListing(&_auth);
 }
 
+QFuture<QList<DriveFile>> DriveSyncRepository::listBackupFiles()
+{
+    return backupCardListing(&_auth);
+}
+
 QFuture<QByteArray> DriveSyncRepository::downloadSnapshot(const QString &fileId)
 {
     return driveSnapshotDownload(&_auth, fileId, _downloadLimits);
@@ -308,6 +317,13 @@ qint64 DriveSyncRepository::recordTotalOf(const DriveFile &file)
     bool ok = false;
     const qint64 total = match.captured(1).toLongLong(&ok);
     return ok ? total : 0;
+}
+
+qint64 DriveSyncRepository::sizeOf(const DriveFile &file)
+{
+    bool ok = false;
+    const qint64 size = file.size ? file.size->trimmed().toLongLong(&ok) : 0;
+    return ok ? size : 0;
 }
 
 QString DriveSyncRepository::snapshotStamp(const QDateTime &time)

@@ -56,6 +56,8 @@ public:
     static constexpr qint64 kMaxUploadBytes = qint64(1) << 30;
     // At most this many snapshots are listed, the newest.
     static constexpr int kListLimit = 50;
+    // The backup card lists this many, the newest.
+    static constexpr int kBackupListLimit = 20;
 
     // A repository on `auth` (by default the process-wide connection), which must
     // outlive it and its calls.
@@ -83,6 +85,12 @@ public:
     // Drive client can be had; a listing that fails midway yields what was read.
     QFuture<QList<DriveFileInfo>> listRollingSnapshots();
 
+    // The shop's newest backup ZIPs as the backup card lists them (at most
+    // kBackupListLimit; modified, then created, newest first), with Drive's descriptions.
+    // Fails when no Drive client can be had or the first request fails; a later page that
+    // fails ends the list there.
+    QFuture<QList<DriveFile>> listBackupFiles();
+
     // The whole content of file `fileId`, within the download limits (by default 30 s
     // for the answer to begin and 30 s between data, none on the whole).
     QFuture<QByteArray> downloadSnapshot(const QString &fileId);
@@ -96,6 +104,8 @@ public:
     // A file's record total: its "totalRecords" property, else the number after "Total
     // Records:" in its description, else 0.
     static qint64 recordTotalOf(const DriveFile &file);
+    // A file's size in bytes from Drive's text; 0 when absent or not a number.
+    static qint64 sizeOf(const DriveFile &file);
     // `time` in UTC as yyyyMMdd_HHmmss.
     static QString snapshotStamp(const QDateTime &time);
 

@@ -115,7 +115,11 @@ Async<void> DriveBackupBloc::onConnect()
     emitState(_state.copyWith({ .status = DriveStatus::loading, .clearMessages = true }));
     std::exception_ptr failure;
     try {
-        co_await withConnectDeadline(this, _deps.backend->connect(), _deps.connectTimeoutMs);
+        // Made in a statement of its own: GCC 12 may destroy temporaries inside a co_await
+        // expression twice.
+        QFuture<void> consent = _deps.backend->connect();
+        QFuture<void> connected = withConnectDeadline(this, consent, _deps.connectTimeoutMs);
+        co_await connected;
         const DriveBackupStatus status = co_await _deps.backend->getStatus();
         bool restored = false;
         if (_deps.backend->restoresOnConnect()) {

@@ -186,20 +186,29 @@ void SyncCoordinatorService::armPeriodicCheck()
     });
 }
 
-QString SyncCoordinatorService::booksSeenKey() const
+QString SyncCoordinatorService::booksSeenKey(const QString &shop)
 {
-    const QString shop = _deps.shopId ? _deps.shopId() : QString();
     return QStringLiteral("sync_books_seen/") + (shop.isEmpty() ? QStringLiteral("local") : shop);
+}
+
+QString SyncCoordinatorService::currentShop() const
+{
+    return _deps.shopId ? _deps.shopId() : QString();
+}
+
+bool SyncCoordinatorService::booksSeenFor(const QString &shop)
+{
+    return platform::preferences().getBool(booksSeenKey(shop), false);
 }
 
 void SyncCoordinatorService::markBooksSeen()
 {
-    platform::preferences().setValue(booksSeenKey(), true);
+    platform::preferences().setValue(booksSeenKey(currentShop()), true);
 }
 
 bool SyncCoordinatorService::booksSeen() const
 {
-    return platform::preferences().getBool(booksSeenKey(), false);
+    return booksSeenFor(currentShop());
 }
 
 void SyncCoordinatorService::readStoredFlags()

@@ -65,6 +65,11 @@ public:
     // The signed-in account changed: cancels the timers and rereads the stored flags.
     void accountChanged();
 
+    // True when this installation once held records of `shop` (empty: nobody signed in):
+    // books of that shop that are empty now were emptied on purpose, and nothing brings
+    // them back by itself.
+    static bool booksSeenFor(const QString &shop);
+
     bool isSyncing() const { return _isSyncing; }
     bool hasPendingChanges() const { return _hasPendingChanges; }
     std::optional<QDateTime> lastSyncedAt() const { return _lastSyncedAt; }
@@ -95,7 +100,8 @@ private:
     void storeLastSynced();
     void readStoredFlags();
     // The per-account marker that this installation has held this shop's records.
-    QString booksSeenKey() const;
+    static QString booksSeenKey(const QString &shop);
+    QString currentShop() const;
     void markBooksSeen();
     bool booksSeen() const;
 

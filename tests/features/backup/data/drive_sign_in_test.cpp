@@ -2,6 +2,7 @@
 // its state, the credentials kept per account, the silent reconnect and disconnecting.
 #include "drive_test_support.h"
 
+#include "core/config/config_values.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/secure_store.h"
 #include "features/backup/data/desktop_drive_auth_platform.h"
