@@ -1,6 +1,7 @@
 // Every routed screen wired to the router, the sign-in state and the services it uses.
 #include "app/screen_registry.h"
 
+#include "app/drive_backup_store.h"
 #include "app/item_dialog_opener.h"
 #include "app/production_services.h"
 #include "core/config/click_to_chat.h"
@@ -292,7 +293,8 @@ BackupServices backupServices()
     services.holders.settings = [] { return settings(); };
     services.holders.dashboard = [] { return sharedHolder<DashboardBloc>(); };
     // The one Drive holder of the root view.
-    services.drive = sharedHolder<DriveBackupBloc>();
+    TarvelloApp *app = rootView();
+    services.drive = app ? driveBackupStore(*app) : nullptr;
     return services;
 }
 
