@@ -185,7 +185,8 @@ void AdvisorView::buildHeader(QVBoxLayout *column)
     auto *pill = new QLabel(QStringLiteral("ⓘ Rule-Based Estimate: Calculated from your local sales & stock history "
                                            "(not guaranteed)"));
     pill->setObjectName(QStringLiteral("advisorEstimatePill"));
-    pill->setWordWrap(true);
+    // One line at its own width: wrapped inside a left-aligned box it was cut.
+    pill->setWordWrap(false);
     pill->setStyleSheet(
         QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 4px 10px;"
                        " font-size: 11px; font-weight: %3; }")
@@ -281,7 +282,7 @@ void AdvisorView::buildQuickItemCard(QVBoxLayout *column)
         QString());
     entry->addWidget(_quickField, 1);
     _quickAdd
-        = new QPushButton(glyphIcon(QStringLiteral("＋"), QColor::fromRgba(palette::reports::kOnAccent)), QString());
+        = new QPushButton(glyphIcon(QStringLiteral("+"), QColor::fromRgba(palette::reports::kOnAccent)), QString());
     _quickAdd->setObjectName(QStringLiteral("quickItemAddButton"));
     _quickAdd->setAccessibleName(QStringLiteral("Add item"));
     _quickAdd->setToolTip(QStringLiteral("Add item"));
