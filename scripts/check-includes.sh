@@ -51,7 +51,7 @@ features/parties/data           core/database core/models core/utils core/config
 features/parties/presentation   core features/billing/presentation/bloc features/inventory/presentation/bloc
 features/compliance/domain      core/database core/models core/utils core/config core/platform features/reports/services
 features/compliance/presentation core features/reports/services
-features/reports/presentation   core features/reports features/compliance
+features/reports/presentation   core features/reports features/compliance features/parties/presentation/bloc
 features/invoices/domain        core/models core/utils core/config
 features/invoices/presentation  core features/billing/presentation/bloc features/parties/presentation/bloc
 features/item_editor/domain     core/models core/utils core/config core/services/store_adaptive_config core/net core/services/ai core/services/document

@@ -868,6 +868,9 @@ void registerScreens()
         QStringLiteral("ReportsScreen"), [](const ScreenRequest &request, const RouteMatch &) {
             ReportsScreen::Deps deps;
             deps.queries = ReportQueries::production();
+            RouterService *appRouter = RouterService::router();
+            auto *app = appRouter ? qobject_cast<TarvelloApp *>(appRouter->parent()) : nullptr;
+            deps.expenses = app ? expenseStore(*app) : nullptr;
             deps.canGoBack = routerCanPop;
             deps.goBack = popLater;
             auto page = std::make_shared<QPointer<QWidget>>();

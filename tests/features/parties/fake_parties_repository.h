@@ -60,6 +60,8 @@ public:
     void deleteExpense(const QString &expenseId) override
     {
         QMutexLocker lock(&mutex);
+        if (!failDelete.isEmpty())
+            throw DatabaseException(failDelete);
         std::erase_if(
             expenses, [&](const JsonMap &row) { return row.value("id", std::string()) == expenseId.toStdString(); });
     }
@@ -171,6 +173,7 @@ public:
     std::vector<JsonMap> updated;
     QString failInsert; // a DatabaseException with this message when not empty
     QString failUpdate;
+    QString failDelete; // deleteExpense throws a DatabaseException with this message when set
     std::vector<JsonMap> expenses;
     JsonMap finance = JsonMap::object();
     std::vector<JsonMap> invoicePayments;

@@ -35,13 +35,6 @@ bool workspaceIsDark()
     return QApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
-QString tinted(QRgb colour, double alpha)
-{
-    QColor tint = QColor::fromRgba(colour);
-    tint.setAlphaF(float(alpha));
-    return palette::css(tint.rgba());
-}
-
 // A button text shows "&" itself rather than marking a shortcut.
 QString buttonText(QString text)
 {

@@ -19,15 +19,6 @@ namespace tarvello {
 
 namespace {
 
-// The row's text, or `fallback` when it has none.
-QString textOr(const JsonMap &row, const char *key, const QString &fallback)
-{
-    if (!row.is_object() || !row.contains(key) || row[key].is_null())
-        return fallback;
-    const QString text = toQString(row[key]);
-    return text.trimmed().isEmpty() ? fallback : text;
-}
-
 QString textOf(const JsonMap &row, const char *key)
 {
     return textOr(row, key, QString());
@@ -71,16 +62,6 @@ QList<ReportListRow> outflowRows(const JsonMap *expenses)
         rows.append(row);
     }
     return rows;
-}
-
-QWidget *emptyCard(const QString &objectName, const QString &text)
-{
-    QFrame *card = reportCard(objectName);
-    QLabel *label = secondaryLabel(text, 13);
-    label->setObjectName(objectName + QStringLiteral("Label"));
-    label->setAlignment(Qt::AlignCenter);
-    card->layout()->addWidget(label);
-    return card;
 }
 
 QLabel *dayBookHeading(const QString &text)

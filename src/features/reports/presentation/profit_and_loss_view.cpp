@@ -19,15 +19,6 @@ namespace tarvello {
 
 namespace {
 
-void clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
-        delete item;
-    }
-}
-
 QString oneDecimal(double value)
 {
     return QString::number(value, 'f', 1);

@@ -10,6 +10,8 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvello {
 
 QIcon glyphIcon(const QString &glyph, const QColor &colour, int size)
@@ -55,6 +57,40 @@ QFrame *reportCard(const QString &objectName)
 QString reportDateText(const QDate &date)
 {
     return QLocale::c().toString(date, QStringLiteral("dd MMM yyyy"));
+}
+
+QString tinted(QRgb colour, double alpha)
+{
+    QColor tint = QColor::fromRgba(colour);
+    tint.setAlphaF(float(alpha));
+    return palette::css(tint.rgba());
+}
+
+QString textOr(const JsonMap &row, const char *key, const QString &fallback)
+{
+    if (!row.is_object() || !row.contains(key) || row[key].is_null())
+        return fallback;
+    const QString text = toQString(row[key]);
+    return text.trimmed().isEmpty() ? fallback : text;
+}
+
+QWidget *emptyCard(const QString &objectName, const QString &text)
+{
+    QFrame *card = reportCard(objectName);
+    QLabel *label = secondaryLabel(text, 13);
+    label->setObjectName(objectName + QStringLiteral("Label"));
+    label->setAlignment(Qt::AlignCenter);
+    card->layout()->addWidget(label);
+    return card;
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            delete widget;
+        delete item;
+    }
 }
 
 QLabel *secondaryLabel(const QString &text, int pixelSize)

@@ -2,12 +2,15 @@
 // row that switches from side by side to stacked below a width.
 #pragma once
 
+#include "core/utils/json_map.h"
+
 #include <QtCore/QDate>
 #include <QtGui/QColor>
 #include <QtGui/QIcon>
 #include <QtWidgets/QFrame>
 
 class QBoxLayout;
+class QLayout;
 class QLabel;
 
 namespace tarvello {
@@ -23,6 +26,19 @@ QFrame *reportCard(const QString &objectName);
 
 // A date as every report shows it: "05 Jan 2025" (English month, whatever the locale).
 QString reportDateText(const QDate &date);
+
+// `colour` at `alpha` opacity as style sheet text.
+QString tinted(QRgb colour, double alpha);
+
+// The row's text at `key`, or `fallback` when it is missing, null or blank.
+QString textOr(const JsonMap &row, const char *key, const QString &fallback);
+
+// A card holding one centred grey line (an empty list's note); the line is named
+// `objectName` + "Label".
+QWidget *emptyCard(const QString &objectName, const QString &text);
+
+// Deletes every item of `layout` and the widgets they hold.
+void clearLayout(QLayout *layout);
 
 // A label in the theme's secondary text colour.
 QLabel *secondaryLabel(const QString &text, int pixelSize = 12);

@@ -9,9 +9,11 @@
 #include "features/reports/domain/accountant_summary.h"
 #include "features/reports/domain/report_tabs.h"
 #include "features/reports/presentation/accountant_summary_sheet.h"
+#include "features/reports/presentation/advisor_view.h"
 #include "features/reports/presentation/aging_view.h"
 #include "features/reports/presentation/comparative_view.h"
 #include "features/reports/presentation/day_book_view.h"
+#include "features/reports/presentation/expenses_view.h"
 #include "features/reports/presentation/gst_summary_view.h"
 #include "features/reports/presentation/item_profit_matrix_view.h"
 #include "features/reports/presentation/profit_and_loss_view.h"
@@ -21,7 +23,6 @@
 #include "features/reports/presentation/report_widgets.h"
 #include "features/reports/presentation/sales_purchase_register_view.h"
 #include "features/reports/presentation/tarvello_sheet_view.h"
-#include "features/reports/presentation/upcoming_report_panel.h"
 
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QHBoxLayout>
@@ -66,21 +67,6 @@ QString tabGlyph(ReportTab tab)
         return QStringLiteral("⇄");
     case ReportTab::Advisor:
         return QStringLiteral("🧠");
-    }
-    return QString();
-}
-
-// What the tabs whose reports come later name.
-QString upcomingText(ReportTab tab)
-{
-    switch (tab) {
-    case ReportTab::ExpensesLog:
-        return QStringLiteral("Recorded expenses with search and delete will show here.");
-    case ReportTab::Advisor:
-        return QStringLiteral(
-            "Festival demand, the cash-flow forecast, the GST anomaly scan and dead-stock offers will show here.");
-    default:
-        break;
     }
     return QString();
 }
@@ -253,6 +239,12 @@ void ReportsScreen::buildTabs(QLayout *column)
                     _deps.openLocation(QStringLiteral("/finance/expenses/add"));
             });
             page = _dayBook;
+        } else if (tab == ReportTab::ExpensesLog) {
+            _expenses = new ExpensesView(_deps.expenses, [this] {
+                if (_deps.openLocation)
+                    _deps.openLocation(QStringLiteral("/finance/expenses/add"));
+            });
+            page = _expenses;
         } else if (tab == ReportTab::AgingAndDues) {
             _aging = new AgingView;
             page = _aging;
@@ -278,11 +270,13 @@ void ReportsScreen::buildTabs(QLayout *column)
                 std::move(compliance));
             (tab == ReportTab::GstAndTax ? _gstWorkspace : _pharmacyWorkspace) = workspace;
             page = workspace;
-        } else if (tab == ReportTab::Comparative) {
+        } else if (tab == ReportTab::Advisor) {
+            _advisor = new AdvisorView(_deps.advisor);
+            connect(_advisor, &AdvisorView::quickItemAdded, this, [this] { _bloc->add(LoadAllReports {}); });
+            page = _advisor;
+        } else {
             _comparative = new ComparativeView;
             page = _comparative;
-        } else {
-            page = new UpcomingReportPanel(reportTabLabel(tab), upcomingText(tab));
         }
         if (isLoadedReportTab(tab)) {
             auto *frame = new ReportTabFrame(page);
@@ -359,6 +353,10 @@ void ReportsScreen::applyState(const ReportsState &state)
             _comparative->setComparative(results[ReportQuery::Comparative]);
         if (changed(ReportQuery::Invoices) || changed(ReportQuery::Purchases))
             _registers->setData(state.data);
+        if (changed(ReportQuery::GstAnomalies) || changed(ReportQuery::CashflowPredictions)
+            || changed(ReportQuery::FestivalPredictions) || changed(ReportQuery::DeadStockCombos))
+            _advisor->setResults(results[ReportQuery::GstAnomalies], results[ReportQuery::CashflowPredictions],
+                results[ReportQuery::FestivalPredictions], results[ReportQuery::DeadStockCombos]);
         _shownData = state.data;
         _shownPeriod = state.selectedPeriod;
     }

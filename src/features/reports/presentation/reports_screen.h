@@ -3,6 +3,7 @@
 #pragma once
 
 #include "features/reports/domain/reports_bloc.h"
+#include "features/reports/presentation/advisor_view.h"
 #include "features/reports/presentation/compliance_reports_workspace.h"
 
 #include <QtCore/QList>
@@ -19,10 +20,13 @@ class QThreadPool;
 
 namespace tarvello {
 
+class AdvisorView;
 class AgingView;
 class ComparativeView;
 class DayBookView;
 class ElidedLabel;
+class ExpenseBloc;
+class ExpensesView;
 class GstSummaryView;
 class ItemProfitMatrixView;
 class ProfitAndLossView;
@@ -52,6 +56,10 @@ public:
         // an unset share opens the page's own accountant summary sheet.
         std::function<void(const ReportsState &)> exportDocx;
         std::function<void(const ReportsState &)> shareWithCa;
+        // The advisor tab's seams; unset ones are the production ones.
+        AdvisorView::Deps advisor;
+        // The application-wide expense holder the expenses tab shows (none: its spinner).
+        ExpenseBloc *expenses = nullptr;
         // Pushes a location over the page ("/finance/expenses/add"). Unset: nothing.
         std::function<void(const QString &)> openLocation;
         // Switches to another location ("/finance/contacts?tab=vendors"). Unset: nothing.
@@ -83,6 +91,8 @@ public:
     // with the rows of the last load; nothing is loaded again.
     void openExistingRegister(bool purchase);
     SalesPurchaseRegisterView *registersView() const { return _registers; }
+    ExpensesView *expensesView() const { return _expenses; }
+    AdvisorView *advisorView() const { return _advisor; }
     ComplianceReportsWorkspace *workspace(ComplianceWorkspace which) const
     {
         return which == ComplianceWorkspace::gst ? _gstWorkspace : _pharmacyWorkspace;
@@ -117,6 +127,8 @@ private:
     ProfitAndLossView *_profitAndLoss = nullptr;
     TarvelloSheetView *_sheet = nullptr;
     DayBookView *_dayBook = nullptr;
+    ExpensesView *_expenses = nullptr;
+    AdvisorView *_advisor = nullptr;
     GstSummaryView *_gstSummary = nullptr;
     AgingView *_aging = nullptr;
     ItemProfitMatrixView *_matrix = nullptr;
