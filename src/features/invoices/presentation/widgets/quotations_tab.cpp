@@ -10,6 +10,7 @@
 #include "features/invoices/data/quotation_book.h"
 #include "features/invoices/domain/quotation_desk.h"
 #include "features/invoices/presentation/invoice_desk_actions.h"
+#include "features/invoices/presentation/widgets/create_quotation_dialog.h"
 #include "features/invoices/presentation/widgets/desk_question.h"
 #include "features/invoices/presentation/widgets/desk_style.h"
 
@@ -293,8 +294,19 @@ void QuotationsTab::layoutFigures()
 
 void QuotationsTab::openEditor(const std::optional<Quotation> &quotation)
 {
-    if (_deps.openEditor)
-        _deps.openEditor(this, quotation, [this] { reload(); });
+    QPointer<QuotationsTab> self(this);
+    const std::function<void()> saved = [self] {
+        if (self)
+            self->reload();
+    };
+    if (_deps.openEditor) {
+        _deps.openEditor(this, quotation, saved);
+        return;
+    }
+    CreateQuotationDialog::Deps editor;
+    editor.book = _deps.book;
+    editor.clock = _deps.clock;
+    CreateQuotationDialog::show(this, std::move(editor), quotation, saved);
 }
 
 void QuotationsTab::deleteQuotation(QWidget *context, const Quotation &quotation)
