@@ -32,6 +32,7 @@
 #include "features/backup/presentation/cloud_backup_card.h"
 #include "features/billing/presentation/bloc/counter_books.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
+#include "features/billing/presentation/bloc/quotation_conversion.h"
 #include "features/billing/presentation/bloc/search_batch_cache.h"
 #include "features/billing/presentation/counter_printing.h"
 #include "features/billing/presentation/pages/add_invoice_screen.h"
@@ -458,8 +459,13 @@ void registerCounterScreen()
         QStringLiteral("AddInvoiceScreen"), [](const ScreenRequest &request, const RouteMatch &) {
             AddInvoiceScreen::Args args;
             const QVariant invoice = request.args.value(QStringLiteral("invoice"));
-            if (invoice.metaType() == QMetaType::fromType<Invoice>())
+            if (invoice.metaType() == QMetaType::fromType<Invoice>()) {
                 args.invoice = invoice.value<Invoice>();
+            } else if (invoice.metaType() == QMetaType::fromType<QuotationConversion>()) {
+                const QuotationConversion conversion = invoice.value<QuotationConversion>();
+                args.invoice = conversion.invoice;
+                args.quotationId = conversion.quotationId;
+            }
             const QVariant contact = request.args.value(QStringLiteral("contact"));
             if (contact.metaType() == QMetaType::fromType<Contact>())
                 args.contact = contact.value<Contact>();

@@ -89,6 +89,24 @@ QString takeInvoiceNumber(sqlite::Database &db, const QString &financialYear)
     return number;
 }
 
+// Throws when the quotation a sale converts is billed already.
+void refuseBilledQuotation(sqlite::Database &db, const QString &quotationId)
+{
+    const std::optional<JsonMap> quotation = db::selectOne(db,
+        QStringLiteral("SELECT quotation_number, status, converted_invoice_number FROM quotations WHERE id = ?"),
+        { quotationId });
+    if (!quotation)
+        return;
+    if (db::optText(*quotation, "status").value_or(QString()).trimmed().toLower() != QLatin1String("converted"))
+        return;
+    const QString number = db::optText(*quotation, "quotation_number").value_or(QString());
+    const QString billed = db::optText(*quotation, "converted_invoice_number").value_or(QString());
+    throw DatabaseStateError(billed.isEmpty()
+            ? QStringLiteral("Quotation %1 is already converted to an invoice; it cannot be billed again.").arg(number)
+            : QStringLiteral("Quotation %1 is already billed as invoice #%2; it cannot be billed again.")
+                  .arg(number, billed));
+}
+
 } // namespace
 
 QString books::previewInvoiceNumber(sqlite::Database &db, const QString &isoDate)
@@ -99,8 +117,8 @@ QString books::previewInvoiceNumber(sqlite::Database &db, const QString &isoDate
     return nextInvoiceNumber(db, financialYearLabel(isoDate)).first;
 }
 
-void books::SalesBook::insertInvoice(
-    const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription)
+void books::SalesBook::insertInvoice(const JsonMap &invoice, const std::vector<JsonMap> &items,
+    const std::optional<JsonMap> &prescription, const QString &quotationId)
 {
     sqlite::Database *db = &_ctx.database();
     const QString now = db::nowText();
@@ -129,11 +147,19 @@ void books::SalesBook::insertInvoice(
         if (db->scalar(QStringLiteral("SELECT 1 FROM invoices WHERE id = ?"), { invoiceId }).isValid())
             throw DatabaseStateError(QStringLiteral("Invoice %1 is already saved. Open it to make changes.")
                                          .arg(invoiceNumber.isEmpty() ? invoiceId : invoiceNumber));
+        // A quotation is billed once: the check and the mark below share the sale's
+        // transaction, so two counters saving the same conversion cannot both pass.
+        if (!quotationId.isEmpty())
+            refuseBilledQuotation(*db, quotationId);
         if (movesStock)
             db::checkStockForLines(*db, items);
 
         resolveParty(*db, row, owner, now);
         db::insertRow(*db, QStringLiteral("invoices"), row);
+        if (!quotationId.isEmpty())
+            db->execute(QStringLiteral("UPDATE quotations SET status = 'converted', converted_invoice_id = ?, "
+                                       "converted_invoice_number = ?, updated_at = ? WHERE id = ?"),
+                { invoiceId, invoiceNumber, now, quotationId });
 
         const double paid = db::num(row, "paid_amount");
         if (movesStock && paid > 0) {

@@ -32,8 +32,12 @@ public:
 
     // Posts a sale: the invoice (numbered here when it comes without a number), its lines, stock and batch deduction,
     // the first payment and the compliance snapshot, in one transaction.
-    void insertInvoice(
-        const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription);
+    // With a `quotationId`, the sale bills that quotation: in the same transaction the
+    // quotation is marked converted with the stored invoice's id and number, and a quotation
+    // already converted refuses the whole sale (DatabaseStateError). A quotation no longer
+    // stored leaves the sale as any other.
+    void insertInvoice(const JsonMap &invoice, const std::vector<JsonMap> &items,
+        const std::optional<JsonMap> &prescription, const QString &quotationId = {});
     std::vector<JsonMap> getInvoices();
     std::vector<JsonMap> getInvoiceItems(const QString &invoiceId);
     // The lines of many invoices, read in chunks of 900 ids: by invoice id, each invoice's

@@ -190,7 +190,7 @@ RouteTable::RouteTable(Lookups lookups)
         { QStringLiteral("/finance/add"), {}, 1,
             [](const RouteMatch &m) {
                 QVariantMap args { { QStringLiteral("editMode"), false } };
-                if (extraIs(m.extra, "Invoice")) {
+                if (extraIs(m.extra, "Invoice") || extraIs(m.extra, "QuotationConversion")) {
                     args.insert(QStringLiteral("invoice"), m.extra);
                     return ScreenRequest { QStringLiteral("AddInvoiceScreen"), args };
                 }

@@ -105,6 +105,19 @@ TEST(QuotationTab, AConvertedQuotationShowsItsInvoiceAndNoEdit)
     EXPECT_TRUE(billedTag(q).isEmpty());
 }
 
+TEST(QuotationTab, OnlyAQuotationNotBilledYetGoesToTheCounter)
+{
+    Quotation q = quote(QStringLiteral("QUO-2605-003"), QuotationStatus::open);
+    EXPECT_TRUE(conversionRefusal(q).isEmpty());
+    q.status = QuotationStatus::converted;
+    EXPECT_EQ(conversionRefusal(q),
+        QStringLiteral("Quotation QUO-2605-003 is already converted to an invoice; it cannot be billed again."));
+    q.convertedInvoiceNumber = QStringLiteral("INV-2026-0007");
+    EXPECT_EQ(conversionRefusal(q),
+        QStringLiteral(
+            "Quotation QUO-2605-003 is already billed as invoice #INV-2026-0007; it cannot be billed again."));
+}
+
 TEST(QuotationTab, SearchTrimsIgnoresCaseAndLooksThroughPhoneAndItems)
 {
     Quotation q = quote(QStringLiteral("QUO-2605-014"), QuotationStatus::open);

@@ -210,6 +210,7 @@ void CounterBill::resetForNextSale(const QString &nextNumberPreview, const QDate
     paymentStatus = payment_status::paid;
     dueDate = now;
     invoiceNumber = nextNumberPreview;
+    quotationId.clear();
     isSaving = false;
     awaitingSaveResult = false;
     // The next bill keeps the reverse-charge choice; only the party's state is resolved again.

@@ -41,6 +41,7 @@ public:
     std::optional<Invoice> invoiceArgument; // given by the route
     bool isEditMode = false; // the edit route
     std::optional<Invoice> loadedInvoice;
+    QString quotationId; // the quotation the new sale bills; marked converted when it is saved
 
     std::optional<Contact> selectedContact;
     QString customerName;

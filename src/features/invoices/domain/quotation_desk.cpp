@@ -208,6 +208,17 @@ Question convertQuestion(const Quotation &quotation)
         QStringLiteral("Load into Billing Counter"), QStringLiteral("Cancel") };
 }
 
+QString conversionRefusal(const Quotation &quotation)
+{
+    if (quotation.status != QuotationStatus::converted)
+        return {};
+    return quotation.convertedInvoiceNumber && !quotation.convertedInvoiceNumber->isEmpty()
+        ? QStringLiteral("Quotation %1 is already billed as invoice #%2; it cannot be billed again.")
+              .arg(quotation.quotationNumber, *quotation.convertedInvoiceNumber)
+        : QStringLiteral("Quotation %1 is already converted to an invoice; it cannot be billed again.")
+              .arg(quotation.quotationNumber);
+}
+
 QString deletedMessage(const Quotation &quotation)
 {
     return QStringLiteral("Quotation ") + quotation.quotationNumber + QStringLiteral(" deleted");

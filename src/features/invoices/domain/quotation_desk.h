@@ -88,6 +88,8 @@ using Question = invoice_desk::Question;
 // Both answered no by "Cancel".
 Question deleteQuestion(const Quotation &quotation);
 Question convertQuestion(const Quotation &quotation);
+// Why a quotation cannot go to the counter (it is billed already), or empty.
+QString conversionRefusal(const Quotation &quotation);
 // "Quotation QUO-… deleted".
 QString deletedMessage(const Quotation &quotation);
 // The print's job name "Quotation_" + number and its document title.

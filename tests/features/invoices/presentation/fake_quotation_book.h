@@ -18,6 +18,8 @@ public:
     bool failWrites = false;
     bool failCatalogue = false;
     QString offered = QStringLiteral("QUO-2605-001");
+    QString renumberTo; // when set, an insert stores under this number (another took the offer)
+    int updates = 0;
 
     QList<Quotation> quotations() override
     {
@@ -34,14 +36,18 @@ public:
         QMutexLocker lock(&_mutex);
         if (failWrites)
             throw std::runtime_error("The database is read-only");
-        stored.append(quotation);
-        return quotation.quotationNumber;
+        Quotation kept = quotation;
+        if (!renumberTo.isEmpty())
+            kept.quotationNumber = renumberTo;
+        stored.append(kept);
+        return kept.quotationNumber;
     }
     void update(const Quotation &quotation) override
     {
         QMutexLocker lock(&_mutex);
         if (failWrites)
             throw std::runtime_error("The database is read-only");
+        ++updates;
         for (Quotation &q : stored) {
             if (q.id == quotation.id)
                 q = quotation;

@@ -3,22 +3,29 @@
 // search, and the new-sale shortcut.
 #include "app/screen_registry.h"
 #include "core/database/database_helper.h"
+#include "core/database/database_rows.h"
 #include "core/presentation/tarvello_app.h"
+#include "core/presentation/widgets/floating_message.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/services/router_service.h"
 #include "database_test_support.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
+#include "features/billing/presentation/bloc/quotation_conversion.h"
 #include "features/billing/presentation/pages/add_invoice_screen.h"
 #include "features/invoices/invoice_desk_fixtures.h"
 #include "features/invoices/presentation/pages/invoice_list_screen.h"
+#include "features/invoices/presentation/widgets/create_quotation_dialog.h"
 #include "features/invoices/presentation/widgets/customer_summary_card.h"
+#include "features/invoices/presentation/widgets/desk_question.h"
 #include "support/qtry_gtest.h"
 #include "support/root_view_at.h"
 #include "support/signed_in_session.h"
 
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabBar>
 
 using namespace tarvello;
 using namespace tarvello::test;
@@ -59,6 +66,94 @@ protected:
             QTest::keyClick(w ? w : app.get(), Qt::Key_Tab);
         }
         return false;
+    }
+
+    // A stocked product and an open quotation of `quantity` of it, as the editor stores them.
+    Quotation storeQuotation(const QString &number, double quantity, double stock)
+    {
+        const QString productId = QStringLiteral("prod-") + number;
+        JsonMap product = JsonMap::object();
+        product["id"] = productId.toStdString();
+        product["name"] = "Ceiling Fan";
+        product["selling_price"] = 1000.0;
+        product["purchase_price"] = 800.0;
+        product["unit"] = "pcs";
+        product["created_at"] = "2026-01-01T10:00:00.000";
+        product["updated_at"] = "2026-01-01T10:00:00.000";
+        helper().insertProduct(product, stock);
+        Quotation q;
+        q.id = QStringLiteral("q-") + number;
+        q.quotationNumber = number;
+        q.date = QDateTime::currentDateTime().addDays(-1);
+        q.validUntil = q.date.addDays(15);
+        q.createdAt = q.date;
+        q.customerName = QStringLiteral("Ravi Electricals");
+        QuotationItem line;
+        line.id = QStringLiteral("line-") + number;
+        line.productId = productId;
+        line.itemName = QStringLiteral("Ceiling Fan");
+        line.quantity = quantity;
+        line.unitPrice = 1000;
+        line.total = 1000 * quantity;
+        q.items = { line };
+        q.subtotal = q.totalAmount = line.total;
+        helper().insertQuotation(q.toMap());
+        return q;
+    }
+    std::optional<JsonMap> quotationRow(const QString &id)
+    {
+        return db::selectOne(*db(),
+            QStringLiteral(
+                "SELECT status, converted_invoice_id, converted_invoice_number FROM quotations WHERE id = ?"),
+            { id });
+    }
+    // Opens the quotations tab of the desk and converts `number` from its card.
+    static AddInvoiceScreen *fail(int step)
+    {
+        ADD_FAILURE() << "the conversion stopped at step " << step;
+        return nullptr;
+    }
+    AddInvoiceScreen *convertFromTheCard(const QString &number)
+    {
+        if (!QTest::qWaitFor([&] { return page<InvoiceListScreen>() != nullptr; }, 20000))
+            return fail(1);
+        InvoiceListScreen *desk = page<InvoiceListScreen>();
+        if (desk->tabBar()->currentIndex() != 1) {
+            if (!tabTo(QStringLiteral("invoiceDeskTabBar")))
+                return fail(2);
+            QTest::keyClick(focused(), Qt::Key_Right);
+        }
+        QuotationsTab *tab = desk->quotationsTab();
+        tab->reload();
+        if (!QTest::qWaitFor([&] { return !tab->isLoading() && !tab->cards().isEmpty(); }, 20000))
+            return fail(3);
+        tab->searchField()->setFocus();
+        tab->searchField()->setText(number);
+        if (!QTest::qWaitFor([&] { return tab->cards().size() == 1; }, 20000))
+            return fail(4);
+        QApplication::processEvents();
+        DeskQuestion::setNextAnswer(true);
+        QPushButton *convert = tab->cards().first()->findChild<QPushButton *>(QStringLiteral("convertButton"));
+        app->activateWindow();
+        tab->searchField()->setFocus();
+        for (int n = 0; n < 80 && focused() != convert; ++n)
+            QTest::keyClick(focused() ? focused() : static_cast<QWidget *>(tab), Qt::Key_Tab);
+        // Back from the counter the offscreen window may not take the keyboard again; the
+        // card's action is the same then.
+        if (focused() == convert)
+            QTest::keyClick(focused(), Qt::Key_Space);
+        else
+            tab->convertToInvoice(tab, tab->cards().first()->quotation());
+        DeskQuestion::setNextAnswer(std::nullopt);
+        if (!QTest::qWaitFor([&] { return page<AddInvoiceScreen>() != nullptr; }, 20000))
+            return fail(6);
+        return page<AddInvoiceScreen>();
+    }
+    void saveAtTheCounter(AddInvoiceScreen *counter)
+    {
+        // F4 saves the sale wherever the keyboard is.
+        QTest::keyClick(focused() ? focused() : static_cast<QWidget *>(counter), Qt::Key_F4);
+        QTRY_VERIFY_WITH_TIMEOUT(!counter->bill().isSaving, 20000);
     }
 
     std::unique_ptr<TarvelloApp> app;
@@ -103,6 +198,108 @@ TEST_F(InvoiceDeskFlowTest, TheNewSaleShortcutLeavesTheDeskForTheCounter)
     QTRY_VERIFY(page<AddInvoiceScreen>() != nullptr);
     EXPECT_EQ(router()->currentLocation(), QStringLiteral("/finance/add"));
     QTRY_VERIFY(!page<AddInvoiceScreen>()->bill().invoiceNumber.isEmpty());
+}
+
+TEST_F(InvoiceDeskFlowTest, AConvertedQuotationIsMarkedByTheSaleThatBillsIt)
+{
+    const Quotation q = storeQuotation(QStringLiteral("QUO-2605-001"), 2, 10);
+    start(QStringLiteral("/finance/invoices"));
+
+    // Back from the counter without saving: still open.
+    AddInvoiceScreen *counter = convertFromTheCard(q.quotationNumber);
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->bill().cart.lines().size(), 1);
+    EXPECT_EQ(counter->bill().quotationId, q.id);
+    router()->pop();
+    if (page<InvoiceListScreen>() == nullptr)
+        router()->goBranch(3); // the desk waits on its own branch
+    QTRY_VERIFY(page<InvoiceListScreen>() != nullptr);
+    EXPECT_EQ(count(QStringLiteral("invoices")), 0);
+    EXPECT_EQ(db::optText(*quotationRow(q.id), "status"), QStringLiteral("open"));
+
+    // Saved: one invoice, and the quotation names it.
+    counter = convertFromTheCard(q.quotationNumber);
+    ASSERT_NE(counter, nullptr);
+    saveAtTheCounter(counter);
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("invoices")), 1, 20000);
+    const std::optional<JsonMap> invoice
+        = db::selectOne(*db(), QStringLiteral("SELECT id, invoice_number, paid_amount FROM invoices"));
+    ASSERT_TRUE(invoice);
+    const std::optional<JsonMap> marked = quotationRow(q.id);
+    EXPECT_EQ(db::optText(*marked, "status"), QStringLiteral("converted"));
+    EXPECT_EQ(db::optText(*marked, "converted_invoice_id"), db::optText(*invoice, "id"));
+    EXPECT_EQ(db::optText(*marked, "converted_invoice_number"), db::optText(*invoice, "invoice_number"));
+    EXPECT_TRUE(db::optText(*invoice, "invoice_number").value_or(QString()).startsWith(QStringLiteral("INV-")));
+    EXPECT_DOUBLE_EQ(db::num(*invoice, "paid_amount"), 2000);
+    EXPECT_EQ(count(QStringLiteral("stock_movements")), 2); // the opening stock and the sale
+
+    // A second hand-over of the same quotation (another window still offered it) is refused
+    // at the save, and nothing more is billed.
+    QuotationConversion again;
+    again.invoice = q.toInvoice(QString());
+    again.invoice.invoiceNumber.clear();
+    again.quotationId = q.id;
+    router()->push(QStringLiteral("/finance/add"), QVariant::fromValue(again));
+    QTRY_VERIFY(page<AddInvoiceScreen>() != nullptr && page<AddInvoiceScreen>() != counter);
+    counter = page<AddInvoiceScreen>();
+    saveAtTheCounter(counter);
+    QTRY_VERIFY(FloatingMessage::of(counter->window()) != nullptr);
+    QTRY_VERIFY(FloatingMessage::of(counter->window())->text().contains(QStringLiteral("already billed as invoice #")));
+    EXPECT_EQ(count(QStringLiteral("invoices")), 1);
+    EXPECT_EQ(counter->bill().cart.lines().size(), 1); // the form keeps the sale
+}
+
+TEST_F(InvoiceDeskFlowTest, AFailedSaleLeavesTheQuotationOpen)
+{
+    // Two fans quoted, one in stock: the posting refuses the sale.
+    const Quotation q = storeQuotation(QStringLiteral("QUO-2605-002"), 2, 1);
+    start(QStringLiteral("/finance/invoices"));
+    AddInvoiceScreen *counter = convertFromTheCard(q.quotationNumber);
+    ASSERT_NE(counter, nullptr);
+    saveAtTheCounter(counter);
+    QTRY_VERIFY(FloatingMessage::of(counter->window()) != nullptr);
+    EXPECT_EQ(count(QStringLiteral("invoices")), 0);
+    const std::optional<JsonMap> row = quotationRow(q.id);
+    EXPECT_EQ(db::optText(*row, "status"), QStringLiteral("open"));
+    EXPECT_FALSE(db::optText(*row, "converted_invoice_id"));
+}
+
+TEST_F(InvoiceDeskFlowTest, TwoEditorsSavingAtOnceStoreTwoNumbers)
+{
+    QWidget host;
+    host.resize(1100, 800);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QList<QPointer<CreateQuotationDialog>> editors;
+    QList<std::shared_ptr<QSignalSpy>> stored;
+    for (int n = 0; n < 2; ++n) {
+        CreateQuotationDialog *editor = CreateQuotationDialog::show(&host, {}, std::nullopt, [] {});
+        stored << std::make_shared<QSignalSpy>(editor, &CreateQuotationDialog::stored);
+        editors << editor;
+    }
+    for (const auto &editor : editors) {
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isLoading(), 20000);
+        editor->customerField()->setText(QStringLiteral("City Traders"));
+        quotation_desk::CustomItemInput input;
+        input.name = QStringLiteral("Installation");
+        input.rate = QStringLiteral("500");
+        editor->addLine(*quotation_desk::customItem(input, QStringLiteral("line"), 1).line);
+    }
+    // Both were offered the same number.
+    EXPECT_EQ(editors[0]->quotationNumber(), editors[1]->quotationNumber());
+    for (const auto &editor : editors)
+        editor->save();
+    QTRY_VERIFY_WITH_TIMEOUT(stored[0]->count() == 1 && stored[1]->count() == 1, 20000);
+    const QString first = stored[0]->at(0).at(0).toString();
+    const QString second = stored[1]->at(0).at(0).toString();
+    EXPECT_NE(first, second);
+    QStringList numbers;
+    for (const JsonMap &row : helper().getQuotations())
+        numbers << db::optText(row, "quotation_number").value_or(QString());
+    numbers.sort();
+    QStringList expected { first, second };
+    expected.sort();
+    EXPECT_EQ(numbers, expected);
 }
 
 } // namespace

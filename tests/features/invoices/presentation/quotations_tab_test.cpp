@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "fake_quotation_book.h"
+#include "features/billing/presentation/bloc/quotation_conversion.h"
 #include "features/invoices/presentation/widgets/desk_question.h"
 #include "features/invoices/presentation/widgets/quotations_tab.h"
 #include "support/qtry_gtest.h"
@@ -140,13 +141,25 @@ TEST_F(QuotationsTabTest, LapsedConvertedAndSearchedQuotationsFromTheKeyboard)
     press(tab->cards().first()->findChild<QPushButton *>(QStringLiteral("convertButton")));
     ASSERT_EQ(pushed.size(), 1);
     EXPECT_EQ(pushed[0].first, QStringLiteral("/finance/add"));
-    const Invoice invoice = pushed[0].second.value<Invoice>();
+    ASSERT_EQ(pushed[0].second.metaType(), QMetaType::fromType<QuotationConversion>());
+    const QuotationConversion conversion = pushed[0].second.value<QuotationConversion>();
+    EXPECT_EQ(conversion.quotationId, book->stored[0].id);
+    const Invoice invoice = conversion.invoice;
     ASSERT_EQ(invoice.items.size(), 1);
     EXPECT_EQ(invoice.items[0].itemNameSnapshot, QStringLiteral("Basmati Rice"));
     EXPECT_DOUBLE_EQ(invoice.paidAmount, 590);
     EXPECT_TRUE(invoice.invoiceNumber.isEmpty()); // the counter numbers it at save
     EXPECT_EQ(DeskQuestion::lastQuestion()->title, QStringLiteral("Convert Quotation QUO-2605-001"));
     EXPECT_EQ(book->stored[0].status, QuotationStatus::open);
+
+    // One billed already goes nowhere, and says why.
+    DeskQuestion::setNextAnswer(true);
+    tab->convertToInvoice(tab.get(), book->stored[1]);
+    EXPECT_EQ(pushed.size(), 1);
+    QTRY_COMPARE(FloatingMessage::of(tab.get())->text(),
+        QStringLiteral(
+            "Quotation QUO-2605-002 is already billed as invoice #INV-2026-0007; it cannot be billed again."));
+    DeskQuestion::setNextAnswer(std::nullopt);
 
     // No match: the other hint and no button.
     tab->searchField()->clear();

@@ -36,8 +36,8 @@ QString failureText(const std::exception_ptr &failure)
 
 } // namespace
 
-QFuture<void> postThroughInvoiceBloc(
-    InvoiceBloc &bloc, bool isEdit, const Invoice &invoice, const std::optional<JsonMap> &details)
+QFuture<void> postThroughInvoiceBloc(InvoiceBloc &bloc, bool isEdit, const Invoice &invoice,
+    const std::optional<JsonMap> &details, const QString &quotationId)
 {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -50,7 +50,7 @@ QFuture<void> postThroughInvoiceBloc(
     if (isEdit)
         bloc.add(EditInvoiceEvent { invoice, details, std::move(completer) });
     else
-        bloc.add(CreateInvoiceEvent { invoice, details, std::move(completer) });
+        bloc.add(CreateInvoiceEvent { invoice, details, std::move(completer), quotationId });
     return future;
 }
 

@@ -70,8 +70,9 @@ class InvoiceBloc;
 
 // The post seam through the sales holder: a create or edit event with a completion handle;
 // the future finishes when the handle is completed (failing with the posting's exception).
-QFuture<void> postThroughInvoiceBloc(
-    InvoiceBloc &bloc, bool isEdit, const Invoice &invoice, const std::optional<JsonMap> &details);
+// A new sale with a `quotationId` bills that quotation.
+QFuture<void> postThroughInvoiceBloc(InvoiceBloc &bloc, bool isEdit, const Invoice &invoice,
+    const std::optional<JsonMap> &details, const QString &quotationId = {});
 
 class CounterSaveFlow final : public QObject
 {

@@ -1,6 +1,8 @@
 // The invoice repository over the business database service.
+#include "core/database/books_support.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_rows.h"
+#include "core/database/sales_book.h"
 #include "features/billing/presentation/bloc/invoice_repository.h"
 
 namespace tarvello {
@@ -29,6 +31,12 @@ public:
         const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription) override
     {
         db().insertInvoice(invoice, items, prescription);
+    }
+    void insertConvertedInvoice(const JsonMap &invoice, const std::vector<JsonMap> &items,
+        const std::optional<JsonMap> &prescription, const QString &quotationId) override
+    {
+        const std::shared_ptr<sqlite::Database> database = db().database();
+        books::SalesBook(books::helperContext(*database)).insertInvoice(invoice, items, prescription, quotationId);
     }
     void updateInvoice(
         const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription) override

@@ -87,7 +87,8 @@ void InvoiceBloc::add(InvoiceEvent event)
             if constexpr (std::is_same_v<E, LoadInvoices>) {
                 load();
             } else if constexpr (std::is_same_v<E, CreateInvoiceEvent>) {
-                post(false, std::move(e.invoice), std::move(e.prescriptionDetails), std::move(e.completer));
+                post(false, std::move(e.invoice), std::move(e.prescriptionDetails), std::move(e.completer),
+                    std::move(e.quotationId));
             } else if constexpr (std::is_same_v<E, EditInvoiceEvent>) {
                 post(true, std::move(e.invoice), std::move(e.prescriptionDetails), std::move(e.completer));
             } else if constexpr (std::is_same_v<E, CancelInvoiceEvent>) {
@@ -161,7 +162,8 @@ void InvoiceBloc::fetchInvoice(const QString &invoiceId, std::function<void(cons
         });
 }
 
-void InvoiceBloc::post(bool isEdit, Invoice invoice, std::optional<JsonMap> prescription, InvoiceCompletion completer)
+void InvoiceBloc::post(
+    bool isEdit, Invoice invoice, std::optional<JsonMap> prescription, InvoiceCompletion completer, QString quotationId)
 {
     ++_running;
     auto repo = _repository;
@@ -172,10 +174,13 @@ void InvoiceBloc::post(bool isEdit, Invoice invoice, std::optional<JsonMap> pres
         lines.push_back(item.toMap());
     runThen(
         this,
-        [repo, isEdit, map = std::move(map), lines = std::move(lines), prescription]() -> std::exception_ptr {
+        [repo, isEdit, map = std::move(map), lines = std::move(lines), prescription,
+            quotationId = std::move(quotationId)]() -> std::exception_ptr {
             try {
                 if (isEdit)
                     repo->updateInvoice(map, lines, prescription);
+                else if (!quotationId.isEmpty())
+                    repo->insertConvertedInvoice(map, lines, prescription, quotationId);
                 else
                     repo->insertInvoice(map, lines, prescription);
                 return nullptr;

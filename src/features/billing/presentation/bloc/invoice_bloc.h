@@ -30,6 +30,8 @@ struct CreateInvoiceEvent
     Invoice invoice; // with its lines
     std::optional<JsonMap> prescriptionDetails;
     InvoiceCompletion completer;
+    // The quotation this sale bills, marked converted with it; empty for other sales.
+    QString quotationId = {};
 };
 struct EditInvoiceEvent
 {
@@ -112,7 +114,8 @@ Q_SIGNALS:
 
 private:
     void load();
-    void post(bool isEdit, Invoice invoice, std::optional<JsonMap> prescription, InvoiceCompletion completer);
+    void post(bool isEdit, Invoice invoice, std::optional<JsonMap> prescription, InvoiceCompletion completer,
+        QString quotationId = {});
     void change(const QString &prefix, std::function<void(InvoiceRepository &)> work, InvoiceCompletion completer);
     void emitState(InvoiceState state);
     void finished();

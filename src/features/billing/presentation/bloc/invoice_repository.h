@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace tarvello {
@@ -30,6 +31,11 @@ public:
     virtual void insertInvoice(
         const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription)
         = 0;
+    // Posts a sale that bills a quotation and marks the quotation converted with the
+    // stored invoice's id and number, in one transaction; a quotation billed already
+    // refuses the sale. A store that cannot do both at once refuses every such sale.
+    virtual void insertConvertedInvoice(const JsonMap &invoice, const std::vector<JsonMap> &items,
+        const std::optional<JsonMap> &prescription, const QString &quotationId);
     virtual void updateInvoice(
         const JsonMap &invoice, const std::vector<JsonMap> &items, const std::optional<JsonMap> &prescription)
         = 0;
@@ -46,6 +52,12 @@ inline std::optional<JsonMap> InvoiceRepository::getInvoiceById(const QString &i
             return std::move(row);
     }
     return std::nullopt;
+}
+
+inline void InvoiceRepository::insertConvertedInvoice(
+    const JsonMap &, const std::vector<JsonMap> &, const std::optional<JsonMap> &, const QString &)
+{
+    throw std::runtime_error("This store cannot bill a quotation.");
 }
 
 // The repository of the business database (DatabaseHelper::instance()).

@@ -105,6 +105,7 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
     if (_args.invoice) {
         _bill->invoiceArgument = _args.invoice;
         _bill->loadedInvoice = _args.invoice;
+        _bill->quotationId = _args.quotationId;
         _bill->populate(*_args.invoice, catalogue);
     } else if (_args.isEditMode && !_args.invoiceId.isEmpty() && _deps.invoices) {
         if (const InvoicesLoaded *loaded = _deps.invoices->loaded()) {
@@ -146,7 +147,8 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
     };
     seams.isStored = _deps.isStored;
     seams.post = [this](bool isEdit, const Invoice &invoice, const std::optional<JsonMap> &details) {
-        return postThroughInvoiceBloc(*_deps.invoices, isEdit, invoice, details);
+        return postThroughInvoiceBloc(
+            *_deps.invoices, isEdit, invoice, details, isEdit ? QString() : _bill->quotationId);
     };
     seams.storedNumber = _deps.storedNumber;
     seams.previewNumber = _deps.previewNumber;

@@ -56,6 +56,7 @@ public:
         std::optional<Contact> contact;
         QString customerName;
         std::optional<Invoice> invoice;
+        QString quotationId; // with `invoice`: the quotation that sale bills
         QString barcode;
         bool isEditMode = false;
         QString invoiceId;

@@ -7,9 +7,11 @@
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
+#include "features/billing/presentation/bloc/quotation_conversion.h"
 #include "features/invoices/data/quotation_book.h"
 #include "features/invoices/domain/quotation_desk.h"
 #include "features/invoices/presentation/invoice_desk_actions.h"
+#include "features/invoices/presentation/widgets/create_quotation_dialog.h"
 #include "features/invoices/presentation/widgets/desk_question.h"
 #include "features/invoices/presentation/widgets/desk_style.h"
 
@@ -293,8 +295,19 @@ void QuotationsTab::layoutFigures()
 
 void QuotationsTab::openEditor(const std::optional<Quotation> &quotation)
 {
-    if (_deps.openEditor)
-        _deps.openEditor(this, quotation, [this] { reload(); });
+    QPointer<QuotationsTab> self(this);
+    const std::function<void()> saved = [self] {
+        if (self)
+            self->reload();
+    };
+    if (_deps.openEditor) {
+        _deps.openEditor(this, quotation, saved);
+        return;
+    }
+    CreateQuotationDialog::Deps editor;
+    editor.book = _deps.book;
+    editor.clock = _deps.clock;
+    CreateQuotationDialog::show(this, std::move(editor), quotation, saved);
 }
 
 void QuotationsTab::deleteQuotation(QWidget *context, const Quotation &quotation)
@@ -328,16 +341,23 @@ void QuotationsTab::deleteQuotation(QWidget *context, const Quotation &quotation
 
 void QuotationsTab::convertToInvoice(QWidget *context, const Quotation &quotation)
 {
+    if (const QString refusal = quotation_desk::conversionRefusal(quotation); !refusal.isEmpty()) {
+        InvoiceDeskActions::message(context ? context : this, refusal, true);
+        return;
+    }
     DeskQuestion::ask(
         context ? context : this, quotation_desk::convertQuestion(quotation), [this, quotation](bool yes) {
             if (!yes || !_deps.push)
                 return;
-            // The sale goes to the counter unsaved and unnumbered: the counter numbers it from
-            // its sequence when it is saved, and only a saved sale makes the quotation
-            // converted. A sale abandoned at the counter leaves the quotation open.
-            Invoice invoice = quotation.toInvoice(QString(), now());
-            invoice.invoiceNumber.clear();
-            _deps.push(QStringLiteral("/finance/add"), QVariant::fromValue(invoice));
+            // The sale goes to the counter unsaved and unnumbered, with the quotation it
+            // bills: the counter numbers it from its sequence when it is saved, and that
+            // save marks the quotation converted in the same transaction. A sale abandoned
+            // at the counter leaves the quotation open.
+            QuotationConversion conversion;
+            conversion.invoice = quotation.toInvoice(QString(), now());
+            conversion.invoice.invoiceNumber.clear();
+            conversion.quotationId = quotation.id;
+            _deps.push(QStringLiteral("/finance/add"), QVariant::fromValue(conversion));
         });
 }
 

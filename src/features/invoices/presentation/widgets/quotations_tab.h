@@ -49,8 +49,8 @@ public:
         std::function<QFuture<desk_documents::PrintOutcome>(
             QObject *context, const QString &jobName, const DocumentRequest &request)>
             print;
-        // Opens the editor (none: a new quotation); `saved` runs after each save. The
-        // CreateQuotationDialog when left empty.
+        // Opens the editor (none: a new quotation); `saved` runs after each save. When
+        // left empty the CreateQuotationDialog opens over the tab's window.
         std::function<void(QWidget *context, const std::optional<Quotation> &quotation, std::function<void()> saved)>
             openEditor;
     };
