@@ -20,6 +20,7 @@
 #include <chrono>
 
 using namespace tarvello;
+using test::FakeOutsideServices;
 
 namespace {
 
