@@ -135,6 +135,9 @@ protected:
         tab->resize(size);
         tab->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+        // Focus moves only inside the active window (a display without a window manager
+        // activates none by itself).
+        QApplication::setActiveWindow(tab.get());
     }
     // Saves and waits for the outcome.
     bool saveAndWait()
