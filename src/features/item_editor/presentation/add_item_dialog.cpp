@@ -6,6 +6,7 @@
 #include "core/presentation/scanner/barcode_scanner_sheet.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/widgets/floating_message.h"
+#include "core/presentation/widgets/tap_target.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/services/ai/ai_service.h"
 #include "core/theme/palette.h"
@@ -36,37 +37,6 @@ namespace tarvello {
 namespace {
 
 constexpr int kWideFrom = 720;
-
-// A card that acts as one button: a click, or Enter or Space while it has focus.
-class TappableCard final : public QFrame
-{
-public:
-    explicit TappableCard(std::function<void()> onTap)
-        : _onTap(std::move(onTap))
-    {
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            _onTap();
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (!event->isAutoRepeat()
-            && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-            _onTap();
-            return;
-        }
-        QFrame::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> _onTap;
-};
 
 QLabel *textLabel(const QString &text, const QString &style, bool wrap = false)
 {
@@ -560,7 +530,8 @@ QWidget *AddItemDialog::buildModeCards()
         const bool selected = _state->currentMode == entry.mode;
         const bool smart = entry.mode == AddItemMode::smart;
         const AddItemMode mode = entry.mode;
-        auto *card = new TappableCard([this, mode] { switchMode(mode); });
+        auto *card = new TapTarget;
+        connect(card, &TapTarget::activated, this, [this, mode] { switchMode(mode); });
         card->setObjectName(entry.name);
         card->setProperty("selected", selected);
         card->setAccessibleName(entry.title);

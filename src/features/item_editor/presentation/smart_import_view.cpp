@@ -1,6 +1,7 @@
 // The smart import body of the item dialog.
 #include "features/item_editor/presentation/smart_import_view.h"
 
+#include "core/presentation/widgets/tap_target.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
 #include "features/item_editor/domain/smart_import.h"
@@ -23,37 +24,6 @@
 namespace tarvello {
 
 namespace {
-
-// A source card: one button-like frame that runs its action on a click, Enter or Space.
-class SourceCard final : public QFrame
-{
-public:
-    explicit SourceCard(std::function<void()> onTap)
-        : _onTap(std::move(onTap))
-    {
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            _onTap();
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (!event->isAutoRepeat()
-            && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-            _onTap();
-            return;
-        }
-        QFrame::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> _onTap;
-};
 
 QLabel *styledLabel(const QString &text, const QString &style)
 {
@@ -367,7 +337,8 @@ QWidget *SmartImportView::buildSourceCards()
     for (int i = 0; i < cards.size(); ++i) {
         const Card &card = cards.at(i);
         auto run = card.run;
-        auto *frame = new SourceCard([this, run] { run(_dialog); });
+        auto *frame = new TapTarget;
+        connect(frame, &TapTarget::activated, this, [this, run] { run(_dialog); });
         frame->setObjectName(card.name);
         frame->setAccessibleName(card.title);
         frame->setAccessibleDescription(card.subtitle);
