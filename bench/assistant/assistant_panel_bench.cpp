@@ -3,6 +3,7 @@
 #include "features/assistant/presentation/ai_history_list.h"
 #include "features/assistant/presentation/execution_ai_panel.h"
 #include "features/assistant/services/execution_ai_executor.h"
+#include "support/gui_bench_main.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
@@ -72,9 +73,5 @@ BENCHMARK(BM_AppendAndScroll500)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv);
 }

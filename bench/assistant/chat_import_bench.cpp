@@ -4,6 +4,8 @@
 #include "core/database/database_helper.h"
 #include "features/assistant/presentation/execution_ai_panel.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
+#include "support/gui_bench_main.h"
+#include "support/work_folder.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
@@ -21,11 +23,7 @@ namespace {
 constexpr int kCatalogue = 10000;
 constexpr int kLines = 200;
 
-QTemporaryDir &workFolder()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
+using bench::workFolder;
 
 void buildCatalogue()
 {
@@ -35,8 +33,7 @@ void buildCatalogue()
     built = true;
     DatabaseHelper::instance().closeAndReset();
     DatabaseHelper::waitForBackgroundWork();
-    DatabaseHelper::setBaseFolders(
-        workFolder().filePath(QStringLiteral("local")), workFolder().filePath(QStringLiteral("roaming")));
+    bench::keepBooksInWorkFolder();
     auto db = DatabaseHelper::instance().database();
     sqlite::Transaction transaction(*db);
     sqlite::Statement product = db->prepare(QStringLiteral(
@@ -144,14 +141,5 @@ BENCHMARK(BM_OneBatchInsertAndOneReload)->UseManualTime()->Iterations(5)->Unit(b
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    sqlite::DatabaseFactory::checkNativeLibrary();
-    sqlite::DatabaseFactory::installNative();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DatabaseHelper::instance().closeAndReset();
-    DatabaseHelper::waitForBackgroundWork();
-    return 0;
+    return bench::runWidgetBookBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // page painted, for invoices of 10, 100 and 500 lines in A4, A5 and on the 80 mm roll.
 #include "features/invoices/domain/invoice_preview.h"
 #include "features/invoices/presentation/widgets/invoice_preview_dialog.h"
+#include "support/gui_bench_main.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -101,9 +102,5 @@ BENCHMARK(BM_FormatSwitchToFirstPage)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv);
 }

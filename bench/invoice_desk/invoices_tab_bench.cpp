@@ -8,6 +8,7 @@
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/invoices/presentation/widgets/invoices_tab.h"
 #include "invoice_desk/desk_shop.h"
+#include "support/gui_bench_main.h"
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
@@ -120,11 +121,5 @@ BENCHMARK(BM_StateChangeOnTheUiThread)->Arg(100000)->UseManualTime()->Unit(bench
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv);
 }

@@ -7,6 +7,8 @@
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "features/invoices/presentation/widgets/create_quotation_dialog.h"
+#include "support/gui_bench_main.h"
+#include "support/work_folder.h"
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
@@ -38,37 +40,39 @@ double msSince(SteadyClock::time_point start)
 
 void buildShop()
 {
-    static QTemporaryDir folder;
     static bool built = false;
     if (built)
         return;
     built = true;
-    DatabaseHelper::setBaseFolders(
-        folder.filePath(QStringLiteral("local")), folder.filePath(QStringLiteral("roaming")));
+    bench::keepBooksInWorkFolder();
     auto db = DatabaseHelper::instance().database();
     const QString owner = DatabaseHelper::_currentUserId();
-    sqlite::Transaction transaction(*db);
-    sqlite::Statement product = db->prepare(QStringLiteral(
-        "INSERT INTO products (id, user_id, name, barcode, current_stock, purchase_price, selling_price, "
-        "mrp, tax_rate, unit, hsn_code, created_at) VALUES (?, ?, ?, ?, 100, 40, 50, 60, 18, 'pcs', "
-        "'8471', '2026-01-01T00:00:00.000')"));
-    for (int i = 0; i < kProducts; ++i) {
-        product.bindAll({ QStringLiteral("p%1").arg(i), owner, QStringLiteral("Product %1 Deluxe").arg(i),
-            QStringLiteral("89%1").arg(i, 11, 10, QLatin1Char('0')) });
-        product.step();
-        product.reset();
+    {
+        // The transaction holds the connection until it goes, and the background work waited
+        // for below needs the connection.
+        sqlite::Transaction transaction(*db);
+        sqlite::Statement product = db->prepare(QStringLiteral(
+            "INSERT INTO products (id, user_id, name, barcode, current_stock, purchase_price, selling_price, "
+            "mrp, tax_rate, unit, hsn_code, created_at) VALUES (?, ?, ?, ?, 100, 40, 50, 60, 18, 'pcs', "
+            "'8471', '2026-01-01T00:00:00.000')"));
+        for (int i = 0; i < kProducts; ++i) {
+            product.bindAll({ QStringLiteral("p%1").arg(i), owner, QStringLiteral("Product %1 Deluxe").arg(i),
+                QStringLiteral("89%1").arg(i, 11, 10, QLatin1Char('0')) });
+            product.step();
+            product.reset();
+        }
+        sqlite::Statement party = db->prepare(QStringLiteral(
+            "INSERT INTO contacts (id, user_id, name, phone, address, type, opening_reridar, credit_limit, "
+            "created_at, updated_at, sync_status, sync_version) VALUES (?, ?, ?, ?, 'Main Road', "
+            "'customer', 0, 0, '2026-01-01T00:00:00.000', '2026-01-01T00:00:00.000', 'local_only', 1)"));
+        for (int i = 0; i < kParties; ++i) {
+            party.bindAll({ QStringLiteral("c%1").arg(i), owner, QStringLiteral("Customer %1 Traders").arg(i),
+                QStringLiteral("9%1").arg(i, 9, 10, QLatin1Char('0')) });
+            party.step();
+            party.reset();
+        }
+        transaction.commit();
     }
-    sqlite::Statement party = db->prepare(
-        QStringLiteral("INSERT INTO contacts (id, user_id, name, phone, address, type, opening_reridar, credit_limit, "
-                       "created_at, updated_at, sync_status, sync_version) VALUES (?, ?, ?, ?, 'Main Road', "
-                       "'customer', 0, 0, '2026-01-01T00:00:00.000', '2026-01-01T00:00:00.000', 'local_only', 1)"));
-    for (int i = 0; i < kParties; ++i) {
-        party.bindAll({ QStringLiteral("c%1").arg(i), owner, QStringLiteral("Customer %1 Traders").arg(i),
-            QStringLiteral("9%1").arg(i, 9, 10, QLatin1Char('0')) });
-        party.step();
-        party.reset();
-    }
-    transaction.commit();
     DatabaseHelper::waitForBackgroundWork();
 }
 
@@ -169,12 +173,5 @@ BENCHMARK(BM_KeystrokeBroad)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    sqlite::DatabaseFactory::checkNativeLibrary();
-    sqlite::DatabaseFactory::installNative();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DatabaseHelper::instance().closeAndReset();
-    return 0;
+    return bench::runWidgetBookBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "features/item_editor/presentation/add_item_dialog.h"
 
 #include "features/item_editor/presentation/item_save_backend.h"
+#include "support/gui_bench_main.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
@@ -151,9 +152,5 @@ BENCHMARK(BM_NameKeystroke100k)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv);
 }

@@ -6,6 +6,8 @@
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/item_editor/presentation/add_item_dialog.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
+#include "support/gui_bench_main.h"
+#include "support/work_folder.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
@@ -21,11 +23,7 @@ using namespace tarvello;
 
 namespace {
 
-QTemporaryDir &workFolder()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
+using bench::workFolder;
 
 void buildShop()
 {
@@ -35,8 +33,7 @@ void buildShop()
     built = true;
     DatabaseHelper::instance().closeAndReset();
     DatabaseHelper::waitForBackgroundWork();
-    DatabaseHelper::setBaseFolders(
-        workFolder().filePath(QStringLiteral("local")), workFolder().filePath(QStringLiteral("roaming")));
+    bench::keepBooksInWorkFolder();
     auto db = DatabaseHelper::instance().database();
     sqlite::Transaction transaction(*db);
     sqlite::Statement product = db->prepare(QStringLiteral(
@@ -129,14 +126,5 @@ BENCHMARK(BM_SupplierRoadSave)->UseManualTime()->Iterations(10)->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    sqlite::DatabaseFactory::checkNativeLibrary();
-    sqlite::DatabaseFactory::installNative();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DatabaseHelper::instance().closeAndReset();
-    DatabaseHelper::waitForBackgroundWork();
-    return 0;
+    return bench::runWidgetBookBenchmarks(argc, argv);
 }

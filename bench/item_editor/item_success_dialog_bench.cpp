@@ -1,6 +1,7 @@
 // Opening the item success dialog's list view over a bill of 1,000 lines: building the
 // dialog, showing it and its first paint.
 #include "core/presentation/item_editor/item_success_dialog.h"
+#include "support/gui_bench_main.h"
 
 #include <QtWidgets/QApplication>
 
@@ -56,9 +57,5 @@ BENCHMARK(BM_OpenListView1000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "fake_outside_services.h"
 #include "features/item_editor/presentation/item_save_backend.h"
 #include "features/item_editor/presentation/smart_import_flow.h"
+#include "support/gui_bench_main.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListWidget>
@@ -147,9 +148,5 @@ BENCHMARK(BM_Spreadsheet1000ThroughTheAiRoute)->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "more/domain/migration/migration_scan_models.h"
 #include "more/presentation/pages/migration/migration_review_workspace_controller.h"
 #include "more/presentation/pages/migration/migration_review_workspace_screen.h"
+#include "support/gui_bench_main.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -243,11 +244,5 @@ BENCHMARK(paintPageOf200)->Unit(benchmark::kMillisecond)->UseManualTime()->Itera
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv);
 }

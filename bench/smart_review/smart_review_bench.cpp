@@ -7,6 +7,8 @@
 #include "features/smart_review/data/database_smart_review_backend.h"
 #include "features/smart_review/domain/smart_review_rules.h"
 #include "features/smart_review/domain/smart_review_state.h"
+#include "support/bench_main.h"
+#include "support/work_folder.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -99,11 +101,7 @@ void BM_MatchByWalk(benchmark::State &state)
 }
 BENCHMARK(BM_MatchByWalk)->Unit(benchmark::kMillisecond);
 
-QTemporaryDir &workFolder()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
+using bench::workFolder;
 
 // A shop with the 250 products the bill restocks (and 2,000 others).
 void buildShop()
@@ -113,8 +111,7 @@ void buildShop()
         return;
     built = true;
     DatabaseHelper::instance().closeAndReset();
-    DatabaseHelper::setBaseFolders(
-        workFolder().filePath(QStringLiteral("local")), workFolder().filePath(QStringLiteral("roaming")));
+    bench::keepBooksInWorkFolder();
     auto db = DatabaseHelper::instance().database();
     sqlite::Transaction transaction(*db);
     sqlite::Statement product = db->prepare(QStringLiteral(
@@ -343,12 +340,5 @@ BENCHMARK(BM_RawSqliteSameRows)->UseManualTime()->Iterations(10)->Unit(benchmark
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    sqlite::DatabaseFactory::checkNativeLibrary();
-    sqlite::DatabaseFactory::installNative();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DatabaseHelper::instance().closeAndReset();
-    DatabaseHelper::waitForBackgroundWork();
-    return 0;
+    return bench::runBookBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // been matched), and one keystroke in the supplier name with 10,000 vendors saved, from the
 // key to the repainted card.
 #include "features/smart_review/presentation/smart_review_screen.h"
+#include "support/gui_bench_main.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtTest/QTest>
@@ -173,9 +174,5 @@ BENCHMARK(BM_SupplierKeystrokeWith10000Vendors)->UseManualTime()->Iterations(200
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv);
 }

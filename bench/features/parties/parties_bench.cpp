@@ -13,6 +13,7 @@
 #include "features/parties/presentation/bloc/contact_bloc.h"
 #include "features/parties/presentation/pages/contact_detail_screen.h"
 #include "reports_bench_shop.h"
+#include "support/gui_bench_main.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -229,10 +230,5 @@ BENCHMARK(BM_GetPurchasesLoad)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWidgetBenchmarks(argc, argv);
 }
