@@ -31,8 +31,6 @@ void buildShop()
     if (built)
         return;
     built = true;
-    DatabaseHelper::instance().closeAndReset();
-    DatabaseHelper::waitForBackgroundWork();
     bench::keepBooksInWorkFolder();
     auto db = DatabaseHelper::instance().database();
     sqlite::Transaction transaction(*db);

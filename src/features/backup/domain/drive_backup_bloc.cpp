@@ -20,6 +20,18 @@ template<typename... Handlers> struct Overloaded : Handlers...
 };
 template<typename... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
+// The user closed or declined the consent.
+bool cancelledByUser(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UserCancelledException &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // `consent`, or the time-out failure when it has not finished within `ms`. The consent
 // is not stopped: when it finishes later the connection is still made.
 QFuture<void> withConnectDeadline(QObject *context, QFuture<void> consent, int ms)
@@ -160,18 +172,10 @@ Async<void> DriveBackupBloc::onConnect()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const UserCancelledException &) {
-            emitState(_state.copyWith({ .status = _state.email ? DriveStatus::connected : DriveStatus::disconnected }));
-        } catch (const DriveAuthException &error) {
-            emitState(_state.copyWith({ .status = DriveStatus::error, .errorMessage = error.message() }));
-        } catch (...) {
-            emitState(_state.copyWith({ .status = DriveStatus::error,
-                .errorMessage = QStringLiteral("Failed to connect: ") + backupFailureText(failure) }));
-        }
-    }
+    if (failure && cancelledByUser(failure))
+        emitState(_state.copyWith({ .status = _state.email ? DriveStatus::connected : DriveStatus::disconnected }));
+    else if (failure)
+        emitFailure(failure, QStringLiteral("Failed to connect: "));
     finished();
 }
 
@@ -207,16 +211,8 @@ Async<void> DriveBackupBloc::onCreate()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const DriveAuthException &error) {
-            emitState(_state.copyWith({ .status = DriveStatus::error, .errorMessage = error.message() }));
-        } catch (...) {
-            emitState(_state.copyWith({ .status = DriveStatus::error,
-                .errorMessage = QStringLiteral("Backup failed: ") + backupFailureText(failure) }));
-        }
-    }
+    if (failure)
+        emitFailure(failure, QStringLiteral("Backup failed: "));
     finished();
 }
 
@@ -246,17 +242,21 @@ Async<void> DriveBackupBloc::onRestore(QString fileId)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const DriveAuthException &error) {
-            emitState(_state.copyWith({ .status = DriveStatus::error, .errorMessage = error.message() }));
-        } catch (...) {
-            emitState(_state.copyWith({ .status = DriveStatus::error,
-                .errorMessage = QStringLiteral("Restore failed: ") + backupFailureText(failure) }));
-        }
-    }
+    if (failure)
+        emitFailure(failure, QStringLiteral("Restore failed: "));
     finished();
+}
+
+void DriveBackupBloc::emitFailure(const std::exception_ptr &failure, const QString &prefix)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DriveAuthException &error) {
+        emitState(_state.copyWith({ .status = DriveStatus::error, .errorMessage = error.message() }));
+    } catch (...) {
+        emitState(
+            _state.copyWith({ .status = DriveStatus::error, .errorMessage = prefix + backupFailureText(failure) }));
+    }
 }
 
 } // namespace tarvello

@@ -9,6 +9,7 @@
 
 #include <QtCore/QObject>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -58,6 +59,9 @@ private:
     Async<void> onRestore(QString fileId);
 
     void emitState(DriveBackupState state);
+    // Ends a failed step in error: a Drive sign-in failure with its own sentence, anything
+    // else after `prefix`.
+    void emitFailure(const std::exception_ptr &failure, const QString &prefix);
     void reloadData();
     void finished();
 
