@@ -244,8 +244,17 @@ void createSharedHolders(TarvelloApp &app)
         if (FinanceBloc *finance = financeStore(app))
             finance->add(LoadFinanceData {});
     });
-    // The Drive side of the backup card, over this installation's Drive connection.
-    createDriveBackupStore(app, productionDriveBackupBackend());
+    // The Drive side of the backup card, over this installation's Drive connection; it
+    // starts again for each account signed in.
+    DriveBackupBloc *drive = createDriveBackupStore(app, productionDriveBackupBackend());
+    QObject::connect(&AuthSession::instance(), &AuthSession::changed, drive,
+        [drive, account = AuthSession::instance().currentUserId()]() mutable {
+            const QString now = AuthSession::instance().currentUserId();
+            if (now == account)
+                return;
+            account = now;
+            drive->add(DriveBackupInitEvent {});
+        });
 }
 
 void installDataChangeHook()

@@ -108,16 +108,22 @@ Async<void> DriveBackupBloc::onInit()
     try {
         co_await _deps.backend->initialize();
         const DriveBackupStatus status = co_await _deps.backend->getStatus();
-        emitState(_state.copyWith({ .status = status.isSignedIn ? DriveStatus::connected : DriveStatus::disconnected,
-            .email = status.email,
-            .lastSyncedAt = status.lastSyncedAt,
-            .lastBackupSize = status.lastBackupSize }));
+        // Starting keeps nothing from before: after an account change the last account's
+        // e-mail, times and files must not stay on the card.
+        DriveBackupState fresh;
+        fresh.status = status.isSignedIn ? DriveStatus::connected : DriveStatus::disconnected;
+        fresh.email = status.email;
+        fresh.lastSyncedAt = status.lastSyncedAt;
+        fresh.lastBackupSize = status.lastBackupSize;
+        emitState(fresh);
         if (status.isSignedIn)
             add(DriveBackupListEvent {});
     } catch (...) {
         qCWarning(lcBackup).noquote() << QStringLiteral("DriveBackupBloc._onInit error: ")
                 + backupFailureText(std::current_exception());
-        emitState(_state.copyWith({ .status = DriveStatus::disconnected }));
+        DriveBackupState fresh;
+        fresh.status = DriveStatus::disconnected;
+        emitState(fresh);
     }
     finished();
 }

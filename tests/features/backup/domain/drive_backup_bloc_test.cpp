@@ -181,6 +181,22 @@ TEST_F(DriveBackupBlocTest, StartsConnectedWithTheStoredFactsAndListsTheBackups)
     EXPECT_FALSE(state.successMessage);
 }
 
+TEST_F(DriveBackupBlocTest, StartingAgainForAnotherAccountKeepsNothingOfTheLast)
+{
+    backend->status = { true, QStringLiteral("owner@shop.example"), kSynced, 2048 };
+    backend->backups = { item(QStringLiteral("f1"), QStringLiteral("dodivur_udazir.zip"), 4096, 2) };
+    make();
+    send(DriveBackupInitEvent {});
+    ASSERT_EQ(bloc->state().email, QStringLiteral("owner@shop.example"));
+
+    // The next account has no Drive connection.
+    backend->status = {};
+    send(DriveBackupInitEvent {});
+    DriveBackupState expected;
+    expected.status = S::disconnected;
+    EXPECT_EQ(bloc->state(), expected);
+}
+
 TEST_F(DriveBackupBlocTest, StartsDisconnectedWithoutListing)
 {
     make();
