@@ -281,10 +281,10 @@ BackupDialog::BackupDialog(QWidget *context, BackupDialogContent content)
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     QList<QPushButton *> made;
-    for (const BackupDialogButton &spec : content.buttons) {
-        QPushButton *button = spec.fill ? filledButton(spec.text, spec.objectName, *spec.fill)
-                                        : outlineButton(spec.text, spec.objectName);
-        const bool answer = spec.answer;
+    for (const BackupDialogButton &choice : content.buttons) {
+        QPushButton *button = choice.fill ? filledButton(choice.text, choice.objectName, *choice.fill)
+                                          : outlineButton(choice.text, choice.objectName);
+        const bool answer = choice.answer;
         connect(button, &QPushButton::clicked, this, [this, answer] {
             _answer = answer;
             _locked = false;
