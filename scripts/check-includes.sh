@@ -52,7 +52,7 @@ features/parties/presentation   core features/billing/presentation/bloc features
 features/compliance/domain      core/database core/models core/utils core/config core/platform features/reports/services
 features/compliance/presentation core features/reports/services
 features/reports/presentation   core features/reports features/compliance features/parties/presentation/bloc
-features/invoices/domain        core/models core/utils core/config
+features/invoices/domain        core/models core/utils core/config core/theme/invoice_accents
 features/invoices/presentation  core features/billing/presentation/bloc features/parties/presentation/bloc
 features/item_editor/domain     core/models core/utils core/config core/services/store_adaptive_config core/net core/services/ai core/services/document
 features/smart_review/domain    core/models core/utils core/config core/platform core/net

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 namespace tarvello::invoice_studio {
+namespace invoice_accent = palette::invoice_accent;
 
 namespace {
 
@@ -116,12 +117,12 @@ QString cardTag(const StudioTemplate &entry)
 const QList<AccentSwatch> &accentColors()
 {
     static const QList<AccentSwatch> swatches {
-        { QStringLiteral("Emerald Green"), QStringLiteral("#005C48") },
-        { QStringLiteral("Royal Sapphire"), QStringLiteral("#1E3A8A") },
-        { QStringLiteral("Burgundy Wine"), QStringLiteral("#831843") },
-        { QStringLiteral("Slate Charcoal"), QStringLiteral("#1E293B") },
-        { QStringLiteral("Amethyst Purple"), QStringLiteral("#6B21A8") },
-        { QStringLiteral("Bronze Amber"), QStringLiteral("#92400E") },
+        { QStringLiteral("Emerald Green"), invoice_accent::hexText(invoice_accent::kEmeraldGreen) },
+        { QStringLiteral("Royal Sapphire"), invoice_accent::hexText(invoice_accent::kRoyalSapphire) },
+        { QStringLiteral("Burgundy Wine"), invoice_accent::hexText(invoice_accent::kBurgundyWine) },
+        { QStringLiteral("Slate Charcoal"), invoice_accent::hexText(invoice_accent::kSlateCharcoal) },
+        { QStringLiteral("Amethyst Purple"), invoice_accent::hexText(invoice_accent::kAmethystPurple) },
+        { QStringLiteral("Bronze Amber"), invoice_accent::hexText(invoice_accent::kBronzeAmber) },
     };
     return swatches;
 }
@@ -163,7 +164,7 @@ int designIndexOf(const QList<StudioTemplate> &all, const QString &templateId)
 
 quint32 accentRgb(const QString &hex)
 {
-    constexpr quint32 slate = 0xFF1E293B;
+    constexpr quint32 slate = invoice_accent::kSlateCharcoal;
     if (hex.size() != 7 || hex.at(0) != QLatin1Char('#'))
         return slate;
     bool ok = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/models/invoice_template_design.h"
+#include "core/theme/invoice_accents.h"
 #include "core/utils/json_map.h"
 
 #include <QtCore/QList>
@@ -30,7 +31,7 @@ QList<StudioTemplate> templatesFrom(const QList<JsonMap> &available);
 inline const QString kFestiveDefaultId = QStringLiteral("vijaya_dashami");
 inline const QString kAllCategory = QStringLiteral("All");
 // The dot of a template card without a colour of its own.
-inline const QString kCardDotFallback = QStringLiteral("#2563EB");
+inline const QString kCardDotFallback = palette::invoice_accent::hexText(palette::invoice_accent::kCardDotFallback);
 
 // The seven chips, in the order shown ("All" first).
 const QStringList &templateCategories();
@@ -61,7 +62,7 @@ bool swatchMatches(const QString &hex, const QString &selectedAccent);
 struct StudioChoices
 {
     QString templateId = QStringLiteral("corporate_gst_audit");
-    QString accentColor = QStringLiteral("#1E293B");
+    QString accentColor = palette::invoice_accent::hexText(palette::invoice_accent::kSlateCharcoal);
     QString title = QStringLiteral("TAX INVOICE"); // as typed
     bool showLogo = true;
     bool showGstin = true;
@@ -118,7 +119,7 @@ struct SampleLayout
     int tableStyle = 0; // 0 full grid … 4 wide-item ledger
     bool wideTotals = false; // "Wide summary column"
     QString designLine; // "Business masthead • Full grid • Two-column totals"
-    quint32 accent = 0xFF1E293B; // opaque ARGB
+    quint32 accent = palette::invoice_accent::kSlateCharcoal; // opaque ARGB
     QString storeName; // as stored, or "MY BUSINESS STORE"
     QString heading; // the title as typed, or "TAX INVOICE" when empty
     QString reference; // "#INV-2026-001 • 30 Sep 2026"
