@@ -125,31 +125,74 @@ void CatalogueBook::insertProduct(const RowMap &product, double initialStock)
     _ctx.notify();
 }
 
+void CatalogueBook::insertProductRows(sqlite::Database &db, const std::vector<RowMap> &products,
+    const std::vector<double> &initialStocks, const QString &now)
+{
+    const QString userId = _ctx.userId();
+    const QStringList columns = tableColumns(db, kProducts);
+    for (size_t i = 0; i < products.size(); ++i) {
+        try {
+            RowMap map = products[i];
+            _ctx.units.normalizeAndValidate(map);
+            const double stock = i < initialStocks.size() ? initialStocks[i] : number(map, "current_stock");
+            const QString owner = ownerFor(userId, optionalText(map, "user_id"));
+            map["user_id"] = owner.toStdString();
+            map["current_stock"] = stock;
+            fillInsertDefaults(map, now);
+            insertRowWithColumns(db, kProducts, columns, map, true);
+            if (stock > 0) {
+                const QString reference = QStringLiteral("Smart Import Initial Stock");
+                writeOpeningStock(
+                    db, owner, text(map, "id"), stock, now, reference, QStringLiteral("Smart Import Opening Stock"));
+            }
+        } catch (const std::exception &error) {
+            throw rowError(QStringLiteral("Row"), int(i) + 1, error);
+        }
+    }
+}
+
 void CatalogueBook::insertProductsBatch(const std::vector<RowMap> &products, const std::vector<double> &initialStocks)
+{
+    const QString now = nowText();
+    auto &db = _ctx.database();
+    {
+        WriteScope scope(db);
+        insertProductRows(db, products, initialStocks, now);
+        scope.commit();
+    }
+    _ctx.notify();
+}
+
+void CatalogueBook::importStock(const std::vector<RowMap> &products, const std::vector<double> &initialStocks,
+    const std::vector<StockAddition> &additions, const QString &note)
 {
     const QString now = nowText();
     const QString userId = _ctx.userId();
     auto &db = _ctx.database();
     {
         WriteScope scope(db);
-        const QStringList columns = tableColumns(db, kProducts);
-        for (size_t i = 0; i < products.size(); ++i) {
+        insertProductRows(db, products, initialStocks, now);
+        for (size_t i = 0; i < additions.size(); ++i) {
+            const StockAddition &addition = additions[i];
             try {
-                RowMap map = products[i];
-                _ctx.units.normalizeAndValidate(map);
-                const double stock = i < initialStocks.size() ? initialStocks[i] : number(map, "current_stock");
-                const QString owner = ownerFor(userId, optionalText(map, "user_id"));
-                map["user_id"] = owner.toStdString();
-                map["current_stock"] = stock;
-                fillInsertDefaults(map, now);
-                insertRowWithColumns(db, kProducts, columns, map, true);
-                if (stock > 0) {
-                    const QString reference = QStringLiteral("Smart Import Initial Stock");
-                    writeOpeningStock(db, owner, text(map, "id"), stock, now, reference,
-                        QStringLiteral("Smart Import Opening Stock"));
-                }
+                if (!std::isfinite(addition.change) || addition.change <= 0)
+                    throw DatabaseArgumentError(QStringLiteral("The quantity to add must be above 0."));
+                const auto found = db.select(QStringLiteral("SELECT current_stock FROM products WHERE id = ? AND "
+                                                            "(user_id = ? OR user_id = 'local_default_user') LIMIT 1"),
+                    { addition.productId, userId });
+                if (found.empty())
+                    throw DatabaseStateError(QStringLiteral("This item is no longer in the inventory."));
+                const double stock = found.front().value(0).toDouble();
+                const double after = stock + addition.change;
+                db.execute(QStringLiteral("UPDATE products SET current_stock = ?, updated_at = ? WHERE id = ?"),
+                    { after, now, addition.productId });
+                insertStockMovement(db,
+                    { userId, addition.productId, QStringLiteral("manual_adjustment"), addition.change, note, stock,
+                        after, now, note });
+                insertInventoryTransaction(
+                    db, { addition.productId, addition.change, QStringLiteral("Adjustment"), now, note, {}, {}, {} });
             } catch (const std::exception &error) {
-                throw rowError(QStringLiteral("Row"), int(i) + 1, error);
+                throw rowError(QStringLiteral("Addition"), int(i) + 1, error);
             }
         }
         scope.commit();

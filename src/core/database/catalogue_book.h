@@ -12,6 +12,13 @@
 
 namespace tarvello::books {
 
+// Stock added to a stored product by an import, in its stock unit.
+struct StockAddition
+{
+    QString productId;
+    double change = 0.0;
+};
+
 // Products, batches and their stock history.
 class CatalogueBook
 {
@@ -27,6 +34,13 @@ public:
     // and may be shorter (the rest take their own `current_stock`). One refused or
     // failing product stores none: the error names its row ("Row 3: …").
     void insertProductsBatch(const std::vector<RowMap> &products, const std::vector<double> &initialStocks);
+    // A bill's import as one posting: the new products as insertProductsBatch stores them,
+    // then each addition as a "manual_adjustment" movement noted `note` with its ledger
+    // row. An addition to a product that is not stored (or not the account's), or one that
+    // is not a finite number above 0, refuses the whole import ("Addition 2: …"); any
+    // failure stores nothing. One change signal after the commit.
+    void importStock(const std::vector<RowMap> &products, const std::vector<double> &initialStocks,
+        const std::vector<StockAddition> &additions, const QString &note);
     // Writes the given columns of a stored product. The stock unit and pack cannot
     // change once the product has stock or history; `current_stock` is never written
     // from the map (stock changes only through the stock operations).
@@ -47,6 +61,10 @@ public:
     RowList getStockMovements(const QString &productId);
 
 private:
+    // The rows of insertProductsBatch, inside the caller's transaction.
+    void insertProductRows(sqlite::Database &db, const std::vector<RowMap> &products,
+        const std::vector<double> &initialStocks, const QString &now);
+
     const BooksContext &_ctx;
 };
 

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 using namespace tarvello;
 using tarvello::books::RowMap;
 
@@ -103,6 +105,98 @@ TEST_F(CatalogueTest, BulkInsertTakesMissingStocksFromTheMapAndFailsWhole)
     }
     EXPECT_EQ(books.scalar(QStringLiteral("SELECT COUNT(*) FROM products WHERE id IN ('d', 'e')")).toInt(), 0);
     EXPECT_EQ(books.signals, 1);
+}
+
+TEST_F(CatalogueTest, BillImportWritesNewProductsAndAdditionsInOnePosting)
+{
+    catalogue.insertProduct(product(QStringLiteral("old")), 4.0);
+    books.signals = 0;
+    catalogue.importStock({ product(QStringLiteral("n1"), QStringLiteral("Tea")) }, { 6.0 },
+        { { QStringLiteral("old"), 1500.0 }, { QStringLiteral("old"), 0.5 } }, QStringLiteral("Smart Import Update"));
+
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT current_stock FROM products WHERE id = 'n1'")).toDouble(), 6.0);
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT current_stock FROM products WHERE id = 'old'")).toDouble(), 1504.5);
+    const auto moves = books.sql().select(QStringLiteral("SELECT type, quantity, previous_quantity, new_quantity, "
+                                                         "reference_id, note FROM stock_movements WHERE item_id = "
+                                                         "'old' AND type = 'manual_adjustment' ORDER BY rowid"));
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0].value(1).toDouble(), 1500.0);
+    EXPECT_EQ(moves[0].value(2).toDouble(), 4.0);
+    EXPECT_EQ(moves[0].value(3).toDouble(), 1504.0);
+    EXPECT_EQ(moves[1].value(2).toDouble(), 1504.0);
+    EXPECT_EQ(moves[1].value(3).toDouble(), 1504.5);
+    EXPECT_EQ(moves[1].value(5).toString(), QStringLiteral("Smart Import Update"));
+    EXPECT_EQ(books
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM inventory_transactions WHERE product_id = 'old' AND "
+                                         "type = 'Adjustment' AND reference = 'Smart Import Update'"))
+                  .toInt(),
+        2);
+    EXPECT_EQ(books
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM stock_movements WHERE item_id = 'n1' AND type = "
+                                         "'opening_stock'"))
+                  .toInt(),
+        1);
+    EXPECT_EQ(books.signals, 1);
+}
+
+// Everything the import can touch, to compare before and after a refused posting.
+QString importFootprint(test::BooksDatabase &books)
+{
+    QStringList parts;
+    for (const char *query : { "SELECT group_concat(id || ':' || current_stock, ',') FROM (SELECT * FROM products "
+                               "ORDER BY id)",
+             "SELECT COUNT(*) FROM stock_movements", "SELECT COUNT(*) FROM inventory_transactions",
+             "SELECT COUNT(*) FROM product_batches" })
+        parts.append(books.scalar(QString::fromLatin1(query)).toString());
+    return parts.join(QLatin1Char('|'));
+}
+
+TEST_F(CatalogueTest, BillImportRefusedHalfWayStoresNothing)
+{
+    catalogue.insertProduct(product(QStringLiteral("a")), 2.0);
+    catalogue.insertProduct(product(QStringLiteral("b")), 3.0);
+    books.signals = 0;
+    const QString before = importFootprint(books);
+
+    struct Case
+    {
+        const char *name;
+        const char *trigger; // SQL run before the import, or nullptr
+        std::vector<books::StockAddition> additions;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        // The fifth ledger row (the second addition) fails: both new products and the first
+        // addition are written by then.
+        { "diskFailsHalfWay",
+            "CREATE TRIGGER fail_half BEFORE INSERT ON inventory_transactions WHEN (SELECT COUNT(*) FROM "
+            "inventory_transactions) >= 5 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END",
+            { { QStringLiteral("a"), 1.0 }, { QStringLiteral("b"), 1.0 } }, QStringLiteral("Addition 2: ") },
+        { "goneProduct", nullptr, { { QStringLiteral("a"), 1.0 }, { QStringLiteral("gone"), 1.0 } },
+            QStringLiteral("Addition 2: This item is no longer in the inventory.") },
+        { "zero", nullptr, { { QStringLiteral("a"), 0.0 } },
+            QStringLiteral("Addition 1: The quantity to add must be above 0.") },
+        { "negative", nullptr, { { QStringLiteral("b"), -5.0 } },
+            QStringLiteral("Addition 1: The quantity to add must be above 0.") },
+        { "notANumber", nullptr, { { QStringLiteral("a"), std::nan("") } },
+            QStringLiteral("Addition 1: The quantity to add must be above 0.") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.trigger)
+            books.sql().exec(QString::fromLatin1(c.trigger));
+        try {
+            catalogue.importStock({ product(QStringLiteral("n1")), product(QStringLiteral("n2")) }, { 5.0, 7.0 },
+                c.additions, QStringLiteral("Smart Import Update"));
+            ADD_FAILURE() << "the import must be refused";
+        } catch (const std::runtime_error &error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(c.error)) << error.what();
+        }
+        EXPECT_EQ(importFootprint(books), before);
+        EXPECT_EQ(books.signals, 0);
+        if (c.trigger)
+            books.sql().exec(QStringLiteral("DROP TRIGGER fail_half"));
+    }
 }
 
 TEST_F(CatalogueTest, UnitGuardRefusesAChangeOnceThereIsStockOrHistory)
