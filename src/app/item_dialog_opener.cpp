@@ -2,6 +2,7 @@
 #include "app/item_dialog_opener.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/stock_import.h"
 #include "core/database/supplier_relink.h"
 #include "core/services/barcode/barcode_service.h"
 #include "core/services/router_service.h"
@@ -15,6 +16,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
+#include <QtCore/QTimer>
 
 #include <stdexcept>
 
@@ -127,6 +129,20 @@ std::shared_ptr<ItemSaveBackend> databaseItemSaveBackend(ProductBloc *productsHo
         products->add(AddStockAdjustment { productId, change, note, answer.done });
         return answer.future;
     };
+    backend->importStock = [](const extracted_import::Posting &posting) {
+        std::vector<JsonMap> maps;
+        maps.reserve(posting.products.size());
+        for (const Product &product : posting.products)
+            maps.push_back(product.toMap());
+        const std::vector<double> stocks(posting.initialStocks.begin(), posting.initialStocks.end());
+        std::vector<ImportedStockAddition> additions;
+        additions.reserve(posting.additions.size());
+        for (const extracted_import::Addition &addition : posting.additions)
+            additions.push_back({ addition.productId, addition.quantity });
+        return QtConcurrent::run([maps = std::move(maps), stocks, additions = std::move(additions)] {
+            importBillStock(maps, stocks, additions, extracted_import::kUpdateNote);
+        });
+    };
     backend->reloadProducts = [products] {
         if (products)
             products->add(LoadProducts {});
@@ -158,6 +174,18 @@ void openItemDialog(
     deps.printLabels = [](QWidget *over, const QString &title, const QList<BarcodeLabelData> &labels) {
         BarcodePrintOptionsDialog::show(over, title, labels);
     };
+    deps.openSmartReview
+        = [](const QList<SmartExtractedItem> &items, const std::optional<DocxInvoiceMetadata> &metadata) {
+              QVariantMap extra;
+              extra.insert(QStringLiteral("items"), QVariant::fromValue(items));
+              if (metadata)
+                  extra.insert(QStringLiteral("metadata"), QVariant::fromValue(*metadata));
+              // After the item dialog has gone, so that the review opens on the screen below it.
+              QTimer::singleShot(0, [extra] {
+                  if (RouterService *current = RouterService::router())
+                      current->push(QStringLiteral("/items/smart-review"), extra);
+              });
+          };
     AddItemDialog::show(context, std::move(deps), mode, std::move(productToEdit), std::move(onClosed));
 }
 

@@ -15,6 +15,7 @@
 #include "features/item_editor/presentation/item_save_backend.h"
 #include "features/item_editor/presentation/manual_item_form.h"
 #include "features/item_editor/presentation/manual_item_saver.h"
+#include "features/item_editor/presentation/smart_import_flow.h"
 #include "features/item_editor/presentation/smart_import_view.h"
 
 #include <QtCore/QLoggingCategory>
@@ -734,6 +735,8 @@ void AddItemDialog::importExtractedItems()
         return;
     if (_deps.importExtractedItems)
         _deps.importExtractedItems(*this);
+    else if (_deps.backend)
+        smart_import_flow::importExtractedItems(*this);
     else
         showNotice(QStringLiteral("Saving imported stock is not available here."));
 }

@@ -59,8 +59,12 @@ public:
         std::optional<SmartExtractionServices> extraction;
         // Opens the label sheet chooser for the review's "Print Labels".
         std::function<void(QWidget *context, const QString &title, const QList<BarcodeLabelData> &labels)> printLabels;
-        // "Save Stock": imports the reviewed lines; without it the button says so.
+        // Replaces "Save Stock"'s import of the reviewed lines through `backend`; without
+        // both the button says that saving is not available.
         std::function<void(AddItemDialog &dialog)> importExtractedItems;
+        // Hands a supplier's bill to the smart review screen (after the dialog closed).
+        std::function<void(const QList<SmartExtractedItem> &items, const std::optional<DocxInvoiceMetadata> &metadata)>
+            openSmartReview;
     };
 
     // Opens the dialog over `context` without blocking; `onClosed` runs once it has closed

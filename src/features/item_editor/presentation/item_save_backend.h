@@ -9,6 +9,7 @@
 #include "core/models/contact.h"
 #include "core/models/product.h"
 #include "core/utils/json_map.h"
+#include "features/item_editor/domain/extracted_import.h"
 #include "features/item_editor/domain/manual_item_save.h"
 
 #include <QtCore/QDate>
@@ -59,6 +60,9 @@ struct ItemSaveBackend
     std::function<QFuture<QString>(const Product &product, double initialStock)> addProduct;
     std::function<QFuture<QString>(const Product &product)> updateProduct;
     std::function<QFuture<QString>(const QString &productId, double change, const QString &note)> adjustStock;
+    // Writes a reviewed bill's import as one posting; fails, having written nothing, with
+    // the sentence to show.
+    std::function<QFuture<void>(const extracted_import::Posting &posting)> importStock;
     std::function<void()> reloadProducts;
     std::function<void()> reloadContacts;
 };

@@ -5,18 +5,23 @@
 #include "core/platform/clock.h"
 #include "core/platform/image_picker.h"
 #include "core/platform/platform_services.h"
+#include "core/presentation/item_editor/item_success_dialog.h"
+#include "core/presentation/widgets/floating_message.h"
 #include "core/services/document/file_picker_helper_stub.h"
 #include "core/utils/failure_message.h"
+#include "features/item_editor/domain/extracted_import.h"
 #include "features/item_editor/domain/smart_extraction.h"
 #include "features/item_editor/domain/smart_import.h"
 #include "features/item_editor/presentation/add_item_dialog.h"
 #include "features/item_editor/presentation/bill_totals_editor.h"
+#include "features/item_editor/presentation/duplicate_resolution_dialog.h"
 #include "features/item_editor/presentation/item_save_backend.h"
 #include "features/item_editor/presentation/photo_source_sheet.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QtCore/QUuid>
 
 namespace tarvello::smart_import_flow {
 
@@ -194,6 +199,200 @@ Async<void> editExtractedTotals(QPointer<AddItemDialog> dialog, bool *busy)
     dialog->refreshSmartImport();
 }
 
+// Whether an import may go on: its dialog is still open.
+bool stillOpen(const QPointer<AddItemDialog> &dialog)
+{
+    return dialog && dialog->isVisible();
+}
+
+QFuture<QString> generateOneCode(AddItemDialog &dialog, const QSet<QString> &used)
+{
+    std::shared_ptr<ItemSaveBackend> backend = dialog.backend();
+    if (!backend || !backend->generateCode)
+        return QtFuture::makeExceptionalFuture<QString>(
+            std::make_exception_ptr(std::runtime_error("Barcode numbering is not available.")));
+    return backend->generateCode(used);
+}
+
+QList<ItemSuccessLine> successLines(const QList<SmartExtractedItem> &lines)
+{
+    QList<ItemSuccessLine> shown;
+    shown.reserve(lines.size());
+    for (const SmartExtractedItem &line : lines)
+        shown.append({ line.name, line.quantity, line.unit, line.sku, line.barcode, line.sellingPrice });
+    return shown;
+}
+
+// The success dialog over `over` for the imported lines, with label printing of those that
+// carry a code.
+void showImported(QWidget *over, const QList<SmartExtractedItem> &imported, const QString &symbol,
+    std::function<void(QWidget *, const QString &, const QList<BarcodeLabelData> &)> printLabels)
+{
+    const SmartExtractedItem &first = imported.first();
+    const int count = static_cast<int>(imported.size());
+    double quantity = 0;
+    for (const SmartExtractedItem &line : imported)
+        quantity += line.quantity;
+    const QString name = count == 1
+        ? first.name
+        : first.name + QStringLiteral(" + ") + QString::number(count - 1) + QStringLiteral(" more");
+    ItemSuccessOptions options;
+    options.itemCount = count;
+    options.itemsList = successLines(imported);
+    const QPointer<QWidget> context(over);
+    options.onPrintBarcodes = [context, imported, symbol, printLabels] {
+        if (!context || !context->isVisible() || !printLabels)
+            return;
+        QList<BarcodeLabelData> labels;
+        for (const SmartExtractedItem &line : imported)
+            if (const std::optional<QString> code = smart_import::itemCode(line))
+                labels.append(BarcodeLabelData { line.name, *code, line.sellingPrice, symbol });
+        if (!labels.isEmpty())
+            printLabels(context, QStringLiteral("Imported Products Barcodes"), labels);
+    };
+    ItemSuccessDialog::show(over, first.barcode ? first.barcode : first.sku, symbol, name, first.unit, quantity,
+        first.sellingPrice.value_or(0), std::move(options));
+}
+
+// The run of "Save Stock" for a bill without a supplier. Every decision is collected in
+// `run` and nothing is written before the last line has been answered.
+Async<void> importLines(QPointer<AddItemDialog> dialog)
+{
+    const QList<SmartExtractedItem> original = dialog->state().extractedItems;
+    const QString status = dialog->state().extractionStatus;
+    std::shared_ptr<ItemSaveBackend> backend = dialog->backend();
+    dialog->state().isExtracting = true;
+    dialog->state().extractionStatus = QStringLiteral("Saving stock...");
+    dialog->refreshSmartImport();
+
+    QList<SmartExtractedItem> lines = original;
+    extracted_import::ImportRun run(loadedProducts(*dialog));
+    QStringList refusals; // lines left out because their unit cannot be added
+    std::optional<QString> failure;
+    try {
+        const int needed = run.codesNeeded(lines);
+        if (needed > 0) {
+            // Ten spare codes, so that a separate item rarely needs a numbering of its own.
+            QFuture<QStringList> pooling = generateCodes(*dialog, needed + 10, run.usedCodes());
+            QStringList pool = co_await pooling;
+            if (!stillOpen(dialog))
+                co_return;
+            run.setPool(std::move(pool));
+        }
+        const QDateTime now = platform::clock().now();
+        for (int i = 0; i < lines.size(); ++i) {
+            SmartExtractedItem &line = lines[i];
+            const std::optional<Product> matched = run.match(line);
+            if (matched) {
+                QFuture<std::optional<DuplicateResolutionAction>> asking
+                    = DuplicateResolutionDialog::show(dialog, *matched, line);
+                const std::optional<DuplicateResolutionAction> answer = co_await asking;
+                if (!stillOpen(dialog))
+                    co_return;
+                if (!answer || *answer == DuplicateResolutionAction::skip)
+                    continue;
+                if (*answer == DuplicateResolutionAction::updateStock) {
+                    if (const std::optional<QString> refusal = run.addStock(*matched, line)) {
+                        dialog->showError(*refusal);
+                        refusals.append(*refusal);
+                        continue;
+                    }
+                    run.markImported(i);
+                    continue;
+                }
+            }
+            std::optional<QString> code = matched ? std::nullopt : run.freeOwnCode(line);
+            if (!code)
+                code = run.takePooledCode();
+            if (!code) {
+                QFuture<QString> single = generateOneCode(*dialog, run.usedCodes());
+                const QString fresh = co_await single;
+                if (!stillOpen(dialog))
+                    co_return;
+                run.useCode(fresh);
+                code = fresh;
+            }
+            if (matched)
+                run.addSeparate(line, QUuid::createUuid().toString(QUuid::WithoutBraces), *code, now);
+            else
+                run.addNew(line, *code, now);
+            run.markImported(i);
+        }
+        if (!run.writesNothing()) {
+            if (!backend || !backend->importStock)
+                throw std::runtime_error("Saving imported stock is not available here.");
+            QFuture<void> posting = backend->importStock(run.posting());
+            co_await posting;
+            if (backend->reloadProducts)
+                backend->reloadProducts();
+        }
+    } catch (...) {
+        failure = shownFailure();
+        qCDebug(lcSmartFlow) << "importLines: nothing was written:" << *failure;
+    }
+    if (!dialog)
+        co_return;
+    dialog->state().isExtracting = false;
+    dialog->state().extractionStatus = status;
+    if (failure) {
+        // The review stays as the user left it, without the codes this run handed out.
+        dialog->state().extractedItems = original;
+        dialog->refreshSmartImport();
+        dialog->showError(*failure);
+        co_return;
+    }
+    if (!dialog->isVisible())
+        co_return;
+    const QString symbol = dialog->currencySymbol();
+    QPointer<QWidget> over = dialog->openerContext();
+    if (!over || !over->isVisible())
+        over = dialog->parentWidget();
+    auto printLabels = dialog->deps().printLabels;
+    dialog->closeSaved();
+    if (!over || !over->isVisible())
+        co_return;
+    // The dialog that showed them has gone: the lines left out are said again where the
+    // user now is, so that none goes unnoticed.
+    if (!refusals.isEmpty()) {
+        FloatingMessageContent content;
+        content.text = refusals.join(QLatin1Char('\n'));
+        content.colour = message_colours::error;
+        FloatingMessage::show(over, content);
+    }
+    if (run.importedCount() == 0)
+        co_return;
+    QList<SmartExtractedItem> imported;
+    for (int index : run.importedLines())
+        imported.append(lines.at(index));
+    showImported(over, imported, symbol, std::move(printLabels));
+}
+
+void startImport(QPointer<AddItemDialog> dialog)
+{
+    AddItemDialogState &state = dialog->state();
+    if (state.extractedItems.isEmpty() || state.isExtracting)
+        return;
+    if (state.extractedMetadata && !state.extractedMetadata->supplierName.value_or(QString()).trimmed().isEmpty()) {
+        // A supplier's bill is recorded with its purchase by the smart review screen.
+        const auto openReview = dialog->deps().openSmartReview;
+        if (!openReview) {
+            dialog->showNotice(
+                QStringLiteral("Supplier bills are saved from the smart review, which is not available here."));
+            return;
+        }
+        const QList<SmartExtractedItem> items = state.extractedItems;
+        const std::optional<DocxInvoiceMetadata> metadata = state.extractedMetadata;
+        dialog->closeSaved();
+        openReview(items, metadata);
+        return;
+    }
+    if (const std::optional<QString> refusal = extracted_import::quantityRefusal(state.extractedItems)) {
+        dialog->showError(*refusal);
+        return;
+    }
+    importLines(dialog);
+}
+
 } // namespace
 
 void pickDocx(AddItemDialog &dialog)
@@ -298,6 +497,11 @@ void previewCode(AddItemDialog &dialog, int index)
     if (!code)
         return;
     dialog.deps().previewBarcode(&dialog, *code, dialog.currencySymbol(), item.sellingPrice, item.name);
+}
+
+void importExtractedItems(AddItemDialog &dialog)
+{
+    startImport(QPointer<AddItemDialog>(&dialog));
 }
 
 } // namespace tarvello::smart_import_flow

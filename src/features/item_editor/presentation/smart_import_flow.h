@@ -27,5 +27,12 @@ void autoGenerateBarcodes(AddItemDialog &dialog);
 void editTotals(AddItemDialog &dialog);
 void previewCode(AddItemDialog &dialog, int index);
 
+// "Save Stock": a supplier's bill goes to the smart review screen; any other bill is
+// matched to the catalogue line by line (a match asks the duplicate question) and written
+// at the end as one posting, after which the dialog closes and the success dialog lists
+// the imported lines. Closing the dialog before the end writes nothing; a failure writes
+// nothing, shows its sentence and keeps the review.
+void importExtractedItems(AddItemDialog &dialog);
+
 } // namespace smart_import_flow
 } // namespace tarvello

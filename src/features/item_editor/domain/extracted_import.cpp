@@ -1,0 +1,203 @@
+// Matching a reviewed bill to the catalogue and collecting its one posting.
+#include "features/item_editor/domain/extracted_import.h"
+
+#include "core/utils/product_unit_math.h"
+
+#include <cmath>
+
+namespace tarvello::extracted_import {
+
+namespace {
+
+std::optional<QString> trimmedText(const std::optional<QString> &value)
+{
+    if (!value)
+        return std::nullopt;
+    const QString trimmed = value->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+QString key(const QString &value)
+{
+    return value.trimmed().toLower();
+}
+
+} // namespace
+
+std::optional<QString> itemCode(const SmartExtractedItem &line)
+{
+    if (std::optional<QString> barcode = trimmedText(line.barcode))
+        return barcode;
+    return trimmedText(line.sku);
+}
+
+std::optional<QString> quantityRefusal(const QList<SmartExtractedItem> &lines)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const SmartExtractedItem &line = lines.at(i);
+        if (std::isfinite(line.quantity) && line.quantity > 0)
+            continue;
+        const QString name = line.name.trimmed().isEmpty() ? QStringLiteral("Line %1").arg(i + 1) : line.name.trimmed();
+        return QStringLiteral("Quantity of %1 must be above 0. Correct it before saving the stock.").arg(name);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> quantityInStockUnit(const Product &product, const SmartExtractedItem &line)
+{
+    const std::optional<double> factor = ProductUnitMath::stockUnitsPerUnit(product, line.unit);
+    if (!factor)
+        return std::nullopt;
+    return line.quantity * *factor;
+}
+
+QString unitRefusal(const Product &product, const SmartExtractedItem &line)
+{
+    return QStringLiteral("Cannot add ") + line.unit + QStringLiteral(" to ") + product.unit
+        + QStringLiteral(" stock for ") + line.name + QStringLiteral(". Review the item unit.");
+}
+
+QString decimalText(double value)
+{
+    // Whole numbers keep one decimal however large they are ("1000000.0", not "1e+06").
+    if (std::isfinite(value) && std::floor(value) == value && std::abs(value) < 1e15)
+        return QString::number(value, 'f', 1);
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+ImportRun::ImportRun(const std::optional<QList<Product>> &loaded)
+{
+    if (!loaded)
+        return;
+    for (const Product &product : *loaded) {
+        for (const std::optional<QString> &code : { product.barcode, product.sku })
+            if (const std::optional<QString> trimmed = trimmedText(code))
+                _used.insert(*trimmed);
+        _products.insert(product.id, product);
+        index(product);
+    }
+}
+
+void ImportRun::index(const Product &product)
+{
+    for (const std::optional<QString> &code : { product.barcode, product.sku })
+        if (const std::optional<QString> trimmed = trimmedText(code))
+            _byCode.insert(trimmed->toLower(), product.id);
+    _byName.insert(key(product.name), product.id);
+}
+
+int ImportRun::codesNeeded(const QList<SmartExtractedItem> &lines) const
+{
+    int needed = 0;
+    for (const SmartExtractedItem &line : lines) {
+        const std::optional<QString> code = itemCode(line);
+        if (!code || _used.contains(*code))
+            ++needed;
+    }
+    return needed;
+}
+
+void ImportRun::setPool(QStringList pool)
+{
+    _pool = std::move(pool);
+    _cursor = 0;
+}
+
+std::optional<QString> ImportRun::takePooledCode()
+{
+    while (_cursor < _pool.size()) {
+        const QString code = _pool.at(_cursor++);
+        // A pooled code taken meanwhile (a line's own code equal to it) is passed over.
+        if (!_used.contains(code)) {
+            _used.insert(code);
+            return code;
+        }
+    }
+    return std::nullopt;
+}
+
+void ImportRun::useCode(const QString &code)
+{
+    _used.insert(code);
+}
+
+std::optional<Product> ImportRun::match(const SmartExtractedItem &line) const
+{
+    QString id;
+    if (const std::optional<QString> code = itemCode(line))
+        id = _byCode.value(code->toLower());
+    if (id.isNull())
+        id = _byName.value(key(line.name));
+    if (id.isNull())
+        return std::nullopt;
+    const auto found = _products.constFind(id);
+    if (found == _products.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+std::optional<QString> ImportRun::freeOwnCode(const SmartExtractedItem &line) const
+{
+    const std::optional<QString> code = itemCode(line);
+    if (!code || _used.contains(*code))
+        return std::nullopt;
+    return code;
+}
+
+void ImportRun::remember(const Product &product, double openingStock)
+{
+    _products.insert(product.id, product);
+    index(product);
+    _newById.insert(product.id, static_cast<int>(_newProducts.size()));
+    _newProducts.append(product);
+    _initialStocks.append(openingStock);
+}
+
+Product ImportRun::addNew(SmartExtractedItem &line, const QString &code, const QDateTime &now)
+{
+    _used.insert(code);
+    line.barcode = code;
+    line.sku = code;
+    Product product = line.toProduct(now);
+    product.sku = code;
+    product.barcode = code;
+    product.currentStock = line.quantity;
+    remember(product, line.quantity);
+    return product;
+}
+
+Product ImportRun::addSeparate(
+    const SmartExtractedItem &line, const QString &id, const QString &code, const QDateTime &now)
+{
+    _used.insert(code);
+    Product product = line.toProduct(now);
+    product.id = id;
+    product.name = line.name + QStringLiteral(" (Imported)");
+    product.sku = code;
+    product.barcode = code;
+    product.currentStock = line.quantity;
+    remember(product, line.quantity);
+    return product;
+}
+
+std::optional<QString> ImportRun::addStock(const Product &product, const SmartExtractedItem &line)
+{
+    const std::optional<double> added = quantityInStockUnit(product, line);
+    if (!added)
+        return unitRefusal(product, line);
+    // The run's own copy shows the new figure to a later line of the same product.
+    if (auto known = _products.find(product.id); known != _products.end())
+        known->currentStock += *added;
+    if (const auto made = _newById.constFind(product.id); made != _newById.constEnd()) {
+        // Not stored yet: the addition becomes part of its opening stock.
+        _initialStocks[*made] += *added;
+        _newProducts[*made].currentStock += *added;
+        return std::nullopt;
+    }
+    _additions.append({ product.id, *added });
+    return std::nullopt;
+}
+
+} // namespace tarvello::extracted_import
