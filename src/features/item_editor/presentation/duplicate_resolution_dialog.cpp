@@ -48,13 +48,13 @@ QString escaped(QString text)
 } // namespace
 
 QFuture<std::optional<DuplicateResolutionAction>> DuplicateResolutionDialog::show(
-    QWidget *context, const Product &existing, const SmartExtractedItem &line)
+    QWidget *context, const QWidget *themeSource, const Product &existing, const SmartExtractedItem &line)
 {
     PreAnswers &preset = preAnswers();
     preset.asked.append({ existing, line });
     if (!preset.answers.isEmpty())
         return QtFuture::makeReadyFuture(preset.answers.takeFirst());
-    auto *dialog = new DuplicateResolutionDialog(context, isDark(context), existing, line);
+    auto *dialog = new DuplicateResolutionDialog(context, isDark(themeSource ? themeSource : context), existing, line);
     auto future = answerOf<DuplicateResolutionAction>(dialog, [dialog] { return dialog->answer(); });
     dialog->present();
     return future;

@@ -22,12 +22,13 @@ class DuplicateResolutionDialog final : public OverlayDialog
     Q_DISABLE_COPY_MOVE(DuplicateResolutionDialog)
 
 public:
-    // Asks over `context`'s window without blocking. The future finishes with the chosen
+    // Asks over `context`'s window without blocking, light or dark after `themeSource`
+    // (the screen the item dialog was opened from). The future finishes with the chosen
     // action, or with nothing when the dialog closed otherwise (Escape, its window gone);
     // a click outside it does nothing. With pre-answers set, no dialog shows: the future
     // finishes at once with the next pre-answer, which is used up.
     static QFuture<std::optional<DuplicateResolutionAction>> show(
-        QWidget *context, const Product &existing, const SmartExtractedItem &line);
+        QWidget *context, const QWidget *themeSource, const Product &existing, const SmartExtractedItem &line);
 
     // Answers for the next questions, in order, without showing them (tests and
     // benchmarks); an entry of nothing answers as a dismissed dialog.

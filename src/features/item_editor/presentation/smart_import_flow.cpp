@@ -285,7 +285,7 @@ Async<void> importLines(QPointer<AddItemDialog> dialog)
             const std::optional<Product> matched = run.match(line);
             if (matched) {
                 QFuture<std::optional<DuplicateResolutionAction>> asking
-                    = DuplicateResolutionDialog::show(dialog, *matched, line);
+                    = DuplicateResolutionDialog::show(dialog, dialog->openerContext(), *matched, line);
                 const std::optional<DuplicateResolutionAction> answer = co_await asking;
                 if (!stillOpen(dialog))
                     co_return;
