@@ -1,7 +1,7 @@
 // The review workspace screen, driven from the keyboard only, over a stand-in store.
 #include "more/presentation/pages/migration/migration_review_workspace_screen.h"
 
-#include "more/presentation/pages/migration/migration_review_record_card.h"
+#include "more/presentation/pages/migration/migration_review_record_list.h"
 #include "more/presentation/pages/migration/migration_review_workspace_controller.h"
 #include "review_fake_source.h"
 #include "support/screenshots.h"
@@ -192,21 +192,37 @@ TEST_F(ReviewScreenTest, KeyboardOnlyThroughTabsSearchPagingCardsAndBack)
     screen->controller().flushSearchTimer();
     settle();
 
-    // Enter or Space on a card shows its payloads.
-    ASSERT_TRUE(tabTo(QStringLiteral("recordCard")));
-    auto *card = qobject_cast<RecordCard *>(QApplication::focusWidget());
-    ASSERT_TRUE(card);
-    EXPECT_EQ(card->title(), QStringLiteral("Basmati Rice 1kg"));
+    // Enter or Space on a card shows its payloads; the arrows move between the cards.
+    ASSERT_TRUE(tabTo(QStringLiteral("recordList")));
+    auto *list = qobject_cast<RecordListView *>(QApplication::focusWidget());
+    ASSERT_TRUE(list);
+    const QModelIndex card = list->currentIndex();
+    ASSERT_TRUE(card.isValid());
+    EXPECT_EQ(card.row(), 0) << "Tab into the list lands on its first card";
+    EXPECT_EQ(card.data(RecordListModel::TitleRole).toString(), QStringLiteral("Basmati Rice 1kg"));
+    EXPECT_EQ(card.data(RecordListModel::SubtitleRole).toString(),
+        QStringLiteral("item_master_candidate · row:2 · 2024-05-01"));
     press(Qt::Key_Return);
-    EXPECT_TRUE(card->isExpanded());
-    auto *detail = card->findChild<QLabel *>(QStringLiteral("recordDetailLabel"));
+    EXPECT_TRUE(card.data(RecordListModel::ExpandedRole).toBool());
+    QWidget *open = list->detailWidget(card);
+    ASSERT_TRUE(open);
+    auto *detail = open->findChild<QLabel *>(QStringLiteral("recordDetailLabel"));
     ASSERT_TRUE(detail);
     EXPECT_TRUE(detail->text().startsWith(QStringLiteral("{\n  \"review_suggestions\": {\n    \"confidence\": 0.82")));
     EXPECT_EQ(
-        card->findChild<QLabel *>(QStringLiteral("recordSourceLabel"))->text(), QStringLiteral("Source: Stock.csv"));
+        open->findChild<QLabel *>(QStringLiteral("recordSourceLabel"))->text(), QStringLiteral("Source: Stock.csv"));
+    EXPECT_TRUE(list->visualRect(card).contains(open->geometry())) << "the payloads sit inside their card";
+    EXPECT_EQ(focusName(), QStringLiteral("recordList")) << "opening a card keeps the focus on the list";
     test::saveScreenshot(screen.get(), QStringLiteral("migration_review_records"));
     press(Qt::Key_Space);
-    EXPECT_FALSE(card->isExpanded());
+    EXPECT_FALSE(card.data(RecordListModel::ExpandedRole).toBool());
+    EXPECT_FALSE(list->detailWidget(card));
+    press(Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().data(RecordListModel::TitleRole).toString(), QStringLiteral("Basmati Rice 2kg"));
+    press(Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focusName(), QStringLiteral("pageSizeComboBox")) << "the list is one stop between search and footer";
 
     // Next and Previous keep the focus on the footer.
     ASSERT_TRUE(tabTo(QStringLiteral("nextPageButton")));
@@ -291,4 +307,28 @@ TEST_F(ReviewScreenTest, AYearCardFromTheKeyboardOpensItsRecords)
     settle();
     EXPECT_EQ(store.lastPageCall().year, QStringLiteral("2024-25"));
     EXPECT_EQ(find<QPushButton>(QStringLiteral("tabChip_inventory"))->isChecked(), true);
+}
+
+TEST_F(ReviewScreenTest, TheOpenJsonTakesAClickForCopyingAndTabMovesOnPastTheList)
+{
+    open();
+    screen->controller().selectTab(kInventoryTab);
+    settle();
+    auto *list = find<RecordListView>(QStringLiteral("recordList"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(tabTo(QStringLiteral("recordList")));
+    press(Qt::Key_Return);
+    QWidget *open = list->detailWidget(list->currentIndex());
+    ASSERT_TRUE(open);
+    auto *json = open->findChild<QLabel *>(QStringLiteral("recordDetailLabel"));
+    QTest::mouseClick(json, Qt::LeftButton, {}, QPoint(12, 12));
+    EXPECT_EQ(focusName(), QStringLiteral("recordDetailLabel"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focusName(), QStringLiteral("pageSizeComboBox"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusName(), QStringLiteral("recordList")) << "the JSON is no Tab stop of its own";
+    QTest::mouseClick(json, Qt::LeftButton, {}, QPoint(12, 12));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(focusName(), QStringLiteral("recordList"));
+    EXPECT_TRUE(list->currentIndex().data(RecordListModel::ExpandedRole).toBool()) << "Escape leaves the card open";
 }

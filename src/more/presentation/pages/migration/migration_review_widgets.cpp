@@ -106,6 +106,7 @@ QString reviewStyleSheet(bool dark)
                             " border-radius: %4px; padding: 8px; }\n")
                  .arg(css(c.inputFill), css(c.inputText), css(c.hairline))
                  .arg(palette::radius::kSmall);
+    sheet += QStringLiteral("QListView#recordList { background: transparent; border: none; }\n");
     sheet += QStringLiteral("QScrollArea { background: transparent; border: none; }\n"
                             "QScrollArea > QWidget > QWidget { background: transparent; }\n");
     // Slim scroll bars in the outline colour, on the page in both themes.

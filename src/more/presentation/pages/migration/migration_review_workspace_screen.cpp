@@ -4,7 +4,7 @@
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/theme/palette.h"
 #include "more/presentation/pages/migration/migration_review_mapping.h"
-#include "more/presentation/pages/migration/migration_review_record_card.h"
+#include "more/presentation/pages/migration/migration_review_record_list.h"
 #include "more/presentation/pages/migration/migration_review_widgets.h"
 #include "more/presentation/pages/migration/migration_review_workspace_controller.h"
 
@@ -262,9 +262,7 @@ QWidget *MigrationReviewWorkspaceScreen::buildRecordsPage()
     searchRow->addWidget(glass);
     searchRow->addWidget(_search, 1);
 
-    _recordsScroll = scrolling(new QWidget);
-    _recordsScroll->setObjectName(QStringLiteral("recordsScroll"));
-    _recordsScroll->setFocusPolicy(Qt::NoFocus);
+    _recordList = new RecordListView;
     _recordsEmpty = new QLabel;
     _recordsEmpty->setObjectName(QStringLiteral("recordsEmptyLabel"));
     _recordsEmpty->setProperty("reviewRole", QStringLiteral("muted"));
@@ -273,7 +271,7 @@ QWidget *MigrationReviewWorkspaceScreen::buildRecordsPage()
     _recordsStack = new QStackedWidget;
     _recordsStack->setProperty("reviewRole", QStringLiteral("page"));
     _recordsStack->addWidget(centred(busyIndicator()));
-    _recordsStack->addWidget(_recordsScroll);
+    _recordsStack->addWidget(_recordList);
     _recordsStack->addWidget(_recordsEmpty);
 
     _footer = new PagingFooter;
@@ -393,29 +391,9 @@ void MigrationReviewWorkspaceScreen::renderRecords()
     } else {
         if (_recordsBuiltFrom != state.recordsRevision) {
             _recordsBuiltFrom = state.recordsRevision;
-            auto *list = new QWidget;
-            list->setProperty("reviewRole", QStringLiteral("page"));
-            auto *column = new QVBoxLayout(list);
-            column->setContentsMargins(0, 0, palette::spacing::kSmall, 0);
-            column->setSpacing(palette::spacing::kSmall);
-            QList<QWidget *> cards;
-            cards.reserve(qsizetype(state.records.size()));
-            for (const QVariantMap &row : state.records) {
-                auto *card = new RecordCard(row);
-                column->addWidget(card);
-                cards << card;
-            }
-            column->addStretch(1);
-            delete _recordsScroll->takeWidget();
-            _recordsScroll->setWidget(list);
-            // New widgets join the end of the window's focus chain: put the cards between
-            // the search field and the footer, where Tab is expected to find them.
-            QWidget *before = _search;
-            for (QWidget *card : std::as_const(cards)) {
-                QWidget::setTabOrder(before, card);
-                before = card;
-            }
-            QWidget::setTabOrder(before, _footer->findChild<QWidget *>(QStringLiteral("pageSizeComboBox")));
+            // One view paints the page's cards: a new page costs a model reset, not a
+            // widget tree per record.
+            _recordList->setRows(state.records);
         }
         _recordsStack->setCurrentIndex(RecordsList);
     }
@@ -452,6 +430,8 @@ void MigrationReviewWorkspaceScreen::restyle()
     _styled = true;
     _styledDark = dark;
     setStyleSheet(reviewStyleSheet(dark));
+    _recordList->cardDelegate()->setDark(dark);
+    _recordList->viewport()->update();
     fitTabBar();
 }
 

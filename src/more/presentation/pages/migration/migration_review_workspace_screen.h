@@ -30,6 +30,7 @@ class ReviewHeader;
 class ReviewTabBar;
 class YearFilterCard;
 class MetricCard;
+class RecordListView;
 } // namespace migration_review
 
 class MigrationReviewWorkspaceScreen final : public QWidget
@@ -93,7 +94,7 @@ private:
     QLabel *_filesGroupsNote = nullptr;
     QLineEdit *_search = nullptr;
     QStackedWidget *_recordsStack = nullptr;
-    QScrollArea *_recordsScroll = nullptr;
+    migration_review::RecordListView *_recordList = nullptr;
     QLabel *_recordsEmpty = nullptr;
     migration_review::PagingFooter *_footer = nullptr;
 
