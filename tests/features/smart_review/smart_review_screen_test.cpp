@@ -43,12 +43,22 @@ template<typename T> T *child(QWidget *root, const char *name)
     return found;
 }
 
+// The strip's piece of that name the user sees: a rebuilt strip hides the old pieces and
+// deletes them on a later turn of the event loop.
+QPushButton *stripPiece(QWidget *screen, const char *name)
+{
+    for (QPushButton *piece : screen->findChildren<QPushButton *>(QLatin1String(name)))
+        if (!piece->isHidden())
+            return piece;
+    return nullptr;
+}
+
 QStringList pillTexts(QWidget *screen)
 {
     QStringList texts;
     for (const char *name :
         { "detectedPill", "restockPill", "newItemsPill", "needsReviewPill", "generateBarcodesButton" })
-        if (auto *pill = screen->findChild<QPushButton *>(QLatin1String(name)); pill && !pill->text().isEmpty())
+        if (QPushButton *pill = stripPiece(screen, name); pill && !pill->text().isEmpty())
             texts.append(pill->text());
     return texts;
 }
@@ -81,7 +91,7 @@ Shown shownOf(QWidget *screen)
 {
     Shown shown;
     shown.pills = pillTexts(screen);
-    shown.pills.append(screen->findChild<QPushButton *>(q("stripSaveButton"))->text());
+    shown.pills.append(stripPiece(screen, "stripSaveButton")->text());
     auto text = [screen](const char *name) { return screen->findChild<QLabel *>(QLatin1String(name))->text(); };
     shown.total = text("totalBillLabel");
     shown.remaining = text("remainingUdharLabel");
@@ -622,8 +632,9 @@ TEST_F(SmartReviewScreenTest, ASupplierKeystrokeRedrawsTheCardAlone)
     SmartReviewScreen *screen = open(twoLineBill());
     press(child<QWidget>(screen, "recordInKhataSwitch"));
     QCoreApplication::processEvents();
-    const QPointer<QPushButton> detected = child<QPushButton>(screen, "detectedPill");
-    const QPointer<QPushButton> stripSave = child<QPushButton>(screen, "stripSaveButton");
+    const QPointer<QPushButton> detected = stripPiece(screen, "detectedPill");
+    const QPointer<QPushButton> stripSave = stripPiece(screen, "stripSaveButton");
+    ASSERT_FALSE(detected.isNull());
     const Shown figures = shownOf(screen);
     QSignalSpy rowChanges(screen->model(), &QAbstractItemModel::dataChanged);
     QSignalSpy rowResets(screen->model(), &QAbstractItemModel::modelReset);
@@ -663,8 +674,8 @@ TEST_F(SmartReviewScreenTest, ASupplierKeystrokeRedrawsTheCardAlone)
     EXPECT_EQ(rowChanges.count(), 0);
     EXPECT_EQ(rowResets.count(), 0);
     EXPECT_FALSE(detected.isNull());
-    EXPECT_EQ(child<QPushButton>(screen, "detectedPill"), detected.data());
-    EXPECT_EQ(child<QPushButton>(screen, "stripSaveButton"), stripSave.data());
+    EXPECT_EQ(stripPiece(screen, "detectedPill"), detected.data());
+    EXPECT_EQ(stripPiece(screen, "stripSaveButton"), stripSave.data());
     // The figures stay what they were, the status aside.
     Shown now = shownOf(screen);
     now.status = figures.status;
@@ -713,13 +724,13 @@ TEST_F(SmartReviewScreenTest, TheCardAndStripFollowChangesFromOutsideTheirFields
     settle(saving->state());
     press(child<QPushButton>(saving, "saveStockButton"));
     ASSERT_TRUE(saving->state().isSaving());
-    EXPECT_EQ(child<QPushButton>(saving, "stripSaveButton")->text(), q("… Save Stock (2)"));
-    EXPECT_FALSE(child<QPushButton>(saving, "stripSaveButton")->isEnabled());
+    EXPECT_EQ(stripPiece(saving, "stripSaveButton")->text(), q("… Save Stock (2)"));
+    EXPECT_FALSE(stripPiece(saving, "stripSaveButton")->isEnabled());
     EXPECT_FALSE(child<QPushButton>(saving, "cancelButton")->isEnabled());
     held->addResult(QSet<QString>());
     held->finish();
     QTRY_VERIFY(!saving->state().isSaving());
-    EXPECT_EQ(child<QPushButton>(saving, "stripSaveButton")->text(), q("✓ Save Stock (2)"));
+    EXPECT_EQ(stripPiece(saving, "stripSaveButton")->text(), q("✓ Save Stock (2)"));
     EXPECT_TRUE(child<QPushButton>(saving, "cancelButton")->isEnabled());
 }
 
