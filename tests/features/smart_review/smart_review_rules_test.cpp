@@ -240,6 +240,60 @@ TEST(VendorMatchTest, OnlyVendorsAreMatchedGstinBeforeName)
     EXPECT_FALSE(matchVendor(vendorsOf({ customer }), QStringLiteral("Naya Traders"), {}));
 }
 
+// The index answers every lookup as walking the vendors does: the first vendor with the
+// typed GSTIN, else the first with the typed name, blanks and case aside.
+TEST(VendorMatchTest, TheIndexPicksTheVendorTheWalkPicks)
+{
+    auto vendor = [](const char *id, const char *name, std::optional<QString> gstin = std::nullopt) {
+        Contact c;
+        c.id = q(id);
+        c.name = q(name);
+        c.gstin = std::move(gstin);
+        c.type = ContactType::vendor;
+        return c;
+    };
+    const QList<Contact> vendors {
+        vendor("v0", "  Asha Traders ", q("27AAPFU0939F1ZV")),
+        vendor("v1", "asha traders", q("29ABCDE1234F1Z5")),
+        vendor("v2", "Blank Gstin", q("   ")),
+        vendor("v3", "", q(" 27aapfu0939f1zv ")),
+        vendor("v4", "Mehta & Sons"),
+        vendor("v5", "Ünal Stores"),
+        vendor("v6", "MEHTA & SONS", q("07AAACM0000A1Z0")),
+    };
+    struct Lookup
+    {
+        const char *name;
+        const char *gstin;
+        const char *expected; // a vendor id, or "" for none
+    };
+    const QList<Lookup> lookups {
+        { "asha traders", "", "v0" }, // the first of two with one name
+        { " ASHA TRADERS  ", "", "v0" },
+        { "Asha Traders", "29abcde1234f1z5", "v1" }, // the GSTIN wins over the name
+        { "Nobody", " 27aapfu0939f1zv", "v0" },
+        { "Mehta & Sons", "", "v4" },
+        { "mehta & sons", "07AAACM0000A1Z0", "v6" },
+        { "Mehta & Sons", "99UNKNOWN", "v4" }, // an unknown GSTIN falls back on the name
+        { "ünal stores", "", "v5" },
+        { "Blank Gstin", "   ", "v2" },
+        { "", "", "" },
+        { "   ", "  ", "" }, // blanks never match the vendor without a name
+        { "Asha Trader", "", "" },
+        { "Asha Traders Pvt", "29ABCDE1234F1Z", "" },
+    };
+    const VendorIndex index(vendors);
+    for (const Lookup &lookup : lookups) {
+        SCOPED_TRACE(std::string(lookup.name) + " / " + lookup.gstin);
+        const std::optional<Contact> walked = matchVendor(vendors, q(lookup.name), q(lookup.gstin));
+        const std::optional<qsizetype> found = index.match(q(lookup.name), q(lookup.gstin));
+        ASSERT_EQ(found.has_value(), walked.has_value());
+        EXPECT_EQ(found ? vendors.at(*found).id : QString(), q(lookup.expected));
+        EXPECT_EQ(walked ? walked->id : QString(), q(lookup.expected));
+    }
+    EXPECT_FALSE(VendorIndex().match(q("Asha Traders"), q("27AAPFU0939F1ZV")));
+}
+
 TEST(BulkRulesTest, MarginSetsOnlyLinesWithACostAndRoundsToPaise)
 {
     QList<SmartExtractedItem> lines

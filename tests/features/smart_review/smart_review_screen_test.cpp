@@ -20,6 +20,9 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 
+#include <functional>
+#include <ostream>
+
 namespace tarvello::test {
 namespace {
 
@@ -40,14 +43,100 @@ template<typename T> T *child(QWidget *root, const char *name)
     return found;
 }
 
+// The strip's piece of that name the user sees: a rebuilt strip hides the old pieces and
+// deletes them on a later turn of the event loop.
+QPushButton *stripPiece(QWidget *screen, const char *name)
+{
+    for (QPushButton *piece : screen->findChildren<QPushButton *>(QLatin1String(name)))
+        if (!piece->isHidden())
+            return piece;
+    return nullptr;
+}
+
 QStringList pillTexts(QWidget *screen)
 {
     QStringList texts;
     for (const char *name :
         { "detectedPill", "restockPill", "newItemsPill", "needsReviewPill", "generateBarcodesButton" })
-        if (auto *pill = screen->findChild<QPushButton *>(QLatin1String(name)); pill && !pill->text().isEmpty())
+        if (QPushButton *pill = stripPiece(screen, name); pill && !pill->text().isEmpty())
             texts.append(pill->text());
     return texts;
+}
+
+// What the strip and the supplier card show, read off their widgets.
+struct Shown
+{
+    QStringList pills;
+    QString total;
+    QString remaining;
+    QString taxable;
+    QString cgstCaption;
+    QString cgst;
+    bool taxRow = false;
+    QString status;
+    QString statusTone;
+    bool operator==(const Shown &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Shown &shown)
+{
+    return out << shown.pills.join(q(" | ")).toStdString() << "; total " << shown.total.toStdString() << ", left "
+               << shown.remaining.toStdString() << ", taxable " << shown.taxable.toStdString() << ", "
+               << shown.cgstCaption.toStdString() << " " << shown.cgst.toStdString()
+               << (shown.taxRow ? "" : " (hidden)") << "; " << shown.status.toStdString() << " ["
+               << shown.statusTone.toStdString() << "]";
+}
+
+Shown shownOf(QWidget *screen)
+{
+    Shown shown;
+    shown.pills = pillTexts(screen);
+    shown.pills.append(stripPiece(screen, "stripSaveButton")->text());
+    auto text = [screen](const char *name) { return screen->findChild<QLabel *>(QLatin1String(name))->text(); };
+    shown.total = text("totalBillLabel");
+    shown.remaining = text("remainingUdharLabel");
+    shown.taxable = text("taxableLabel");
+    shown.cgstCaption = text("cgstCaptionLabel");
+    shown.cgst = text("cgstLabel");
+    shown.taxRow = screen->findChild<QLabel *>(q("taxableLabel"))
+                       ->isVisibleTo(screen->findChild<QWidget *>(q("billSummaryPanel")));
+    shown.status = text("supplierStatusLabel");
+    shown.statusTone = screen->findChild<QLabel *>(q("supplierStatusLabel"))->property("tone").toString();
+    return shown;
+}
+
+QStringList chipsOfRow(SmartReviewScreen *screen, int row)
+{
+    if (row >= screen->model()->rowCount())
+        return {};
+    const QModelIndex index = screen->model()->index(row);
+    return index.data(SmartReviewItemModel::ChipsRole).toStringList()
+        << index.data(SmartReviewItemModel::BandTextRole).toString();
+}
+
+// Whether the list was told that `row` changed: a change of the rows that covers it, or
+// the rows counted again.
+bool rowRedrawn(const QSignalSpy &changes, const QSignalSpy &resets, int row)
+{
+    if (!resets.isEmpty())
+        return true;
+    for (const QList<QVariant> &change : changes)
+        if (change.at(0).toModelIndex().row() <= row && row <= change.at(1).toModelIndex().row())
+            return true;
+    return false;
+}
+
+Contact vendor(const QString &id, const QString &name, const std::optional<QString> &gstin,
+    const std::optional<QString> &phone, double due)
+{
+    Contact c;
+    c.id = id;
+    c.name = name;
+    c.gstin = gstin;
+    c.phone = phone;
+    c.type = ContactType::vendor;
+    c.pendingDue = due;
+    return c;
 }
 
 class SmartReviewScreenTest : public PlatformTest
@@ -103,6 +192,19 @@ protected:
         return QTest::qWaitFor([] { return qobject_cast<ReviewEditSheet *>(QApplication::activeModalWidget()); }, 3000)
             ? qobject_cast<ReviewEditSheet *>(QApplication::activeModalWidget())
             : nullptr;
+    }
+
+    // Rice (matched, with a code) and oil (new, flagged, without a code), both inclusive.
+    static SmartReviewInput twoLineBill()
+    {
+        SmartExtractedItem rice = reviewLine(q("Rice"), 5, 40, 18, true);
+        rice.barcode = q("8901");
+        rice.mrp = 50;
+        SmartExtractedItem oil = reviewLine(q("Oil"), 2, 120, 5, true);
+        oil.mrp = 150;
+        oil.needsReview = true;
+        oil.reviewReason = q("Price looks unusual");
+        return { { rice, oil }, std::nullopt, std::nullopt };
     }
 
     FakeReviewBackend fake;
@@ -406,6 +508,230 @@ TEST_F(SmartReviewScreenTest, KeyboardOnlyReviewAndSave)
     QTest::keyClick(done, Qt::Key_Escape);
     QTRY_COMPARE(pops, 1);
     EXPECT_TRUE(routes.isEmpty());
+}
+
+// Each kind of line change redraws the row it touched, and leaves the strip and the card
+// showing what a screen opened afresh on the same lines shows.
+TEST_F(SmartReviewScreenTest, EveryLineChangeRedrawsItsRowTheCountsAndTheTotals)
+{
+    struct LineChange
+    {
+        const char *name;
+        int row; // the row whose card changes
+        std::function<void(SmartReviewScreen *, FakeReviewBackend &)> apply;
+    };
+    auto sheetEdit = [](SmartReviewScreen *screen, int row, const char *field, const char *typed) {
+        auto *list = screen->findChild<QListView *>(q("reviewListView"));
+        list->setFocus();
+        list->setCurrentIndex(screen->model()->index(row));
+        QTest::keyClick(list, Qt::Key_Return);
+        ReviewEditSheet *edit = sheet();
+        ASSERT_NE(edit, nullptr);
+        auto *input = child<QLineEdit>(edit, field);
+        input->setFocus();
+        input->selectAll();
+        QTest::keyClicks(input, q(typed));
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    };
+    const QList<LineChange> changes {
+        { "a cost edited in the sheet", 1,
+            [&](SmartReviewScreen *s, FakeReviewBackend &) { sheetEdit(s, 1, "purchasePriceLineEdit", "100"); } },
+        { "a flagged line saved from the sheet", 1,
+            [&](SmartReviewScreen *s, FakeReviewBackend &) { sheetEdit(s, 1, "itemNameLineEdit", "Mustard Oil"); } },
+        { "sell at MRP", 0,
+            [](SmartReviewScreen *s, FakeReviewBackend &) { press(child<QPushButton>(s, "sellAtMrpChip")); } },
+        { "a margin", 1,
+            [](SmartReviewScreen *s, FakeReviewBackend &) { press(child<QPushButton>(s, "margin20Chip")); } },
+        { "one line flipped with T", 0,
+            [](SmartReviewScreen *s, FakeReviewBackend &) {
+                auto *list = child<QListView>(s, "reviewListView");
+                list->setFocus();
+                list->setCurrentIndex(s->model()->index(0));
+                QTest::keyClick(list, Qt::Key_T);
+            } },
+        { "the bill-wide mode", 1,
+            [](SmartReviewScreen *s, FakeReviewBackend &) { press(child<QPushButton>(s, "exclusiveSegmentButton")); } },
+        { "codes generated", 1,
+            [](SmartReviewScreen *s, FakeReviewBackend &f) {
+                f.codesToGive = { q("2000001") };
+                press(child<QPushButton>(s, "generateBarcodesButton"));
+                QTRY_VERIFY(smart_review::linesWithoutCode(s->state().items()).isEmpty());
+            } },
+        { "the catalogue read again with a new match", 1,
+            [](SmartReviewScreen *s, FakeReviewBackend &f) {
+                f.catalogue.append(stocked(q("p2"), q("Oil"), 3, q("pcs")));
+                awaited(s->state().loadCatalogAndMatch().future());
+            } },
+        { "a save that codes the new product", 1,
+            [](SmartReviewScreen *s, FakeReviewBackend &f) {
+                f.codesToGive = { q("2000001") };
+                press(child<QPushButton>(s, "saveStockButton"));
+                QTRY_COMPARE(f.intakes, 1);
+                QTRY_VERIFY(!s->state().isSaving());
+            } },
+        { "a line removed", 0,
+            [](SmartReviewScreen *s, FakeReviewBackend &) {
+                auto *list = child<QListView>(s, "reviewListView");
+                list->setFocus();
+                list->setCurrentIndex(s->model()->index(0));
+                QTest::keyClick(list, Qt::Key_Delete);
+            } },
+        { "a line added", 2,
+            [](SmartReviewScreen *s, FakeReviewBackend &) {
+                press(child<QPushButton>(s, "addMissingItemButton"));
+                ReviewEditSheet *add = sheet();
+                ASSERT_NE(add, nullptr);
+                QTest::keyClicks(child<QLineEdit>(add, "itemNameLineEdit"), q("Ghee"));
+                QTest::keyClick(child<QLineEdit>(add, "itemNameLineEdit"), Qt::Key_Return);
+                QTRY_COMPARE(s->state().items().size(), 3);
+            } },
+    };
+    for (const LineChange &change : changes) {
+        SCOPED_TRACE(change.name);
+        window.reset();
+        fake = FakeReviewBackend {};
+        fake.catalogue = { stocked(q("p1"), q("Rice"), 10, q("kg")) };
+        SmartReviewScreen *screen = open(twoLineBill());
+        screen->state().setRecordInKhata(true);
+        QCoreApplication::processEvents();
+        const Shown before = shownOf(screen);
+        const QStringList rowBefore = chipsOfRow(screen, change.row);
+        QSignalSpy rowChanges(screen->model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy rowResets(screen->model(), &QAbstractItemModel::modelReset);
+        change.apply(screen, fake);
+        settle(screen->state());
+        QCoreApplication::processEvents();
+        ASSERT_NE(chipsOfRow(screen, change.row), rowBefore) << "the case changes nothing on its row";
+        EXPECT_TRUE(rowRedrawn(rowChanges, rowResets, change.row));
+
+        const Shown after = shownOf(screen);
+        const bool inclusive = screen->state().allTaxInclusive();
+        EXPECT_TRUE(
+            child<QPushButton>(screen, "inclusiveSegmentButton")->text().startsWith(inclusive ? q("●") : q("○")));
+        EXPECT_TRUE(
+            child<QPushButton>(screen, "exclusiveSegmentButton")->text().startsWith(inclusive ? q("○") : q("●")));
+        SmartReviewScreen::Deps deps;
+        deps.backend = fake.backend();
+        deps.now = [] { return QDateTime(QDate(2026, 4, 1), QTime(10, 0)); };
+        SmartReviewScreen fresh(std::move(deps), { screen->state().items(), std::nullopt, std::nullopt });
+        settle(fresh.state());
+        fresh.state().setRecordInKhata(true);
+        fresh.state().setPaidText(screen->state().paidText());
+        EXPECT_EQ(after, shownOf(&fresh)) << "before: " << before;
+    }
+}
+
+// A keystroke in the supplier name redraws the card alone: no row is told to change and
+// the strip keeps its pills, while the status follows every letter.
+TEST_F(SmartReviewScreenTest, ASupplierKeystrokeRedrawsTheCardAlone)
+{
+    fake.catalogue = { stocked(q("p1"), q("Rice"), 10, q("kg")) };
+    fake.parties = { vendor(q("v1"), q("Asha Traders"), std::nullopt, q("9876500000"), 1500),
+        vendor(q("v2"), q("Other Name"), q("27AAPFU0939F1ZV"), std::nullopt, 0) };
+    SmartReviewScreen *screen = open(twoLineBill());
+    press(child<QWidget>(screen, "recordInKhataSwitch"));
+    QCoreApplication::processEvents();
+    const QPointer<QPushButton> detected = stripPiece(screen, "detectedPill");
+    const QPointer<QPushButton> stripSave = stripPiece(screen, "stripSaveButton");
+    ASSERT_FALSE(detected.isNull());
+    const Shown figures = shownOf(screen);
+    QSignalSpy rowChanges(screen->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy rowResets(screen->model(), &QAbstractItemModel::modelReset);
+
+    auto *name = child<QLineEdit>(screen, "supplierNameLineEdit");
+    auto *status = child<QLabel>(screen, "supplierStatusLabel");
+    auto *due = child<QLabel>(screen, "supplierDueLabel");
+    name->setFocus();
+    QTest::keyClicks(name, q("asha trader"));
+    EXPECT_EQ(status->text(), q("+ New supplier will be created"));
+    EXPECT_EQ(status->property("tone").toString(), q("blue"));
+    const QColor blue = status->palette().color(status->foregroundRole());
+    QTest::keyClick(name, Qt::Key_S);
+    EXPECT_EQ(status->text(), q("✓ Existing supplier selected"));
+    EXPECT_EQ(status->property("tone").toString(), q("green"));
+    EXPECT_NE(status->palette().color(status->foregroundRole()), blue) << "the status kept its old colour";
+    EXPECT_TRUE(due->isVisible());
+    EXPECT_EQ(due->text(), q("(") + smart_review::money(q("₹"), 1500) + q(" Udhar)"));
+    EXPECT_EQ(child<QLineEdit>(screen, "supplierPhoneLineEdit")->text(), q("9876500000"));
+    QTest::keyClick(name, Qt::Key_Backspace);
+    EXPECT_EQ(status->text(), q("+ New supplier will be created"));
+    EXPECT_EQ(status->palette().color(status->foregroundRole()), blue);
+    EXPECT_FALSE(due->isVisible());
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Backspace);
+    EXPECT_EQ(status->text(), q("Auto-record delivery bill into Vendor Parties ledger"));
+    EXPECT_EQ(status->property("tone").toString(), q("plain"));
+    // A GSTIN of a vendor selects that vendor, whatever the name says.
+    QTest::keyClicks(name, q("someone else"));
+    auto *gstin = child<QLineEdit>(screen, "supplierGstinLineEdit");
+    gstin->setFocus();
+    QTest::keyClicks(gstin, q("27aapfu0939f1zv"));
+    EXPECT_EQ(screen->state().matchedSupplier().value_or(Contact {}).id, q("v2"));
+    EXPECT_EQ(status->text(), q("✓ Existing supplier selected"));
+    EXPECT_FALSE(due->isVisible());
+
+    EXPECT_EQ(rowChanges.count(), 0);
+    EXPECT_EQ(rowResets.count(), 0);
+    EXPECT_FALSE(detected.isNull());
+    EXPECT_EQ(stripPiece(screen, "detectedPill"), detected.data());
+    EXPECT_EQ(stripPiece(screen, "stripSaveButton"), stripSave.data());
+    // The figures stay what they were, the status aside.
+    Shown now = shownOf(screen);
+    now.status = figures.status;
+    now.statusTone = figures.statusTone;
+    EXPECT_EQ(now, figures);
+}
+
+// The card follows changes that do not come from its own fields: vendors read after the
+// name was typed, a paid amount set from outside, a save running.
+TEST_F(SmartReviewScreenTest, TheCardAndStripFollowChangesFromOutsideTheirFields)
+{
+    SmartReviewScreen *screen = open(twoLineBill());
+    press(child<QWidget>(screen, "recordInKhataSwitch"));
+    auto *name = child<QLineEdit>(screen, "supplierNameLineEdit");
+    auto *status = child<QLabel>(screen, "supplierStatusLabel");
+    name->setFocus();
+    QTest::keyClicks(name, q("asha traders"));
+    EXPECT_EQ(status->text(), q("+ New supplier will be created"));
+    fake.parties = { vendor(q("v1"), q("Asha Traders"), std::nullopt, q("9876500000"), 0) };
+    awaited(screen->state().loadCatalogAndMatch().future());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status->text(), q("✓ Existing supplier selected"));
+    EXPECT_FALSE(child<QLabel>(screen, "supplierDueLabel")->isVisible());
+    EXPECT_EQ(child<QLineEdit>(screen, "supplierPhoneLineEdit")->text(), q("9876500000"));
+
+    auto *remaining = child<QLabel>(screen, "remainingUdharLabel");
+    EXPECT_EQ(remaining->property("tone").toString(), q("red"));
+    screen->state().setPaidText(q("100000"));
+    EXPECT_EQ(child<QLineEdit>(screen, "paidAmountLineEdit")->text(), q("100000"));
+    EXPECT_EQ(remaining->text(), smart_review::money(q("₹"), 0));
+    EXPECT_EQ(remaining->property("tone").toString(), q("green"));
+    screen->state().setPaidText(q("0"));
+    EXPECT_EQ(remaining->property("tone").toString(), q("red"));
+
+    // While a save waits on the codes in use, both saves show it and Cancel is off.
+    auto held = std::make_shared<QPromise<QSet<QString>>>();
+    held->start();
+    auto backend = fake.backend();
+    SmartReviewScreen::Deps deps;
+    backend->loadCodesInUse = [held] { return held->future(); };
+    deps.backend = backend;
+    deps.now = [] { return QDateTime(QDate(2026, 4, 1), QTime(10, 0)); };
+    auto *saving = new SmartReviewScreen(std::move(deps), twoLineBill());
+    window.reset(saving);
+    saving->show();
+    settle(saving->state());
+    press(child<QPushButton>(saving, "saveStockButton"));
+    ASSERT_TRUE(saving->state().isSaving());
+    EXPECT_EQ(stripPiece(saving, "stripSaveButton")->text(), q("… Save Stock (2)"));
+    EXPECT_FALSE(stripPiece(saving, "stripSaveButton")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(saving, "cancelButton")->isEnabled());
+    held->addResult(QSet<QString>());
+    held->finish();
+    QTRY_VERIFY(!saving->state().isSaving());
+    EXPECT_EQ(stripPiece(saving, "stripSaveButton")->text(), q("✓ Save Stock (2)"));
+    EXPECT_TRUE(child<QPushButton>(saving, "cancelButton")->isEnabled());
 }
 
 } // namespace

@@ -310,3 +310,93 @@ void SmartReviewStateTest::saysWhyWithoutCodes()
     EXPECT_FALSE(state->isSaving());
     EXPECT_FALSE(state->items().at(0).barcode);
 }
+
+// The views redraw rows, counts and totals only when the lines revision moves: every
+// change of a line or of its match must move it, and the header's fields never.
+TEST_F(SmartReviewStateTest, TheLinesRevisionMovesWithEveryLineChangeAndOnlyThen)
+{
+    struct Step
+    {
+        const char *name;
+        bool movesLines;
+        std::function<void(SmartReviewState &, FakeReviewBackend &)> apply;
+    };
+    const QList<Step> steps {
+        { "supplier name", false, [](SmartReviewState &s, FakeReviewBackend &) { s.setSupplierName(q("Asha")); } },
+        { "supplier gstin", false,
+            [](SmartReviewState &s, FakeReviewBackend &) { s.setSupplierGstin(q("27AAPFU0939F1ZV")); } },
+        { "paid amount", false, [](SmartReviewState &s, FakeReviewBackend &) { s.setPaidText(q("100")); } },
+        { "payment mode", false, [](SmartReviewState &s, FakeReviewBackend &) { s.setPaymentMode(q("cash")); } },
+        { "record switch", false, [](SmartReviewState &s, FakeReviewBackend &) { s.setRecordInKhata(false); } },
+        { "the same catalogue read again", false,
+            [](SmartReviewState &s, FakeReviewBackend &) { awaited(s.loadCatalogAndMatch().future()); } },
+        { "a line replaced", true,
+            [](SmartReviewState &s, FakeReviewBackend &) {
+                SmartExtractedItem line = s.items().at(1);
+                line.purchasePrice = 99;
+                s.replaceItem(1, line);
+                settle(s);
+            } },
+        { "a line added", true,
+            [](SmartReviewState &s, FakeReviewBackend &) {
+                s.addItem(reviewLine(q("Ghee"), 1, 500));
+                settle(s);
+            } },
+        { "a line removed", true, [](SmartReviewState &s, FakeReviewBackend &) { s.removeItem(0); } },
+        { "margin", true, [](SmartReviewState &s, FakeReviewBackend &) { s.applyBulkMargin(10); } },
+        { "sell at MRP", true, [](SmartReviewState &s, FakeReviewBackend &) { s.applySellAtMrp(); } },
+        { "bill-wide tax mode", true, [](SmartReviewState &s, FakeReviewBackend &) { s.setAllTaxInclusive(true); } },
+        { "codes generated", true,
+            [](SmartReviewState &s, FakeReviewBackend &f) {
+                f.codesToGive = { q("2000001"), q("2000002") };
+                awaited(s.autoGenerateMissingBarcodes().future());
+            } },
+        { "a new match in the catalogue", true,
+            [](SmartReviewState &s, FakeReviewBackend &f) {
+                f.catalogue.append(catalogueProduct(q("p2"), q("Oil")));
+                awaited(s.loadCatalogAndMatch().future());
+            } },
+        { "a save that gives new products their codes", true,
+            [](SmartReviewState &s, FakeReviewBackend &f) {
+                f.codesToGive = { q("2000001"), q("2000002") };
+                s.setRecordInKhata(false);
+                EXPECT_TRUE(awaited(s.confirmAndSave().future()));
+            } },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        fake = FakeReviewBackend {};
+        fake.catalogue = { catalogueProduct(q("p1"), q("Rice"), q("8901")) };
+        SmartExtractedItem rice = reviewLine(q("Rice"), 5, 40);
+        rice.barcode = q("8901");
+        rice.mrp = 50;
+        SmartExtractedItem oil = reviewLine(q("Oil"), 2, 120);
+        oil.mrp = 150;
+        std::unique_ptr<SmartReviewState> state = make({ rice, oil });
+        ASSERT_TRUE(state->matchOf(rice.id));
+        const quint64 before = state->linesRevision();
+        step.apply(*state, fake);
+        settle(*state);
+        if (step.movesLines)
+            EXPECT_NE(state->linesRevision(), before);
+        else
+            EXPECT_EQ(state->linesRevision(), before);
+    }
+}
+
+TEST_F(SmartReviewStateTest, SupplierMatchingFollowsVendorsReadAfterTheNameWasTyped)
+{
+    std::unique_ptr<SmartReviewState> state = make({ reviewLine(q("Rice"), 1, 10) });
+    state->setSupplierName(q("asha traders"));
+    EXPECT_FALSE(state->matchedSupplier());
+    fake.parties = { party(q("c1"), q("Asha Traders"), ContactType::customer),
+        party(q("v1"), q("Asha Traders"), ContactType::vendor, std::nullopt, q("9876500000")) };
+    awaited(state->loadCatalogAndMatch().future());
+    ASSERT_TRUE(state->matchedSupplier());
+    EXPECT_EQ(state->matchedSupplier()->id, q("v1"));
+    EXPECT_EQ(state->supplierPhone(), q("9876500000"));
+    // Vendors read again without that one: the bill no longer belongs to it.
+    fake.parties = { party(q("v2"), q("Other Traders"), ContactType::vendor) };
+    awaited(state->loadCatalogAndMatch().future());
+    EXPECT_FALSE(state->matchedSupplier());
+}

@@ -288,6 +288,32 @@ std::optional<Contact> matchVendor(const QList<Contact> &vendors, const QString 
     return std::nullopt;
 }
 
+VendorIndex::VendorIndex(const QList<Contact> &vendors)
+{
+    _byGstin.reserve(vendors.size());
+    _byName.reserve(vendors.size());
+    for (qsizetype i = 0; i < vendors.size(); ++i) {
+        const Contact &vendor = vendors.at(i);
+        // The first vendor with a key keeps it; an empty key never matches.
+        if (vendor.gstin)
+            if (const QString key = vendor.gstin->trimmed().toUpper(); !key.isEmpty() && !_byGstin.contains(key))
+                _byGstin.insert(key, i);
+        if (const QString key = vendor.name.trimmed().toLower(); !key.isEmpty() && !_byName.contains(key))
+            _byName.insert(key, i);
+    }
+}
+
+std::optional<qsizetype> VendorIndex::match(const QString &name, const QString &gstin) const
+{
+    if (const QString key = gstin.trimmed().toUpper(); !key.isEmpty())
+        if (const auto found = _byGstin.constFind(key); found != _byGstin.constEnd())
+            return *found;
+    if (const QString key = name.trimmed().toLower(); !key.isEmpty())
+        if (const auto found = _byName.constFind(key); found != _byName.constEnd())
+            return *found;
+    return std::nullopt;
+}
+
 int applyMargin(QList<SmartExtractedItem> &lines, double percent)
 {
     int changed = 0;

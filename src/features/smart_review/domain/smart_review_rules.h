@@ -86,6 +86,21 @@ QList<Contact> vendorsOf(const QList<Contact> &parties);
 // are blank or none fits.
 std::optional<Contact> matchVendor(const QList<Contact> &vendors, const QString &name, const QString &gstin);
 
+// The saved vendors keyed once, when they are read, so that each keystroke in the
+// supplier fields looks the typed name and GSTIN up instead of walking every vendor.
+class VendorIndex
+{
+public:
+    VendorIndex() = default;
+    explicit VendorIndex(const QList<Contact> &vendors);
+    // The position among the indexed vendors of the one matchVendor picks.
+    std::optional<qsizetype> match(const QString &name, const QString &gstin) const;
+
+private:
+    QHash<QString, qsizetype> _byGstin; // trimmed, upper case -> first position
+    QHash<QString, qsizetype> _byName; // trimmed, lower case -> first position
+};
+
 // Rounds to two decimals on the value's exact binary expansion, halves up: 1.125 gives
 // 1.13, while 1.005 (stored just below) gives 1.
 double toPaiseOnExactValue(double value);

@@ -201,12 +201,14 @@ void SmartReviewState::replaceItem(qsizetype index, const SmartExtractedItem &it
     if (index < 0 || index >= _items.size())
         return;
     _items[index] = item;
+    linesEdited();
     loadCatalogAndMatch();
 }
 
 void SmartReviewState::addItem(const SmartExtractedItem &item)
 {
     _items.append(item);
+    linesEdited();
     loadCatalogAndMatch();
 }
 
@@ -216,6 +218,7 @@ void SmartReviewState::removeItem(qsizetype index)
         return;
     _matchedProducts.remove(_items.at(index).id);
     _items.removeAt(index);
+    linesEdited();
     Q_EMIT changed();
 }
 
@@ -245,14 +248,17 @@ Async<void> SmartReviewState::loadCatalogAndMatch()
             QFuture<QHash<QString, Product>> matching
                 = QtConcurrent::run([products, lines = _items] { return smart_review::matchLines(products, lines); });
             QHash<QString, Product> matches = co_await matching;
-            if (generation == _matchGeneration)
+            if (generation == _matchGeneration && matches != _matchedProducts) {
                 _matchedProducts = std::move(matches);
+                linesEdited();
+            }
         }
         if (generation == _matchGeneration) {
             QFuture<QList<Contact>> partiesRead = _backend->loadParties();
             const QList<Contact> parties = co_await partiesRead;
             if (generation == _matchGeneration) {
                 _vendorContacts = smart_review::vendorsOf(parties);
+                _vendorIndex = smart_review::VendorIndex(_vendorContacts);
                 if (_inputSupplier)
                     _matchedSupplier = _inputSupplier;
                 else
@@ -269,7 +275,8 @@ Async<void> SmartReviewState::loadCatalogAndMatch()
 
 void SmartReviewState::checkContactMatch()
 {
-    _matchedSupplier = smart_review::matchVendor(_vendorContacts, _supplierName, _supplierGstin);
+    const std::optional<qsizetype> vendor = _vendorIndex.match(_supplierName, _supplierGstin);
+    _matchedSupplier = vendor ? std::optional<Contact>(_vendorContacts.at(*vendor)) : std::nullopt;
     if (_matchedSupplier) {
         if (_supplierPhone.trimmed().isEmpty() && !blank(_matchedSupplier->phone))
             _supplierPhone = *_matchedSupplier->phone;
@@ -287,6 +294,7 @@ void SmartReviewState::say(const QString &text, SmartReviewMessage::Tone tone, i
 void SmartReviewState::applyBulkMargin(double percent)
 {
     const int count = smart_review::applyMargin(_items, percent);
+    linesEdited();
     Q_EMIT changed();
     const qint64 whole = std::isfinite(percent) ? static_cast<qint64>(percent) : 0;
     say(QStringLiteral("✓ Updated selling price (+%1%) on %2 items").arg(whole).arg(count),
@@ -296,6 +304,7 @@ void SmartReviewState::applyBulkMargin(double percent)
 void SmartReviewState::applySellAtMrp()
 {
     const int count = smart_review::applyMrp(_items);
+    linesEdited();
     Q_EMIT changed();
     say(QStringLiteral("✓ Set Selling Price = MRP on %1 items").arg(count), SmartReviewMessage::Tone::green, 2000);
 }
@@ -306,6 +315,7 @@ void SmartReviewState::setAllTaxInclusive(bool inclusive)
     _allTaxInclusive = inclusive;
     for (SmartExtractedItem &line : _items)
         line.isTaxInclusive = inclusive;
+    linesEdited();
     const double newTotal = totalBill();
     // A bill entered as fully paid stays fully paid at its new total.
     const std::optional<double> paid = AmountParser::value(_paidText);
@@ -356,6 +366,7 @@ Async<void> SmartReviewState::autoGenerateMissingBarcodes()
         line.sku = codes.at(k);
         ++given;
     }
+    linesEdited();
     Q_EMIT changed();
     say(QStringLiteral("⚡ Auto-generated %1 unique barcode(s)!").arg(given), SmartReviewMessage::Tone::blue,
         SmartReviewMessage::kDefaultMs);
@@ -530,6 +541,7 @@ Async<bool> SmartReviewState::confirmAndSave()
                 const QString code = codes.value(i);
                 line.barcode = code;
                 line.sku = code;
+                linesEdited();
                 JsonMap product = line.toProduct(now).toMap();
                 product["current_stock"] = withSupplier ? 0.0 : quantity;
                 productId = line.id;

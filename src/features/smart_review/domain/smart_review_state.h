@@ -87,6 +87,9 @@ public:
     const QHash<QString, Product> &matchedProducts() const { return _matchedProducts; }
     std::optional<Product> matchOf(const QString &lineId) const;
     const QList<Contact> &vendorContacts() const { return _vendorContacts; }
+    // Goes up whenever a line or a line's match changes (never for the header's fields),
+    // so a view redraws its rows, counts and totals only when this moved.
+    quint64 linesRevision() const { return _linesRevision; }
     const std::optional<Contact> &matchedSupplier() const { return _matchedSupplier; }
 
     // The header's fields. Changing the name or GSTIN re-matches the supplier.
@@ -157,6 +160,7 @@ private:
         const std::optional<QList<Contact>> &parties) const;
     void say(const QString &text, SmartReviewMessage::Tone tone, int durationMs);
     SmartReviewSuccess successOf(const QString &currencySymbol) const;
+    void linesEdited() { ++_linesRevision; }
 
     std::shared_ptr<SmartReviewBackend> _backend;
     QList<SmartExtractedItem> _items;
@@ -166,6 +170,7 @@ private:
     bool _allTaxInclusive = true;
     QHash<QString, Product> _matchedProducts;
     QList<Contact> _vendorContacts;
+    smart_review::VendorIndex _vendorIndex; // of _vendorContacts
     QString _supplierName;
     QString _supplierGstin;
     QString _supplierPhone;
@@ -181,6 +186,7 @@ private:
     // the next save writes it in its own transaction (once, by its id).
     std::optional<Contact> _pendingSupplier;
     quint64 _matchGeneration = 0;
+    quint64 _linesRevision = 0;
     int _passesRunning = 0;
 };
 

@@ -239,7 +239,21 @@ QDateTime SmartReviewScreen::now() const
 
 void SmartReviewScreen::refresh()
 {
+    refreshRows();
+    _card->refresh();
+    refreshStrip();
+    refreshSegments();
     const qsizetype lines = _state->items().size();
+    const bool saving = _state->isSaving();
+    _cancel->setEnabled(!saving);
+    _save->setEnabled(!saving && lines > 0);
+    _save->setText(saving ? QStringLiteral("Saving…") : QStringLiteral("✓ Save Stock (%1 Items)").arg(lines));
+}
+
+void SmartReviewScreen::refreshRows()
+{
+    const qsizetype lines = _state->items().size();
+    const quint64 revision = _state->linesRevision();
     if (lines != _lineCount) {
         // Rows come and go: the model is counted again, the current row kept in range.
         _lineCount = lines;
@@ -248,12 +262,18 @@ void SmartReviewScreen::refresh()
         if (lines > 0 && row >= 0)
             _list->setCurrentIndex(_model->index(std::min<int>(row, int(lines) - 1)));
         _body->setCurrentIndex(lines > 0 ? 1 : 0);
-    } else if (lines > 0) {
+    } else if (lines > 0 && _rowsShown != revision) {
         Q_EMIT _model->dataChanged(_model->index(0), _model->index(int(lines) - 1));
     }
-    _card->refresh();
-    refreshStrip();
+    _rowsShown = revision;
+}
+
+void SmartReviewScreen::refreshSegments()
+{
     const bool inclusive = _state->allTaxInclusive();
+    if (_segmentsShown == std::pair(inclusive, _dark))
+        return;
+    _segmentsShown = std::pair(inclusive, _dark);
     _inclusiveSegment->setText(inclusive ? QStringLiteral("● With GST (Incl)") : QStringLiteral("○ With GST (Incl)"));
     _exclusiveSegment->setText(
         inclusive ? QStringLiteral("○ Without GST (Base)") : QStringLiteral("● Without GST (Base)"));
@@ -269,14 +289,27 @@ void SmartReviewScreen::refresh()
               .arg(palette::font::kBold);
     _inclusiveSegment->setStyleSheet(segment);
     _exclusiveSegment->setStyleSheet(segment);
-    const bool saving = _state->isSaving();
-    _cancel->setEnabled(!saving);
-    _save->setEnabled(!saving && lines > 0);
-    _save->setText(saving ? QStringLiteral("Saving…") : QStringLiteral("✓ Save Stock (%1 Items)").arg(lines));
 }
 
 void SmartReviewScreen::refreshStrip()
 {
+    const QList<SmartExtractedItem> &items = _state->items();
+    StripFigures figures = _stripShown.value_or(StripFigures {});
+    if (_stripCounted != _state->linesRevision()) {
+        _stripCounted = _state->linesRevision();
+        figures.detected = items.size();
+        figures.restock = _state->matchedProducts().size();
+        figures.review = 0;
+        for (const SmartExtractedItem &line : items)
+            figures.review += line.needsReview ? 1 : 0;
+        figures.missing = smart_review::linesWithoutCode(items).size();
+    }
+    figures.saving = _state->isSaving();
+    figures.dark = _dark;
+    if (_stripShown == figures)
+        return;
+    _stripShown = figures;
+
     while (QLayoutItem *item = _stripRow->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
@@ -284,35 +317,29 @@ void SmartReviewScreen::refreshStrip()
         }
         delete item;
     }
-    const QList<SmartExtractedItem> &items = _state->items();
-    const qsizetype detected = items.size();
-    const qsizetype restock = _state->matchedProducts().size();
-    const qsizetype created = detected - restock;
-    qsizetype review = 0;
-    for (const SmartExtractedItem &line : items)
-        review += line.needsReview ? 1 : 0;
-    const qsizetype missing = smart_review::linesWithoutCode(items).size();
+    const qsizetype detected = figures.detected;
+    const qsizetype created = detected - figures.restock;
     const palette::Colours &c = _dark ? palette::kDark : palette::kLight;
     _stripRow->addWidget(pill(QStringLiteral("%1 Items Detected").arg(detected), c.mainText, "detectedPill", _strip));
-    if (restock > 0)
-        _stripRow->addWidget(
-            pill(QStringLiteral("⟳ %1 to Restock").arg(restock), palette::state::kSuccess, "restockPill", _strip));
+    if (figures.restock > 0)
+        _stripRow->addWidget(pill(
+            QStringLiteral("⟳ %1 to Restock").arg(figures.restock), palette::state::kSuccess, "restockPill", _strip));
     if (created > 0)
         _stripRow->addWidget(
             pill(QStringLiteral("+ %1 New Items").arg(created), palette::accent::kBlue, "newItemsPill", _strip));
-    if (review > 0)
-        _stripRow->addWidget(
-            pill(QStringLiteral("⚠ %1 Needs Review").arg(review), palette::accent::kAmber, "needsReviewPill", _strip));
-    if (missing > 0) {
-        QPushButton *generate = pill(QStringLiteral("▥ Generate %1 Barcodes").arg(missing), palette::accent::kAmber,
-            "generateBarcodesButton", _strip, true);
+    if (figures.review > 0)
+        _stripRow->addWidget(pill(QStringLiteral("⚠ %1 Needs Review").arg(figures.review), palette::accent::kAmber,
+            "needsReviewPill", _strip));
+    if (figures.missing > 0) {
+        QPushButton *generate = pill(QStringLiteral("▥ Generate %1 Barcodes").arg(figures.missing),
+            palette::accent::kAmber, "generateBarcodesButton", _strip, true);
         connect(generate, &QPushButton::clicked, this, [this] { _state->autoGenerateMissingBarcodes(); });
         _stripRow->addWidget(generate);
     }
-    _stripSave = pill(_state->isSaving() ? QStringLiteral("… Save Stock (%1)").arg(detected)
-                                         : QStringLiteral("✓ Save Stock (%1)").arg(detected),
+    _stripSave = pill(figures.saving ? QStringLiteral("… Save Stock (%1)").arg(detected)
+                                     : QStringLiteral("✓ Save Stock (%1)").arg(detected),
         palette::state::kSuccessButton, "stripSaveButton", _strip, true);
-    _stripSave->setEnabled(!_state->isSaving() && detected > 0);
+    _stripSave->setEnabled(!figures.saving && detected > 0);
     connect(_stripSave, &QPushButton::clicked, this, [this] { _state->confirmAndSave(); });
     _stripRow->addWidget(_stripSave);
     _stripRow->addStretch();

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QHBoxLayout;
@@ -68,7 +69,9 @@ protected:
 
 private:
     void refresh();
+    void refreshRows();
     void refreshStrip();
+    void refreshSegments();
     void say(const SmartReviewMessage &message);
     void showSuccess(const SmartReviewSuccess &success);
     void removeLine(qsizetype index);
@@ -89,6 +92,23 @@ private:
     QPushButton *_stripSave = nullptr;
     bool _dark = false;
     qsizetype _lineCount = -1;
+
+    // What each part last showed: a change of the state redraws only the parts whose
+    // figures moved, so a keystroke in the supplier card leaves the rows and pills be.
+    struct StripFigures
+    {
+        qsizetype detected = 0;
+        qsizetype restock = 0;
+        qsizetype review = 0;
+        qsizetype missing = 0;
+        bool saving = false;
+        bool dark = false;
+        bool operator==(const StripFigures &) const = default;
+    };
+    std::optional<StripFigures> _stripShown;
+    std::optional<quint64> _stripCounted; // the lines revision the strip's counts are of
+    std::optional<quint64> _rowsShown; // the lines revision the rows were drawn from
+    std::optional<std::pair<bool, bool>> _segmentsShown; // bill-wide inclusive, dark
 };
 
 } // namespace tarvello

@@ -287,6 +287,15 @@ void WholesalerCard::setText(QLineEdit *edit, const QString &text)
         edit->setCursorPosition(std::min<int>(cursor, int(text.size())));
 }
 
+void WholesalerCard::setTone(QLabel *label, const QString &tone)
+{
+    if (label->property("tone").toString() == tone)
+        return;
+    label->setProperty("tone", tone);
+    label->style()->unpolish(label);
+    label->style()->polish(label);
+}
+
 void WholesalerCard::refresh()
 {
     _refreshing = true;
@@ -295,17 +304,17 @@ void WholesalerCard::refresh()
     const std::optional<Contact> &matched = _state.matchedSupplier();
     if (matched) {
         _status->setText(QStringLiteral("✓ Existing supplier selected"));
-        _status->setProperty("tone", QStringLiteral("green"));
+        setTone(_status, QStringLiteral("green"));
         _due->setVisible(matched->pendingDue > 0);
         _due->setText(
             QStringLiteral("(") + smart_review::money(_symbol, matched->pendingDue) + QStringLiteral(" Udhar)"));
     } else if (!typed.isEmpty()) {
         _status->setText(QStringLiteral("+ New supplier will be created"));
-        _status->setProperty("tone", QStringLiteral("blue"));
+        setTone(_status, QStringLiteral("blue"));
         _due->hide();
     } else {
         _status->setText(QStringLiteral("Auto-record delivery bill into Vendor Parties ledger"));
-        _status->setProperty("tone", QStringLiteral("plain"));
+        setTone(_status, QStringLiteral("plain"));
         _due->hide();
     }
     const bool expanded = _state.headerExpanded();
@@ -329,24 +338,23 @@ void WholesalerCard::refresh()
     const double paid = smart_review::paidAmount(_state.paidText());
     _referenceBox->setVisible(!credit && paid > 0);
     _referenceLabel->setText(smart_review::referenceLabel(_state.paymentMode()));
-    _total->setText(smart_review::money(_symbol, _state.totalBill()));
-    const double remaining = _state.remainingPayable();
+    if (_totalsOf != _state.linesRevision()) {
+        _totalsOf = _state.linesRevision();
+        _totals = _state.totals();
+        _total->setText(smart_review::money(_symbol, _totals.total));
+        _taxRow->setVisible(_totals.tax > 0);
+        _taxable->setText(smart_review::money(_symbol, _totals.subtotal));
+        _cgstCaption->setText(smart_review::cgstCaption(_state.items()));
+        _sgstCaption->setText(smart_review::sgstCaption(_state.items()));
+        _cgst->setText(smart_review::money(_symbol, _totals.cgst));
+        _sgst->setText(smart_review::money(_symbol, _totals.sgst));
+        _gst->setText(smart_review::money(_symbol, _totals.tax));
+    }
+    const double remaining = smart_review::remainingPayable(_totals.total, _state.paidText());
     _remaining->setText(smart_review::money(_symbol, remaining));
-    _remaining->setProperty("tone", remaining > 0 ? QStringLiteral("red") : QStringLiteral("green"));
-    const smart_review::BillTotals totals = _state.totals();
-    _taxRow->setVisible(totals.tax > 0);
-    _taxable->setText(smart_review::money(_symbol, totals.subtotal));
-    _cgstCaption->setText(smart_review::cgstCaption(_state.items()));
-    _sgstCaption->setText(smart_review::sgstCaption(_state.items()));
-    _cgst->setText(smart_review::money(_symbol, totals.cgst));
-    _sgst->setText(smart_review::money(_symbol, totals.sgst));
-    _gst->setText(smart_review::money(_symbol, totals.tax));
+    setTone(_remaining, remaining > 0 ? QStringLiteral("red") : QStringLiteral("green"));
     if (!_styledRecord || *_styledRecord != record)
         restyle();
-    for (QLabel *toned : { _status, _remaining }) {
-        toned->style()->unpolish(toned);
-        toned->style()->polish(toned);
-    }
     _refreshing = false;
     Q_EMIT resized();
 }

@@ -2,6 +2,8 @@
 // supplier's ledger, its date, number and payment, and the bill's totals.
 #pragma once
 
+#include "features/smart_review/domain/smart_review_rules.h"
+
 #include <QtCore/QDate>
 #include <QtWidgets/QFrame>
 
@@ -51,6 +53,7 @@ protected:
 private:
     void restyle();
     static void setText(QLineEdit *field, const QString &text);
+    static void setTone(QLabel *label, const QString &tone);
 
     SmartReviewState &_state;
     QString _symbol;
@@ -89,6 +92,10 @@ private:
     bool _refreshing = false;
     bool _restyling = false;
     std::optional<bool> _styledRecord;
+    // The bill's figures as last shown, and the lines revision they were worked out from:
+    // a keystroke in the fields does not add the lines up again.
+    smart_review::BillTotals _totals;
+    std::optional<quint64> _totalsOf;
 };
 
 } // namespace tarvello
