@@ -3,6 +3,7 @@
 
 #include "core/net/async_task.h"
 #include "core/net/http_call.h"
+#include "core/net/upload_body.h"
 #include "core/utils/json_map.h"
 #include "features/backup/data/backup_error.h"
 #include "features/backup/data/backup_log.h"
@@ -225,18 +226,18 @@ Async<DriveFile> driveCreate(
             { { QStringLiteral("uploadType"), QStringLiteral("multipart") }, { QStringLiteral("fields"), fields } }));
     request.headers.append(
         { QByteArrayLiteral("Content-Type"), QByteArrayLiteral("multipart/related; boundary=") + boundary });
-    request.body.reserve(content.size() + qsizetype(metadataText.size()) + 4 * boundary.size() + 200);
-    request.body += QByteArrayLiteral("--") + boundary
-        + QByteArrayLiteral("\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n");
-    request.body.append(metadataText.data(), qsizetype(metadataText.size()));
-    request.body += QByteArrayLiteral("\r\n--") + boundary + QByteArrayLiteral("\r\nContent-Type: ") + contentType
-        + QByteArrayLiteral("\r\n\r\n");
-    request.body += content;
+    // The content is sent from its own buffer between the two headers: a snapshot of
+    // hundreds of megabytes is not copied into the body.
+    auto body = std::make_shared<UploadBody>();
+    body->appendBytes(QByteArrayLiteral("--") + boundary
+        + QByteArrayLiteral("\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n")
+        + QByteArray(metadataText.data(), qsizetype(metadataText.size())) + QByteArrayLiteral("\r\n--") + boundary
+        + QByteArrayLiteral("\r\nContent-Type: ") + contentType + QByteArrayLiteral("\r\n\r\n"));
+    body->appendBytes(content);
     content.clear();
-    request.body += QByteArrayLiteral("\r\n--") + boundary + QByteArrayLiteral("--\r\n");
+    body->appendBytes(QByteArrayLiteral("\r\n--") + boundary + QByteArrayLiteral("--\r\n"));
 
-    const QFuture<HttpResponse> sending = client->send(request);
-    request.body.clear();
+    const QFuture<HttpResponse> sending = client->send(request, std::move(body));
     const HttpResponse response = co_await sending;
     qCDebug(lcBackup) << "DriveApi.createFile: status"
                       << (response.replied ? QString::number(response.status) : response.error);

@@ -258,6 +258,28 @@ TEST_F(DriveApiTest, ARevokedTokenIsRenewedOnceAndTheRequestSentAgain)
         QStringLiteral("Google token refresh failed (400): invalid_grant"));
 }
 
+TEST_F(DriveApiTest, ACreateRefusedForItsTokenIsSentAgainWhole)
+{
+    QByteArray zip("PK\x03\x04", 4);
+    for (int i = 0; i < 50000; ++i)
+        zip += char('a' + i % 23);
+    DriveNewFile file;
+    file.name = QStringLiteral("dodivur_udazir.zip");
+    file.parents = QStringList { QString::fromLatin1(DriveApi::kAppDataFolder) };
+    file.mimeType = QStringLiteral("application/zip");
+    services->expireGoogleAccessTokens();
+
+    awaitDrive(api->createFile(file, zip, QString::fromLatin1(DriveApi::kCreateFields)));
+
+    const auto sent = services->requests(FakeOutsideServices::driveUploadPath);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].body, sent[1].body) << "the second request sends the body from its start";
+    EXPECT_EQ(sent[1].headers.at("content-length"), std::to_string(sent[1].body.size()));
+    const auto stored = services->driveFiles(email);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(QByteArray::fromStdString(stored[0].content), zip);
+}
+
 TEST_F(DriveApiTest, OverlappingRequestsShareOneRenewal)
 {
     DriveCredentials credentials = api->client()->credentials();
