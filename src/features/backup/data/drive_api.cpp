@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace tarvello {
 
 namespace {
@@ -270,6 +272,23 @@ Async<void> driveDelete(std::shared_ptr<GoogleAuthClient> client, QString id)
 
 // The largest announced body reserved up front; larger ones grow as they arrive.
 constexpr qint64 kDownloadReserveLimit = (qint64(1) << 30) + (qint64(1) << 20);
+constexpr qint64 kDownloadBufferBytes = qint64(4) << 20;
+
+// Appends what `reply` has ready to `content`, straight into its reserved room when it fits.
+void readInto(QNetworkReply &reply, QByteArray &content)
+{
+    const qint64 available = reply.bytesAvailable();
+    if (available <= 0)
+        return;
+    if (content.capacity() - content.size() < available) {
+        content += reply.readAll();
+        return;
+    }
+    const qsizetype at = content.size();
+    content.resize(at + qsizetype(available));
+    const qint64 read = reply.read(content.data() + at, available);
+    content.resize(at + qsizetype(std::max<qint64>(read, 0)));
+}
 
 // One streamed download: the answer must begin within the request limit, and the gaps
 // between chunks of data stay within the idle limit.
@@ -321,6 +340,9 @@ QFuture<QByteArray> streamDownload(
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply *reply = network.get(request);
     download->reply = reply;
+    // Qt holds at most this much of the answer that has not been read yet: a reader slower
+    // than the network would otherwise see a second copy of the snapshot pile up there.
+    reply->setReadBufferSize(kDownloadBufferBytes);
 
     auto *requestTimer = new QTimer(reply);
     requestTimer->setSingleShot(true);
@@ -351,13 +373,13 @@ QFuture<QByteArray> streamDownload(
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [download, reply, answered] {
         answered();
-        download->content += reply->readAll();
+        readInto(*reply, download->content);
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [download, reply, requestTimer, idleTimer] {
         requestTimer->stop();
         idleTimer->stop();
         if (reply->isOpen())
-            download->content += reply->readAll();
+            readInto(*reply, download->content);
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         HttpResponse response;
         response.replied = status.isValid() && reply->error() != QNetworkReply::RemoteHostClosedError

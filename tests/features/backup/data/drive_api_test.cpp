@@ -158,6 +158,23 @@ TEST_F(DriveApiTest, RenameChangesOnlyTheName)
     EXPECT_EQ(after.description, file.description);
 }
 
+class DriveDownloadSizeTest : public DriveApiTest, public ::testing::WithParamInterface<size_t>
+{
+};
+
+// Below and well past the part of an answer Qt holds before it is read.
+TEST_P(DriveDownloadSizeTest, ReadsTheWholeContent)
+{
+    std::string content(GetParam(), 'x');
+    for (size_t i = 0; i < content.size(); i += 4099)
+        content[i] = char('a' + i % 26);
+    const auto file = seeded("big.zip", "2026-02-01T10:00:00.000Z", content);
+    const QByteArray bytes = awaitDrive(api->downloadFile(QString::fromStdString(file.id)));
+    EXPECT_EQ(bytes, QByteArray::fromStdString(content));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DriveDownloadSizeTest, ::testing::Values(size_t(1), size_t(9) << 20 | 17));
+
 TEST_F(DriveApiTest, DownloadReadsTheWholeContent)
 {
     std::string content(3 << 20, 'x');
