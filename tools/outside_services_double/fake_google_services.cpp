@@ -12,8 +12,10 @@
 #include <QtCore/QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace tarvello::test {
 
@@ -95,24 +97,26 @@ Json driveFileJson(const FakeOutsideServices::DriveFile &file, size_t size)
     return json;
 }
 
-Json driveFileJson(const FakeOutsideServices::DriveFile &file)
+Json driveFileJson(const StoredDriveFile &stored)
 {
-    return driveFileJson(file, file.content.size());
+    return driveFileJson(stored.file, stored.content.size());
 }
 
 // A file without its content, with the content's size: what a listing works on.
-std::pair<FakeOutsideServices::DriveFile, size_t> driveFileHead(const FakeOutsideServices::DriveFile &file)
+std::pair<FakeOutsideServices::DriveFile, size_t> driveFileHead(const StoredDriveFile &stored)
 {
-    FakeOutsideServices::DriveFile head;
-    head.id = file.id;
-    head.name = file.name;
-    head.mimeType = file.mimeType;
-    head.description = file.description;
-    head.appProperties = file.appProperties;
-    head.createdTime = file.createdTime;
-    head.modifiedTime = file.modifiedTime;
-    head.trashed = file.trashed;
-    return { std::move(head), file.content.size() };
+    return { stored.file, stored.content.size() };
+}
+
+StoredDriveFile storedFile(FakeOutsideServices::DriveFile file)
+{
+    auto content = std::make_shared<const std::string>(std::move(file.content));
+    file.content.clear();
+    StoredDriveFile stored;
+    stored.content = *content;
+    stored.owner = std::move(content);
+    stored.file = std::move(file);
+    return stored;
 }
 
 std::string trimmedText(std::string value)
@@ -162,13 +166,18 @@ std::vector<std::string> splitOn(const std::string &text, const std::string &sep
     return parts;
 }
 
-// The parts of a multipart/related body: (headers, content) each.
-std::vector<std::pair<std::string, std::string>> relatedParts(const std::string &body, const std::string &boundary)
+// The parts of a multipart/related body: (headers, content) each, pointing into `body`.
+// The delimiters are looked for with a skipping search: a part can be hundreds of
+// megabytes long.
+std::vector<std::pair<std::string_view, std::string_view>> relatedParts(
+    std::string_view body, const std::string &boundary)
 {
-    std::vector<std::pair<std::string, std::string>> parts;
+    std::vector<std::pair<std::string_view, std::string_view>> parts;
     const std::string delimiter = "--" + boundary;
+    const std::string closing = "\r\n" + delimiter;
+    const std::boyer_moore_horspool_searcher closingSearch(closing.begin(), closing.end());
     size_t at = body.find(delimiter);
-    while (at != std::string::npos) {
+    while (at != std::string_view::npos) {
         at += delimiter.size();
         if (body.compare(at, 2, "--") == 0)
             break;
@@ -176,11 +185,12 @@ std::vector<std::pair<std::string, std::string>> relatedParts(const std::string 
             return {};
         at += 2;
         const size_t headersEnd = body.find("\r\n\r\n", at);
-        if (headersEnd == std::string::npos)
+        if (headersEnd == std::string_view::npos)
             return {};
-        const size_t next = body.find("\r\n" + delimiter, headersEnd + 4);
-        if (next == std::string::npos)
+        const auto found = std::search(body.begin() + std::ptrdiff_t(headersEnd + 4), body.end(), closingSearch);
+        if (found == body.end())
             return {};
+        const size_t next = size_t(found - body.begin());
         parts.emplace_back(body.substr(at, headersEnd - at), body.substr(headersEnd + 4, next - headersEnd - 4));
         at = next + 2;
     }
@@ -238,8 +248,15 @@ std::pair<std::string, std::string> FakeOutsideServices::issueGoogleTokens(
 std::vector<FakeOutsideServices::DriveFile> FakeOutsideServices::driveFiles(const std::string &email) const
 {
     std::lock_guard lock(_mutex);
+    std::vector<DriveFile> found;
     const auto it = _google->files.find(email);
-    return it == _google->files.end() ? std::vector<DriveFile>() : it->second;
+    if (it != _google->files.end()) {
+        for (const StoredDriveFile &stored : it->second) {
+            found.push_back(stored.file);
+            found.back().content = std::string(stored.content);
+        }
+    }
+    return found;
 }
 
 void FakeOutsideServices::addDriveFile(const std::string &email, DriveFile file)
@@ -247,7 +264,7 @@ void FakeOutsideServices::addDriveFile(const std::string &email, DriveFile file)
     std::lock_guard lock(_mutex);
     if (file.id.empty())
         file.id = "file" + std::to_string(++_google->serial);
-    _google->files[email].push_back(std::move(file));
+    _google->files[email].push_back(storedFile(std::move(file)));
 }
 
 void FakeOutsideServices::setDriveDownloadPace(size_t chunkBytes, int gapMs)
@@ -453,7 +470,7 @@ void FakeOutsideServices::routeGoogle()
             std::lock_guard lock(_mutex);
             const auto stored = _google->files.find(*email);
             if (stored != _google->files.end())
-                for (const DriveFile &file : stored->second)
+                for (const StoredDriveFile &file : stored->second)
                     files.push_back(driveFileHead(file));
         }
         const std::string q = request.get_param_value("q");
@@ -508,54 +525,59 @@ void FakeOutsideServices::routeGoogle()
         sendJson(response, 200, reply);
     }));
 
-    _server->Post(driveUploadPath, wrap([this, now](const auto &request, auto &response) {
-        const std::optional<std::string> email = driveCaller(request, response);
-        if (!email)
-            return;
-        const std::string type = request.get_header_value("Content-Type");
-        const auto at = type.find("boundary=");
-        if (request.get_param_value("uploadType") != "multipart" || type.rfind("multipart/related", 0) != 0
-            || at == std::string::npos) {
-            sendJson(response, 400, googleError(400, "Bad multipart request.", "INVALID_ARGUMENT"));
-            return;
-        }
-        std::string boundary = type.substr(at + 9);
-        if (boundary.size() >= 2 && boundary.front() == '"')
-            boundary = boundary.substr(1, boundary.size() - 2);
-        auto parts = relatedParts(request.body, boundary);
-        const Json metadata = parts.size() == 2 ? Json::parse(parts[0].second, nullptr, false) : Json();
-        if (!metadata.is_object()) {
-            sendJson(response, 400, googleError(400, "Bad multipart request.", "INVALID_ARGUMENT"));
-            return;
-        }
-        if (metadata.value("parents", Json::array()) != Json::array({ "appDataFolder" })) {
-            sendJson(response, 403,
-                googleError(
-                    403, "The granted scopes do not give access to all of the requested spaces.", "PERMISSION_DENIED"));
-            return;
-        }
-        DriveFile file;
-        file.name = metadata.value("name", std::string("Untitled"));
-        file.mimeType = metadata.value("mimeType", std::string("application/octet-stream"));
-        file.description = metadata.value("description", std::string());
-        file.appProperties = metadata.value("appProperties", Json::object());
-        file.content = std::move(parts[1].second);
-        file.createdTime = now();
-        file.modifiedTime = file.createdTime;
-        Json reply;
-        {
-            std::lock_guard lock(_mutex);
-            file.id = "file" + std::to_string(++_google->serial);
-            reply = driveFileJson(file);
-            _google->files[*email].push_back(std::move(file));
-        }
-        sendJson(response, 200, reply);
-    }));
+    postReadingBody(driveUploadPath,
+        [this, now](const auto &request, const std::shared_ptr<const Request> &recorded, auto &response) {
+            const std::optional<std::string> email = driveCaller(request, response);
+            if (!email)
+                return;
+            const std::string type = request.get_header_value("Content-Type");
+            const auto at = type.find("boundary=");
+            if (request.get_param_value("uploadType") != "multipart" || type.rfind("multipart/related", 0) != 0
+                || at == std::string::npos) {
+                sendJson(response, 400, googleError(400, "Bad multipart request.", "INVALID_ARGUMENT"));
+                return;
+            }
+            std::string boundary = type.substr(at + 9);
+            if (boundary.size() >= 2 && boundary.front() == '"')
+                boundary = boundary.substr(1, boundary.size() - 2);
+            const auto parts = relatedParts(recorded->body, boundary);
+            const Json metadata = parts.size() == 2 ? Json::parse(parts[0].second, nullptr, false) : Json();
+            if (!metadata.is_object()) {
+                sendJson(response, 400, googleError(400, "Bad multipart request.", "INVALID_ARGUMENT"));
+                return;
+            }
+            if (metadata.value("parents", Json::array()) != Json::array({ "appDataFolder" })) {
+                sendJson(response, 403,
+                    googleError(403, "The granted scopes do not give access to all of the requested spaces.",
+                        "PERMISSION_DENIED"));
+                return;
+            }
+            DriveFile file;
+            file.name = metadata.value("name", std::string("Untitled"));
+            file.mimeType = metadata.value("mimeType", std::string("application/octet-stream"));
+            file.description = metadata.value("description", std::string());
+            file.appProperties = metadata.value("appProperties", Json::object());
+            file.createdTime = now();
+            file.modifiedTime = file.createdTime;
+            // The content stays where it arrived: in the record of this request.
+            StoredDriveFile stored;
+            stored.owner = recorded;
+            stored.content = parts[1].second;
+            Json reply;
+            {
+                std::lock_guard lock(_mutex);
+                file.id = "file" + std::to_string(++_google->serial);
+                stored.file = std::move(file);
+                reply = driveFileJson(stored);
+                _google->files[*email].push_back(std::move(stored));
+            }
+            sendJson(response, 200, reply);
+        });
 
-    auto findFile = [this](const std::string &email, const std::string &id) -> DriveFile * {
+    auto findFile = [this](const std::string &email, const std::string &id) -> StoredDriveFile * {
         auto &files = _google->files[email];
-        const auto it
-            = std::find_if(files.begin(), files.end(), [&id](const DriveFile &file) { return file.id == id; });
+        const auto it = std::find_if(
+            files.begin(), files.end(), [&id](const StoredDriveFile &stored) { return stored.file.id == id; });
         return it == files.end() ? nullptr : &*it;
     };
     auto notFound = [this](httplib::Response &response, const std::string &id) {
@@ -570,12 +592,12 @@ void FakeOutsideServices::routeGoogle()
             const std::string id = request.matches[1];
             const Json body = Json::parse(request.body, nullptr, false);
             std::lock_guard lock(_mutex);
-            DriveFile *file = findFile(*email, id);
+            StoredDriveFile *file = findFile(*email, id);
             if (!file)
                 return notFound(response, id);
             if (body.is_object() && body.contains("name") && body["name"].is_string())
-                file->name = body["name"].get<std::string>();
-            file->modifiedTime = now();
+                file->file.name = body["name"].get<std::string>();
+            file->file.modifiedTime = now();
             sendJson(response, 200, driveFileJson(*file));
         }));
 
@@ -584,20 +606,24 @@ void FakeOutsideServices::routeGoogle()
         if (!email)
             return;
         const std::string id = request.matches[1];
-        std::string content;
+        // The content is shared with the folder, not copied: it stays alive while it is
+        // sent even when the file is deleted meanwhile.
+        std::shared_ptr<const void> owner;
+        std::string_view content;
         size_t stallAfter = 0;
         int stallMs = 0;
         size_t paceBytes = 0;
         int paceGapMs = 0;
         {
             std::lock_guard lock(_mutex);
-            const DriveFile *file = findFile(*email, id);
+            const StoredDriveFile *file = findFile(*email, id);
             if (!file)
                 return notFound(response, id);
             if (request.get_param_value("alt") != "media") {
                 sendJson(response, 200, driveFileJson(*file));
                 return;
             }
+            owner = file->owner;
             content = file->content;
             stallAfter = _google->stallAfterBytes;
             stallMs = _google->stallMs;
@@ -605,16 +631,15 @@ void FakeOutsideServices::routeGoogle()
             paceGapMs = _google->paceGapMs;
         }
         response.status = 200;
-        auto bytes = std::make_shared<std::string>(std::move(content));
         auto stalled = std::make_shared<bool>(stallMs <= 0);
-        response.set_content_provider(bytes->size(), "application/zip",
-            [this, bytes, stalled, stallAfter, stallMs, paceBytes, paceGapMs](
+        response.set_content_provider(content.size(), "application/zip",
+            [this, owner, content, stalled, stallAfter, stallMs, paceBytes, paceGapMs](
                 size_t offset, size_t length, httplib::DataSink &sink) {
                 if (!*stalled && offset >= stallAfter) {
                     *stalled = true;
                     waitMs(stallMs);
                 }
-                size_t count = std::min(length, bytes->size() - offset);
+                size_t count = std::min(length, content.size() - offset);
                 if (!*stalled)
                     count = std::min(count, stallAfter - offset);
                 if (paceBytes > 0) {
@@ -622,7 +647,7 @@ void FakeOutsideServices::routeGoogle()
                         waitMs(paceGapMs);
                     count = std::min(count, paceBytes);
                 }
-                return sink.write(bytes->data() + offset, count);
+                return sink.write(content.data() + offset, count);
             });
     }));
 
@@ -635,7 +660,8 @@ void FakeOutsideServices::routeGoogle()
         if (!findFile(*email, id))
             return notFound(response, id);
         auto &files = _google->files[*email];
-        files.erase(std::remove_if(files.begin(), files.end(), [&id](const DriveFile &file) { return file.id == id; }),
+        files.erase(std::remove_if(files.begin(), files.end(),
+                        [&id](const StoredDriveFile &stored) { return stored.file.id == id; }),
             files.end());
         response.status = 204;
     }));

@@ -6,10 +6,21 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvello::test {
+
+// A file as an application-data folder keeps it: its metadata (`file.content` left
+// empty) and its content, shared with what holds it (for an upload, the request's record).
+struct StoredDriveFile
+{
+    FakeOutsideServices::DriveFile file;
+    std::shared_ptr<const void> owner;
+    std::string_view content;
+};
 
 struct FakeOutsideServices::GoogleState
 {
@@ -50,7 +61,7 @@ struct FakeOutsideServices::GoogleState
     std::map<std::string, Code> codes;
     std::map<std::string, AccessToken> accessTokens;
     std::map<std::string, RefreshToken> refreshTokens;
-    std::map<std::string, std::vector<DriveFile>> files; // by e-mail
+    std::map<std::string, std::vector<StoredDriveFile>> files; // by e-mail
     size_t stallAfterBytes = 0;
     int stallMs = 0;
     size_t paceBytes = 0;

@@ -8,11 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -202,9 +204,21 @@ private:
         bool onboarded = false;
     };
 
+    // A handler of a request whose body has been recorded: the body is read from the
+    // record, so that a large upload is held once.
+    using RecordedHandler = std::function<void(
+        const httplib::Request &, const std::shared_ptr<const Request> &recorded, httplib::Response &)>;
+
     void route();
     bool applyScript(const httplib::Request &request, httplib::Response &response);
-    void record(const httplib::Request &request);
+    // Keeps what a test may ask about `request`, with `body` (the request's own when it
+    // was read by the server), and gives the kept record.
+    std::shared_ptr<const Request> record(const httplib::Request &request);
+    std::shared_ptr<const Request> record(const httplib::Request &request, std::string body);
+    // Answers POSTs of `path` with `handler`, after recording and scripts. The body is
+    // read straight into one buffer of its announced length, which becomes the record's:
+    // uploads of hundreds of megabytes are neither regrown nor copied on the way.
+    void postReadingBody(const std::string &path, RecordedHandler handler);
     void waitMs(int ms);
     void sendJson(httplib::Response &response, int status, const Json &body);
     Account *findAccount(const std::string &email);
@@ -229,7 +243,7 @@ private:
     std::condition_variable _wake;
     bool _stopping = false;
     std::map<std::string, std::vector<Scripted>> _scripts;
-    std::vector<Request> _requests;
+    std::vector<std::shared_ptr<const Request>> _requests; // shared with handlers still reading them
     std::map<std::string, Account> _accounts; // by e-mail
     std::map<std::string, std::string> _codes; // e-mail -> code
     std::map<std::string, std::string> _customTokens; // token -> uid
@@ -238,7 +252,22 @@ private:
     std::map<std::string, std::pair<bool, Json>> _onboarding; // uid -> (completed, profile)
     std::map<std::string, Json> _pincodes;
     std::shared_ptr<const PincodeDirectory> _pincodeDirectory;
-    std::map<std::string, VaultBackup> _vault; // by uid
+    // A backup as the vault keeps it: the bytes, or the Base64 text an upload brought
+    // (kept alive by `text`'s owner, mostly the request's record, which holds it anyway),
+    // decoded whenever it is read.
+    struct StoredBackup
+    {
+        std::string zip;
+        std::shared_ptr<const void> textOwner;
+        std::string_view text;
+        size_t size = 0; // of the bytes
+        Json counts;
+        std::string modifiedTime;
+        std::string sha256;
+
+        std::string bytes() const;
+    };
+    std::map<std::string, StoredBackup> _vault; // by uid
     std::map<std::string, Json> _staff; // uid -> array of member maps
     std::map<std::string, std::string> _staffCodes; // staff e-mail -> code
     int _serial = 0;

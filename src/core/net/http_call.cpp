@@ -1,6 +1,8 @@
 // One HTTP exchange with an outside service through Qt Network, with a time-out.
 #include "core/net/http_call.h"
 
+#include "core/net/upload_body.h"
+
 #include <QtCore/QPromise>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
@@ -41,9 +43,9 @@ struct Exchange
     }
 };
 
-} // namespace
-
-QFuture<HttpResponse> sendHttp(QNetworkAccessManager &manager, const HttpRequest &request)
+// Sends `request` with its body, or with `body` read from its start when there is one.
+QFuture<HttpResponse> sendExchange(
+    QNetworkAccessManager &manager, const HttpRequest &request, std::shared_ptr<UploadBody> body)
 {
     auto exchange = std::make_shared<Exchange>();
     exchange->promise.start();
@@ -62,7 +64,16 @@ QFuture<HttpResponse> sendHttp(QNetworkAccessManager &manager, const HttpRequest
     // The reply body of an HTTP error is wanted as it is; no cached answers.
     networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
 
-    QNetworkReply *reply = manager.sendCustomRequest(networkRequest, request.method, request.body);
+    QNetworkReply *reply = nullptr;
+    if (body) {
+        if (!body->isOpen())
+            body->open(QIODevice::ReadOnly);
+        body->seek(0);
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+        reply = manager.sendCustomRequest(networkRequest, request.method, body.get());
+    } else {
+        reply = manager.sendCustomRequest(networkRequest, request.method, request.body);
+    }
 
     if (request.timeoutMs > 0) {
         auto *timer = new QTimer(reply);
@@ -85,7 +96,8 @@ QFuture<HttpResponse> sendHttp(QNetworkAccessManager &manager, const HttpRequest
             });
     }
 
-    QObject::connect(reply, &QNetworkReply::finished, reply, [exchange, reply] {
+    // The body is read until the reply has finished.
+    QObject::connect(reply, &QNetworkReply::finished, reply, [exchange, reply, body] {
         HttpResponse response;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // A status came, but the connection broke before the body was whole.
@@ -113,6 +125,19 @@ QFuture<HttpResponse> sendHttp(QNetworkAccessManager &manager, const HttpRequest
         reply->deleteLater();
     });
     return future;
+}
+
+} // namespace
+
+QFuture<HttpResponse> sendHttp(QNetworkAccessManager &manager, const HttpRequest &request)
+{
+    return sendExchange(manager, request, nullptr);
+}
+
+QFuture<HttpResponse> sendHttp(
+    QNetworkAccessManager &manager, const HttpRequest &request, std::shared_ptr<UploadBody> body)
+{
+    return sendExchange(manager, request, std::move(body));
 }
 
 QByteArray HttpResponse::header(const QByteArray &name) const

@@ -3,6 +3,7 @@
 
 #include "core/net/async_task.h"
 #include "core/net/http_call.h"
+#include "core/net/upload_body.h"
 #include "core/utils/json_map.h"
 #include "features/backup/data/backup_error.h"
 #include "features/backup/data/backup_log.h"
@@ -17,6 +18,8 @@
 #include <QtNetwork/QNetworkRequest>
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace tarvello {
 
@@ -225,18 +228,18 @@ Async<DriveFile> driveCreate(
             { { QStringLiteral("uploadType"), QStringLiteral("multipart") }, { QStringLiteral("fields"), fields } }));
     request.headers.append(
         { QByteArrayLiteral("Content-Type"), QByteArrayLiteral("multipart/related; boundary=") + boundary });
-    request.body.reserve(content.size() + qsizetype(metadataText.size()) + 4 * boundary.size() + 200);
-    request.body += QByteArrayLiteral("--") + boundary
-        + QByteArrayLiteral("\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n");
-    request.body.append(metadataText.data(), qsizetype(metadataText.size()));
-    request.body += QByteArrayLiteral("\r\n--") + boundary + QByteArrayLiteral("\r\nContent-Type: ") + contentType
-        + QByteArrayLiteral("\r\n\r\n");
-    request.body += content;
+    // The content is sent from its own buffer between the two headers: a snapshot of
+    // hundreds of megabytes is not copied into the body.
+    auto body = std::make_shared<UploadBody>();
+    body->appendBytes(QByteArrayLiteral("--") + boundary
+        + QByteArrayLiteral("\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n")
+        + QByteArray(metadataText.data(), qsizetype(metadataText.size())) + QByteArrayLiteral("\r\n--") + boundary
+        + QByteArrayLiteral("\r\nContent-Type: ") + contentType + QByteArrayLiteral("\r\n\r\n"));
+    body->appendBytes(content);
     content.clear();
-    request.body += QByteArrayLiteral("\r\n--") + boundary + QByteArrayLiteral("--\r\n");
+    body->appendBytes(QByteArrayLiteral("\r\n--") + boundary + QByteArrayLiteral("--\r\n"));
 
-    const QFuture<HttpResponse> sending = client->send(request);
-    request.body.clear();
+    const QFuture<HttpResponse> sending = client->send(request, std::move(body));
     const HttpResponse response = co_await sending;
     qCDebug(lcBackup) << "DriveApi.createFile: status"
                       << (response.replied ? QString::number(response.status) : response.error);
@@ -269,6 +272,23 @@ Async<void> driveDelete(std::shared_ptr<GoogleAuthClient> client, QString id)
 
 // The largest announced body reserved up front; larger ones grow as they arrive.
 constexpr qint64 kDownloadReserveLimit = (qint64(1) << 30) + (qint64(1) << 20);
+constexpr qint64 kDownloadBufferBytes = qint64(4) << 20;
+
+// Appends what `reply` has ready to `content`, straight into its reserved room when it fits.
+void readInto(QNetworkReply &reply, QByteArray &content)
+{
+    const qint64 available = reply.bytesAvailable();
+    if (available <= 0)
+        return;
+    if (content.capacity() - content.size() < available) {
+        content += reply.readAll();
+        return;
+    }
+    const qsizetype at = content.size();
+    content.resize(at + qsizetype(available));
+    const qint64 read = reply.read(content.data() + at, available);
+    content.resize(at + qsizetype(std::max<qint64>(read, 0)));
+}
 
 // One streamed download: the answer must begin within the request limit, and the gaps
 // between chunks of data stay within the idle limit.
@@ -320,6 +340,9 @@ QFuture<QByteArray> streamDownload(
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply *reply = network.get(request);
     download->reply = reply;
+    // Qt holds at most this much of the answer that has not been read yet: a reader slower
+    // than the network would otherwise see a second copy of the snapshot pile up there.
+    reply->setReadBufferSize(kDownloadBufferBytes);
 
     auto *requestTimer = new QTimer(reply);
     requestTimer->setSingleShot(true);
@@ -350,13 +373,13 @@ QFuture<QByteArray> streamDownload(
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [download, reply, answered] {
         answered();
-        download->content += reply->readAll();
+        readInto(*reply, download->content);
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [download, reply, requestTimer, idleTimer] {
         requestTimer->stop();
         idleTimer->stop();
         if (reply->isOpen())
-            download->content += reply->readAll();
+            readInto(*reply, download->content);
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         HttpResponse response;
         response.replied = status.isValid() && reply->error() != QNetworkReply::RemoteHostClosedError

@@ -2,6 +2,7 @@
 #include "features/backup/data/google_auth_client.h"
 
 #include "core/net/async_task.h"
+#include "core/net/upload_body.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "features/backup/data/backup_error.h"
@@ -125,16 +126,23 @@ QByteArray authorization(const DriveCredentials &credentials, const QString &tok
     return credentials.tokenType.toUtf8() + ' ' + token.toUtf8();
 }
 
-Async<HttpResponse> authorizedSend(std::shared_ptr<GoogleAuthClient::State> state, HttpRequest request)
+QFuture<HttpResponse> sendOnce(
+    QNetworkAccessManager &network, const HttpRequest &request, const std::shared_ptr<UploadBody> &body)
+{
+    return body ? sendHttp(network, request, body) : sendHttp(network, request);
+}
+
+Async<HttpResponse> authorizedSend(
+    std::shared_ptr<GoogleAuthClient::State> state, HttpRequest request, std::shared_ptr<UploadBody> body)
 {
     const QString token = co_await accessTokenOf(state, false);
     const qsizetype slot = request.headers.size();
     request.headers.append({ QByteArrayLiteral("Authorization"), authorization(state->credentials, token) });
-    HttpResponse response = co_await sendHttp(*state->network, request);
+    HttpResponse response = co_await sendOnce(*state->network, request, body);
     if (response.replied && response.status == 401 && state->credentials.refreshToken) {
         const QString renewed = co_await accessTokenOf(state, true);
         request.headers[slot].second = authorization(state->credentials, renewed);
-        response = co_await sendHttp(*state->network, request);
+        response = co_await sendOnce(*state->network, request, body);
     }
     co_return response;
 }
@@ -174,7 +182,12 @@ QFuture<QString> GoogleAuthClient::accessToken()
 
 QFuture<HttpResponse> GoogleAuthClient::send(const HttpRequest &request)
 {
-    return authorizedSend(_state, request);
+    return authorizedSend(_state, request, nullptr);
+}
+
+QFuture<HttpResponse> GoogleAuthClient::send(const HttpRequest &request, std::shared_ptr<UploadBody> body)
+{
+    return authorizedSend(_state, request, std::move(body));
 }
 
 } // namespace tarvello

@@ -15,6 +15,8 @@ class QNetworkAccessManager;
 
 namespace tarvello {
 
+class UploadBody;
+
 // Use from the UI thread (every future finishes there). Copies share one state: a
 // renewed token serves them all. A renewed token lives in memory only. Tokens are never
 // logged and never part of a failure's text.
@@ -46,6 +48,8 @@ public:
     // once and sends again. Finishes with a response like sendHttp, or fails as
     // accessToken does.
     QFuture<HttpResponse> send(const HttpRequest &request);
+    // The same with the body read from `body` (from its start, each time it is sent).
+    QFuture<HttpResponse> send(const HttpRequest &request, std::shared_ptr<UploadBody> body);
 
     struct State;
 

@@ -5,6 +5,7 @@
 #include "core/config/service_address.h"
 #include "core/net/async_task.h"
 #include "core/net/http_call.h"
+#include "core/net/upload_body.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/json_map.h"
@@ -133,9 +134,9 @@ QString replyExcerpt(const QByteArray &body)
 }
 
 // The upload body: {"zipBase64":"…","totalRecords":…,…,"force":…}, compact. The Base64
-// text is written straight into the one buffer of the body, so a large ZIP is held only
-// once more (as its text), not three times.
-QByteArray uploadBody(const QByteArray &zip, const BackupRecordCounts &counts, qint64 total, bool force)
+// text is encoded as the body is sent: a large ZIP is not held a second time, as text.
+std::shared_ptr<UploadBody> uploadBody(
+    const QByteArray &zip, const BackupRecordCounts &counts, qint64 total, bool force)
 {
     JsonMap rest = JsonMap::object();
     rest["totalRecords"] = total;
@@ -147,25 +148,10 @@ QByteArray uploadBody(const QByteArray &zip, const BackupRecordCounts &counts, q
     rest["force"] = force;
     const std::string tail = rest.dump(); // "{…}": its members follow the ZIP's
 
-    static constexpr char kHead[] = "{\"zipBase64\":\"";
-    const qsizetype headSize = qsizetype(sizeof(kHead)) - 1;
-    const qsizetype encodedSize = 4 * ((zip.size() + 2) / 3);
-    QByteArray body;
-    body.reserve(headSize + encodedSize + 2 + qsizetype(tail.size()));
-    body.append(kHead, headSize);
-    // One byte more for the terminating NUL the encoder writes.
-    body.resize(headSize + encodedSize + 1);
-    auto *out = reinterpret_cast<unsigned char *>(body.data()) + headSize;
-    const auto *in = reinterpret_cast<const unsigned char *>(zip.constData());
-    // Whole groups of three bytes per step (the encoder counts in int).
-    constexpr qsizetype kStep = qsizetype(3) << 20;
-    for (qsizetype done = 0; done < zip.size(); done += kStep) {
-        const int length = int(std::min(kStep, zip.size() - done));
-        out += EVP_EncodeBlock(out, in + done, length);
-    }
-    body.resize(headSize + encodedSize);
-    body.append("\",", 2);
-    body.append(tail.data() + 1, qsizetype(tail.size()) - 1);
+    auto body = std::make_shared<UploadBody>();
+    body->appendBytes(QByteArrayLiteral("{\"zipBase64\":\""));
+    body->appendBase64(zip);
+    body->appendBytes(QByteArrayLiteral("\",") + QByteArray(tail.data() + 1, qsizetype(tail.size()) - 1));
     return body;
 }
 
@@ -239,10 +225,7 @@ Async<VpsFileInfo> vaultUpload(VaultCall call, bool force, BackupRecordCounts co
     request.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
     const QByteArray digest = sha256Hex(zip);
     request.headers.append({ QByteArray(VpsSyncRepository::kDigestHeader), digest });
-    request.body = uploadBody(zip, counts, total, force);
-
-    const QFuture<HttpResponse> sending = sendHttp(*call.network, request);
-    request.body.clear();
+    const QFuture<HttpResponse> sending = sendHttp(*call.network, request, uploadBody(zip, counts, total, force));
     const HttpResponse response = co_await sending;
     qCDebug(lcBackup) << "VpsSyncRepository.uploadSnapshot:" << zip.size() << "bytes, status"
                       << (response.replied ? QString::number(response.status) : response.error);

@@ -158,6 +158,23 @@ TEST_F(DriveApiTest, RenameChangesOnlyTheName)
     EXPECT_EQ(after.description, file.description);
 }
 
+class DriveDownloadSizeTest : public DriveApiTest, public ::testing::WithParamInterface<size_t>
+{
+};
+
+// Below and well past the part of an answer Qt holds before it is read.
+TEST_P(DriveDownloadSizeTest, ReadsTheWholeContent)
+{
+    std::string content(GetParam(), 'x');
+    for (size_t i = 0; i < content.size(); i += 4099)
+        content[i] = char('a' + i % 26);
+    const auto file = seeded("big.zip", "2026-02-01T10:00:00.000Z", content);
+    const QByteArray bytes = awaitDrive(api->downloadFile(QString::fromStdString(file.id)));
+    EXPECT_EQ(bytes, QByteArray::fromStdString(content));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DriveDownloadSizeTest, ::testing::Values(size_t(1), size_t(9) << 20 | 17));
+
 TEST_F(DriveApiTest, DownloadReadsTheWholeContent)
 {
     std::string content(3 << 20, 'x');
@@ -256,6 +273,28 @@ TEST_F(DriveApiTest, ARevokedTokenIsRenewedOnceAndTheRequestSentAgain)
     services->expireGoogleAccessTokens();
     EXPECT_EQ(driveFailure(api->listFiles(DriveListRequest::snapshotFiles())),
         QStringLiteral("Google token refresh failed (400): invalid_grant"));
+}
+
+TEST_F(DriveApiTest, ACreateRefusedForItsTokenIsSentAgainWhole)
+{
+    QByteArray zip("PK\x03\x04", 4);
+    for (int i = 0; i < 50000; ++i)
+        zip += char('a' + i % 23);
+    DriveNewFile file;
+    file.name = QStringLiteral("dodivur_udazir.zip");
+    file.parents = QStringList { QString::fromLatin1(DriveApi::kAppDataFolder) };
+    file.mimeType = QStringLiteral("application/zip");
+    services->expireGoogleAccessTokens();
+
+    awaitDrive(api->createFile(file, zip, QString::fromLatin1(DriveApi::kCreateFields)));
+
+    const auto sent = services->requests(FakeOutsideServices::driveUploadPath);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].body, sent[1].body) << "the second request sends the body from its start";
+    EXPECT_EQ(sent[1].headers.at("content-length"), std::to_string(sent[1].body.size()));
+    const auto stored = services->driveFiles(email);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(QByteArray::fromStdString(stored[0].content), zip);
 }
 
 TEST_F(DriveApiTest, OverlappingRequestsShareOneRenewal)
