@@ -1,7 +1,7 @@
 // The quotation editor over a big shop's database (50,000 products with barcodes and
-// 10,000 parties): opening it until the form shows, with the longest stretch the UI
-// thread stayed busy meanwhile, and one keystroke of product suggestions (a narrowing
-// name, a scanned barcode and a text that matches nothing, which scans the whole list).
+// 10,000 parties): opening it until the form shows, until the catalogue has arrived, the
+// longest stretch the UI thread stayed busy meanwhile and closing it, and one keystroke of product suggestions (a
+// narrowing name, a scanned barcode and a text that matches nothing, which scans the whole list).
 #include <nlohmann/json.hpp>
 
 #include "core/database/database_helper.h"
@@ -12,6 +12,7 @@
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -76,9 +77,9 @@ void buildShop()
     DatabaseHelper::waitForBackgroundWork();
 }
 
-// Runs the event loop until `dialog` shows its form; the longest gap between two turns of
-// the loop meanwhile, in milliseconds.
-double settle(const CreateQuotationDialog &dialog)
+// Runs the event loop until `done()` holds; the longest gap between two turns of the loop
+// meanwhile, in milliseconds.
+template<typename Done> double settle(Done done)
 {
     QEventLoop loop;
     QTimer tick;
@@ -88,7 +89,7 @@ double settle(const CreateQuotationDialog &dialog)
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
         longest = std::max(longest, msSince(last));
         last = SteadyClock::now();
-        if (!dialog.isLoading())
+        if (done())
             loop.quit();
     });
     tick.start();
@@ -96,6 +97,8 @@ double settle(const CreateQuotationDialog &dialog)
     return longest;
 }
 
+// The time is until the form shows. The counters: until the catalogue has arrived and
+// search works, the longest UI stall over the whole of it (arrival included), and closing.
 void BM_EditorOpens(benchmark::State &state)
 {
     buildShop();
@@ -103,18 +106,28 @@ void BM_EditorOpens(benchmark::State &state)
     host.resize(1200, 800);
     host.show();
     double longestStall = 0;
+    double catalogueMs = 0;
+    double closeMs = 0;
     for (auto _ : state) {
         const SteadyClock::time_point start = SteadyClock::now();
         auto dialog
             = std::make_unique<CreateQuotationDialog>(&host, CreateQuotationDialog::Deps {}, std::nullopt, [] {});
         dialog->present();
-        longestStall = std::max(longestStall, settle(*dialog));
+        longestStall = std::max(longestStall, settle([&] { return !dialog->isLoading(); }));
         state.SetIterationTime(msSince(start) / 1000.0);
+        longestStall = std::max(longestStall, settle([&] { return !dialog->isCatalogueLoading(); }));
+        catalogueMs = std::max(catalogueMs, msSince(start));
         if (dialog->suggestions().products().size() != kProducts || dialog->suggestions().contacts().size() != kParties)
             state.SkipWithError("the editor did not read the whole shop");
+        const SteadyClock::time_point closing = SteadyClock::now();
         dialog.reset();
+        closeMs = std::max(closeMs, msSince(closing));
+        // What was handed to the pool to free is gone before the next round.
+        QThreadPool::globalInstance()->waitForDone();
     }
     state.counters["longest_ui_stall_ms"] = longestStall;
+    state.counters["catalogue_ready_ms"] = catalogueMs;
+    state.counters["close_ms"] = closeMs;
 }
 BENCHMARK(BM_EditorOpens)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -128,7 +141,7 @@ void keystroke(benchmark::State &state, const QString &before, QChar key, int ex
     host.show();
     CreateQuotationDialog dialog(&host, CreateQuotationDialog::Deps {}, std::nullopt, [] {});
     dialog.present();
-    settle(dialog);
+    settle([&] { return !dialog.isCatalogueLoading(); });
     QLineEdit *search = dialog.productSearch();
     search->setFocus();
     for (auto _ : state) {

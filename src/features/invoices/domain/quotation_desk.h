@@ -159,6 +159,9 @@ QString defaultNotes(int validityDays);
 // The two refusals of a save.
 inline const QString kNameRequired = QStringLiteral("Please enter a customer / business name for the quotation");
 inline const QString kItemsRequired = QStringLiteral("Please add at least 1 item to the quotation");
+// A save while codes entered in the product search still wait for the catalogue.
+inline const QString kCodesWaiting
+    = QStringLiteral("The product list is still being read; the codes entered meanwhile are added once it arrives");
 
 // What the editor holds when it saves.
 struct EditorValues

@@ -1,6 +1,7 @@
 // The quotation editor over an in-memory book, driven from the keyboard: suggestions,
-// scanned barcodes, custom items, the save and its refusals and failures, edits, and the
-// editor opened from the quotations tab.
+// scanned barcodes, custom items, the save and its refusals and failures, edits, the form
+// at work while the catalogue is still being read, and the editor opened from the
+// quotations tab.
 #include "core/platform/clock.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "fake_quotation_book.h"
@@ -9,6 +10,7 @@
 #include "support/qtry_gtest.h"
 #include "support/screenshots.h"
 
+#include <QtCore/QThreadPool>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -76,6 +78,10 @@ protected:
     }
     void TearDown() override
     {
+        // A read still held would keep a pool thread waiting past the test.
+        book->holdCatalogue = false;
+        book->catalogueGate.release(16);
+        QThreadPool::globalInstance()->waitForDone();
         if (dialog)
             delete dialog.data();
         host.reset();
@@ -90,8 +96,19 @@ protected:
         dialog = CreateQuotationDialog::show(host.get(), deps, quotation, [this] { ++savedCalls; });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.data()));
         QTRY_VERIFY(!dialog->isLoading());
+        // Unless a test holds it back, the catalogue is there too before the test goes on.
+        if (!book->holdCatalogue)
+            QTRY_VERIFY(!dialog->isCatalogueLoading());
+    }
+    // Lets the catalogue read that is held go on, and waits until the editor has it.
+    void releaseCatalogue()
+    {
+        book->holdCatalogue = false;
+        book->catalogueGate.release();
+        QTRY_VERIFY(!dialog->isCatalogueLoading());
     }
     QWidget *focused() const { return QApplication::focusWidget(); }
+    QLabel *label(const QString &name) const { return dialog->findChild<QLabel *>(name); }
     // Tabs until `target` has the focus.
     void tabTo(QWidget *target)
     {
@@ -312,11 +329,222 @@ TEST_F(CreateQuotationDialogTest, AFailedFirstLoadOpensTheStoredValuesOrAFallbac
     EXPECT_FALSE(dialog->productSuggestions()->isShown());
     delete dialog.data();
 
-    // A new one takes "QUO-" and the clock's milliseconds from the eighth digit on.
+    // A new one whose catalogue fails keeps the number it was offered.
+    open();
+    QTRY_VERIFY(dialog->loadFailed());
+    EXPECT_EQ(dialog->quotationNumber(), QStringLiteral("QUO-2605-001"));
+    delete dialog.data();
+
+    // Without a number it takes "QUO-" and the clock's milliseconds from the eighth digit
+    // on, and reads no catalogue.
+    book->failCatalogue = false;
+    book->failNumber = true;
+    const int reads = book->catalogueReads;
     open();
     EXPECT_EQ(
         dialog->quotationNumber(), QStringLiteral("QUO-") + QString::number(clock.now().toMSecsSinceEpoch()).mid(7));
     EXPECT_TRUE(dialog->customerField()->isEnabled());
+    EXPECT_TRUE(dialog->loadFailed());
+    EXPECT_FALSE(dialog->isCatalogueLoading());
+    EXPECT_TRUE(label(QStringLiteral("loadWarning"))->isVisible());
+    EXPECT_EQ(book->catalogueReads, reads);
+}
+
+TEST_F(CreateQuotationDialogTest, CodesScannedBeforeTheCatalogueArrivesAreAddedThen)
+{
+    book->holdCatalogue = true;
+    open();
+    // The form is there while the catalogue is still being read.
+    EXPECT_TRUE(dialog->isCatalogueLoading());
+    EXPECT_EQ(dialog->quotationNumber(), QStringLiteral("QUO-2605-001"));
+    EXPECT_TRUE(label(QStringLiteral("catalogueNotice"))->isVisible());
+    ASSERT_EQ(focused(), dialog->customerField());
+    QTest::keyClicks(focused(), QStringLiteral("Walk-in Buyer"));
+    EXPECT_FALSE(dialog->customerSuggestions()->isShown());
+
+    tabTo(dialog->productSearch());
+    for (const QString &code : { QStringLiteral("8901234567890"), QStringLiteral("8901234567890"),
+             QStringLiteral("4000000000000"), QStringLiteral("8907777000011") }) {
+        QTest::keyClicks(focused(), code);
+        EXPECT_FALSE(dialog->productSuggestions()->isShown());
+        QTest::keyClick(focused(), Qt::Key_Return);
+        // Selected, so the next code replaces it.
+        EXPECT_EQ(dialog->productSearch()->selectedText(), code);
+    }
+    EXPECT_EQ(dialog->waitingCodes().size(), 4);
+    EXPECT_TRUE(dialog->items().isEmpty());
+
+    // Saving now would leave those lines out.
+    dialog->save();
+    QTRY_COMPARE(floating(dialog.data()), quotation_desk::kCodesWaiting);
+    EXPECT_TRUE(book->stored.isEmpty());
+
+    QSignalSpy arrived(dialog.data(), &CreateQuotationDialog::catalogueArrived);
+    releaseCatalogue();
+    EXPECT_EQ(arrived.count(), 1);
+    EXPECT_FALSE(dialog->loadFailed());
+    EXPECT_FALSE(label(QStringLiteral("catalogueNotice"))->isVisible());
+    EXPECT_TRUE(dialog->waitingCodes().isEmpty());
+    // In the order entered; the unknown code adds nothing.
+    ASSERT_EQ(dialog->items().size(), 2);
+    EXPECT_EQ(dialog->items().at(0).itemName, QStringLiteral("Basmati Rice"));
+    EXPECT_EQ(dialog->items().at(0).quantity, 2);
+    EXPECT_DOUBLE_EQ(dialog->items().at(0).total, 252);
+    EXPECT_EQ(dialog->items().at(1).itemName, QStringLiteral("Assam Tea"));
+    EXPECT_EQ(dialog->items().at(1).unitPrice, 150);
+    EXPECT_EQ(lineRows().size(), 2);
+    EXPECT_EQ(dialog->footerLine()->text(), QStringLiteral("Total Items: 2 • Subtotal: ₹390.00 • GST: ₹19.50"));
+    // The search reads as if the last one had been picked, ready for the next code.
+    EXPECT_EQ(dialog->productSearch()->text(), QStringLiteral("Assam Tea (₹150.0)"));
+    EXPECT_EQ(dialog->productSearch()->selectedText(), QStringLiteral("Assam Tea (₹150.0)"));
+    EXPECT_EQ(focused(), dialog->productSearch());
+
+    // From here on a scan goes through the suggestions as usual.
+    QTest::keyClicks(focused(), QStringLiteral("8901234567890"));
+    ASSERT_TRUE(dialog->productSuggestions()->isShown());
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(dialog->items().at(0).quantity, 3);
+    dialog->save();
+    QTRY_VERIFY(!dialog);
+    ASSERT_EQ(book->stored.size(), 1);
+    EXPECT_EQ(book->stored.first().items.size(), 2);
+    EXPECT_EQ(book->stored.first().customerName, QStringLiteral("Walk-in Buyer"));
+}
+
+TEST_F(CreateQuotationDialogTest, TheFieldBeingTypedInShowsItsSuggestionsWhenTheCatalogueArrives)
+{
+    struct Case
+    {
+        const char *name;
+        bool inCustomer; // else in the product search
+        QString typed;
+        QString suggestion;
+    };
+    for (const Case &c : { Case { "customer", true, QStringLiteral("mehta"), QStringLiteral("Mehta Stores") },
+             Case { "product", false, QStringLiteral("tea"), QStringLiteral("Assam Tea (₹150.0)") } }) {
+        SCOPED_TRACE(c.name);
+        book->holdCatalogue = true;
+        open();
+        if (!c.inCustomer)
+            tabTo(dialog->productSearch());
+        QLineEdit *field = c.inCustomer ? dialog->customerField() : dialog->productSearch();
+        SuggestionPopup *popup = c.inCustomer ? dialog->customerSuggestions() : dialog->productSuggestions();
+        ASSERT_EQ(focused(), field);
+        QTest::keyClicks(focused(), c.typed);
+        EXPECT_FALSE(popup->isShown());
+        releaseCatalogue();
+        // Typed text without Enter is no code: it waits for a pick.
+        EXPECT_TRUE(dialog->items().isEmpty());
+        ASSERT_TRUE(popup->isShown());
+        ASSERT_EQ(popup->list()->count(), 1);
+        EXPECT_EQ(popup->list()->item(0)->text(), c.suggestion);
+        // The other field shows nothing it was not asked for.
+        EXPECT_FALSE((c.inCustomer ? dialog->productSuggestions() : dialog->customerSuggestions())->isShown());
+        QTest::keyClick(focused(), Qt::Key_Return);
+        if (c.inCustomer) {
+            EXPECT_EQ(dialog->customerField()->text(), QStringLiteral("Mehta Stores"));
+            EXPECT_EQ(dialog->phoneField()->text(), QStringLiteral("9876500002"));
+            EXPECT_EQ(dialog->address(), QStringLiteral("Station Road"));
+        } else {
+            ASSERT_EQ(dialog->items().size(), 1);
+            EXPECT_EQ(dialog->items().at(0).itemName, QStringLiteral("Assam Tea"));
+        }
+        delete dialog.data();
+    }
+}
+
+TEST_F(CreateQuotationDialogTest, ACatalogueFailingWhileTypingKeepsWhatWasTyped)
+{
+    const Quotation stored
+        = test::sampleQuotation(QStringLiteral("QUO-2604-003"), QuotationStatus::open, QStringLiteral("City Traders"));
+    for (const bool edit : { false, true }) {
+        SCOPED_TRACE(edit ? "edit" : "new");
+        book->stored = edit ? QList<Quotation> { stored } : QList<Quotation> {};
+        book->updates = 0;
+        book->failCatalogue = true;
+        book->holdCatalogue = true;
+        open(edit ? std::optional<Quotation>(stored) : std::nullopt);
+        EXPECT_EQ(dialog->quotationNumber(), edit ? QStringLiteral("QUO-2604-003") : QStringLiteral("QUO-2605-001"));
+        dialog->customerField()->selectAll();
+        QTest::keyClicks(dialog->customerField(), QStringLiteral("Mehta Stores"));
+        tabTo(dialog->productSearch());
+        QTest::keyClicks(focused(), QStringLiteral("8901234567890"));
+        QTest::keyClick(focused(), Qt::Key_Return);
+        quotation_desk::CustomItemInput input;
+        input.name = QStringLiteral("Installation");
+        input.rate = QStringLiteral("500");
+        dialog->addLine(*quotation_desk::customItem(input, QStringLiteral("c1"), 1).line);
+
+        QSignalSpy arrived(dialog.data(), &CreateQuotationDialog::catalogueArrived);
+        releaseCatalogue();
+        EXPECT_EQ(arrived.count(), 1);
+        EXPECT_TRUE(dialog->loadFailed());
+        EXPECT_TRUE(label(QStringLiteral("loadWarning"))->isVisible());
+        EXPECT_FALSE(label(QStringLiteral("catalogueNotice"))->isVisible());
+        // The code cannot be matched: it stays in the search as typed, and no longer holds
+        // the save back.
+        EXPECT_TRUE(dialog->waitingCodes().isEmpty());
+        EXPECT_EQ(dialog->productSearch()->text(), QStringLiteral("8901234567890"));
+        EXPECT_FALSE(dialog->productSuggestions()->isShown());
+        EXPECT_EQ(dialog->customerField()->text(), QStringLiteral("Mehta Stores"));
+        ASSERT_EQ(dialog->items().size(), edit ? stored.items.size() + 1 : 1);
+        EXPECT_EQ(dialog->quotationNumber(), edit ? QStringLiteral("QUO-2604-003") : QStringLiteral("QUO-2605-001"));
+
+        dialog->save();
+        QTRY_VERIFY(!dialog);
+        ASSERT_EQ(book->stored.size(), 1);
+        const Quotation &saved = book->stored.first();
+        EXPECT_EQ(saved.customerName, QStringLiteral("Mehta Stores"));
+        EXPECT_EQ(saved.items.size(), edit ? stored.items.size() + 1 : 1);
+        EXPECT_EQ(book->updates, edit ? 1 : 0);
+        if (edit) {
+            EXPECT_EQ(saved.id, stored.id);
+        }
+    }
+}
+
+TEST_F(CreateQuotationDialogTest, ClosingWhileTheCatalogueLoadsLeavesNothingBehind)
+{
+    const Quotation stored
+        = test::sampleQuotation(QStringLiteral("QUO-2604-003"), QuotationStatus::open, QStringLiteral("City Traders"));
+    enum class Close { escape, closeButton, saved };
+    for (const Close how : { Close::escape, Close::closeButton, Close::saved }) {
+        SCOPED_TRACE(int(how));
+        book->stored = { stored };
+        book->updates = 0;
+        savedCalls = 0;
+        book->holdCatalogue = true;
+        const int reads = book->catalogueReads;
+        open(stored);
+        ASSERT_TRUE(dialog->isCatalogueLoading());
+        QTRY_COMPARE(book->catalogueReads, reads + 1); // the read is under way
+        QSignalSpy arrived(dialog.data(), &CreateQuotationDialog::catalogueArrived);
+        switch (how) {
+        case Close::escape:
+            QTest::keyClick(focused(), Qt::Key_Escape);
+            break;
+        case Close::closeButton:
+            tabTo(dialog->findChild<QPushButton *>(QStringLiteral("closeButton")));
+            QTest::keyClick(focused(), Qt::Key_Space);
+            break;
+        case Close::saved:
+            // An edit can be stored before its suggestions arrive.
+            dialog->customerField()->setText(QStringLiteral("City Traders Pvt Ltd"));
+            dialog->save();
+            break;
+        }
+        QTRY_VERIFY(!dialog);
+        EXPECT_EQ(arrived.count(), 0);
+        book->holdCatalogue = false;
+        book->catalogueGate.release();
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        EXPECT_TRUE(host->findChildren<CreateQuotationDialog *>().isEmpty());
+        EXPECT_EQ(savedCalls, how == Close::saved ? 1 : 0);
+        EXPECT_EQ(book->updates, how == Close::saved ? 1 : 0);
+        EXPECT_EQ(book->stored.first().customerName,
+            how == Close::saved ? QStringLiteral("City Traders Pvt Ltd") : QStringLiteral("City Traders"));
+    }
 }
 
 TEST_F(CreateQuotationDialogTest, TheTabOpensTheEditorForNewAndEdit)
@@ -370,8 +598,14 @@ TEST_F(CreateQuotationDialogTest, Screenshots)
 {
     for (const bool dark : { false, true }) {
         test::ScopedAppTheme theme(dark);
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        // The form while the catalogue is still being read.
+        book->holdCatalogue = true;
         open();
         dialog->customerField()->setText(QStringLiteral("City Traders"));
+        QApplication::processEvents();
+        test::saveScreenshotAsShown(dialog.data(), QStringLiteral("invoice_desk_quotation_editor_reading") + suffix);
+        releaseCatalogue();
         dialog->phoneField()->setText(QStringLiteral("9876500001"));
         dialog->addProduct(book->catalogue.at(0));
         dialog->addProduct(book->catalogue.at(0));
@@ -383,9 +617,7 @@ TEST_F(CreateQuotationDialogTest, Screenshots)
         dialog->addLine(*quotation_desk::customItem(input, QStringLiteral("c1"), 1).line);
         QApplication::processEvents();
         EXPECT_EQ(lineRows().size(), 3);
-        test::saveScreenshotAsShown(dialog.data(),
-            QStringLiteral("invoice_desk_quotation_editor")
-                + (dark ? QStringLiteral("_dark") : QStringLiteral("_light")));
+        test::saveScreenshotAsShown(dialog.data(), QStringLiteral("invoice_desk_quotation_editor") + suffix);
         delete dialog.data();
     }
 }

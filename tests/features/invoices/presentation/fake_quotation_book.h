@@ -4,6 +4,9 @@
 #include "features/invoices/data/quotation_book.h"
 
 #include <QtCore/QMutex>
+#include <QtCore/QSemaphore>
+
+#include <atomic>
 
 #include <stdexcept>
 
@@ -17,6 +20,11 @@ public:
     QList<Contact> parties;
     bool failWrites = false;
     bool failCatalogue = false;
+    bool failNumber = false;
+    // When set, reading the products waits until the test releases catalogueGate.
+    std::atomic<bool> holdCatalogue = false;
+    QSemaphore catalogueGate;
+    std::atomic<int> catalogueReads = 0;
     QString offered = QStringLiteral("QUO-2605-001");
     QString renumberTo; // when set, an insert stores under this number (another took the offer)
     int updates = 0;
@@ -29,6 +37,8 @@ public:
     QString nextNumber() override
     {
         QMutexLocker lock(&_mutex);
+        if (failNumber)
+            throw std::runtime_error("no number");
         return offered;
     }
     QString insert(const Quotation &quotation) override
@@ -62,6 +72,9 @@ public:
     }
     QList<Product> products() override
     {
+        ++catalogueReads;
+        if (holdCatalogue)
+            catalogueGate.acquire();
         QMutexLocker lock(&_mutex);
         if (failCatalogue)
             throw std::runtime_error("no catalogue");

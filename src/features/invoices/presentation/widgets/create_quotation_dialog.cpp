@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tarvello {
 
@@ -232,13 +233,36 @@ void CustomQuotationItemDialog::add()
 
 // --- CreateQuotationDialog ---------------------------------------------------------------
 
-struct CreateQuotationDialog::Loaded
+struct CreateQuotationDialog::CatalogueRead
 {
-    QList<Product> products;
-    QList<Contact> contacts;
-    QString number; // a new quotation's offered number
+    std::shared_ptr<const quotation_desk::Suggestions> lists;
     QString error; // why the lists could not be read
 };
+
+namespace {
+
+QString quoteReadError(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        const QString text = QString::fromUtf8(error.what());
+        if (!text.isEmpty())
+            return text;
+    } catch (...) { }
+    return QStringLiteral("unknown error");
+}
+
+// Frees the lists on a pool thread when this was the last hold on them.
+void releaseCatalogueOffThread(std::shared_ptr<const quotation_desk::Suggestions> lists)
+{
+    if (!lists)
+        return;
+    [[maybe_unused]] const QFuture<void> freeing
+        = QtConcurrent::run([held = std::move(lists)]() mutable { held.reset(); });
+}
+
+} // namespace
 
 CreateQuotationDialog *CreateQuotationDialog::show(
     QWidget *context, Deps deps, std::optional<Quotation> quotation, std::function<void()> onSaved)
@@ -309,6 +333,13 @@ CreateQuotationDialog::CreateQuotationDialog(
     connect(close, &QPushButton::clicked, this, &CreateQuotationDialog::reject);
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
+
+    _catalogueNotice
+        = desk_style::tinted(QStringLiteral("Reading products and parties… Type on: suggestions appear "
+                                            "once they are read, and codes entered meanwhile are added then."),
+            palette::accent::kBlue, false, form, QStringLiteral("catalogueNotice"));
+    _catalogueNotice->setWordWrap(true);
+    column->addWidget(_catalogueNotice);
 
     _loadWarning = desk_style::tinted(QString(), palette::accent::kOrange, false, form, QStringLiteral("loadWarning"));
     _loadWarning->setWordWrap(true);
@@ -423,6 +454,7 @@ CreateQuotationDialog::CreateQuotationDialog(
     _productPopup = new SuggestionPopup(_search, card, QStringLiteral("productSuggestionsList"));
     connect(_customer, &QLineEdit::textEdited, this, &CreateQuotationDialog::refreshCustomerSuggestions);
     connect(_search, &QLineEdit::textEdited, this, &CreateQuotationDialog::refreshProductSuggestions);
+    connect(_search, &QLineEdit::returnPressed, this, &CreateQuotationDialog::waitForCatalogue);
     connect(_customerPopup, &SuggestionPopup::picked, this, &CreateQuotationDialog::pickContact);
     connect(_productPopup, &SuggestionPopup::picked, this, &CreateQuotationDialog::pickProduct);
     connect(_validity, qOverload<int>(&QComboBox::activated), this, &CreateQuotationDialog::chooseValidity);
@@ -479,38 +511,60 @@ void CreateQuotationDialog::reject()
     OverlayDialog::reject();
 }
 
-void CreateQuotationDialog::load()
+CreateQuotationDialog::~CreateQuotationDialog()
 {
-    const bool isNew = !_edited;
-    const qint64 startedMs = _date.toMSecsSinceEpoch();
-    QtConcurrent::run([book = _deps.book, isNew, startedMs] {
-        Loaded loaded;
-        try {
-            loaded.products = book->products();
-            loaded.contacts = book->contacts();
-            if (isNew)
-                loaded.number = book->nextNumber();
-        } catch (const std::exception &error) {
-            loaded.products.clear();
-            loaded.contacts.clear();
-            loaded.error = QString::fromUtf8(error.what());
-            if (loaded.error.isEmpty())
-                loaded.error = QStringLiteral("unknown error");
-            loaded.number = QStringLiteral("QUO-") + QString::number(startedMs).mid(7);
-        }
-        return loaded;
-    }).then(lifetimeSafeContext(), [self = QPointer<CreateQuotationDialog>(this)](const Loaded &loaded) {
-        if (self)
-            self->showForm(loaded);
-    });
+    releaseCatalogueOffThread(std::move(_catalogue));
 }
 
-void CreateQuotationDialog::showForm(const Loaded &loaded)
+const quotation_desk::Suggestions &CreateQuotationDialog::suggestions() const
 {
-    _suggestions = quotation_desk::Suggestions(loaded.products, loaded.contacts);
-    _loadFailed = !loaded.error.isEmpty();
+    static const quotation_desk::Suggestions none;
+    return _catalogue ? *_catalogue : none;
+}
+
+void CreateQuotationDialog::load()
+{
     if (_edited) {
-        // The stored values come in whatever the lists did: an edit never opens empty.
+        // An edit has everything its form needs; queued so that a caller that connects to
+        // ready() right after construction hears it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                showForm();
+                readCatalogue();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // Only the number comes before the form; it is one small query. The catalogue follows
+    // it, so that it does not queue behind the catalogue on the connection.
+    const qint64 startedMs = _date.toMSecsSinceEpoch();
+    QFuture<std::pair<QString, QString>> numbered
+        = QtConcurrent::run([book = _deps.book, startedMs]() -> std::pair<QString, QString> {
+              try {
+                  return { book->nextNumber(), QString() };
+              } catch (...) {
+                  return { QStringLiteral("QUO-") + QString::number(startedMs).mid(7),
+                      quoteReadError(std::current_exception()) };
+              }
+          });
+    numbered.then(lifetimeSafeContext(),
+        [self = QPointer<CreateQuotationDialog>(this)](const std::pair<QString, QString> &outcome) {
+            if (!self)
+                return;
+            self->_number = outcome.first;
+            self->showForm();
+            // With no number the database is not answering: nothing is suggested.
+            if (outcome.second.isEmpty())
+                self->readCatalogue();
+            else
+                self->takeCatalogue(nullptr, outcome.second);
+        });
+}
+
+void CreateQuotationDialog::showForm()
+{
+    if (_edited) {
         const Quotation &q = *_edited;
         _number = q.quotationNumber;
         _date = q.date;
@@ -521,13 +575,7 @@ void CreateQuotationDialog::showForm(const Loaded &loaded)
         _items = q.items;
         _validityDays = quotation_desk::validityDays(q, _validityDays);
     } else {
-        _number = loaded.number;
         _notes->setPlainText(quotation_desk::defaultNotes(_validityDays));
-    }
-    if (_loadFailed) {
-        _loadWarning->setText(QStringLiteral("Products and parties could not be read (") + loaded.error
-            + QStringLiteral("), so nothing is suggested. Lines can still be added as custom items."));
-        _loadWarning->show();
     }
     int choice = -1;
     for (int i = 0; i < _validity->count(); ++i) {
@@ -546,6 +594,87 @@ void CreateQuotationDialog::showForm(const Loaded &loaded)
     Q_EMIT ready();
 }
 
+void CreateQuotationDialog::readCatalogue()
+{
+    // The lists and their lower-cased names are made on the pool thread; the UI thread
+    // only takes the finished lists.
+    QFuture<CatalogueRead> read = QtConcurrent::run([book = _deps.book] {
+        CatalogueRead outcome;
+        try {
+            QList<Product> products = book->products();
+            QList<Contact> contacts = book->contacts();
+            outcome.lists
+                = std::make_shared<const quotation_desk::Suggestions>(std::move(products), std::move(contacts));
+        } catch (...) {
+            outcome.error = quoteReadError(std::current_exception());
+        }
+        return outcome;
+    });
+    read.then(lifetimeSafeContext(), [self = QPointer<CreateQuotationDialog>(this)](QFuture<CatalogueRead> finished) {
+        // Taken out of the future, so that the future holds no share of the lists.
+        CatalogueRead outcome = finished.takeResult();
+        if (self)
+            self->takeCatalogue(std::move(outcome.lists), outcome.error);
+        else
+            releaseCatalogueOffThread(std::move(outcome.lists));
+    });
+}
+
+void CreateQuotationDialog::takeCatalogue(
+    std::shared_ptr<const quotation_desk::Suggestions> lists, const QString &error)
+{
+    _catalogueLoading = false;
+    _catalogueNotice->hide();
+    if (!error.isEmpty()) {
+        _loadFailed = true;
+        // Nothing can be matched: the codes entered meanwhile stay in the search as typed.
+        _waitingCodes.clear();
+        _loadWarning->setText(QStringLiteral("Products and parties could not be read (") + error
+            + QStringLiteral("), so nothing is suggested. Lines can still be added as custom items."));
+        _loadWarning->show();
+        relayout();
+        Q_EMIT catalogueArrived();
+        return;
+    }
+    releaseCatalogueOffThread(std::exchange(_catalogue, std::move(lists)));
+
+    // Codes entered meanwhile are added as Enter on their first suggestion would have.
+    QString lastCode;
+    QString lastSuggestion;
+    for (const QString &code : std::exchange(_waitingCodes, {})) {
+        const std::vector<int> match = _catalogue->products(code, 1);
+        if (match.empty())
+            continue;
+        const Product &product = _catalogue->products().at(match.front());
+        quotation_desk::addProduct(_items, product, newId());
+        lastCode = code;
+        lastSuggestion = quotation_desk::productSuggestion(product);
+    }
+    if (!lastCode.isEmpty())
+        rebuildLines();
+    if (!lastCode.isEmpty() && _search->text() == lastCode) {
+        _search->setText(lastSuggestion);
+        _search->selectAll();
+    } else if (_search->hasFocus()) {
+        refreshProductSuggestions();
+    }
+    if (_customer->hasFocus())
+        refreshCustomerSuggestions();
+    relayout();
+    Q_EMIT catalogueArrived();
+}
+
+void CreateQuotationDialog::waitForCatalogue()
+{
+    // Enter with suggestions shown picks one (the popup takes that key); this is Enter
+    // before the catalogue has arrived, typically a scanner ending its code.
+    if (!_catalogueLoading || _search->text().trimmed().isEmpty())
+        return;
+    _waitingCodes << _search->text();
+    // Selected, so the next code replaces it.
+    _search->selectAll();
+}
+
 void CreateQuotationDialog::chooseValidity(int index)
 {
     if (index >= 0)
@@ -554,19 +683,19 @@ void CreateQuotationDialog::chooseValidity(int index)
 
 void CreateQuotationDialog::refreshCustomerSuggestions()
 {
-    _shownContacts = _suggestions.contacts(_customer->text(), kQuoteSuggestionRows);
+    _shownContacts = suggestions().contacts(_customer->text(), kQuoteSuggestionRows);
     QStringList texts;
     for (int index : _shownContacts)
-        texts << _suggestions.contacts().at(index).name;
+        texts << suggestions().contacts().at(index).name;
     _customerPopup->show(texts);
 }
 
 void CreateQuotationDialog::refreshProductSuggestions()
 {
-    _shownProducts = _suggestions.products(_search->text(), kQuoteSuggestionRows);
+    _shownProducts = suggestions().products(_search->text(), kQuoteSuggestionRows);
     QStringList texts;
     for (int index : _shownProducts)
-        texts << quotation_desk::productSuggestion(_suggestions.products().at(index));
+        texts << quotation_desk::productSuggestion(suggestions().products().at(index));
     _productPopup->show(texts);
 }
 
@@ -574,7 +703,7 @@ void CreateQuotationDialog::pickContact(int row)
 {
     if (row < 0 || std::size_t(row) >= _shownContacts.size())
         return;
-    const Contact &contact = _suggestions.contacts().at(_shownContacts[std::size_t(row)]);
+    const Contact &contact = suggestions().contacts().at(_shownContacts[std::size_t(row)]);
     _customer->setText(contact.name);
     if (contact.phone)
         _phone->setText(*contact.phone);
@@ -588,7 +717,7 @@ void CreateQuotationDialog::pickProduct(int row)
 {
     if (row < 0 || std::size_t(row) >= _shownProducts.size())
         return;
-    const Product product = _suggestions.products().at(_shownProducts[std::size_t(row)]);
+    const Product product = suggestions().products().at(_shownProducts[std::size_t(row)]);
     _search->setText(quotation_desk::productSuggestion(product));
     // Selected, so the next scan or name typed replaces it.
     _search->selectAll();
@@ -765,6 +894,11 @@ void CreateQuotationDialog::save()
     values.address = _address;
     values.notes = _notes->toPlainText();
     values.items = _items;
+    if (!_waitingCodes.isEmpty()) {
+        // Saving now would leave out the lines those codes stand for.
+        InvoiceDeskActions::message(this, quotation_desk::kCodesWaiting, true, 4000);
+        return;
+    }
     const QString refusal = quotation_desk::refusal(values);
     if (!refusal.isEmpty()) {
         InvoiceDeskActions::message(this, refusal, true, 4000);

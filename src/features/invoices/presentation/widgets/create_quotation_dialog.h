@@ -1,8 +1,9 @@
 // The quotation editor: customer with suggestions from the parties, phone, validity,
 // lines from the catalogue (typed name or a scanned barcode) or typed as custom items,
-// quantity buttons, terms and running totals. It reads the catalogue and the parties once,
-// off the UI thread, and searches them in memory. Saving stores the quotation alone:
-// stock, payments and the ledgers stay as they are.
+// quantity buttons, terms and running totals. The form shows as soon as a new quotation
+// has its number (an edit at once); the catalogue and the parties are read once, off the
+// UI thread, meanwhile, and searched in memory once they arrive. Saving stores the
+// quotation alone: stock, payments and the ledgers stay as they are.
 #pragma once
 
 #include "core/models/quotation.h"
@@ -10,6 +11,7 @@
 #include "features/invoices/domain/quotation_desk.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <memory>
@@ -104,20 +106,29 @@ public:
     // before the dialog closes.
     CreateQuotationDialog(
         QWidget *context, Deps deps, std::optional<Quotation> quotation, std::function<void()> onSaved);
+    ~CreateQuotationDialog() override;
     // Shows the editor over `context`'s window; it deletes itself once closed.
     static CreateQuotationDialog *show(
         QWidget *context, Deps deps, std::optional<Quotation> quotation, std::function<void()> onSaved);
 
+    // Until the form shows: a new quotation's number is being read.
     bool isLoading() const { return _loading; }
+    // While the form shows but the catalogue and the parties are still being read: typing,
+    // custom items and saving work; suggestions appear once they arrive, and codes entered
+    // meanwhile are added then.
+    bool isCatalogueLoading() const { return _catalogueLoading; }
     bool isSaving() const { return _saving; }
     // Whether the catalogue and the parties could not be read when the editor opened.
     bool loadFailed() const { return _loadFailed; }
+    // Product search texts entered (Enter) while the catalogue is being read, in order.
+    const QStringList &waitingCodes() const { return _waitingCodes; }
     QString quotationNumber() const { return _number; }
     QDateTime quotationDate() const { return _date; }
     int validityDays() const { return _validityDays; }
     const QList<QuotationItem> &items() const { return _items; }
     QString address() const { return _address; }
-    const quotation_desk::Suggestions &suggestions() const { return _suggestions; }
+    // Empty until the catalogue arrives, and after it failed.
+    const quotation_desk::Suggestions &suggestions() const;
 
     QLineEdit *customerField() const { return _customer; }
     QLineEdit *phoneField() const { return _phone; }
@@ -140,8 +151,10 @@ public:
     void reject() override;
 
 Q_SIGNALS:
-    // The initial load has finished (or failed) and the form shows.
+    // The form shows (a new quotation has its number, or the fallback one).
     void ready();
+    // The catalogue and the parties have arrived, or could not be read (loadFailed()).
+    void catalogueArrived();
     // A save was stored under `number`.
     void stored(const QString &number);
 
@@ -150,9 +163,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    struct Loaded;
+    struct CatalogueRead;
     void load();
-    void showForm(const Loaded &loaded);
+    void showForm();
+    void readCatalogue();
+    void takeCatalogue(std::shared_ptr<const quotation_desk::Suggestions> lists, const QString &error);
+    void waitForCatalogue();
     void rebuildLines();
     void refreshTotals();
     void refreshCustomerSuggestions();
@@ -169,19 +185,24 @@ private:
     bool _dark = false;
     bool _loading = true;
     bool _saving = false;
+    bool _catalogueLoading = true;
     bool _loadFailed = false;
     QString _number;
     QDateTime _date;
     int _validityDays = 15;
     QString _address;
     QList<QuotationItem> _items;
-    quotation_desk::Suggestions _suggestions;
+    // Shared with the thread that built it, and handed to one to be freed: 50,000
+    // products take a noticeable while to free on the UI thread.
+    std::shared_ptr<const quotation_desk::Suggestions> _catalogue;
+    QStringList _waitingCodes;
     std::vector<int> _shownContacts;
     std::vector<int> _shownProducts;
 
     QStackedWidget *_pages = nullptr;
     QLabel *_title = nullptr;
     QLabel *_subtitle = nullptr;
+    QLabel *_catalogueNotice = nullptr;
     QLabel *_loadWarning = nullptr;
     QLineEdit *_customer = nullptr;
     QLineEdit *_phone = nullptr;
