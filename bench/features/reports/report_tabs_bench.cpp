@@ -20,6 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+
 using namespace tarvello;
 
 namespace {
@@ -198,9 +200,10 @@ JsonMap largeMatrix()
     return report;
 }
 
+// The loaded result is handed over shared, as the reports page hands its results.
 void BM_ItemMatrixSetAndPaint(benchmark::State &state)
 {
-    const JsonMap report = largeMatrix();
+    const auto report = std::make_shared<const JsonMap>(largeMatrix());
     QScrollArea area;
     area.setWidgetResizable(true);
     auto *view = new ItemProfitMatrixView;

@@ -166,7 +166,7 @@ void QuadrantCard::paintEvent(QPaintEvent *)
 
 ItemProfitMatrixView::ItemProfitMatrixView(QWidget *parent)
     : QWidget(parent)
-    , _report(std::make_unique<JsonMap>(JsonMap::object()))
+    , _report(std::make_shared<const JsonMap>(JsonMap::object()))
 {
     setObjectName(QStringLiteral("itemProfitMatrixView"));
     auto *column = new QVBoxLayout(this);
@@ -250,10 +250,16 @@ ItemProfitMatrixView::ItemProfitMatrixView(QWidget *parent)
 
 ItemProfitMatrixView::~ItemProfitMatrixView() = default;
 
+void ItemProfitMatrixView::setReport(std::shared_ptr<const JsonMap> itemProfitability)
+{
+    _report = itemProfitability && itemProfitability->is_object() ? std::move(itemProfitability)
+                                                                  : std::make_shared<const JsonMap>(JsonMap::object());
+    refresh();
+}
+
 void ItemProfitMatrixView::setReport(const JsonMap &itemProfitability)
 {
-    *_report = itemProfitability.is_object() ? itemProfitability : JsonMap::object();
-    refresh();
+    setReport(std::make_shared<const JsonMap>(itemProfitability));
 }
 
 void ItemProfitMatrixView::toggleFilter(const QString &value)
@@ -274,20 +280,19 @@ void ItemProfitMatrixView::refresh()
         if (selected)
             listKey = q.listKey;
     }
-    QList<ReportListRow> rows;
-    if (const JsonMap *list = readArray(*_report, listKey)) {
-        rows.reserve(qsizetype(list->size()));
-        for (const JsonMap &product : *list)
-            rows.append(productRow(product));
-    }
+    const JsonMap *list = readArray(*_report, listKey);
+    const qsizetype count = list ? qsizetype(list->size()) : 0;
     const bool all = _filter == QLatin1String("All");
     _showing->setText(QStringLiteral("Showing: ") + (all ? QStringLiteral("All Catalog Products") : _filter)
-        + QStringLiteral(" (") + QString::number(rows.size()) + QStringLiteral(")"));
+        + QStringLiteral(" (") + QString::number(count) + QStringLiteral(")"));
     _reset->setVisible(!all);
-    const bool empty = rows.isEmpty();
-    _rows->setRows(std::move(rows));
-    _rows->setVisible(!empty);
-    _none->setVisible(empty);
+    // The maker holds the result it reads, so its rows stay for as long as the list may
+    // still ask for them, also after a later setReport.
+    _rows->setRows(count, [report = _report, listKey](qsizetype index) {
+        return productRow((*readArray(*report, listKey))[size_t(index)]);
+    });
+    _rows->setVisible(count > 0);
+    _none->setVisible(count == 0);
 }
 
 QString ItemProfitMatrixView::showingText() const

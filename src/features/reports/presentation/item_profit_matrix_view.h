@@ -62,7 +62,10 @@ public:
     explicit ItemProfitMatrixView(QWidget *parent = nullptr);
     ~ItemProfitMatrixView() override;
 
-    // Missing lists read as empty; the filter stays as it stood.
+    // Missing lists read as empty; the filter stays as it stood. The shared form keeps the
+    // loaded result alive while shown instead of copying it (null shows an empty report);
+    // rows are formatted as they come into sight.
+    void setReport(std::shared_ptr<const JsonMap> itemProfitability);
     void setReport(const JsonMap &itemProfitability);
 
     // "All", "Stars", "Gems", "Drivers" or "Traps".
@@ -78,7 +81,7 @@ public:
 private:
     void refresh();
 
-    std::unique_ptr<JsonMap> _report; // never null
+    std::shared_ptr<const JsonMap> _report; // never null
     QString _filter = QStringLiteral("All");
     QList<QuadrantCard *> _cards;
     QLabel *_showing = nullptr;

@@ -100,9 +100,9 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const auto *model = qobject_cast<const ReportRowModel *>(index.model());
-        if (!model || index.row() >= model->rows().size())
+        if (!model || index.row() >= model->size())
             return;
-        const ReportListRow &row = model->rows().at(index.row());
+        const ReportListRow &row = model->row(index.row());
         // Told apart by the text colour: the list's own background is transparent.
         const bool dark = option.palette.color(QPalette::Text).lightness() > 128;
         const palette::Colours &c = palette::colours(dark);
@@ -175,23 +175,59 @@ ReportRowModel::ReportRowModel(QObject *parent)
 void ReportRowModel::setRows(QList<ReportListRow> rows)
 {
     beginResetModel();
+    _count = rows.size();
     _rows = std::move(rows);
+    _make = nullptr;
+    _made.clear();
     endResetModel();
+}
+
+void ReportRowModel::setRows(qsizetype count, RowMaker make)
+{
+    beginResetModel();
+    _count = std::max<qsizetype>(0, count);
+    _rows.clear();
+    _make = std::move(make);
+    _made.clear();
+    endResetModel();
+}
+
+const ReportListRow &ReportRowModel::row(qsizetype index) const
+{
+    if (!_make || _rows.size() == _count)
+        return _rows.at(index);
+    auto found = _made.find(index);
+    if (found == _made.end())
+        found = _made.emplace(index, _make(index)).first;
+    return found->second;
+}
+
+const QList<ReportListRow> &ReportRowModel::rows() const
+{
+    if (_rows.size() != _count) {
+        QList<ReportListRow> all;
+        all.reserve(_count);
+        for (qsizetype i = 0; i < _count; ++i)
+            all.append(row(i));
+        _rows = std::move(all);
+        _made.clear();
+    }
+    return _rows;
 }
 
 int ReportRowModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(_rows.size());
+    return parent.isValid() ? 0 : int(_count);
 }
 
 QVariant ReportRowModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= _rows.size())
+    if (!index.isValid() || index.row() >= _count)
         return {};
-    const ReportListRow &row = _rows.at(index.row());
+    const ReportListRow &shown = row(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        QString text = row.title + QLatin1Char('\n') + row.subtitle + QLatin1Char('\n') + row.trailing;
-        for (const QString &extra : { row.leadingChip, row.chip, row.note })
+        QString text = shown.title + QLatin1Char('\n') + shown.subtitle + QLatin1Char('\n') + shown.trailing;
+        for (const QString &extra : { shown.leadingChip, shown.chip, shown.note })
             if (!extra.isEmpty())
                 text += QLatin1Char('\n') + extra;
         return text;
@@ -227,9 +263,16 @@ void ReportRowList::setRows(QList<ReportListRow> rows)
     updateGeometry();
 }
 
+void ReportRowList::setRows(qsizetype count, ReportRowModel::RowMaker make)
+{
+    _model->setRows(count, std::move(make));
+    setFixedHeight(sizeHint().height());
+    updateGeometry();
+}
+
 QSize ReportRowList::sizeHint() const
 {
-    return QSize(QListView::sizeHint().width(), int(_model->rows().size()) * kRowHeight);
+    return QSize(QListView::sizeHint().width(), int(_model->size()) * kRowHeight);
 }
 
 QSize ReportRowList::minimumSizeHint() const
@@ -239,10 +282,10 @@ QSize ReportRowList::minimumSizeHint() const
 
 QRect ReportRowList::chipRect(int row) const
 {
-    if (row < 0 || row >= _model->rows().size() || _model->rows().at(row).chip.isEmpty())
+    if (row < 0 || row >= _model->size() || _model->row(row).chip.isEmpty())
         return {};
     const QRect item = visualRect(_model->index(row));
-    return cardGeometry(item, _model->rows().at(row), font()).chip.toAlignedRect();
+    return cardGeometry(item, _model->row(row), font()).chip.toAlignedRect();
 }
 
 void ReportRowList::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -266,7 +309,7 @@ void ReportRowList::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentIndex().isValid()
-        && !_model->rows().at(currentIndex().row()).chip.isEmpty()) {
+        && !_model->row(currentIndex().row()).chip.isEmpty()) {
         Q_EMIT chipActivated(currentIndex().row());
         event->accept();
         return;

@@ -8,6 +8,9 @@
 #include <QtGui/QColor>
 #include <QtWidgets/QListView>
 
+#include <functional>
+#include <unordered_map>
+
 namespace tarvello {
 
 struct ReportListRow
@@ -34,17 +37,30 @@ public:
     enum Role {
         RowRole = Qt::UserRole + 60, // the ReportListRow index into rows()
     };
+    // Makes the row at an index of what it was given; must not fail.
+    using RowMaker = std::function<ReportListRow(qsizetype index)>;
+
     explicit ReportRowModel(QObject *parent = nullptr);
 
     void setRows(QList<ReportListRow> rows);
-    const QList<ReportListRow> &rows() const { return _rows; }
+    // `count` rows, each made by `make` when it is first drawn or asked for and kept
+    // until the next set: a catalogue of thousands formats only the rows in sight.
+    void setRows(qsizetype count, RowMaker make);
+    qsizetype size() const { return _count; }
+    // 0 <= index < size().
+    const ReportListRow &row(qsizetype index) const;
+    // Every row, made now where it was not yet (tests, assistive tools).
+    const QList<ReportListRow> &rows() const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     // Display text: title, subtitle and the amount, one per line (tests, assistive tools).
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
-    QList<ReportListRow> _rows;
+    qsizetype _count = 0;
+    RowMaker _make; // empty when every row was given
+    mutable QList<ReportListRow> _rows; // all of them, when given or once rows() was asked
+    mutable std::unordered_map<qsizetype, ReportListRow> _made; // made one by one
 };
 
 class ReportRowList final : public QListView
@@ -59,6 +75,7 @@ public:
     explicit ReportRowList(QWidget *parent = nullptr);
 
     void setRows(QList<ReportListRow> rows);
+    void setRows(qsizetype count, ReportRowModel::RowMaker make);
     const QList<ReportListRow> &rows() const { return _model->rows(); }
     ReportRowModel *rowModel() const { return _model; }
 

@@ -346,7 +346,7 @@ void ReportsScreen::applyState(const ReportsState &state)
         if (changed(ReportQuery::Aging))
             _aging->setAging(results[ReportQuery::Aging]);
         if (changed(ReportQuery::ItemProfitability))
-            _matrix->setReport(results[ReportQuery::ItemProfitability]);
+            _matrix->setReport(std::shared_ptr<const JsonMap>(state.data, &results[ReportQuery::ItemProfitability]));
         if (changed(ReportQuery::GstSummary))
             _gstSummary->setSummary(results[ReportQuery::GstSummary]);
         if (changed(ReportQuery::Comparative))

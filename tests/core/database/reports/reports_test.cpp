@@ -310,6 +310,101 @@ VALUES ('l', 'i', 'a', 1, 20, 10, 20);
     EXPECT_EQ(matrix["traps"].size(), 2u);
 }
 
+// One account's catalogue beside another's. Only posted bills of the signed-in account
+// (its id, no owner, or the local default) count; cancelled and draft bills in any
+// letter case, the other account's bills and products, bills outside the period, and the
+// supplier side (a bill and a return of the same product) change nothing. Per-line costs
+// differ, so a product costed once from a single price would come out wrong.
+TEST_F(ReportsTest, ItemProfitabilityCountsOnlyTheAccountsPostedLines)
+{
+    test::BooksDatabase fresh;
+    fresh.userId = QStringLiteral("u1");
+    books::ReportsBook book(fresh.context);
+    fresh.sql().exec(QStringLiteral(R"(
+INSERT INTO products (id, user_id, name, category, purchase_price, selling_price, current_stock, created_at) VALUES
+ ('tea', 'u1', 'Tea', 'Beverages', 80, 100, 30, 'x'),
+ ('salt', NULL, 'Salt', NULL, 10, 12, 50, 'x'),
+ ('soap', 'local_default_user', 'Soap', 'Bath', 20, 25, 9, 'x'),
+ ('ghee', 'u2', 'Ghee', 'Dairy', 400, 500, 5, 'x');
+INSERT INTO contacts (id, name, type, created_at) VALUES ('v1', 'Mehta Traders', 'vendor', 'x');
+INSERT INTO invoices (id, user_id, invoice_number, date, status, created_at) VALUES
+ ('A', 'u1', '1', '2026-03-01T10:00:00.000', 'paid', 'x'),
+ ('B', NULL, '2', '2026-03-02T10:00:00.000', 'Pending', 'x'),
+ ('C', 'u1', '3', '2026-03-03T10:00:00.000', 'Cancelled', 'x'),
+ ('D', 'u1', '4', '2026-03-04T10:00:00.000', 'DRAFT', 'x'),
+ ('E', 'u2', '5', '2026-03-05T10:00:00.000', 'paid', 'x'),
+ ('F', 'local_default_user', '6', '2026-01-15T10:00:00.000', 'paid', 'x');
+INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit, unit_price, purchase_price_snapshot,
+                           discount_amount, total) VALUES
+ ('a1', 'A', 'tea', 2, 'pcs', 100, 80, 0, 200), ('a2', 'A', 'tea', 1, 'pcs', 100, 90, 0, 100),
+ ('a3', 'A', 'salt', 10, 'pcs', 12, 10, 0, 120),
+ ('b1', 'B', 'tea', 1, 'pcs', 100, 80, 10, 90),
+ ('c1', 'C', 'tea', 50, 'pcs', 100, 80, 0, 5000), ('c2', 'C', 'soap', 5, 'pcs', 25, 20, 0, 125),
+ ('d1', 'D', 'salt', 100, 'pcs', 12, 10, 0, 1200),
+ ('e1', 'E', 'tea', 7, 'pcs', 100, 80, 0, 700), ('e2', 'E', 'ghee', 3, 'pcs', 500, 400, 0, 1500),
+ ('f1', 'F', 'tea', 4, 'pcs', 100, 80, 0, 400);
+INSERT INTO purchases (id, user_id, supplier_id, supplier_name, date, status, total_amount, created_at) VALUES
+ ('pb', 'u1', 'v1', 'Mehta Traders', '2026-03-01T09:00:00.000', 'paid', 1600, 'x');
+INSERT INTO purchase_items (id, purchase_id, product_id, quantity, unit_cost, total) VALUES
+ ('pi', 'pb', 'tea', 20, 80, 1600);
+INSERT INTO purchase_returns (id, user_id, return_number, supplier_id, date, status, total_amount, created_at) VALUES
+ ('pr', 'u1', 'PR-1', 'v1', '2026-03-06T09:00:00.000', 'dispatched', 160, 'x');
+INSERT INTO purchase_return_items (id, return_id, product_id, quantity, unit_cost, total) VALUES
+ ('pri', 'pr', 'tea', 2, 80, 160);
+)"));
+    struct Expected
+    {
+        const char *id;
+        double units, revenue, cost, margin;
+        const char *quadrant;
+    };
+    const auto check = [](const RowMap &matrix, const std::vector<Expected> &expected) {
+        const auto &all = matrix["allItems"];
+        ASSERT_EQ(all.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const Expected &e = expected[i];
+            SCOPED_TRACE(e.id);
+            EXPECT_EQ(all[i]["productId"], e.id);
+            EXPECT_DOUBLE_EQ(d(all[i], "unitsSold"), e.units);
+            EXPECT_DOUBLE_EQ(d(all[i], "totalRevenue"), e.revenue);
+            EXPECT_DOUBLE_EQ(d(all[i], "totalCost"), e.cost);
+            EXPECT_DOUBLE_EQ(d(all[i], "grossProfit"), e.revenue - e.cost);
+            EXPECT_NEAR(d(all[i], "profitMarginPct"), e.margin, 1e-9);
+            EXPECT_EQ(all[i]["quadrant"], e.quadrant);
+        }
+        size_t listed = 0;
+        for (const char *list : { "stars", "gems", "volumeDrivers", "traps" })
+            listed += matrix[list].size();
+        EXPECT_EQ(listed, expected.size());
+    };
+
+    // Tea: 2 @ 80 + 1 @ 90 + 1 (10 off) @ 80 + 4 @ 80; salt 10 @ 10; soap never sold.
+    // Medians 8 units and 16.67 %: tea and salt reach both.
+    const RowMap all = book.getItemProfitabilityReport(std::nullopt, std::nullopt);
+    check(all,
+        {
+            { "tea", 8, 790, 650, 140.0 / 790 * 100, "Star" },
+            { "salt", 10, 120, 100, 20.0 / 120 * 100, "Star" },
+            { "soap", 0, 0, 0, 0, "Underperformer" },
+        });
+    EXPECT_EQ(all["allItems"][1]["category"], "General");
+    EXPECT_EQ(all["allItems"][2]["category"], "Bath");
+    EXPECT_DOUBLE_EQ(d(all, "medianQty"), 8.0);
+    EXPECT_EQ(all["stars"].size(), 2u);
+    EXPECT_EQ(all["traps"][0]["productId"], "soap");
+
+    // March leaves January's four teas out: tea's own 4 units and 15.38 % become the
+    // medians, which it meets.
+    const RowMap march = book.getItemProfitabilityReport(
+        QDateTime(QDate(2026, 3, 1), QTime(0, 0)), QDateTime(QDate(2026, 3, 31), QTime(23, 59, 59)));
+    check(march,
+        {
+            { "tea", 4, 390, 330, 60.0 / 390 * 100, "Star" },
+            { "salt", 10, 120, 100, 20.0 / 120 * 100, "Star" },
+            { "soap", 0, 0, 0, 0, "Underperformer" },
+        });
+}
+
 TEST_F(ReportsTest, AgeingOfTheFixture)
 {
     const RowMap ageing = reports.getAgingReport();

@@ -18,11 +18,18 @@
 
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
+#include <QtGui/QImage>
+#include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace tarvello;
 using tarvello::test::q;
@@ -319,4 +326,165 @@ TEST_F(DuesAndMatrixTabsTest, AnEmptyCatalogueShowsItsCard)
         EXPECT_EQ(card->count(), QStringLiteral("0 Items"));
     EXPECT_EQ(view->showingText(), QStringLiteral("Showing: All Catalog Products (0)"));
     EXPECT_TRUE(view->isNoProductsShown());
+}
+
+TEST(ItemProfitMatrixRows, MissingTextsAndFiguresReadAsTheirDefaults)
+{
+    JsonMap bare = JsonMap::object();
+    JsonMap blank = JsonMap::object();
+    blank["productName"] = "  ";
+    blank["category"] = nullptr;
+    blank["quadrant"] = "Unknown";
+    blank["unitsSold"] = 2.5; // rounds half away from zero
+    blank["grossProfit"] = 0.0;
+    JsonMap report = JsonMap::object();
+    report["allItems"] = JsonMap::array({ bare, blank });
+    ItemProfitMatrixView view;
+    view.setReport(report);
+    const QList<ReportListRow> &rows = view.rowList()->rows();
+    ASSERT_EQ(rows.size(), 2);
+    const struct
+    {
+        const char *title;
+        const char *subtitle;
+        const char *chip;
+        QRgb chipColour;
+    } cases[] = {
+        { "Item", "General • Sold: 0 units", "General", palette::reports::kQuadrantOther },
+        { "Item", "General • Sold: 3 units", "Unknown", palette::reports::kQuadrantOther },
+    };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].title, q(cases[i].title));
+        EXPECT_EQ(rows[i].subtitle, q(cases[i].subtitle));
+        EXPECT_EQ(rows[i].leadingChip, q(cases[i].chip));
+        EXPECT_EQ(rows[i].leadingChipColour, cases[i].chipColour);
+        // Zero profit is a gain, with its plus sign.
+        EXPECT_EQ(rows[i].trailing, q("+₹0.00"));
+        EXPECT_EQ(rows[i].trailingColour, palette::reports::kGain);
+        EXPECT_EQ(rows[i].note, q("0.0% margin (Sales: ₹0.00, Cost: ₹0.00)"));
+    }
+    // Every quadrant list is missing: the cards count none, but all items are listed.
+    for (QuadrantCard *card : view.quadrantCards())
+        EXPECT_EQ(card->count(), QStringLiteral("0 Items"));
+    view.toggleFilter(QStringLiteral("Gems"));
+    EXPECT_EQ(view.showingText(), QStringLiteral("Showing: Gems (0)"));
+    EXPECT_TRUE(view.isNoProductsShown());
+}
+
+// The rows are made from the loaded result as they come into sight: each filter lists
+// its own list's products, a new result replaces every row made from the old one, and
+// the view keeps the result it shows alive after its caller lets go of it.
+TEST(ItemProfitMatrixRows, EachFilterListsItsOwnRowsFromTheResultShown)
+{
+    const auto reportOf = [](double scale) {
+        JsonMap report = JsonMap::object();
+        const JsonMap star = productRowOf("Basmati Rice", "Star", 120, 24000 * scale, 18000);
+        const JsonMap gem = productRowOf("Saffron", "Hidden Gem", 3, 3000 * scale, 1500);
+        const JsonMap trap = productRowOf("Old Soap", "Underperformer", 2, 60 * scale, 80);
+        report["allItems"] = JsonMap::array({ star, gem, trap });
+        report["stars"] = JsonMap::array({ star });
+        report["gems"] = JsonMap::array({ gem });
+        report["traps"] = JsonMap::array({ trap });
+        return report;
+    };
+    QWidget page;
+    page.resize(1000, 700);
+    auto *view = new ItemProfitMatrixView(&page);
+    view->resize(1000, 700);
+    page.show();
+    auto first = std::make_shared<const JsonMap>(reportOf(1));
+    view->setReport(first);
+    first.reset();
+    QApplication::processEvents();
+    ASSERT_EQ(view->rowList()->rowModel()->size(), 3);
+    EXPECT_EQ(view->rowList()->rowModel()->row(2).trailing, q("-₹20.00"));
+
+    const struct
+    {
+        const char *filter;
+        const char *title;
+        const char *trailing;
+    } cases[] = {
+        { "Stars", "Basmati Rice", "+₹6,000.00" },
+        { "Gems", "Saffron", "+₹1,500.00" },
+        { "Traps", "Old Soap", "-₹20.00" },
+        { "Drivers", nullptr, nullptr },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.filter);
+        view->toggleFilter(QString::fromLatin1(c.filter));
+        QApplication::processEvents();
+        ReportRowModel *model = view->rowList()->rowModel();
+        if (!c.title) {
+            EXPECT_EQ(model->size(), 0);
+            EXPECT_TRUE(view->isNoProductsShown());
+            continue;
+        }
+        ASSERT_EQ(model->size(), 1);
+        EXPECT_EQ(model->row(0).title, q(c.title));
+        EXPECT_EQ(model->row(0).trailing, q(c.trailing));
+        EXPECT_EQ(model->data(model->index(0)).toString().section(QLatin1Char('\n'), 0, 0), q(c.title));
+    }
+
+    // A new result with twice the sales: the row already made is made again from it.
+    view->toggleFilter(QStringLiteral("Stars"));
+    view->toggleFilter(QStringLiteral("Stars"));
+    ASSERT_EQ(view->filter(), QStringLiteral("All"));
+    EXPECT_EQ(view->rowList()->rowModel()->row(0).trailing, q("+₹6,000.00"));
+    view->setReport(reportOf(2));
+    QApplication::processEvents();
+    EXPECT_EQ(view->rowList()->rowModel()->row(0).trailing, q("+₹30,000.00"));
+    EXPECT_EQ(view->rowList()->rows()[2].note, q("33.3% margin (Sales: ₹120.00, Cost: ₹80.00)"));
+}
+
+// A list of many rows made on demand: painting makes only the rows in sight, each once,
+// and asking for every row gives what the maker makes, in order.
+TEST(ReportRowModelOnDemand, MakesEachRowOnceAndOnlyWhenAskedFor)
+{
+    constexpr qsizetype kCount = 5000;
+    auto made = std::make_shared<std::vector<int>>(kCount, 0);
+    const auto maker = [made](qsizetype index) {
+        ++(*made)[size_t(index)];
+        ReportListRow row;
+        row.title = QStringLiteral("Row ") + QString::number(index);
+        row.trailing = QString::number(index * 10);
+        return row;
+    };
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *list = new ReportRowList;
+    area.setWidget(list);
+    area.resize(800, 600);
+    area.show();
+    list->setRows(kCount, maker);
+    QAbstractItemModelTester tester(list->rowModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QApplication::processEvents();
+    for (int pass = 0; pass < 2; ++pass) {
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        area.render(&image);
+    }
+    const auto madeCount = [&made] { return std::count_if(made->begin(), made->end(), [](int n) { return n > 0; }); };
+    EXPECT_GT(madeCount(), 0);
+    EXPECT_LE(madeCount(), 600 / ReportRowList::kRowHeight + 2);
+    EXPECT_EQ(*std::max_element(made->begin(), made->end()), 1);
+
+    EXPECT_EQ(list->rowModel()->row(4321).title, QStringLiteral("Row 4321"));
+    EXPECT_EQ(list->rowModel()->data(list->rowModel()->index(17)).toString(), QStringLiteral("Row 17\n\n170"));
+    const QList<ReportListRow> &all = list->rows();
+    ASSERT_EQ(all.size(), kCount);
+    EXPECT_EQ(all[kCount - 1].trailing, QStringLiteral("49990"));
+    EXPECT_EQ(*std::max_element(made->begin(), made->end()), 1);
+    EXPECT_EQ(list->height(), int(kCount) * ReportRowList::kRowHeight);
+
+    // Given rows replace the made ones.
+    ReportListRow given;
+    given.title = QStringLiteral("Given");
+    list->setRows(QList<ReportListRow> { given });
+    ASSERT_EQ(list->rowModel()->size(), 1);
+    EXPECT_EQ(list->rowModel()->row(0).title, QStringLiteral("Given"));
+    EXPECT_EQ(list->rows().size(), 1);
+    list->setRows(0, maker);
+    EXPECT_EQ(list->rowModel()->rowCount(), 0);
+    EXPECT_TRUE(list->rows().isEmpty());
 }
