@@ -37,6 +37,13 @@ if(TARVELLO_SANITIZE)
   target_compile_options(tarvello_common_cfg INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(tarvello_common_cfg INTERFACE -fsanitize=address,undefined)
 endif()
+# Clang before 16 fails in its backend ("Cannot represent a difference across sections")
+# on our coroutines when it instruments them for the function-pointer type check; every
+# other check of the undefined-behaviour sanitizer stays on.
+if((TARVELLO_FUZZ OR TARVELLO_SANITIZE) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 16)
+  target_compile_options(tarvello_common_cfg INTERFACE -fno-sanitize=function)
+endif()
 
 # tarvello_pch(<name> HEADER <header> LIBS <lib>... [INCLUDES <dir>...])
 # A precompiled header compiled once, by a small target of its own that links only <lib>,
