@@ -71,13 +71,30 @@ ImportRun::ImportRun(const std::optional<QList<Product>> &loaded)
 {
     if (!loaded)
         return;
-    for (const Product &product : *loaded) {
+    // The shop's products are looked up in place: only those the run changes are copied.
+    _catalogue = *loaded;
+    const qsizetype count = _catalogue.size();
+    _catalogueAt.reserve(count);
+    _byCode.reserve(count * 2);
+    _byName.reserve(count);
+    _used.reserve(count * 2);
+    for (qsizetype at = 0; at < count; ++at) {
+        const Product &product = _catalogue.at(at);
         for (const std::optional<QString> &code : { product.barcode, product.sku })
             if (const std::optional<QString> trimmed = trimmedText(code))
                 _used.insert(*trimmed);
-        _products.insert(product.id, product);
+        _catalogueAt.insert(product.id, at);
         index(product);
     }
+}
+
+const Product *ImportRun::find(const QString &id) const
+{
+    if (const auto own = _products.constFind(id); own != _products.constEnd())
+        return &*own;
+    if (const auto at = _catalogueAt.constFind(id); at != _catalogueAt.constEnd())
+        return &_catalogue.at(*at);
+    return nullptr;
 }
 
 void ImportRun::index(const Product &product)
@@ -132,10 +149,9 @@ std::optional<Product> ImportRun::match(const SmartExtractedItem &line) const
         id = _byName.value(key(line.name));
     if (id.isNull())
         return std::nullopt;
-    const auto found = _products.constFind(id);
-    if (found == _products.constEnd())
-        return std::nullopt;
-    return *found;
+    if (const Product *found = find(id))
+        return *found;
+    return std::nullopt;
 }
 
 std::optional<QString> ImportRun::freeOwnCode(const SmartExtractedItem &line) const
@@ -188,8 +204,13 @@ std::optional<QString> ImportRun::addStock(const Product &product, const SmartEx
     if (!added)
         return unitRefusal(product, line);
     // The run's own copy shows the new figure to a later line of the same product.
-    if (auto known = _products.find(product.id); known != _products.end())
-        known->currentStock += *added;
+    if (auto own = _products.find(product.id); own != _products.end()) {
+        own->currentStock += *added;
+    } else if (const Product *known = find(product.id)) {
+        Product changed = *known;
+        changed.currentStock += *added;
+        _products.insert(product.id, std::move(changed));
+    }
     if (const auto made = _newById.constFind(product.id); made != _newById.constEnd()) {
         // Not stored yet: the addition becomes part of its opening stock.
         _initialStocks[*made] += *added;

@@ -115,7 +115,12 @@ private:
     void index(const Product &product);
     void remember(const Product &product, double openingStock);
 
-    QHash<QString, Product> _products; // by id: the known ones and the run's own
+    // The product under `id`: the run's own copy when it has one, else the loaded one.
+    const Product *find(const QString &id) const;
+
+    QList<Product> _catalogue; // the loaded list, shared with the holder and never written
+    QHash<QString, qsizetype> _catalogueAt; // id -> position in _catalogue (the last one)
+    QHash<QString, Product> _products; // by id: the run's own and the loaded ones it changed
     QHash<QString, QString> _byCode; // lower-cased code -> product id
     QHash<QString, QString> _byName; // lower-cased name -> product id
     QHash<QString, int> _newById; // product id -> position in _newProducts

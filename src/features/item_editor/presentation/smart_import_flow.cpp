@@ -362,6 +362,7 @@ Async<void> importLines(QPointer<AddItemDialog> dialog)
     if (run.importedCount() == 0)
         co_return;
     QList<SmartExtractedItem> imported;
+    imported.reserve(run.importedCount());
     for (int index : run.importedLines())
         imported.append(lines.at(index));
     showImported(over, imported, symbol, std::move(printLabels));
