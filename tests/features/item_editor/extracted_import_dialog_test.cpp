@@ -14,6 +14,7 @@
 #include "features/item_editor/presentation/add_item_dialog.h"
 #include "features/item_editor/presentation/duplicate_resolution_dialog.h"
 #include "features/item_editor/presentation/item_save_backend.h"
+#include "item_dialog_test_support.h"
 #include "support/qtry_gtest.h"
 #include "support/screenshots.h"
 
@@ -33,20 +34,6 @@ namespace {
 
 using Action = DuplicateResolutionAction;
 
-template<typename T> T *importShown()
-{
-    T *found = nullptr;
-    static_cast<void>(QTest::qWaitFor([&] {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *candidate = qobject_cast<T *>(top); candidate && candidate->isVisible())
-                found = candidate;
-        return found != nullptr;
-    }));
-    if (found)
-        static_cast<void>(QTest::qWaitForWindowExposed(found));
-    return found;
-}
-
 template<typename T> bool importAnyShown()
 {
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -55,30 +42,10 @@ template<typename T> bool importAnyShown()
     return false;
 }
 
-// The focus widget of the topmost visible overlay.
-QWidget *importKeyTarget()
-{
-    QWidget *top = nullptr;
-    for (QWidget *candidate : QApplication::topLevelWidgets())
-        if (qobject_cast<OverlayDialog *>(candidate) && candidate->isVisible()
-            && (!top || top->isAncestorOf(candidate) || candidate->parentWidget() == top))
-            top = candidate;
-    if (top && top->focusWidget())
-        return top->focusWidget();
-    return QApplication::focusWidget();
-}
-
-void importPress(int key)
-{
-    QWidget *target = importKeyTarget();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClick(target, Qt::Key(key));
-}
-
 bool importTabTo(const QString &name)
 {
     for (int i = 0; i < 40; ++i) {
-        QWidget *target = importKeyTarget();
+        QWidget *target = keyTarget();
         if (!target)
             return false;
         if (target->objectName() == name)
@@ -188,7 +155,7 @@ protected:
                   ++reviews;
               };
         AddItemDialog::show(host.get(), std::move(deps), AddItemMode::smart, std::nullopt, [this] { ++closed; });
-        AddItemDialog *dialog = importShown<AddItemDialog>();
+        AddItemDialog *dialog = shown<AddItemDialog>();
         if (!dialog)
             return nullptr;
         dialog->state().applyPickedFile(
@@ -307,7 +274,7 @@ TEST_F(ExtractedImportDialogTest, MatchesTheStoredCatalogueByCodeThenNameAndPost
     // Every line has a code nobody uses: no numbering ran.
     EXPECT_TRUE(poolRequests.isEmpty());
 
-    ItemSuccessDialog *success = importShown<ItemSuccessDialog>();
+    ItemSuccessDialog *success = shown<ItemSuccessDialog>();
     ASSERT_NE(success, nullptr);
     EXPECT_EQ(success->findChild<QLabel *>(QStringLiteral("successTitleLabel"))->text(),
         QStringLiteral("🎉 3 Items Added to Inventory!"));
@@ -329,7 +296,7 @@ TEST_F(ExtractedImportDialogTest, WithTheProductListNotLoadedEveryLineIsNew)
     EXPECT_DOUBLE_EQ(storedProduct(QStringLiteral("rice")).currentStock, 10);
     EXPECT_DOUBLE_EQ(storedProduct(QStringLiteral("dal")).currentStock, 4);
     ASSERT_EQ(poolRequests, (QList<int> { 13 }));
-    if (ItemSuccessDialog *success = importShown<ItemSuccessDialog>())
+    if (ItemSuccessDialog *success = shown<ItemSuccessDialog>())
         success->done(0);
 }
 
@@ -340,7 +307,7 @@ TEST_F(ExtractedImportDialogTest, TheQuestionShowsTheConvertedFigureAndEnterAdds
     AddItemDialog *dialog = openReview({ importLine(QStringLiteral("Jeera"), 1, QStringLiteral("kg")) });
     ASSERT_NE(dialog, nullptr);
     saveButton(dialog)->click();
-    DuplicateResolutionDialog *question = importShown<DuplicateResolutionDialog>();
+    DuplicateResolutionDialog *question = shown<DuplicateResolutionDialog>();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->findChild<QLabel *>(QStringLiteral("currentStockLabel"))->text(), QStringLiteral("500.0 g"));
     EXPECT_EQ(question->findChild<QLabel *>(QStringLiteral("importedQuantityLabel"))->text(),
@@ -352,11 +319,11 @@ TEST_F(ExtractedImportDialogTest, TheQuestionShowsTheConvertedFigureAndEnterAdds
     QTest::mouseClick(question, Qt::LeftButton, {}, QPoint(3, 3));
     QTest::qWait(20);
     ASSERT_TRUE(question->isVisible());
-    QTRY_COMPARE(importKeyTarget()->objectName(), QStringLiteral("updateStockButton"));
-    importPress(Qt::Key_Return);
+    QTRY_COMPARE(keyTarget()->objectName(), QStringLiteral("updateStockButton"));
+    press(Qt::Key_Return);
     QTRY_COMPARE(closed, 1);
     QTRY_COMPARE(storedProduct(QStringLiteral("jeera")).currentStock, 1500.0);
-    if (ItemSuccessDialog *success = importShown<ItemSuccessDialog>())
+    if (ItemSuccessDialog *success = shown<ItemSuccessDialog>())
         success->done(0);
 }
 
@@ -374,7 +341,7 @@ TEST_F(ExtractedImportDialogTest, AUnitWithoutAFactorLeavesTheLineOutWithItsMess
     EXPECT_TRUE(storedByName(QStringLiteral("Poha")).has_value());
     // Said again over the opener, where the user is once the dialog has gone.
     EXPECT_EQ(messageOn(host.get()), QStringLiteral("Cannot add kg to pcs stock for Soap. Review the item unit."));
-    ItemSuccessDialog *success = importShown<ItemSuccessDialog>();
+    ItemSuccessDialog *success = shown<ItemSuccessDialog>();
     ASSERT_NE(success, nullptr);
     EXPECT_EQ(success->itemCount(), 1); // only the imported line
     success->done(0);
@@ -402,7 +369,7 @@ TEST_F(ExtractedImportDialogTest, CreateNewMakesASeparateItemWhileTheLineKeepsIt
     EXPECT_DOUBLE_EQ(storedProduct(QStringLiteral("ghee")).currentStock, 2);
     // The line counted as needing a code (its own is taken): a pool of 1 + 10.
     EXPECT_EQ(poolRequests, (QList<int> { 11 }));
-    ItemSuccessDialog *success = importShown<ItemSuccessDialog>();
+    ItemSuccessDialog *success = shown<ItemSuccessDialog>();
     ASSERT_NE(success, nullptr);
     EXPECT_EQ(success->model()->data(success->model()->index(0), ItemSuccessLineModel::CodeRole).toString(),
         QStringLiteral("GHEE-1"));
@@ -444,7 +411,7 @@ TEST_F(ExtractedImportDialogTest, AnExhaustedPoolFallsBackToOneCodeAtATime)
         codes.insert(*made->barcode);
     }
     EXPECT_EQ(codes.size(), 3);
-    if (ItemSuccessDialog *success = importShown<ItemSuccessDialog>())
+    if (ItemSuccessDialog *success = shown<ItemSuccessDialog>())
         success->done(0);
 }
 
@@ -489,7 +456,7 @@ TEST_F(ExtractedImportDialogTest, ClosingDuringAQuestionWritesNothing)
         = openReview({ importLine(QStringLiteral("New One"), 1), importLine(QStringLiteral("Atta"), 2) });
     ASSERT_NE(dialog, nullptr);
     saveButton(dialog)->click();
-    QPointer<DuplicateResolutionDialog> question = importShown<DuplicateResolutionDialog>();
+    QPointer<DuplicateResolutionDialog> question = shown<DuplicateResolutionDialog>();
     ASSERT_NE(question, nullptr);
     dialog->closeSaved();
     QTRY_COMPARE(closed, 1);
@@ -555,7 +522,7 @@ TEST_F(ExtractedImportDialogTest, ASupplierBillGoesToTheReviewAndABlankSupplierI
         QTRY_COMPARE(closed, closedBefore + 1);
         EXPECT_EQ(reviews, 1);
         EXPECT_TRUE(storedByName(QStringLiteral("Blank %1").arg(blank->size())).has_value());
-        if (ItemSuccessDialog *success = importShown<ItemSuccessDialog>())
+        if (ItemSuccessDialog *success = shown<ItemSuccessDialog>())
             success->done(0);
         QTRY_VERIFY(!importAnyShown<ItemSuccessDialog>());
     }
@@ -573,7 +540,7 @@ TEST_F(ExtractedImportDialogTest, TheSuccessDialogCountsImportedLinesAndPrintsTh
     ASSERT_NE(dialog, nullptr);
     saveStock(dialog);
     QTRY_COMPARE(closed, 1);
-    ItemSuccessDialog *success = importShown<ItemSuccessDialog>();
+    ItemSuccessDialog *success = shown<ItemSuccessDialog>();
     ASSERT_NE(success, nullptr);
     EXPECT_EQ(success->findChild<QLabel *>(QStringLiteral("successTitleLabel"))->text(),
         QStringLiteral("🎉 2 Items Added to Inventory!"));
@@ -606,31 +573,31 @@ TEST_F(ExtractedImportDialogTest, KeyboardOnlyFromSaveStockThroughThreeQuestions
         importLine(QStringLiteral("Dhania"), 1, QStringLiteral("pcs"), std::nullopt, std::nullopt, 18) });
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(importTabTo(QStringLiteral("saveStockButton")));
-    importPress(Qt::Key_Space);
+    press(Qt::Key_Space);
     const auto questionAbout = [](const QString &name) {
-        DuplicateResolutionDialog *question = importShown<DuplicateResolutionDialog>();
+        DuplicateResolutionDialog *question = shown<DuplicateResolutionDialog>();
         return question && question->findChild<QLabel *>(QStringLiteral("existingNameLabel"))->text() == name;
     };
     // First: Enter on the update, which has the focus.
     QTRY_VERIFY(questionAbout(QStringLiteral("Atta")));
-    QTRY_COMPARE(importKeyTarget()->objectName(), QStringLiteral("updateStockButton"));
-    importPress(Qt::Key_Return);
+    QTRY_COMPARE(keyTarget()->objectName(), QStringLiteral("updateStockButton"));
+    press(Qt::Key_Return);
     // Second: Down to "Create New Item (Separate Entry)".
     QTRY_VERIFY(questionAbout(QStringLiteral("Besan")));
-    QTRY_COMPARE(importKeyTarget()->objectName(), QStringLiteral("updateStockButton"));
-    importPress(Qt::Key_Down);
-    EXPECT_EQ(importKeyTarget()->objectName(), QStringLiteral("createNewButton"));
-    importPress(Qt::Key_Return);
+    QTRY_COMPARE(keyTarget()->objectName(), QStringLiteral("updateStockButton"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(keyTarget()->objectName(), QStringLiteral("createNewButton"));
+    press(Qt::Key_Return);
     // Third: Up wraps round to "Skip this Item".
     QTRY_VERIFY(questionAbout(QStringLiteral("Chana")));
-    QTRY_COMPARE(importKeyTarget()->objectName(), QStringLiteral("updateStockButton"));
-    importPress(Qt::Key_Up);
-    EXPECT_EQ(importKeyTarget()->objectName(), QStringLiteral("skipItemButton"));
-    importPress(Qt::Key_Return);
+    QTRY_COMPARE(keyTarget()->objectName(), QStringLiteral("updateStockButton"));
+    press(Qt::Key_Up);
+    EXPECT_EQ(keyTarget()->objectName(), QStringLiteral("skipItemButton"));
+    press(Qt::Key_Return);
 
     QTRY_COMPARE(closed, 1);
     EXPECT_EQ(DuplicateResolutionDialog::askedQuestions().size(), 3);
-    ItemSuccessDialog *success = importShown<ItemSuccessDialog>();
+    ItemSuccessDialog *success = shown<ItemSuccessDialog>();
     ASSERT_NE(success, nullptr);
     EXPECT_EQ(success->itemCount(), 3);
     EXPECT_DOUBLE_EQ(storedProduct(QStringLiteral("a")).currentStock, 3);
@@ -639,7 +606,7 @@ TEST_F(ExtractedImportDialogTest, KeyboardOnlyFromSaveStockThroughThreeQuestions
     // Only Dhania, a new product, carries a code: one label.
     EXPECT_EQ(success->printableCount(), 1);
     ASSERT_TRUE(importTabTo(QStringLiteral("printBarcodesButton")));
-    importPress(Qt::Key_Space);
+    press(Qt::Key_Space);
     QTRY_COMPARE(printed.size(), 1);
     EXPECT_EQ(printed[0].productName, QStringLiteral("Dhania"));
     EXPECT_EQ(printed[0].code, storedByName(QStringLiteral("Dhania"))->barcode.value_or(QString()));
@@ -671,14 +638,14 @@ TEST_F(ExtractedImportDialogTest, Screenshots)
                 std::nullopt, dark);
         ASSERT_NE(dialog, nullptr);
         saveButton(dialog)->click();
-        DuplicateResolutionDialog *question = importShown<DuplicateResolutionDialog>();
+        DuplicateResolutionDialog *question = shown<DuplicateResolutionDialog>();
         ASSERT_NE(question, nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
         saveScreenshotAsShown(question->content(), QStringLiteral("duplicate_resolution_dialog") + suffix);
         question->findChild<QPushButton *>(QStringLiteral("createNewButton"))->click();
         QTRY_COMPARE(closed, 1);
-        ItemSuccessDialog *success = importShown<ItemSuccessDialog>();
+        ItemSuccessDialog *success = shown<ItemSuccessDialog>();
         ASSERT_NE(success, nullptr);
         QTRY_VERIFY(success->hasSettled());
         saveScreenshotAsShown(success->content(), QStringLiteral("item_import_success_dialog") + suffix);
