@@ -1,6 +1,8 @@
 // Request bodies made of shared segments, some sent as Base64 encoded while they are read.
 #include "core/net/upload_body.h"
 
+#include <QtCore/QtEndian>
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,15 +17,42 @@ qint64 base64Length(qint64 bytes)
     return 4 * ((bytes + 2) / 3);
 }
 
+// Each 12-bit value as its two Base64 characters: half the look-ups of one per character.
+struct CharacterPairs
+{
+    char pairs[4096][2];
+};
+
+constexpr CharacterPairs kPairs = [] {
+    CharacterPairs table {};
+    for (unsigned value = 0; value < 4096; ++value) {
+        table.pairs[value][0] = kAlphabet[value >> 6];
+        table.pairs[value][1] = kAlphabet[value & 63];
+    }
+    return table;
+}();
+
+void putPair(char *out, unsigned value)
+{
+    std::memcpy(out, kPairs.pairs[value], 2);
+}
+
 // The Base64 of `count` whole groups of three bytes at `in`, 4 * `count` characters.
 void encodeGroups(const unsigned char *in, qint64 count, char *out)
 {
-    for (qint64 i = 0; i < count; ++i, in += 3, out += 4) {
+    qint64 i = 0;
+    // Two groups at a time from one 64-bit load, while the load stays inside the groups.
+    for (; i + 3 <= count; i += 2, in += 6, out += 8) {
+        const quint64 word = qFromBigEndian<quint64>(in);
+        putPair(out, unsigned(word >> 52) & 4095);
+        putPair(out + 2, unsigned(word >> 40) & 4095);
+        putPair(out + 4, unsigned(word >> 28) & 4095);
+        putPair(out + 6, unsigned(word >> 16) & 4095);
+    }
+    for (; i < count; ++i, in += 3, out += 4) {
         const unsigned group = unsigned(in[0]) << 16 | unsigned(in[1]) << 8 | unsigned(in[2]);
-        out[0] = kAlphabet[group >> 18];
-        out[1] = kAlphabet[(group >> 12) & 63];
-        out[2] = kAlphabet[(group >> 6) & 63];
-        out[3] = kAlphabet[group & 63];
+        putPair(out, group >> 12);
+        putPair(out + 2, group & 4095);
     }
 }
 

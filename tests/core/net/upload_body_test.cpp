@@ -35,6 +35,30 @@ struct BodyCase
     std::vector<Segment> segments;
 };
 
+// Base64 segments of 0 to 20 bytes, each after a separator: every way a segment's groups
+// can split between runs of whole groups and a padded end.
+std::vector<Segment> everyShortLength()
+{
+    std::vector<Segment> segments;
+    for (qsizetype length = 0; length <= 20; ++length) {
+        segments.push_back({ QByteArrayLiteral("|"), false });
+        segments.push_back({ randomBytes(length, quint32(10 + length)), true });
+    }
+    return segments;
+}
+
+// Each byte value in each of the three places of a group.
+QByteArray everyByteValue()
+{
+    QByteArray bytes;
+    for (int shift = 0; shift < 3; ++shift) {
+        bytes += QByteArray(shift, 'x');
+        for (int value = 0; value < 256; ++value)
+            bytes += char(value);
+    }
+    return bytes;
+}
+
 std::unique_ptr<UploadBody> bodyOf(const BodyCase &row)
 {
     auto body = std::make_unique<UploadBody>();
@@ -106,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Segments, UploadBodyTest,
                 { QByteArrayLiteral("\",\"force\":true}"), false } } },
         BodyCase { "TwoBase64SegmentsPadEachOnItsOwn",
             { { randomBytes(5, 2), true }, { QByteArrayLiteral("|"), false }, { randomBytes(7, 3), true } } },
+        BodyCase { "Base64OfEveryShortLength", everyShortLength() },
+        BodyCase { "Base64OfEveryByteValue", { { everyByteValue(), true } } },
         BodyCase { "LargeRawBetweenHeaders",
             { { QByteArrayLiteral("--x\r\n\r\n"), false }, { randomBytes(70000, 4), false },
                 { QByteArrayLiteral("\r\n--x--\r\n"), false } } }),
