@@ -10,6 +10,7 @@
 #include "features/item_editor/presentation/add_item_dialog.h"
 #include "features/item_editor/presentation/duplicate_resolution_dialog.h"
 #include "support/gui_bench_main.h"
+#include "support/numbered_catalogue.h"
 #include "support/work_folder.h"
 
 #include <QtCore/QElapsedTimer>
@@ -38,15 +39,7 @@ void buildImportShop()
     bench::keepBooksInWorkFolder();
     auto db = DatabaseHelper::instance().database();
     sqlite::Transaction transaction(*db);
-    sqlite::Statement product = db->prepare(QStringLiteral(
-        "INSERT INTO products (id, user_id, name, barcode, sku, current_stock, purchase_price, selling_price, unit, "
-        "created_at) VALUES (?, 'local_default_user', ?, ?, ?, 100, 40, 50, 'pcs', '2026-01-01T00:00:00.000')"));
-    for (int i = 0; i < kStored; ++i) {
-        const QString code = QStringLiteral("C%1").arg(i);
-        product.bindAll({ QStringLiteral("p%1").arg(i), QStringLiteral("Stock Item %1").arg(i), code, code });
-        product.step();
-        product.reset();
-    }
+    bench::insertNumberedProducts(*db, kStored, QStringLiteral("Stock Item"));
     transaction.commit();
 }
 
