@@ -52,10 +52,13 @@ PrakoriaPredictiveService advisor()
         { .database = [] { return largeShop(); }, .ownerId = [] { return QStringLiteral("local_default_user"); } });
 }
 
+// Each of the three runs once before its timed runs, so that all start from the same warm
+// pages and a heap already grown to the result's size.
 void BM_GstAnomalyScan(benchmark::State &state)
 {
     largeShop(); // built before the clock starts, not inside the first scan
     PrakoriaPredictiveService scanner = advisor();
+    benchmark::DoNotOptimize(scanner.scanGstAnomalies());
     for (auto _ : state)
         benchmark::DoNotOptimize(scanner.scanGstAnomalies());
 }
@@ -65,16 +68,19 @@ BENCHMARK(BM_GstAnomalyScan)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_LineTaxOnePass(benchmark::State &state)
 {
     const auto db = largeShop();
-    for (auto _ : state) {
-        sqlite::Statement pass = db->prepare(QStringLiteral(
+    const auto pass = [&db] {
+        sqlite::Statement rows = db->prepare(QStringLiteral(
             "SELECT i.id, i.tax_amount, COALESCE(SUM(ii.quantity * ii.unit_price * ii.tax_rate / 100.0), 0) "
             "FROM invoices i LEFT JOIN invoice_items ii ON ii.invoice_id = i.id "
             "WHERE LOWER(i.status) NOT IN ('cancelled', 'draft') GROUP BY i.id"));
         double sum = 0.0;
-        while (pass.step())
-            sum += pass.column(2).toDouble();
-        benchmark::DoNotOptimize(sum);
-    }
+        while (rows.step())
+            sum += rows.column(2).toDouble();
+        return sum;
+    };
+    benchmark::DoNotOptimize(pass());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pass());
 }
 BENCHMARK(BM_LineTaxOnePass)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -82,7 +88,7 @@ BENCHMARK(BM_LineTaxOnePass)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_GstScanPerInvoiceWalk(benchmark::State &state)
 {
     const auto db = largeShop();
-    for (auto _ : state) {
+    const auto walk = [&db] {
         const auto invoices = db->select(QStringLiteral("SELECT id FROM invoices ORDER BY date DESC"));
         benchmark::DoNotOptimize(db->select(QStringLiteral("SELECT id, hsn_code FROM products")));
         sqlite::Statement lines
@@ -95,8 +101,11 @@ void BM_GstScanPerInvoiceWalk(benchmark::State &state)
                 sum += lines.column(2).toDouble() * lines.column(3).toDouble();
             lines.reset();
         }
-        benchmark::DoNotOptimize(sum);
-    }
+        return sum;
+    };
+    benchmark::DoNotOptimize(walk());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(walk());
 }
 BENCHMARK(BM_GstScanPerInvoiceWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
