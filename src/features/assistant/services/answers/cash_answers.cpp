@@ -126,9 +126,10 @@ constexpr std::array<BankRow, 4> kChequeRows = { {
         "Zero BRS Discrepancies" },
 } };
 
-QString todayPattern()
+// Today's stored dates in `column`, however their time is written.
+AiPeriodFilter today(const QString &column)
 {
-    return platform::clock().now().date().toString(Qt::ISODate) + QLatin1Char('%');
+    return aiDayFilter(platform::clock().now().date(), column);
 }
 
 struct CashSales
@@ -140,11 +141,14 @@ struct CashSales
 // Today's posted sales of the owner whose payment method meets `methodCondition`.
 CashSales todaysCashSales(const AiHandlerContext &context, const QString &methodCondition)
 {
+    const AiPeriodFilter day = today(QStringLiteral("date"));
+    QVariantList values { context.ownerId };
+    values.append(day.values);
     const sqlite::Row row
         = context.database
               ->select(QStringLiteral("SELECT COALESCE(SUM(total_amount), 0), COUNT(*) FROM invoices WHERE ")
-                      + aiOwnedSaleCondition() + QStringLiteral(" AND date LIKE ? AND ") + methodCondition,
-                  { context.ownerId, todayPattern() })
+                      + aiOwnedSaleScanCondition() + day.sql + QStringLiteral(" AND ") + methodCondition,
+                  values)
               .front();
     return { realOf(row.value(0)), countOf(row.value(1)) };
 }
@@ -153,11 +157,11 @@ CashSales todaysCashSales(const AiHandlerContext &context, const QString &method
 // its own database file, so expenses carry no owner.
 double todaysCashExpenses(const AiHandlerContext &context, const QString &methodCondition)
 {
+    const AiPeriodFilter day = today(QStringLiteral("date"));
     try {
-        return realOf(context.database->scalar(
-            QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE date LIKE ? AND ") + methodCondition
-                + QStringLiteral(" AND (status IS NULL OR LOWER(status) != 'rejected')"),
-            { todayPattern() }));
+        return realOf(context.database->scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE ")
+                + methodCondition + day.sql + QStringLiteral(" AND (status IS NULL OR LOWER(status) != 'rejected')"),
+            day.values));
     } catch (const std::exception &) {
         return 0.0;
     }

@@ -144,17 +144,19 @@ QString pulseHourText(int hour)
 AiQueryResult _executeDailyPulse(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
-    const QString today = platform::clock().now().date().toString(Qt::ISODate);
+    const AiPeriodFilter today = aiDayFilter(platform::clock().now().date(), QStringLiteral("date"));
+    QVariantList values { context.ownerId };
+    values.append(today.values);
     const sqlite::Row billed
         = context.database
               ->select(QStringLiteral("SELECT COALESCE(SUM(total_amount), 0), COUNT(id) FROM invoices WHERE ")
-                      + aiOwnedSaleCondition() + QStringLiteral(" AND date LIKE ?"),
-                  { context.ownerId, QString(today + QLatin1Char('%')) })
+                      + aiOwnedSaleScanCondition() + today.sql,
+                  values)
               .front();
     const double total = realOf(billed.value(0));
     const qint64 count = countOf(billed.value(1));
     const double dues = realOf(context.database->scalar(QStringLiteral("SELECT COALESCE(SUM(") + aiRemainingAmountSql()
-            + QStringLiteral("), 0) FROM invoices WHERE ") + aiOwnedSaleCondition() + QStringLiteral(" AND ")
+            + QStringLiteral("), 0) FROM invoices WHERE ") + aiOwnedSaleScanCondition() + QStringLiteral(" AND ")
             + aiOpenInvoiceCondition(),
         { context.ownerId }));
 
