@@ -101,7 +101,7 @@ QString openDuesGroups(const QString &extra, const QString &order, int limit)
                          "SUM(%1) AS due, MIN(i.date), MAX(i.date) FROM invoices i "
                          "LEFT JOIN contacts c ON c.id = i.contact_id WHERE ")
               .arg(aiRemainingAmountSql(QStringLiteral("i.")))
-        + aiOwnedSaleCondition(QStringLiteral("i.")) + QStringLiteral(" AND ")
+        + aiOwnedSaleScanCondition(QStringLiteral("i.")) + QStringLiteral(" AND ")
         + aiOpenInvoiceCondition(QStringLiteral("i.")) + extra
         + QStringLiteral(" GROUP BY party, c.id, c.phone ORDER BY ") + order;
     if (limit > 0)
@@ -186,7 +186,7 @@ AiQueryResult _executeCustomerStatement(const AiHandlerContext &context)
             QStringLiteral(
                 "SELECT i.contact_id, i.customer_name, (SELECT c.phone FROM contacts c WHERE c.id = i.contact_id) "
                 "FROM invoices i WHERE ")
-                + aiOwnerFilter(QStringLiteral("i."))
+                + aiOwnerScanFilter(QStringLiteral("i."))
                 + QStringLiteral(
                     " AND LOWER(i.customer_name) LIKE ? ESCAPE '\\' GROUP BY i.customer_name, i.contact_id LIMIT 1"),
             { context.ownerId, pattern });
@@ -293,7 +293,7 @@ AiQueryResult _executeRecoveryScript(const AiHandlerContext &context)
         QStringLiteral("SELECT COALESCE(c.name, i.customer_name, 'Valued Customer'), c.phone, SUM(%1) AS due, "
                        "MAX(i.invoice_number) FROM invoices i LEFT JOIN contacts c ON c.id = i.contact_id WHERE ")
                 .arg(aiRemainingAmountSql(QStringLiteral("i.")))
-            + aiOwnedSaleCondition(QStringLiteral("i.")) + QStringLiteral(" AND ")
+            + aiOwnedSaleScanCondition(QStringLiteral("i.")) + QStringLiteral(" AND ")
             + aiOpenInvoiceCondition(QStringLiteral("i."))
             + QStringLiteral(" GROUP BY COALESCE(i.contact_id, i.customer_name) ORDER BY due DESC LIMIT 1"),
         { context.ownerId });
