@@ -205,23 +205,21 @@ AiQueryResult _executeCustomerStatement(const AiHandlerContext &context)
         values << id;
     }
     values << pattern;
-    const QString where
-        = QStringLiteral(" FROM invoices WHERE ") + aiOwnedSaleCondition() + QStringLiteral(" AND ") + match;
-    const sqlite::Row summary = context.database
-                                    ->select(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(total_amount), 0), "
-                                                            "COALESCE(SUM(CASE WHEN %1 THEN %2 ELSE 0 END), 0), "
-                                                            "COALESCE(SUM(paid_amount), 0)")
-                                                 .arg(aiOpenInvoiceCondition(), aiRemainingAmountSql())
-                                            + where,
-                                        values)
-                                    .front();
-    const qint64 orders = countOf(summary.value(0));
-    const double billed = realOf(summary.value(1));
-    const double due = realOf(summary.value(2));
-    const double paid = realOf(summary.value(3));
-    const auto recent = context.database->select(QStringLiteral("SELECT invoice_number, date, total_amount, status")
-            + where + QStringLiteral(" ORDER BY date DESC LIMIT 5"),
+    // One pass over the bills: the five latest, each carrying the figures of all of them.
+    const auto recent = context.database->select(
+        QStringLiteral("SELECT invoice_number, date, total_amount, status, COUNT(*) OVER (), "
+                       "COALESCE(SUM(total_amount) OVER (), 0), "
+                       "COALESCE(SUM(CASE WHEN %1 THEN %2 ELSE 0 END) OVER (), 0), "
+                       "COALESCE(SUM(paid_amount) OVER (), 0) FROM invoices WHERE ")
+                .arg(aiOpenInvoiceCondition(), aiRemainingAmountSql())
+            + aiOwnedSaleScanCondition() + QStringLiteral(" AND ") + match
+            + QStringLiteral(" ORDER BY date DESC LIMIT 5"),
         values);
+    const auto figure = [&recent](int column) { return recent.empty() ? QVariant() : recent.front().value(column); };
+    const qint64 orders = countOf(figure(4));
+    const double billed = realOf(figure(5));
+    const double due = realOf(figure(6));
+    const double paid = realOf(figure(7));
 
     AiQueryResult card = aiCard(context, kStatementBlue, QStringLiteral("account_balance"));
     const std::initializer_list<std::pair<const char *, QString>> fills
