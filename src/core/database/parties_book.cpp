@@ -21,15 +21,17 @@ struct Figures
     double paid = 0.0;
 };
 
-// Sums one bill into the figures of its party, as the party list shows them.
-void addBill(QHash<QString, Figures> &byId, QHash<QString, Figures> &byName, const sqlite::Row &row, bool purchase)
+// Sums one bill (party id, lower-case name, total, paid, remaining, status) into the figures
+// of its party, as the party list shows them.
+void addBill(
+    QHash<QString, Figures> &byId, QHash<QString, Figures> &byName, const sqlite::Statement &row, bool purchase)
 {
-    const QString id = row.value(0).toString();
-    const QString name = row.value(1).toString().trimmed();
-    const double total = row.value(2).toDouble();
-    const double paid = row.value(3).toDouble();
-    const double remaining = row.value(4).toDouble();
-    const QString status = row.value(5).toString().toLower().trimmed();
+    const QString id = row.column(0).toString();
+    const QString name = row.column(1).toString().trimmed();
+    const double total = row.column(2).toDouble();
+    const double paid = row.column(3).toDouble();
+    const double remaining = row.column(4).toDouble();
+    const QString status = row.column(5).toString().toLower().trimmed();
     if (status == QLatin1String("cancelled") || status == QLatin1String("draft"))
         return;
     const bool open = status == QLatin1String("pending") || status == QLatin1String("unpaid")
@@ -63,11 +65,20 @@ RowList PartiesBook::getContacts()
         { userId });
     if (parties.empty())
         return {};
-    const auto invoices = db.select(
-        QStringLiteral("SELECT contact_id, LOWER(customer_name), total_amount, paid_amount, remaining_amount, status "
-                       "FROM invoices WHERE ")
-            + ownerFilter(),
-        { userId });
+    QHash<QString, Figures> byId;
+    QHash<QString, Figures> byName;
+    // Every bill of the account is read: each owner term stays off the owner index, and the
+    // rows are summed as they come.
+    QMutexLocker hold(&db.lock());
+    {
+        sqlite::Statement invoices = db.prepare(
+            QStringLiteral("SELECT contact_id, LOWER(customer_name), total_amount, paid_amount, remaining_amount, "
+                           "status FROM invoices WHERE ")
+            + ownerScanFilter());
+        invoices.bindAll({ userId });
+        while (invoices.step())
+            addBill(byId, byName, invoices, false);
+    }
     try {
         db.execute(QStringLiteral(
             "UPDATE purchases SET supplier_name = (SELECT c.name FROM contacts c WHERE c.id = purchases.supplier_id) "
@@ -76,18 +87,16 @@ RowList PartiesBook::getContacts()
     } catch (const std::exception &error) {
         qCDebug(lcBooks) << "DatabaseHelper::getContacts: supplier-name fill skipped:" << error.what();
     }
-    const auto purchases = db.select(
-        QStringLiteral("SELECT supplier_id, LOWER(supplier_name), total_amount, paid_amount, remaining_amount, status "
-                       "FROM purchases WHERE user_id = ? OR user_id IS NULL OR user_id = 'local_default_user' "
-                       "OR user_id = ''"),
-        { userId });
-
-    QHash<QString, Figures> byId;
-    QHash<QString, Figures> byName;
-    for (const auto &row : invoices)
-        addBill(byId, byName, row, false);
-    for (const auto &row : purchases)
-        addBill(byId, byName, row, true);
+    {
+        sqlite::Statement purchases = db.prepare(
+            QStringLiteral("SELECT supplier_id, LOWER(supplier_name), total_amount, paid_amount, remaining_amount, "
+                           "status FROM purchases WHERE user_id = ? OR user_id IS NULL OR "
+                           "user_id = 'local_default_user' OR user_id = ''"));
+        purchases.bindAll({ userId });
+        while (purchases.step())
+            addBill(byId, byName, purchases, true);
+    }
+    hold.unlock();
 
     RowList result;
     result.reserve(parties.size());
