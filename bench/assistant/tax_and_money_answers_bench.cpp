@@ -115,11 +115,10 @@ std::vector<BareQuery> productQuery(const QString &columns, const QString &tail,
 std::vector<BareQuery> deadStockQueries()
 {
     return { { QStringLiteral("SELECT p.id, p.name, p.current_stock, p.unit, COALESCE(p.purchase_price, 0), "
-                              "COALESCE(p.selling_price, 0), COALESCE((SELECT SUM(ii.quantity) FROM invoice_items ii "
-                              "JOIN invoices i ON i.id = ii.invoice_id WHERE ii.product_id = p.id AND ")
-            + postedInvoiceCondition(QStringLiteral("i."))
-            + QStringLiteral("), 0) AS total_sold FROM products p WHERE ") + aiOwnerScanFilter(QStringLiteral("p."))
-            + QStringLiteral(" AND ") + aiActiveProductCondition(QStringLiteral("p."))
+                              "COALESCE(p.selling_price, 0), COALESCE((SELECT SUM(s.quantity) FROM sale_totals s WHERE "
+                              "s.product_id = p.id), 0) AS total_sold FROM products p WHERE ")
+            + aiOwnerScanFilter(QStringLiteral("p.")) + QStringLiteral(" AND ")
+            + aiActiveProductCondition(QStringLiteral("p."))
             + QStringLiteral(" AND p.current_stock > 0 ORDER BY total_sold ASC, p.current_stock DESC LIMIT ?"),
         { kOwner, 6 } } };
 }
@@ -146,11 +145,10 @@ std::vector<BareQuery> nearExpiryQueries()
 
 std::vector<BareQuery> volumeTrapQueries()
 {
-    return { { QStringLiteral("SELECT p.name, p.purchase_price, p.selling_price, SUM(ii.quantity) AS sold_qty, "
-                              "COALESCE(SUM(ii.total), 0) FROM products p JOIN invoice_items ii ON ii.product_id = "
-                              "p.id JOIN invoices i ON i.id = ii.invoice_id WHERE ")
-            + aiOwnerScanFilter(QStringLiteral("p.")) + QStringLiteral(" AND ")
-            + postedInvoiceCondition(QStringLiteral("i."))
+    return { { QStringLiteral("SELECT p.name, p.purchase_price, p.selling_price, SUM(s.quantity) AS sold_qty, "
+                              "COALESCE(SUM(s.total), 0) FROM products p JOIN sale_totals s ON s.product_id = p.id "
+                              "WHERE ")
+            + aiOwnerScanFilter(QStringLiteral("p."))
             + QStringLiteral(" AND p.purchase_price > 0 AND p.selling_price > 0 GROUP BY p.id ORDER BY sold_qty DESC "
                              "LIMIT ?"),
         { kOwner, 20 } } };
@@ -175,12 +173,18 @@ std::vector<BareQuery> categoryQueries(AiTimeframe timeframe)
     QVariantList values { kOwner };
     values.append(period.values);
     values.append(6);
-    return { { QStringLiteral("SELECT COALESCE(p.category, 'General') AS category_name, COALESCE(SUM(ii.total), 0) AS "
-                              "total_revenue, COALESCE(SUM(ii.quantity), 0) FROM invoice_items ii JOIN invoices i ON "
-                              "i.id = ii.invoice_id LEFT JOIN products p ON p.id = ii.product_id WHERE ")
-            + aiOwnedSaleScanCondition(QStringLiteral("i.")) + period.sql
-            + QStringLiteral(" GROUP BY category_name ORDER BY total_revenue DESC LIMIT ?"),
-        values } };
+    const QString sales = period.sql.isEmpty()
+        ? QString(QStringLiteral(
+                      "SELECT COALESCE(p.category, 'General') AS category_name, COALESCE(SUM(s.total), 0) AS "
+                      "total_revenue, COALESCE(SUM(s.quantity), 0) FROM sale_totals s LEFT JOIN products p ON p.id "
+                      "= s.product_id WHERE ")
+            + aiOwnerScanFilter(QStringLiteral("s.")))
+        : QString(QStringLiteral(
+                      "SELECT COALESCE(p.category, 'General') AS category_name, COALESCE(SUM(ii.total), 0) AS "
+                      "total_revenue, COALESCE(SUM(ii.quantity), 0) FROM invoice_items ii JOIN invoices i ON i.id = "
+                      "ii.invoice_id LEFT JOIN products p ON p.id = ii.product_id WHERE ")
+            + aiOwnedSaleScanCondition(QStringLiteral("i.")) + period.sql);
+    return { { sales + QStringLiteral(" GROUP BY category_name ORDER BY total_revenue DESC LIMIT ?"), values } };
 }
 
 const std::vector<NamedAnswer> &answers()
