@@ -591,6 +591,9 @@ std::unique_ptr<Database> DatabaseFactory::open(const QString &path, OpenMode mo
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
+    // A row that INSERT OR REPLACE deletes fires its delete triggers, so that totals kept
+    // by triggers see it leave before its replacement comes.
+    sqlite3_exec(db, "PRAGMA recursive_triggers = ON", nullptr, nullptr, nullptr);
     return std::unique_ptr<Database>(new Database(db, path));
 }
 
