@@ -13,11 +13,12 @@
 #include "features/backup/data/json_array_elements.h"
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QHash>
 
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <optional>
+#include <vector>
 
 namespace tarvello::backup {
 
@@ -60,15 +61,13 @@ nlohmann::json decodeBusinessInfo(const QByteArray &text)
     return info;
 }
 
-// The payload entries, each inflated once: by the check, for the writer to take.
-using EntryTexts = QHash<QString, QByteArray>;
-
 // Reads every payload entry once before anything changes: the digest and the counts
 // the metadata declares, and the number of elements of every array entry. A damaged
-// file says so rather than naming whatever its damage broke. The elements themselves
-// are decoded by the writer, one at a time inside the restore's transaction, so a
-// malformed one fails the restore with nothing changed. Returns the number of items.
-qint64 checkPayloads(const BackupArchive &archive, EntryTexts &texts)
+// file says so rather than naming whatever its damage broke. The entries are inflated
+// piece by piece and never held whole; the writer inflates them again and decodes their
+// elements one at a time inside the restore's transaction, so a malformed one fails the
+// restore with nothing changed. Returns the number of items.
+qint64 checkPayloads(const BackupArchive &archive)
 {
     Sha256 digest;
     QList<std::pair<QString, qint64>> counted;
@@ -76,28 +75,50 @@ qint64 checkPayloads(const BackupArchive &archive, EntryTexts &texts)
     qint64 items = 0;
     for (const PayloadEntry &payload : kPayloadEntries) {
         const QString name = QString::fromLatin1(payload.name);
-        const QByteArray text = archive.read(name);
-        digest.addData(text);
         if (!archive.has(name)) {
             if (*payload.countKey)
                 counted.append({ QString::fromLatin1(payload.countKey), 0 });
             continue;
         }
-        texts.insert(name, text);
-        try {
-            if (name == kBusinessInfo) {
+        if (name == kBusinessInfo) {
+            const QByteArray text = archive.read(name);
+            digest.addData(text);
+            try {
                 decodeBusinessInfo(text);
-                continue;
+            } catch (const BackupFormatError &) {
+                if (!shapeError)
+                    shapeError = std::current_exception();
             }
-            JsonArrayElements elements(text, name);
-            while (elements.next()) { }
-            counted.append({ QString::fromLatin1(payload.countKey), elements.count() });
+            continue;
+        }
+        const JsonArrayElements::Source source = archive.stream(name);
+        bool undamaged = true;
+        const auto digested = [&source, &digest, &undamaged](char *into, qint64 size) {
+            try {
+                const qint64 got = source(into, size);
+                digest.addData(QByteArrayView(into, qsizetype(got)));
+                return got;
+            } catch (const BackupFormatError &) {
+                undamaged = false;
+                throw;
+            }
+        };
+        std::optional<JsonArrayElements> elements;
+        try {
+            elements.emplace(digested, name);
+            while (elements->next()) { }
+            counted.append({ QString::fromLatin1(payload.countKey), elements->count() });
             if (name == kItems)
-                items = elements.count();
+                items = elements->count();
         } catch (const BackupFormatError &) {
+            if (!undamaged)
+                throw;
             if (!shapeError)
                 shapeError = std::current_exception();
             counted.append({ QString::fromLatin1(payload.countKey), -1 });
+            // The digest covers the whole entry, read or not.
+            std::vector<char> rest(std::size_t(1) << 20);
+            while (digested(rest.data(), qint64(rest.size())) > 0) { }
         }
     }
     archive.verify(counted, digest.result());
@@ -149,7 +170,7 @@ private:
     std::vector<std::pair<QString, QString>> _definitions;
 };
 
-void replaceBooks(sqlite::Database &db, EntryTexts &texts, const BackupRestoreWriter::WriteHook &hook)
+void replaceBooks(sqlite::Database &db, const BackupArchive &archive, const BackupRestoreWriter::WriteHook &hook)
 {
     sqlite::Transaction transaction(db);
     for (const char *table : kEmptiedTables) {
@@ -158,21 +179,19 @@ void replaceBooks(sqlite::Database &db, EntryTexts &texts, const BackupRestoreWr
     }
     DeferredIndexes indexes(db);
     BackupRestoreWriter writer(db, isoDateTimeText(platform::clock().now()), hook);
-    // Each entry's text is let go once it is written.
-    const auto take = [&texts](const QString &entry) { return texts.take(entry); };
-    writer.writeItems(take(kItems));
-    writer.writeParties(take(kParties));
-    writer.writeSales(take(kSales));
-    if (texts.contains(QStringLiteral("expenses.json")))
-        writer.writeExpenses(take(QStringLiteral("expenses.json")));
-    if (texts.contains(kBusinessInfo))
-        writer.writeBusinessInfo(decodeBusinessInfo(take(kBusinessInfo)));
-    if (texts.contains(QStringLiteral("batches.json")))
-        writer.writeBatches(take(QStringLiteral("batches.json")));
-    if (texts.contains(QStringLiteral("doctors.json")))
-        writer.writeDoctors(take(QStringLiteral("doctors.json")));
-    if (texts.contains(QStringLiteral("stock_movements.json")))
-        writer.writeStockMovements(take(QStringLiteral("stock_movements.json")));
+    writer.writeItems(archive.stream(kItems));
+    writer.writeParties(archive.stream(kParties));
+    writer.writeSales(archive.stream(kSales));
+    if (archive.has(QStringLiteral("expenses.json")))
+        writer.writeExpenses(archive.stream(QStringLiteral("expenses.json")));
+    if (archive.has(kBusinessInfo))
+        writer.writeBusinessInfo(decodeBusinessInfo(archive.read(kBusinessInfo)));
+    if (archive.has(QStringLiteral("batches.json")))
+        writer.writeBatches(archive.stream(QStringLiteral("batches.json")));
+    if (archive.has(QStringLiteral("doctors.json")))
+        writer.writeDoctors(archive.stream(QStringLiteral("doctors.json")));
+    if (archive.has(QStringLiteral("stock_movements.json")))
+        writer.writeStockMovements(archive.stream(QStringLiteral("stock_movements.json")));
     indexes.rebuild();
     transaction.commit();
 }
@@ -235,9 +254,8 @@ RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, cons
         result.refusal = RestoreResult::Refusal::CoreEntriesMissing;
         return result;
     }
-    EntryTexts texts;
-    const qint64 items = checkPayloads(archive, texts);
-    texts.remove(QStringLiteral("ledger_entries.json")); // derived data a restore does not read
+    // The ledger entries are derived data a restore checks but does not read.
+    const qint64 items = checkPayloads(archive);
 
     {
         // Nothing else reaches the connection from the counts to the commit: the guards
@@ -251,7 +269,7 @@ RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, cons
         }
         keepPreRestoreCopy(*db);
         try {
-            replaceBooks(*db, texts, hook);
+            replaceBooks(*db, archive, hook);
         } catch (const std::exception &error) {
             qCDebug(lcBackup).noquote() << QStringLiteral("ZipPackagingService::restoreFromZip: nothing restored: ")
                     + QString::fromUtf8(error.what());
