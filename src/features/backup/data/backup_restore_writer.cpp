@@ -6,6 +6,7 @@
 #include "features/backup/data/backup_restore_errors.h"
 #include "features/backup/data/backup_table_writer.h"
 #include "features/backup/data/json_array_elements.h"
+#include "features/backup/data/json_element_feed.h"
 #include "features/backup/data/json_tape.h"
 
 #include <nlohmann/json.hpp>
@@ -21,22 +22,22 @@ namespace {
 
 constexpr std::string_view kLocalOwner = "local_default_user";
 
-// Calls `write(element)` for every element of an array entry, each read from its own text
-// into one reused tape; elements that are not objects fail the restore unless
+// Calls `write(element)` for every element of an array entry, each read ahead into a
+// tape on the feed's thread; elements that are not objects fail the restore unless
 // `skipOthers`, which skips them.
 template<typename Write>
 void forEachObject(JsonArrayElements::Source source, const QString &entry, bool skipOthers, Write write)
 {
-    JsonArrayElements elements(std::move(source), entry);
-    JsonTape tape;
+    JsonElementFeed feed(std::move(source), entry);
     JsonMembers members;
-    while (const std::optional<QByteArrayView> element = elements.next()) {
-        const qint64 index = elements.count() - 1;
-        if (!tape.read(std::string_view(element->data(), std::size_t(element->size()))))
+    while (const std::optional<JsonElementFeed::Element> element = feed.next()) {
+        const qint64 index = element->index;
+        if (!element->valid)
             throw BackupFormatError(
                 QStringLiteral("The backup file cannot be restored: element %1 of %2 is not valid UTF-8 JSON.")
                     .arg(index + 1)
                     .arg(entry));
+        const JsonTape &tape = *element->tape;
         if (tape[0].kind != JsonKind::Object) {
             if (skipOthers)
                 continue;
