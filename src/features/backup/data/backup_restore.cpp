@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -225,6 +226,73 @@ std::pair<RestoreResult::Refusal, QString> guardRefusal(qint64 incomingItems, co
     return refusal;
 }
 
+namespace {
+
+QString preRestoreCopyPath(sqlite::Database &db)
+{
+    return db.path() + QStringLiteral(".pre_restore.bak");
+}
+
+BackupRestoreError copyFailure(const std::exception &error)
+{
+    return BackupRestoreError(
+        QStringLiteral("Nothing was restored: the current data could not be copied aside first (%1).")
+            .arg(QString::fromUtf8(error.what())));
+}
+
+void logCopy(const QString &path)
+{
+    qCDebug(lcBackup).noquote() << QStringLiteral("🛡️ [Safety Snapshot] Created pre-restore backup at ") + path;
+}
+
+// The copy of the books made while the file is still being checked, beside its place, and
+// put there only once the file is found sound and the guards let it in; removed otherwise.
+class StagedCopy
+{
+public:
+    explicit StagedCopy(sqlite::Database &db)
+    {
+        if (db.path().isEmpty() || !QFileInfo::exists(db.path()))
+            return;
+        _target = preRestoreCopyPath(db);
+        try {
+            _staged = db::stageDatabaseCopy(db, _target);
+        } catch (const std::exception &error) {
+            _error = std::make_exception_ptr(copyFailure(error));
+        }
+    }
+    ~StagedCopy()
+    {
+        if (!_staged.isEmpty())
+            db::removeStagedCopy(_staged);
+    }
+    StagedCopy(const StagedCopy &) = delete;
+    StagedCopy &operator=(const StagedCopy &) = delete;
+
+    // Throws when the copy could not be made or put in place.
+    void keep()
+    {
+        if (_error)
+            std::rethrow_exception(_error);
+        if (_staged.isEmpty())
+            return;
+        try {
+            db::placeStagedCopy(_staged, _target);
+        } catch (const std::exception &error) {
+            throw copyFailure(error);
+        }
+        _staged.clear();
+        logCopy(_target);
+    }
+
+private:
+    QString _target;
+    QString _staged;
+    std::exception_ptr _error;
+};
+
+} // namespace
+
 // A byte copy of the books as they are, beside the database file, made through the open
 // connection so that what still sits in the write-ahead log is in it too. Throws when it
 // cannot be made: a restore without its way back is not started.
@@ -232,16 +300,13 @@ void keepPreRestoreCopy(sqlite::Database &db)
 {
     if (db.path().isEmpty() || !QFileInfo::exists(db.path()))
         return;
-    const QString copyPath = db.path() + QStringLiteral(".pre_restore.bak");
+    const QString copyPath = preRestoreCopyPath(db);
     try {
         db::copyDatabaseAtomically(db, copyPath);
     } catch (const std::exception &error) {
-        throw BackupRestoreError(QStringLiteral("Nothing was restored: the current data could not be copied aside "
-                                                "first (%1).")
-                                     .arg(QString::fromUtf8(error.what())));
+        throw copyFailure(error);
     }
-    qCDebug(lcBackup).noquote() << QStringLiteral("🛡️ [Safety Snapshot] Created pre-restore backup at ")
-            + copyPath;
+    logCopy(copyPath);
 }
 
 RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, const BackupRestoreWriter::WriteHook &hook)
@@ -254,20 +319,24 @@ RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, cons
         result.refusal = RestoreResult::Refusal::CoreEntriesMissing;
         return result;
     }
-    // The ledger entries are derived data a restore checks but does not read.
-    const qint64 items = checkPayloads(archive);
-
+    // The whole file is checked on a thread of its own while the books are copied aside;
+    // the copy takes its place only when the file is sound and the guards let it in. The
+    // ledger entries are derived data a restore checks but does not read.
+    std::future<qint64> checked = std::async(std::launch::async, [&archive] { return checkPayloads(archive); });
     {
         // Nothing else reaches the connection from the counts to the commit: the guards
         // judge, the copy keeps and the transaction replaces the same books.
         QMutexLocker lock(&db->lock());
-        const auto [refusal, sentence] = guardRefusal(items, booksOnHand(*db));
+        const BooksOnHand books = booksOnHand(*db);
+        StagedCopy copy(*db);
+        const qint64 items = checked.get();
+        const auto [refusal, sentence] = guardRefusal(items, books);
         if (refusal != RestoreResult::Refusal::None) {
             result.refusal = refusal;
             result.message = sentence;
             return result;
         }
-        keepPreRestoreCopy(*db);
+        copy.keep();
         try {
             replaceBooks(*db, archive, hook);
         } catch (const std::exception &error) {
