@@ -160,10 +160,14 @@ public:
                          .arg(QString(name).replace(QLatin1Char('"'), QLatin1String("\"\""))));
     }
 
+    // SQLite sorts the keys of a new index on helper threads when it may use them.
     void rebuild()
     {
+        const QVariant threads = _db.scalar(QStringLiteral("PRAGMA threads"));
+        _db.exec(QStringLiteral("PRAGMA threads = 4"));
         for (const auto &[name, definition] : _definitions)
             _db.exec(definition);
+        _db.exec(QStringLiteral("PRAGMA threads = %1").arg(threads.toInt()));
     }
 
 private:
