@@ -342,9 +342,9 @@ bool JsonTape::read(std::string_view text)
         // A value ended: what follows closes containers, or starts the next member.
         for (;;) {
             skipSpace();
-            if (_open.empty()) {
-                return p == end;
-            }
+            // nlohmann's parser takes a zero byte for the end of its input.
+            if (_open.empty())
+                return p == end || *p == '\0';
             if (p == end)
                 return false;
             const bool inObject = _nodes[_open.back()].kind == JsonKind::Object;

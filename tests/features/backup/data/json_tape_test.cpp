@@ -54,6 +54,16 @@ INSTANTIATE_TEST_SUITE_P(Texts, JsonTapeTest,
         TapeCase { "number key", "{1:1}", false }, TapeCase { "two values", "{} {}", false },
         TapeCase { "missing comma", "[1 2]", false }, TapeCase { "missing member comma", R"({"a":1 "b":2})", false },
         TapeCase { "leading comma", "[,1]", false }, TapeCase { "double colon", R"({"a"::1})", false },
+        // A zero byte ends the text once a value is complete, and is refused anywhere else.
+        TapeCase { "zero after value", std::string("5\0abc", 5), true },
+        TapeCase { "zero after object", std::string("{} \0x", 5), true },
+        TapeCase { "zero inside object", std::string("{\"a\":1\0}", 8), false },
+        TapeCase { "zero alone", std::string("\0", 1), false },
+        TapeCase { "zero inside number",
+            std::string("-9\0"
+                        "1",
+                4),
+            true },
         // Byte-order marks: only one, only first.
         TapeCase { "byte-order mark", "\xEF\xBB\xBF{\"a\":1}", true }, TapeCase { "broken mark", "\xEF\xBB{}", false },
         TapeCase { "mark alone", "\xEF\xBB\xBF", false }, TapeCase { "mark after space", " \xEF\xBB\xBF{}", false },
