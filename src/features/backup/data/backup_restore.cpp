@@ -3,6 +3,7 @@
 
 #include "core/database/database_files.h"
 #include "core/database/database_helper.h"
+#include "core/database/sale_totals.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/date_text.h"
@@ -178,6 +179,8 @@ private:
 void replaceBooks(sqlite::Database &db, const BackupArchive &archive, const BackupRestoreWriter::WriteHook &hook)
 {
     sqlite::Transaction transaction(db);
+    // The kept sale totals are made again once from the restored lines, not row by row.
+    pauseSaleTotals(db);
     for (const char *table : kEmptiedTables) {
         if (db.tableExists(QString::fromLatin1(table)))
             db.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
@@ -198,6 +201,7 @@ void replaceBooks(sqlite::Database &db, const BackupArchive &archive, const Back
     if (archive.has(QStringLiteral("stock_movements.json")))
         writer.writeStockMovements(archive.stream(QStringLiteral("stock_movements.json")));
     indexes.rebuild();
+    rebuildSaleTotals(db);
     transaction.commit();
 }
 
