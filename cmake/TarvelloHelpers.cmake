@@ -5,6 +5,7 @@ add_library(tarvello_common_cfg INTERFACE)
 # The version has one home, project(); code reads it from the generated app_version.h.
 configure_file("${CMAKE_SOURCE_DIR}/cmake/app_version.h.in" "${CMAKE_BINARY_DIR}/generated/app_version.h" @ONLY)
 target_include_directories(tarvello_common_cfg INTERFACE "${CMAKE_BINARY_DIR}/generated")
+target_include_directories(tarvello_common_cfg SYSTEM BEFORE INTERFACE "${TARVELLO_JSON_HEADER_DIR}")
 target_compile_features(tarvello_common_cfg INTERFACE cxx_std_20)
 target_compile_definitions(tarvello_common_cfg INTERFACE
   QT_NO_CAST_FROM_ASCII
