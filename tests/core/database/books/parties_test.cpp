@@ -90,6 +90,42 @@ TEST_F(PartiesTest, DuesOfInvoicesByStatus)
     }
 }
 
+// Bills are summed from SQLite's stored cells: statuses in any case with white space around
+// them, a status or name with a non-ASCII space QString trims, Hindi names, a total stored as
+// text that is no number, and a long status that is none of the open ones.
+TEST_F(PartiesTest, StoredTextsAndFiguresOfEveryKindSumAsTheyRead)
+{
+    addContact(QStringLiteral("c1"), QStringLiteral("Asha"), QStringLiteral("customer"));
+    addContact(QStringLiteral("c2"), QStringLiteral("रमेश"), QStringLiteral("customer"));
+    addContact(QStringLiteral("c3"), QStringLiteral("Meena"), QStringLiteral("customer"));
+    addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral("Pending\t"), 300, 100, 0);
+    addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral("PARTIALLY_PAID"), 500, 200, 300);
+    addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral("pending\u00A0"), 100, 0, 100);
+    addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral("pending and paid later"), 50, 0, 50);
+    addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral(" Draft"), 999, 0, 999);
+    addInvoice({}, QStringLiteral("  रमेश\u00A0"), QStringLiteral("unpaid"), 400, 0, 0);
+    addInvoice({}, QStringLiteral("\tMeena "), QStringLiteral("pending"), 0, 0, 0);
+    books.sql().exec(QStringLiteral("UPDATE invoices SET total_amount = '3 pcs' WHERE customer_name = '\tMeena '"));
+    addInvoice({}, QStringLiteral("MEENA"), QStringLiteral("pending"), 700, 100, 0);
+    // A bill of one party under another party's name counts for both.
+    addInvoice(QStringLiteral("c1"), QStringLiteral("meena"), QStringLiteral("paid"), 10, 10, 0);
+
+    struct Expected
+    {
+        const char *id;
+        double due, count, billed, paid;
+    };
+    for (const Expected &party : { Expected { "c1", 600, 5, 960, 310 }, Expected { "c2", 400, 1, 400, 0 },
+             Expected { "c3", 600, 3, 710, 110 } }) {
+        SCOPED_TRACE(party.id);
+        const RowMap row = partyNamed(QString::fromLatin1(party.id));
+        EXPECT_EQ(books::number(row, "pending_due"), party.due);
+        EXPECT_EQ(books::number(row, "total_invoices"), party.count);
+        EXPECT_EQ(books::number(row, "total_purchases"), party.billed);
+        EXPECT_EQ(books::number(row, "total_paid"), party.paid);
+    }
+}
+
 TEST_F(PartiesTest, OpeningAmountsBySide)
 {
     addContact(
