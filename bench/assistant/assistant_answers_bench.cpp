@@ -154,7 +154,8 @@ QString remaining(const char *alias = "")
 std::vector<BareQuery> partyBalanceQueries()
 {
     return {
-        { QStringLiteral("SELECT * FROM contacts WHERE ") + aiOwnerFilter() + QStringLiteral(" ORDER BY name ASC"),
+        { QStringLiteral("SELECT id, name, type, phone, opening_reridar, opening_reridar_type FROM contacts WHERE ")
+                + aiOwnerFilter() + QStringLiteral(" ORDER BY name ASC"),
             { kOwner } },
         { QStringLiteral("SELECT contact_id, LOWER(customer_name), total_amount, paid_amount, remaining_amount, status "
                          "FROM invoices WHERE ")

@@ -140,12 +140,22 @@ void addBill(QHash<QByteArray, Figures> &byId, QHash<QByteArray, Figures> &byNam
 
 RowList PartiesBook::getContacts()
 {
+    return contactsWithDues(QStringLiteral("*"));
+}
+
+RowList PartiesBook::getPartyDues()
+{
+    return contactsWithDues(QStringLiteral("id, name, type, phone, opening_reridar, opening_reridar_type"));
+}
+
+RowList PartiesBook::contactsWithDues(const QString &columns)
+{
     auto &db = _ctx.database();
     const QString userId = _ctx.userId();
     // Parties are listed as stored: two parties that share a name and phone are two
     // people as far as the books know, and reading them never merges or deletes one.
-    const auto parties = db.select(
-        QStringLiteral("SELECT * FROM contacts WHERE ") + ownerFilter() + QStringLiteral(" ORDER BY name ASC"),
+    const auto parties = db.select(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM contacts WHERE ")
+            + ownerFilter() + QStringLiteral(" ORDER BY name ASC"),
         { userId });
     if (parties.empty())
         return {};

@@ -124,6 +124,23 @@ TEST_F(PartiesTest, StoredTextsAndFiguresOfEveryKindSumAsTheyRead)
         EXPECT_EQ(books::number(row, "total_purchases"), party.billed);
         EXPECT_EQ(books::number(row, "total_paid"), party.paid);
     }
+
+    // The narrow reading gives each party the same figures, opening amounts of either side
+    // included.
+    addContact(
+        QStringLiteral("c4"), QStringLiteral("Cr customer"), QStringLiteral("customer"), 500, QStringLiteral("cr"));
+    addContact(QStringLiteral("c5"), QStringLiteral("Vendor null"), QStringLiteral("vendor"), 500);
+    addContact(QStringLiteral("c6"), QStringLiteral("Vendor dr"), QStringLiteral("vendor"), 500, QStringLiteral("dr"));
+    addInvoice(QStringLiteral("c4"), {}, QStringLiteral("pending"), 800, 0, 800);
+    const auto wide = parties.getContacts();
+    const auto narrow = parties.getPartyDues();
+    ASSERT_EQ(narrow.size(), wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        SCOPED_TRACE(books::text(wide[i], "id").toStdString());
+        for (const char *key :
+            { "id", "name", "type", "phone", "pending_due", "total_invoices", "total_purchases", "total_paid" })
+            EXPECT_EQ(narrow[i][key], wide[i][key]) << key;
+    }
 }
 
 TEST_F(PartiesTest, OpeningAmountsBySide)
