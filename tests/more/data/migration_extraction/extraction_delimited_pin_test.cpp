@@ -8,6 +8,10 @@
 // TARVELLO_WRITE_GOLDEN=1 to write it anew after a deliberate change of the stored form.
 #include "extraction_test_support.h"
 
+#include "core/platform/windows_path.h"
+#include "more/data/migration_delimited_rows.h"
+#include "more/data/migration_extraction_handlers.h"
+#include "more/data/migration_streaming_extractors.h"
 #include "support/test_support.h"
 
 #include <QtCore/QCryptographicHash>
@@ -192,6 +196,21 @@ protected:
         return lines;
     }
 
+    // Every column but the id and time of the job's staged rows, in order.
+    std::vector<std::string> stagedColumns(const QString &jobId)
+    {
+        std::vector<std::string> rows;
+        for (const sqlite::Row &row : store().database()->select(
+                 QStringLiteral("SELECT record_type, source_key, source_locator, source_document_key, financial_year, "
+                                "transaction_date, party_source_key, item_source_key, quantity, gross_amount, "
+                                "discount_amount, net_amount, tax_amount, amount_paid, reridar_due, "
+                                "source_grand_total, raw_payload_json, normalized_payload_json, validation_status "
+                                "FROM staged_records WHERE job_id = ? ORDER BY rowid"),
+                 { jobId }))
+            rows.push_back(rowJson(row, 19).dump());
+        return rows;
+    }
+
     static JsonMap rowJson(const sqlite::Row &row, int columns)
     {
         JsonMap line = JsonMap::array();
@@ -229,6 +248,49 @@ TEST_F(StreamedDelimitedPin, StagedRowsAreByteForByteThePinnedOnes)
     ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+}
+
+// The store's two ways in for a streamed delimited file give the same rows: the records the
+// reader makes for callers that want maps, and the rows written straight from their cells.
+TEST_F(StreamedDelimitedPin, RowsWrittenFromTheCellsEqualThoseOfTheRecordMaps)
+{
+    for (const Fixture &fixture : fixtures()) {
+        const QString relativePath = QString::fromUtf8(fixture.relativePath);
+        SCOPED_TRACE(fixture.relativePath);
+        writeSource(relativePath, fixture.bytes);
+        const QString delimiter = migration_stage2::_guessDelimitedDelimiter(
+            fixture.bytes, winpath::extension(winpath::fileName(relativePath)));
+        std::vector<std::string> stored[2];
+        QString errors[2];
+        for (const bool fromCells : { false, true }) {
+            const SavedJob job = saveScan({ relativePath });
+            const QString fileId = job.fileId(relativePath);
+            store().markSourceFileProcessing(job.jobId, fileId, kFileTime, fixture.bytes.size());
+            QString error;
+            try {
+                if (fromCells)
+                    extractDelimitedTextRows(
+                        delimiter,
+                        [&](const MigrationDelimitedRowChunk &rows, qint64 offset, qint64 found, qint64 skipped) {
+                            store().stageDelimitedRowChunk(rows, job.jobId, offset, found, skipped, fileId);
+                        },
+                        relativePath, sourcePath(relativePath), 0);
+                else
+                    extractDelimitedTextFile(
+                        delimiter,
+                        [&](const MigrationRecordGroups &chunk, qint64 offset, qint64 found, qint64 skipped) {
+                            store().stageCheckpointChunk(chunk, job.jobId, offset, found, skipped, fileId);
+                        },
+                        relativePath, sourcePath(relativePath), 0);
+            } catch (const std::exception &failure) {
+                error = QString::fromUtf8(failure.what());
+            }
+            errors[fromCells] = error;
+            stored[fromCells] = stagedColumns(job.jobId);
+        }
+        EXPECT_EQ(errors[1], errors[0]);
+        EXPECT_EQ(stored[1], stored[0]);
+    }
 }
 
 } // namespace
