@@ -80,6 +80,19 @@ GenericMigrationExtractionResult _extractPlainText(
 MigrationStagedRecord _record(const QString &format, const QString &locator, const QString &sourcePath, JsonMap value,
     const std::optional<QString> &elementName = std::nullopt, const QStringList &headers = {});
 
+// What a record takes from its field names alone: worked out once for the many records of one
+// table that share them.
+struct MigrationRecordShape
+{
+    QStringList fields; // the value's keys, or the headers when the value is no object
+    std::optional<MigrationDataKind> kind;
+};
+MigrationRecordShape _recordShape(const QStringList &fields, const std::optional<QString> &elementName = std::nullopt);
+
+// _record for a value whose keys (or, when it is no object, the headers) are `shape.fields`.
+MigrationStagedRecord _record(const QString &format, const QString &locator, const QString &sourcePath, JsonMap value,
+    const MigrationRecordShape &shape);
+
 std::optional<MigrationDataKind> _inferType(const QStringList &headers, const std::optional<QString> &elementName);
 
 GenericMigrationExtractionResult _result(const QString &format, MigrationRecordList records, qint64 rowsRead,

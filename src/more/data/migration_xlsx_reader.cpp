@@ -103,7 +103,32 @@ GenericMigrationExtractionResult _extractXlsx(
     for (const QString &sheet : std::as_const(sheets)) {
         int headerWidth = 0;
         QStringList headers;
-        std::vector<qint64> keyBytes { 0 }; // of the keys of columns 1 to n, by n
+        // By column, from 1 (index 0 is unused): its key, its place among the distinct keys (a
+        // header that repeats an earlier one shares that one's value), how many distinct keys
+        // columns 1 to it have and the length of their keys; and the shape of the records
+        // that many columns wide. All are made once for a sheet's rows.
+        std::vector<std::string> keys { std::string() };
+        std::vector<std::size_t> slots { 0 };
+        std::vector<std::size_t> distinctKeys { 0 };
+        std::vector<qint64> keyBytes { 0 };
+        QStringList distinctKeyNames;
+        QHash<QString, std::size_t> slotOfKey;
+        QHash<int, MigrationRecordShape> shapes;
+        const auto widenTo = [&](int lastColumn) {
+            for (int column = int(keys.size()); column <= lastColumn; ++column) {
+                const QString header = column <= headers.size() ? headers.at(column - 1) : QString();
+                const QString key = header.isEmpty() ? QStringLiteral("column_") + QString::number(column) : header;
+                const auto seen = slotOfKey.constFind(key);
+                slots.push_back(seen != slotOfKey.cend() ? *seen : std::size_t(distinctKeyNames.size()));
+                if (seen == slotOfKey.cend()) {
+                    slotOfKey.insert(key, std::size_t(distinctKeyNames.size()));
+                    distinctKeyNames << key;
+                }
+                keys.push_back(utf8(key));
+                distinctKeys.push_back(std::size_t(distinctKeyNames.size()));
+                keyBytes.push_back(keyBytes.back() + key.size());
+            }
+        };
         const auto onRow = [&](qint64 n, const XlsxRowValues &values) {
             if (n == 1) {
                 headerWidth = values.empty() ? 0 : values.rbegin()->first;
@@ -123,12 +148,7 @@ GenericMigrationExtractionResult _extractXlsx(
             int lastColumn = headerWidth;
             while (values.count(lastColumn + 1))
                 ++lastColumn;
-            const auto keyOf = [&](int column) {
-                const QString header = column <= headers.size() ? headers.at(column - 1) : QString();
-                return header.isEmpty() ? QStringLiteral("column_") + QString::number(column) : header;
-            };
-            for (int column = int(keyBytes.size()); column <= lastColumn; ++column)
-                keyBytes.push_back(keyBytes.back() + keyOf(column).size());
+            widenTo(lastColumn);
             qint64 textBytes = 0;
             for (const auto &[column, cellText] : values)
                 textBytes += column <= lastColumn ? cellText.size() : 0;
@@ -143,21 +163,22 @@ GenericMigrationExtractionResult _extractXlsx(
             valuesBuilt += cost;
             JsonMap value = JsonMap::object();
             auto &storage = static_cast<JsonMap::object_t::Container &>(value.get_ref<JsonMap::object_t &>());
-            QHash<QString, std::size_t> keyIndex;
+            storage.reserve(distinctKeys[std::size_t(lastColumn)]);
             for (int column = 1; column <= lastColumn; ++column) {
-                const QString key = keyOf(column);
                 const auto found = values.find(column);
                 std::string cellText = found == values.end() ? std::string() : utf8(found->second);
-                const auto seen = keyIndex.constFind(key);
-                if (seen != keyIndex.cend()) {
-                    storage[*seen].second = std::move(cellText);
-                    continue;
-                }
-                keyIndex.insert(key, storage.size());
-                storage.emplace_back(utf8(key), std::move(cellText));
+                const std::size_t slot = slots[std::size_t(column)];
+                if (slot < storage.size())
+                    storage[slot].second = std::move(cellText);
+                else
+                    storage.emplace_back(keys[std::size_t(column)], std::move(cellText));
             }
-            records.push_back(_record(format, sheet + QStringLiteral("!row:") + QString::number(n), sourcePath,
-                std::move(value), std::nullopt, headers));
+            auto shape = shapes.constFind(lastColumn);
+            if (shape == shapes.cend())
+                shape = shapes.insert(lastColumn,
+                    _recordShape(distinctKeyNames.mid(0, qsizetype(distinctKeys[std::size_t(lastColumn)]))));
+            records.push_back(_record(
+                format, sheet + QStringLiteral("!row:") + QString::number(n), sourcePath, std::move(value), *shape));
         };
         const qint64 rowElements = walkXlsxSheet(zip, *files.value(sheet), sharedStrings, kRowElementLimit, onRow);
         if (rowElements > kRowElementLimit) {
