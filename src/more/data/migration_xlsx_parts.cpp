@@ -7,6 +7,14 @@
 #include "more/data/migration_reader_errors.h"
 #include "more/data/migration_xml_event_stream.h"
 
+#include <QtCore/QScopeGuard>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 namespace tarvello {
 
 namespace {
@@ -311,13 +319,84 @@ private:
     std::size_t _held = 0; // text bytes the open rows hold
 };
 
+// Inflates `entry` on a second thread while `consume` works on the piece before it, so that
+// inflating and parsing overlap. A few pieces are held at most, and their buffers are reused.
+// A failure of either side ends both; the inflater's reaches the consumer after the pieces
+// before it, as a read on one thread would.
+void readAhead(const MemoryZip &zip, const MemoryZip::Entry &entry, const std::function<void(QByteArrayView)> &consume)
+{
+    constexpr std::size_t kPiecesAhead = 4;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QByteArray> ready;
+    std::vector<QByteArray> spare;
+    bool finished = false;
+    bool cancelled = false;
+    std::exception_ptr failure;
+    std::thread inflater([&] {
+        try {
+            MemoryZip::Reader reader(zip, entry);
+            for (;;) {
+                QByteArray buffer;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return cancelled || ready.size() < kPiecesAhead; });
+                    if (cancelled)
+                        break;
+                    if (!spare.empty()) {
+                        buffer = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                buffer.resize(qsizetype(kPartPieceBytes));
+                const qint64 size = reader.read(buffer.data(), buffer.size());
+                if (size == 0)
+                    break;
+                buffer.truncate(qsizetype(size));
+                const std::lock_guard lock(mutex);
+                ready.push_back(std::move(buffer));
+                changed.notify_all();
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(mutex);
+        finished = true;
+        changed.notify_all();
+    });
+    const auto joinInflater = qScopeGuard([&] {
+        {
+            const std::lock_guard lock(mutex);
+            cancelled = true;
+        }
+        changed.notify_all();
+        inflater.join();
+    });
+    QByteArray piece;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            if (!piece.isNull())
+                spare.push_back(std::move(piece));
+            changed.wait(lock, [&] { return !ready.empty() || finished; });
+            if (ready.empty()) {
+                if (failure)
+                    std::rethrow_exception(failure);
+                return;
+            }
+            piece = std::move(ready.front());
+            ready.pop_front();
+            changed.notify_all();
+        }
+        consume(piece);
+    }
+}
+
 void streamPart(const MemoryZip &zip, const MemoryZip::Entry &entry, MigrationXmlEventHandler &handler)
 {
     MigrationXmlEventStream stream(handler);
-    MemoryZip::Reader reader(zip, entry);
-    QByteArray piece(qsizetype(kPartPieceBytes), Qt::Uninitialized);
-    while (const qint64 size = reader.read(piece.data(), piece.size()))
-        stream.feed(QByteArrayView(piece.constData(), qsizetype(size)));
+    readAhead(zip, entry, [&](QByteArrayView piece) { stream.feed(piece); });
     stream.finish();
 }
 
