@@ -214,7 +214,11 @@ void scanSaveExtractWorkbook(benchmark::State &state)
     state.counters["sheet_rows_per_s"] = double(rowsRead) / extractSeconds;
     state.counters["peak_rss_mib"] = bench::peakResidentMiB();
 }
-BENCHMARK(scanSaveExtractWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(scanSaveExtractWorkbook)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(1);
 
 } // namespace
 
