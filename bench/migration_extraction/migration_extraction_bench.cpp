@@ -1,8 +1,9 @@
 // Stage 2 end to end on a folder holding one sales register: the Stage-1 scan, saving the scan,
 // and the extraction into the staging store, each phase timed on its own (wall clock and CPU),
 // with the raw-SQLite baseline of the staging benchmark writing the same final rows in the same
-// run; and the reading side alone, the streaming delimited reader handing its rows to nothing,
-// beside Python's csv.reader on the same file.
+// run; the reading side alone, the streaming delimited reader handing its rows to nothing,
+// beside Python's csv.reader on the same file; and the same phases on a folder holding one
+// large workbook.
 //
 // The register has TARVELLO_EXTRACTION_BENCH_ROWS rows (default 200,000, about 32 MB; 1,660,000
 // make about 200 MB, which streams). TARVELLO_EXTRACTION_BENCH_FILE names a file to use instead.
@@ -14,6 +15,7 @@
 #include "more/data/migration_staging_store.h"
 #include "more/data/migration_streaming_extractors.h"
 #include "more/data/migration_utc_time.h"
+#include "support/bench_workbook.h"
 #include "support/peak_memory.h"
 #include "support/peer_process.h"
 #include "support/raw_sqlite_staging.h"
@@ -294,6 +296,74 @@ void readOnlyAsRecordMaps(benchmark::State &state)
     state.counters["peak_rss_mib"] = bench::peakResidentMiB();
 }
 BENCHMARK(readOnlyAsRecordMaps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The same three phases on a folder holding one workbook of TARVELLO_EXTRACTION_BENCH_XLSX_ROWS
+// data rows (default 500,000), written into the work folder on first use.
+QString workbookFolder()
+{
+    static const QString folder = [] {
+        const QString path = workFolder().filePath(QStringLiteral("Marg/Workbook"));
+        QDir().mkpath(path);
+        const char *configured = std::getenv("TARVELLO_EXTRACTION_BENCH_XLSX_ROWS");
+        const qint64 rows = configured ? std::atoll(configured) : 500000;
+        return bench::writeBenchWorkbook(QDir(path).filePath(QStringLiteral("Items.xlsx")), rows) ? path : QString();
+    }();
+    return folder;
+}
+
+void scanSaveExtractWorkbook(benchmark::State &state)
+{
+    const QString folder = workbookFolder();
+    if (folder.isEmpty()) {
+        state.SkipWithError("the workbook could not be written");
+        return;
+    }
+    sqlite::DatabaseFactory::installNative();
+    double scanSeconds = 0, saveSeconds = 0, extractSeconds = 0;
+    qint64 staged = 0, rowsRead = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MigrationStagingStore::setDataFolder(
+            workFolder().filePath(QStringLiteral("workbook-staging-%1").arg(state.iterations())));
+        MigrationStagingStore::instance().closeAndReset();
+        state.ResumeTiming();
+
+        auto start = Clock::now();
+        const MigrationFolderSelection selection(folder);
+        const MigrationScanResult scan = scanMigrationFolder(selection, QStringLiteral("Marg ERP"), {});
+        scanSeconds += secondsSince(start);
+        if (scan.candidates.empty()) {
+            state.SkipWithError("the scan found no candidate folder");
+            return;
+        }
+        start = Clock::now();
+        const QString jobId = MigrationStagingStore::instance().saveDiscovery(scan, folder);
+        saveSeconds += secondsSince(start);
+        start = Clock::now();
+        const MigrationExtractionResult result = extractMigrationJobFromLocation(
+            scan.candidates.front().directoryPath, jobId, {}, QStringLiteral("Marg ERP"));
+        extractSeconds += secondsSince(start);
+        if (result.status == QLatin1String("failed") || result.recordsStaged == 0) {
+            state.SkipWithError(result.warnings.join(u' ').toStdString().c_str());
+            return;
+        }
+        staged += result.recordsStaged;
+        // Every row of the sheet: those staged and those only counted past the sheet's limit.
+        rowsRead += result.recordsStaged + result.rowsSkipped;
+    }
+    const double n = double(state.iterations());
+    state.counters["scan_s"] = scanSeconds / n;
+    state.counters["save_s"] = saveSeconds / n;
+    state.counters["extract_s"] = extractSeconds / n;
+    state.counters["records_staged"] = double(staged) / n;
+    state.counters["sheet_rows_per_s"] = double(rowsRead) / extractSeconds;
+    state.counters["peak_rss_mib"] = bench::peakResidentMiB();
+}
+BENCHMARK(scanSaveExtractWorkbook)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -105,7 +105,8 @@ void readXlsxWorkbook(benchmark::State &state)
     state.counters["rows_per_second"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
     state.counters["peak_rss_mib"] = tarvello::bench::peakResidentMiB();
 }
-BENCHMARK(readXlsxWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The sheet is inflated on a second thread: its CPU time counts too.
+BENCHMARK(readXlsxWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // One element of 40,000 attributes: the parser compares each attribute of a tag with every
 // earlier one, so the readers leave all past the 512th out before it sees them.
