@@ -1,6 +1,7 @@
 // Stage 2 end to end over small real folders: one file per route, with the file's outcome,
 // the run's counters and warnings, and the evidence kept for what no reader interprets.
 #include "extraction_test_support.h"
+#include "migration_binary/dbf_test_writer.h"
 #include "migration_readers/zip_test_writer.h"
 
 #include "core/database/sqlite/sqlite_database.h"
@@ -72,8 +73,14 @@ TEST_F(ExtractionRoutesTest, EachRouteEndsWithItsStatusCountersAndEvidence)
     const QByteArray zipAllRead
         = makeZip({ { QStringLiteral("a/items.json"), QByteArray(R"([{"ItemCode":"1","ItemName":"Soap"}])") } });
 
+    DbfSpec itemTable;
+    itemTable.fields = { { "NAME", 'C', 8 }, { "RATE", 'N', 6 } };
+    itemTable.rows = { { "Soap", "30" }, { "Oil", "40" } };
+
     const std::vector<RouteCase> cases = {
         { QStringLiteral("a_lines.jsonl"), jsonLines(3), QStringLiteral("staged"), QStringLiteral("JSON Lines"), 3, 0,
+            false, {} },
+        { QStringLiteral("a_items.dbf"), dbfBytes(itemTable), QStringLiteral("staged"), QStringLiteral("DBF"), 2, 0,
             false, {} },
         { QStringLiteral("b_tally.xml"),
             tallyEnvelope(QStringLiteral("<TALLYMESSAGE><LEDGER NAME=\"Ravi Traders\"><PARENT>Sundry "
@@ -138,7 +145,7 @@ TEST_F(ExtractionRoutesTest, EachRouteEndsWithItsStatusCountersAndEvidence)
     }
 
     EXPECT_EQ(result.status, QStringLiteral("partial"));
-    EXPECT_EQ(result.filesParsed, 6);
+    EXPECT_EQ(result.filesParsed, 7);
     EXPECT_EQ(result.filesUnsupported, 4);
     // The archive's skipped member and the data row of the unmapped CSV.
     EXPECT_EQ(result.rowsSkipped, 1 + 1);
@@ -150,7 +157,7 @@ TEST_F(ExtractionRoutesTest, EachRouteEndsWithItsStatusCountersAndEvidence)
 
     // Progress before each file and once at the end.
     ASSERT_EQ(progress.size(), cases.size() + 1);
-    EXPECT_EQ(progress.front().relativePath, QStringLiteral("a_lines.jsonl"));
+    EXPECT_EQ(progress.front().relativePath, QStringLiteral("a_items.dbf"));
     EXPECT_EQ(progress.back().completedFiles, int(cases.size()));
     EXPECT_TRUE(progress.back().relativePath.isEmpty());
 }
