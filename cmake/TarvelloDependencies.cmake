@@ -10,6 +10,7 @@ set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS
 find_package(Qt6Keychain REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
+include(TarvelloJsonHeader)
 # SHA-256 of raw artifact copies: several times faster than QCryptographicHash.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(PkgConfig REQUIRED)

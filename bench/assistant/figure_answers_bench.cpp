@@ -107,6 +107,14 @@ AiPeriodFilter periodOf(AiTimeframe timeframe, const char *column)
 BareQuery profitQuery(AiTimeframe timeframe)
 {
     const AiPeriodFilter period = periodOf(timeframe, "i.date");
+    if (period.sql.isEmpty())
+        return { QStringLiteral(
+                     "SELECT COALESCE(SUM(CASE WHEN COALESCE(p.purchase_price, 0) > 0 THEN s.gross - "
+                     "s.quantity * p.purchase_price ELSE 0 END), 0), COALESCE(SUM(CASE WHEN "
+                     "COALESCE(p.purchase_price, 0) > 0 THEN s.total ELSE 0 END), 0), COALESCE(SUM(s.total), "
+                     "0) FROM sale_totals s JOIN products p ON p.id = s.product_id WHERE s.paid = 1 AND ")
+                + aiOwnerScanFilter(QStringLiteral("s.")),
+            { kOwner } };
     return { QStringLiteral("SELECT COALESCE(SUM(CASE WHEN COALESCE(p.purchase_price, 0) > 0 "
                             "THEN ii.quantity * (ii.unit_price - p.purchase_price) ELSE 0 END), 0), "
                             "COALESCE(SUM(CASE WHEN COALESCE(p.purchase_price, 0) > 0 THEN ii.total ELSE 0 END), 0), "
@@ -176,11 +184,10 @@ std::vector<BareQuery> gstQueries(AiTimeframe timeframe)
 
 std::vector<BareQuery> topSellingQueries(AiTimeframe)
 {
-    return { { QStringLiteral("SELECT COALESCE(NULLIF(ii.item_name_snapshot, ''), (SELECT NULLIF(p.name, '') FROM "
-                              "products p WHERE p.id = ii.product_id), 'Item') AS item, COALESCE(SUM(ii.quantity), 0) "
-                              "AS quantity, COALESCE(SUM(ii.total), 0) FROM invoices i CROSS JOIN invoice_items ii ON "
-                              "ii.invoice_id = i.id WHERE ")
-            + aiOwnedSaleScanCondition(QStringLiteral("i."))
+    return { { QStringLiteral("SELECT COALESCE(NULLIF(s.item_name, ''), (SELECT NULLIF(p.name, '') FROM products p "
+                              "WHERE p.id = s.product_id), 'Item') AS item, COALESCE(SUM(s.quantity), 0) AS quantity, "
+                              "COALESCE(SUM(s.total), 0) FROM sale_totals s WHERE ")
+            + aiOwnerScanFilter(QStringLiteral("s."))
             + QStringLiteral(" GROUP BY item ORDER BY quantity DESC, item LIMIT 5"),
         { kOwner } } };
 }

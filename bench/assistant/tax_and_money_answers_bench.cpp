@@ -4,9 +4,11 @@
 // statements: what an answer adds to its queries is the building of its card.
 #include "assistant/assistant_bench_shop.h"
 #include "core/database/database_helper.h"
+#include "core/database/posted_invoice.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/services/ai/advisor/prakoria_predictive_service.h"
+#include "core/utils/date_text.h"
 #include "features/assistant/services/ai_answer_support.h"
 #include "features/assistant/services/answers/customer_answers.h"
 #include "features/assistant/services/answers/margin_answers.h"
@@ -18,7 +20,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -98,6 +102,89 @@ std::vector<BareQuery> periodQuery(const QString &head, const QString &tail, AiT
     QVariantList values { kOwner };
     values.append(period.values);
     return { { head + aiOwnedSaleScanCondition() + period.sql + tail, values } };
+}
+
+// A query over the owner's active products: `columns`, then `tail` with its one value.
+std::vector<BareQuery> productQuery(const QString &columns, const QString &tail, int limit)
+{
+    return { { QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM products WHERE ") + aiOwnerScanFilter()
+            + QStringLiteral(" AND ") + aiActiveProductCondition() + tail,
+        { kOwner, limit } } };
+}
+
+std::vector<BareQuery> deadStockQueries()
+{
+    return { { QStringLiteral("SELECT p.id, p.name, p.current_stock, p.unit, COALESCE(p.purchase_price, 0), "
+                              "COALESCE(p.selling_price, 0), COALESCE((SELECT SUM(s.quantity) FROM sale_totals s WHERE "
+                              "s.product_id = p.id), 0) AS total_sold FROM products p WHERE ")
+            + aiOwnerScanFilter(QStringLiteral("p.")) + QStringLiteral(" AND ")
+            + aiActiveProductCondition(QStringLiteral("p."))
+            + QStringLiteral(" AND p.current_stock > 0 ORDER BY total_sold ASC, p.current_stock DESC LIMIT ?"),
+        { kOwner, 6 } } };
+}
+
+std::vector<BareQuery> nearExpiryQueries()
+{
+    const QString lastDay = isoDateText(platform::clock().now().date().addDays(90)) + QStringLiteral("T23:59:59.999");
+    const QString owned = aiOwnerScanFilter(QStringLiteral("p.")) + QStringLiteral(" AND ")
+        + aiActiveProductCondition(QStringLiteral("p."));
+    return { { QStringLiteral("SELECT p.name, p.unit, COALESCE(p.purchase_price, 0), COALESCE(p.selling_price, 0), "
+                              "b.quantity AS stock, b.expiry_date AS expiry FROM product_batches b JOIN products p ON "
+                              "p.id = b.product_id WHERE ")
+            + owned
+            + QStringLiteral(" AND b.quantity > 0 AND TRIM(COALESCE(b.expiry_date, '')) != '' AND b.expiry_date <= ? "
+                             "UNION ALL SELECT p.name, p.unit, COALESCE(p.purchase_price, 0), "
+                             "COALESCE(p.selling_price, 0), p.current_stock, p.expiry_date FROM products p WHERE ")
+            + owned
+            + QStringLiteral(
+                " AND p.current_stock > 0 AND TRIM(COALESCE(p.expiry_date, '')) != '' AND p.expiry_date <= "
+                "? AND NOT EXISTS (SELECT 1 FROM product_batches b WHERE b.product_id = p.id) "
+                "ORDER BY expiry ASC LIMIT ?"),
+        { kOwner, lastDay, kOwner, lastDay, 6 } } };
+}
+
+std::vector<BareQuery> volumeTrapQueries()
+{
+    return { { QStringLiteral("SELECT p.name, p.purchase_price, p.selling_price, SUM(s.quantity) AS sold_qty, "
+                              "COALESCE(SUM(s.total), 0) FROM products p JOIN sale_totals s ON s.product_id = p.id "
+                              "WHERE ")
+            + aiOwnerScanFilter(QStringLiteral("p."))
+            + QStringLiteral(" AND p.purchase_price > 0 AND p.selling_price > 0 GROUP BY p.id ORDER BY sold_qty DESC "
+                             "LIMIT ?"),
+        { kOwner, 20 } } };
+}
+
+std::vector<BareQuery> inactiveCustomerQueries()
+{
+    const QString cutOff = isoDateTimeText(platform::clock().now().addSecs(-2'592'000));
+    return { { QStringLiteral("SELECT c.name, c.phone, MAX(i.date) AS last_order_date, COUNT(i.id), "
+                              "COALESCE(SUM(i.total_amount), 0) AS lifetime_spend FROM contacts c JOIN invoices i ON "
+                              "i.contact_id = c.id WHERE ")
+            + aiOwnerScanFilter(QStringLiteral("c.")) + QStringLiteral(" AND ")
+            + postedInvoiceCondition(QStringLiteral("i."))
+            + QStringLiteral(" GROUP BY c.id, c.name, c.phone HAVING MAX(i.date) < ? ORDER BY lifetime_spend DESC "
+                             "LIMIT ?"),
+        { kOwner, cutOff, 5 } } };
+}
+
+std::vector<BareQuery> categoryQueries(AiTimeframe timeframe)
+{
+    const AiPeriodFilter period = ExecutionAiExecutor::_getPeriodFilter(timeframe, QStringLiteral("i.date"));
+    QVariantList values { kOwner };
+    values.append(period.values);
+    values.append(6);
+    const QString sales = period.sql.isEmpty()
+        ? QString(QStringLiteral(
+                      "SELECT COALESCE(p.category, 'General') AS category_name, COALESCE(SUM(s.total), 0) AS "
+                      "total_revenue, COALESCE(SUM(s.quantity), 0) FROM sale_totals s LEFT JOIN products p ON p.id "
+                      "= s.product_id WHERE ")
+            + aiOwnerScanFilter(QStringLiteral("s.")))
+        : QString(QStringLiteral(
+                      "SELECT COALESCE(p.category, 'General') AS category_name, COALESCE(SUM(ii.total), 0) AS "
+                      "total_revenue, COALESCE(SUM(ii.quantity), 0) FROM invoice_items ii JOIN invoices i ON i.id = "
+                      "ii.invoice_id LEFT JOIN products p ON p.id = ii.product_id WHERE ")
+            + aiOwnedSaleScanCondition(QStringLiteral("i.")) + period.sql);
+    return { { sales + QStringLiteral(" GROUP BY category_name ORDER BY total_revenue DESC LIMIT ?"), values } };
 }
 
 const std::vector<NamedAnswer> &answers()
@@ -211,29 +298,132 @@ const std::vector<NamedAnswer> &answers()
         { "eWayValidityGuidance", &detail::_executeEWayBillDistanceComplianceCheck },
         { "jobWorkGuidance", &detail::_executeJobWorkChallanAgingMonitor },
         { "bankHolidayGuidance", &detail::_executeRbiBankHolidaySettlementPlanner },
-        { "deadStock", &detail::_executeDeadStock },
+        { "deadStock", &detail::_executeDeadStock, AiTimeframe::today, "question", &deadStockQueries },
         { "deadStockCombo", &detail::_executeDeadStockCombo },
-        { "markdownLadder", &detail::_executeDeadStockMarkdownPlanner },
-        { "flashSale", &detail::_executeDeadInventoryClearanceFlashSale },
-        { "nearExpiry", &detail::_executeStockExpiryLiquidation },
+        { "markdownLadder", &detail::_executeDeadStockMarkdownPlanner, AiTimeframe::today, "question",
+            [] {
+                return productQuery(QStringLiteral("name, purchase_price, selling_price, current_stock"),
+                    QStringLiteral(" AND current_stock > 0 AND purchase_price > 0 ORDER BY current_stock DESC LIMIT ?"),
+                    10);
+            } },
+        { "flashSale", &detail::_executeDeadInventoryClearanceFlashSale, AiTimeframe::today, "question",
+            [] {
+                return productQuery(QStringLiteral("name, current_stock, purchase_price, selling_price"),
+                    QStringLiteral(" AND current_stock > 0 ORDER BY current_stock DESC LIMIT ?"), 8);
+            } },
+        { "nearExpiry", &detail::_executeStockExpiryLiquidation, AiTimeframe::today, "question", &nearExpiryQueries },
         { "shrinkage", &detail::_executeShrinkageLossDetector },
-        { "smartReorder", &detail::_executeSmartReorder },
-        { "restockUrgency", &detail::_executeRestockUrgency },
+        { "smartReorder", &detail::_executeSmartReorder, AiTimeframe::today, "question",
+            [] {
+                return std::vector<BareQuery> {
+                    { QStringLiteral("SELECT name, current_stock, min_stock, unit FROM products WHERE ")
+                            + aiOwnerScanFilter() + QStringLiteral(" AND ") + aiActiveProductCondition()
+                            + QStringLiteral(" AND COALESCE(current_stock, 0) <= COALESCE(min_stock, ?) ORDER BY "
+                                             "current_stock ASC LIMIT ?"),
+                        { kOwner, 5, 6 } }
+                };
+            } },
+        { "restockUrgency", &detail::_executeRestockUrgency, AiTimeframe::today, "question",
+            [] {
+                return productQuery(QStringLiteral("name, current_stock, min_stock, category"),
+                    QStringLiteral(" ORDER BY current_stock ASC LIMIT ?"), 15);
+            } },
         { "festivalForecast", &detail::_executeFestivalForecast },
-        { "festivePreorder", &detail::_executeFestiveStockPreorder },
-        { "supplierEarlyPayment", &detail::_executeSupplierDiscountPlanner },
-        { "highMargin", &detail::_executeHighMargin },
-        { "marginDoctor", &detail::_executeMarginOptimizer },
-        { "starProducts", &detail::_executeFastMovingHighMarginStars },
-        { "volumeTraps", &detail::_executeVolumeTrapDetector },
-        { "costCreep", &detail::_executeSupplierPriceVariance },
+        { "festivePreorder", &detail::_executeFestiveStockPreorder, AiTimeframe::today, "question",
+            [] {
+                return productQuery(QStringLiteral("name, current_stock, unit, purchase_price, selling_price"),
+                    QStringLiteral(" AND current_stock > 0 ORDER BY current_stock DESC LIMIT ?"), 5);
+            } },
+        { "supplierEarlyPayment", &detail::_executeSupplierDiscountPlanner, AiTimeframe::today, "question",
+            [] {
+                return std::vector<BareQuery> {
+                    { QStringLiteral("SELECT c.name, c.phone, SUM(MAX(CASE WHEN p.remaining_amount > "
+                                     "0 THEN p.remaining_amount ELSE COALESCE(p.total_amount, 0) - "
+                                     "COALESCE(p.paid_amount, 0) END, 0)) AS total_payable FROM "
+                                     "purchases p JOIN contacts c ON c.id = p.supplier_id WHERE "
+                                     "LOWER(COALESCE(p.status, '')) NOT IN ('paid', 'cancelled') "
+                                     "GROUP BY c.id, c.name, c.phone HAVING total_payable > 0 ORDER BY "
+                                     "total_payable DESC LIMIT ?"),
+                        { 15 } },
+                    { QStringLiteral("SELECT name, phone, opening_reridar FROM contacts WHERE LOWER(type) IN "
+                                     "('supplier', 'vendor') AND opening_reridar > 0 ORDER BY opening_reridar DESC "
+                                     "LIMIT ?"),
+                        { 10 } }
+                };
+            } },
+        { "highMargin", &detail::_executeHighMargin, AiTimeframe::today, "question",
+            [] {
+                return productQuery(QStringLiteral("name, unit, purchase_price, selling_price, (selling_price - "
+                                                   "purchase_price) / selling_price * 100.0 AS margin_pct, "
+                                                   "selling_price - purchase_price"),
+                    QStringLiteral(" AND purchase_price > 0 AND selling_price > purchase_price ORDER BY margin_pct "
+                                   "DESC LIMIT ?"),
+                    6);
+            } },
+        { "marginDoctor", &detail::_executeMarginOptimizer, AiTimeframe::today, "question",
+            [] {
+                return productQuery(QStringLiteral("name, purchase_price, selling_price, current_stock"),
+                    QStringLiteral(" AND purchase_price > 0 ORDER BY (selling_price - purchase_price) / (CASE WHEN "
+                                   "selling_price > 0 THEN selling_price ELSE 1 END) ASC LIMIT ?"),
+                    25);
+            } },
+        { "starProducts", &detail::_executeFastMovingHighMarginStars, AiTimeframe::today, "question",
+            [] {
+                return productQuery(QStringLiteral("name, purchase_price, selling_price"),
+                    QStringLiteral(" AND selling_price > 0 ORDER BY selling_price DESC LIMIT ?"), 6);
+            } },
+        { "volumeTraps", &detail::_executeVolumeTrapDetector, AiTimeframe::today, "question", &volumeTrapQueries },
+        { "costCreep", &detail::_executeSupplierPriceVariance, AiTimeframe::today, "question",
+            [] {
+                return std::vector<BareQuery> { { QStringLiteral(
+                                                      "SELECT name, purchase_price, selling_price FROM products WHERE ")
+                        + aiOwnerScanFilter()
+                        + QStringLiteral(" AND purchase_price > 0 AND selling_price > 0 ORDER BY purchase_price / "
+                                         "selling_price DESC LIMIT ?"),
+                    { kOwner, 15 } } };
+            } },
         { "wholesaleMatrix", &detail::_executeBulkDiscountBreakEvenMatrix },
-        { "inactiveCustomers", &detail::_executeInactiveCustomers },
-        { "topCustomers", &detail::_executeTopCustomers },
-        { "repeatBuyers", &detail::_executeCustomerRetention },
-        { "lifetimeValue", &detail::_executeCustomerLifetimeValue },
-        { "categorySales/month", &detail::_executeCategoryBreakdown, AiTimeframe::thisMonth },
-        { "categorySales/all", &detail::_executeCategoryBreakdown, AiTimeframe::allTime },
+        { "inactiveCustomers", &detail::_executeInactiveCustomers, AiTimeframe::today, "question",
+            &inactiveCustomerQueries },
+        { "topCustomers", &detail::_executeTopCustomers, AiTimeframe::today, "question",
+            [] {
+                return std::vector<BareQuery> { { QStringLiteral(
+                                                      "SELECT COALESCE(c.name, i.customer_name, 'Walk-in Customer') AS "
+                                                      "buyer_name, c.phone, COALESCE(SUM(i.total_amount), 0) AS "
+                                                      "total_spent, COUNT(i.id) FROM invoices i LEFT JOIN contacts c "
+                                                      "ON c.id = i.contact_id WHERE ")
+                        + aiOwnedSaleScanCondition(QStringLiteral("i."))
+                        + QStringLiteral(
+                            " GROUP BY buyer_name, i.contact_id, c.phone ORDER BY total_spent DESC LIMIT ?"),
+                    { kOwner, 5 } } };
+            } },
+        { "repeatBuyers", &detail::_executeCustomerRetention, AiTimeframe::today, "question",
+            [] {
+                return std::vector<BareQuery> { { QStringLiteral(
+                                                      "SELECT COALESCE(i.contact_id, i.customer_name) AS cust_key, "
+                                                      "COALESCE(c.name, i.customer_name, 'Walk-in Customer') AS "
+                                                      "cust_name, c.phone, COUNT(i.id) AS order_count, "
+                                                      "COALESCE(SUM(i.total_amount), 0) AS total_spend FROM invoices i "
+                                                      "LEFT JOIN contacts c ON c.id = i.contact_id WHERE ")
+                        + aiOwnedSaleScanCondition(QStringLiteral("i."))
+                        + QStringLiteral(
+                            " GROUP BY cust_key, cust_name, c.phone ORDER BY order_count DESC, total_spend DESC"),
+                    { kOwner } } };
+            } },
+        { "lifetimeValue", &detail::_executeCustomerLifetimeValue, AiTimeframe::today, "question",
+            [] {
+                return std::vector<BareQuery> { { QStringLiteral("SELECT customer_name, COUNT(*), "
+                                                                 "COALESCE(SUM(total_amount), 0) AS ltv FROM invoices "
+                                                                 "WHERE ")
+                        + aiOwnedSaleScanCondition()
+                        + QStringLiteral(" AND customer_name IS NOT NULL AND customer_name != '' GROUP BY "
+                                         "customer_name ORDER BY ltv DESC LIMIT ?"),
+                    { kOwner, 8 } } };
+            } },
+        { "categorySales/month", &detail::_executeCategoryBreakdown, AiTimeframe::thisMonth, "question",
+            [] { return categoryQueries(AiTimeframe::thisMonth); } },
+        { "categorySales/all", &detail::_executeCategoryBreakdown, AiTimeframe::allTime, "question",
+            [] { return categoryQueries(AiTimeframe::allTime); } },
     };
     return list;
 }
@@ -294,6 +484,33 @@ const bool kRegistered = [] {
     return true;
 }();
 
+// The plans of the dead-stock, restock, margin and customer queries, printed once before the runs.
+void printPlans()
+{
+    const auto shop = largeShop();
+    bool printing = false;
+    for (const NamedAnswer &answer : answers()) {
+        printing = printing || std::string_view(answer.name) == "deadStock";
+        if (!printing)
+            continue;
+        for (const BareQuery &query : queriesOf(answer)) {
+            std::printf("-- %s\n", answer.name);
+            for (const sqlite::Row &row : shop->select(QStringLiteral("EXPLAIN QUERY PLAN ") + query.sql, query.values))
+                std::printf("   %s\n", qPrintable(row.value(3).toString()));
+        }
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    printPlans();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,15 +1,22 @@
 // Uploading a 50 MB backup ZIP to the server vault of the loopback double: its time
-// against a plain POST of the same bytes through QNetworkAccessManager, and the growth of
-// the client's resident memory during the upload against the ZIP's size. The client runs
-// in a child process, so the double's own copies are not counted.
+// against a plain POST of the ZIP's bytes through QNetworkAccessManager to the same route
+// with the same headers (the double takes the token and the shop, then refuses the bytes
+// as no upload body), and the growth of the client's resident memory during the upload
+// against the ZIP's size. Also against a plain POST of the upload's own body, which the
+// double checks and stores like the upload. The client runs in a child process, so the
+// double's own copies are not counted; each run sends the three one after the other, and
+// every figure is the median of the runs.
 #include "core/config/config_values.h"
 #include "core/zip/memory_zip_writer.h"
 #include "fake_outside_services.h"
 #include "features/backup/data/vps_sync_repository.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QFutureWatcher>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
@@ -19,8 +26,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 using namespace tarvello;
@@ -28,7 +38,7 @@ using namespace tarvello;
 namespace {
 
 constexpr qint64 kZipBytes = qint64(50) << 20;
-constexpr int kRuns = 3;
+constexpr int kRuns = 7;
 
 qint64 procStatusKiB(const char *field)
 {
@@ -49,27 +59,68 @@ void resetPeakResident()
         peakReset.write("5"); // VmHWM back to the current resident size
 }
 
-template<typename T> T waitFor(QFuture<T> future)
+// The processor time of the whole client process (all its threads) so far; seconds.
+double processorSeconds()
 {
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return future.result();
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// One plain POST of `body`, the way any Qt program sends bytes; seconds.
-double plainPost(QNetworkAccessManager &network, const QUrl &url, const QByteArray &token, const QByteArray &body)
+double loadAverage()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').value(0).toDouble() : -1;
+}
+
+using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
+// The wall and processor seconds of one transfer, and the reply's status.
+struct Timing
+{
+    double wall = 0;
+    double processor = 0;
+    int status = 0;
+};
+
+// One plain POST of `body` with `headers`, the way any Qt program sends bytes, waited
+// for in an event loop as the application waits.
+Timing plainPost(QNetworkAccessManager &network, const QUrl &url, const Headers &headers, const QByteArray &body)
 {
     QNetworkRequest request(url);
-    request.setRawHeader("Authorization", "Bearer " + token);
-    request.setRawHeader("Content-Type", "application/octet-stream");
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    const double processor = processorSeconds();
     QElapsedTimer timer;
     timer.start();
     QNetworkReply *reply = network.post(request, body);
-    while (!reply->isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    const Timing timing { timer.nsecsElapsed() / 1e9, processorSeconds() - processor,
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() };
     reply->deleteLater();
-    return seconds;
+    return timing;
+}
+
+// The vault client's upload, waited for the same way.
+Timing vaultUpload(VpsSyncRepository &vault, const BackupRecordCounts &counts, const QByteArray &zip)
+{
+    const double processor = processorSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    QFuture<VpsFileInfo> uploading = vault.uploadSnapshot(true, counts, zip);
+    QFutureWatcher<VpsFileInfo> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(uploading);
+    if (!uploading.isFinished())
+        loop.exec();
+    const Timing timing { timer.nsecsElapsed() / 1e9, processorSeconds() - processor, 200 };
+    uploading.result(); // rethrows a failure
+    return timing;
 }
 
 double median(std::vector<double> values)
@@ -78,9 +129,17 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The child: plain POSTs and vault uploads of the ZIP at `zipPath`, alternating; prints
-// the median seconds of each, the peak growth of the resident memory during the first
-// upload, the peak resident size of the whole process, and the ZIP's size (bytes).
+// The body the vault client writes for a forced upload of `zip` with the counts below.
+QByteArray uploadBodyOf(const QByteArray &zip)
+{
+    return "{\"zipBase64\":\"" + zip.toBase64()
+        + "\",\"totalRecords\":420000,\"itemsCount\":120000,\"salesCount\":300000,\"batchesCount\":0,"
+          "\"partiesCount\":0,\"doctorsCount\":0,\"force\":true}";
+}
+
+// The child: each run a plain POST of the ZIP at `zipPath`, a vault upload of it and a
+// plain POST of the upload's body; prints its figures as name=value. The memory figures
+// are of the first upload, before the copy of its body for the plain POST is made.
 int uploadInChild(const QString &base, const QString &token, const QString &uid, const QString &zipPath)
 {
     config::setOverride(QStringLiteral("backend.base-url"), base);
@@ -100,31 +159,58 @@ int uploadInChild(const QString &base, const QString &token, const QString &uid,
     const BackupRecordCounts counts = { { QStringLiteral("items"), 120000 }, { QStringLiteral("sales"), 300000 } };
 
     QNetworkAccessManager network;
-    const QUrl plainUrl(base + QStringLiteral("/api/backup/upload"));
-    plainPost(network, plainUrl, token.toUtf8(), zip); // warms up the network stack
+    const QUrl url(base + QString::fromLatin1(test::FakeOutsideServices::vaultUploadPath));
+    // The vault client's headers; the ZIP goes as bytes, the upload's body as JSON.
+    const QByteArray bearer = "Bearer " + token.toUtf8();
+    const Headers zipHeaders = { { "Authorization", bearer }, { "X-Shop-Id", uid.toUtf8() },
+        { "Content-Type", "application/octet-stream" } };
+    const Headers bodyHeaders
+        = { { "Authorization", bearer }, { "X-Shop-Id", uid.toUtf8() }, { "Content-Type", "application/json" },
+              { VpsSyncRepository::kDigestHeader, QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex() } };
+    QByteArray body;
+    plainPost(network, url, zipHeaders, zip); // warms up the network stack
 
-    std::vector<double> plain;
-    std::vector<double> upload;
+    std::map<std::string, std::vector<double>> figures;
     qint64 growth = 0;
+    qint64 peak = 0;
     for (int run = 0; run < kRuns; ++run) {
-        plain.push_back(plainPost(network, plainUrl, token.toUtf8(), zip));
+        const Timing plain = plainPost(network, url, zipHeaders, zip);
         const qint64 before = procStatusKiB("VmRSS:");
         if (run == 0)
             resetPeakResident();
-        QElapsedTimer timer;
-        timer.start();
+        Timing upload;
         try {
-            waitFor(vault.uploadSnapshot(true, counts, zip));
+            upload = vaultUpload(vault, counts, zip);
         } catch (const std::exception &error) {
             std::fprintf(stderr, "upload failed: %s\n", error.what());
             return 4;
         }
-        upload.push_back(timer.nsecsElapsed() / 1e9);
-        if (run == 0)
-            growth = (procStatusKiB("VmHWM:") - before) * 1024;
+        if (run == 0) {
+            peak = procStatusKiB("VmHWM:") * 1024;
+            growth = peak - before * 1024;
+            body = uploadBodyOf(zip);
+        }
+        const Timing sameBody = plainPost(network, url, bodyHeaders, body);
+        // The ZIP's bytes pass the token and shop checks and are then refused as no upload
+        // body; the upload's body is stored.
+        if (plain.status != 400 || sameBody.status != 200) {
+            std::fprintf(stderr, "unexpected replies: %d to the ZIP, %d to the body\n", plain.status, sameBody.status);
+            return 5;
+        }
+        figures["plain_post_s"].push_back(plain.wall);
+        figures["plain_post_cpu_s"].push_back(plain.processor);
+        figures["same_body_post_s"].push_back(sameBody.wall);
+        figures["upload_s"].push_back(upload.wall);
+        figures["upload_cpu_s"].push_back(upload.processor);
+        figures["run_upload_per_plain"].push_back(upload.wall / plain.wall);
     }
-    std::printf("%.6f %.6f %lld %lld %lld\n", median(plain), median(upload), static_cast<long long>(growth),
-        static_cast<long long>(procStatusKiB("VmHWM:") * 1024), static_cast<long long>(zip.size()));
+    for (const auto &[name, values] : figures)
+        std::printf("%s=%.6f\n", name.c_str(), median(values));
+    const std::vector<double> &ratios = figures["run_upload_per_plain"];
+    std::printf("run_upload_per_plain_min=%.6f\nrun_upload_per_plain_max=%.6f\n",
+        *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("peak_growth=%lld\nprocess_peak=%lld\nzip=%lld\nruns=%d\n", static_cast<long long>(growth),
+        static_cast<long long>(peak), static_cast<long long>(zip.size()), kRuns);
     return 0;
 }
 
@@ -152,11 +238,8 @@ void BM_VaultUploadAgainstPlainPost(benchmark::State &state)
     const std::string uid = services.addAccount("bench@example.com", "secret", "Bench");
     const std::string token = services.issueTokens(uid).first;
 
-    double plain = 0;
-    double upload = 0;
-    qint64 growth = 0;
-    qint64 peak = 0;
-    qint64 zipBytes = 0;
+    std::map<std::string, double> figures;
+    const double loadBefore = loadAverage();
     for (auto _ : state) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -167,22 +250,32 @@ void BM_VaultUploadAgainstPlainPost(benchmark::State &state)
             state.SkipWithError("the uploading child failed");
             return;
         }
-        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-        plain = figures.value(0).toDouble();
-        upload = figures.value(1).toDouble();
-        growth = figures.value(2).toLongLong();
-        peak = figures.value(3).toLongLong();
-        zipBytes = figures.value(4).toLongLong();
-        state.SetIterationTime(upload);
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0)
+                figures[line.left(equals).toStdString()] = line.mid(equals + 1).toDouble();
+        }
+        state.SetIterationTime(figures["upload_s"]);
     }
-    state.counters["zip_MiB"] = double(zipBytes) / (1 << 20);
+    const double zipBytes = figures["zip"];
+    const double plain = figures["plain_post_s"];
+    const double upload = figures["upload_s"];
+    state.counters["runs"] = figures["runs"];
+    state.counters["load_1min"] = (loadBefore + loadAverage()) / 2;
+    state.counters["zip_MiB"] = zipBytes / (1 << 20);
     state.counters["plain_post_s"] = plain;
+    state.counters["plain_post_cpu_s"] = figures["plain_post_cpu_s"];
     state.counters["upload_s"] = upload;
+    state.counters["upload_cpu_s"] = figures["upload_cpu_s"];
     state.counters["upload_per_plain"] = upload / plain; // at most 1.5
-    state.counters["peak_growth_MiB"] = double(growth) / (1 << 20);
-    state.counters["peak_growth_per_zip"] = double(growth) / double(zipBytes); // at most 3
-    state.counters["process_peak_MiB"] = double(peak) / (1 << 20);
-    state.counters["process_peak_per_zip"] = double(peak) / double(zipBytes);
+    state.counters["run_upload_per_plain_min"] = figures["run_upload_per_plain_min"];
+    state.counters["run_upload_per_plain_max"] = figures["run_upload_per_plain_max"];
+    state.counters["same_body_post_s"] = figures["same_body_post_s"];
+    state.counters["upload_per_same_body"] = upload / figures["same_body_post_s"];
+    state.counters["peak_growth_MiB"] = figures["peak_growth"] / (1 << 20);
+    state.counters["peak_growth_per_zip"] = figures["peak_growth"] / zipBytes; // at most 3
+    state.counters["process_peak_MiB"] = figures["process_peak"] / (1 << 20);
+    state.counters["process_peak_per_zip"] = figures["process_peak"] / zipBytes;
 }
 BENCHMARK(BM_VaultUploadAgainstPlainPost)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

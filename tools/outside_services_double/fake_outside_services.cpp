@@ -4,6 +4,7 @@
 
 #include "fake_google_state.h"
 #include "pincode_directory.h"
+#include "vault_zip_text.h"
 
 #include "core/config/config_values.h"
 
@@ -16,7 +17,6 @@
 #include <QtCore/QString>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -84,148 +84,6 @@ std::string sha256Of(std::string_view bytes)
             .toHex()
             .toStdString();
     return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex().toStdString();
-}
-
-// The value of each character of standard Base64; 0x80 for any other.
-constexpr std::array<unsigned char, 256> kBase64Values = [] {
-    std::array<unsigned char, 256> values {};
-    values.fill(0x80);
-    for (unsigned char i = 0; i < 26; ++i) {
-        values[size_t('A' + i)] = i;
-        values[size_t('a' + i)] = static_cast<unsigned char>(26 + i);
-    }
-    for (unsigned char i = 0; i < 10; ++i)
-        values[size_t('0' + i)] = static_cast<unsigned char>(52 + i);
-    values[size_t('+')] = 62;
-    values[size_t('/')] = 63;
-    return values;
-}();
-
-// Standard Base64 text without its padding, and the length of its bytes; nothing when
-// "=" stands anywhere but in the last two places of a text of whole groups, or a lone
-// character ends it. (Qt's decoder, which takes a few bytes per step and regrows its
-// output, took most of the time of a large upload.)
-struct Base64Text
-{
-    std::string_view digits;
-    size_t decodedSize = 0;
-};
-
-std::optional<Base64Text> base64Text(std::string_view text)
-{
-    size_t length = text.size();
-    size_t padding = 0;
-    while (padding < 2 && length > 0 && text[length - 1] == '=') {
-        --length;
-        ++padding;
-    }
-    const size_t tail = length % 4;
-    if ((padding > 0 && text.size() % 4 != 0) || tail == 1)
-        return std::nullopt;
-    return Base64Text { text.substr(0, length), length / 4 * 3 + (tail > 0 ? tail - 1 : 0) };
-}
-
-// Decodes the digits from group `first` on (four characters each; the last may be short)
-// into `out`, which takes 3 bytes a group (fewer for a short last one). False when a
-// character is not one of Base64's.
-bool decodeBase64Groups(const Base64Text &text, size_t first, size_t count, unsigned char *out)
-{
-    const auto *in = reinterpret_cast<const unsigned char *>(text.digits.data());
-    const size_t wholeGroups = text.digits.size() / 4;
-    const size_t last = std::min(first + count, wholeGroups);
-    unsigned invalid = 0;
-    for (size_t group = first; group < last; ++group, out += 3) {
-        const unsigned char *at = in + 4 * group;
-        const unsigned a = kBase64Values[at[0]];
-        const unsigned b = kBase64Values[at[1]];
-        const unsigned c = kBase64Values[at[2]];
-        const unsigned d = kBase64Values[at[3]];
-        invalid |= a | b | c | d;
-        const unsigned bits = a << 18 | b << 12 | c << 6 | d;
-        out[0] = static_cast<unsigned char>(bits >> 16);
-        out[1] = static_cast<unsigned char>(bits >> 8);
-        out[2] = static_cast<unsigned char>(bits);
-    }
-    const size_t tail = text.digits.size() % 4;
-    if (tail > 0 && first + count > wholeGroups) {
-        const unsigned char *at = in + 4 * wholeGroups;
-        const unsigned a = kBase64Values[at[0]];
-        const unsigned b = kBase64Values[at[1]];
-        const unsigned c = tail == 3 ? kBase64Values[at[2]] : 0;
-        invalid |= a | b | c;
-        const unsigned bits = a << 18 | b << 12 | c << 6;
-        out[0] = static_cast<unsigned char>(bits >> 16);
-        if (tail == 3)
-            out[1] = static_cast<unsigned char>(bits >> 8);
-    }
-    return (invalid & 0x80) == 0;
-}
-
-size_t base64GroupCount(const Base64Text &text)
-{
-    return (text.digits.size() + 3) / 4;
-}
-
-// The bytes of strict Base64 text, decoded in one pass into a buffer of their size.
-std::optional<std::string> decodeStrictBase64(std::string_view encoded)
-{
-    const std::optional<Base64Text> text = base64Text(encoded);
-    if (!text)
-        return std::nullopt;
-    std::string decoded(text->decodedSize, '\0');
-    if (!decodeBase64Groups(*text, 0, base64GroupCount(*text), reinterpret_cast<unsigned char *>(decoded.data())))
-        return std::nullopt;
-    return decoded;
-}
-
-// What the vault checks of an upload's Base64 before it keeps the text: strict Base64 of
-// a ZIP (its first local header and its directory's end record), with its size and
-// SHA-256. The bytes pass through a small buffer; none of them are kept.
-struct CheckedZipText
-{
-    size_t size = 0;
-    std::string sha256;
-};
-
-std::optional<CheckedZipText> checkZipText(std::string_view encoded)
-{
-    const std::optional<Base64Text> text = base64Text(encoded);
-    if (!text || text->decodedSize < 4)
-        return std::nullopt;
-    EVP_MD_CTX *context = EVP_MD_CTX_new();
-    if (!context || EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) {
-        EVP_MD_CTX_free(context);
-        return std::nullopt;
-    }
-    constexpr size_t kGroupsAtOnce = 16384; // 48 KiB of bytes
-    std::vector<unsigned char> buffer(3 * kGroupsAtOnce);
-    const size_t groups = base64GroupCount(*text);
-    bool ok = true;
-    bool zipStart = false;
-    for (size_t first = 0; ok && first < groups; first += kGroupsAtOnce) {
-        const size_t count = std::min(kGroupsAtOnce, groups - first);
-        const size_t bytes = std::min(3 * count, text->decodedSize - 3 * first);
-        ok = decodeBase64Groups(*text, first, count, buffer.data())
-            && EVP_DigestUpdate(context, buffer.data(), bytes) == 1;
-        if (first == 0)
-            zipStart = std::memcmp(buffer.data(), "PK\x03\x04", 4) == 0;
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestLength = 0;
-    ok = ok && zipStart && EVP_DigestFinal_ex(context, digest, &digestLength) == 1;
-    EVP_MD_CTX_free(context);
-    if (!ok)
-        return std::nullopt;
-
-    // The directory's end record lies within the last 22 + 65535 bytes.
-    const size_t tailGroups = std::min<size_t>(groups, (22 + 65535) / 3 + 2);
-    std::string tail(3 * tailGroups, '\0');
-    decodeBase64Groups(*text, groups - tailGroups, tailGroups, reinterpret_cast<unsigned char *>(tail.data()));
-    tail.resize(text->decodedSize - 3 * (groups - tailGroups));
-    if (tail.rfind(std::string_view("PK\x05\x06", 4)) == std::string::npos)
-        return std::nullopt;
-    return CheckedZipText { text->decodedSize,
-        QByteArray(reinterpret_cast<const char *>(digest), int(digestLength)).toHex().toStdString() };
 }
 
 // The upload body, with the text of its "zipBase64" in `zipText` (pointing into `raw`, or
@@ -513,15 +371,23 @@ std::shared_ptr<const FakeOutsideServices::Request> FakeOutsideServices::record(
 
 void FakeOutsideServices::postReadingBody(const std::string &path, RecordedHandler handler)
 {
+    postReadingBody(path, [handler] { return BodyReader { nullptr, handler }; });
+}
+
+void FakeOutsideServices::postReadingBody(const std::string &path, std::function<BodyReader()> readerOfEach)
+{
     _server->Post(path,
-        [this, handler](
+        [this, readerOfEach](
             const httplib::Request &request, httplib::Response &response, const httplib::ContentReader &reader) {
+            const BodyReader each = readerOfEach();
             std::string body;
             // The announced length is only a hint: a lying client costs at most this much.
             constexpr uint64_t kLargestReserve = uint64_t(1) << 31;
             body.reserve(size_t(std::min(request.get_header_value<uint64_t>("Content-Length"), kLargestReserve)));
-            const bool whole = reader([&body](const char *data, size_t length) {
+            const bool whole = reader([&body, &each](const char *data, size_t length) {
                 body.append(data, length);
+                if (each.grew)
+                    each.grew(body);
                 return true;
             });
             const std::shared_ptr<const Request> recorded = record(request, std::move(body));
@@ -531,7 +397,7 @@ void FakeOutsideServices::postReadingBody(const std::string &path, RecordedHandl
             }
             if (applyScript(request, response))
                 return;
-            handler(request, recorded, response);
+            each.answer(request, recorded, response);
         });
 }
 
@@ -930,6 +796,93 @@ std::optional<std::string> FakeOutsideServices::vaultCaller(
     return caller;
 }
 
+void FakeOutsideServices::answerVaultUpload(const httplib::Request &request,
+    const std::shared_ptr<const Request> &recorded, httplib::Response &response, ZipTextCheck &check)
+{
+    const std::optional<std::string> uid = vaultCaller(request, response);
+    if (!uid)
+        return;
+    std::string_view text;
+    Json body = parseUploadBody(recorded->body, text);
+    if (!body.is_object()) {
+        sendJson(response, 400, { { "success", false }, { "error", "INVALID_JSON" } });
+        return;
+    }
+    const auto encoded = body.find("zipBase64");
+    if (encoded == body.end() || !encoded->is_string()) {
+        sendJson(response, 400, { { "success", false }, { "error", "ZIP_REQUIRED" } });
+        return;
+    }
+    // The text is kept as the record holds it; text the parser had to unescape is
+    // kept on its own.
+    std::shared_ptr<const void> textOwner = recorded;
+    if (text.empty()) {
+        auto unescaped = std::make_shared<const std::string>(std::move(encoded->get_ref<std::string &>()));
+        text = *unescaped;
+        textOwner = std::move(unescaped);
+    }
+    const std::optional<CheckedZipText> checked = check.finish(text, recorded->body);
+    if (!checked) {
+        sendJson(response, 400, { { "success", false }, { "error", "NOT_A_ZIP" } });
+        return;
+    }
+    const std::string &digest = checked->sha256;
+    const std::string announced = lower(request.get_header_value("X-Backup-SHA256"));
+    if (!announced.empty() && announced != digest) {
+        sendJson(response, 400, { { "success", false }, { "error", "DIGEST_MISMATCH" } });
+        return;
+    }
+    Json counts = Json::object();
+    for (const VaultCount &count : kVaultCounts) {
+        const long long value = vaultCountOf(body, count.key);
+        if (value < 0) {
+            sendJson(response, 400, { { "success", false }, { "error", "INVALID_COUNTS" }, { "field", count.key } });
+            return;
+        }
+        counts[count.key] = value;
+    }
+    const auto force = body.find("force");
+    const bool forced = force != body.end() && force->is_boolean() && force->get<bool>();
+
+    std::lock_guard lock(_mutex);
+    const auto existing = _vault.find(*uid);
+    if (existing != _vault.end() && !forced) {
+        for (const VaultCount &count : kVaultCounts) {
+            const long long before = existing->second.counts.value(count.key, 0LL);
+            const long long after = counts[count.key].get<long long>();
+            if (count.table && after < before) {
+                sendJson(response, 409,
+                    { { "success", false }, { "error", "PER_TABLE_SHRINK_BLOCKED" }, { "table", count.table },
+                        { "existing", before }, { "incoming", after } });
+                return;
+            }
+        }
+        const long long before = existing->second.counts.value("totalRecords", 0LL);
+        const long long after = counts["totalRecords"].get<long long>();
+        if (after < before) {
+            sendJson(response, 409,
+                { { "success", false }, { "error", "BACKUP_SHRINK_BLOCKED" }, { "existingRecords", before },
+                    { "incomingRecords", after } });
+            return;
+        }
+    }
+    StoredBackup backup;
+    backup.textOwner = std::move(textOwner);
+    backup.text = text;
+    backup.size = checked->size;
+    backup.counts = counts;
+    backup.modifiedTime = utcNow();
+    backup.sha256 = digest;
+    Json reply = { { "success", true }, { "storeId", *uid } };
+    for (const auto &[key, value] : counts.items())
+        reply[key] = value;
+    reply["size"] = backup.size;
+    reply["sha256"] = digest;
+    reply["modifiedTime"] = backup.modifiedTime;
+    _vault[*uid] = std::move(backup);
+    sendJson(response, 200, reply);
+}
+
 void FakeOutsideServices::routeVault()
 {
     auto wrap = [this](std::function<void(const httplib::Request &, httplib::Response &)> handler) {
@@ -941,92 +894,14 @@ void FakeOutsideServices::routeVault()
         };
     };
 
-    postReadingBody(
-        vaultUploadPath, [this](const auto &request, const std::shared_ptr<const Request> &recorded, auto &response) {
-            const std::optional<std::string> uid = vaultCaller(request, response);
-            if (!uid)
-                return;
-            std::string_view text;
-            Json body = parseUploadBody(recorded->body, text);
-            if (!body.is_object()) {
-                sendJson(response, 400, { { "success", false }, { "error", "INVALID_JSON" } });
-                return;
-            }
-            const auto encoded = body.find("zipBase64");
-            if (encoded == body.end() || !encoded->is_string()) {
-                sendJson(response, 400, { { "success", false }, { "error", "ZIP_REQUIRED" } });
-                return;
-            }
-            // The text is kept as the record holds it; text the parser had to unescape is
-            // kept on its own.
-            std::shared_ptr<const void> textOwner = recorded;
-            if (text.empty()) {
-                auto unescaped = std::make_shared<const std::string>(std::move(encoded->get_ref<std::string &>()));
-                text = *unescaped;
-                textOwner = std::move(unescaped);
-            }
-            const std::optional<CheckedZipText> checked = checkZipText(text);
-            if (!checked) {
-                sendJson(response, 400, { { "success", false }, { "error", "NOT_A_ZIP" } });
-                return;
-            }
-            const std::string &digest = checked->sha256;
-            const std::string announced = lower(request.get_header_value("X-Backup-SHA256"));
-            if (!announced.empty() && announced != digest) {
-                sendJson(response, 400, { { "success", false }, { "error", "DIGEST_MISMATCH" } });
-                return;
-            }
-            Json counts = Json::object();
-            for (const VaultCount &count : kVaultCounts) {
-                const long long value = vaultCountOf(body, count.key);
-                if (value < 0) {
-                    sendJson(
-                        response, 400, { { "success", false }, { "error", "INVALID_COUNTS" }, { "field", count.key } });
-                    return;
-                }
-                counts[count.key] = value;
-            }
-            const auto force = body.find("force");
-            const bool forced = force != body.end() && force->is_boolean() && force->get<bool>();
-
-            std::lock_guard lock(_mutex);
-            const auto existing = _vault.find(*uid);
-            if (existing != _vault.end() && !forced) {
-                for (const VaultCount &count : kVaultCounts) {
-                    const long long before = existing->second.counts.value(count.key, 0LL);
-                    const long long after = counts[count.key].get<long long>();
-                    if (count.table && after < before) {
-                        sendJson(response, 409,
-                            { { "success", false }, { "error", "PER_TABLE_SHRINK_BLOCKED" }, { "table", count.table },
-                                { "existing", before }, { "incoming", after } });
-                        return;
-                    }
-                }
-                const long long before = existing->second.counts.value("totalRecords", 0LL);
-                const long long after = counts["totalRecords"].get<long long>();
-                if (after < before) {
-                    sendJson(response, 409,
-                        { { "success", false }, { "error", "BACKUP_SHRINK_BLOCKED" }, { "existingRecords", before },
-                            { "incomingRecords", after } });
-                    return;
-                }
-            }
-            StoredBackup backup;
-            backup.textOwner = std::move(textOwner);
-            backup.text = text;
-            backup.size = checked->size;
-            backup.counts = counts;
-            backup.modifiedTime = utcNow();
-            backup.sha256 = digest;
-            Json reply = { { "success", true }, { "storeId", *uid } };
-            for (const auto &[key, value] : counts.items())
-                reply[key] = value;
-            reply["size"] = backup.size;
-            reply["sha256"] = digest;
-            reply["modifiedTime"] = backup.modifiedTime;
-            _vault[*uid] = std::move(backup);
-            sendJson(response, 200, reply);
-        });
+    // The ZIP text is checked as the body arrives: of a large upload only its last part is
+    // left once the body is whole.
+    postReadingBody(vaultUploadPath, [this] {
+        auto check = std::make_shared<ZipTextCheck>();
+        return BodyReader { [check](const std::string &body) { check->advance(body); },
+            [this, check](const httplib::Request &request, const std::shared_ptr<const Request> &recorded,
+                httplib::Response &response) { answerVaultUpload(request, recorded, response, *check); } };
+    });
 
     _server->Get(vaultMetaPath, wrap([this](const auto &request, auto &response) {
         const std::optional<std::string> uid = vaultCaller(request, response);

@@ -28,6 +28,7 @@ struct Response;
 namespace tarvello::test {
 
 class PincodeDirectory;
+class ZipTextCheck;
 
 class FakeOutsideServices
 {
@@ -215,10 +216,19 @@ private:
     // was read by the server), and gives the kept record.
     std::shared_ptr<const Request> record(const httplib::Request &request);
     std::shared_ptr<const Request> record(const httplib::Request &request, std::string body);
+    // How one request's body is taken: `grew` (when set) sees all of it so far each time
+    // a piece arrives, so that work can start before the body is whole; `answer` answers.
+    struct BodyReader
+    {
+        std::function<void(const std::string &body)> grew;
+        RecordedHandler answer;
+    };
     // Answers POSTs of `path` with `handler`, after recording and scripts. The body is
     // read straight into one buffer of its announced length, which becomes the record's:
     // uploads of hundreds of megabytes are neither regrown nor copied on the way.
     void postReadingBody(const std::string &path, RecordedHandler handler);
+    // As above, with a reader made for each request.
+    void postReadingBody(const std::string &path, std::function<BodyReader()> readerOfEach);
     void waitMs(int ms);
     void sendJson(httplib::Response &response, int status, const Json &body);
     Account *findAccount(const std::string &email);
@@ -227,6 +237,9 @@ private:
     std::optional<std::string> bearerUid(const httplib::Request &request);
     Json onboardingProfileLocked(const std::string &uid) const;
     void routeVault();
+    // Answers an upload to the vault whose ZIP text `check` has followed as it arrived.
+    void answerVaultUpload(const httplib::Request &request, const std::shared_ptr<const Request> &recorded,
+        httplib::Response &response, ZipTextCheck &check);
     void routeStaff();
     void routeGoogle();
     // The Google account of a valid access token; otherwise answers 401. Takes the lock.

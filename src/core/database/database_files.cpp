@@ -41,6 +41,17 @@ void removeCompanions(const QString &path)
 
 void copyDatabaseAtomically(sqlite::Database &source, const QString &targetPath)
 {
+    const QString staged = stageDatabaseCopy(source, targetPath);
+    try {
+        placeStagedCopy(staged, targetPath);
+    } catch (...) {
+        removeStagedCopy(staged);
+        throw;
+    }
+}
+
+QString stageDatabaseCopy(sqlite::Database &source, const QString &targetPath)
+{
     const QString temporary = targetPath + QStringLiteral(".tmp-") + newId();
     try {
         source.backupTo(temporary);
@@ -51,13 +62,23 @@ void copyDatabaseAtomically(sqlite::Database &source, const QString &targetPath)
             copy->exec(QStringLiteral("PRAGMA journal_mode=DELETE;"));
         }
         removeCompanions(temporary);
-        removeCompanions(targetPath);
-        renameOver(temporary, targetPath);
     } catch (...) {
-        QFile::remove(temporary);
-        removeCompanions(temporary);
+        removeStagedCopy(temporary);
         throw;
     }
+    return temporary;
+}
+
+void placeStagedCopy(const QString &staged, const QString &targetPath)
+{
+    removeCompanions(targetPath);
+    renameOver(staged, targetPath);
+}
+
+void removeStagedCopy(const QString &staged)
+{
+    QFile::remove(staged);
+    removeCompanions(staged);
 }
 
 void copyDatabaseFileAtomically(const QString &sourcePath, const QString &targetPath)

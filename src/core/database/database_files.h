@@ -13,6 +13,12 @@ namespace tarvello::db {
 // any stale -wal/-shm of the target, then rename over it. Throws on failure; the target
 // is then untouched.
 void copyDatabaseAtomically(sqlite::Database &source, const QString &targetPath);
+// Its two halves, for a copy that is made first and put in place later: the copy at a
+// temporary path beside `targetPath` (returned), and its rename over the target. A staged
+// copy that is not placed is the caller's to remove (removeStagedCopy).
+QString stageDatabaseCopy(sqlite::Database &source, const QString &targetPath);
+void placeStagedCopy(const QString &staged, const QString &targetPath);
+void removeStagedCopy(const QString &staged);
 // The same, opening `sourcePath` (read-write, never created) for the copy.
 void copyDatabaseFileAtomically(const QString &sourcePath, const QString &targetPath);
 

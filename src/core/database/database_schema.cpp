@@ -1,8 +1,9 @@
-// The business database schema: its 25 tables, the guarded column additions that bring an
+// The business database schema: its 27 tables, the guarded column additions that bring an
 // older file up to them, the indexes, and the idempotent data repairs run on every open.
 #include "core/database/compliance_record_store.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_log.h"
+#include "core/database/sale_totals.h"
 
 #include <nlohmann/json.hpp>
 
@@ -234,6 +235,17 @@ const char *const kRepairReturnTagsSet = R"(UPDATE products SET tags = CASE
    SELECT pri.product_id FROM purchase_return_items pri
    JOIN purchase_returns pr ON pr.id = pri.return_id WHERE pr.status = 'dispatched'))";
 
+// The sale totals and their triggers, made (and filled once) when the bills and lines
+// carry every column they read.
+void guardedSaleTotals(sqlite::Database &db)
+{
+    try {
+        ensureSaleTotals(db);
+    } catch (const sqlite::SqliteError &error) {
+        qCDebug(lcDatabase).noquote() << QStringLiteral("Sale totals deferred: ") + QString::fromUtf8(error.what());
+    }
+}
+
 const char *const kRepairReturnTagsClear = R"(UPDATE products SET
    tags = TRIM(REPLACE(REPLACE(tags, 'returned_to_supplier', ''), ',,', ','), ',')
  WHERE current_stock > 0 AND tags LIKE '%returned_to_supplier%')";
@@ -318,6 +330,9 @@ void DatabaseHelper::_ensureTablesExist(sqlite::Database &db)
     for (const char *sql : kLookupIndexes)
         guarded(db, QString::fromLatin1(sql));
     ComplianceRecordStore::ensureUndatedSalesIndex(db);
+    // An older file may still lack a column of its bills or lines; the open list adds it
+    // and comes back here.
+    guardedSaleTotals(db);
 }
 
 void DatabaseHelper::_runOpenSteps(sqlite::Database &db)
@@ -411,6 +426,7 @@ void DatabaseHelper::_runOpenSteps(sqlite::Database &db)
         db.exec(QString::fromLatin1(kRepairReturnTagsSet));
         db.exec(QString::fromLatin1(kRepairReturnTagsClear));
     } catch (const sqlite::SqliteError &) { }
+    guardedSaleTotals(db);
 }
 
 } // namespace tarvello

@@ -114,6 +114,14 @@ const QString kLineGroups = QStringLiteral(
     "FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE %1 "
     "GROUP BY ii.product_id, ii.unit, snap");
 
+// The same groups over all time, from the kept per-product totals of posted sales (see
+// sale_totals.h); the owner is its one value.
+const QString kKeptLineGroups = QStringLiteral(
+    "SELECT s.product_id AS product_id, LOWER(TRIM(s.unit)) AS lu, s.cost AS snap, SUM(s.quantity) AS q, "
+    "SUM(s.net) AS revenue, SUM(s.stock_quantity) AS stock_q, SUM(s.loose_quantity) AS loose_q FROM sale_totals s "
+    "WHERE (s.user_id = ? OR s.user_id IS NULL OR s.user_id = 'local_default_user') GROUP BY s.product_id, s.unit, "
+    "s.cost");
+
 // The cost of a group of sold lines (l) of a product (p), for the statements: sub-unit
 // lines (a tablet of a strip) cost their share of the pack, also when the stored cost is
 // that of a whole pack.
@@ -574,8 +582,9 @@ RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &f
     const QString lineFilter
         = QStringLiteral("(i.user_id = ? OR i.user_id IS NULL OR i.user_id = 'local_default_user') AND ") + kPosted
         + dates;
+    const QString lineGroups = from || to ? kLineGroups.arg(lineFilter) : kKeptLineGroups;
     // Units are counted in the product's stock unit, so strips and loose tablets add up.
-    const QString sql = QStringLiteral("WITH l AS MATERIALIZED (") + kLineGroups.arg(lineFilter)
+    const QString sql = QStringLiteral("WITH l AS MATERIALIZED (") + lineGroups
         + QStringLiteral(
             "), s AS (SELECT l.product_id, "
             "  SUM(COALESCE(l.stock_q, 0) + CASE WHEN l.loose_q IS NULL THEN 0 WHEN %1 THEN l.loose_q / "

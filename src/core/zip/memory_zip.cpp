@@ -58,41 +58,57 @@ MemoryZip::~MemoryZip()
 
 QByteArray MemoryZip::read(const Entry &entry) const
 {
-    if (entry.declaredSize > _memberLimit)
-        throw std::runtime_error("Archive member " + entry.name.toStdString() + " is larger than the "
-            + std::to_string(_memberLimit) + "-byte limit for one member.");
+    Reader reader(*this, entry);
     QByteArray bytes;
-    zip_file_t *file = zip_fopen_index(_zip, zip_uint64_t(entry.index), 0);
-    if (!file)
-        throw std::runtime_error(QString(QStringLiteral("Cannot open archive member ") + entry.name
-            + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(_zip)))
-                                     .toStdString());
-    const qint64 cap = entry.declaredSize + 1;
-    bytes.resize(qsizetype(std::min<qint64>(cap, 1 << 20)));
+    bytes.resize(qsizetype(std::min<qint64>(entry.declaredSize + 1, 1 << 20)));
     qint64 got = 0;
     for (;;) {
-        if (got == bytes.size()) {
-            if (bytes.size() >= cap)
-                break;
-            bytes.resize(qsizetype(std::min<qint64>(cap, qint64(bytes.size()) * 2)));
-        }
-        const zip_int64_t n = zip_fread(file, bytes.data() + got, zip_uint64_t(bytes.size() - got));
-        if (n < 0) {
-            const std::string message = zip_file_strerror(file);
-            zip_fclose(file);
-            throw std::runtime_error(
-                "Archive member " + entry.name.toStdString() + " could not be expanded: " + message);
-        }
+        if (got == bytes.size())
+            bytes.resize(qsizetype(std::min<qint64>(entry.declaredSize + 1, qint64(bytes.size()) * 2)));
+        const qint64 n = reader.read(bytes.data() + got, bytes.size() - got);
         if (n == 0)
             break;
         got += n;
     }
-    zip_fclose(file);
-    if (got > entry.declaredSize)
-        throw std::runtime_error("Archive member " + entry.name.toStdString()
-            + " expands beyond the size its directory declares; the archive is damaged.");
     bytes.truncate(qsizetype(got));
     return bytes;
+}
+
+MemoryZip::Reader::Reader(const MemoryZip &zip, const Entry &entry)
+    : _name(entry.name)
+    , _declared(entry.declaredSize)
+{
+    if (entry.declaredSize > zip._memberLimit)
+        throw std::runtime_error("Archive member " + entry.name.toStdString() + " is larger than the "
+            + std::to_string(zip._memberLimit) + "-byte limit for one member.");
+    _file = zip_fopen_index(zip._zip, zip_uint64_t(entry.index), 0);
+    if (!_file)
+        throw std::runtime_error(QString(QStringLiteral("Cannot open archive member ") + entry.name
+            + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(zip._zip)))
+                                     .toStdString());
+}
+
+MemoryZip::Reader::~Reader()
+{
+    if (_file)
+        zip_fclose(_file);
+}
+
+qint64 MemoryZip::Reader::read(char *into, qint64 size)
+{
+    // One byte past the declared size is asked for, so that a member that goes on is caught.
+    const qint64 wanted = std::min(size, _declared + 1 - _got);
+    if (wanted <= 0)
+        return 0;
+    const zip_int64_t n = zip_fread(_file, into, zip_uint64_t(wanted));
+    if (n < 0)
+        throw std::runtime_error(
+            "Archive member " + _name.toStdString() + " could not be expanded: " + zip_file_strerror(_file));
+    _got += n;
+    if (_got > _declared)
+        throw std::runtime_error("Archive member " + _name.toStdString()
+            + " expands beyond the size its directory declares; the archive is damaged.");
+    return n;
 }
 
 } // namespace tarvello

@@ -11,6 +11,7 @@
 #include <vector>
 
 struct zip;
+struct zip_file;
 
 namespace tarvello {
 
@@ -43,6 +44,26 @@ public:
     // declares more than the member limit is refused without inflating it. Throws
     // std::runtime_error with a sentence naming the member.
     QByteArray read(const Entry &entry) const;
+
+    // One entry inflated piece by piece, for members too large to hold whole; bounded and
+    // refused as read() is. The archive must outlive it.
+    class Reader
+    {
+    public:
+        Reader(const MemoryZip &zip, const Entry &entry);
+        ~Reader();
+        Reader(const Reader &) = delete;
+        Reader &operator=(const Reader &) = delete;
+
+        // Fills up to `size` bytes at `into`; returns how many, 0 at the end.
+        qint64 read(char *into, qint64 size);
+
+    private:
+        zip_file *_file = nullptr;
+        QString _name;
+        qint64 _declared;
+        qint64 _got = 0;
+    };
 
 private:
     zip *_zip = nullptr;

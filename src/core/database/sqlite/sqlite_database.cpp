@@ -117,6 +117,45 @@ void Statement::bindAll(const QVariantList &values)
         bind(i + 1, values.at(i));
 }
 
+void Statement::bindNull(int position)
+{
+    _database->check(sqlite3_bind_null(_statement, position), QStringLiteral("bind"));
+}
+
+void Statement::bindInteger(int position, qint64 value)
+{
+    _database->check(sqlite3_bind_int64(_statement, position, value), QStringLiteral("bind"));
+}
+
+void Statement::bindReal(int position, double value)
+{
+    _database->check(sqlite3_bind_double(_statement, position, value), QStringLiteral("bind"));
+}
+
+namespace {
+
+// SQLite binds a null pointer as NULL; empty text and blobs are values of their own.
+const char *bytesOrEmpty(QByteArrayView bytes)
+{
+    return bytes.data() ? bytes.data() : "";
+}
+
+} // namespace
+
+void Statement::bindTextView(int position, QByteArrayView utf8)
+{
+    _database->check(sqlite3_bind_text64(_statement, position, bytesOrEmpty(utf8), sqlite3_uint64(utf8.size()),
+                         SQLITE_STATIC, SQLITE_UTF8),
+        QStringLiteral("bind"));
+}
+
+void Statement::bindBlobView(int position, QByteArrayView bytes)
+{
+    _database->check(
+        sqlite3_bind_blob64(_statement, position, bytesOrEmpty(bytes), sqlite3_uint64(bytes.size()), SQLITE_STATIC),
+        QStringLiteral("bind"));
+}
+
 void Statement::bind(int position, const QVariant &value)
 {
     int rc = SQLITE_OK;
@@ -591,6 +630,9 @@ std::unique_ptr<Database> DatabaseFactory::open(const QString &path, OpenMode mo
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
+    // A row that INSERT OR REPLACE deletes fires its delete triggers, so that totals kept
+    // by triggers see it leave before its replacement comes.
+    sqlite3_exec(db, "PRAGMA recursive_triggers = ON", nullptr, nullptr, nullptr);
     return std::unique_ptr<Database>(new Database(db, path));
 }
 

@@ -65,6 +65,13 @@ public:
     // QVariant binds NULL; bools bind 0/1; QByteArray binds a blob.
     void bindAll(const QVariantList &values);
     void bind(int position, const QVariant &value);
+    // Binding without a QVariant, for loops over many rows. The bytes of bindTextView and
+    // bindBlobView are not copied: they must stay valid until the next step has run.
+    void bindNull(int position);
+    void bindInteger(int position, qint64 value);
+    void bindReal(int position, double value);
+    void bindTextView(int position, QByteArrayView utf8);
+    void bindBlobView(int position, QByteArrayView bytes);
     // Steps once; true when a row is ready.
     bool step();
     void reset();

@@ -111,6 +111,29 @@ QByteArray BackupArchive::read(const QString &name) const
     }
 }
 
+JsonArrayElements::Source BackupArchive::stream(const QString &name) const
+{
+    const MemoryZip::Entry *entry = find(*_zip, name);
+    if (!entry)
+        return [](char *, qint64) { return qint64(0); };
+    const auto damaged = [](const std::exception &error) {
+        return BackupFormatError(QStringLiteral("The backup file is damaged: %1").arg(QString::fromUtf8(error.what())));
+    };
+    std::shared_ptr<MemoryZip::Reader> reader;
+    try {
+        reader = std::make_shared<MemoryZip::Reader>(*_zip, *entry);
+    } catch (const std::exception &error) {
+        throw damaged(error);
+    }
+    return [reader, damaged](char *into, qint64 size) {
+        try {
+            return reader->read(into, size);
+        } catch (const std::runtime_error &error) {
+            throw damaged(error);
+        }
+    };
+}
+
 void BackupArchive::verify(const QList<std::pair<QString, qint64>> &counted, const QByteArray &payloadDigest) const
 {
     if (!_digest)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/zip/memory_zip.h"
+#include "features/backup/data/json_array_elements.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
@@ -34,6 +35,9 @@ public:
     // The entry's bytes (empty when there is none). Throws BackupFormatError when it
     // cannot be inflated or inflates beyond its declared size.
     QByteArray read(const QString &name) const;
+    // The entry's bytes piece by piece, for entries too large to hold whole (no bytes when
+    // there is none); refused as read() refuses them. The archive must outlive it.
+    JsonArrayElements::Source stream(const QString &name) const;
 
     // The metadata's `shop_id` (whose books the file holds), or empty.
     const QString &shopId() const { return _shopId; }

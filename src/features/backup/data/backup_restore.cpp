@@ -3,6 +3,7 @@
 
 #include "core/database/database_files.h"
 #include "core/database/database_helper.h"
+#include "core/database/sale_totals.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/date_text.h"
@@ -13,11 +14,13 @@
 #include "features/backup/data/json_array_elements.h"
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QHash>
 
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <future>
+#include <optional>
+#include <vector>
 
 namespace tarvello::backup {
 
@@ -60,15 +63,13 @@ nlohmann::json decodeBusinessInfo(const QByteArray &text)
     return info;
 }
 
-// The payload entries, each inflated once: by the check, for the writer to take.
-using EntryTexts = QHash<QString, QByteArray>;
-
 // Reads every payload entry once before anything changes: the digest and the counts
 // the metadata declares, and the number of elements of every array entry. A damaged
-// file says so rather than naming whatever its damage broke. The elements themselves
-// are decoded by the writer, one at a time inside the restore's transaction, so a
-// malformed one fails the restore with nothing changed. Returns the number of items.
-qint64 checkPayloads(const BackupArchive &archive, EntryTexts &texts)
+// file says so rather than naming whatever its damage broke. The entries are inflated
+// piece by piece and never held whole; the writer inflates them again and decodes their
+// elements one at a time inside the restore's transaction, so a malformed one fails the
+// restore with nothing changed. Returns the number of items.
+qint64 checkPayloads(const BackupArchive &archive)
 {
     Sha256 digest;
     QList<std::pair<QString, qint64>> counted;
@@ -76,28 +77,50 @@ qint64 checkPayloads(const BackupArchive &archive, EntryTexts &texts)
     qint64 items = 0;
     for (const PayloadEntry &payload : kPayloadEntries) {
         const QString name = QString::fromLatin1(payload.name);
-        const QByteArray text = archive.read(name);
-        digest.addData(text);
         if (!archive.has(name)) {
             if (*payload.countKey)
                 counted.append({ QString::fromLatin1(payload.countKey), 0 });
             continue;
         }
-        texts.insert(name, text);
-        try {
-            if (name == kBusinessInfo) {
+        if (name == kBusinessInfo) {
+            const QByteArray text = archive.read(name);
+            digest.addData(text);
+            try {
                 decodeBusinessInfo(text);
-                continue;
+            } catch (const BackupFormatError &) {
+                if (!shapeError)
+                    shapeError = std::current_exception();
             }
-            JsonArrayElements elements(text, name);
-            while (elements.next()) { }
-            counted.append({ QString::fromLatin1(payload.countKey), elements.count() });
+            continue;
+        }
+        const JsonArrayElements::Source source = archive.stream(name);
+        bool undamaged = true;
+        const auto digested = [&source, &digest, &undamaged](char *into, qint64 size) {
+            try {
+                const qint64 got = source(into, size);
+                digest.addData(QByteArrayView(into, qsizetype(got)));
+                return got;
+            } catch (const BackupFormatError &) {
+                undamaged = false;
+                throw;
+            }
+        };
+        std::optional<JsonArrayElements> elements;
+        try {
+            elements.emplace(digested, name);
+            while (elements->next()) { }
+            counted.append({ QString::fromLatin1(payload.countKey), elements->count() });
             if (name == kItems)
-                items = elements.count();
+                items = elements->count();
         } catch (const BackupFormatError &) {
+            if (!undamaged)
+                throw;
             if (!shapeError)
                 shapeError = std::current_exception();
             counted.append({ QString::fromLatin1(payload.countKey), -1 });
+            // The digest covers the whole entry, read or not.
+            std::vector<char> rest(std::size_t(1) << 20);
+            while (digested(rest.data(), qint64(rest.size())) > 0) { }
         }
     }
     archive.verify(counted, digest.result());
@@ -138,10 +161,14 @@ public:
                          .arg(QString(name).replace(QLatin1Char('"'), QLatin1String("\"\""))));
     }
 
+    // SQLite sorts the keys of a new index on helper threads when it may use them.
     void rebuild()
     {
+        const QVariant threads = _db.scalar(QStringLiteral("PRAGMA threads"));
+        _db.exec(QStringLiteral("PRAGMA threads = 4"));
         for (const auto &[name, definition] : _definitions)
             _db.exec(definition);
+        _db.exec(QStringLiteral("PRAGMA threads = %1").arg(threads.toInt()));
     }
 
 private:
@@ -149,31 +176,32 @@ private:
     std::vector<std::pair<QString, QString>> _definitions;
 };
 
-void replaceBooks(sqlite::Database &db, EntryTexts &texts, const BackupRestoreWriter::WriteHook &hook)
+void replaceBooks(sqlite::Database &db, const BackupArchive &archive, const BackupRestoreWriter::WriteHook &hook)
 {
     sqlite::Transaction transaction(db);
+    // The kept sale totals are made again once from the restored lines, not row by row.
+    pauseSaleTotals(db);
     for (const char *table : kEmptiedTables) {
         if (db.tableExists(QString::fromLatin1(table)))
             db.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     }
     DeferredIndexes indexes(db);
     BackupRestoreWriter writer(db, isoDateTimeText(platform::clock().now()), hook);
-    // Each entry's text is let go once it is written.
-    const auto take = [&texts](const QString &entry) { return texts.take(entry); };
-    writer.writeItems(take(kItems));
-    writer.writeParties(take(kParties));
-    writer.writeSales(take(kSales));
-    if (texts.contains(QStringLiteral("expenses.json")))
-        writer.writeExpenses(take(QStringLiteral("expenses.json")));
-    if (texts.contains(kBusinessInfo))
-        writer.writeBusinessInfo(decodeBusinessInfo(take(kBusinessInfo)));
-    if (texts.contains(QStringLiteral("batches.json")))
-        writer.writeBatches(take(QStringLiteral("batches.json")));
-    if (texts.contains(QStringLiteral("doctors.json")))
-        writer.writeDoctors(take(QStringLiteral("doctors.json")));
-    if (texts.contains(QStringLiteral("stock_movements.json")))
-        writer.writeStockMovements(take(QStringLiteral("stock_movements.json")));
+    writer.writeItems(archive.stream(kItems));
+    writer.writeParties(archive.stream(kParties));
+    writer.writeSales(archive.stream(kSales));
+    if (archive.has(QStringLiteral("expenses.json")))
+        writer.writeExpenses(archive.stream(QStringLiteral("expenses.json")));
+    if (archive.has(kBusinessInfo))
+        writer.writeBusinessInfo(decodeBusinessInfo(archive.read(kBusinessInfo)));
+    if (archive.has(QStringLiteral("batches.json")))
+        writer.writeBatches(archive.stream(QStringLiteral("batches.json")));
+    if (archive.has(QStringLiteral("doctors.json")))
+        writer.writeDoctors(archive.stream(QStringLiteral("doctors.json")));
+    if (archive.has(QStringLiteral("stock_movements.json")))
+        writer.writeStockMovements(archive.stream(QStringLiteral("stock_movements.json")));
     indexes.rebuild();
+    rebuildSaleTotals(db);
     transaction.commit();
 }
 
@@ -206,6 +234,73 @@ std::pair<RestoreResult::Refusal, QString> guardRefusal(qint64 incomingItems, co
     return refusal;
 }
 
+namespace {
+
+QString preRestoreCopyPath(sqlite::Database &db)
+{
+    return db.path() + QStringLiteral(".pre_restore.bak");
+}
+
+BackupRestoreError copyFailure(const std::exception &error)
+{
+    return BackupRestoreError(
+        QStringLiteral("Nothing was restored: the current data could not be copied aside first (%1).")
+            .arg(QString::fromUtf8(error.what())));
+}
+
+void logCopy(const QString &path)
+{
+    qCDebug(lcBackup).noquote() << QStringLiteral("🛡️ [Safety Snapshot] Created pre-restore backup at ") + path;
+}
+
+// The copy of the books made while the file is still being checked, beside its place, and
+// put there only once the file is found sound and the guards let it in; removed otherwise.
+class StagedCopy
+{
+public:
+    explicit StagedCopy(sqlite::Database &db)
+    {
+        if (db.path().isEmpty() || !QFileInfo::exists(db.path()))
+            return;
+        _target = preRestoreCopyPath(db);
+        try {
+            _staged = db::stageDatabaseCopy(db, _target);
+        } catch (const std::exception &error) {
+            _error = std::make_exception_ptr(copyFailure(error));
+        }
+    }
+    ~StagedCopy()
+    {
+        if (!_staged.isEmpty())
+            db::removeStagedCopy(_staged);
+    }
+    StagedCopy(const StagedCopy &) = delete;
+    StagedCopy &operator=(const StagedCopy &) = delete;
+
+    // Throws when the copy could not be made or put in place.
+    void keep()
+    {
+        if (_error)
+            std::rethrow_exception(_error);
+        if (_staged.isEmpty())
+            return;
+        try {
+            db::placeStagedCopy(_staged, _target);
+        } catch (const std::exception &error) {
+            throw copyFailure(error);
+        }
+        _staged.clear();
+        logCopy(_target);
+    }
+
+private:
+    QString _target;
+    QString _staged;
+    std::exception_ptr _error;
+};
+
+} // namespace
+
 // A byte copy of the books as they are, beside the database file, made through the open
 // connection so that what still sits in the write-ahead log is in it too. Throws when it
 // cannot be made: a restore without its way back is not started.
@@ -213,16 +308,13 @@ void keepPreRestoreCopy(sqlite::Database &db)
 {
     if (db.path().isEmpty() || !QFileInfo::exists(db.path()))
         return;
-    const QString copyPath = db.path() + QStringLiteral(".pre_restore.bak");
+    const QString copyPath = preRestoreCopyPath(db);
     try {
         db::copyDatabaseAtomically(db, copyPath);
     } catch (const std::exception &error) {
-        throw BackupRestoreError(QStringLiteral("Nothing was restored: the current data could not be copied aside "
-                                                "first (%1).")
-                                     .arg(QString::fromUtf8(error.what())));
+        throw copyFailure(error);
     }
-    qCDebug(lcBackup).noquote() << QStringLiteral("🛡️ [Safety Snapshot] Created pre-restore backup at ")
-            + copyPath;
+    logCopy(copyPath);
 }
 
 RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, const BackupRestoreWriter::WriteHook &hook)
@@ -235,23 +327,26 @@ RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, cons
         result.refusal = RestoreResult::Refusal::CoreEntriesMissing;
         return result;
     }
-    EntryTexts texts;
-    const qint64 items = checkPayloads(archive, texts);
-    texts.remove(QStringLiteral("ledger_entries.json")); // derived data a restore does not read
-
+    // The whole file is checked on a thread of its own while the books are copied aside;
+    // the copy takes its place only when the file is sound and the guards let it in. The
+    // ledger entries are derived data a restore checks but does not read.
+    std::future<qint64> checked = std::async(std::launch::async, [&archive] { return checkPayloads(archive); });
     {
         // Nothing else reaches the connection from the counts to the commit: the guards
         // judge, the copy keeps and the transaction replaces the same books.
         QMutexLocker lock(&db->lock());
-        const auto [refusal, sentence] = guardRefusal(items, booksOnHand(*db));
+        const BooksOnHand books = booksOnHand(*db);
+        StagedCopy copy(*db);
+        const qint64 items = checked.get();
+        const auto [refusal, sentence] = guardRefusal(items, books);
         if (refusal != RestoreResult::Refusal::None) {
             result.refusal = refusal;
             result.message = sentence;
             return result;
         }
-        keepPreRestoreCopy(*db);
+        copy.keep();
         try {
-            replaceBooks(*db, texts, hook);
+            replaceBooks(*db, archive, hook);
         } catch (const std::exception &error) {
             qCDebug(lcBackup).noquote() << QStringLiteral("ZipPackagingService::restoreFromZip: nothing restored: ")
                     + QString::fromUtf8(error.what());

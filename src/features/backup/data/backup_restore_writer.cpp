@@ -1,16 +1,17 @@
 // Turning the entries of a backup file back into rows.
 #include "features/backup/data/backup_restore_writer.h"
 
-#include "core/utils/date_text.h"
 #include "features/backup/data/backup_entry_fields.h"
+#include "features/backup/data/backup_restore_element.h"
 #include "features/backup/data/backup_restore_errors.h"
 #include "features/backup/data/backup_table_writer.h"
 #include "features/backup/data/json_array_elements.h"
+#include "features/backup/data/json_element_feed.h"
+#include "features/backup/data/json_tape.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <span>
 
 namespace tarvello::backup {
@@ -19,147 +20,25 @@ using nlohmann::json;
 
 namespace {
 
-const QString kLocalOwner = QStringLiteral("local_default_user");
+constexpr std::string_view kLocalOwner = "local_default_user";
 
-// One object of an entry, read by the mapping's rules; errors name the entry, the
-// element and the key.
-class Element
+// Calls `write(element)` for every element of an array entry, each read ahead into a
+// tape on the feed's thread; elements that are not objects fail the restore unless
+// `skipOthers`, which skips them.
+template<typename Write>
+void forEachObject(JsonArrayElements::Source source, const QString &entry, bool skipOthers, Write write)
 {
-public:
-    Element(const json &object, const QString &entry, qint64 index)
-        : _object(object)
-        , _entry(entry)
-        , _index(index)
-    { }
-
-    const json &object() const { return _object; }
-
-    // The key's value, or nullptr when it is absent or null.
-    const json *get(const char *key) const
-    {
-        const auto found = _object.find(key);
-        return found == _object.end() || found->is_null() ? nullptr : &*found;
-    }
-
-    [[noreturn]] void fail(const char *key, const char *what) const
-    {
-        throw BackupFormatError(QStringLiteral("The backup file cannot be restored: in %1, element %2, \"%3\" %4.")
-                                    .arg(_entry)
-                                    .arg(_index + 1)
-                                    .arg(QString::fromLatin1(key), QString::fromLatin1(what)));
-    }
-
-    std::optional<QString> text(const char *key) const
-    {
-        const json *value = get(key);
-        if (!value)
-            return std::nullopt;
-        switch (value->type()) {
-        case json::value_t::string:
-            return QString::fromStdString(value->get_ref<const std::string &>());
-        case json::value_t::boolean:
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned:
-        case json::value_t::number_float:
-            return QString::fromStdString(value->dump());
-        default:
-            fail(key, "holds a list or an object, not a text");
-        }
-    }
-    QString text(const char *key, const QString &fallback) const { return text(key).value_or(fallback); }
-    QVariant textOrNull(const char *key) const
-    {
-        const std::optional<QString> value = text(key);
-        return value ? QVariant(*value) : QVariant();
-    }
-
-    std::optional<double> number(const char *key) const
-    {
-        const json *value = get(key);
-        if (!value)
-            return std::nullopt;
-        if (!value->is_number())
-            fail(key, "is not a number");
-        return value->get<double>();
-    }
-    double real(const char *key, double fallback) const { return number(key).value_or(fallback); }
-    // Truncated toward zero.
-    std::optional<qint64> integer(const char *key) const
-    {
-        const json *value = get(key);
-        if (!value)
-            return std::nullopt;
-        if (value->is_number_integer())
-            return value->get<qint64>();
-        if (!value->is_number())
-            fail(key, "is not a number");
-        const double number = std::trunc(value->get<double>());
-        if (!std::isfinite(number) || std::abs(number) > 9.2e18)
-            fail(key, "is not a whole number a table holds");
-        return qint64(number);
-    }
-
-    // The value as it is (text, number, true or false as 1 or 0, or null).
-    QVariant copied(const char *key) const
-    {
-        const json *value = get(key);
-        if (!value)
-            return {};
-        QVariant out;
-        if (value->is_structured() || !TableWriter::storedValue(*value, &out))
-            fail(key, "holds a list or an object");
-        return out;
-    }
-
-    bool trueOrOne(const char *key) const
-    {
-        const json *value = get(key);
-        return value
-            && ((value->is_boolean() && value->get<bool>()) || (value->is_number() && value->get<double>() == 1.0));
-    }
-
-    // A time in whole seconds since the epoch as local ISO text; nothing when absent.
-    std::optional<QString> timeText(const char *key) const
-    {
-        const json *value = get(key);
-        if (!value)
-            return std::nullopt;
-        if (!value->is_number_integer())
-            fail(key, "is not a time in whole seconds");
-        const qint64 seconds = value->get<qint64>();
-        // QDateTime holds about 292 million years either way; keep well inside.
-        if (std::abs(seconds) > qint64(1) << 40)
-            fail(key, "is not a time in whole seconds");
-        return isoDateTimeText(QDateTime::fromMSecsSinceEpoch(seconds * 1000));
-    }
-
-private:
-    const json &_object;
-    const QString &_entry;
-    qint64 _index;
-};
-
-// Decodes one element of an entry.
-json decode(QByteArrayView text, const QString &entry, qint64 index)
-{
-    json parsed = json::parse(text.begin(), text.end(), nullptr, false);
-    if (parsed.is_discarded())
-        throw BackupFormatError(
-            QStringLiteral("The backup file cannot be restored: element %1 of %2 is not valid UTF-8 JSON.")
-                .arg(index + 1)
-                .arg(entry));
-    return parsed;
-}
-
-// Calls `write(element)` for every element of an array entry; elements that are not
-// objects fail the restore when `objectsOnly` is false and are skipped otherwise.
-template<typename Write> void forEachObject(QByteArrayView text, const QString &entry, bool skipOthers, Write write)
-{
-    JsonArrayElements elements(text, entry);
-    while (const std::optional<QByteArrayView> element = elements.next()) {
-        const qint64 index = elements.count() - 1;
-        const json object = decode(*element, entry, index);
-        if (!object.is_object()) {
+    JsonElementFeed feed(std::move(source), entry);
+    JsonMembers members;
+    while (const std::optional<JsonElementFeed::Element> element = feed.next()) {
+        const qint64 index = element->index;
+        if (!element->valid)
+            throw BackupFormatError(
+                QStringLiteral("The backup file cannot be restored: element %1 of %2 is not valid UTF-8 JSON.")
+                    .arg(index + 1)
+                    .arg(entry));
+        const JsonTape &tape = *element->tape;
+        if (tape[0].kind != JsonKind::Object) {
             if (skipOthers)
                 continue;
             throw BackupFormatError(
@@ -167,7 +46,8 @@ template<typename Write> void forEachObject(QByteArrayView text, const QString &
                     .arg(index + 1)
                     .arg(entry));
         }
-        write(Element(object, entry, index));
+        members.read(tape, 0);
+        write(Element(tape, members, entry, index));
     }
 }
 
@@ -188,7 +68,7 @@ public:
                 continue;
             default:
                 if (field.column)
-                    _carried.push_back({ std::string(field.key), writer.find(field.column) });
+                    _carried.push_back({ field.key, writer.find(field.column) });
             }
         }
     }
@@ -197,26 +77,50 @@ public:
     void begin(const Element &element)
     {
         writer.begin();
-        const json *stored = element.get("stored");
+        const JsonNode *stored = element.get("stored");
         if (!stored)
             return;
-        if (!stored->is_object())
+        if (stored->kind != JsonKind::Object)
             element.fail("stored", "is not an object");
-        writer.fixMembers(*stored);
+        fixStored(element.tape(), element.indexOf(*stored));
         for (const auto &[key, column] : _carried) {
             if (column < 0 || writer.isFixed(column))
                 continue;
-            const auto value = element.object().find(key);
-            QVariant out;
-            if (value != element.object().end() && TableWriter::storedValue(*value, &out) && !value->is_object())
-                writer.fix(column, std::move(out));
+            const std::optional<std::uint32_t> value = element.member(key);
+            Cell out;
+            if (value && element.tape()[*value].kind != JsonKind::Object
+                && storedCell(element.tape(), *value, &out, element.storage()))
+                writer.fix(column, out);
         }
     }
 
     TableWriter writer;
 
 private:
-    std::vector<std::pair<std::string, int>> _carried;
+    // Every member of `stored` as a fixed column. Of several members that cannot be
+    // written, the first by name is the one named, as a decoded tree lists them.
+    void fixStored(const JsonTape &tape, std::uint32_t object)
+    {
+        _stored.read(tape, object);
+        std::optional<std::pair<std::string_view, bool>> refused;
+        for (std::size_t i = 0; i < _stored.size(); ++i) {
+            const std::string_view name = _stored.key(i);
+            const int column = writer.find(name);
+            Cell value;
+            const bool isColumn = column >= 0;
+            if (isColumn && storedCell(tape, _stored.value(i), &value, _stored.storage())) {
+                writer.fix(column, value);
+                continue;
+            }
+            if (!refused || name < refused->first)
+                refused.emplace(name, isColumn);
+        }
+        if (refused)
+            writer.refuseMember(refused->first, refused->second);
+    }
+
+    std::vector<std::pair<std::string_view, int>> _carried;
+    JsonMembers _stored;
 };
 
 // The positions of columns the restore writes under their own names.
@@ -228,21 +132,41 @@ template<std::size_t N> std::vector<int> requireAll(const TableWriter &writer, c
     return positions;
 }
 
-QString invoiceIdFromNumber(const QString &number)
+// The number without every "INV-" in it.
+std::string_view invoiceIdFromNumber(std::string_view number, std::deque<std::string> &storage)
 {
-    QString id = number;
-    return id.remove(QStringLiteral("INV-"));
+    std::string &id = storage.emplace_back(number);
+    for (std::size_t at = id.find("INV-"); at != std::string::npos; at = id.find("INV-", at))
+        id.erase(at, 4);
+    return id;
+}
+
+// As QString::toLower() of the text.
+std::string_view lowered(std::string_view text, std::deque<std::string> &storage)
+{
+    const bool ascii
+        = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii)
+        return storage.emplace_back(QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString());
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        return text;
+    std::string &lower = storage.emplace_back(text);
+    for (char &c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return lower;
 }
 
 } // namespace
 
 BackupRestoreWriter::BackupRestoreWriter(sqlite::Database &db, const QString &nowText, WriteHook hook)
     : _db(db)
-    , _nowText(nowText)
+    , _now(nowText.toStdString())
     , _hook(std::move(hook))
 { }
 
-void BackupRestoreWriter::writeItems(QByteArrayView text)
+void BackupRestoreWriter::writeItems(JsonArrayElements::Source entry)
 {
     if (_hook)
         _hook(QStringLiteral("products"));
@@ -263,25 +187,25 @@ void BackupRestoreWriter::writeItems(QByteArrayView text)
     const char *const realKeys[] = { "mrp", "wholesale_price", "min_wholesale_qty" };
     const std::vector<int> realColumns = requireAll(row, realKeys);
 
-    forEachObject(text, QStringLiteral("items.json"), false, [&](const Element &item) {
-        const QString itemId = item.text("id", QString());
-        if (itemId.isEmpty())
+    forEachObject(std::move(entry), QStringLiteral("items.json"), false, [&](const Element &item) {
+        const std::string_view itemId = item.text("id", {});
+        if (itemId.empty())
             return;
         table.begin(item);
         row.put(id, itemId);
-        row.put(name, item.text("name", QString()));
+        row.put(name, item.text("name", {}));
         for (std::size_t i = 0; i < copiedColumns.size(); ++i)
             row.put(copiedColumns[i], item.copied(copiedKeys[i]));
-        row.put(category, item.text("cat", QString()));
-        row.put(unit, item.text("unit", QStringLiteral("pcs")));
+        row.put(category, item.text("cat", {}));
+        row.put(unit, item.text("unit", "pcs"));
         row.put(conversion, item.real("conversion_rate", 1.0));
         row.put(stock, item.real("qty", 0.0));
         row.put(minStock, item.integer("min_qty").value_or(0));
         const std::optional<qint64> largest = item.integer("max_stock");
-        row.put(maxStock, largest ? QVariant(*largest) : QVariant());
-        const json *track = item.get("track_stock");
-        const bool untracked = track
-            && ((track->is_boolean() && !track->get<bool>()) || (track->is_number() && track->get<double>() == 0));
+        row.put(maxStock, largest ? Cell::whole(*largest) : Cell());
+        const JsonNode *track = item.get("track_stock");
+        const bool untracked
+            = track && (track->kind == JsonKind::False || (track->isNumber() && track->toDouble() == 0));
         row.put(trackStock, qint64(untracked ? 0 : 1));
         row.put(image, item.textOrNull("image_path"));
         row.put(purchasePrice, item.real("p_price", 0.0));
@@ -291,19 +215,18 @@ void BackupRestoreWriter::writeItems(QByteArrayView text)
         row.put(taxRate, item.real("tax", 0.0));
         row.put(hsn, item.copied("hsn"));
         row.put(expiry, item.copied("exp"));
-        const json *deleted = item.get("del");
-        row.put(active, qint64(deleted && deleted->is_boolean() && deleted->get<bool>() ? 0 : 1));
+        row.put(active, qint64(item.isTrue("del") ? 0 : 1));
         if (!row.isFixed(created) || !row.isFixed(updated)) {
-            const QString createdText = item.timeText("created").value_or(_nowText);
+            const std::string_view createdText = item.timeText("created").value_or(_now);
             row.put(created, createdText);
             row.put(updated, item.timeText("updated").value_or(createdText));
         }
-        row.fix(owner, kLocalOwner);
+        row.fix(owner, Cell::text(kLocalOwner));
         row.insert();
     });
 }
 
-void BackupRestoreWriter::writeParties(QByteArrayView text)
+void BackupRestoreWriter::writeParties(JsonArrayElements::Source entry)
 {
     if (_hook)
         _hook(QStringLiteral("contacts"));
@@ -316,34 +239,33 @@ void BackupRestoreWriter::writeParties(QByteArrayView text)
     const char *const copiedKeys[] = { "phone", "email", "address", "gstin" };
     const std::vector<int> copiedColumns = requireAll(row, copiedKeys);
 
-    forEachObject(text, QStringLiteral("parties.json"), false, [&](const Element &party) {
-        const QString partyId = party.text("id", QString());
-        if (partyId.isEmpty())
+    forEachObject(std::move(entry), QStringLiteral("parties.json"), false, [&](const Element &party) {
+        const std::string_view partyId = party.text("id", {});
+        if (partyId.empty())
             return;
         table.begin(party);
         row.put(id, partyId);
-        row.put(name, party.text("name", QString()));
+        row.put(name, party.text("name", {}));
         for (std::size_t i = 0; i < copiedColumns.size(); ++i)
             row.put(copiedColumns[i], party.copied(copiedKeys[i]));
-        const json *kind = party.get("type");
-        const bool vendor = kind && kind->is_string() && kind->get_ref<const std::string &>() == "VEND";
-        row.put(type, vendor ? QStringLiteral("vendor") : QStringLiteral("customer"));
+        const JsonNode *kind = party.get("type");
+        const bool vendor
+            = kind && kind->kind == JsonKind::String && JsonTape::decoded(*kind, party.storage()) == "VEND";
+        row.put(type, std::string_view(vendor ? "vendor" : "customer"));
         row.put(opening, party.real("opening_bal", 0.0));
         row.put(creditLimit, party.real("credit_limit", 0.0));
         if (!row.isFixed(deletedAt) || !row.isFixed(created) || !row.isFixed(updated)) {
-            const QString changed = party.timeText("updated").value_or(_nowText);
-            const json *deleted = party.get("del");
-            row.put(
-                deletedAt, deleted && deleted->is_boolean() && deleted->get<bool>() ? QVariant(changed) : QVariant());
+            const std::string_view changed = party.timeText("updated").value_or(_now);
+            row.put(deletedAt, party.isTrue("del") ? Cell::text(changed) : Cell());
             row.put(created, changed);
             row.put(updated, changed);
         }
-        row.fix(owner, kLocalOwner);
+        row.fix(owner, Cell::text(kLocalOwner));
         row.insert();
     });
 }
 
-void BackupRestoreWriter::writeSales(QByteArrayView text)
+void BackupRestoreWriter::writeSales(JsonArrayElements::Source entry)
 {
     if (_hook)
         _hook(QStringLiteral("invoices"));
@@ -373,31 +295,34 @@ void BackupRestoreWriter::writeSales(QByteArrayView text)
               lineDiscount = line.require("discount_amount"), lineTotal = line.require("total"),
               lineInclusive = line.require("is_tax_inclusive");
     const QString linesEntry = QStringLiteral("sales.json (lines)");
+    JsonMembers lineMembers;
+    std::string invoiceId;
+    std::string madeLineId;
 
-    forEachObject(text, QStringLiteral("sales.json"), false, [&](const Element &bill) {
+    forEachObject(std::move(entry), QStringLiteral("sales.json"), false, [&](const Element &bill) {
         saleTable.begin(bill);
-        const std::optional<QString> ownId = bill.text("id");
-        const QString invoiceNumber = bill.text("inv_no", QString());
-        sale.put(id, ownId && !ownId->isEmpty() ? *ownId : invoiceIdFromNumber(invoiceNumber));
+        const std::optional<std::string_view> ownId = bill.text("id");
+        const std::string_view invoiceNumber = bill.text("inv_no", {});
+        sale.put(id, ownId && !ownId->empty() ? *ownId : invoiceIdFromNumber(invoiceNumber, bill.storage()));
         sale.put(number, invoiceNumber);
         const bool timesFixed
             = sale.isFixed(date) && sale.isFixed(created) && sale.isFixed(updated) && sale.isFixed(deletedAt);
-        QString dateText, updatedText;
+        std::string_view dateText, updatedText;
         if (!timesFixed) {
-            dateText = bill.timeText("date").value_or(_nowText);
+            dateText = bill.timeText("date").value_or(_now);
             updatedText = bill.timeText("updated").value_or(dateText);
         }
         sale.put(date, dateText);
         sale.put(contact, bill.copied("contact_id"));
-        sale.put(customer, bill.text("cust_name", QString()));
+        sale.put(customer, bill.text("cust_name", {}));
         sale.put(subtotal, bill.real("subtotal", 0.0));
         sale.put(basis, bill.integer("subtotal_basis_version").value_or(1));
         sale.put(tax, bill.real("tax_amt", 0.0));
         sale.put(discount, bill.real("discount", 0.0));
         sale.put(charges, bill.real("additional_charges", 0.0));
         sale.put(roundOff, bill.real("round_off", 0.0));
-        const QString state = bill.text("status", QStringLiteral("paid")).toLower();
-        const bool isPaid = state == QLatin1String("paid");
+        const std::string_view state = lowered(bill.text("status", "paid"), bill.storage());
+        const bool isPaid = state == "paid";
         const double totalAmount = bill.real("total", 0.0);
         sale.put(total, totalAmount);
         const double paidAmount = bill.number("paid_amount").value_or(isPaid ? totalAmount : 0.0);
@@ -415,47 +340,50 @@ void BackupRestoreWriter::writeSales(QByteArrayView text)
         }
         sale.put(status, state);
         sale.put(paymentStatus, state);
-        sale.put(method, bill.text("pay_mode", QStringLiteral("CASH")));
+        sale.put(method, bill.text("pay_mode", "CASH"));
         for (std::size_t i = 0; i < copiedColumns.size(); ++i)
             sale.put(copiedColumns[i], bill.copied(copiedKeys[i]));
         sale.put(reverseCharge, qint64(bill.trueOrOne("is_reverse_charge") ? 1 : 0));
-        const std::optional<QString> note = bill.text("notes");
-        sale.put(notes, note && !note->isEmpty() ? QVariant(*note) : bill.copied("terms"));
-        const json *deleted = bill.get("del");
-        sale.put(
-            deletedAt, deleted && deleted->is_boolean() && deleted->get<bool>() ? QVariant(updatedText) : QVariant());
+        const std::optional<std::string_view> note = bill.text("notes");
+        sale.put(notes, note && !note->empty() ? Cell::text(*note) : bill.copied("terms"));
+        sale.put(deletedAt, bill.isTrue("del") ? Cell::text(updatedText) : Cell());
         sale.put(created, dateText);
         sale.put(updated, updatedText);
-        sale.fix(owner, kLocalOwner);
+        sale.fix(owner, Cell::text(kLocalOwner));
         sale.insert();
 
-        const json *items = bill.get("items");
+        const JsonNode *items = bill.get("items");
         if (!items)
             return;
-        if (!items->is_array())
+        if (items->kind != JsonKind::Array)
             bill.fail("items", "is not a list");
-        const QString invoiceId = sale.value(id).toString();
+        invoiceId = sale.value(id).toText();
         int counter = 0;
         qint64 index = 0;
-        for (const json &object : *items) {
-            if (!object.is_object())
+        const JsonTape &tape = bill.tape();
+        tape.forEachElement(bill.indexOf(*items), [&](std::uint32_t object) {
+            if (tape[object].kind != JsonKind::Object)
                 throw BackupFormatError(QStringLiteral("The backup file cannot be restored: a line of the sale %1 "
                                                        "in sales.json is not an object.")
-                                            .arg(invoiceId));
-            const Element item(object, linesEntry, index++);
+                                            .arg(QString::fromStdString(invoiceId)));
+            lineMembers.read(tape, object);
+            const Element item(tape, lineMembers, linesEntry, index++);
             lineTable.begin(item);
-            const QString productId = item.text("id", QString());
+            const std::string_view productId = item.text("id", {});
             if (!line.isFixed(lineId)) {
-                const std::optional<QString> rowId = item.text("item_row_id");
-                line.put(lineId,
-                    rowId && !rowId->isEmpty()
-                        ? *rowId
-                        : invoiceId + QLatin1Char('_') + productId + QLatin1Char('_') + QString::number(counter++));
+                const std::optional<std::string_view> rowId = item.text("item_row_id");
+                if (rowId && !rowId->empty()) {
+                    line.put(lineId, *rowId);
+                } else {
+                    madeLineId.assign(invoiceId).append(1, '_').append(productId).append(1, '_').append(
+                        std::to_string(counter++));
+                    line.put(lineId, madeLineId);
+                }
             }
-            line.put(lineInvoice, invoiceId);
+            line.put(lineInvoice, std::string_view(invoiceId));
             line.put(lineProduct, productId);
-            line.put(lineName, item.text("name", QString()));
-            line.put(lineUnit, item.text("unit", QStringLiteral("pcs")));
+            line.put(lineName, item.text("name", {}));
+            line.put(lineUnit, item.text("unit", "pcs"));
             const double quantity = item.real("qty", 1.0);
             const double price = item.real("rate", 0.0);
             line.put(lineQuantity, quantity);
@@ -467,11 +395,11 @@ void BackupRestoreWriter::writeSales(QByteArrayView text)
             line.put(lineTotal, item.real("total", quantity * price));
             line.put(lineInclusive, qint64(item.trueOrOne("is_tax_inc") || item.trueOrOne("is_tax_inclusive") ? 1 : 0));
             line.insert();
-        }
+        });
     });
 }
 
-void BackupRestoreWriter::writeExpenses(QByteArrayView text)
+void BackupRestoreWriter::writeExpenses(JsonArrayElements::Source entry)
 {
     if (_hook)
         _hook(QStringLiteral("expenses"));
@@ -480,22 +408,22 @@ void BackupRestoreWriter::writeExpenses(QByteArrayView text)
     const int id = row.require("id"), category = row.require("category_id"), description = row.require("description"),
               amount = row.require("amount"), date = row.require("date"), method = row.require("payment_method"),
               status = row.require("status"), created = row.require("created_at");
-    forEachObject(text, QStringLiteral("expenses.json"), false, [&](const Element &expense) {
-        const QString expenseId = expense.text("id", QString());
-        if (expenseId.isEmpty())
+    forEachObject(std::move(entry), QStringLiteral("expenses.json"), false, [&](const Element &expense) {
+        const std::string_view expenseId = expense.text("id", {});
+        if (expenseId.empty())
             return;
         table.begin(expense);
         row.put(id, expenseId);
         row.put(category, expense.copied("cat_id"));
-        row.put(description, expense.text("note", QString()));
+        row.put(description, expense.text("note", {}));
         row.put(amount, expense.real("amount", 0.0));
         if (!row.isFixed(date) || !row.isFixed(created)) {
-            const QString day = expense.timeText("date").value_or(_nowText);
+            const std::string_view day = expense.timeText("date").value_or(_now);
             row.put(date, day);
             row.put(created, day);
         }
-        row.put(method, expense.text("pay_mode", QStringLiteral("UPI")));
-        row.put(status, expense.text("status", QStringLiteral("Paid")));
+        row.put(method, expense.text("pay_mode", "UPI"));
+        row.put(status, expense.text("status", "Paid"));
         row.insert();
     });
 }
@@ -567,7 +495,7 @@ void BackupRestoreWriter::writeBusinessInfo(const json &info)
     }
 }
 
-void BackupRestoreWriter::writeBatches(QByteArrayView text)
+void BackupRestoreWriter::writeBatches(JsonArrayElements::Source entry)
 {
     if (_hook)
         _hook(QStringLiteral("product_batches"));
@@ -578,23 +506,23 @@ void BackupRestoreWriter::writeBatches(QByteArrayView text)
     const char *const optionalKeys[] = { "expiry_date", "manufacturing_date" };
     const char *const timeKeys[] = { "created_at", "updated_at" };
     const int owner = row.require("user_id"), status = row.require("status");
-    forEachObject(text, QStringLiteral("batches.json"), true, [&](const Element &batch) {
+    forEachObject(std::move(entry), QStringLiteral("batches.json"), true, [&](const Element &batch) {
         table.begin(batch);
         for (const char *key : textKeys)
-            row.put(row.require(key), batch.text(key, QString()));
+            row.put(row.require(key), batch.text(key, {}));
         for (const char *key : realKeys)
             row.put(row.require(key), batch.real(key, 0.0));
         for (const char *key : optionalKeys)
             row.put(row.require(key), batch.textOrNull(key));
-        row.put(status, batch.text("status", QStringLiteral("active")));
+        row.put(status, batch.text("status", "active"));
         for (const char *key : timeKeys)
-            row.put(row.require(key), batch.text(key, _nowText));
-        row.fix(owner, kLocalOwner);
+            row.put(row.require(key), batch.text(key, _now));
+        row.fix(owner, Cell::text(kLocalOwner));
         row.insert();
     });
 }
 
-void BackupRestoreWriter::writeDoctors(QByteArrayView text)
+void BackupRestoreWriter::writeDoctors(JsonArrayElements::Source entry)
 {
     if (_hook)
         _hook(QStringLiteral("doctors"));
@@ -604,20 +532,20 @@ void BackupRestoreWriter::writeDoctors(QByteArrayView text)
     const char *const optionalKeys[] = { "reg_no", "specialization", "clinic_hospital", "phone", "address" };
     const char *const timeKeys[] = { "created_at", "updated_at" };
     const int owner = row.require("user_id");
-    forEachObject(text, QStringLiteral("doctors.json"), true, [&](const Element &doctor) {
+    forEachObject(std::move(entry), QStringLiteral("doctors.json"), true, [&](const Element &doctor) {
         table.begin(doctor);
         for (const char *key : textKeys)
-            row.put(row.require(key), doctor.text(key, QString()));
+            row.put(row.require(key), doctor.text(key, {}));
         for (const char *key : optionalKeys)
             row.put(row.require(key), doctor.textOrNull(key));
         for (const char *key : timeKeys)
-            row.put(row.require(key), doctor.text(key, _nowText));
-        row.fix(owner, kLocalOwner);
+            row.put(row.require(key), doctor.text(key, _now));
+        row.fix(owner, Cell::text(kLocalOwner));
         row.insert();
     });
 }
 
-void BackupRestoreWriter::writeStockMovements(QByteArrayView text)
+void BackupRestoreWriter::writeStockMovements(JsonArrayElements::Source entry)
 {
     if (_hook)
         _hook(QStringLiteral("stock_movements"));
@@ -627,16 +555,16 @@ void BackupRestoreWriter::writeStockMovements(QByteArrayView text)
     const char *const realKeys[] = { "quantity", "previous_quantity", "new_quantity" };
     const char *const optionalKeys[] = { "reference_id", "note" };
     const int owner = row.require("user_id"), created = row.require("created_at");
-    forEachObject(text, QStringLiteral("stock_movements.json"), true, [&](const Element &movement) {
+    forEachObject(std::move(entry), QStringLiteral("stock_movements.json"), true, [&](const Element &movement) {
         table.begin(movement);
         for (const char *key : textKeys)
-            row.put(row.require(key), movement.text(key, QString()));
+            row.put(row.require(key), movement.text(key, {}));
         for (const char *key : realKeys)
             row.put(row.require(key), movement.real(key, 0.0));
         for (const char *key : optionalKeys)
             row.put(row.require(key), movement.textOrNull(key));
-        row.put(created, movement.text("created_at", _nowText));
-        row.fix(owner, kLocalOwner);
+        row.put(created, movement.text("created_at", _now));
+        row.fix(owner, Cell::text(kLocalOwner));
         row.insert();
     });
 }

@@ -9,13 +9,14 @@
 #pragma once
 
 #include "core/database/sqlite/sqlite_database.h"
+#include "features/backup/data/json_array_elements.h"
 
-#include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <functional>
+#include <string>
 
 namespace tarvello::backup {
 
@@ -31,22 +32,22 @@ public:
     BackupRestoreWriter(const BackupRestoreWriter &) = delete;
     BackupRestoreWriter &operator=(const BackupRestoreWriter &) = delete;
 
-    // Each takes its entry's whole text. They throw BackupFormatError for an object the
+    // Each reads its entry from a source. They throw BackupFormatError for an object the
     // rules cannot read and sqlite::SqliteError for a failed statement.
-    void writeItems(QByteArrayView text);
-    void writeParties(QByteArrayView text);
-    void writeSales(QByteArrayView text);
-    void writeExpenses(QByteArrayView text);
+    void writeItems(JsonArrayElements::Source entry);
+    void writeParties(JsonArrayElements::Source entry);
+    void writeSales(JsonArrayElements::Source entry);
+    void writeExpenses(JsonArrayElements::Source entry);
     // The settings, the raw rows of the ten tables under their keys, and the tables under
     // `raw_tables`, each emptied and refilled.
     void writeBusinessInfo(const nlohmann::json &info);
-    void writeBatches(QByteArrayView text);
-    void writeDoctors(QByteArrayView text);
-    void writeStockMovements(QByteArrayView text);
+    void writeBatches(JsonArrayElements::Source entry);
+    void writeDoctors(JsonArrayElements::Source entry);
+    void writeStockMovements(JsonArrayElements::Source entry);
 
 private:
     sqlite::Database &_db;
-    QString _nowText;
+    std::string _now; // UTF-8
     WriteHook _hook;
 };
 

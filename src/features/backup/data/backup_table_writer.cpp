@@ -5,11 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 namespace tarvello::backup {
 
 namespace {
-
-const QVariant kUnsetValue;
 
 QString quoted(const QString &identifier)
 {
@@ -18,14 +18,69 @@ QString quoted(const QString &identifier)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
-[[noreturn]] void unknownColumn(const QString &table, std::string_view column)
+QString fromUtf8(std::string_view text)
 {
-    throw BackupFormatError(QStringLiteral("The backup file cannot be restored: it names a column \"%1\" that the "
-                                           "table %2 does not have.")
-                                .arg(QString::fromUtf8(column.data(), qsizetype(column.size())), table));
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// A column value from a JSON value kept as stored: text, integer, real, null, a boolean
+// as 1 or 0, and {"base64": …} as a BLOB (decoded into `blob`). Anything else is not a
+// stored value.
+bool storedCellOfTree(const nlohmann::json &value, Cell *out, std::string &blob)
+{
+    switch (value.type()) {
+    case nlohmann::json::value_t::null:
+        *out = Cell();
+        return true;
+    case nlohmann::json::value_t::string:
+        *out = Cell::text(value.get_ref<const std::string &>());
+        return true;
+    case nlohmann::json::value_t::boolean:
+        *out = Cell::whole(value.get<bool>() ? 1 : 0);
+        return true;
+    case nlohmann::json::value_t::number_integer:
+        *out = Cell::whole(value.get<qint64>());
+        return true;
+    case nlohmann::json::value_t::number_unsigned:
+        // Beyond the largest signed integer SQLite stores it as a real.
+        if (value.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+            *out = Cell::number(value.get<double>());
+        else
+            *out = Cell::whole(value.get<qint64>());
+        return true;
+    case nlohmann::json::value_t::number_float:
+        *out = Cell::number(value.get<double>());
+        return true;
+    case nlohmann::json::value_t::object:
+        if (value.size() == 1 && value.contains("base64") && value["base64"].is_string()) {
+            blob = QByteArray::fromBase64(QByteArray::fromStdString(value["base64"].get<std::string>())).toStdString();
+            *out = Cell::blob(blob);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
 } // namespace
+
+std::string Cell::toText() const
+{
+    switch (kind) {
+    case Kind::Null:
+        return {};
+    case Kind::Integer:
+        return std::to_string(integer);
+    case Kind::Real:
+        return QVariant(real).toString().toStdString();
+    case Kind::Text:
+        return std::string(bytes);
+    case Kind::Blob:
+        return QVariant(QByteArray(bytes.data(), qsizetype(bytes.size()))).toString().toStdString();
+    }
+    return {};
+}
 
 TableWriter::TableWriter(sqlite::Database &db, const QString &table)
     : _db(db)
@@ -43,8 +98,7 @@ TableWriter::TableWriter(sqlite::Database &db, const QString &table)
         _byName.emplace(name.toStdString(), int(_columns.size()));
         _columns.push_back(name);
     }
-    _values.resize(_columns.size());
-    _state.resize(_columns.size(), State::Unset);
+    _slots.resize(_columns.size());
 }
 
 int TableWriter::find(std::string_view column) const
@@ -57,96 +111,89 @@ int TableWriter::require(std::string_view column) const
 {
     const int index = find(column);
     if (index < 0)
-        unknownColumn(_table, column);
+        refuseMember(column, false);
     return index;
+}
+
+void TableWriter::refuseMember(std::string_view name, bool isColumn) const
+{
+    if (!isColumn)
+        throw BackupFormatError(QStringLiteral("The backup file cannot be restored: it names a column \"%1\" that the "
+                                               "table %2 does not have.")
+                                    .arg(fromUtf8(name), _table));
+    throw BackupFormatError(
+        QStringLiteral("The backup file cannot be restored: the value of %1.%2 is not a value a table holds.")
+            .arg(_table, fromUtf8(name)));
 }
 
 void TableWriter::begin()
 {
-    std::fill(_state.begin(), _state.end(), State::Unset);
+    for (Slot &slot : _slots)
+        slot.state = State::Unset;
 }
 
-void TableWriter::fix(int column, QVariant value)
+void TableWriter::set(int column, const Cell &value, State state)
 {
-    if (column < 0)
-        return;
-    _values[std::size_t(column)] = std::move(value);
-    _state[std::size_t(column)] = State::Fixed;
+    Slot &slot = _slots[std::size_t(column)];
+    slot.state = state;
+    slot.kind = value.kind;
+    slot.integer = value.integer;
+    slot.real = value.real;
+    if (value.kind == Cell::Kind::Text || value.kind == Cell::Kind::Blob)
+        slot.bytes.assign(value.bytes);
 }
 
-void TableWriter::put(int column, QVariant value)
+void TableWriter::fix(int column, const Cell &value)
 {
-    if (column < 0 || _state[std::size_t(column)] == State::Fixed)
-        return;
-    _values[std::size_t(column)] = std::move(value);
-    _state[std::size_t(column)] = State::Set;
+    if (column >= 0)
+        set(column, value, State::Fixed);
 }
 
-const QVariant &TableWriter::value(int column) const
+void TableWriter::put(int column, const Cell &value)
 {
-    return column >= 0 && _state[std::size_t(column)] != State::Unset ? _values[std::size_t(column)] : kUnsetValue;
+    if (column >= 0 && _slots[std::size_t(column)].state != State::Fixed)
+        set(column, value, State::Set);
 }
 
-bool TableWriter::storedValue(const nlohmann::json &value, QVariant *out)
+Cell TableWriter::value(int column) const
 {
-    switch (value.type()) {
-    case nlohmann::json::value_t::null:
-        *out = QVariant();
-        return true;
-    case nlohmann::json::value_t::string:
-        *out = QString::fromStdString(value.get_ref<const std::string &>());
-        return true;
-    case nlohmann::json::value_t::boolean:
-        *out = qint64(value.get<bool>() ? 1 : 0);
-        return true;
-    case nlohmann::json::value_t::number_integer:
-        *out = value.get<qint64>();
-        return true;
-    case nlohmann::json::value_t::number_unsigned:
-        // Beyond the largest signed integer SQLite stores it as a real.
-        if (value.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
-            *out = value.get<double>();
-        else
-            *out = value.get<qint64>();
-        return true;
-    case nlohmann::json::value_t::number_float:
-        *out = value.get<double>();
-        return true;
-    case nlohmann::json::value_t::object:
-        if (value.size() == 1 && value.contains("base64") && value["base64"].is_string()) {
-            *out = QByteArray::fromBase64(QByteArray::fromStdString(value["base64"].get<std::string>()));
-            return true;
-        }
-        return false;
-    default:
-        return false;
-    }
+    if (column < 0 || _slots[std::size_t(column)].state == State::Unset)
+        return {};
+    const Slot &slot = _slots[std::size_t(column)];
+    Cell cell;
+    cell.kind = slot.kind;
+    cell.integer = slot.integer;
+    cell.real = slot.real;
+    if (slot.kind == Cell::Kind::Text || slot.kind == Cell::Kind::Blob)
+        cell.bytes = slot.bytes;
+    return cell;
 }
 
 void TableWriter::fixMembers(const nlohmann::json &object)
 {
+    std::string blob;
     for (const auto &[name, stored] : object.items()) {
         const int column = find(name);
         if (column < 0)
-            unknownColumn(_table, name);
-        QVariant value;
-        if (!storedValue(stored, &value))
-            throw BackupFormatError(QStringLiteral("The backup file cannot be restored: the value of %1.%2 is not a "
-                                                   "value a table holds.")
-                                        .arg(_table, QString::fromStdString(name)));
-        fix(column, std::move(value));
+            refuseMember(name, false);
+        Cell value;
+        if (!storedCellOfTree(stored, &value, blob))
+            refuseMember(name, true);
+        fix(column, value);
     }
 }
 
-void TableWriter::insert()
+sqlite::Statement &TableWriter::statementForSignature()
 {
     // The set of columns as a key, reused from row to row: a restore writes rows by the
-    // hundred thousand with a handful of column sets.
+    // hundred thousand with a handful of column sets, most often the last one again.
     _signature.assign(_columns.size(), '0');
     for (std::size_t i = 0; i < _columns.size(); ++i) {
-        if (_state[i] != State::Unset)
+        if (_slots[i].state != State::Unset)
             _signature[i] = '1';
     }
+    if (_lastStatement && _signature == _lastSignature)
+        return *_lastStatement;
     auto statement = _statements.find(_signature);
     if (statement == _statements.end()) {
         QStringList names;
@@ -164,11 +211,36 @@ void TableWriter::insert()
                   .arg(quoted(_table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         statement = _statements.emplace(_signature, _db.prepare(sql)).first;
     }
-    sqlite::Statement &insert = statement->second;
+    _lastSignature = _signature;
+    _lastStatement = &statement->second;
+    return statement->second;
+}
+
+void TableWriter::insert()
+{
+    sqlite::Statement &insert = statementForSignature();
     int position = 0;
-    for (std::size_t i = 0; i < _columns.size(); ++i) {
-        if (_state[i] != State::Unset)
-            insert.bind(++position, _values[i]);
+    for (const Slot &slot : _slots) {
+        if (slot.state == State::Unset)
+            continue;
+        ++position;
+        switch (slot.kind) {
+        case Cell::Kind::Null:
+            insert.bindNull(position);
+            break;
+        case Cell::Kind::Integer:
+            insert.bindInteger(position, slot.integer);
+            break;
+        case Cell::Kind::Real:
+            insert.bindReal(position, slot.real);
+            break;
+        case Cell::Kind::Text:
+            insert.bindTextView(position, QByteArrayView(slot.bytes.data(), qsizetype(slot.bytes.size())));
+            break;
+        case Cell::Kind::Blob:
+            insert.bindBlobView(position, QByteArrayView(slot.bytes.data(), qsizetype(slot.bytes.size())));
+            break;
+        }
     }
     insert.step();
     insert.reset();

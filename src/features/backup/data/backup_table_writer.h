@@ -17,6 +17,49 @@
 
 namespace tarvello::backup {
 
+// One column value of a restored row. Text and BLOB bytes are only seen: a writer copies
+// them when the value is set.
+struct Cell
+{
+    enum class Kind : unsigned char { Null, Integer, Real, Text, Blob };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    std::string_view bytes; // Text (UTF-8) and Blob
+
+    static Cell whole(qint64 value)
+    {
+        Cell cell;
+        cell.kind = Kind::Integer;
+        cell.integer = value;
+        return cell;
+    }
+    static Cell number(double value)
+    {
+        Cell cell;
+        cell.kind = Kind::Real;
+        cell.real = value;
+        return cell;
+    }
+    static Cell text(std::string_view utf8)
+    {
+        Cell cell;
+        cell.kind = Kind::Text;
+        cell.bytes = utf8;
+        return cell;
+    }
+    static Cell blob(std::string_view bytes)
+    {
+        Cell cell;
+        cell.kind = Kind::Blob;
+        cell.bytes = bytes;
+        return cell;
+    }
+    bool isNull() const { return kind == Kind::Null; }
+    // The value as text the way QVariant::toString() gives it (null as empty text).
+    std::string toText() const;
+};
+
 class TableWriter
 {
 public:
@@ -34,37 +77,51 @@ public:
     // Starts a new row with no column set.
     void begin();
     // Sets a column that the rules below may not change (a stored value).
-    void fix(int column, QVariant value);
+    void fix(int column, const Cell &value);
     // Sets a column unless it is fixed.
-    void put(int column, QVariant value);
+    void put(int column, const Cell &value);
+    void put(int column, std::string_view text) { put(column, Cell::text(text)); }
+    void put(int column, double value) { put(column, Cell::number(value)); }
+    void put(int column, qint64 value) { put(column, Cell::whole(value)); }
     // True when the column is set and fixed, so computing its value is wasted work.
-    bool isFixed(int column) const { return column >= 0 && _state[std::size_t(column)] == State::Fixed; }
-    // The column's value so far (null when unset).
-    const QVariant &value(int column) const;
+    bool isFixed(int column) const { return column >= 0 && _slots[std::size_t(column)].state == State::Fixed; }
+    // The column's value so far (null when unset); its bytes last until the column is set again.
+    Cell value(int column) const;
 
     // Sets every member of `object` (a stored row: member name to stored value) as a fixed
     // column. Throws BackupFormatError naming the table and the member when a member is no
     // column of the table or holds a value that is no stored value.
     void fixMembers(const nlohmann::json &object);
+    // The errors of fixMembers for a stored member `name`: no such column when `isColumn`
+    // is false, else a value that is no stored value.
+    [[noreturn]] void refuseMember(std::string_view name, bool isColumn) const;
 
     // Writes the row (INSERT OR REPLACE of its set columns); throws sqlite::SqliteError.
     void insert();
 
-    // A column value from a JSON value kept as stored: text, integer, real, null, a boolean
-    // as 1 or 0, and {"base64": …} as a BLOB. Anything else is not a stored value.
-    static bool storedValue(const nlohmann::json &value, QVariant *out);
-
 private:
     enum class State : unsigned char { Unset, Set, Fixed };
+    struct Slot
+    {
+        State state = State::Unset;
+        Cell::Kind kind = Cell::Kind::Null;
+        qint64 integer = 0;
+        double real = 0;
+        std::string bytes;
+    };
+
+    void set(int column, const Cell &value, State state);
+    sqlite::Statement &statementForSignature();
 
     sqlite::Database &_db;
     QString _table;
     std::vector<QString> _columns;
     std::unordered_map<std::string, int> _byName;
-    std::vector<QVariant> _values;
-    std::vector<State> _state;
+    std::vector<Slot> _slots;
     std::unordered_map<std::string, sqlite::Statement> _statements;
     std::string _signature;
+    std::string _lastSignature;
+    sqlite::Statement *_lastStatement = nullptr;
 };
 
 } // namespace tarvello::backup

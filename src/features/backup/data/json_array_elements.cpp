@@ -2,6 +2,7 @@
 #include "features/backup/data/json_array_elements.h"
 
 #include "features/backup/data/backup_restore_errors.h"
+#include "features/backup/data/json_tape.h"
 
 #include <cstring>
 
@@ -9,10 +10,8 @@ namespace tarvello::backup {
 
 namespace {
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+// The piece a source is read in, and the least room left for the next read.
+constexpr qsizetype kPiece = qsizetype(1) << 20;
 
 } // namespace
 
@@ -20,6 +19,19 @@ JsonArrayElements::JsonArrayElements(QByteArrayView text, const QString &entry)
     : _text(text)
     , _entry(entry)
 {
+    open();
+}
+
+JsonArrayElements::JsonArrayElements(Source source, const QString &entry)
+    : _source(std::move(source))
+    , _entry(entry)
+{
+    open();
+}
+
+void JsonArrayElements::open()
+{
+    while (_text.size() < 3 && more()) { }
     // A byte-order mark is not ours to write, but costs nothing to accept.
     if (_text.startsWith("\xEF\xBB\xBF"))
         _at = 3;
@@ -34,29 +46,51 @@ void JsonArrayElements::fail(const char *what) const
     throw BackupFormatError(QStringLiteral("%1 %2.").arg(_entry, QString::fromLatin1(what)));
 }
 
-void JsonArrayElements::skipSpace()
+bool JsonArrayElements::more()
 {
-    while (_at < _text.size() && isSpace(_text[_at]))
-        ++_at;
+    if (!_source)
+        return false;
+    // What is read stays where it is; only what lies before `_at` is let go.
+    const qsizetype kept = _text.size() - _at;
+    if (_at > 0)
+        std::memmove(_buffer.data(), _buffer.constData() + _at, std::size_t(kept));
+    _at = 0;
+    if (_buffer.size() - kept < kPiece)
+        _buffer.resize(std::max(_buffer.size() * 2, kept + kPiece));
+    const qint64 got = _source(_buffer.data() + kept, _buffer.size() - kept);
+    _text = QByteArrayView(_buffer.constData(), kept + qsizetype(got));
+    if (got == 0) {
+        _source = nullptr;
+        return false;
+    }
+    return true;
 }
 
-// One past the last byte of the value that starts at `from`: a string up to its closing
-// quote, an object or array up to its matching bracket (brackets inside strings do not
-// count), anything else up to the next delimiter. Inside a string the next quote is found
-// with memchr; it closes the string unless an odd run of backslashes comes before it.
-qsizetype JsonArrayElements::endOfValue(qsizetype from) const
+void JsonArrayElements::skipSpace()
+{
+    do {
+        while (_at < _text.size() && isJsonSpace(_text[_at]))
+            ++_at;
+    } while (_at == _text.size() && more());
+}
+
+// A string runs up to its closing quote, an object or array up to its matching bracket
+// (brackets inside strings do not count), anything else up to the next delimiter. Inside
+// a string the next quote is found with memchr; it closes the string unless an odd run of
+// backslashes comes before it.
+qsizetype JsonArrayElements::endOfValue() const
 {
     const char *const begin = _text.data();
     const char *const end = begin + _text.size();
     int depth = 0;
-    for (const char *p = begin + from; p < end; ++p) {
+    for (const char *p = begin + _at; p < end; ++p) {
         switch (*p) {
         case '"': {
             const char *quote = p;
             for (;;) {
                 quote = static_cast<const char *>(std::memchr(quote + 1, '"', std::size_t(end - quote - 1)));
                 if (!quote)
-                    fail("ends before its array is closed");
+                    return -1;
                 const char *slash = quote;
                 while (slash > p + 1 && slash[-1] == '\\')
                     --slash;
@@ -84,12 +118,12 @@ qsizetype JsonArrayElements::endOfValue(qsizetype from) const
                 return p - begin;
             break;
         default:
-            if (depth == 0 && isSpace(*p))
+            if (depth == 0 && isJsonSpace(*p))
                 return p - begin;
             break;
         }
     }
-    fail("ends before its array is closed");
+    return -1;
 }
 
 std::optional<QByteArrayView> JsonArrayElements::next()
@@ -114,7 +148,12 @@ std::optional<QByteArrayView> JsonArrayElements::next()
             }
         }
         if (!_done) {
-            const qsizetype end = endOfValue(_at);
+            qsizetype end = endOfValue();
+            while (end < 0) {
+                if (!more())
+                    fail("ends before its array is closed");
+                end = endOfValue();
+            }
             if (end == _at)
                 fail("holds an empty element");
             const QByteArrayView element = _text.sliced(_at, end - _at);

@@ -1,4 +1,5 @@
-// The SQLite layer: factory gate, bound values, transactions, backup, read-only opens.
+// The SQLite layer: factory gate, bound values, triggers on replaced rows, transactions,
+// backup, read-only opens.
 #include "core/database/sqlite/sqlite_database.h"
 
 #include "support/test_support.h"
@@ -83,6 +84,15 @@ TEST_F(SqliteDatabaseTest, TypedColumnsConvertAsSqliteDoes)
         EXPECT_EQ(QString::fromUtf8(statement.utf8(0)), row.text);
     }
     EXPECT_FALSE(statement.step());
+}
+
+TEST_F(SqliteDatabaseTest, ARowReplacedByInsertOrReplaceFiresItsDeleteTrigger)
+{
+    auto db = DatabaseFactory::open(tempPath(QStringLiteral("a.db")));
+    db->exec(QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY, v); CREATE TABLE gone (v);"
+                            "CREATE TRIGGER t_gone AFTER DELETE ON t BEGIN INSERT INTO gone VALUES (OLD.v); END;"
+                            "INSERT INTO t VALUES ('a', 1); INSERT OR REPLACE INTO t VALUES ('a', 2);"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT group_concat(v) FROM gone")).toString(), QStringLiteral("1"));
 }
 
 TEST_F(SqliteDatabaseTest, TransactionRollsBackUnlessCommitted)

@@ -212,6 +212,23 @@ TEST(ExecutionAiDispatch, TheNineFigureIntentsGoToTheirAnswers)
     }
 }
 
+TEST(ExecutionAiDispatch, EveryIntentIsAnsweredByItsOwnHandler)
+{
+    std::set<AiDataHandler> dataHandlers;
+    std::set<AiFixedHandler> fixedHandlers;
+    for (const AiDispatchEntry &entry : aiDispatchTable()) {
+        SCOPED_TRACE(toString(entry.intent).toStdString());
+        EXPECT_NE(entry.data, &aiDataAnswerNotAvailable); // no stand-in is left
+        if (entry.data) {
+            EXPECT_TRUE(dataHandlers.insert(entry.data).second) << "shares its handler";
+        }
+        if (entry.fixed) {
+            EXPECT_TRUE(fixedHandlers.insert(entry.fixed).second) << "shares its handler";
+        }
+    }
+    EXPECT_EQ(dataHandlers.size() + fixedHandlers.size(), aiDispatchTable().size());
+}
+
 TEST(ExecutionAiDispatch, AnswerNotAvailableSpeaksTheQuestionsLanguage)
 {
     ParsedAiIntent parsed;

@@ -301,7 +301,9 @@ TEST_F(FigureAnswersTest, GstNetsCountedPurchaseTaxAgainstSalesTax)
 
 TEST_F(FigureAnswersTest, AFailingQueryFailsTheAnswerWithNoCard)
 {
-    books.sql().exec(QStringLiteral("ALTER TABLE invoices RENAME TO invoices_gone"));
+    // The bills and the totals kept from their lines.
+    books.sql().exec(QStringLiteral(
+        "ALTER TABLE invoices RENAME TO invoices_gone; ALTER TABLE sale_totals RENAME TO sale_totals_gone"));
     for (const Handler handler :
         { &detail::_executeSales, &detail::_executeProfit, &detail::_executeTopSelling, &detail::_executeGst })
         EXPECT_THROW(ask(handler), std::exception);

@@ -475,8 +475,9 @@ TEST_F(ZipPackagingTest, EveryColumnOfEveryTableIsInTheFile)
             lines.insert(toQString(line["item_row_id"]), { line, sale["id"] });
     }
 
-    const auto tables = db()->select(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    // The sale totals are made from the lines again, not carried.
+    const auto tables = db()->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                                                    "LIKE 'sqlite_%' AND name NOT LIKE 'sale_totals%'"));
     ASSERT_EQ(tables.size(), 25u);
     for (const auto &tableRow : tables) {
         const QString table = tableRow.value(0).toString();

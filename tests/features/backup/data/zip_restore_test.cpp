@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
+#include <limits>
 
 using namespace tarvello;
 using namespace tarvello::test;
@@ -266,6 +268,99 @@ TEST_F(ZipRestoreTest, AFileWithoutStoredValuesIsMappedByItsKeys)
     EXPECT_EQ(count(QStringLiteral("products")), 2);
     EXPECT_EQ(helper().getSetting(QStringLiteral("business_name")), QStringLiteral("Asha Kirana"));
     EXPECT_EQ(helper().getSetting(QStringLiteral("currency")), QStringLiteral("INR"));
+}
+
+// Values of every form, read from the text as a decoded tree reads them: the expected
+// value of each comes from nlohmann's parse of the same text.
+TEST_F(ZipRestoreTest, ValuesOfEveryFormAreReadAsADecodedTreeReadsThem)
+{
+    struct ValueCase
+    {
+        const char *key;
+        const char *value; // JSON text
+        const char *column;
+    };
+    const ValueCase cases[] = {
+        { "cust_name", R"("A\u00e9\"b\\\n\ud83d\ude00")", "customer_name" },
+        { "cust_name", "7", "customer_name" },
+        { "cust_name", "-0", "customer_name" },
+        { "cust_name", "1.5e2", "customer_name" },
+        { "cust_name", "18446744073709551615", "customer_name" },
+        { "cust_name", "true", "customer_name" },
+        { "total", "1e2", "total_amount" },
+        { "total", "-0.0", "total_amount" },
+        { "total", "18446744073709551615", "total_amount" },
+        { "total", "12345678901234567890123", "total_amount" },
+        { "total", "4.9e-324", "total_amount" },
+        { "total", "0.1", "total_amount" },
+        { "doctor_name", "12", "doctor_name" },
+        { "doctor_name", "-9223372036854775808", "doctor_name" },
+        { "doctor_name", "1.25", "doctor_name" },
+        { "doctor_name", "false", "doctor_name" },
+        { "doctor_name", "null", "doctor_name" },
+        { "doctor_name", "18446744073709551615", "doctor_name" },
+        { "doctor_name", R"("x\u0000y")", "doctor_name" },
+        { "subtotal_basis_version", "2.9", "subtotal_basis_version" },
+        { "subtotal_basis_version", "-2.9", "subtotal_basis_version" },
+        { "subtotal_basis_version", "3", "subtotal_basis_version" },
+    };
+    std::string sales = "[";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (i > 0)
+            sales += ",\n";
+        sales += "{\"id\": \"case" + std::to_string(i) + "\", \"" + cases[i].key + "\": " + cases[i].value + "}";
+    }
+    // Equal keys keep the last; a stored BLOB comes back as its bytes.
+    sales += R"(, {"id": "first", "id": "twice", "inv_no": "INV-5"})";
+    sales += R"(, {"id": "blob", "stored": {"notes": {"base64": "AAE="}, "notes": {"base64": "AAEC"}}})";
+    sales += "]";
+    // The text goes in as written: a tree written again would change its numbers and keys.
+    const RestoreResult result = restore(zipOf({ { QStringLiteral("items.json"), text(items(1)) },
+        { QStringLiteral("sales.json"), QByteArray::fromStdString(sales) },
+        { QStringLiteral("parties.json"), "[]" } }));
+    ASSERT_TRUE(result.restored);
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const nlohmann::json tree = nlohmann::json::parse(cases[i].value);
+        QVariant expected;
+        const std::string name = cases[i].column;
+        if (name == "customer_name")
+            expected = QString::fromStdString(tree.is_string() ? tree.get<std::string>() : tree.dump());
+        else if (name == "total_amount")
+            expected = tree.get<double>();
+        else if (name == "subtotal_basis_version")
+            expected = tree.is_number_integer() ? tree.get<qint64>() : qint64(std::trunc(tree.get<double>()));
+        else if (tree.is_string())
+            expected = QString::fromStdString(tree.get<std::string>());
+        else if (tree.is_boolean())
+            expected = qint64(tree.get<bool>() ? 1 : 0);
+        else if (tree.is_number_unsigned() && tree.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+            expected = tree.get<double>();
+        else if (tree.is_number_integer())
+            expected = tree.get<qint64>();
+        else if (tree.is_number_float())
+            expected = tree.get<double>();
+        // What the column makes of the expected value (a text column keeps numbers as text).
+        const QString column = QString::fromLatin1(cases[i].column);
+        db()->exec(QStringLiteral("DROP TABLE IF EXISTS temp.expected; CREATE TEMP TABLE expected AS SELECT %1 "
+                                  "FROM invoices WHERE 0")
+                       .arg(column));
+        db()->execute(QStringLiteral("INSERT INTO temp.expected VALUES (?)"), { expected });
+        const QString same = QStringLiteral("SELECT count(*) FROM invoices JOIN temp.expected e WHERE invoices.id = ? "
+                                            "AND invoices.%1 IS e.%1 AND typeof(invoices.%1) = typeof(e.%1)")
+                                 .arg(column);
+        EXPECT_EQ(db()->scalar(same, { QStringLiteral("case%1").arg(i) }).toInt(), 1)
+            << cases[i].key << " = " << cases[i].value;
+    }
+    // The escaped zero of "x\u0000y" is kept.
+    EXPECT_EQ(db()->scalar(QStringLiteral("SELECT length(CAST(doctor_name AS BLOB)) FROM invoices WHERE id = 'case18'"))
+                  .toInt(),
+        3);
+    EXPECT_EQ(db()->scalar(QStringLiteral("SELECT invoice_number FROM invoices WHERE id = 'twice'")).toString(),
+        QStringLiteral("INV-5"));
+    EXPECT_EQ(db()->scalar(QStringLiteral("SELECT count(*) FROM invoices WHERE id = 'first'")).toInt(), 0);
+    EXPECT_EQ(db()->scalar(QStringLiteral("SELECT hex(notes) FROM invoices WHERE id = 'blob'")).toString(),
+        QStringLiteral("000102"));
 }
 
 TEST_F(ZipRestoreTest, AChangedByteIsRefusedByTheDigest)

@@ -3,6 +3,7 @@
 #include "compliance_service_fixture.h"
 
 #include "core/database/database_rows.h"
+#include "core/database/sale_totals.h"
 
 #include <nlohmann/json.hpp>
 
@@ -153,8 +154,12 @@ TEST_F(ComplianceLookupsTest, HistoricalPrescriptionRefusesWhatNoRegisterShows)
 TEST_F(ComplianceLookupsTest, ASaleWithoutStatusIsNoPostedSaleForEitherCorrection)
 {
     // Files from before the status column was required can hold such a sale; no register lists it.
+    // The connection's sale-total triggers name the bills table, so they step aside while it
+    // is made again.
+    pauseSaleTotals(*db());
     db()->exec(QStringLiteral("CREATE TABLE legacy_invoices AS SELECT * FROM invoices; DROP TABLE invoices; "
                               "ALTER TABLE legacy_invoices RENAME TO invoices;"));
+    rebuildSaleTotals(*db());
     addInvoice(QStringLiteral("i1"), QString());
     ASSERT_TRUE(db()->scalar(QStringLiteral("SELECT status IS NULL FROM invoices WHERE id = 'i1'")).toBool());
 

@@ -169,15 +169,14 @@ AiQueryResult _executeExpenses(const AiHandlerContext &context)
 AiQueryResult _executeTopSelling(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
-    // A line whose product is gone still sold, under the name it was billed with. The
-    // product is looked up only for a line without that name, and the bills come first
-    // (CROSS JOIN keeps the order), each bill's lines by the invoice index.
+    // A line whose product is gone still sold, under the name it was billed with; the
+    // product is looked up only for lines billed without a name. The kept per-product
+    // totals of posted sales stand for the lines.
     const auto items = context.database->select(
-        QStringLiteral("SELECT COALESCE(NULLIF(ii.item_name_snapshot, ''), (SELECT NULLIF(p.name, '') FROM products p "
-                       "WHERE p.id = ii.product_id), 'Item') AS item, COALESCE(SUM(ii.quantity), 0) AS quantity, "
-                       "COALESCE(SUM(ii.total), 0) FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id "
-                       "WHERE ")
-            + aiOwnedSaleScanCondition(QStringLiteral("i."))
+        QStringLiteral("SELECT COALESCE(NULLIF(s.item_name, ''), (SELECT NULLIF(p.name, '') FROM products p WHERE p.id "
+                       "= s.product_id), 'Item') AS item, COALESCE(SUM(s.quantity), 0) AS quantity, "
+                       "COALESCE(SUM(s.total), 0) FROM sale_totals s WHERE ")
+            + aiOwnerScanFilter(QStringLiteral("s."))
             + QStringLiteral(" GROUP BY item ORDER BY quantity DESC, item LIMIT 5"),
         { context.ownerId });
 

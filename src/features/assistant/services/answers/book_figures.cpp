@@ -19,6 +19,22 @@ QVariantList ownerAnd(const AiHandlerContext &context, const QVariantList &more)
 
 PaidProfit paidProfit(const AiHandlerContext &context, const AiPeriodFilter &period)
 {
+    // All time reads the kept per-product totals of paid bills; the product is looked up
+    // once per product, not once per line.
+    if (period.sql.isEmpty()) {
+        const sqlite::Row row
+            = context.database
+                  ->select(
+                      QStringLiteral("SELECT COALESCE(SUM(CASE WHEN COALESCE(p.purchase_price, 0) > 0 THEN s.gross "
+                                     "- s.quantity * p.purchase_price ELSE 0 END), 0), COALESCE(SUM(CASE WHEN "
+                                     "COALESCE(p.purchase_price, 0) > 0 THEN s.total ELSE 0 END), 0), "
+                                     "COALESCE(SUM(s.total), 0) FROM sale_totals s JOIN products p ON p.id = "
+                                     "s.product_id WHERE s.paid = 1 AND ")
+                          + aiOwnerScanFilter(QStringLiteral("s.")),
+                      { context.ownerId })
+                  .front();
+        return { realOf(row.value(0)), realOf(row.value(1)), realOf(row.value(2)) };
+    }
     // Invoices first (CROSS JOIN keeps that order): the period and the paid state pick the
     // bills, each bill's lines come by the invoice index. Left to itself SQLite starts from
     // the products and looks every line's invoice up by its text id, twice as slow.

@@ -279,13 +279,21 @@ AiQueryResult _executeCategoryBreakdown(const AiHandlerContext &context)
     QVariantList bound { context.ownerId };
     bound.append(period.values);
     bound.append(kCategoryRowsShown);
+    // All time reads the kept per-product totals of posted sales; a period reads its bills
+    // by date and their lines. A product that is gone sells under "General".
+    const QString sales = period.sql.isEmpty()
+        ? QString(QStringLiteral(
+                      "SELECT COALESCE(p.category, 'General') AS category_name, COALESCE(SUM(s.total), 0) AS "
+                      "total_revenue, COALESCE(SUM(s.quantity), 0) FROM sale_totals s LEFT JOIN products p ON p.id "
+                      "= s.product_id WHERE ")
+            + aiOwnerScanFilter(QStringLiteral("s.")))
+        : QString(QStringLiteral(
+                      "SELECT COALESCE(p.category, 'General') AS category_name, COALESCE(SUM(ii.total), 0) AS "
+                      "total_revenue, COALESCE(SUM(ii.quantity), 0) FROM invoice_items ii JOIN invoices i ON i.id = "
+                      "ii.invoice_id LEFT JOIN products p ON p.id = ii.product_id WHERE ")
+            + aiOwnedSaleScanCondition(QStringLiteral("i.")) + period.sql);
     const std::vector<sqlite::Row> rows = context.database->select(
-        QStringLiteral("SELECT COALESCE(p.category, 'General') AS category_name, COALESCE(SUM(ii.total), 0) AS "
-                       "total_revenue, COALESCE(SUM(ii.quantity), 0) FROM invoice_items ii JOIN invoices i ON i.id = "
-                       "ii.invoice_id LEFT JOIN products p ON p.id = ii.product_id WHERE ")
-            + aiOwnedSaleScanCondition(QStringLiteral("i.")) + period.sql
-            + QStringLiteral(" GROUP BY category_name ORDER BY total_revenue DESC LIMIT ?"),
-        bound);
+        sales + QStringLiteral(" GROUP BY category_name ORDER BY total_revenue DESC LIMIT ?"), bound);
 
     AiQueryResult card = aiCard(context, kCategoryViolet, QStringLiteral("category"));
     for (const sqlite::Row &row : rows)

@@ -2,7 +2,6 @@
 // ladder, flash-sale promotions, batches near expiry and the shrinkage checklist.
 #include "features/assistant/services/answers/stock_answers.h"
 
-#include "core/database/posted_invoice.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -186,14 +185,14 @@ QString plainNumber(double value)
 AiQueryResult _executeDeadStock(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
-    // Sold is what posted sales took: a cancelled bill or a draft sold nothing.
+    // Sold is what posted sales took (a cancelled bill or a draft sold nothing), whoever
+    // billed it: the kept per-product totals of posted sales.
     const std::vector<sqlite::Row> rows = context.database->select(
         QStringLiteral("SELECT p.id, p.name, p.current_stock, p.unit, COALESCE(p.purchase_price, 0), "
-                       "COALESCE(p.selling_price, 0), COALESCE((SELECT SUM(ii.quantity) FROM invoice_items ii "
-                       "JOIN invoices i ON i.id = ii.invoice_id WHERE ii.product_id = p.id AND ")
-            + postedInvoiceCondition(QStringLiteral("i."))
-            + QStringLiteral("), 0) AS total_sold FROM products p WHERE ") + aiOwnerScanFilter(QStringLiteral("p."))
-            + QStringLiteral(" AND ") + aiActiveProductCondition(QStringLiteral("p."))
+                       "COALESCE(p.selling_price, 0), COALESCE((SELECT SUM(s.quantity) FROM sale_totals s WHERE "
+                       "s.product_id = p.id), 0) AS total_sold FROM products p WHERE ")
+            + aiOwnerScanFilter(QStringLiteral("p.")) + QStringLiteral(" AND ")
+            + aiActiveProductCondition(QStringLiteral("p."))
             + QStringLiteral(" AND p.current_stock > 0 ORDER BY total_sold ASC, p.current_stock DESC LIMIT ?"),
         { context.ownerId, kDeadRowsShown });
 

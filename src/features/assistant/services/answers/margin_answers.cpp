@@ -2,7 +2,6 @@
 // bestsellers that earn little, costs crowding prices, and the wholesale slabs.
 #include "features/assistant/services/answers/margin_answers.h"
 
-#include "core/database/posted_invoice.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "features/assistant/services/answers/guidance_card.h"
 
@@ -280,13 +279,13 @@ AiQueryResult _executeFastMovingHighMarginStars(const AiHandlerContext &context)
 AiQueryResult _executeVolumeTrapDetector(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
-    // Sold is what posted sales took: a cancelled bill or a draft sold nothing.
+    // Sold is what posted sales took (a cancelled bill or a draft sold nothing), whoever
+    // billed it: the kept per-product totals of posted sales, which hold only products
+    // with such lines.
     const std::vector<sqlite::Row> rows = context.database->select(
-        QStringLiteral("SELECT p.name, p.purchase_price, p.selling_price, SUM(ii.quantity) AS sold_qty, "
-                       "COALESCE(SUM(ii.total), 0) FROM products p JOIN invoice_items ii ON ii.product_id = p.id JOIN "
-                       "invoices i ON i.id = ii.invoice_id WHERE ")
-            + aiOwnerScanFilter(QStringLiteral("p.")) + QStringLiteral(" AND ")
-            + postedInvoiceCondition(QStringLiteral("i."))
+        QStringLiteral("SELECT p.name, p.purchase_price, p.selling_price, SUM(s.quantity) AS sold_qty, "
+                       "COALESCE(SUM(s.total), 0) FROM products p JOIN sale_totals s ON s.product_id = p.id WHERE ")
+            + aiOwnerScanFilter(QStringLiteral("p."))
             + QStringLiteral(" AND p.purchase_price > 0 AND p.selling_price > 0 GROUP BY p.id ORDER BY sold_qty DESC "
                              "LIMIT ?"),
         { context.ownerId, kTrapRowsRead });
