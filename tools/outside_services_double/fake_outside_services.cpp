@@ -2,6 +2,7 @@
 // service, the postal lookup and Gemini's generateContent.
 #include "fake_outside_services.h"
 
+#include "body_follower.h"
 #include "fake_google_state.h"
 #include "pincode_directory.h"
 #include "vault_zip_text.h"
@@ -384,12 +385,19 @@ void FakeOutsideServices::postReadingBody(const std::string &path, std::function
             // The announced length is only a hint: a lying client costs at most this much.
             constexpr uint64_t kLargestReserve = uint64_t(1) << 31;
             body.reserve(size_t(std::min(request.get_header_value<uint64_t>("Content-Length"), kLargestReserve)));
-            const bool whole = reader([&body, &each](const char *data, size_t length) {
+            std::optional<BodyFollower> follower;
+            if (each.grew)
+                follower.emplace(each.grew);
+            const bool whole = reader([&body, &follower](const char *data, size_t length) {
+                if (follower && body.size() + length > body.capacity())
+                    follower->release();
                 body.append(data, length);
-                if (each.grew)
-                    each.grew(body);
+                if (follower)
+                    follower->grew(body);
                 return true;
             });
+            if (follower)
+                follower->catchUp();
             const std::shared_ptr<const Request> recorded = record(request, std::move(body));
             if (!whole) {
                 response.status = 400; // the client went away before its body was whole
@@ -894,11 +902,11 @@ void FakeOutsideServices::routeVault()
         };
     };
 
-    // The ZIP text is checked as the body arrives: of a large upload only its last part is
-    // left once the body is whole.
+    // The ZIP text is checked as the body arrives, on a thread of its own: of a large upload
+    // only its last part is left once the body is whole, and its reception never waits.
     postReadingBody(vaultUploadPath, [this] {
         auto check = std::make_shared<ZipTextCheck>();
-        return BodyReader { [check](const std::string &body) { check->advance(body); },
+        return BodyReader { [check](std::string_view body) { check->advance(body); },
             [this, check](const httplib::Request &request, const std::shared_ptr<const Request> &recorded,
                 httplib::Response &response) { answerVaultUpload(request, recorded, response, *check); } };
     });
