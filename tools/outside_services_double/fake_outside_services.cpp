@@ -91,7 +91,9 @@ std::string sha256Of(std::string_view bytes)
 // into the returned object). The generic parser would copy tens of megabytes of Base64
 // one character at a time, so the member is cut out first when it is a plain string
 // (Base64 has no escapes): the rest is parsed with an empty string in its place.
-Json parseUploadBody(const std::string &raw, std::string_view &zipText)
+// `digits` is a part of `raw` already known to be Base64 digits (no quote, no backslash):
+// when the member's text starts with it, the search for the text's end starts after it.
+Json parseUploadBody(const std::string &raw, std::string_view &zipText, std::string_view digits)
 {
     zipText = {};
     const size_t key = raw.find("\"zipBase64\"");
@@ -99,8 +101,9 @@ Json parseUploadBody(const std::string &raw, std::string_view &zipText)
     if (at != std::string::npos && raw[at] == ':')
         at = raw.find_first_not_of(" \t\r\n", at + 1);
     if (at != std::string::npos && raw[at] == '"') {
-        const size_t end = raw.find('"', at + 1);
-        if (end != std::string::npos && std::memchr(raw.data() + at + 1, '\\', end - at - 1) == nullptr) {
+        const size_t from = at + 1 + (digits.data() == raw.data() + at + 1 ? digits.size() : 0);
+        const size_t end = raw.find('"', from);
+        if (end != std::string::npos && std::memchr(raw.data() + from, '\\', end - from) == nullptr) {
             std::string rest = raw.substr(0, at + 1);
             rest.append(raw, end, std::string::npos);
             Json body = Json::parse(rest, nullptr, false);
@@ -811,7 +814,7 @@ void FakeOutsideServices::answerVaultUpload(const httplib::Request &request,
     if (!uid)
         return;
     std::string_view text;
-    Json body = parseUploadBody(recorded->body, text);
+    Json body = parseUploadBody(recorded->body, text, check.checkedDigits(recorded->body));
     if (!body.is_object()) {
         sendJson(response, 400, { { "success", false }, { "error", "INVALID_JSON" } });
         return;

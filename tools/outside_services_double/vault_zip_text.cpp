@@ -174,6 +174,13 @@ size_t ZipTextCheck::checkedAhead() const
     return 4 * _state->groupsDone;
 }
 
+std::string_view ZipTextCheck::checkedDigits(std::string_view body) const
+{
+    if (_state->groupsDone == 0 || body.size() < kTextPrefix.size() + checkedAhead())
+        return {};
+    return body.substr(kTextPrefix.size(), checkedAhead());
+}
+
 std::optional<CheckedZipText> ZipTextCheck::finish(std::string_view encoded, const std::string &body)
 {
     State &state = *_state;

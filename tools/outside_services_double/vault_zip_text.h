@@ -40,6 +40,8 @@ public:
     std::optional<CheckedZipText> finish(std::string_view text, const std::string &body);
     // How many characters of the text have been checked ahead so far.
     size_t checkedAhead() const;
+    // Those characters in `body` (the body `advance` saw grow): Base64 digits only.
+    std::string_view checkedDigits(std::string_view body) const;
 
 private:
     struct State;
