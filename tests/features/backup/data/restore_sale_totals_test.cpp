@@ -1,35 +1,19 @@
 // A restore replaces every bill and line in one transaction; the sale totals kept beside
 // the lines must say afterwards what the restored lines say.
 #include "backup_test_support.h"
+#include "support/sale_totals_checks.h"
 
 #include <QtCore/QStringList>
 
 namespace tarvello::test {
 namespace {
 
-// The kept totals and what grouping the lines of posted bills gives, in one text each.
-const QString kKept = QStringLiteral("SELECT product_id, user_id, item_name, paid, unit, cost, lines, quantity, total, "
-                                     "gross, net, stock_quantity, loose_quantity FROM sale_totals ORDER BY 1, 2, 3, 4, "
-                                     "5, 6");
-const QString kFromLines = QStringLiteral(
-    "SELECT ii.product_id, COALESCE(i.user_id, 'local_default_user'), COALESCE(ii.item_name_snapshot, ''), "
-    "LOWER(i.status) = 'paid', COALESCE(ii.unit, ''), COALESCE(ii.purchase_price_snapshot, 0), COUNT(*), "
-    "TOTAL(ii.quantity), TOTAL(ii.total), TOTAL(ii.quantity * ii.unit_price), TOTAL(ii.quantity * ii.unit_price - "
-    "COALESCE(ii.discount_amount, 0)), TOTAL(ii.stock_quantity), TOTAL(CASE WHEN ii.stock_quantity IS NULL THEN "
-    "ii.quantity END) FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id WHERE LOWER(i.status) NOT IN "
-    "('cancelled', 'draft') GROUP BY 1, 2, 3, 4, 5, 6 ORDER BY 1, 2, 3, 4, 5, 6");
+const QString kKept = keptSaleTotalsQuery();
+const QString kFromLines = saleTotalsFromLinesQuery();
 
 QString rowsOf(sqlite::Database &db, const QString &sql)
 {
-    QStringList rows;
-    for (const sqlite::Row &row : db.select(sql)) {
-        QStringList cells;
-        for (int column = 0; column < 13; ++column)
-            cells.append(
-                column >= 5 ? QString::number(row.value(column).toDouble(), 'g', 17) : row.value(column).toString());
-        rows.append(cells.join(QLatin1Char('|')));
-    }
-    return rows.join(QLatin1Char('\n'));
+    return saleTotalsRows(db, sql);
 }
 
 class RestoreSaleTotalsTest : public BackupTest
