@@ -1,6 +1,7 @@
 // The per-product totals of posted sales and the triggers that keep them.
 #include "core/database/sale_totals.h"
 
+#include <QtCore/QMutexLocker>
 #include <QtCore/QStringList>
 
 #include <algorithm>
@@ -267,57 +268,52 @@ bool fillByGrouping(sqlite::Database &db)
     constexpr double kExact = 9007199254740992.0; // 2^53
     std::unordered_map<std::string, Group> groups;
     std::string id;
-    // Read before the value: reading a BLOB as text may change the type SQLite reports.
-    Type types[kKeys];
-    while (lines.step()) {
-        id.clear();
-        for (int at = 0; at < kKeys; ++at) {
-            const Type type = types[at] = lines.columnType(at);
-            if (type == Type::Null)
-                return false;
-            if (type == Type::Integer || type == Type::Real) {
-                const double number = type == Type::Integer ? double(lines.integer(at)) : lines.real(at);
-                if (!kNumeric[at] || std::fabs(number) > kExact || (number == 0 && std::signbit(number)))
-                    return false;
-                id.push_back(char(KeyValue::Class::Number));
-                id.append(reinterpret_cast<const char *>(&number), sizeof number);
-            } else {
-                const QByteArrayView bytes = lines.utf8(at);
-                const auto size = std::uint32_t(bytes.size());
-                id.push_back(char(type == Type::Text ? KeyValue::Class::Text : KeyValue::Class::Blob));
-                id.append(reinterpret_cast<const char *>(&size), sizeof size);
-                id.append(bytes.data(), std::size_t(bytes.size()));
-            }
-        }
-        auto [found, isNew] = groups.try_emplace(id);
-        Group &group = found->second;
-        if (isNew) {
+    {
+        // SQLite's lock is taken once for the loop (after the layer's, as the hold asks).
+        const QMutexLocker layer(&db.lock());
+        const sqlite::ConnectionHold hold(db);
+        std::array<sqlite::Statement::Cell, kKeys> keys;
+        while (lines.step()) {
+            id.clear();
             for (int at = 0; at < kKeys; ++at) {
-                KeyValue &value = group.key[std::size_t(at)];
-                if (types[at] == Type::Integer || types[at] == Type::Real) {
-                    value.integer = types[at] == Type::Integer;
-                    value.number = value.integer ? double(lines.integer(at)) : lines.real(at);
+                const sqlite::Statement::Cell &cell = keys[std::size_t(at)] = lines.cell(at, hold);
+                if (cell.type == Type::Null)
+                    return false;
+                if (cell.type == Type::Integer || cell.type == Type::Real) {
+                    const double number = cell.real;
+                    if (!kNumeric[at] || std::fabs(number) > kExact || (number == 0 && std::signbit(number)))
+                        return false;
+                    id.push_back(char(KeyValue::Class::Number));
+                    id.append(reinterpret_cast<const char *>(&number), sizeof number);
                 } else {
-                    value.kind = types[at] == Type::Text ? KeyValue::Class::Text : KeyValue::Class::Blob;
-                    const QByteArrayView bytes = lines.utf8(at);
-                    value.bytes.assign(bytes.data(), std::size_t(bytes.size()));
+                    const auto size = std::uint32_t(cell.bytes.size());
+                    id.push_back(char(cell.type == Type::Text ? KeyValue::Class::Text : KeyValue::Class::Blob));
+                    id.append(reinterpret_cast<const char *>(&size), sizeof size);
+                    id.append(cell.bytes.data(), std::size_t(cell.bytes.size()));
                 }
             }
-        }
-        ++group.lines;
-        for (std::size_t at = 0; at < group.sums.size(); ++at) {
-            const int column = kKeys + int(at);
-            switch (lines.columnType(column)) {
-            case Type::Null:
-                break;
-            case Type::Integer:
-                group.sums[at] += double(lines.integer(column));
-                break;
-            case Type::Real:
-                group.sums[at] += lines.real(column);
-                break;
-            default:
-                return false;
+            auto [found, isNew] = groups.try_emplace(id);
+            Group &group = found->second;
+            if (isNew) {
+                for (std::size_t at = 0; at < keys.size(); ++at) {
+                    const sqlite::Statement::Cell &cell = keys[at];
+                    KeyValue &value = group.key[at];
+                    if (cell.type == Type::Integer || cell.type == Type::Real) {
+                        value.integer = cell.type == Type::Integer;
+                        value.number = cell.real;
+                    } else {
+                        value.kind = cell.type == Type::Text ? KeyValue::Class::Text : KeyValue::Class::Blob;
+                        value.bytes.assign(cell.bytes.data(), std::size_t(cell.bytes.size()));
+                    }
+                }
+            }
+            ++group.lines;
+            for (std::size_t at = 0; at < group.sums.size(); ++at) {
+                const sqlite::Statement::Cell cell = lines.cell(kKeys + int(at), hold);
+                if (cell.type == Type::Integer || cell.type == Type::Real)
+                    group.sums[at] += cell.real; // an integer as the double TOTAL adds
+                else if (cell.type != Type::Null)
+                    return false;
             }
         }
     }
