@@ -1,8 +1,14 @@
 // The per-product totals of posted sales and the triggers that keep them.
 #include "core/database/sale_totals.h"
 
+#include <QtCore/QMutexLocker>
 #include <QtCore/QStringList>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvello {
@@ -201,6 +207,151 @@ std::vector<Trigger> triggers()
     };
 }
 
+// One value of a row's key as GROUP BY tells keys apart: NULLs are alike, an integer and a
+// real are alike when equal, text and BLOBs by their bytes, and no value of one class is
+// alike to one of another.
+struct KeyValue
+{
+    enum class Class : char { Number = 'n', Text = 't', Blob = 'b' };
+    Class kind = Class::Number;
+    bool integer = false; // as the first line gave it; the column's affinity makes both alike
+    double number = 0;
+    std::string bytes;
+};
+
+struct Group
+{
+    std::array<KeyValue, 6> key;
+    qint64 lines = 0;
+    std::array<double, std::size(kSums)> sums {};
+};
+
+// SQLite's order of key values: numbers, then text, then BLOBs (no NULL gets here).
+bool keyLess(const Group *left, const Group *right)
+{
+    for (std::size_t at = 0; at < left->key.size(); ++at) {
+        const KeyValue &a = left->key[at];
+        const KeyValue &b = right->key[at];
+        if (a.kind != b.kind)
+            return (a.kind == KeyValue::Class::Number && b.kind != KeyValue::Class::Number)
+                || (a.kind == KeyValue::Class::Text && b.kind == KeyValue::Class::Blob);
+        if (a.kind == KeyValue::Class::Number) {
+            if (a.number != b.number)
+                return a.number < b.number;
+        } else if (a.bytes != b.bytes) {
+            return a.bytes < b.bytes; // std::string compares bytes unsigned, as memcmp does
+        }
+    }
+    return false;
+}
+
+// The grouping of rebuildSaleTotals done in memory, for what sorting every line costs
+// when the lines are many. It reads the lines in rowid order, so each row adds its lines
+// in the order the grouping statement (whose sorter keeps equal keys in the order of the
+// lines) adds them, and TOTAL adds each value the same way: an integer as a double, NULL
+// not at all. Writes nothing and answers false for lines it does not follow exactly: a
+// NULL key, a text key the grouping could compare as a number, a negative zero or an
+// integer past 2^53 in a key, text or a BLOB in a summed value (TOTAL would convert it).
+bool fillByGrouping(sqlite::Database &db)
+{
+    const QString line = QStringLiteral("ii");
+    QStringList values = keyOf(line, QStringLiteral("i"));
+    for (const char *sum : kSums)
+        values.append(fill(sum, line));
+    sqlite::Statement lines = db.prepare(QStringLiteral("SELECT ") + values.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM invoice_items ii NOT INDEXED JOIN invoices i ON i.id = ii.invoice_id WHERE ")
+        + posted(QStringLiteral("i")) + QStringLiteral(" ORDER BY ii.rowid"));
+    using Type = sqlite::Statement::ColumnType;
+    constexpr int kKeys = 6;
+    // The paid state and the cost are numbers; the other key values are text.
+    constexpr bool kNumeric[kKeys] = { false, false, false, true, false, true };
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    std::unordered_map<std::string, Group> groups;
+    std::string id;
+    {
+        // SQLite's lock is taken once for the loop (after the layer's, as the hold asks).
+        const QMutexLocker layer(&db.lock());
+        const sqlite::ConnectionHold hold(db);
+        std::array<sqlite::Statement::Cell, kKeys> keys;
+        while (lines.step()) {
+            id.clear();
+            for (int at = 0; at < kKeys; ++at) {
+                const sqlite::Statement::Cell &cell = keys[std::size_t(at)] = lines.cell(at, hold);
+                if (cell.type == Type::Null)
+                    return false;
+                if (cell.type == Type::Integer || cell.type == Type::Real) {
+                    const double number = cell.real;
+                    if (!kNumeric[at] || std::fabs(number) > kExact || (number == 0 && std::signbit(number)))
+                        return false;
+                    id.push_back(char(KeyValue::Class::Number));
+                    id.append(reinterpret_cast<const char *>(&number), sizeof number);
+                } else {
+                    const auto size = std::uint32_t(cell.bytes.size());
+                    id.push_back(char(cell.type == Type::Text ? KeyValue::Class::Text : KeyValue::Class::Blob));
+                    id.append(reinterpret_cast<const char *>(&size), sizeof size);
+                    id.append(cell.bytes.data(), std::size_t(cell.bytes.size()));
+                }
+            }
+            auto [found, isNew] = groups.try_emplace(id);
+            Group &group = found->second;
+            if (isNew) {
+                for (std::size_t at = 0; at < keys.size(); ++at) {
+                    const sqlite::Statement::Cell &cell = keys[at];
+                    KeyValue &value = group.key[at];
+                    if (cell.type == Type::Integer || cell.type == Type::Real) {
+                        value.integer = cell.type == Type::Integer;
+                        value.number = cell.real;
+                    } else {
+                        value.kind = cell.type == Type::Text ? KeyValue::Class::Text : KeyValue::Class::Blob;
+                        value.bytes.assign(cell.bytes.data(), std::size_t(cell.bytes.size()));
+                    }
+                }
+            }
+            ++group.lines;
+            for (std::size_t at = 0; at < group.sums.size(); ++at) {
+                const sqlite::Statement::Cell cell = lines.cell(kKeys + int(at), hold);
+                if (cell.type == Type::Integer || cell.type == Type::Real)
+                    group.sums[at] += cell.real; // an integer as the double TOTAL adds
+                else if (cell.type != Type::Null)
+                    return false;
+            }
+        }
+    }
+
+    // In key order, as the grouping statement writes them.
+    std::vector<const Group *> ordered;
+    ordered.reserve(groups.size());
+    for (const auto &[key, group] : groups)
+        ordered.push_back(&group);
+    std::sort(ordered.begin(), ordered.end(), keyLess);
+    QStringList marks;
+    for (int at = 0; at < kKeys + 1 + int(std::size(kSums)); ++at)
+        marks.append(QStringLiteral("?"));
+    sqlite::Statement insert = db.prepare(QString::fromLatin1(kInsert).replace(
+        QLatin1String(" SELECT "), QStringLiteral(" VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')')));
+    for (const Group *group : ordered) {
+        int position = 0;
+        for (const KeyValue &value : group->key) {
+            ++position;
+            const QByteArrayView bytes(value.bytes.data(), qsizetype(value.bytes.size()));
+            if (value.kind == KeyValue::Class::Text)
+                insert.bindTextView(position, bytes);
+            else if (value.kind == KeyValue::Class::Blob)
+                insert.bindBlobView(position, bytes);
+            else if (value.integer)
+                insert.bindInteger(position, qint64(value.number));
+            else
+                insert.bindReal(position, value.number);
+        }
+        insert.bindInteger(++position, group->lines);
+        for (const double sum : group->sums)
+            insert.bindReal(++position, sum);
+        insert.step();
+        insert.reset();
+    }
+    return true;
+}
+
 void createTriggers(sqlite::Database &db)
 {
     for (const Trigger &trigger : triggers())
@@ -233,12 +384,14 @@ void rebuildSaleTotals(sqlite::Database &db)
 {
     db.exec(QStringLiteral("DELETE FROM sale_totals"));
     // Lines first, each bill found by its key: this needs none of the plain indexes that a
-    // bulk writer may have dropped.
+    // bulk writer may have dropped. The statement groups the lines that the grouping in
+    // memory does not follow exactly.
     const QStringList key = keyOf(QStringLiteral("ii"), QStringLiteral("i"));
-    db.exec(QLatin1String(kInsert) + key.join(QStringLiteral(", ")) + QStringLiteral(", ")
-        + sumsOfGroup(QStringLiteral("ii"), QString())
-        + QStringLiteral(" FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id WHERE ")
-        + posted(QStringLiteral("i")) + QStringLiteral(" GROUP BY 1, 2, 3, 4, 5, 6"));
+    if (!fillByGrouping(db))
+        db.exec(QLatin1String(kInsert) + key.join(QStringLiteral(", ")) + QStringLiteral(", ")
+            + sumsOfGroup(QStringLiteral("ii"), QString())
+            + QStringLiteral(" FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id WHERE ")
+            + posted(QStringLiteral("i")) + QStringLiteral(" GROUP BY 1, 2, 3, 4, 5, 6"));
     db.exec(QStringLiteral("DELETE FROM sale_totals_waiting; INSERT INTO sale_totals_waiting (invoice_id) SELECT "
                            "DISTINCT ii.invoice_id FROM invoice_items ii WHERE NOT EXISTS (SELECT 1 FROM invoices i "
                            "WHERE i.id = ii.invoice_id)"));

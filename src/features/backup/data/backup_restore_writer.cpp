@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tarvello::backup {
 
@@ -105,7 +108,7 @@ private:
         std::optional<std::pair<std::string_view, bool>> refused;
         for (std::size_t i = 0; i < _stored.size(); ++i) {
             const std::string_view name = _stored.key(i);
-            const int column = writer.find(name);
+            const int column = storedColumn(i, name);
             Cell value;
             const bool isColumn = column >= 0;
             if (isColumn && storedCell(tape, _stored.value(i), &value, _stored.storage())) {
@@ -119,8 +122,23 @@ private:
             writer.refuseMember(refused->first, refused->second);
     }
 
+    // The column of the stored member at `position`: objects of one kind list the same
+    // members in the same order, so the name is looked up once.
+    int storedColumn(std::size_t position, std::string_view name)
+    {
+        if (position >= _storedColumns.size())
+            _storedColumns.resize(position + 1, { std::string(), -2 });
+        auto &[known, column] = _storedColumns[position];
+        if (column == -2 || known != name) {
+            known.assign(name);
+            column = writer.find(name);
+        }
+        return column;
+    }
+
     std::vector<std::pair<std::string_view, int>> _carried;
     JsonMembers _stored;
+    std::vector<std::pair<std::string, int>> _storedColumns; // -2: not looked up
 };
 
 // The positions of columns the restore writes under their own names.

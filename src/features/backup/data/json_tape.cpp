@@ -412,20 +412,36 @@ std::string_view JsonTape::decoded(const JsonNode &node, std::deque<std::string>
     return out;
 }
 
+namespace {
+
+// A key's length and three of its bytes: keys that differ here need no byte comparison.
+std::uint32_t keySignature(std::string_view key)
+{
+    if (key.empty())
+        return 0;
+    const auto byte = [&key](std::size_t at) { return std::uint32_t(static_cast<unsigned char>(key[at])); };
+    return (std::uint32_t(key.size()) & 0xff) | byte(0) << 8 | byte(key.size() / 2) << 16 | byte(key.size() - 1) << 24;
+}
+
+} // namespace
+
 void JsonMembers::read(const JsonTape &tape, std::uint32_t object)
 {
     _keys.clear();
     _values.clear();
+    _signatures.clear();
     _storage.clear();
     _hint = 0;
-    // Keys of one length are compared with each other only when two of that length meet.
+    // Keys of one length are compared with each other only when two of that length meet,
+    // and then only those that agree in their signature.
     quint64 lengths = 0;
     tape.forEachMember(object, [&](const JsonNode &keyNode, std::uint32_t value) {
         const std::string_view key = JsonTape::decoded(keyNode, _storage);
         const quint64 bit = quint64(1) << (key.size() & 63);
+        const std::uint32_t signature = keySignature(key);
         if (lengths & bit) {
             for (std::size_t i = 0; i < _keys.size(); ++i) {
-                if (_keys[i] == key) {
+                if (_signatures[i] == signature && _keys[i] == key) {
                     _values[i] = value;
                     return;
                 }
@@ -434,6 +450,7 @@ void JsonMembers::read(const JsonTape &tape, std::uint32_t object)
         lengths |= bit;
         _keys.push_back(key);
         _values.push_back(value);
+        _signatures.push_back(signature);
     });
 }
 

@@ -114,6 +114,7 @@ public:
 private:
     std::vector<std::string_view> _keys;
     std::vector<std::uint32_t> _values;
+    std::vector<std::uint32_t> _signatures;
     std::deque<std::string> _storage;
     mutable std::size_t _hint = 0;
 };

@@ -296,6 +296,99 @@ TEST_F(SaleTotalsTest, ABulkWriterThatPausesThemRebuildsThemBeforeItsCommit)
     expectKeptAsGrouped("after writes that follow it");
 }
 
+// Each total as the table holds it, typed and to the last bit: the sums of lines whose
+// values differ widely in size depend on the order they are added in.
+QString exactRowsOf(sqlite::Database &db, const QString &table)
+{
+    QStringList rows;
+    for (const sqlite::Row &row : db.select(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3, 4, 5, 6").arg(table))) {
+        QStringList cells;
+        for (const QVariant &value : row.values) {
+            if (value.typeId() == QMetaType::Double)
+                cells.append(QStringLiteral("r") + QString::number(value.toDouble(), 'g', 17));
+            else if (value.typeId() == QMetaType::QByteArray)
+                cells.append(QStringLiteral("x") + QString::fromLatin1(value.toByteArray().toHex()));
+            else
+                cells.append(QLatin1String(value.typeName()) + value.toString());
+        }
+        rows.append(cells.join(QLatin1Char('|')));
+    }
+    return rows.join(QLatin1Char('\n'));
+}
+
+// What the grouping statement writes into a table of the same kind.
+QString groupedByStatement(sqlite::Database &db)
+{
+    db.exec(QStringLiteral(
+        "DROP TABLE IF EXISTS temp.grouped; CREATE TEMP TABLE grouped (product_id TEXT NOT NULL, user_id TEXT NOT "
+        "NULL, item_name TEXT NOT NULL, paid INTEGER NOT NULL, unit TEXT NOT NULL, cost REAL NOT NULL, lines INTEGER "
+        "NOT NULL, quantity REAL NOT NULL, total REAL NOT NULL, gross REAL NOT NULL, net REAL NOT NULL, "
+        "stock_quantity REAL NOT NULL, loose_quantity REAL NOT NULL, PRIMARY KEY (product_id, user_id, item_name, "
+        "paid, unit, cost)) WITHOUT ROWID"));
+    QString grouping = kFromLines;
+    grouping.truncate(grouping.indexOf(QStringLiteral(" ORDER BY")));
+    db.exec(QStringLiteral("INSERT INTO temp.grouped ") + grouping);
+    return exactRowsOf(db, QStringLiteral("temp.grouped"));
+}
+
+TEST_F(SaleTotalsTest, ARebuildWritesWhatTheGroupingStatementWrites)
+{
+    db()->exec(
+        QStringLiteral("INSERT INTO invoices (id, invoice_number, date, status, user_id, created_at) VALUES "
+                       " ('a', 'N', 'd', 'paid', NULL, 'c'), ('b', 'N', 'd', 'PAID', 'local_default_user', 'c'), "
+                       " ('c', 'N', 'd', 'pending', 'u1', 'c'), ('d', 'N', 'd', 'Cancelled', NULL, 'c'), "
+                       " ('e', 'N', 'd', 'draft', NULL, 'c'), (X'62', 'N', 'd', 'paid', X'7531', 'c');"));
+    // Sizes far apart, in an order where the sums come out differently when added in
+    // another; ids and bills do not follow the order the lines were written in.
+    const double sizes[] = { 1e16, 1, -1e16, 0.1, 0.2, 3e-5, 7.25, -1, 1e-300, 123456.789 };
+    const char *const bills[] = { "c", "a", "b", "d", "e", "missing", "b", "a" };
+    const char *const products[] = { "p1", "p2", "p1", "p3" };
+    sqlite::Statement line = db()->prepare(
+        QStringLiteral("INSERT INTO invoice_items (id, invoice_id, product_id, item_name_snapshot, unit, "
+                       "purchase_price_snapshot, quantity, unit_price, discount_amount, stock_quantity, total) VALUES "
+                       "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int at = 0; at < 3000; ++at) {
+        const double size = sizes[(at * 7) % 10];
+        line.bindAll({ QStringLiteral("l%1").arg((at * 613) % 3000), QString::fromLatin1(bills[at % 8]),
+            QString::fromLatin1(products[(at / 8) % 4]), at % 5 == 0 ? QVariant() : QVariant(QStringLiteral("Tea")),
+            at % 6 == 0 ? QVariant() : QVariant(QStringLiteral("pcs")), at % 9 == 0 ? QVariant() : QVariant(0.0), size,
+            sizes[(at * 3) % 10], at % 4 == 0 ? QVariant() : QVariant(sizes[at % 10]),
+            at % 3 == 0 ? QVariant() : QVariant(size * 2), sizes[(at * 11) % 10] });
+        line.step();
+        line.reset();
+    }
+    // Keys that only look alike: a BLOB beside text of the same bytes, a bill and owner
+    // that are BLOBs, a missing cost (the integer 0 to the grouping) beside 0.0.
+    db()->exec(QStringLiteral(
+        "INSERT INTO invoice_items (id, invoice_id, product_id, item_name_snapshot, quantity, unit_price, total, "
+        "purchase_price_snapshot) VALUES ('k1', 'a', X'7031', 'Tea', 2, 3, 6, 0), ('k2', X'62', 'p1', 'Tea', 1, 1, 1, "
+        "NULL), ('k3', 'a', 'p1', X'546561', 1, 2, 2, 5);"));
+    const auto rebuilt = [this] {
+        sqlite::Transaction transaction(*db());
+        rebuildSaleTotals(*db());
+        transaction.commit();
+        return exactRowsOf(*db(), QStringLiteral("sale_totals"));
+    };
+    const QString grouped = groupedByStatement(*db());
+    EXPECT_EQ(rebuilt(), grouped);
+    EXPECT_EQ(rebuilt(), exactRowsOf(*db(), QStringLiteral("sale_totals"))) << "a second rebuild changes nothing";
+
+    // Values the grouping converts first, each on its own.
+    const char *const odd[] = {
+        "UPDATE invoice_items SET quantity = 'two' WHERE id = 'l7'",
+        "UPDATE invoice_items SET total = X'3132' WHERE id = 'l8'",
+        "UPDATE invoice_items SET stock_quantity = '4.5kg' WHERE id = 'l9'",
+        "UPDATE invoice_items SET purchase_price_snapshot = -0.0 WHERE id = 'l10'",
+        "UPDATE invoice_items SET purchase_price_snapshot = 'free' WHERE id = 'l11'",
+        "UPDATE invoice_items SET purchase_price_snapshot = 9007199254740993 WHERE id = 'l12'",
+    };
+    for (const char *change : odd) {
+        SCOPED_TRACE(change);
+        db()->exec(QString::fromLatin1(change));
+        EXPECT_EQ(rebuilt(), groupedByStatement(*db()));
+    }
+}
+
 TEST_F(SaleTotalsTest, ABulkWriterThatFailsLeavesTheTriggersAsTheyWere)
 {
     RandomWriter writer(*db(), 8);
