@@ -8,6 +8,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -95,24 +96,45 @@ BillState stateOf(const sqlite::Statement &row, int index, const sqlite::Connect
     return state(row.column(index).toString().toLower().trimmed().toUtf8());
 }
 
-// The figures of the party `key` names, or none: bills of no party are summed nowhere.
-Figures *figuresOf(QHash<QByteArray, Figures> &figures, const QByteArray &key)
+// The parties' figures by key, remembering the last key asked for: bills come in runs of one
+// party (walk-in sales above all), and a run is looked up once.
+class FiguresByKey
 {
-    const auto it = figures.find(key);
-    return it == figures.end() ? nullptr : &*it;
-}
+public:
+    explicit FiguresByKey(QHash<QByteArray, Figures> &figures)
+        : _figures(figures)
+    { }
+
+    // The figures of the party `key` names, or none: bills of no party are summed nowhere.
+    Figures *find(QByteArrayView key)
+    {
+        if (_asked && key == QByteArrayView(_last.data(), qsizetype(_last.size())))
+            return _found;
+        const auto it = _figures.find(QByteArray::fromRawData(key.data(), key.size()));
+        _found = it == _figures.end() ? nullptr : &*it;
+        _last.assign(key.data(), std::size_t(key.size()));
+        _asked = true;
+        return _found;
+    }
+
+private:
+    QHash<QByteArray, Figures> &_figures; // not grown while looked up: `_found` stays valid
+    std::string _last;
+    Figures *_found = nullptr;
+    bool _asked = false;
+};
 
 // Sums one bill (party id, lower-case name, total, paid, remaining, status) into the figures
 // of its party, as the party list shows them. Parties are keyed by their UTF-8 id and by
 // their name lower case and trimmed; a party's figures count when a bill was added to them.
-void addBill(QHash<QByteArray, Figures> &byId, QHash<QByteArray, Figures> &byName, const sqlite::Statement &row,
-    const sqlite::ConnectionHold &hold, bool purchase)
+void addBill(FiguresByKey &byId, FiguresByKey &byName, const sqlite::Statement &row, const sqlite::ConnectionHold &hold,
+    bool purchase)
 {
     // A bill of no party is read no further.
     const QByteArray id = textKey(row, 0, hold, false);
-    Figures *ofId = id.isEmpty() ? nullptr : figuresOf(byId, id);
+    Figures *ofId = id.isEmpty() ? nullptr : byId.find(id);
     const QByteArray name = textKey(row, 1, hold, true);
-    Figures *ofName = name.isEmpty() ? nullptr : figuresOf(byName, name);
+    Figures *ofName = name.isEmpty() ? nullptr : byName.find(name);
     if (!ofId && !ofName)
         return;
     const BillState state = stateOf(row, 5, hold);
@@ -136,7 +158,67 @@ void addBill(QHash<QByteArray, Figures> &byId, QHash<QByteArray, Figures> &byNam
     }
 }
 
+// What a party owes or is owed from its bills' figures and its opening amount, never below 0.
+double balanceOf(const Figures &figures, double opening, const QString &type, const std::optional<QString> &side)
+{
+    const bool vendor = type.toLower() == QLatin1String("vendor");
+    const QString lowerSide = side ? side->toLower() : (vendor ? QStringLiteral("cr") : QStringLiteral("dr"));
+    const bool negative = (vendor && lowerSide == QLatin1String("dr")) || (!vendor && lowerSide == QLatin1String("cr"));
+    const double due = figures.due + (negative ? -opening : opening);
+    return due > 0 ? due : 0.0;
+}
+
+// A contact's cell as its row map reads: stored text as is, anything else through the map.
+std::optional<QString> contactText(const sqlite::Statement &row, int index)
+{
+    switch (row.columnType(index)) {
+    case sqlite::Statement::ColumnType::Null:
+        return std::nullopt;
+    case sqlite::Statement::ColumnType::Text:
+        return row.text(index);
+    default: {
+        RowMap cell = RowMap::object();
+        cell["v"] = fromVariant(row.column(index));
+        return optionalText(cell, "v");
+    }
+    }
+}
+
+double contactNumber(const sqlite::Statement &row, int index)
+{
+    switch (row.columnType(index)) {
+    case sqlite::Statement::ColumnType::Null:
+        return 0.0;
+    case sqlite::Statement::ColumnType::Integer:
+    case sqlite::Statement::ColumnType::Real:
+        return row.real(index);
+    default: {
+        RowMap cell = RowMap::object();
+        cell["v"] = fromVariant(row.column(index));
+        return number(cell, "v");
+    }
+    }
+}
+
+QByteArray nameKeyOf(const QString &name)
+{
+    return name.toLower().trimmed().toUtf8();
+}
+
 } // namespace
+
+struct PartiesBook::Sums
+{
+    QHash<QByteArray, Figures> byId;
+    QHash<QByteArray, Figures> byName;
+
+    // The bills that name the party's id, else those that bear its name.
+    Figures of(const QByteArray &id, const QByteArray &name) const
+    {
+        Figures figures = byId.value(id);
+        return figures.count == 0 ? byName.value(name) : figures;
+    }
+};
 
 RowList PartiesBook::getContacts()
 {
@@ -150,28 +232,82 @@ RowList PartiesBook::getPartyDues()
 
 RowList PartiesBook::contactsWithDues(const QString &columns)
 {
-    auto &db = _ctx.database();
-    const QString userId = _ctx.userId();
     // Parties are listed as stored: two parties that share a name and phone are two
     // people as far as the books know, and reading them never merges or deletes one.
-    const auto parties = db.select(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM contacts WHERE ")
-            + ownerFilter() + QStringLiteral(" ORDER BY name ASC"),
-        { userId });
+    const auto parties = _ctx.database().select(QStringLiteral("SELECT ") + columns
+            + QStringLiteral(" FROM contacts WHERE ") + ownerFilter() + QStringLiteral(" ORDER BY name ASC"),
+        { _ctx.userId() });
     if (parties.empty())
         return {};
     RowList result;
     result.reserve(parties.size());
     for (const auto &row : parties)
         result.push_back(rowToMap(row));
-    const auto nameKey = [](const RowMap &party) { return text(party, "name").toLower().trimmed().toUtf8(); };
-    QHash<QByteArray, Figures> byId;
-    QHash<QByteArray, Figures> byName;
-    byId.reserve(qsizetype(result.size()));
-    byName.reserve(qsizetype(result.size()));
+    QList<QByteArray> ids;
+    QList<QByteArray> names;
     for (const RowMap &party : result) {
-        byId.insert(text(party, "id").toUtf8(), {});
-        byName.insert(nameKey(party), {});
+        ids.append(text(party, "id").toUtf8());
+        names.append(nameKeyOf(text(party, "name")));
     }
+    const Sums sums = sumBills(ids, names);
+    for (qsizetype i = 0; i < qsizetype(result.size()); ++i) {
+        RowMap &party = result[std::size_t(i)];
+        const Figures figures = sums.of(ids[i], names[i]);
+        party["pending_due"] = balanceOf(figures, number(party, "opening_reridar"), text(party, "type"),
+            optionalText(party, "opening_reridar_type"));
+        party["total_invoices"] = figures.count;
+        party["total_purchases"] = figures.billed;
+        party["total_paid"] = figures.paid;
+    }
+    return result;
+}
+
+std::vector<PartyDue> PartiesBook::getPartyBalances()
+{
+    auto &db = _ctx.database();
+    std::vector<PartyDue> parties;
+    std::vector<double> openings;
+    std::vector<std::optional<QString>> sides;
+    {
+        QMutexLocker hold(&db.lock());
+        sqlite::Statement rows
+            = db.prepare(QStringLiteral("SELECT id, name, type, phone, opening_reridar, opening_reridar_type FROM "
+                                        "contacts WHERE ")
+                + ownerFilter() + QStringLiteral(" ORDER BY name ASC"));
+        rows.bindAll({ _ctx.userId() });
+        while (rows.step()) {
+            parties.push_back({ contactText(rows, 0).value_or(QString()), contactText(rows, 1).value_or(QString()),
+                contactText(rows, 2).value_or(QString()), contactText(rows, 3), 0.0 });
+            openings.push_back(contactNumber(rows, 4));
+            sides.push_back(contactText(rows, 5));
+        }
+    }
+    if (parties.empty())
+        return {};
+    QList<QByteArray> ids;
+    QList<QByteArray> names;
+    for (const PartyDue &party : parties) {
+        ids.append(party.id.toUtf8());
+        names.append(nameKeyOf(party.name));
+    }
+    const Sums sums = sumBills(ids, names);
+    for (std::size_t i = 0; i < parties.size(); ++i)
+        parties[i].pendingDue
+            = balanceOf(sums.of(ids[qsizetype(i)], names[qsizetype(i)]), openings[i], parties[i].type, sides[i]);
+    return parties;
+}
+
+PartiesBook::Sums PartiesBook::sumBills(const QList<QByteArray> &ids, const QList<QByteArray> &names)
+{
+    auto &db = _ctx.database();
+    const QString userId = _ctx.userId();
+    Sums sums;
+    sums.byId.reserve(ids.size());
+    sums.byName.reserve(names.size());
+    for (const QByteArray &id : ids)
+        sums.byId.insert(id, {});
+    for (const QByteArray &name : names)
+        sums.byName.insert(name, {});
     // Every bill of the account is read: each owner term stays off the owner index, and the
     // rows are summed as they come.
     QMutexLocker hold(&db.lock());
@@ -182,6 +318,8 @@ RowList PartiesBook::contactsWithDues(const QString &columns)
                            "status FROM invoices WHERE ")
             + ownerScanFilter());
         invoices.bindAll({ userId });
+        FiguresByKey byId(sums.byId);
+        FiguresByKey byName(sums.byName);
         while (invoices.step())
             addBill(byId, byName, invoices, connection, false);
     }
@@ -200,29 +338,12 @@ RowList PartiesBook::contactsWithDues(const QString &columns)
                            "status FROM purchases WHERE user_id = ? OR user_id IS NULL OR "
                            "user_id = 'local_default_user' OR user_id = ''"));
         purchases.bindAll({ userId });
+        FiguresByKey byId(sums.byId);
+        FiguresByKey byName(sums.byName);
         while (purchases.step())
             addBill(byId, byName, purchases, connection, true);
     }
-    hold.unlock();
-
-    for (RowMap &party : result) {
-        // The bills that name the party's id, else those that bear its name.
-        Figures figures = byId.value(text(party, "id").toUtf8());
-        if (figures.count == 0)
-            figures = byName.value(nameKey(party));
-        const double opening = number(party, "opening_reridar");
-        const bool vendor = text(party, "type").toLower() == QLatin1String("vendor");
-        QString side = text(party, "opening_reridar_type").toLower();
-        if (!party.contains("opening_reridar_type") || party["opening_reridar_type"].is_null())
-            side = vendor ? QStringLiteral("cr") : QStringLiteral("dr");
-        const bool negative = (vendor && side == QLatin1String("dr")) || (!vendor && side == QLatin1String("cr"));
-        const double due = figures.due + (negative ? -opening : opening);
-        party["pending_due"] = due > 0 ? due : 0.0;
-        party["total_invoices"] = figures.count;
-        party["total_purchases"] = figures.billed;
-        party["total_paid"] = figures.paid;
-    }
-    return result;
+    return sums;
 }
 
 void PartiesBook::insertContact(const RowMap &contact)

@@ -6,7 +6,20 @@
 
 #include "core/database/books_support.h"
 
+#include <optional>
+#include <vector>
+
 namespace tarvello::books {
+
+// One party's computed balance, read without a row map.
+struct PartyDue
+{
+    QString id;
+    QString name;
+    QString type;
+    std::optional<QString> phone;
+    double pendingDue = 0.0; // `pending_due` as getContacts() computes it
+};
 
 // Customers and suppliers, doctors, expenses and quotations.
 class PartiesBook
@@ -22,6 +35,8 @@ public:
     // The same parties and figures with only `id`, `name`, `type`, `phone` and the opening
     // amount's columns, for readers that need no other column.
     RowList getPartyDues();
+    // The same parties in the same order with the same balances, for readers of every party.
+    std::vector<PartyDue> getPartyBalances();
     void insertContact(const RowMap &contact);
     void updateContact(const RowMap &contact);
 
@@ -45,6 +60,10 @@ public:
 private:
     // The owned parties' `columns` (which hold the opening amount's) with their figures.
     RowList contactsWithDues(const QString &columns);
+    struct Sums;
+    // Sums every bill of the account into the parties keyed by `ids` and `names` (lower case,
+    // trimmed), both in UTF-8.
+    Sums sumBills(const QList<QByteArray> &ids, const QList<QByteArray> &names);
 
     const BooksContext &_ctx;
 };

@@ -299,8 +299,15 @@ Statement::Cell Statement::cell(int index, const ConnectionHold &) const
         break;
     case SQLITE_TEXT:
         cell.type = ColumnType::Text;
-        cell.bytes
-            = QByteArrayView(reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+        // A text read as text gets a terminating zero, which copies a cell read from a page;
+        // read as a blob its bytes come as stored, and in a UTF-8 file those are its UTF-8.
+        if (_database->storesUtf8()) {
+            cell.bytes
+                = QByteArrayView(static_cast<const char *>(sqlite3_value_blob(value)), sqlite3_value_bytes(value));
+        } else {
+            cell.bytes
+                = QByteArrayView(reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+        }
         break;
     case SQLITE_BLOB:
         cell.type = ColumnType::Blob;
@@ -374,6 +381,24 @@ Database::Database(sqlite3 *db, const QString &path)
     : _db(db)
     , _path(path)
 { }
+
+bool Database::storesUtf8()
+{
+    int known = _utf8.loadAcquire();
+    if (known < 0) {
+        // Fixed once the file has a table; read once per connection, on its first cell.
+        QByteArray encoding;
+        const auto keep = [](void *target, int, char **values, char **) {
+            if (values[0])
+                *static_cast<QByteArray *>(target) = values[0];
+            return 0;
+        };
+        const int rc = sqlite3_exec(_db, "PRAGMA encoding", keep, &encoding, nullptr);
+        known = rc == SQLITE_OK && encoding == "UTF-8" ? 1 : 0;
+        _utf8.storeRelease(known);
+    }
+    return known == 1;
+}
 
 Database::~Database()
 {

@@ -7,6 +7,7 @@
 // each call takes the connection's lock, and `lock()` holds it across several calls.
 #pragma once
 
+#include <QtCore/QAtomicInt>
 #include <QtCore/QByteArray>
 #include <QtCore/QByteArrayView>
 #include <QtCore/QHash>
@@ -177,6 +178,8 @@ public:
 
     // Throws SqliteError with the connection's last message when rc is an error code.
     void check(int rc, const QString &what) const;
+    // True when the file keeps its text as UTF-8 (SQLite's default; UTF-16 files exist).
+    bool storesUtf8();
 
 private:
     friend class DatabaseFactory;
@@ -189,6 +192,7 @@ private:
     QString _path;
     std::function<bool()> _interrupt;
     mutable QRecursiveMutex _mutex;
+    QAtomicInt _utf8 { -1 }; // storesUtf8(): -1 until read
 };
 
 // Keeps SQLite's own lock of a connection on this thread until destroyed, so that the calls

@@ -143,6 +143,55 @@ TEST_F(PartiesTest, StoredTextsAndFiguresOfEveryKindSumAsTheyRead)
     }
 }
 
+// The balances read without row maps are the party list's: same parties, order, names,
+// phones and balances, over bills of every stored form and opening amounts of either side.
+TEST_F(PartiesTest, BalancesReadWithoutRowMapsAreThoseOfThePartyList)
+{
+    addContact(QStringLiteral("c1"), QStringLiteral("Asha"), QStringLiteral("customer"), 0, QVariant(),
+        QStringLiteral("9800000001"));
+    addContact(QStringLiteral("c2"), QStringLiteral("रमेश"), QStringLiteral("customer"));
+    addContact(
+        QStringLiteral("c3"), QStringLiteral("Meena\u00A0"), QStringLiteral("customer"), 200, QStringLiteral("DR"));
+    addContact(
+        QStringLiteral("c4"), QStringLiteral("Cr customer"), QStringLiteral("customer"), 500, QStringLiteral("cr"));
+    addContact(QStringLiteral("c5"), QStringLiteral("Vendor null"), QStringLiteral("vendor"), 500);
+    addContact(QStringLiteral("c6"), QStringLiteral("Vendor dr"), QStringLiteral("Vendor"), 500, QStringLiteral("dr"),
+        qint64(9811122233));
+    addContact(QStringLiteral("c7"), QStringLiteral("Odd opening"), QStringLiteral("supplier"));
+    books.sql().exec(QStringLiteral("UPDATE contacts SET opening_reridar = '150 rupees' WHERE id = 'c7'"));
+    addContact(QStringLiteral("c8"), QStringLiteral("Text opening"), QStringLiteral("customer"));
+    books.sql().exec(QStringLiteral("UPDATE contacts SET opening_reridar = '75.5' WHERE id = 'c8'"));
+    addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral("Pending\t"), 300, 100, 0);
+    addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral("PARTIALLY_PAID"), 500, 200, 300);
+    addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral("pending\u00A0"), 100, 0, 100);
+    addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral(" Draft"), 999, 0, 999);
+    addInvoice({}, QStringLiteral("  रमेश\u00A0"), QStringLiteral("unpaid"), 400, 0, 0);
+    addInvoice({}, QStringLiteral("\tMEENA\u00A0"), QStringLiteral("pending"), 0, 0, 0);
+    books.sql().exec(QStringLiteral("UPDATE invoices SET total_amount = '3 pcs' WHERE customer_name LIKE '%MEENA%'"));
+    addInvoice({}, QStringLiteral("meena"), QStringLiteral("pending"), 700, 100, 0);
+    addInvoice(QStringLiteral("c1"), QStringLiteral("Meena\u00A0"), QStringLiteral("paid"), 10, 10, 0);
+    addInvoice(QStringLiteral("c4"), {}, QStringLiteral("pending"), 800, 0, 800);
+    addInvoice(QStringLiteral("c5"), QStringLiteral("Asha"), QStringLiteral("pending"), 40, 0, 40);
+    books.sql().exec(QStringLiteral(
+        "INSERT INTO purchases (id, supplier_id, supplier_name, date, total_amount, paid_amount, remaining_amount, "
+        "status, created_at) VALUES ('b1', 'c6', '', 'd', 900, 400, 500, 'paid', 'x'), "
+        "('b2', '', ' VENDOR NULL ', 'd', 300, 0, 0, 'Pending', 'x'), "
+        "('b3', 'c7', 'Odd opening', 'd', 100, 0, 0, 'cancelled', 'x')"));
+
+    const auto wide = parties.getContacts();
+    const auto lean = parties.getPartyBalances();
+    ASSERT_EQ(lean.size(), wide.size());
+    ASSERT_EQ(wide.size(), 8u);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        SCOPED_TRACE(books::text(wide[i], "id").toStdString());
+        EXPECT_EQ(lean[i].id, books::text(wide[i], "id"));
+        EXPECT_EQ(lean[i].name, books::text(wide[i], "name"));
+        EXPECT_EQ(lean[i].type, books::text(wide[i], "type"));
+        EXPECT_EQ(lean[i].phone, books::optionalText(wide[i], "phone"));
+        EXPECT_EQ(lean[i].pendingDue, books::number(wide[i], "pending_due"));
+    }
+}
+
 TEST_F(PartiesTest, OpeningAmountsBySide)
 {
     addContact(

@@ -132,6 +132,33 @@ TEST_F(SqliteDatabaseTest, CellsGiveEachValueInItsStoredType)
     }
 }
 
+// Text cells are UTF-8 whichever way the file keeps its text, stored or computed, and a
+// column read after its cell still reads as text.
+TEST_F(SqliteDatabaseTest, TextCellsAreUtf8InUtf8AndUtf16Files)
+{
+    for (const char *encoding : { "UTF-8", "UTF-16le", "UTF-16be" }) {
+        SCOPED_TRACE(encoding);
+        auto db = DatabaseFactory::open(tempPath(QString::fromLatin1(encoding) + QStringLiteral(".db")));
+        db->exec(QStringLiteral("PRAGMA encoding = '") + QString::fromLatin1(encoding)
+            + QStringLiteral("'; CREATE TABLE t (v); INSERT INTO t VALUES ('Ramesh नमक'), ('');"));
+        const ConnectionHold hold(*db);
+        Statement statement = db->prepare(QStringLiteral("SELECT v, LOWER(v) FROM t ORDER BY rowid"));
+        ASSERT_TRUE(statement.step());
+        const Statement::Cell stored = statement.cell(0, hold);
+        EXPECT_EQ(stored.type, Statement::ColumnType::Text);
+        EXPECT_EQ(stored.bytes.toByteArray(), QByteArray("Ramesh नमक"));
+        const Statement::Cell lowered = statement.cell(1, hold);
+        EXPECT_EQ(lowered.type, Statement::ColumnType::Text);
+        EXPECT_EQ(lowered.bytes.toByteArray(), QByteArray("ramesh नमक"));
+        EXPECT_EQ(statement.column(0), QVariant(QStringLiteral("Ramesh नमक")));
+        EXPECT_EQ(statement.columnType(1), Statement::ColumnType::Text);
+        ASSERT_TRUE(statement.step());
+        EXPECT_EQ(statement.cell(0, hold).type, Statement::ColumnType::Text);
+        EXPECT_TRUE(statement.cell(0, hold).bytes.isEmpty());
+        EXPECT_FALSE(statement.step());
+    }
+}
+
 TEST_F(SqliteDatabaseTest, ARowReplacedByInsertOrReplaceFiresItsDeleteTrigger)
 {
     auto db = DatabaseFactory::open(tempPath(QStringLiteral("a.db")));

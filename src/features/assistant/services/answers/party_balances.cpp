@@ -16,14 +16,13 @@ PartyBalances partyBalances(const AiHandlerContext &context)
     const QString owner = context.ownerId;
     books.currentUserId = [owner] { return owner; };
     PartyBalances balances;
-    for (const JsonMap &party : books::PartiesBook(books).getPartyDues()) {
-        const QString type = readString(party, "type").trimmed().toLower();
-        const double due = readDouble(party, "pending_due");
+    for (const books::PartyDue &party : books::PartiesBook(books).getPartyBalances()) {
+        const QString type = party.type.trimmed().toLower();
+        const double due = party.pendingDue;
         if (type == QLatin1String("vendor") || type == QLatin1String("supplier")) {
             balances.payable += std::abs(due);
-            const auto phone = readOptionalString(party, "phone");
-            balances.suppliers.push_back({ readString(party, "id"), readString(party, "name"),
-                phone ? QVariant(*phone) : QVariant(), std::abs(due) });
+            balances.suppliers.push_back(
+                { party.id, party.name, party.phone ? QVariant(*party.phone) : QVariant(), std::abs(due) });
         } else if (due > 0) {
             balances.receivable += due;
         }
