@@ -5,6 +5,7 @@
 #include "assistant/assistant_bench_shop.h"
 #include "core/database/database_helper.h"
 #include "core/database/posted_invoice.h"
+#include "core/database/reports_book.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/services/ai/advisor/prakoria_predictive_service.h"
@@ -299,7 +300,11 @@ const std::vector<NamedAnswer> &answers()
         { "jobWorkGuidance", &detail::_executeJobWorkChallanAgingMonitor },
         { "bankHolidayGuidance", &detail::_executeRbiBankHolidaySettlementPlanner },
         { "deadStock", &detail::_executeDeadStock, AiTimeframe::today, "question", &deadStockQueries },
-        { "deadStockCombo", &detail::_executeDeadStockCombo },
+        { "deadStockCombo", &detail::_executeDeadStockCombo, AiTimeframe::today, "question",
+            [] {
+                const books::ItemMatrixQuery matrix = books::allTimeItemMatrixQuery(kOwner);
+                return std::vector<BareQuery> { { matrix.sql, matrix.values } };
+            } },
         { "markdownLadder", &detail::_executeDeadStockMarkdownPlanner, AiTimeframe::today, "question",
             [] {
                 return productQuery(QStringLiteral("name, purchase_price, selling_price, current_stock"),

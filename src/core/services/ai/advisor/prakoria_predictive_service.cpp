@@ -154,27 +154,36 @@ std::vector<JsonMap> PrakoriaPredictiveService::generateDeadStockCombos()
     const auto db = _source.database();
     books::BooksContext context = books::helperContext(*db);
     context.currentUserId = _source.ownerId;
-    const JsonMap report = books::ReportsBook(context).getItemProfitabilityReport(std::nullopt, std::nullopt);
-    const JsonMap *stars = readArray(report, "stars");
-    const JsonMap *traps = readArray(report, "traps");
+    // The matrix's plain figures: only the first five stars and underperformers (by revenue)
+    // are paired, so no JSON or name is built for the thousands of others.
+    const books::ItemMatrix matrix
+        = books::ReportsBook(context).itemMatrix(std::nullopt, std::nullopt, /*withTexts=*/false);
+    std::vector<const books::ItemFigures *> stars;
+    std::vector<const books::ItemFigures *> traps;
+    constexpr std::size_t kPairs = 5;
+    for (std::size_t i = 0; i < matrix.items.size() && (stars.size() < kPairs || traps.size() < kPairs); ++i) {
+        if (matrix.quadrants[i] == books::ItemQuadrant::star && stars.size() < kPairs)
+            stars.push_back(&matrix.items[i]);
+        else if (matrix.quadrants[i] == books::ItemQuadrant::underperformer && traps.size() < kPairs)
+            traps.push_back(&matrix.items[i]);
+    }
     std::vector<JsonMap> combos;
-    if (!stars || !traps)
-        return combos;
-    const std::size_t pairs = std::min<std::size_t>({ stars->size(), traps->size(), 5 });
+    const std::size_t pairs = std::min(stars.size(), traps.size());
+    const auto nameOf = [&db](const books::ItemFigures &item) {
+        return db->scalar(QStringLiteral("SELECT name FROM products WHERE rowid = ?"), { item.rowid }).toString();
+    };
     for (std::size_t i = 0; i < pairs; ++i) {
-        const JsonMap &anchor = (*stars)[i];
-        const JsonMap &slow = (*traps)[i];
-        const QString anchorName = readString(anchor, "productName");
-        const QString slowName = readString(slow, "productName");
-        const double anchorPrice = readDouble(anchor, "sellingPrice");
-        const double slowPrice = readDouble(slow, "sellingPrice");
-        const double original = anchorPrice + slowPrice;
-        const double promo = anchorPrice + 0.7 * slowPrice;
+        const books::ItemFigures &anchor = *stars[i];
+        const books::ItemFigures &slow = *traps[i];
+        const QString anchorName = nameOf(anchor);
+        const QString slowName = nameOf(slow);
+        const double original = anchor.sellingPrice + slow.sellingPrice;
+        const double promo = anchor.sellingPrice + 0.7 * slow.sellingPrice;
         JsonMap combo = JsonMap::object();
         combo["title"] = toJson(QString(anchorName + QStringLiteral(" + ") + slowName + QStringLiteral(" Saver Pack")));
         combo["anchorProduct"] = toJson(anchorName);
         combo["deadStockProduct"] = toJson(slowName);
-        combo["deadStockUnitsAvailable"] = readDouble(slow, "currentStock");
+        combo["deadStockUnitsAvailable"] = slow.currentStock;
         combo["originalPrice"] = original;
         combo["promoPrice"] = promo;
         combo["savings"] = original - promo;
