@@ -1,4 +1,4 @@
-// The business database schema: its 27 tables, the guarded column additions that bring an
+// The business database schema: its 28 tables, the guarded column additions that bring an
 // older file up to them, the indexes, and the idempotent data repairs run on every open.
 #include "core/database/compliance_record_store.h"
 #include "core/database/database_helper.h"

@@ -1,5 +1,5 @@
 // A restore replaces every bill and line in one transaction; the sale totals kept beside
-// the lines must say afterwards what the restored lines say.
+// the lines and the bills must say afterwards what the restored lines and bills say.
 #include "backup_test_support.h"
 
 #include <QtCore/QStringList>
@@ -19,14 +19,24 @@ const QString kFromLines = QStringLiteral(
     "ii.quantity END) FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id WHERE LOWER(i.status) NOT IN "
     "('cancelled', 'draft') GROUP BY 1, 2, 3, 4, 5, 6 ORDER BY 1, 2, 3, 4, 5, 6");
 
-QString rowsOf(sqlite::Database &db, const QString &sql)
+// The kept bill totals and what grouping the posted bills gives.
+const QString kKeptBills
+    = QStringLiteral("SELECT user_id, quote(NULLIF(contact_id, X'')), quote(NULLIF(customer_name, X'')), "
+                     "quote(NULLIF(payment_method, X'')), bills, total FROM sale_totals_bills ORDER BY 1, 2, 3, 4");
+const QString kFromBills = QStringLiteral(
+    "SELECT COALESCE(user_id, 'local_default_user'), quote(contact_id), quote(customer_name), quote(payment_method), "
+    "COUNT(*), TOTAL(total_amount) FROM invoices WHERE LOWER(status) NOT IN ('cancelled', 'draft') GROUP BY 1, 2, 3, "
+    "4 ORDER BY 1, 2, 3, 4");
+
+// Columns from `firstNumber` on are numbers.
+QString rowsOf(sqlite::Database &db, const QString &sql, int firstNumber = 5)
 {
     QStringList rows;
     for (const sqlite::Row &row : db.select(sql)) {
         QStringList cells;
-        for (int column = 0; column < 13; ++column)
-            cells.append(
-                column >= 5 ? QString::number(row.value(column).toDouble(), 'g', 17) : row.value(column).toString());
+        for (int column = 0; column < int(row.values.size()); ++column)
+            cells.append(column >= firstNumber ? QString::number(row.value(column).toDouble(), 'g', 17)
+                                               : row.value(column).toString());
         rows.append(cells.join(QLatin1Char('|')));
     }
     return rows.join(QLatin1Char('\n'));
@@ -64,9 +74,12 @@ TEST_F(RestoreSaleTotalsTest, TheTotalsFollowTheRestoredLines)
     EXPECT_EQ(rowsOf(*db(), kKept), rowsOf(*db(), kFromLines));
     EXPECT_FALSE(rowsOf(*db(), kKept).isEmpty());
     EXPECT_EQ(db()->scalar(QStringLiteral("SELECT COUNT(*) FROM sale_totals_waiting")).toInt(), 0);
+    EXPECT_EQ(rowsOf(*db(), kKeptBills, 4), rowsOf(*db(), kFromBills, 4));
+    EXPECT_FALSE(rowsOf(*db(), kKeptBills, 4).isEmpty());
     // And they are kept from then on.
     db()->execute(QStringLiteral("UPDATE invoices SET status = 'paid' WHERE id = 'b'"));
     EXPECT_EQ(rowsOf(*db(), kKept), rowsOf(*db(), kFromLines));
+    EXPECT_EQ(rowsOf(*db(), kKeptBills, 4), rowsOf(*db(), kFromBills, 4));
 }
 
 } // namespace
