@@ -150,6 +150,11 @@ const QString kRunningLow
 std::vector<BareQuery> salesQueries(AiTimeframe timeframe)
 {
     const AiPeriodFilter period = periodOf(timeframe, "date");
+    if (period.sql.isEmpty())
+        return { { QStringLiteral("SELECT COALESCE(NULLIF(payment_method, X''), 'Cash') AS method, "
+                                  "COALESCE(SUM(total), 0) AS amount, SUM(bills) FROM sale_totals_bills WHERE ")
+                + aiOwnerScanFilter() + QStringLiteral(" GROUP BY method ORDER BY amount DESC, method"),
+            { kOwner } } };
     return { { QStringLiteral("SELECT COALESCE(payment_method, 'Cash') AS method, COALESCE(SUM(total_amount), 0) AS "
                               "amount, COUNT(*) FROM invoices WHERE ")
             + aiOwnedSaleScanCondition() + period.sql + QStringLiteral(" GROUP BY method ORDER BY amount DESC, method"),

@@ -71,6 +71,10 @@ PRAGMA wal_checkpoint(TRUNCATE);
     return db;
 }
 
+// The kept bill totals with each bill's party, as the customer answers read them.
+const QString kKeptBills
+    = QStringLiteral("sale_totals_bills s LEFT JOIN contacts c ON c.id = NULLIF(s.contact_id, X'')");
+
 struct BareQuery
 {
     QString sql;
@@ -394,36 +398,36 @@ const std::vector<NamedAnswer> &answers()
         { "topCustomers", &detail::_executeTopCustomers, AiTimeframe::today, "question",
             [] {
                 return std::vector<BareQuery> { { QStringLiteral(
-                                                      "SELECT COALESCE(c.name, i.customer_name, 'Walk-in Customer') AS "
-                                                      "buyer_name, c.phone, COALESCE(SUM(i.total_amount), 0) AS "
-                                                      "total_spent, COUNT(i.id) FROM invoices i LEFT JOIN contacts c "
-                                                      "ON c.id = i.contact_id WHERE ")
-                        + aiOwnedSaleScanCondition(QStringLiteral("i."))
+                                                      "SELECT COALESCE(c.name, NULLIF(s.customer_name, X''), "
+                                                      "'Walk-in Customer') AS buyer_name, c.phone, "
+                                                      "COALESCE(SUM(s.total), 0) AS total_spent, "
+                                                      "SUM(s.bills) FROM ")
+                        + kKeptBills + QStringLiteral(" WHERE ") + aiOwnerScanFilter(QStringLiteral("s."))
                         + QStringLiteral(
-                            " GROUP BY buyer_name, i.contact_id, c.phone ORDER BY total_spent DESC LIMIT ?"),
+                            " GROUP BY buyer_name, s.contact_id, c.phone ORDER BY total_spent DESC LIMIT ?"),
                     { kOwner, 5 } } };
             } },
         { "repeatBuyers", &detail::_executeCustomerRetention, AiTimeframe::today, "question",
             [] {
                 return std::vector<BareQuery> { { QStringLiteral(
-                                                      "SELECT COALESCE(i.contact_id, i.customer_name) AS cust_key, "
-                                                      "COALESCE(c.name, i.customer_name, 'Walk-in Customer') AS "
-                                                      "cust_name, c.phone, COUNT(i.id) AS order_count, "
-                                                      "COALESCE(SUM(i.total_amount), 0) AS total_spend FROM invoices i "
-                                                      "LEFT JOIN contacts c ON c.id = i.contact_id WHERE ")
-                        + aiOwnedSaleScanCondition(QStringLiteral("i."))
+                                                      "SELECT COALESCE(NULLIF(s.contact_id, X''), "
+                                                      "NULLIF(s.customer_name, X'')) AS cust_key, COALESCE(c.name, "
+                                                      "NULLIF(s.customer_name, X''), 'Walk-in Customer') AS "
+                                                      "cust_name, c.phone, SUM(s.bills) AS order_count, "
+                                                      "COALESCE(SUM(s.total), 0) AS total_spend FROM ")
+                        + kKeptBills + QStringLiteral(" WHERE ") + aiOwnerScanFilter(QStringLiteral("s."))
                         + QStringLiteral(
                             " GROUP BY cust_key, cust_name, c.phone ORDER BY order_count DESC, total_spend DESC"),
                     { kOwner } } };
             } },
         { "lifetimeValue", &detail::_executeCustomerLifetimeValue, AiTimeframe::today, "question",
             [] {
-                return std::vector<BareQuery> { { QStringLiteral("SELECT customer_name, COUNT(*), "
-                                                                 "COALESCE(SUM(total_amount), 0) AS ltv FROM invoices "
-                                                                 "WHERE ")
-                        + aiOwnedSaleScanCondition()
-                        + QStringLiteral(" AND customer_name IS NOT NULL AND customer_name != '' GROUP BY "
-                                         "customer_name ORDER BY ltv DESC LIMIT ?"),
+                return std::vector<BareQuery> { { QStringLiteral("SELECT customer_name, SUM(bills), "
+                                                                 "COALESCE(SUM(total), 0) AS ltv FROM "
+                                                                 "sale_totals_bills WHERE ")
+                        + aiOwnerScanFilter()
+                        + QStringLiteral(" AND customer_name != X'' AND customer_name != '' GROUP BY customer_name "
+                                         "ORDER BY ltv DESC LIMIT ?"),
                     { kOwner, 8 } } };
             } },
         { "categorySales/month", &detail::_executeCategoryBreakdown, AiTimeframe::thisMonth, "question",
