@@ -4,6 +4,7 @@
 #include "database_test_support.h"
 
 #include "core/database/sale_totals.h"
+#include "support/sale_totals_checks.h"
 
 #include <QtCore/QStringList>
 
@@ -12,50 +13,24 @@
 namespace tarvello::test {
 namespace {
 
-// The totals from the lines of posted bills, grouped as the table keeps them.
-const QString kFromLines = QStringLiteral(
-    "SELECT ii.product_id, COALESCE(i.user_id, 'local_default_user'), COALESCE(ii.item_name_snapshot, ''), "
-    "LOWER(i.status) = 'paid', COALESCE(ii.unit, ''), COALESCE(ii.purchase_price_snapshot, 0), COUNT(*), "
-    "TOTAL(ii.quantity), TOTAL(ii.total), TOTAL(ii.quantity * ii.unit_price), TOTAL(ii.quantity * ii.unit_price - "
-    "COALESCE(ii.discount_amount, 0)), TOTAL(ii.stock_quantity), TOTAL(CASE WHEN ii.stock_quantity IS NULL THEN "
-    "ii.quantity END) FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id WHERE LOWER(i.status) NOT IN "
-    "('cancelled', 'draft') GROUP BY 1, 2, 3, 4, 5, 6 ORDER BY 1, 2, 3, 4, 5, 6");
-const QString kKept
-    = QStringLiteral("SELECT product_id, user_id, item_name, paid, unit, cost, lines, quantity, total, gross, net, "
-                     "stock_quantity, loose_quantity FROM sale_totals ORDER BY 1, 2, 3, 4, 5, 6");
+const QString kFromLines = saleTotalsFromLinesQuery();
+const QString kKept = keptSaleTotalsQuery();
 
-// The bill totals from the posted bills, as the table keeps them; quote() tells a missing
-// value (the kept empty blob, NULL here) from an empty text.
-const QString kBillsFromInvoices = QStringLiteral(
-    "SELECT COALESCE(user_id, 'local_default_user'), quote(contact_id), quote(customer_name), quote(payment_method), "
-    "COUNT(*), TOTAL(total_amount) FROM invoices WHERE LOWER(status) NOT IN ('cancelled', 'draft') GROUP BY 1, 2, 3, "
-    "4 ORDER BY 1, 2, 3, 4");
-const QString kKeptBills
-    = QStringLiteral("SELECT user_id, quote(NULLIF(contact_id, X'')), quote(NULLIF(customer_name, X'')), "
-                     "quote(NULLIF(payment_method, X'')), bills, total FROM sale_totals_bills ORDER BY 1, 2, 3, 4");
+const QString kBillsFromInvoices = saleBillTotalsFromBillsQuery();
+const QString kKeptBills = keptSaleBillTotalsQuery();
 
-// Every value is a sum of halves and quarters, so both sides add up exactly. Columns from
-// `firstNumber` on are numbers.
-QString rowsOf(sqlite::Database &db, const QString &sql, qsizetype firstNumber = 5)
+// Every value is a sum of halves and quarters, so both sides add up exactly.
+QString rowsOf(sqlite::Database &db, const QString &sql)
 {
-    QStringList rows;
-    for (const sqlite::Row &row : db.select(sql)) {
-        QStringList cells;
-        for (qsizetype column = 0; column < row.values.size(); ++column) {
-            const QVariant value = row.values.at(column);
-            cells.append(column >= firstNumber ? QString::number(value.toDouble(), 'g', 17) : value.toString());
-        }
-        rows.append(cells.join(QLatin1Char('|')));
-    }
-    return rows.join(QLatin1Char('\n'));
+    return saleTotalsRows(db, sql);
 }
 QString keptBills(sqlite::Database &db)
 {
-    return rowsOf(db, kKeptBills, 4);
+    return saleBillTotalsRows(db, kKeptBills);
 }
 QString billsGrouped(sqlite::Database &db)
 {
-    return rowsOf(db, kBillsFromInvoices, 4);
+    return saleBillTotalsRows(db, kBillsFromInvoices);
 }
 
 // The bills that lines name and that are not there, as kept and as the lines say.

@@ -1,45 +1,26 @@
 // A restore replaces every bill and line in one transaction; the sale totals kept beside
 // the lines and the bills must say afterwards what the restored lines and bills say.
 #include "backup_test_support.h"
+#include "support/sale_totals_checks.h"
 
 #include <QtCore/QStringList>
 
 namespace tarvello::test {
 namespace {
 
-// The kept totals and what grouping the lines of posted bills gives, in one text each.
-const QString kKept = QStringLiteral("SELECT product_id, user_id, item_name, paid, unit, cost, lines, quantity, total, "
-                                     "gross, net, stock_quantity, loose_quantity FROM sale_totals ORDER BY 1, 2, 3, 4, "
-                                     "5, 6");
-const QString kFromLines = QStringLiteral(
-    "SELECT ii.product_id, COALESCE(i.user_id, 'local_default_user'), COALESCE(ii.item_name_snapshot, ''), "
-    "LOWER(i.status) = 'paid', COALESCE(ii.unit, ''), COALESCE(ii.purchase_price_snapshot, 0), COUNT(*), "
-    "TOTAL(ii.quantity), TOTAL(ii.total), TOTAL(ii.quantity * ii.unit_price), TOTAL(ii.quantity * ii.unit_price - "
-    "COALESCE(ii.discount_amount, 0)), TOTAL(ii.stock_quantity), TOTAL(CASE WHEN ii.stock_quantity IS NULL THEN "
-    "ii.quantity END) FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id WHERE LOWER(i.status) NOT IN "
-    "('cancelled', 'draft') GROUP BY 1, 2, 3, 4, 5, 6 ORDER BY 1, 2, 3, 4, 5, 6");
+const QString kKept = keptSaleTotalsQuery();
+const QString kFromLines = saleTotalsFromLinesQuery();
 
-// The kept bill totals and what grouping the posted bills gives.
-const QString kKeptBills
-    = QStringLiteral("SELECT user_id, quote(NULLIF(contact_id, X'')), quote(NULLIF(customer_name, X'')), "
-                     "quote(NULLIF(payment_method, X'')), bills, total FROM sale_totals_bills ORDER BY 1, 2, 3, 4");
-const QString kFromBills = QStringLiteral(
-    "SELECT COALESCE(user_id, 'local_default_user'), quote(contact_id), quote(customer_name), quote(payment_method), "
-    "COUNT(*), TOTAL(total_amount) FROM invoices WHERE LOWER(status) NOT IN ('cancelled', 'draft') GROUP BY 1, 2, 3, "
-    "4 ORDER BY 1, 2, 3, 4");
+const QString kKeptBills = keptSaleBillTotalsQuery();
+const QString kFromBills = saleBillTotalsFromBillsQuery();
 
-// Columns from `firstNumber` on are numbers.
-QString rowsOf(sqlite::Database &db, const QString &sql, int firstNumber = 5)
+QString rowsOf(sqlite::Database &db, const QString &sql)
 {
-    QStringList rows;
-    for (const sqlite::Row &row : db.select(sql)) {
-        QStringList cells;
-        for (int column = 0; column < int(row.values.size()); ++column)
-            cells.append(column >= firstNumber ? QString::number(row.value(column).toDouble(), 'g', 17)
-                                               : row.value(column).toString());
-        rows.append(cells.join(QLatin1Char('|')));
-    }
-    return rows.join(QLatin1Char('\n'));
+    return saleTotalsRows(db, sql);
+}
+QString billRowsOf(sqlite::Database &db, const QString &sql)
+{
+    return saleBillTotalsRows(db, sql);
 }
 
 class RestoreSaleTotalsTest : public BackupTest
@@ -74,12 +55,12 @@ TEST_F(RestoreSaleTotalsTest, TheTotalsFollowTheRestoredLines)
     EXPECT_EQ(rowsOf(*db(), kKept), rowsOf(*db(), kFromLines));
     EXPECT_FALSE(rowsOf(*db(), kKept).isEmpty());
     EXPECT_EQ(db()->scalar(QStringLiteral("SELECT COUNT(*) FROM sale_totals_waiting")).toInt(), 0);
-    EXPECT_EQ(rowsOf(*db(), kKeptBills, 4), rowsOf(*db(), kFromBills, 4));
-    EXPECT_FALSE(rowsOf(*db(), kKeptBills, 4).isEmpty());
+    EXPECT_EQ(billRowsOf(*db(), kKeptBills), billRowsOf(*db(), kFromBills));
+    EXPECT_FALSE(billRowsOf(*db(), kKeptBills).isEmpty());
     // And they are kept from then on.
     db()->execute(QStringLiteral("UPDATE invoices SET status = 'paid' WHERE id = 'b'"));
     EXPECT_EQ(rowsOf(*db(), kKept), rowsOf(*db(), kFromLines));
-    EXPECT_EQ(rowsOf(*db(), kKeptBills, 4), rowsOf(*db(), kFromBills, 4));
+    EXPECT_EQ(billRowsOf(*db(), kKeptBills), billRowsOf(*db(), kFromBills));
 }
 
 } // namespace
