@@ -307,8 +307,14 @@ const std::vector<NamedAnswer> &answers()
         { "deadStock", &detail::_executeDeadStock, AiTimeframe::today, "question", &deadStockQueries },
         { "deadStockCombo", &detail::_executeDeadStockCombo, AiTimeframe::today, "question",
             [] {
+                // The count that sizes the list, then the matrix (the ten names shown are read by rowid).
                 const books::ItemMatrixQuery matrix = books::allTimeItemMatrixQuery(kOwner);
-                return std::vector<BareQuery> { { matrix.sql, matrix.values } };
+                return std::vector<BareQuery> {
+                    { QStringLiteral("SELECT COUNT(*) FROM products p WHERE ")
+                            + aiOwnerScanFilter(QStringLiteral("p.")),
+                        { kOwner } },
+                    { matrix.sql, matrix.values },
+                };
             } },
         { "markdownLadder", &detail::_executeDeadStockMarkdownPlanner, AiTimeframe::today, "question",
             [] {
