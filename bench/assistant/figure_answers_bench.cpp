@@ -115,12 +115,11 @@ BareQuery profitQuery(AiTimeframe timeframe)
                      "0) FROM sale_totals s JOIN products p ON p.id = s.product_id WHERE s.paid = 1 AND ")
                 + aiOwnerScanFilter(QStringLiteral("s.")),
             { kOwner } };
-    return { QStringLiteral("WITH p AS MATERIALIZED (SELECT id, purchase_price FROM products) "
-                            "SELECT COALESCE(SUM(CASE WHEN COALESCE(p.purchase_price, 0) > 0 "
+    return { QStringLiteral("SELECT COALESCE(SUM(CASE WHEN COALESCE(p.purchase_price, 0) > 0 "
                             "THEN ii.quantity * (ii.unit_price - p.purchase_price) ELSE 0 END), 0), "
                             "COALESCE(SUM(CASE WHEN COALESCE(p.purchase_price, 0) > 0 THEN ii.total ELSE 0 END), 0), "
                             "COALESCE(SUM(ii.total), 0) FROM invoices i "
-                            "CROSS JOIN invoice_items ii ON ii.invoice_id = i.id CROSS JOIN p ON p.id = "
+                            "CROSS JOIN invoice_items ii ON ii.invoice_id = i.id JOIN products p ON p.id = "
                             "ii.product_id "
                             "WHERE ")
             + aiOwnerScanFilter(QStringLiteral("i.")) + QStringLiteral(" AND LOWER(i.status) = 'paid'") + period.sql,

@@ -37,20 +37,17 @@ PaidProfit paidProfit(const AiHandlerContext &context, const AiPeriodFilter &per
     }
     // Invoices first (CROSS JOIN keeps that order): the period and the paid state pick the
     // bills, each bill's lines come by the invoice index. Left to itself SQLite starts from
-    // the products and looks every line's invoice up by its text id, twice as slow. The
-    // products' costs are copied once into a narrow list that SQLite indexes by id for the
-    // query: a line then finds its cost in one small index instead of the products' id
-    // index and then the wide product row.
+    // the products and looks every line's invoice up by its text id, twice as slow.
     const sqlite::Row row
         = context.database
-              ->select(QStringLiteral(
-                           "WITH p AS MATERIALIZED (SELECT id, purchase_price FROM products) "
-                           "SELECT COALESCE(SUM(CASE WHEN COALESCE(p.purchase_price, 0) > 0 "
-                           "THEN ii.quantity * (ii.unit_price - p.purchase_price) ELSE 0 END), 0), "
-                           "COALESCE(SUM(CASE WHEN COALESCE(p.purchase_price, 0) > 0 THEN ii.total ELSE 0 END), 0), "
-                           "COALESCE(SUM(ii.total), 0) FROM invoices i "
-                           "CROSS JOIN invoice_items ii ON ii.invoice_id = i.id CROSS JOIN p ON p.id = ii.product_id "
-                           "WHERE ")
+              ->select(
+                  QStringLiteral(
+                      "SELECT COALESCE(SUM(CASE WHEN COALESCE(p.purchase_price, 0) > 0 "
+                      "THEN ii.quantity * (ii.unit_price - p.purchase_price) ELSE 0 END), 0), "
+                      "COALESCE(SUM(CASE WHEN COALESCE(p.purchase_price, 0) > 0 THEN ii.total ELSE 0 END), 0), "
+                      "COALESCE(SUM(ii.total), 0) FROM invoices i "
+                      "CROSS JOIN invoice_items ii ON ii.invoice_id = i.id JOIN products p ON p.id = ii.product_id "
+                      "WHERE ")
                       + aiOwnerScanFilter(QStringLiteral("i.")) + QStringLiteral(" AND LOWER(i.status) = 'paid'")
                       + period.sql,
                   ownerAnd(context, period.values))
