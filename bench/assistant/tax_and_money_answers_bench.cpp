@@ -343,7 +343,16 @@ const std::vector<NamedAnswer> &answers()
                 return productQuery(QStringLiteral("name, current_stock, min_stock, category"),
                     QStringLiteral(" ORDER BY current_stock ASC LIMIT ?"), 15);
             } },
-        { "festivalForecast", &detail::_executeFestivalForecast },
+        { "festivalForecast", &detail::_executeFestivalForecast, AiTimeframe::today, "question",
+            [] {
+                return std::vector<BareQuery> { { QStringLiteral(
+                                                      "SELECT id, name, category, current_stock FROM products WHERE ")
+                        + aiOwnerFilter()
+                        + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL) ORDER BY CASE WHEN expiry_date IS "
+                                         "NOT NULL AND TRIM(expiry_date) != '' THEN 0 ELSE 1 END, expiry_date ASC, "
+                                         "name ASC"),
+                    { kOwner } } };
+            } },
         { "festivePreorder", &detail::_executeFestiveStockPreorder, AiTimeframe::today, "question",
             [] {
                 return productQuery(QStringLiteral("name, current_stock, unit, purchase_price, selling_price"),
