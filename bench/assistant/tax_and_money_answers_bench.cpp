@@ -186,8 +186,9 @@ std::vector<BareQuery> categoryQueries(AiTimeframe timeframe)
             + aiOwnerScanFilter(QStringLiteral("s.")))
         : QString(QStringLiteral(
                       "SELECT COALESCE(p.category, 'General') AS category_name, COALESCE(SUM(ii.total), 0) AS "
-                      "total_revenue, COALESCE(SUM(ii.quantity), 0) FROM invoice_items ii JOIN invoices i ON i.id = "
-                      "ii.invoice_id LEFT JOIN products p ON p.id = ii.product_id WHERE ")
+                      "total_revenue, COALESCE(SUM(ii.quantity), 0) FROM invoices i CROSS JOIN invoice_items ii ON "
+                      "ii.invoice_id = i.id LEFT JOIN products p INDEXED BY idx_products_line_figures ON p.id = "
+                      "ii.product_id WHERE ")
             + aiOwnedSaleScanCondition(QStringLiteral("i.")) + period.sql);
     return { { sales + QStringLiteral(" GROUP BY category_name ORDER BY total_revenue DESC LIMIT ?"), values } };
 }

@@ -284,7 +284,8 @@ AiQueryResult _executeCategoryBreakdown(const AiHandlerContext &context)
     bound.append(period.values);
     bound.append(kCategoryRowsShown);
     // All time reads the kept per-product totals of posted sales; a period reads its bills
-    // by date and their lines. A product that is gone sells under "General".
+    // by date and their lines, each line's category from the narrow line-figures index. A
+    // product that is gone sells under "General".
     const QString sales = period.sql.isEmpty()
         ? QString(QStringLiteral(
                       "SELECT COALESCE(p.category, 'General') AS category_name, COALESCE(SUM(s.total), 0) AS "
@@ -293,8 +294,9 @@ AiQueryResult _executeCategoryBreakdown(const AiHandlerContext &context)
             + aiOwnerScanFilter(QStringLiteral("s.")))
         : QString(QStringLiteral(
                       "SELECT COALESCE(p.category, 'General') AS category_name, COALESCE(SUM(ii.total), 0) AS "
-                      "total_revenue, COALESCE(SUM(ii.quantity), 0) FROM invoice_items ii JOIN invoices i ON i.id = "
-                      "ii.invoice_id LEFT JOIN products p ON p.id = ii.product_id WHERE ")
+                      "total_revenue, COALESCE(SUM(ii.quantity), 0) FROM invoices i CROSS JOIN invoice_items ii ON "
+                      "ii.invoice_id = i.id LEFT JOIN products p INDEXED BY idx_products_line_figures ON p.id = "
+                      "ii.product_id WHERE ")
             + aiOwnedSaleScanCondition(QStringLiteral("i.")) + period.sql);
     const std::vector<sqlite::Row> rows = context.database->select(
         sales + QStringLiteral(" GROUP BY category_name ORDER BY total_revenue DESC LIMIT ?"), bound);
