@@ -4,8 +4,10 @@ harnesses: archives with a second directory or shared member data, files of many
 a CSV header of 200,000 fields, SQLite views of computed values, a DBF of 2,046 one-byte
 fields, a legacy workbook whose sheets share one substream of blank runs, XML elements of
 thousands of attributes, archives whose members are each at their own budget, workbooks of
-narrow rows under wide headers, and an archived register of empty cells. Each is a scaled-down form of a file that once made a reader build
-gigabytes; the reader tests build the full-size forms in memory."""
+narrow rows under wide headers, an archived register of empty cells, and workbooks of odd
+shapes, deeply nested text and a very long sheet for the streaming sheet walk. Each is a
+scaled-down form of a file that once made a reader build gigabytes; the reader tests build
+the full-size forms in memory."""
 import os
 import sqlite3
 import struct
@@ -132,6 +134,31 @@ def many_attributes(count, record_name='row'):
                                                                        record_name)).encode()
 
 
+def streaming_workbooks():
+    """Workbooks for the streaming sheet walk: the shapes a tree walk gives meaning to (rows in
+    rows, runs in runs, strings in strings), text of every kind and bad bytes; text nested so
+    deep that its joined copies pass the held-text limit; and a sheet longer than an archive
+    member may be, walked to its end."""
+    strings = (b'<sst><si><t>Item</t></si><si><r><t>Ri</t></r><r><t>ch</t></r><rPh><t>ruby</t></rPh></si>'
+               b'<si><t>a<t>b</t></t><si><t>in</t></si></si><si/><si><t>caf\xe9 \xc3</t></si></sst>')
+    shapes = (b'\xef\xbb\xbf<?xml version="1.0"?><worksheet><sheetData>'
+              b'<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>Qty</t></is></c></row>'
+              b'<row><c r="A2" t="s"><v>1</v></c><c r="B2"><v>1<x>2</x><![CDATA[<3>]]>&amp;&#x263A;</v><v>9</v></c>'
+              b'<c r="C2" t="b"><v>1</v></c><c r="XFE2"><v>far</v></c></row>'
+              b'<row><c r="a3"><v>\xff</v><row><c r="A4" t="s"><v>2</v></c></row></c><c r="B3" t="e"><v>#N/A</v></c>'
+              b'</row><row/><x:row><c r="A6"><v>prefixed</v></c></x:row></sheetData></worksheet>')
+    deep = b'<t>' * 120 + b'x' * 300000 + b'</t>' * 120
+    nested = (b'<worksheet><sheetData><row><c r="A1"><v>h</v></c></row><row><c r="A2" t="inlineStr"><is>' + deep
+              + b'</is></c></row></sheetData></worksheet>')
+    long_sheet = (b'<worksheet><sheetData><row><c r="A1" t="inlineStr"><is><t>n</t></is></c></row>'
+                  + b'<row><c r="A2"><v>7</v></c><c r="B2"><v>8</v></c></row>' * 700000 + b'</sheetData></worksheet>')
+    workbook = ('xl/workbook.xml', b'<workbook/>')
+    return [('streaming_shapes.xlsx', zip_archive([workbook, ('xl/sharedStrings.xml', strings),
+                                                   ('xl/worksheets/sheet1.xml', shapes)])),
+            ('hostile_nested_text.xlsx', zip_archive([workbook, ('xl/worksheets/sheet1.xml', nested)])),
+            ('hostile_long_sheet.xlsx', zip_archive([workbook, ('xl/worksheets/sheet1.xml', long_sheet)]))]
+
+
 def main():
     sheet = b'<worksheet><sheetData>' + b'<row><c r="A1"><v>1</v></c></row>' * 1000000 + b'</sheetData></worksheet>'
     two_directories = zip_archive([('xl/workbook.xml', b'<workbook/>'), ('xl/worksheets/sheet1.xml', sheet)],
@@ -162,6 +189,8 @@ def main():
         write(harness, 'hostile_budget_members.zip', budget_members)
         write(harness, 'hostile_wide_rows.xlsx', wide_rows)
         write(harness, 'hostile_register_blanks.zip', register_blanks)
+        for name, workbook in streaming_workbooks():
+            write(harness, name, workbook)
     write('migration_generic_fuzz', 'hostile_many_attributes.xml', many_attributes(10000))
 
     write('migration_delimited_fuzz', 'hostile_wide_header.csv', b',' * 199999 + b'last\n' + b'x\n' * 40)

@@ -13,7 +13,7 @@ packages=(
   libqt6opengl6-dev libxkbcommon-dev libgl-dev libglx-dev libvulkan-dev
   qtkeychain-qt6-dev
   libsqlite3-dev sqlite3 libssl-dev
-  nlohmann-json3-dev libzip-dev libqrencode-dev libzint-dev libcpp-httplib-dev zlib1g-dev
+  nlohmann-json3-dev libzip-dev libexpat1-dev libqrencode-dev libzint-dev libcpp-httplib-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libzxing-dev python3-xlrd python3-openpyxl
   python3-docx
   fonts-noto-core fonts-inter fonts-dejavu-core fonts-noto-color-emoji

@@ -101,6 +101,14 @@ QString fyEnd()
     return QStringLiteral("2026-03-31T23:59:59.000");
 }
 
+// The financial year's turnover, which each of the three turnover cards reads.
+std::vector<BareQuery> yearTurnoverQueries()
+{
+    return { { QStringLiteral("SELECT COALESCE(SUM(total_amount), 0), COUNT(*) FROM invoices WHERE ")
+            + aiOwnedSaleScanCondition() + QStringLiteral(" AND date >= ? AND date <= ?"),
+        { kOwner, fyStart(), fyEnd() } } };
+}
+
 std::vector<BareQuery> periodQuery(const QString &head, const QString &tail, AiTimeframe timeframe)
 {
     const AiPeriodFilter period = ExecutionAiExecutor::_getPeriodFilter(timeframe, QStringLiteral("date"));
@@ -221,15 +229,11 @@ const std::vector<NamedAnswer> &answers()
                 };
             } },
         { "turnoverCushion", &detail::_executeTurnoverThresholdGstCompositionAlert, AiTimeframe::today, "question",
-            [] {
-                return std::vector<BareQuery> { { QStringLiteral(
-                                                      "SELECT COALESCE(SUM(total_amount), 0), COUNT(*) FROM invoices "
-                                                      "WHERE ")
-                        + aiOwnedSaleScanCondition() + QStringLiteral(" AND date >= ? AND date <= ?"),
-                    { kOwner, fyStart(), fyEnd() } } };
-            } },
-        { "turnoverTracker", &detail::_executeTurnoverTaxThresholdTracker },
-        { "compositionAudit", &detail::_executeCompositeSchemeTaxAudit },
+            &yearTurnoverQueries },
+        { "turnoverTracker", &detail::_executeTurnoverTaxThresholdTracker, AiTimeframe::today, "question",
+            &yearTurnoverQueries },
+        { "compositionAudit", &detail::_executeCompositeSchemeTaxAudit, AiTimeframe::today, "question",
+            &yearTurnoverQueries },
         { "eWayBillEligibility", &detail::_executeEWayBillEligibility, AiTimeframe::today, "question",
             [] {
                 return std::vector<BareQuery> { { QStringLiteral("SELECT id, invoice_number, total_amount, date, "

@@ -15,12 +15,15 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 using namespace tarvello;
 
@@ -43,6 +46,24 @@ void buildImportShop()
     transaction.commit();
 }
 
+// Runs the event loop until `done` holds, checking after every pass, or a minute has gone.
+// A pass waits for the next event instead of sleeping, so that a worker's answer is
+// handled as soon as it comes, as in the program's own loop.
+template<typename Done> bool waitUntil(Done done)
+{
+    QTimer keepAwake; // a pass ends at least this often, so that the minute is noticed
+    keepAwake.start(100);
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.hasExpired(60000))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
 QList<SmartExtractedItem> billOf(int round)
 {
     QList<SmartExtractedItem> lines;
@@ -61,6 +82,57 @@ QList<SmartExtractedItem> billOf(int round)
     return lines;
 }
 
+// One press of "Save Stock" on a new item dialog holding bill `round`: nanoseconds from the
+// press to the success dialog on screen, or nothing when no success dialog came with every
+// line. The dialog is built and the press's after-work waited for with `state` paused.
+std::optional<qint64> pressSaveStock(ProductBloc &products, QWidget &host, int round, benchmark::State *state)
+{
+    if (state)
+        state->PauseTiming();
+    AddItemDialog::Deps deps;
+    deps.backend = databaseItemSaveBackend(&products, nullptr);
+    AddItemDialog *dialog = AddItemDialog::show(&host, deps, AddItemMode::smart);
+    dialog->state().applyPickedFile(
+        SmartImportKind::excel, QStringLiteral("bill.csv"), QByteArray("x"), QStringLiteral("text/csv"));
+    dialog->state().applyExtraction(billOf(round), std::nullopt);
+    dialog->refreshSmartImport();
+    QList<std::optional<DuplicateResolutionAction>> answers;
+    for (int i = 0; i < kMatchedLines; ++i)
+        answers.append(DuplicateResolutionAction::updateStock);
+    DuplicateResolutionDialog::setNextAnswers(answers);
+    QPushButton *save = dialog->findChild<QPushButton *>(QStringLiteral("saveStockButton"));
+    if (state)
+        state->ResumeTiming();
+
+    QElapsedTimer timer;
+    timer.start();
+    save->click();
+    ItemSuccessDialog *success = nullptr;
+    static_cast<void>(waitUntil([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *shown = qobject_cast<ItemSuccessDialog *>(top); shown && shown->isVisible())
+                success = shown;
+        return success != nullptr;
+    }));
+    const qint64 elapsed = timer.nsecsElapsed();
+
+    if (state)
+        state->PauseTiming();
+    const bool complete = success && success->itemCount() == kNewLines + kMatchedLines;
+    if (success)
+        success->done(0);
+    // The product reload and the shadow vault copy that the import starts end before the
+    // next bill, as at the counter.
+    static_cast<void>(QTest::qWaitFor([&] { return products.loaded() != nullptr; }, 60000));
+    QThreadPool::globalInstance()->waitForDone();
+    DatabaseHelper::waitForBackgroundWork();
+    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (state)
+        state->ResumeTiming();
+    return complete ? std::optional<qint64>(elapsed) : std::nullopt;
+}
+
 void BM_ImportThousandLines(benchmark::State &state)
 {
     buildImportShop();
@@ -72,49 +144,16 @@ void BM_ImportThousandLines(benchmark::State &state)
     host.show();
     static_cast<void>(QTest::qWaitForWindowExposed(&host));
     int round = 0;
+    // A process's first press also loads fonts, styles and statements: reported apart.
+    const std::optional<qint64> first = pressSaveStock(products, host, round++, nullptr);
+    state.counters["first_press_ms"] = first ? double(*first) / 1e6 : -1;
     for (auto _ : state) {
-        state.PauseTiming();
-        AddItemDialog::Deps deps;
-        deps.backend = databaseItemSaveBackend(&products, nullptr);
-        AddItemDialog *dialog = AddItemDialog::show(&host, deps, AddItemMode::smart);
-        dialog->state().applyPickedFile(
-            SmartImportKind::excel, QStringLiteral("bill.csv"), QByteArray("x"), QStringLiteral("text/csv"));
-        dialog->state().applyExtraction(billOf(round++), std::nullopt);
-        dialog->refreshSmartImport();
-        QList<std::optional<DuplicateResolutionAction>> answers;
-        for (int i = 0; i < kMatchedLines; ++i)
-            answers.append(DuplicateResolutionAction::updateStock);
-        DuplicateResolutionDialog::setNextAnswers(answers);
-        QPushButton *save = dialog->findChild<QPushButton *>(QStringLiteral("saveStockButton"));
-        state.ResumeTiming();
-
-        QElapsedTimer timer;
-        timer.start();
-        save->click();
-        ItemSuccessDialog *success = nullptr;
-        static_cast<void>(QTest::qWaitFor(
-            [&] {
-                for (QWidget *top : QApplication::topLevelWidgets())
-                    if (auto *shown = qobject_cast<ItemSuccessDialog *>(top); shown && shown->isVisible())
-                        success = shown;
-                return success != nullptr;
-            },
-            60000));
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-
-        state.PauseTiming();
-        if (!success)
-            state.SkipWithError("no success dialog");
-        else if (success->itemCount() != kNewLines + kMatchedLines)
-            state.SkipWithError("not every line was imported");
-        if (success)
-            success->done(0);
-        // The product reload the import starts ends before the next bill, as at the counter.
-        static_cast<void>(QTest::qWaitFor([&] { return products.loaded() != nullptr; }, 60000));
-        QThreadPool::globalInstance()->waitForDone();
-        QTest::qWait(20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
+        const std::optional<qint64> elapsed = pressSaveStock(products, host, round++, &state);
+        if (!elapsed) {
+            state.SkipWithError("no success dialog with every line imported");
+            break;
+        }
+        state.SetIterationTime(double(*elapsed) / 1e9);
     }
 }
 BENCHMARK(BM_ImportThousandLines)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

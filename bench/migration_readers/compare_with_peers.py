@@ -60,14 +60,14 @@ def python_csv(path):
 
 
 def openpyxl_read(path):
-    start = time.perf_counter()
+    start, cpu_start = time.perf_counter(), time.process_time()
     book = openpyxl.load_workbook(path, read_only=True)
     count = 0
     for sheet in book.worksheets:
         for _ in sheet.iter_rows(min_row=2, values_only=True):
             count += 1
     book.close()
-    return count, time.perf_counter() - start
+    return count, time.perf_counter() - start, time.process_time() - cpu_start
 
 
 def ours(bench, name, variable, path):
@@ -113,7 +113,7 @@ def main():
               % (small['peak_rss_mib'], os.path.getsize(small_csv) / MB, mine['peak_rss_mib'], size / MB))
 
         size = os.path.getsize(big_xlsx)
-        rows, seconds = openpyxl_read(big_xlsx)
+        rows, seconds, peer_cpu = openpyxl_read(big_xlsx)
         peer_rate = rows / seconds
         print('XLSX: %s (%.1f MB, %d data rows)' % (big_xlsx, size / MB, rows))
         line('openpyxl %s read-only' % openpyxl.__version__, size, rows, seconds)
@@ -121,11 +121,13 @@ def main():
         ours_seconds = mine['real_time'] / 1000.0
         line('XLSX reader', size, rows, ours_seconds)
         print('  ratio (ours / openpyxl): %.2fx' % ((rows / ours_seconds) / peer_rate))
+        print('  CPU seconds: openpyxl %.2f, ours %.2f; load average %.2f'
+              % (peer_cpu, mine['cpu_time'] / 1000.0, os.getloadavg()[0]))
         small = ours(bench, 'readXlsxWorkbook', 'TARVELLO_XLSX_BENCH_FILE', small_xlsx)
         # The reader stages the first 25,000 data rows of a sheet and only counts the rest, so the
         # smaller sheet (mostly staged) is compared too.
         small_size = os.path.getsize(small_xlsx)
-        small_rows, small_seconds = openpyxl_read(small_xlsx)
+        small_rows, small_seconds, _ = openpyxl_read(small_xlsx)
         print('  at %d rows (%.1f MB):' % (small_rows, small_size / MB))
         line('  openpyxl read-only', small_size, small_rows, small_seconds)
         line('  XLSX reader', small_size, small_rows, small['real_time'] / 1000.0)

@@ -3,6 +3,7 @@
 // The files come from TARVELLO_CSV_BENCH_FILE and TARVELLO_XLSX_BENCH_FILE
 // (compare_with_peers.py writes both and runs Python's csv and openpyxl on the same files);
 // without TARVELLO_CSV_BENCH_FILE a small delimited file is written to a temporary folder.
+#include "more/data/migration_delimited_rows.h"
 #include "more/data/migration_generic_extractor_internal.h"
 #include "more/data/migration_streaming_extractors.h"
 #include "support/peak_memory.h"
@@ -59,11 +60,14 @@ void streamDelimitedFile(benchmark::State &state)
         return;
     }
     qint64 rows = 0;
-    const tarvello::MigrationPersistChunk discard = [](const tarvello::MigrationRecordGroups &chunk, qint64, qint64,
-                                                        qint64) { benchmark::DoNotOptimize(&chunk); };
+    // The rows as Stage 2 takes them (extractDelimitedTextFile also makes each a record map).
+    const tarvello::MigrationPersistDelimitedRows discard
+        = [](const tarvello::MigrationDelimitedRowChunk &chunk, qint64, qint64, qint64) {
+              benchmark::DoNotOptimize(&chunk);
+          };
     for (auto _ : state) {
         const auto result
-            = tarvello::extractDelimitedTextFile(QStringLiteral(","), discard, QStringLiteral("bench.csv"), path, 0);
+            = tarvello::extractDelimitedTextRows(QStringLiteral(","), discard, QStringLiteral("bench.csv"), path, 0);
         rows += result.recordsFound + result.recordsSkipped;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * size);
@@ -101,7 +105,8 @@ void readXlsxWorkbook(benchmark::State &state)
     state.counters["rows_per_second"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
     state.counters["peak_rss_mib"] = tarvello::bench::peakResidentMiB();
 }
-BENCHMARK(readXlsxWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The sheet is inflated on a second thread: its CPU time counts too.
+BENCHMARK(readXlsxWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // One element of 40,000 attributes: the parser compares each attribute of a tag with every
 // earlier one, so the readers leave all past the 512th out before it sees them.

@@ -17,6 +17,7 @@
 #include "more/data/migration_utc_time.h"
 #include "more/domain/migration/migration_scan_models.h"
 #include "support/peak_memory.h"
+#include "support/raw_sqlite_staging.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -31,9 +32,10 @@
 #include <cstdlib>
 #include <random>
 
-#include <time.h>
-
 using namespace tarvello;
+using bench::FinalRow;
+using bench::RawStaging;
+using bench::threadCpuSeconds;
 
 namespace {
 
@@ -81,112 +83,6 @@ QString registerFile(qint64 rows)
     return path;
 }
 
-bool ok(benchmark::State &state, sqlite3 *db, int rc)
-{
-    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
-        return true;
-    state.SkipWithError(sqlite3_errmsg(db));
-    return false;
-}
-
-// One row's final values, made before the baseline's timing starts.
-struct FinalRow
-{
-    QByteArray id;
-    std::string recordType, sourceKey, locator, raw, normalized;
-};
-
-// The baseline: the store's statements on a connection of our own, C API only.
-class RawStaging
-{
-public:
-    RawStaging(const QString &path, const std::string &jobId, const std::string &fileId)
-        : _jobId(jobId)
-        , _fileId(fileId)
-        , _createdAt(migrationUtcNowText().toStdString())
-    {
-        sqlite3_open_v2(path.toUtf8().constData(), &_db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(_db,
-            "SELECT status, next_record_offset, records_found, records_skipped FROM migration_file_checkpoints "
-            "WHERE source_file_id = ? AND job_id = ?",
-            -1, &_checkpoint, nullptr);
-        sqlite3_prepare_v2(_db, "SELECT 1 FROM source_files WHERE id = ? AND job_id = ?", -1, &_belongs, nullptr);
-        sqlite3_prepare_v2(_db,
-            "INSERT OR IGNORE INTO staged_records (id, job_id, source_file_id, record_type, source_key, "
-            "source_locator, source_document_key, financial_year, transaction_date, party_source_key, "
-            "item_source_key, quantity, gross_amount, discount_amount, net_amount, tax_amount, amount_paid, "
-            "reridar_due, source_grand_total, raw_payload_json, normalized_payload_json, validation_status, "
-            "created_at_utc) VALUES (?, ?, ?, ?, ?, ?, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-            "NULL, NULL, NULL, ?, ?, 'needs_review', ?)",
-            -1, &_insert, nullptr);
-        sqlite3_prepare_v2(_db,
-            "UPDATE migration_file_checkpoints SET next_record_offset = ?, records_found = records_found + ?, "
-            "records_skipped = records_skipped + ?, updated_at_utc = ? WHERE source_file_id = ? AND job_id = ? "
-            "AND status = 'processing'",
-            -1, &_advance, nullptr);
-    }
-    ~RawStaging()
-    {
-        for (sqlite3_stmt *statement : { _checkpoint, _belongs, _insert, _advance })
-            sqlite3_finalize(statement);
-        sqlite3_close_v2(_db);
-    }
-
-    bool stage(benchmark::State &state, const std::vector<FinalRow> &rows, qint64 offset, qint64 found, qint64 skipped)
-    {
-        if (!ok(state, _db, sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)))
-            return false;
-        bindIds(_checkpoint, 1);
-        sqlite3_step(_checkpoint);
-        sqlite3_reset(_checkpoint);
-        bindIds(_belongs, 1);
-        sqlite3_step(_belongs);
-        sqlite3_reset(_belongs);
-        for (const FinalRow &row : rows) {
-            text(_insert, 1, std::string_view(row.id.constData(), std::size_t(row.id.size())));
-            text(_insert, 2, _jobId);
-            text(_insert, 3, _fileId);
-            text(_insert, 4, row.recordType);
-            text(_insert, 5, row.sourceKey);
-            text(_insert, 6, row.locator);
-            text(_insert, 7, row.raw);
-            text(_insert, 8, row.normalized);
-            text(_insert, 9, _createdAt);
-            const int rc = sqlite3_step(_insert);
-            sqlite3_reset(_insert);
-            if (!ok(state, _db, rc))
-                return false;
-        }
-        const std::string now = migrationUtcNowText().toStdString();
-        sqlite3_bind_int64(_advance, 1, offset);
-        sqlite3_bind_int64(_advance, 2, found);
-        sqlite3_bind_int64(_advance, 3, skipped);
-        text(_advance, 4, now);
-        text(_advance, 5, _fileId);
-        text(_advance, 6, _jobId);
-        const int rc = sqlite3_step(_advance);
-        sqlite3_reset(_advance);
-        return ok(state, _db, rc) && ok(state, _db, sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr));
-    }
-
-private:
-    static void text(sqlite3_stmt *statement, int position, std::string_view value)
-    {
-        sqlite3_bind_text64(
-            statement, position, value.data(), sqlite3_uint64(value.size()), SQLITE_STATIC, SQLITE_UTF8);
-    }
-    void bindIds(sqlite3_stmt *statement, int first)
-    {
-        text(statement, first, _fileId);
-        text(statement, first + 1, _jobId);
-    }
-
-    sqlite3 *_db = nullptr;
-    sqlite3_stmt *_checkpoint = nullptr, *_belongs = nullptr, *_insert = nullptr, *_advance = nullptr;
-    std::string _jobId, _fileId, _createdAt;
-};
-
 // A fresh staging file in `name` with one job, one source file and its open checkpoint.
 struct StagingFile
 {
@@ -224,16 +120,6 @@ StagingFile &stagedFile()
 double seconds(Clock::duration duration)
 {
     return std::chrono::duration<double>(duration).count();
-}
-
-// CPU time of the calling thread, in seconds. SQLite works in the calling thread, so on a
-// machine whose other work takes the cores in turn this measures each side's own work where
-// the wall clock also counts the waits for a core.
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 void stageCheckpointChunks(benchmark::State &state)
@@ -310,7 +196,7 @@ Spent bareSeconds(benchmark::State &state, const char *countSql, const char *pag
     const double cpuStart = threadCpuSeconds();
     for (const char *sql : { countSql, pageSql }) {
         sqlite3_stmt *statement = nullptr;
-        if (!ok(state, db, sqlite3_prepare_v2(db, sql, -1, &statement, nullptr)))
+        if (!bench::sqliteOk(state, db, sqlite3_prepare_v2(db, sql, -1, &statement, nullptr)))
             break;
         int position = 1;
         for (const std::string &value : values)

@@ -3,11 +3,23 @@
 
 #include <sys/resource.h>
 
+#include <fstream>
+#include <string>
+
 namespace tarvello::bench {
 
-// Peak resident memory of this process so far, in MiB.
+// Peak resident memory of this process so far, in MiB: the kernel's high-water mark of this
+// program's own memory. (getrusage's ru_maxrss also carries the peak of the process that
+// started it, which Linux keeps across exec: run from a driver such as a Python script, it
+// reports the driver's peak when that is larger.)
 inline double peakResidentMiB()
 {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;

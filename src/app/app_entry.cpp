@@ -21,6 +21,7 @@
 #include "features/backup/data/vps_sync_repository.h"
 #include "features/backup/domain/sync_coordinator_service.h"
 #include "more/data/migration_csv_extractor.h"
+#include "more/data/migration_extraction_service.h"
 #include "more/data/migration_staging_store.h"
 
 #include <QtCore/QFuture>
@@ -94,6 +95,13 @@ QFuture<bool> ExitRequestHandler::handleExitRequest() const
         });
 }
 
+void stopMigrationExtractionsOnQuit()
+{
+    if (!stopMigrationExtractionsAndWait(std::chrono::milliseconds(kMigrationQuitWaitMs)))
+        qCWarning(lcEntry) << "stopMigrationExtractionsOnQuit: a migration extraction is still running after"
+                           << kMigrationQuitWaitMs << "ms; the exit waits for its worker";
+}
+
 bool askQuitWithChangesPending()
 {
     QMessageBox box(QApplication::activeWindow());
@@ -154,7 +162,11 @@ StartupSteps productionStartupSteps()
         AuthSession::instance().init();
     };
     steps.setDataChangeHook = installDataChangeHook;
-    steps.installExitListener = [] { ExitRequestHandler::install(syncShadowVault, askQuitWithChangesPending); };
+    steps.installExitListener = [] {
+        ExitRequestHandler::install(syncShadowVault, askQuitWithChangesPending);
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+            &stopMigrationExtractionsOnQuit);
+    };
     steps.buildRootView = [] {
         registerScreens();
         return new TarvelloApp(productionRootDeps());

@@ -22,6 +22,13 @@ void runAppEntry(QMainWindow &window, const QStringList &entryArguments);
 // `bound`; what the runner calls when its window is asked to close.
 bool requestAppExit(std::chrono::milliseconds bound);
 
+// What quitting does to a migration extraction running on a worker: it is asked to stop at its
+// next hand-over and the quit waits for it, at most kMigrationQuitWaitMs, so that no store
+// transaction is cut; the next run resumes where it stopped. The exit-listener step connects it
+// to the application's aboutToQuit.
+inline constexpr int kMigrationQuitWaitMs = 30000;
+void stopMigrationExtractionsOnQuit();
+
 // The start-up steps in their order. Production fills them in `productionStartupSteps`;
 // tests replace single steps with fakes. Steps from `configInit` to `buildRootView` run in
 // one guarded block: a throw there shows the recovery screen.

@@ -130,16 +130,18 @@ std::shared_ptr<ItemSaveBackend> databaseItemSaveBackend(ProductBloc *productsHo
         return answer.future;
     };
     backend->importStock = [](const extracted_import::Posting &posting) {
-        std::vector<JsonMap> maps;
-        maps.reserve(posting.products.size());
-        for (const Product &product : posting.products)
-            maps.push_back(product.toMap());
-        const std::vector<double> stocks(posting.initialStocks.begin(), posting.initialStocks.end());
-        std::vector<ImportedStockAddition> additions;
-        additions.reserve(posting.additions.size());
-        for (const extracted_import::Addition &addition : posting.additions)
-            additions.push_back({ addition.productId, addition.quantity });
-        return QtConcurrent::run([maps = std::move(maps), stocks, additions = std::move(additions)] {
+        // The rows are made on the worker too: a long bill's products keep the screen waiting
+        // otherwise.
+        return QtConcurrent::run([posting] {
+            std::vector<JsonMap> maps;
+            maps.reserve(posting.products.size());
+            for (const Product &product : posting.products)
+                maps.push_back(product.toMap());
+            const std::vector<double> stocks(posting.initialStocks.begin(), posting.initialStocks.end());
+            std::vector<ImportedStockAddition> additions;
+            additions.reserve(posting.additions.size());
+            for (const extracted_import::Addition &addition : posting.additions)
+                additions.push_back({ addition.productId, addition.quantity });
             importBillStock(maps, stocks, additions, extracted_import::kUpdateNote);
         });
     };

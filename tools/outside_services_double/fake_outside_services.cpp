@@ -2,6 +2,7 @@
 // service, the postal lookup and Gemini's generateContent.
 #include "fake_outside_services.h"
 
+#include "body_follower.h"
 #include "fake_google_state.h"
 #include "pincode_directory.h"
 #include "vault_zip_text.h"
@@ -90,7 +91,9 @@ std::string sha256Of(std::string_view bytes)
 // into the returned object). The generic parser would copy tens of megabytes of Base64
 // one character at a time, so the member is cut out first when it is a plain string
 // (Base64 has no escapes): the rest is parsed with an empty string in its place.
-Json parseUploadBody(const std::string &raw, std::string_view &zipText)
+// `digits` is a part of `raw` already known to be Base64 digits (no quote, no backslash):
+// when the member's text starts with it, the search for the text's end starts after it.
+Json parseUploadBody(const std::string &raw, std::string_view &zipText, std::string_view digits)
 {
     zipText = {};
     const size_t key = raw.find("\"zipBase64\"");
@@ -98,8 +101,9 @@ Json parseUploadBody(const std::string &raw, std::string_view &zipText)
     if (at != std::string::npos && raw[at] == ':')
         at = raw.find_first_not_of(" \t\r\n", at + 1);
     if (at != std::string::npos && raw[at] == '"') {
-        const size_t end = raw.find('"', at + 1);
-        if (end != std::string::npos && std::memchr(raw.data() + at + 1, '\\', end - at - 1) == nullptr) {
+        const size_t from = at + 1 + (digits.data() == raw.data() + at + 1 ? digits.size() : 0);
+        const size_t end = raw.find('"', from);
+        if (end != std::string::npos && std::memchr(raw.data() + from, '\\', end - from) == nullptr) {
             std::string rest = raw.substr(0, at + 1);
             rest.append(raw, end, std::string::npos);
             Json body = Json::parse(rest, nullptr, false);
@@ -384,12 +388,19 @@ void FakeOutsideServices::postReadingBody(const std::string &path, std::function
             // The announced length is only a hint: a lying client costs at most this much.
             constexpr uint64_t kLargestReserve = uint64_t(1) << 31;
             body.reserve(size_t(std::min(request.get_header_value<uint64_t>("Content-Length"), kLargestReserve)));
-            const bool whole = reader([&body, &each](const char *data, size_t length) {
+            std::optional<BodyFollower> follower;
+            if (each.grew)
+                follower.emplace(each.grew);
+            const bool whole = reader([&body, &follower](const char *data, size_t length) {
+                if (follower && body.size() + length > body.capacity())
+                    follower->release();
                 body.append(data, length);
-                if (each.grew)
-                    each.grew(body);
+                if (follower)
+                    follower->grew(body);
                 return true;
             });
+            if (follower)
+                follower->catchUp();
             const std::shared_ptr<const Request> recorded = record(request, std::move(body));
             if (!whole) {
                 response.status = 400; // the client went away before its body was whole
@@ -803,7 +814,7 @@ void FakeOutsideServices::answerVaultUpload(const httplib::Request &request,
     if (!uid)
         return;
     std::string_view text;
-    Json body = parseUploadBody(recorded->body, text);
+    Json body = parseUploadBody(recorded->body, text, check.checkedDigits(recorded->body));
     if (!body.is_object()) {
         sendJson(response, 400, { { "success", false }, { "error", "INVALID_JSON" } });
         return;
@@ -894,11 +905,11 @@ void FakeOutsideServices::routeVault()
         };
     };
 
-    // The ZIP text is checked as the body arrives: of a large upload only its last part is
-    // left once the body is whole.
+    // The ZIP text is checked as the body arrives, on a thread of its own: of a large upload
+    // only its last part is left once the body is whole, and its reception never waits.
     postReadingBody(vaultUploadPath, [this] {
         auto check = std::make_shared<ZipTextCheck>();
-        return BodyReader { [check](const std::string &body) { check->advance(body); },
+        return BodyReader { [check](std::string_view body) { check->advance(body); },
             [this, check](const httplib::Request &request, const std::shared_ptr<const Request> &recorded,
                 httplib::Response &response) { answerVaultUpload(request, recorded, response, *check); } };
     });

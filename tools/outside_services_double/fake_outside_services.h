@@ -216,11 +216,12 @@ private:
     // was read by the server), and gives the kept record.
     std::shared_ptr<const Request> record(const httplib::Request &request);
     std::shared_ptr<const Request> record(const httplib::Request &request, std::string body);
-    // How one request's body is taken: `grew` (when set) sees all of it so far each time
-    // a piece arrives, so that work can start before the body is whole; `answer` answers.
+    // How one request's body is taken: `grew` (when set) sees all of it so far, on a
+    // thread of its own, each time a stretch has arrived and once it is whole, so that
+    // work on it is done while it arrives; `answer` answers, after `grew` has seen it all.
     struct BodyReader
     {
-        std::function<void(const std::string &body)> grew;
+        std::function<void(std::string_view body)> grew;
         RecordedHandler answer;
     };
     // Answers POSTs of `path` with `handler`, after recording and scripts. The body is

@@ -150,7 +150,7 @@ ZipTextCheck::ZipTextCheck()
 
 ZipTextCheck::~ZipTextCheck() = default;
 
-void ZipTextCheck::advance(const std::string &body)
+void ZipTextCheck::advance(std::string_view body)
 {
     State &state = *_state;
     if (!state.ahead || body.size() < kTextPrefix.size() + 4 * (state.groupsDone + kGroupsAtOnce))
@@ -162,7 +162,7 @@ void ZipTextCheck::advance(const std::string &body)
     // Only runs of groups of four Base64 characters: they lie inside the text, whose end
     // (a quote, or padding) is no such character, and inside its whole groups.
     const size_t arrived = (body.size() - kTextPrefix.size()) / 4;
-    const Base64Text text { std::string_view(body).substr(kTextPrefix.size(), 4 * arrived), 3 * arrived };
+    const Base64Text text { body.substr(kTextPrefix.size(), 4 * arrived), 3 * arrived };
     while (state.ahead && arrived - state.groupsDone >= kGroupsAtOnce) {
         // Past the text's end, or a fault in it: `finish` judges from here.
         state.ahead = state.take(text, kGroupsAtOnce);
@@ -172,6 +172,13 @@ void ZipTextCheck::advance(const std::string &body)
 size_t ZipTextCheck::checkedAhead() const
 {
     return 4 * _state->groupsDone;
+}
+
+std::string_view ZipTextCheck::checkedDigits(std::string_view body) const
+{
+    if (_state->groupsDone == 0 || body.size() < kTextPrefix.size() + checkedAhead())
+        return {};
+    return body.substr(kTextPrefix.size(), checkedAhead());
 }
 
 std::optional<CheckedZipText> ZipTextCheck::finish(std::string_view encoded, const std::string &body)

@@ -34,12 +34,14 @@ public:
     ZipTextCheck &operator=(const ZipTextCheck &) = delete;
 
     // `body` is all of the body so far; it only ever grows.
-    void advance(const std::string &body);
+    void advance(std::string_view body);
     // The verdict on `text`, found in `body` (the whole body, the one `advance` saw grow) or
     // anywhere else. Nothing when it is no strict Base64 of a ZIP.
     std::optional<CheckedZipText> finish(std::string_view text, const std::string &body);
     // How many characters of the text have been checked ahead so far.
     size_t checkedAhead() const;
+    // Those characters in `body` (the body `advance` saw grow): Base64 digits only.
+    std::string_view checkedDigits(std::string_view body) const;
 
 private:
     struct State;

@@ -181,6 +181,9 @@ const char *const kLookupIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_product_batches_product ON product_batches (product_id)",
     "CREATE INDEX IF NOT EXISTS idx_invoice_payments_invoice ON invoice_payments (invoice_id)",
     "CREATE INDEX IF NOT EXISTS idx_invoices_date ON invoices (date)",
+    // Sales of a period summed from the index alone, without reading each bill: a financial
+    // year's turnover walks a year of bills.
+    "CREATE INDEX IF NOT EXISTS idx_invoices_date_sales ON invoices (date, status, user_id, total_amount)",
     // Reports and returns: payments and expenses by day, bills by supplier, lines by product.
     "CREATE INDEX IF NOT EXISTS idx_invoice_payments_date ON invoice_payments (date)",
     "CREATE INDEX IF NOT EXISTS idx_expenses_date ON expenses (date)",

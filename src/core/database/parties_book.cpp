@@ -7,6 +7,8 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace tarvello::books {
@@ -21,53 +23,168 @@ struct Figures
     double paid = 0.0;
 };
 
-// Sums one bill into the figures of its party, as the party list shows them.
-void addBill(QHash<QString, Figures> &byId, QHash<QString, Figures> &byName, const sqlite::Row &row, bool purchase)
+// Plain ASCII text, where reading bytes gives what QString's lowering and trimming give.
+bool isAscii(QByteArrayView bytes)
 {
-    const QString id = row.value(0).toString();
-    const QString name = row.value(1).toString().trimmed();
-    const double total = row.value(2).toDouble();
-    const double paid = row.value(3).toDouble();
-    const double remaining = row.value(4).toDouble();
-    const QString status = row.value(5).toString().toLower().trimmed();
-    if (status == QLatin1String("cancelled") || status == QLatin1String("draft"))
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// ASCII text without the white space QString::trimmed() takes off it.
+QByteArrayView trimmedAscii(QByteArrayView bytes)
+{
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!bytes.isEmpty() && space(bytes.front()))
+        bytes = bytes.sliced(1);
+    while (!bytes.isEmpty() && space(bytes.back()))
+        bytes.chop(1);
+    return bytes;
+}
+
+// A text cell as UTF-8 (`trim` takes white space off): plain ASCII text as SQLite holds it,
+// valid until the next step, anything else as its QVariant reads as text.
+QByteArray textKey(const sqlite::Statement &row, int index, const sqlite::ConnectionHold &hold, bool trim)
+{
+    const sqlite::Statement::Cell cell = row.cell(index, hold);
+    if (cell.type == sqlite::Statement::ColumnType::Null)
+        return {};
+    if (cell.type == sqlite::Statement::ColumnType::Text && isAscii(cell.bytes)) {
+        const QByteArrayView text = trim ? trimmedAscii(cell.bytes) : cell.bytes;
+        return QByteArray::fromRawData(text.data(), text.size());
+    }
+    const QString text = row.column(index).toString();
+    return (trim ? text.trimmed() : text).toUtf8();
+}
+
+double figureOf(const sqlite::Statement &row, int index, const sqlite::ConnectionHold &hold)
+{
+    const sqlite::Statement::Cell cell = row.cell(index, hold);
+    switch (cell.type) {
+    case sqlite::Statement::ColumnType::Integer:
+    case sqlite::Statement::ColumnType::Real:
+        return cell.real;
+    case sqlite::Statement::ColumnType::Null:
+        return 0.0;
+    default:
+        return row.column(index).toDouble();
+    }
+}
+
+enum class BillState { Left, Open, Closed };
+
+// A bill left out (cancelled or a draft), open (its status, lower case and trimmed, says it
+// is owed) or closed.
+BillState stateOf(const sqlite::Statement &row, int index, const sqlite::ConnectionHold &hold)
+{
+    const auto state = [](QByteArrayView status) {
+        if (status == "cancelled" || status == "draft")
+            return BillState::Left;
+        return status == "pending" || status == "unpaid" || status == "partially_paid" ? BillState::Open
+                                                                                       : BillState::Closed;
+    };
+    const sqlite::Statement::Cell cell = row.cell(index, hold);
+    if (cell.type == sqlite::Statement::ColumnType::Text && isAscii(cell.bytes)) {
+        const QByteArrayView status = trimmedAscii(cell.bytes);
+        // Statuses are short: lower-case a copy on the stack.
+        char lower[16];
+        if (status.size() > qsizetype(sizeof lower))
+            return BillState::Closed;
+        for (qsizetype i = 0; i < status.size(); ++i)
+            lower[i] = status[i] >= 'A' && status[i] <= 'Z' ? char(status[i] - 'A' + 'a') : status[i];
+        return state(QByteArrayView(lower, status.size()));
+    }
+    return state(row.column(index).toString().toLower().trimmed().toUtf8());
+}
+
+// The figures of the party `key` names, or none: bills of no party are summed nowhere.
+Figures *figuresOf(QHash<QByteArray, Figures> &figures, const QByteArray &key)
+{
+    const auto it = figures.find(key);
+    return it == figures.end() ? nullptr : &*it;
+}
+
+// Sums one bill (party id, lower-case name, total, paid, remaining, status) into the figures
+// of its party, as the party list shows them. Parties are keyed by their UTF-8 id and by
+// their name lower case and trimmed; a party's figures count when a bill was added to them.
+void addBill(QHash<QByteArray, Figures> &byId, QHash<QByteArray, Figures> &byName, const sqlite::Statement &row,
+    const sqlite::ConnectionHold &hold, bool purchase)
+{
+    // A bill of no party is read no further.
+    const QByteArray id = textKey(row, 0, hold, false);
+    Figures *ofId = id.isEmpty() ? nullptr : figuresOf(byId, id);
+    const QByteArray name = textKey(row, 1, hold, true);
+    Figures *ofName = name.isEmpty() ? nullptr : figuresOf(byName, name);
+    if (!ofId && !ofName)
         return;
-    const bool open = status == QLatin1String("pending") || status == QLatin1String("unpaid")
-        || status == QLatin1String("partially_paid") || (purchase && remaining > 0);
+    const BillState state = stateOf(row, 5, hold);
+    if (state == BillState::Left)
+        return;
+    const double total = figureOf(row, 2, hold);
+    const double paid = figureOf(row, 3, hold);
+    const double remaining = figureOf(row, 4, hold);
+    const bool open = state == BillState::Open || (purchase && remaining > 0);
     double due = 0.0;
     if (open)
         due = remaining > 0 ? remaining : std::clamp(total - paid, 0.0, std::max(0.0, total));
-    const auto add = [&](Figures &f) {
+    for (Figures *f : { ofId, ofName }) {
+        if (!f)
+            continue;
         if (open)
-            f.due += due;
-        f.count += 1;
-        f.billed += total;
-        f.paid += paid;
-    };
-    if (!id.isEmpty())
-        add(byId[id]);
-    if (!name.isEmpty())
-        add(byName[name]);
+            f->due += due;
+        f->count += 1;
+        f->billed += total;
+        f->paid += paid;
+    }
 }
 
 } // namespace
 
 RowList PartiesBook::getContacts()
 {
+    return contactsWithDues(QStringLiteral("*"));
+}
+
+RowList PartiesBook::getPartyDues()
+{
+    return contactsWithDues(QStringLiteral("id, name, type, phone, opening_reridar, opening_reridar_type"));
+}
+
+RowList PartiesBook::contactsWithDues(const QString &columns)
+{
     auto &db = _ctx.database();
     const QString userId = _ctx.userId();
     // Parties are listed as stored: two parties that share a name and phone are two
     // people as far as the books know, and reading them never merges or deletes one.
-    const auto parties = db.select(
-        QStringLiteral("SELECT * FROM contacts WHERE ") + ownerFilter() + QStringLiteral(" ORDER BY name ASC"),
+    const auto parties = db.select(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM contacts WHERE ")
+            + ownerFilter() + QStringLiteral(" ORDER BY name ASC"),
         { userId });
     if (parties.empty())
         return {};
-    const auto invoices = db.select(
-        QStringLiteral("SELECT contact_id, LOWER(customer_name), total_amount, paid_amount, remaining_amount, status "
-                       "FROM invoices WHERE ")
-            + ownerFilter(),
-        { userId });
+    RowList result;
+    result.reserve(parties.size());
+    for (const auto &row : parties)
+        result.push_back(rowToMap(row));
+    const auto nameKey = [](const RowMap &party) { return text(party, "name").toLower().trimmed().toUtf8(); };
+    QHash<QByteArray, Figures> byId;
+    QHash<QByteArray, Figures> byName;
+    byId.reserve(qsizetype(result.size()));
+    byName.reserve(qsizetype(result.size()));
+    for (const RowMap &party : result) {
+        byId.insert(text(party, "id").toUtf8(), {});
+        byName.insert(nameKey(party), {});
+    }
+    // Every bill of the account is read: each owner term stays off the owner index, and the
+    // rows are summed as they come.
+    QMutexLocker hold(&db.lock());
+    {
+        const sqlite::ConnectionHold connection(db);
+        sqlite::Statement invoices = db.prepare(
+            QStringLiteral("SELECT contact_id, LOWER(customer_name), total_amount, paid_amount, remaining_amount, "
+                           "status FROM invoices WHERE ")
+            + ownerScanFilter());
+        invoices.bindAll({ userId });
+        while (invoices.step())
+            addBill(byId, byName, invoices, connection, false);
+    }
     try {
         db.execute(QStringLiteral(
             "UPDATE purchases SET supplier_name = (SELECT c.name FROM contacts c WHERE c.id = purchases.supplier_id) "
@@ -76,31 +193,23 @@ RowList PartiesBook::getContacts()
     } catch (const std::exception &error) {
         qCDebug(lcBooks) << "DatabaseHelper::getContacts: supplier-name fill skipped:" << error.what();
     }
-    const auto purchases = db.select(
-        QStringLiteral("SELECT supplier_id, LOWER(supplier_name), total_amount, paid_amount, remaining_amount, status "
-                       "FROM purchases WHERE user_id = ? OR user_id IS NULL OR user_id = 'local_default_user' "
-                       "OR user_id = ''"),
-        { userId });
+    {
+        const sqlite::ConnectionHold connection(db);
+        sqlite::Statement purchases = db.prepare(
+            QStringLiteral("SELECT supplier_id, LOWER(supplier_name), total_amount, paid_amount, remaining_amount, "
+                           "status FROM purchases WHERE user_id = ? OR user_id IS NULL OR "
+                           "user_id = 'local_default_user' OR user_id = ''"));
+        purchases.bindAll({ userId });
+        while (purchases.step())
+            addBill(byId, byName, purchases, connection, true);
+    }
+    hold.unlock();
 
-    QHash<QString, Figures> byId;
-    QHash<QString, Figures> byName;
-    for (const auto &row : invoices)
-        addBill(byId, byName, row, false);
-    for (const auto &row : purchases)
-        addBill(byId, byName, row, true);
-
-    RowList result;
-    result.reserve(parties.size());
-    for (const auto &row : parties) {
-        RowMap party = rowToMap(row);
-        const QString id = text(party, "id");
-        Figures figures;
-        if (const auto it = byId.constFind(id); it != byId.constEnd()) {
-            figures = *it;
-        } else if (const auto named = byName.constFind(text(party, "name").toLower().trimmed());
-                   named != byName.constEnd()) {
-            figures = *named;
-        }
+    for (RowMap &party : result) {
+        // The bills that name the party's id, else those that bear its name.
+        Figures figures = byId.value(text(party, "id").toUtf8());
+        if (figures.count == 0)
+            figures = byName.value(nameKey(party));
         const double opening = number(party, "opening_reridar");
         const bool vendor = text(party, "type").toLower() == QLatin1String("vendor");
         QString side = text(party, "opening_reridar_type").toLower();
@@ -112,7 +221,6 @@ RowList PartiesBook::getContacts()
         party["total_invoices"] = figures.count;
         party["total_purchases"] = figures.billed;
         party["total_paid"] = figures.paid;
-        result.push_back(std::move(party));
     }
     return result;
 }

@@ -19,6 +19,9 @@ public:
     // Every owned party by name with `pending_due`, `total_invoices`,
     // `total_purchases` and `total_paid`. Reading never merges or deletes parties.
     RowList getContacts();
+    // The same parties and figures with only `id`, `name`, `type`, `phone` and the opening
+    // amount's columns, for readers that need no other column.
+    RowList getPartyDues();
     void insertContact(const RowMap &contact);
     void updateContact(const RowMap &contact);
 
@@ -40,6 +43,9 @@ public:
     QString getNextQuotationNumber();
 
 private:
+    // The owned parties' `columns` (which hold the opening amount's) with their figures.
+    RowList contactsWithDues(const QString &columns);
+
     const BooksContext &_ctx;
 };
 

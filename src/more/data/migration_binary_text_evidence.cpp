@@ -1,7 +1,8 @@
 // Printable-text evidence from opaque files, checked against the preserved copy's digest.
 #include "more/data/migration_binary_text_evidence.h"
 
-#include <QtCore/QCryptographicHash>
+#include "more/data/migration_sha256.h"
+
 #include <QtCore/QFile>
 
 #include <nlohmann/json.hpp>
@@ -14,7 +15,7 @@ constexpr int minRunBytes = 5;
 constexpr int maxRunCharacters = 512;
 constexpr int maxFragments = 5000;
 constexpr int batchSize = 250;
-constexpr qint64 pieceBytes = 1 << 16;
+constexpr qint64 pieceBytes = qint64(4) << 20;
 
 struct Run
 {
@@ -29,11 +30,11 @@ bool extractOpaqueTextEvidence(const QString &expectedDigest, const MigrationEvi
     const QString &relativePath, const QString &filePath)
 {
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw std::runtime_error(
             QString(QStringLiteral("Cannot open ") + filePath + QStringLiteral(": ") + file.errorString())
                 .toStdString());
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    MigrationSha256 digest;
     MigrationRecordList fragments;
     Run run;
     qint64 offset = 0;
@@ -57,39 +58,46 @@ bool extractOpaqueTextEvidence(const QString &expectedDigest, const MigrationEvi
         run = Run();
     };
 
+    const auto printable = [](char byte) { return quint8(byte) >= 32 && quint8(byte) <= 126; };
+    QByteArray buffer(qsizetype(pieceBytes), Qt::Uninitialized);
     while (true) {
-        const QByteArray piece = file.read(pieceBytes);
-        if (piece.isEmpty()) {
-            if (file.error() != QFileDevice::NoError)
-                throw std::runtime_error(
-                    QString(QStringLiteral("Cannot read ") + filePath + QStringLiteral(": ") + file.errorString())
-                        .toStdString());
+        const qint64 got = file.read(buffer.data(), pieceBytes);
+        if (got < 0)
+            throw std::runtime_error(
+                QString(QStringLiteral("Cannot read ") + filePath + QStringLiteral(": ") + file.errorString())
+                    .toStdString());
+        if (got == 0)
             break;
-        }
-        digest.addData(piece);
-        if (qsizetype(fragments.size()) >= maxFragments) {
-            offset += piece.size(); // past the fragment limit the bytes are only digested
-            continue;
-        }
-        for (const char byte : piece) {
-            const quint8 value = quint8(byte);
-            if (qsizetype(fragments.size()) < maxFragments) {
-                if (value >= 32 && value <= 126) {
-                    if (run.length == 0)
-                        run.start = offset;
-                    if (run.text.size() < maxRunCharacters)
-                        run.text.append(QLatin1Char(char(value)));
-                    ++run.length;
-                } else {
-                    endRun();
-                }
+        const char *const data = buffer.constData();
+        digest.addData(QByteArrayView(data, got));
+        // Past the fragment limit the bytes are only digested.
+        qint64 i = 0;
+        while (i < got && qsizetype(fragments.size()) < maxFragments) {
+            if (run.length == 0) {
+                while (i < got && !printable(data[i]))
+                    ++i;
+                if (i == got)
+                    break;
+                run.start = offset + i;
             }
-            ++offset;
+            qint64 end = i;
+            while (end < got && printable(data[end]))
+                ++end;
+            const qint64 kept = qMin<qint64>(end - i, maxRunCharacters - run.text.size());
+            if (kept > 0)
+                run.text.append(QLatin1String(data + i, qsizetype(kept)));
+            run.length += end - i;
+            i = end;
+            if (end < got) {
+                endRun(); // the byte at `end` is not printable
+                ++i;
+            }
         }
+        offset += got;
     }
     endRun();
 
-    if (QString::fromLatin1(digest.result().toHex()) != expectedDigest)
+    if (digest.hexResult() != expectedDigest)
         return false;
     for (std::size_t i = 0; i < fragments.size(); i += batchSize) {
         const auto end = fragments.begin() + qsizetype(qMin(fragments.size(), i + batchSize));

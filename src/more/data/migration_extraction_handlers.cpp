@@ -4,6 +4,7 @@
 #include "core/platform/windows_path.h"
 #include "more/data/migration_binary_text_evidence.h"
 #include "more/data/migration_dbf_extractor.h"
+#include "more/data/migration_delimited_rows.h"
 #include "more/data/migration_json_array_streaming.h"
 #include "more/data/migration_raw_artifact_store.h"
 #include "more/data/migration_sqlite_extractor.h"
@@ -298,7 +299,14 @@ StreamingFileResult _extractStreamingSourceFile(const QString &format, const QSt
             head = file.read(kDelimiterGuessBytes);
         file.close();
         const QString delimiter = _guessDelimitedDelimiter(head, winpath::extension(winpath::fileName(relativePath)));
-        result = extractDelimitedTextFile(delimiter, persistChunk, relativePath, fullPath, startOffset);
+        // The rows go to the store as read, without a record map made for each.
+        const MigrationPersistDelimitedRows persistRows
+            = [&](const MigrationDelimitedRowChunk &rows, qint64 nextRecordOffset, qint64 found, qint64 skipped) {
+                  if (gate)
+                      gate();
+                  staged += store.stageDelimitedRowChunk(rows, jobId, nextRecordOffset, found, skipped, fileId);
+              };
+        result = extractDelimitedTextRows(delimiter, persistRows, relativePath, fullPath, startOffset);
     } else if (format == QLatin1String("XML")) {
         result = extractXmlRecordElements(persistChunk, xmlElementNames, relativePath, fullPath, startOffset);
     } else {

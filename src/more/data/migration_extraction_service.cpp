@@ -13,9 +13,11 @@
 #include "more/data/migration_utc_time.h"
 #include "more/data/tally_xml_extractor.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
 #include <QtCore/QSet>
+#include <QtCore/QWaitCondition>
 
 #include <nlohmann/json.hpp>
 
@@ -37,9 +39,10 @@ const QString kUnsupported = QStringLiteral("unsupported");
 
 std::atomic<bool> stopAllRuns { false };
 
-// The jobs with a run in progress, process-wide.
+// The jobs with a run in progress, process-wide; `runsEnded` wakes those waiting for them.
 QMutex runningJobsMutex;
 QSet<QString> runningJobs;
+QWaitCondition runsEnded;
 
 class JobClaim
 {
@@ -58,6 +61,7 @@ public:
             return;
         QMutexLocker guard(&runningJobsMutex);
         runningJobs.remove(_jobId);
+        runsEnded.wakeAll();
     }
     JobClaim(const JobClaim &) = delete;
     JobClaim &operator=(const JobClaim &) = delete;
@@ -610,6 +614,23 @@ void requestMigrationExtractionStop()
 void withdrawMigrationExtractionStop()
 {
     stage2_run::stopAllRuns.store(false);
+}
+
+bool migrationExtractionStopRequested()
+{
+    return stage2_run::stopAllRuns.load();
+}
+
+bool stopMigrationExtractionsAndWait(std::chrono::milliseconds bound)
+{
+    requestMigrationExtractionStop();
+    const QDeadlineTimer deadline(bound);
+    QMutexLocker guard(&stage2_run::runningJobsMutex);
+    while (!stage2_run::runningJobs.isEmpty()) {
+        if (!stage2_run::runsEnded.wait(&stage2_run::runningJobsMutex, deadline))
+            return stage2_run::runningJobs.isEmpty();
+    }
+    return true;
 }
 
 } // namespace tarvello

@@ -6,6 +6,7 @@
 
 #include <QtCore/QString>
 
+#include <chrono>
 #include <functional>
 
 namespace tarvello {
@@ -45,5 +46,9 @@ MigrationExtractionResult extractMigrationJobFromLocation(FileSystem &fs, const 
 // until the request is withdrawn.
 void requestMigrationExtractionStop();
 void withdrawMigrationExtractionStop();
+bool migrationExtractionStopRequested();
+// Requests the stop and waits, at most `bound`, until no run is left in the process (each has
+// written its last state). False when one still runs then.
+bool stopMigrationExtractionsAndWait(std::chrono::milliseconds bound);
 
 } // namespace tarvello

@@ -12,6 +12,7 @@
 #include <QtCore/QLocale>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
+#include <QtCore/QVarLengthArray>
 
 #include <nlohmann/json.hpp>
 
@@ -358,30 +359,6 @@ QString sniffMigrationFormat(QByteArrayView bytes, const QString &name)
 
 // ---- Records and results ---------------------------------------------------------------------
 
-namespace {
-
-// Lower-cased tokens of the inference text: runs of a-z and 0-9.
-QSet<QString> inferenceTokens(const QStringList &headers, const std::optional<QString> &elementName)
-{
-    QString text = headers.join(QLatin1Char(' ')) + QLatin1Char(' ') + elementName.value_or(QString());
-    text = text.toLower();
-    QSet<QString> tokens;
-    QString token;
-    for (const QChar c : std::as_const(text)) {
-        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))) {
-            token.append(c);
-        } else if (!token.isEmpty()) {
-            tokens.insert(token);
-            token.clear();
-        }
-    }
-    if (!token.isEmpty())
-        tokens.insert(token);
-    return tokens;
-}
-
-} // namespace
-
 std::optional<MigrationDataKind> _inferType(const QStringList &headers, const std::optional<QString> &elementName)
 {
     struct Row
@@ -398,10 +375,26 @@ std::optional<MigrationDataKind> _inferType(const QStringList &headers, const st
         { MigrationDataKind::unknown, { "voucher", "invoice", "bill", "transaction" },
             { "date", "voucherno", "invoiceno", "billno" } },
     };
-    const QSet<QString> tokens = inferenceTokens(headers, elementName);
+    // The lower-cased tokens of the headers and the element name: runs of a-z and 0-9. A record
+    // has a few, and every record of a table is asked, so they are views into one text.
+    const QString text
+        = (headers.join(QLatin1Char(' ')) + QLatin1Char(' ') + elementName.value_or(QString())).toLower();
+    QVarLengthArray<QStringView, 32> tokens;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const QChar c = i < text.size() ? text.at(i) : QChar();
+        const bool inToken
+            = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        if (inToken && start < 0) {
+            start = i;
+        } else if (!inToken && start >= 0) {
+            tokens.append(QStringView(text).sliced(start, i - start));
+            start = -1;
+        }
+    }
     const auto hasAny = [&tokens](const std::vector<const char *> &words) {
         for (const char *word : words) {
-            if (tokens.contains(QLatin1String(word)))
+            if (std::find(tokens.cbegin(), tokens.cend(), QLatin1String(word)) != tokens.cend())
                 return true;
         }
         return false;
@@ -413,6 +406,11 @@ std::optional<MigrationDataKind> _inferType(const QStringList &headers, const st
     return std::nullopt;
 }
 
+MigrationRecordShape _recordShape(const QStringList &fields, const std::optional<QString> &elementName)
+{
+    return MigrationRecordShape { fields, _inferType(fields, elementName) };
+}
+
 MigrationStagedRecord _record(const QString &format, const QString &locator, const QString &sourcePath, JsonMap value,
     const std::optional<QString> &elementName, const QStringList &headers)
 {
@@ -422,10 +420,16 @@ MigrationStagedRecord _record(const QString &format, const QString &locator, con
         for (const auto &entry : value.items())
             fields << fromStdString(entry.key());
     }
-    const std::optional<MigrationDataKind> kind = _inferType(fields, elementName);
+    return _record(format, locator, sourcePath, std::move(value), _recordShape(fields, elementName));
+}
+
+MigrationStagedRecord _record(const QString &format, const QString &locator, const QString &sourcePath, JsonMap value,
+    const MigrationRecordShape &shape)
+{
+    const std::optional<MigrationDataKind> &kind = shape.kind;
     JsonMap rawFields = JsonMap::array();
-    rawFields.get_ref<JsonMap::array_t &>().reserve(std::size_t(fields.size()));
-    for (const QString &field : std::as_const(fields))
+    rawFields.get_ref<JsonMap::array_t &>().reserve(std::size_t(shape.fields.size()));
+    for (const QString &field : shape.fields)
         rawFields.push_back(utf8(field));
     // Keys go into storage sized up front: growing it would copy the values already held, and
     // a reader may hold a hundred thousand of these records.

@@ -7,6 +7,8 @@
 
 namespace tarvello {
 
+class MemoryZip;
+
 // The values one record of a table costs: one a cell, and one for every 64 bytes of its keys
 // (held twice: in the record's values and in its field list) and of its cell text.
 inline qint64 _tableRecordValues(qint64 cells, qint64 keyBytes, qint64 textBytes)
@@ -78,6 +80,19 @@ GenericMigrationExtractionResult _extractPlainText(
 MigrationStagedRecord _record(const QString &format, const QString &locator, const QString &sourcePath, JsonMap value,
     const std::optional<QString> &elementName = std::nullopt, const QStringList &headers = {});
 
+// What a record takes from its field names alone: worked out once for the many records of one
+// table that share them.
+struct MigrationRecordShape
+{
+    QStringList fields; // the value's keys, or the headers when the value is no object
+    std::optional<MigrationDataKind> kind;
+};
+MigrationRecordShape _recordShape(const QStringList &fields, const std::optional<QString> &elementName = std::nullopt);
+
+// _record for a value whose keys (or, when it is no object, the headers) are `shape.fields`.
+MigrationStagedRecord _record(const QString &format, const QString &locator, const QString &sourcePath, JsonMap value,
+    const MigrationRecordShape &shape);
+
 std::optional<MigrationDataKind> _inferType(const QStringList &headers, const std::optional<QString> &elementName);
 
 GenericMigrationExtractionResult _result(const QString &format, MigrationRecordList records, qint64 rowsRead,
@@ -87,10 +102,17 @@ GenericMigrationExtractionResult _unsupported(const QString &format, const QStri
 
 bool _looksLikeTallyXml(QByteArrayView bytes);
 
+// More entries than 4,000, or more declared expanded bytes than 96 MiB.
+bool _exceedsArchiveLimits(qint64 entryCount, qint64 expandedBytes);
+// The same for the entries libzip itself lists, which are the ones that get inflated (the
+// directory pre-check walks the bytes on its own and could be shown another directory).
+bool _exceedsArchiveLimits(const MemoryZip &zip);
+
 // Raises MigrationFormatError or std::runtime_error for damaged archives and worksheets
 // (also for a member that expands beyond its declared size); the dispatch turns them into refusals.
 // The cells of a row count against the build budget (a header in the last column would
-// otherwise make every row 16,384 values wide).
+// otherwise make every row 16,384 values wide). Worksheets are walked as streams: the first
+// 25,000 data rows of each become records, the rest are counted as read and skipped.
 GenericMigrationExtractionResult _extractXlsx(
     const QString &sourcePath, QByteArrayView bytes, MigrationBuildBudget limits = {});
 
@@ -98,8 +120,6 @@ GenericMigrationExtractionResult _extractZipArchive(
     const QString &sourcePath, QByteArrayView bytes, const QString &sourceName, MigrationBuildBudget limits = {});
 
 std::optional<QString> _decodeFullText(QByteArrayView bytes);
-
-QStringList _readSharedStrings(const std::optional<QString> &text);
 
 // Column number of a cell reference (A = 1, XFD = 16384); 0 without leading letters or past XFD.
 int _columnNumber(const QString &reference);

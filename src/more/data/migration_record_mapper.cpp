@@ -373,6 +373,10 @@ struct MigrationRecordMapper::State
     std::string lastContext;
     ContextFlags lastFlags;
     bool haveContext = false;
+    // The context of the delimited rows of one file, made once.
+    std::string delimitedPath;
+    std::string delimitedContext;
+    bool haveDelimitedContext = false;
 
     const ColumnPlan &planFor(const ObjectStorage &storage, bool skipUnderscore)
     {
@@ -403,13 +407,13 @@ struct MigrationRecordMapper::State
         return lastFlags;
     }
 
-    Proposal classify(const JsonMap &row, const std::string &context);
+    Proposal classify(const JsonMap &row, const std::string &context) { return classify(sourceValues(row), context); }
+    Proposal classify(const SourceValues &source, const std::string &context);
 };
 
-Proposal MigrationRecordMapper::State::classify(const JsonMap &row, const std::string &context)
+Proposal MigrationRecordMapper::State::classify(const SourceValues &source, const std::string &context)
 {
     Proposal proposal;
-    const SourceValues source = sourceValues(row);
     std::vector<int> conflicts;
     std::array<bool, fieldCount> present {};
 
@@ -608,6 +612,24 @@ MigrationRecordMapper::Review MigrationRecordMapper::review(
     const MigrationStagedRecord &record, const std::string &recordType)
 {
     Proposal proposal = _state->classify(record, recordContext(record, recordType));
+    Review review;
+    review.candidateRecordType = proposal.candidate->type;
+    review.confidence = proposal.confidence;
+    review.mapping = std::make_shared<const JsonMap>(reviewJson(std::move(proposal)));
+    return review;
+}
+
+MigrationRecordMapper::Review MigrationRecordMapper::reviewDelimitedRow(
+    const JsonMap &values, const std::string &sourcePath)
+{
+    // The context recordContext() reads from such a record: its type and its raw map's path.
+    static const std::string recordType = "delimited_rows";
+    if (!_state->haveDelimitedContext || _state->delimitedPath != sourcePath) {
+        _state->delimitedPath = sourcePath;
+        _state->delimitedContext = contextText(recordType, sourcePath, std::string(), std::string(), JsonMap());
+        _state->haveDelimitedContext = true;
+    }
+    Proposal proposal = _state->classify(SourceValues { &values, false }, _state->delimitedContext);
     Review review;
     review.candidateRecordType = proposal.candidate->type;
     review.confidence = proposal.confidence;

@@ -92,6 +92,10 @@ public:
     // The review mapping of `record` staged under `recordType` (UTF-8).
     Review review(const MigrationStagedRecord &record, const std::string &recordType);
 
+    // review() of a streamed delimited row's record ("delimited_rows" from the file at
+    // `sourcePath`, UTF-8) from the row's values map alone (MigrationDelimitedRowChunk::fillValues).
+    Review reviewDelimitedRow(const JsonMap &values, const std::string &sourcePath);
+
     // The compact JSON text of mapMigrationRecordForReview(record, ...)["normalized"] for a
     // record whose review is `mapping`: the record's normalized map encoded with the mapping
     // added, byte for byte what encoding the mapped copy gives, without making the copy.

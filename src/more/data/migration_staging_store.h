@@ -32,6 +32,7 @@ namespace tarvello {
 
 struct MigrationScanResult;
 class MigrationRecordGroups;
+class MigrationDelimitedRowChunk;
 using MigrationRecordList = std::vector<nlohmann::ordered_json>;
 
 // A page load that a newer page load overtook: its query was stopped (or never started) so
@@ -180,6 +181,10 @@ public:
     // stored one (an equal one is accepted) and for a file outside the job. Returns the
     // records handed over, repeats included. An empty chunk only moves offset and counters.
     qint64 stageCheckpointChunk(const MigrationRecordGroups &chunk, const QString &jobId, qint64 nextRecordOffset,
+        qint64 recordsFoundDelta, qint64 recordsSkippedDelta, const QString &sourceFileId);
+    // stageCheckpointChunk for the rows of the streaming delimited reader: the same rows as
+    // for the records extractDelimitedTextFile hands over, written from the cells.
+    qint64 stageDelimitedRowChunk(const MigrationDelimitedRowChunk &rows, const QString &jobId, qint64 nextRecordOffset,
         qint64 recordsFoundDelta, qint64 recordsSkippedDelta, const QString &sourceFileId);
     // Stages one typed list (records without a locator take their position in it) and returns
     // the rows newly staged. Throws MigrationStateError when the file is not the job's. The

@@ -1,6 +1,7 @@
 // The staging store's staged records and per-file parse checkpoints: opening, resuming,
 // advancing, resetting, completing and failing a checkpoint, and the three ways records are
 // staged (a streamed chunk with its checkpoint, one typed list, groups by type).
+#include "more/data/migration_delimited_rows.h"
 #include "more/data/migration_record_mapper.h"
 #include "more/data/migration_staging_json.h"
 #include "more/data/migration_staging_store.h"
@@ -222,15 +223,45 @@ public:
                          : sqlite3_bind_null(_statement, position1));
             ++position1;
         }
-        bindText(position1++, rawText);
-        bindText(position1++, normalizedText);
-        bindText(position1++, _createdAt);
+        insertWithPayloads(position1, rawText, normalizedText);
+    }
 
-        const int rc = sqlite3_step(_statement);
-        sqlite3_reset(_statement);
-        if (rc != SQLITE_DONE)
-            _database.check(rc, QStringLiteral("step"));
-        ++_written;
+    // Writes the rows of a streamed delimited file: the rows write() gives for their records,
+    // with the payload texts made straight from the cells. Such a record has a text source key
+    // and locator, only text in its maps and none of the key or amount columns' entries.
+    void writeDelimitedRows(const MigrationDelimitedRowChunk &rows)
+    {
+        static const std::string recordType = "delimited_rows";
+        if (rows.empty())
+            return; // a hand-over of counters only (it may come before any header row)
+        const std::string &sourcePath = rows.layout().sourcePath;
+        std::string number, sourceKey, locator, rawText, normalizedText;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows.fillValues(i, _delimitedValues);
+            const MigrationRecordMapper::Review review = _mapper.reviewDelimitedRow(_delimitedValues, sourcePath);
+            rawText.clear();
+            rows.appendRawText(i, rawText);
+            normalizedText.clear();
+            rows.appendOpenNormalizedText(i, normalizedText);
+            normalizedText += ",\"review_mapping\":";
+            normalizedText += migrationPayloadText(*review.mapping);
+            normalizedText += '}';
+            number = std::to_string(rows.row(i).index);
+            sourceKey = "row:" + number;
+            locator = "csv-row:" + number;
+            const QByteArray id = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+
+            int position1 = 1;
+            bindText(position1++, std::string_view(id.constData(), std::size_t(id.size())));
+            bindText(position1++, _jobId);
+            bindText(position1++, _sourceFileId);
+            bindText(position1++, review.stagingType(recordType));
+            bindText(position1++, sourceKey);
+            bindText(position1++, locator);
+            for (std::size_t c = 0; c < std::size(kTextKeys) + std::size(kNumberKeys); ++c)
+                check(sqlite3_bind_null(_statement, position1++));
+            insertWithPayloads(position1, rawText, normalizedText);
+        }
     }
 
     void writeAll(const MigrationRecordList &records, const std::string &recordType)
@@ -249,6 +280,18 @@ public:
     qint64 written() const { return _written; }
 
 private:
+    // Binds the two payloads and the time from `position` on, and inserts the row.
+    void insertWithPayloads(int position, std::string_view rawText, std::string_view normalizedText)
+    {
+        bindText(position++, rawText);
+        bindText(position++, normalizedText);
+        bindText(position++, _createdAt);
+        const int rc = sqlite3_step(_statement);
+        sqlite3_reset(_statement);
+        if (rc != SQLITE_DONE)
+            _database.check(rc, QStringLiteral("step"));
+        ++_written;
+    }
     void check(int rc) { _database.check(rc, QStringLiteral("bind")); }
     void bindText(int position, std::string_view text)
     {
@@ -273,6 +316,7 @@ private:
     std::string _sourceFileId;
     std::string _createdAt;
     MigrationRecordMapper _mapper;
+    JsonMap _delimitedValues; // the values map of the delimited row being written
     qint64 _written = 0;
 };
 
@@ -426,27 +470,47 @@ void MigrationStagingStore::resetSourceFileCheckpointOffset(const QString &jobId
     transaction.commit();
 }
 
-qint64 MigrationStagingStore::stageCheckpointChunk(const MigrationRecordGroups &chunk, const QString &jobId,
-    qint64 nextRecordOffset, qint64 recordsFoundDelta, qint64 recordsSkippedDelta, const QString &sourceFileId)
+namespace {
+
+// A streamed chunk's rows, written by `writeRows`, and the checkpoint's advance, in one
+// transaction (see stageCheckpointChunk).
+template<typename WriteRows>
+qint64 stageAtCheckpoint(sqlite::Database &db, const QString &jobId, qint64 nextRecordOffset, qint64 recordsFoundDelta,
+    qint64 recordsSkippedDelta, const QString &sourceFileId, const WriteRows &writeRows)
 {
-    const std::shared_ptr<sqlite::Database> db = database();
-    sqlite::Transaction transaction(*db);
-    const std::optional<Checkpoint> checkpoint = readCheckpoint(*db, jobId, sourceFileId);
+    sqlite::Transaction transaction(db);
+    const std::optional<Checkpoint> checkpoint = readCheckpoint(db, jobId, sourceFileId);
     if (!checkpoint || checkpoint->status != kProcessing)
         throw MigrationStateError(QStringLiteral("No active source checkpoint exists for this chunk."));
     if (nextRecordOffset < checkpoint->nextRecordOffset)
         throw MigrationStateError(QStringLiteral("Parser checkpoint cannot move backwards."));
-    if (!fileBelongsToJob(*db, jobId, sourceFileId))
+    if (!fileBelongsToJob(db, jobId, sourceFileId))
         throw MigrationStateError(QStringLiteral("Source file is outside this job."));
 
-    StagedRowWriter writer(*db, jobId, sourceFileId);
-    writer.writeGroups(chunk);
-    db->execute(QStringLiteral("UPDATE migration_file_checkpoints SET next_record_offset = ?, "
-                               "records_found = records_found + ?, records_skipped = records_skipped + ?, "
-                               "updated_at_utc = ? WHERE source_file_id = ? AND job_id = ? AND status = 'processing'"),
+    StagedRowWriter writer(db, jobId, sourceFileId);
+    writeRows(writer);
+    db.execute(QStringLiteral("UPDATE migration_file_checkpoints SET next_record_offset = ?, "
+                              "records_found = records_found + ?, records_skipped = records_skipped + ?, "
+                              "updated_at_utc = ? WHERE source_file_id = ? AND job_id = ? AND status = 'processing'"),
         { nextRecordOffset, recordsFoundDelta, recordsSkippedDelta, migrationUtcNowText(), sourceFileId, jobId });
     transaction.commit();
     return writer.written();
+}
+
+} // namespace
+
+qint64 MigrationStagingStore::stageCheckpointChunk(const MigrationRecordGroups &chunk, const QString &jobId,
+    qint64 nextRecordOffset, qint64 recordsFoundDelta, qint64 recordsSkippedDelta, const QString &sourceFileId)
+{
+    return stageAtCheckpoint(*database(), jobId, nextRecordOffset, recordsFoundDelta, recordsSkippedDelta, sourceFileId,
+        [&](StagedRowWriter &writer) { writer.writeGroups(chunk); });
+}
+
+qint64 MigrationStagingStore::stageDelimitedRowChunk(const MigrationDelimitedRowChunk &rows, const QString &jobId,
+    qint64 nextRecordOffset, qint64 recordsFoundDelta, qint64 recordsSkippedDelta, const QString &sourceFileId)
+{
+    return stageAtCheckpoint(*database(), jobId, nextRecordOffset, recordsFoundDelta, recordsSkippedDelta, sourceFileId,
+        [&](StagedRowWriter &writer) { writer.writeDelimitedRows(rows); });
 }
 
 qint64 MigrationStagingStore::stageDocumentRecords(

@@ -47,7 +47,8 @@ QStringList _uniqueHeaders(const QStringList &cells);
 // delimited text, the last entry of "_extra_columns", with a warning. Throws
 // MigrationArgumentError for a bad delimiter, MigrationFormatError for a cell (or a folded
 // rest of a row) over 1,048,576 characters or invalid UTF-8, and passes on read errors and
-// failures of `persistChunk`.
+// failures of `persistChunk`. Made on extractDelimitedTextRows (migration_delimited_rows.h),
+// which hands the rows over without making their record maps.
 MigrationStreamingResult extractDelimitedTextFile(const QString &delimiter, const MigrationPersistChunk &persistChunk,
     const QString &relativePath, const QString &filePath, qint64 startRecordOffset);
 

@@ -6,29 +6,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace tarvello {
 
-bool Utf8StreamDecoder::decode(QByteArrayView bytes, QString &out)
+template<bool emit> bool Utf8StreamDecoder::run(QByteArrayView bytes, char16_t *&dst)
 {
-    if (_failed)
-        return false;
-    const qsizetype start = out.size();
-    // Each byte yields at most one UTF-16 unit, except a 4-byte sequence, which yields two
-    // from four bytes; one spare unit covers a sequence completed from an earlier piece.
-    out.resize(start + bytes.size() + 1);
-    char16_t *dst = reinterpret_cast<char16_t *>(out.data()) + start;
-    char16_t *const begin = dst;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *const end = p + bytes.size();
     while (p < end) {
         const unsigned char b = *p++;
         if (_needed == 0) {
             if (b < 0x80) {
-                *dst++ = b;
+                if constexpr (emit)
+                    *dst++ = b;
                 continue;
             }
             if (b >= 0xC2 && b <= 0xDF) {
@@ -60,15 +54,52 @@ bool Utf8StreamDecoder::decode(QByteArrayView bytes, QString &out)
             _failed = true;
             break;
         }
-        if (cp >= 0x10000) {
-            *dst++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-            *dst++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            *dst++ = char16_t(cp);
+        if constexpr (emit) {
+            if (cp >= 0x10000) {
+                *dst++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+                *dst++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                *dst++ = char16_t(cp);
+            }
         }
     }
+    return !_failed;
+}
+
+bool Utf8StreamDecoder::decode(QByteArrayView bytes, QString &out)
+{
+    if (_failed)
+        return false;
+    const qsizetype start = out.size();
+    // Each byte yields at most one UTF-16 unit, except a 4-byte sequence, which yields two
+    // from four bytes; one spare unit covers a sequence completed from an earlier piece.
+    out.resize(start + bytes.size() + 1);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data()) + start;
+    char16_t *const begin = dst;
+    run<true>(bytes, dst);
     out.resize(start + (dst - begin));
     return !_failed;
+}
+
+bool Utf8StreamDecoder::validate(QByteArrayView bytes)
+{
+    if (_failed)
+        return false;
+    // Plain ASCII, most of any text, is checked eight bytes at a time.
+    const char *data = bytes.data();
+    qsizetype i = 0;
+    if (_needed == 0) {
+        constexpr quint64 kHighBits = 0x8080808080808080ULL;
+        while (i + 8 <= bytes.size()) {
+            quint64 word;
+            std::memcpy(&word, data + i, sizeof word);
+            if (word & kHighBits)
+                break;
+            i += 8;
+        }
+    }
+    char16_t *unused = nullptr;
+    return run<false>(bytes.sliced(i), unused);
 }
 
 std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
@@ -125,10 +156,63 @@ bool Utf8FileReader::next(QString &piece)
     return false;
 }
 
+Utf8FileBytes::Utf8FileBytes(const QString &filePath, qint64 pieceBytes)
+    : _file(filePath)
+    , _pieceBytes(pieceBytes > 0 ? pieceBytes : 1 << 16)
+{
+    if (!_file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QString(QStringLiteral("Cannot open ") + filePath + QStringLiteral(": ") + _file.errorString())
+                .toStdString());
+}
+
+bool Utf8FileBytes::next(QByteArrayView &piece)
+{
+    while (!_done) {
+        // The split character's first bytes go to the front, ahead of the new ones.
+        if (_carried > 0 && _consumed > 0)
+            std::memmove(_buffer.data(), _buffer.constData() + _consumed, std::size_t(_carried));
+        _consumed = 0;
+        _buffer.resize(_carried + _pieceBytes);
+        const qint64 got = _file.read(_buffer.data() + _carried, _pieceBytes);
+        if (got < 0) {
+            _file.close();
+            throw std::runtime_error(
+                QString(QStringLiteral("Cannot read the source file: ") + _file.errorString()).toStdString());
+        }
+        if (got == 0) {
+            _done = true;
+            _file.close();
+            if (_decoder.hasIncompleteTail())
+                throw MigrationFormatError(
+                    QStringLiteral("The file is not valid UTF-8 text (it ends inside a character)."));
+            break;
+        }
+        if (!_decoder.validate(QByteArrayView(_buffer.constData() + _carried, got))) {
+            _file.close();
+            throw MigrationFormatError(QStringLiteral("The file is not valid UTF-8 text."));
+        }
+        const qsizetype total = _carried + qsizetype(got);
+        const qsizetype complete = total - _decoder.incompleteTailBytes();
+        qsizetype begin = 0;
+        if (_atStart && complete > 0) {
+            _atStart = false;
+            if (_buffer.startsWith("\xEF\xBB\xBF"))
+                begin = 3;
+        }
+        _carried = total - complete;
+        _consumed = complete;
+        if (complete > begin) {
+            piece = QByteArrayView(_buffer.constData() + begin, complete - begin);
+            return true;
+        }
+    }
+    return false;
+}
+
 MigrationChunkBuffer::MigrationChunkBuffer(const MigrationPersistChunk &persistChunk, qint64 startRecordOffset)
     : _persistChunk(persistChunk)
-    , _nextRecordOffset(startRecordOffset)
-    , _lastHandedOverOffset(startRecordOffset)
+    , _counts(startRecordOffset)
 { }
 
 void MigrationChunkBuffer::addRecord(const QString &recordType, MigrationStagedRecord record, qint64 stagedBytes)
@@ -141,23 +225,20 @@ void MigrationChunkBuffer::addRecord(const QString &recordType, MigrationStagedR
     const std::size_t expected = _pendingRecords == 0 ? std::size_t(_lastHandOverRecords) : 0;
     _pending.add(recordType, std::move(record), expected);
     ++_pendingRecords;
-    ++_foundDelta;
-    ++_recordsFound;
+    _counts.addFound();
 }
 
 void MigrationChunkBuffer::flush()
 {
-    if (_pendingRecords == 0 && _foundDelta == 0 && _skippedDelta == 0 && _nextRecordOffset == _lastHandedOverOffset)
+    if (!_counts.anythingPending(_pendingRecords))
         return;
-    _persistChunk(_pending, _nextRecordOffset, _foundDelta, _skippedDelta);
+    _persistChunk(_pending, _counts.nextRecordOffset(), _counts.foundDelta(), _counts.skippedDelta());
     if (_pendingRecords > 0)
         _lastHandOverRecords = _pendingRecords;
     _pending.clear();
     _pendingRecords = 0;
     _pendingBytes = 0;
-    _foundDelta = 0;
-    _skippedDelta = 0;
-    _lastHandedOverOffset = _nextRecordOffset;
+    _counts.handedOver();
 }
 
 qint64 approximateJsonSize(const JsonMap &value)

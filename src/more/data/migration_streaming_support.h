@@ -1,5 +1,6 @@
-// Building blocks of the streaming migration readers: a strict streaming UTF-8 decoder, a
-// piece-wise file reader and the pending-chunk bookkeeping of the hand-over contract.
+// Building blocks of the streaming migration readers: a strict streaming UTF-8 decoder,
+// piece-wise file readers (of text and of checked bytes) and the pending-chunk bookkeeping of
+// the hand-over contract.
 #pragma once
 
 #include "more/data/migration_streaming_extractors.h"
@@ -30,11 +31,17 @@ public:
     // Appends the decoded text of `bytes` to `out`. Returns false at the first malformed
     // sequence (what was decoded before it stays in `out`); the decoder then stays failed.
     bool decode(QByteArrayView bytes, QString &out);
+    // The same check without the text: false at the first malformed sequence.
+    bool validate(QByteArrayView bytes);
     // True when a character was left incomplete by the last piece.
     bool hasIncompleteTail() const { return _needed > 0; }
+    // The bytes of that character seen so far.
+    int incompleteTailBytes() const { return _needed > 0 ? _length - _needed : 0; }
     bool failed() const { return _failed; }
 
 private:
+    template<bool emit> bool run(QByteArrayView bytes, char16_t *&out);
+
     char32_t _codePoint = 0;
     int _needed = 0; // continuation bytes still expected
     int _length = 0; // length of the sequence being read
@@ -63,14 +70,41 @@ private:
     QByteArray _buffer;
 };
 
-// The pending records and deltas of one streaming run, and its hand-overs.
-class MigrationChunkBuffer
+// Reads a file from its start in pieces of strictly checked UTF-8 bytes, each ending at a
+// character boundary (a character split by a read is carried to the next piece), with the
+// pieces, errors and byte-order-mark handling of Utf8FileReader: the same text, undecoded.
+class Utf8FileBytes
 {
 public:
-    MigrationChunkBuffer(const MigrationPersistChunk &persistChunk, qint64 startRecordOffset);
+    explicit Utf8FileBytes(const QString &filePath, qint64 pieceBytes = 1 << 16);
+    // The next piece, valid until the next call; false at the end of the file.
+    bool next(QByteArrayView &piece);
 
-    // `stagedBytes` is the record's size as staged (see approximateJsonSize), when counted.
-    void addRecord(const QString &recordType, MigrationStagedRecord record, qint64 stagedBytes = 0);
+private:
+    QFile _file;
+    qint64 _pieceBytes;
+    Utf8StreamDecoder _decoder;
+    bool _atStart = true;
+    bool _done = false;
+    QByteArray _buffer;
+    qsizetype _carried = 0; // bytes of a split character, after the piece last returned
+    qsizetype _consumed = 0; // the length of that piece (with a byte-order mark before it)
+};
+
+// The offset and counters of one streaming run's hand-overs, whatever form its records take.
+class MigrationHandOverCounts
+{
+public:
+    explicit MigrationHandOverCounts(qint64 startRecordOffset)
+        : _nextRecordOffset(startRecordOffset)
+        , _lastHandedOverOffset(startRecordOffset)
+    { }
+
+    void addFound()
+    {
+        ++_foundDelta;
+        ++_recordsFound;
+    }
     void addSkipped()
     {
         ++_skippedDelta;
@@ -80,11 +114,51 @@ public:
     void addSkippedTotalOnly() { ++_recordsSkipped; }
     void setNextRecordOffset(qint64 offset) { _nextRecordOffset = offset; }
 
-    qint64 pendingRecords() const { return _pendingRecords; }
+    qint64 foundDelta() const { return _foundDelta; }
     qint64 skippedDelta() const { return _skippedDelta; }
     qint64 nextRecordOffset() const { return _nextRecordOffset; }
     qint64 recordsFound() const { return _recordsFound; }
     qint64 recordsSkipped() const { return _recordsSkipped; }
+
+    // Whether a hand-over would carry anything: records, deltas or a new offset.
+    bool anythingPending(qint64 pendingRecords) const
+    {
+        return pendingRecords > 0 || _foundDelta > 0 || _skippedDelta > 0 || _nextRecordOffset != _lastHandedOverOffset;
+    }
+    void handedOver()
+    {
+        _foundDelta = 0;
+        _skippedDelta = 0;
+        _lastHandedOverOffset = _nextRecordOffset;
+    }
+
+private:
+    qint64 _foundDelta = 0;
+    qint64 _skippedDelta = 0;
+    qint64 _recordsFound = 0;
+    qint64 _recordsSkipped = 0;
+    qint64 _nextRecordOffset;
+    qint64 _lastHandedOverOffset;
+};
+
+// The pending records and deltas of one streaming run, and its hand-overs.
+class MigrationChunkBuffer
+{
+public:
+    MigrationChunkBuffer(const MigrationPersistChunk &persistChunk, qint64 startRecordOffset);
+
+    // `stagedBytes` is the record's size as staged (see approximateJsonSize), when counted.
+    void addRecord(const QString &recordType, MigrationStagedRecord record, qint64 stagedBytes = 0);
+    void addSkipped() { _counts.addSkipped(); }
+    // Counts a skipped unit in the run total only (it reaches no hand-over).
+    void addSkippedTotalOnly() { _counts.addSkippedTotalOnly(); }
+    void setNextRecordOffset(qint64 offset) { _counts.setNextRecordOffset(offset); }
+
+    qint64 pendingRecords() const { return _pendingRecords; }
+    qint64 skippedDelta() const { return _counts.skippedDelta(); }
+    qint64 nextRecordOffset() const { return _counts.nextRecordOffset(); }
+    qint64 recordsFound() const { return _counts.recordsFound(); }
+    qint64 recordsSkipped() const { return _counts.recordsSkipped(); }
     qint64 pendingBytes() const { return _pendingBytes; }
     qint64 stagedBytes() const { return _stagedBytes; } // over the whole run
 
@@ -93,14 +167,9 @@ public:
 
 private:
     const MigrationPersistChunk &_persistChunk;
+    MigrationHandOverCounts _counts;
     MigrationRecordGroups _pending;
     qint64 _pendingRecords = 0;
-    qint64 _foundDelta = 0;
-    qint64 _skippedDelta = 0;
-    qint64 _recordsFound = 0;
-    qint64 _recordsSkipped = 0;
-    qint64 _nextRecordOffset;
-    qint64 _lastHandedOverOffset;
     qint64 _lastHandOverRecords = 0; // records in the last hand-over: the room a new chunk reserves
     qint64 _pendingBytes = 0;
     qint64 _stagedBytes = 0;

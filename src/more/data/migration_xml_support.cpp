@@ -5,10 +5,6 @@
 
 namespace tarvello {
 
-namespace {
-constexpr std::size_t kMaxDepth = 128;
-}
-
 void prepareMigrationXmlReader(QXmlStreamReader &xml)
 {
     xml.setNamespaceProcessing(false);
@@ -279,7 +275,7 @@ std::unique_ptr<MigrationXmlNode> parseMigrationXmlDocument(const QString &text,
             refuseXmlEntityDeclarations(xml);
             break;
         case QXmlStreamReader::StartElement:
-            if (builder.depth() >= kMaxDepth)
+            if (builder.depth() >= kMigrationXmlMaxDepth)
                 throw MigrationFormatError(QStringLiteral("XML nesting exceeds the safe depth (128)."));
             builder.startElement(xml);
             sawRoot = true;
@@ -321,7 +317,7 @@ bool isWellFormedMigrationXml(const QString &text)
                 return false;
             break;
         case QXmlStreamReader::StartElement:
-            if (++depth > kMaxDepth)
+            if (++depth > kMigrationXmlMaxDepth)
                 return false;
             sawRoot = true;
             break;

@@ -21,6 +21,9 @@ void refuseXmlEntityDeclarations(const QXmlStreamReader &xml);
 // The warning of a reader that left attributes out.
 QString migrationXmlAttributeLimitWarning();
 
+// Elements open at once, the document's own included; deeper documents are refused.
+inline constexpr std::size_t kMigrationXmlMaxDepth = 128;
+
 // Attributes read per element. The XML parser checks each attribute of a tag against every
 // earlier one, so a tag of 40,000 attributes costs seconds before any reader sees it.
 inline constexpr int kMigrationXmlAttributeLimit = 512;

@@ -244,6 +244,97 @@ TEST_F(BarcodeServiceTest, CodesThatCannotClashAreLeftOutOfAGeneration)
         EXPECT_FALSE(BarcodeService::mayClashWithNewCode(QString::fromLatin1(code))) << code;
 }
 
+// The numbering as it was first written, step by step: a set of sequences in use and a
+// scan of the codes handed out, for comparing the generation with on awkward data.
+QStringList referenceGeneration(qint64 counter, const std::optional<QString> &storedSequence,
+    const QStringList &storedCodes, const QSet<QString> &reserved, int count)
+{
+    QSet<QString> known;
+    for (const QString &code : reserved) {
+        if (BarcodeService::mayClashWithNewCode(code.trimmed()))
+            known.insert(code.trimmed());
+    }
+    qint64 value = counter;
+    if (storedSequence) {
+        bool ok = false;
+        const qint64 parsed = storedSequence->trimmed().toLongLong(&ok);
+        if (ok)
+            value = std::max(value, parsed);
+    }
+    for (const QString &code : storedCodes)
+        known.insert(code);
+    QSet<qint64> used;
+    for (const QString &code : known) {
+        if (const auto sequence = BarcodeService::extractSequenceNumber(code); sequence && *sequence >= 1) {
+            used.insert(*sequence);
+            value = std::max(value, *sequence);
+        }
+    }
+    QStringList accepted;
+    const int limit = std::max(BarcodeService::kMinimumTries, 50 * count);
+    for (int tries = 0; accepted.size() < count && tries < limit; ++tries) {
+        qint64 s = value + 1;
+        while (used.contains(s))
+            ++s;
+        value = s;
+        const QString candidate = BarcodeService::formatCandidateCode(s);
+        used.insert(s);
+        if (!known.contains(candidate) && !accepted.contains(candidate)) {
+            known.insert(candidate);
+            accepted.append(candidate);
+        }
+    }
+    return accepted;
+}
+
+struct GenerationCase
+{
+    const char *what;
+    std::optional<QString> storedSequence;
+    QStringList storedCodes;
+    QSet<QString> reserved;
+    int count;
+};
+
+TEST_F(BarcodeServiceTest, TheGenerationAnswersAsTheStepByStepNumbering)
+{
+    // Codes past a million read back a smaller number than they were made from, so a code
+    // in use can equal a candidate after the counter; a run of them must all be passed over.
+    QStringList pastAMillion;
+    for (qint64 sequence = 1000001; sequence <= 1000040; ++sequence)
+        pastAMillion.append(BarcodeService::formatCandidateCode(sequence));
+    const QList<GenerationCase> cases {
+        { "an empty catalogue", std::nullopt, {}, {}, 5 },
+        { "the stored row ahead of the codes", QStringLiteral(" 120 "), { QStringLiteral("8900000000007") }, {}, 3 },
+        { "codes ahead of the stored row", QStringLiteral("4"),
+            { QStringLiteral("8900000000090"), QStringLiteral("8012345600017"), QStringLiteral("8abc") }, {}, 4 },
+        { "reserved codes with blanks, letters and other makers' codes", QStringLiteral("x"), {},
+            { QStringLiteral(" 8900000000031 "), QStringLiteral("8XYZ"), QStringLiteral("4006381333931"),
+                QStringLiteral("sku-8") },
+            2 },
+        { "in use past a million", QStringLiteral("1000000"), pastAMillion, {}, 6 },
+        { "reserved past a million", QStringLiteral("999999"), {},
+            QSet<QString>(pastAMillion.begin(), pastAMillion.end()), 3 },
+        { "a pool of a thousand and ten", std::nullopt, { QStringLiteral("8900000000500") }, {}, 1010 },
+    };
+    for (const GenerationCase &c : cases) {
+        BarcodeService::resetForTesting();
+        store = std::make_shared<FakeBarcodeStore>();
+        store->sequence = c.storedSequence;
+        store->codes = c.storedCodes;
+        BarcodeService::setStore(store);
+        platform::preferences().remove(BarcodeService::kSequenceKey);
+        const QStringList expected = referenceGeneration(0, c.storedSequence, c.storedCodes, c.reserved, c.count);
+        const QStringList codes = BarcodeService::generateBatchUniqueBarcodes(c.count, c.reserved);
+        EXPECT_EQ(codes, expected) << c.what;
+        EXPECT_EQ(codes.size(), c.count) << c.what;
+        for (const QString &code : codes) {
+            EXPECT_FALSE(c.storedCodes.contains(code)) << c.what << " " << code.toStdString();
+            EXPECT_FALSE(c.reserved.contains(code)) << c.what << " " << code.toStdString();
+        }
+    }
+}
+
 class DatabaseBarcodeStoreTest : public test::DatabaseTest
 {
 protected:
@@ -275,6 +366,26 @@ TEST_F(DatabaseBarcodeStoreTest, TheCatalogueCodesOfOursRaiseTheCounter)
     EXPECT_TRUE(codes.contains(QStringLiteral("8900000000070")));
     EXPECT_TRUE(codes.contains(QStringLiteral("8900000000071")));
     EXPECT_EQ(BarcodeService::generateUniqueBarcode(), QStringLiteral("8900000000072"));
+}
+
+TEST_F(DatabaseBarcodeStoreTest, ABatchPassesOverEveryStoredCodeHoweverItIsWritten)
+{
+    // Ours with blanks, in either column, one past a million that reads back small, and
+    // codes with letters in another case, which can never equal a new code.
+    addProduct(QStringLiteral("p1"), QStringLiteral(" 8900000000003 "), QStringLiteral("8AbC-1"));
+    addProduct(QStringLiteral("p2"), QStringLiteral("Sku-8"), QStringLiteral("  8900000000004"));
+    addProduct(QStringLiteral("p3"), BarcodeService::formatCandidateCode(1000001), QVariant());
+    DatabaseHelper::instance().saveSetting(BarcodeService::kSequenceKey, QStringLiteral("1000000"));
+    const QStringList codes = BarcodeService::databaseStore()->productCodes();
+    EXPECT_TRUE(codes.contains(QStringLiteral("8900000000003")));
+    EXPECT_TRUE(codes.contains(QStringLiteral("8900000000004")));
+    EXPECT_TRUE(codes.contains(QStringLiteral("8abc-1")));
+    EXPECT_FALSE(codes.contains(QStringLiteral("sku-8")));
+    const QStringList batch = BarcodeService::generateBatchUniqueBarcodes(2);
+    EXPECT_EQ(batch,
+        (QStringList { BarcodeService::formatCandidateCode(1000002), BarcodeService::formatCandidateCode(1000003) }));
+    for (const QString &code : batch)
+        EXPECT_FALSE(BarcodeService::checkBarcodeTaken(code)) << code.toStdString();
 }
 
 TEST_F(DatabaseBarcodeStoreTest, TheTakenTestIgnoresCaseAndBlanksOnBothColumns)

@@ -415,6 +415,44 @@ TEST_F(ExtractedImportDialogTest, AnExhaustedPoolFallsBackToOneCodeAtATime)
         success->done(0);
 }
 
+TEST_F(ExtractedImportDialogTest, NewCodesPassOverStoredCodesAndCodesTheBillKeeps)
+{
+    // One of our codes in store moves the numbering on; a stored code in another case
+    // meets its line, which is kept apart under a new code.
+    storeProduct(
+        QStringLiteral("old"), QStringLiteral("Old Stock"), 1, QStringLiteral("pcs"), QStringLiteral("8900000000003"));
+    storeProduct(QStringLiteral("ab"), QStringLiteral("Stored AB"), 1, QStringLiteral("pcs"), QStringLiteral("AB-1"));
+    loadProducts();
+    DuplicateResolutionDialog::setNextAnswers({ Action::createNew });
+    AddItemDialog *dialog = openReview({ importLine(QStringLiteral("First"), 1),
+        // Its own code is the pool's second, which the next line without one passes over.
+        importLine(QStringLiteral("Own"), 1, QStringLiteral("pcs"), QStringLiteral("8900000000005")),
+        importLine(QStringLiteral("Other Case"), 1, QStringLiteral("pcs"), QStringLiteral("ab-1")),
+        importLine(QStringLiteral("Last"), 1) });
+    ASSERT_NE(dialog, nullptr);
+    saveStock(dialog);
+    QTRY_COMPARE(closed, 1);
+    EXPECT_EQ(poolRequests, (QList<int> { 12 }));
+    EXPECT_EQ(singleCodes, 0);
+    const std::pair<const char *, const char *> made[] = { { "First", "8900000000004" }, { "Own", "8900000000005" },
+        { "Other Case (Imported)", "8900000000006" }, { "Last", "8900000000007" } };
+    for (const auto &[name, code] : made) {
+        const std::optional<Product> product = storedByName(QString::fromUtf8(name));
+        ASSERT_TRUE(product.has_value()) << name;
+        EXPECT_EQ(product->barcode, QString::fromLatin1(code)) << name;
+        EXPECT_EQ(product->sku, QString::fromLatin1(code)) << name;
+    }
+    EXPECT_EQ(storedProduct(QStringLiteral("ab")).barcode, QStringLiteral("AB-1"));
+    // No code is on two products, whatever its case.
+    EXPECT_EQ(db()->scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT code FROM (SELECT LOWER(TRIM(barcode)) AS "
+                                          "code, id FROM products UNION SELECT LOWER(TRIM(sku)), id FROM products) "
+                                          "WHERE code != '' GROUP BY code HAVING COUNT(*) > 1)"))
+                  .toInt(),
+        0);
+    if (ItemSuccessDialog *success = shown<ItemSuccessDialog>())
+        success->done(0);
+}
+
 TEST_F(ExtractedImportDialogTest, AFailureHalfWayWritesNothingAndKeepsTheReview)
 {
     storeProduct(QStringLiteral("a"), QStringLiteral("Atta"), 1);

@@ -92,6 +92,43 @@ TEST(ExtractedImportTest, OfTwoProductsUnderOneKeyTheLaterIsFound)
     EXPECT_EQ(run.match(domainLine(QStringLiteral("SALT")))->id, QStringLiteral("b"));
 }
 
+TEST(ExtractedImportTest, TheCatalogueCodesAreTrimmedKeepTheirCaseAndFeedTheSameRun)
+{
+    const QList<Product> catalogue = {
+        catalogued(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral(" AB-1 "), QStringLiteral("ab-1")),
+        catalogued(QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("   "), QStringLiteral("S-2")),
+        catalogued(QStringLiteral("c"), QStringLiteral("C")),
+        // A SKU equal to its barcode but for blanks, then a later product under it in
+        // another case: the later one is found.
+        catalogued(QStringLiteral("d"), QStringLiteral("D"), QStringLiteral("Q1"), QStringLiteral(" Q1")),
+        catalogued(QStringLiteral("e"), QStringLiteral("E"), QStringLiteral("Z"), QStringLiteral("q1")),
+    };
+    const QSet<QString> codes = catalogueCodes(catalogue);
+    EXPECT_EQ(codes,
+        (QSet<QString> { QStringLiteral("AB-1"), QStringLiteral("ab-1"), QStringLiteral("S-2"), QStringLiteral("Q1"),
+            QStringLiteral("Z"), QStringLiteral("q1") }));
+    EXPECT_TRUE(catalogueCodes(std::nullopt).isEmpty());
+
+    const ImportRun given(catalogue, codes);
+    const ImportRun worked(catalogue);
+    EXPECT_EQ(given.usedCodes(), worked.usedCodes());
+    const QList<SmartExtractedItem> lines = {
+        domainLine(QStringLiteral("x"), 1, QStringLiteral("pcs"), QStringLiteral("Ab-1")),
+        domainLine(QStringLiteral("x"), 1, QStringLiteral("pcs"), std::nullopt, QStringLiteral("s-2")),
+        domainLine(QStringLiteral("x"), 1, QStringLiteral("pcs"), QStringLiteral("Q1")),
+        domainLine(QStringLiteral("c")),
+        domainLine(QStringLiteral("new"), 1, QStringLiteral("pcs"), QStringLiteral("S-2")),
+    };
+    const QStringList found
+        = { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("e"), QStringLiteral("c"), QStringLiteral("b") };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(given.match(lines.at(i))->id, found.at(i)) << i;
+        EXPECT_EQ(worked.match(lines.at(i))->id, found.at(i)) << i;
+    }
+    EXPECT_EQ(codesNeeded(lines, codes), 3);
+    EXPECT_EQ(given.codesNeeded(lines), 3);
+}
+
 TEST(ExtractedImportTest, WithoutALoadedListNothingMatchesAndNoCodeIsUsed)
 {
     const ImportRun run(std::nullopt);

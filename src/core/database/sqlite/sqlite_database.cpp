@@ -282,6 +282,36 @@ QByteArrayView Statement::utf8(int index) const
     return value ? QByteArrayView(value, sqlite3_column_bytes(_statement, index)) : QByteArrayView();
 }
 
+Statement::Cell Statement::cell(int index, const ConnectionHold &) const
+{
+    // Read past sqlite3_column_value only while the connection's own lock is held.
+    sqlite3_value *value = sqlite3_column_value(_statement, index);
+    Cell cell;
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        cell.type = ColumnType::Integer;
+        cell.integer = sqlite3_value_int64(value);
+        cell.real = static_cast<double>(cell.integer);
+        break;
+    case SQLITE_FLOAT:
+        cell.type = ColumnType::Real;
+        cell.real = sqlite3_value_double(value);
+        break;
+    case SQLITE_TEXT:
+        cell.type = ColumnType::Text;
+        cell.bytes
+            = QByteArrayView(reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+        break;
+    case SQLITE_BLOB:
+        cell.type = ColumnType::Blob;
+        cell.bytes = QByteArrayView(static_cast<const char *>(sqlite3_value_blob(value)), sqlite3_value_bytes(value));
+        break;
+    default:
+        break;
+    }
+    return cell;
+}
+
 QVariant Statement::columnPrefix(int index, qsizetype maxBytes, qint64 *length) const
 {
     *length = 0;
@@ -531,6 +561,17 @@ void Database::backupTo(const QString &targetPath)
         QFile::remove(targetPath);
         throw SqliteError(QStringLiteral("backup: ") + QString::fromUtf8(sqlite3_errstr(rc)), rc);
     }
+}
+
+ConnectionHold::ConnectionHold(Database &database)
+    : _mutex(sqlite3_db_mutex(database.handle()))
+{
+    sqlite3_mutex_enter(_mutex); // no-op for a connection opened without SQLite's locking
+}
+
+ConnectionHold::~ConnectionHold()
+{
+    sqlite3_mutex_leave(_mutex);
 }
 
 Transaction::Transaction(Database &database)

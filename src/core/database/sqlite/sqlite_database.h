@@ -21,6 +21,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_mutex;
 struct sqlite3_stmt;
 
 namespace tarvello::sqlite {
@@ -51,6 +52,7 @@ struct Row
 };
 
 class Database;
+class ConnectionHold;
 
 class Statement
 {
@@ -89,6 +91,17 @@ public:
     // The column's UTF-8 text without a copy: valid until the next step, reset or read of
     // the same column in another type. Empty for NULL.
     QByteArrayView utf8(int index) const;
+    // One column of the current row read in one call into SQLite, for a loop over many rows
+    // inside a ConnectionHold of the statement's connection (which makes the read safe): its
+    // type with its number, or its UTF-8 text or bytes (valid until the next step or reset).
+    struct Cell
+    {
+        ColumnType type = ColumnType::Null;
+        qint64 integer = 0; // Integer
+        double real = 0.0; // Integer and Real
+        QByteArrayView bytes; // Text and Blob
+    };
+    Cell cell(int index, const ConnectionHold &hold) const;
     // As column(), but text and blobs are copied only up to `maxBytes` bytes (text cut before a
     // character that would not fit), and `length` receives their whole length in bytes (0 for
     // other values). Copies nothing of text or a blob when `maxBytes` is 0, so a large value
@@ -176,6 +189,21 @@ private:
     QString _path;
     std::function<bool()> _interrupt;
     mutable QRecursiveMutex _mutex;
+};
+
+// Keeps SQLite's own lock of a connection on this thread until destroyed, so that the calls
+// of a long loop over rows take it again without an atomic operation each, and cells can be
+// read. Take Database::lock() first, so that the two locks are always taken in that order.
+class ConnectionHold
+{
+public:
+    explicit ConnectionHold(Database &database);
+    ~ConnectionHold();
+    ConnectionHold(const ConnectionHold &) = delete;
+    ConnectionHold &operator=(const ConnectionHold &) = delete;
+
+private:
+    sqlite3_mutex *_mutex;
 };
 
 // BEGIN on construction (IMMEDIATE for writers), ROLLBACK in the destructor unless

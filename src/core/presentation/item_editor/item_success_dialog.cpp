@@ -321,11 +321,21 @@ QFuture<void> ItemSuccessDialog::show(QWidget *context, const std::optional<QStr
     const QString &currencySymbol, const QString &name, const QString &unit, double quantity, double price,
     ItemSuccessOptions options)
 {
+    QFuture<void> closed;
+    prepare(context, code, currencySymbol, name, unit, quantity, price, std::move(options), &closed)->present();
+    return closed;
+}
+
+ItemSuccessDialog *ItemSuccessDialog::prepare(QWidget *context, const std::optional<QString> &code,
+    const QString &currencySymbol, const QString &name, const QString &unit, double quantity, double price,
+    ItemSuccessOptions options, QFuture<void> *closed)
+{
     auto *dialog = new ItemSuccessDialog(
         context, isDark(context), code, currencySymbol, name, unit, quantity, price, std::move(options));
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    QFuture<void> future = promise->future();
+    if (closed)
+        *closed = promise->future();
     auto settle = [promise] {
         if (!promise->future().isFinished())
             promise->finish();
@@ -338,8 +348,8 @@ QFuture<void> ItemSuccessDialog::show(QWidget *context, const std::optional<QStr
         dialog->deleteLater();
     });
     connect(dialog, &QObject::destroyed, dialog, [settle] { settle(); });
-    dialog->present();
-    return future;
+    dialog->drawCard();
+    return dialog;
 }
 
 ItemSuccessDialog::ItemSuccessDialog(QWidget *context, bool dark, std::optional<QString> code, QString currencySymbol,
@@ -653,11 +663,22 @@ void ItemSuccessDialog::showEvent(QShowEvent *event)
         startEntrance();
 }
 
+void ItemSuccessDialog::drawCard()
+{
+    relayout();
+    _drawnCard = content()->grab();
+}
+
 void ItemSuccessDialog::startEntrance()
 {
     QWidget *card = content();
     relayout();
-    auto *cover = new EntranceCover(this, card->grab());
+    // Drawn beforehand, the card is taken as it is unless its size has changed since.
+    QPixmap picture = std::exchange(_drawnCard, QPixmap());
+    if (picture.isNull() || picture.deviceIndependentSize() != QSizeF(card->size())
+        || picture.devicePixelRatio() != card->devicePixelRatioF())
+        picture = card->grab();
+    auto *cover = new EntranceCover(this, std::move(picture));
     cover->setGeometry(card->geometry());
     auto *hidden = new QGraphicsOpacityEffect(card);
     hidden->setOpacity(0);

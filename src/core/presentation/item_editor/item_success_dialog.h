@@ -6,6 +6,7 @@
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QFuture>
+#include <QtGui/QPixmap>
 
 #include <functional>
 #include <optional>
@@ -82,6 +83,13 @@ public:
     // Escape closes it without running any action.
     static QFuture<void> show(QWidget *context, const std::optional<QString> &code, const QString &currencySymbol,
         const QString &name, const QString &unit, double quantity, double price, ItemSuccessOptions options = {});
+    // show() in two steps, for a caller with something else to wait for meanwhile: the
+    // dialog is built and drawn now, hidden, and shown by present(); deleted instead, it
+    // shows nothing and runs no action. `closed`, when given, receives the future show()
+    // returns.
+    static ItemSuccessDialog *prepare(QWidget *context, const std::optional<QString> &code,
+        const QString &currencySymbol, const QString &name, const QString &unit, double quantity, double price,
+        ItemSuccessOptions options = {}, QFuture<void> *closed = nullptr);
 
     ItemSuccessDialog(QWidget *context, bool dark, std::optional<QString> code, QString currencySymbol, QString name,
         QString unit, double quantity, double price, ItemSuccessOptions options);
@@ -114,6 +122,8 @@ private:
         const QString &name, const QString &icon, const QString &text, bool filled, std::function<void()> action);
     void closeThen(std::function<void()> action);
     void startEntrance();
+    // The card as the entrance first shows it, drawn while the dialog is still hidden.
+    void drawCard();
 
     bool _dark;
     std::optional<QString> _code;
@@ -125,6 +135,7 @@ private:
     ItemSuccessOptions _options;
     std::function<void()> _pending;
     ItemSuccessLineModel *_model = nullptr;
+    QPixmap _drawnCard; // until the entrance takes it; null when not drawn
     QWidget *_cover = nullptr;
     QVariantAnimation *_entrance = nullptr;
     QVariantAnimation *_badgeAnimation = nullptr;

@@ -34,13 +34,15 @@ public:
     QStringList productCodes() override
     {
         // Only codes from "80" up to "9" can carry a sequence number or equal a new code;
-        // the key indexes answer that range without reading the whole catalogue.
+        // the key indexes answer that range without reading the whole catalogue, and
+        // hold the lower-cased code itself, so no product row is read.
         const auto db = DatabaseHelper::instance().database();
         QStringList codes;
         sqlite::Statement read = db->prepare(QStringLiteral(
-            "SELECT TRIM(barcode) FROM products WHERE LOWER(TRIM(barcode)) >= '80' AND LOWER(TRIM(barcode)) < '9' "
+            "SELECT LOWER(TRIM(barcode)) FROM products WHERE LOWER(TRIM(barcode)) >= '80' AND "
+            "LOWER(TRIM(barcode)) < '9' "
             "UNION ALL "
-            "SELECT TRIM(sku) FROM products WHERE LOWER(TRIM(sku)) >= '80' AND LOWER(TRIM(sku)) < '9'"));
+            "SELECT LOWER(TRIM(sku)) FROM products WHERE LOWER(TRIM(sku)) >= '80' AND LOWER(TRIM(sku)) < '9'"));
         while (read.step())
             codes.append(read.text(0));
         return codes;
@@ -187,7 +189,7 @@ std::optional<qint64> BarcodeService::extractSequenceNumber(const QString &code)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
     }
-    const auto number = [&text](int from, int length) { return text.mid(from, length).toLongLong(); };
+    const auto number = [&text](int from, int length) { return QStringView(text).mid(from, length).toLongLong(); };
     if (text.size() == 13) {
         if (text.startsWith(QLatin1String("8900000")))
             return number(7, 6);
@@ -250,30 +252,25 @@ QStringList BarcodeService::generateBatchUniqueBarcodes(int count, const QSet<QS
         if (ok)
             value = std::max(value, parsed);
     }
+    known.reserve(known.size() + stored.codes.size());
     for (const QString &code : stored.codes)
         known.insert(code);
-    QSet<qint64> used;
     for (const QString &code : known) {
-        if (const auto sequence = extractSequenceNumber(code); sequence && *sequence >= 1) {
-            used.insert(*sequence);
+        if (const auto sequence = extractSequenceNumber(code); sequence && *sequence >= 1)
             value = std::max(value, *sequence);
-        }
     }
     n.counter = std::max(n.counter, value);
 
+    // Every candidate comes after the highest sequence in use and each has a sequence of
+    // its own, so none repeats: a candidate is taken unless a code in use reads the same
+    // (one whose read-back gives a smaller number).
     QStringList accepted;
+    accepted.reserve(count);
     const int limit = std::max(kMinimumTries, 50 * count);
     for (int tries = 0; accepted.size() < count && tries < limit; ++tries) {
-        qint64 s = n.counter + 1;
-        while (used.contains(s))
-            ++s;
-        n.counter = s;
-        const QString candidate = formatCandidateCode(s);
-        used.insert(s);
-        if (!known.contains(candidate) && !accepted.contains(candidate)) {
-            known.insert(candidate);
-            accepted.append(candidate);
-        }
+        QString candidate = formatCandidateCode(++n.counter);
+        if (!known.contains(candidate))
+            accepted.append(std::move(candidate));
     }
 
     const QString text = QString::number(n.counter);

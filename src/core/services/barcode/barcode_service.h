@@ -40,7 +40,7 @@ public:
     virtual void saveSequence(const QString &decimalText) = 0;
     // The trimmed barcodes and SKUs of every product (all owners, active or not) that could
     // be one of our codes: at least every code from "80" up to, not including, "9". Others
-    // may be left out.
+    // may be left out, and letters may come lower-cased (only digits can clash).
     virtual QStringList productCodes() = 0;
     // Whether a product other than `excludedProductId` has this barcode or SKU, ignoring case.
     virtual bool isCodeOnProduct(const QString &code, const std::optional<QString> &excludedProductId) = 0;

@@ -58,6 +58,17 @@ QString AiDateRange::endText() const
     return isoDateTimeText(end);
 }
 
+AiPeriodFilter aiDayFilter(const QDate &day, const QString &column)
+{
+    const QString first = day.toString(Qt::ISODate);
+    QString after = first;
+    // Every text that starts with the date sorts from the date itself to just below the date
+    // with its last character raised by one.
+    after.back() = QChar(after.back().unicode() + 1);
+    return { QStringLiteral(" AND ") + column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" < ?"),
+        { first, after } };
+}
+
 QString aiWholeNumber(double value)
 {
     return QString::number(std::llround(value));

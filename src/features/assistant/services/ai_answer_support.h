@@ -53,6 +53,11 @@ struct AiPeriodFilter
     QVariantList values;
 };
 
+// The stored dates of one day, whatever follows the date text: from "2026-03-31" up to, not
+// including, "2026-03-32", the rows `column LIKE '2026-03-31%'` selects, in a form the
+// column's index serves.
+AiPeriodFilter aiDayFilter(const QDate &day, const QString &column);
+
 struct AiHandlerContext;
 
 // A number in plain digits with no decimals, halves away from zero ("3", "-2").

@@ -67,7 +67,36 @@ QString decimalText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
+QSet<QString> catalogueCodes(const std::optional<QList<Product>> &loaded)
+{
+    QSet<QString> used;
+    if (!loaded)
+        return used;
+    used.reserve(loaded->size() * 2);
+    for (const Product &product : *loaded)
+        for (const std::optional<QString> &code : { product.barcode, product.sku })
+            if (const std::optional<QString> trimmed = trimmedText(code))
+                used.insert(*trimmed);
+    return used;
+}
+
+int codesNeeded(const QList<SmartExtractedItem> &lines, const QSet<QString> &used)
+{
+    int needed = 0;
+    for (const SmartExtractedItem &line : lines) {
+        const std::optional<QString> code = itemCode(line);
+        if (!code || used.contains(*code))
+            ++needed;
+    }
+    return needed;
+}
+
 ImportRun::ImportRun(const std::optional<QList<Product>> &loaded)
+    : ImportRun(loaded, catalogueCodes(loaded))
+{ }
+
+ImportRun::ImportRun(const std::optional<QList<Product>> &loaded, QSet<QString> used)
+    : _used(std::move(used))
 {
     if (!loaded)
         return;
@@ -77,15 +106,19 @@ ImportRun::ImportRun(const std::optional<QList<Product>> &loaded)
     _catalogueAt.reserve(count);
     _byCode.reserve(count * 2);
     _byName.reserve(count);
-    _used.reserve(count * 2);
     for (qsizetype at = 0; at < count; ++at) {
         const Product &product = _catalogue.at(at);
-        for (const std::optional<QString> &code : { product.barcode, product.sku })
-            if (const std::optional<QString> trimmed = trimmedText(code))
-                _used.insert(*trimmed);
         _catalogueAt.insert(product.id, at);
         index(product);
     }
+}
+
+void ImportRun::reserveLines(qsizetype count)
+{
+    _newProducts.reserve(count);
+    _initialStocks.reserve(count);
+    _products.reserve(count);
+    _imported.reserve(count);
 }
 
 const Product *ImportRun::find(const QString &id) const
@@ -99,21 +132,18 @@ const Product *ImportRun::find(const QString &id) const
 
 void ImportRun::index(const Product &product)
 {
-    for (const std::optional<QString> &code : { product.barcode, product.sku })
-        if (const std::optional<QString> trimmed = trimmedText(code))
-            _byCode.insert(trimmed->toLower(), product.id);
+    const std::optional<QString> barcode = trimmedText(product.barcode);
+    const std::optional<QString> sku = trimmedText(product.sku);
+    // A SKU equal to the barcode (as every code this program gives out) is the same key.
+    for (const std::optional<QString> &code : { barcode, sku == barcode ? std::nullopt : sku })
+        if (code)
+            _byCode.insert(code->toLower(), product.id);
     _byName.insert(key(product.name), product.id);
 }
 
 int ImportRun::codesNeeded(const QList<SmartExtractedItem> &lines) const
 {
-    int needed = 0;
-    for (const SmartExtractedItem &line : lines) {
-        const std::optional<QString> code = itemCode(line);
-        if (!code || _used.contains(*code))
-            ++needed;
-    }
-    return needed;
+    return extracted_import::codesNeeded(lines, _used);
 }
 
 void ImportRun::setPool(QStringList pool)

@@ -51,6 +51,13 @@ struct Addition
     bool operator==(const Addition &) const = default;
 };
 
+// Every barcode and SKU of `loaded`, trimmed, case kept; nothing while it is not loaded.
+QSet<QString> catalogueCodes(const std::optional<QList<Product>> &loaded);
+
+// How many of `lines` may need a generated code: those without an item code and those
+// whose code is in `used` (exact text).
+int codesNeeded(const QList<SmartExtractedItem> &lines, const QSet<QString> &used);
+
 // What an import writes, as one posting: the new products in bill order with their opening
 // stocks (parallel), then the additions to stored products.
 struct Posting
@@ -69,11 +76,17 @@ public:
     // line matches). Codes and names are indexed in list order, each product's barcode
     // before its SKU; of two products under one key the later is found.
     explicit ImportRun(const std::optional<QList<Product>> &loaded);
+    // The same with `used`, catalogueCodes(loaded) worked out beforehand (a pool can be asked
+    // for with them while the indexes are built).
+    ImportRun(const std::optional<QList<Product>> &loaded, QSet<QString> used);
+
+    // Room for what a bill of `count` lines may add, so that a long bill is collected
+    // without regrowing its lists.
+    void reserveLines(qsizetype count);
 
     // Every barcode and SKU in use, trimmed, case kept; grows by each code given out.
     const QSet<QString> &usedCodes() const { return _used; }
-    // How many of `lines` may need a generated code: those without an item code and those
-    // whose code is already in use (exact text).
+    // codesNeeded() of `lines` against the codes in use.
     int codesNeeded(const QList<SmartExtractedItem> &lines) const;
     // The codes generated in advance; handed out in order.
     void setPool(QStringList pool);

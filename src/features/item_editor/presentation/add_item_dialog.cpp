@@ -672,8 +672,29 @@ void AddItemDialog::switchMode(AddItemMode mode)
 
 void AddItemDialog::refreshSmartImport()
 {
-    if (_state->currentMode == AddItemMode::smart)
-        rebuild();
+    if (_state->currentMode != AddItemMode::smart)
+        return;
+    // Only the smart view follows the import's state; the header and the mode cards
+    // around it stay as they were built for this mode and width.
+    if (_smartView && _builtMode == AddItemMode::smart && _builtWide == isWide() && !_state->editingExtractedIndex) {
+        replaceSmartView();
+        return;
+    }
+    rebuild();
+}
+
+void AddItemDialog::replaceSmartView()
+{
+    SmartImportView *old = _smartView;
+    // Deleted once the event that changed the state has been handled: it may come from a
+    // button in the view.
+    old->setObjectName(QStringLiteral("replacedSmartView"));
+    old->hide();
+    _smartView = new SmartImportView(*this, isWide(), isDark(_opener), currencySymbol());
+    delete old->parentWidget()->layout()->replaceWidget(old, _smartView);
+    old->deleteLater();
+    _smartView->show();
+    _smartView->focusDefault();
 }
 
 void AddItemDialog::refreshBusyStatus()

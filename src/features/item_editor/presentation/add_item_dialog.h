@@ -144,6 +144,8 @@ protected:
 private:
     bool isWide() const;
     void rebuild();
+    // Puts a new smart view in place of the one shown, keeping the frame around it.
+    void replaceSmartView();
     QWidget *buildChooser();
     QWidget *buildFrame();
     QWidget *buildHeader();

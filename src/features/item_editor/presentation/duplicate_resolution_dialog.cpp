@@ -22,6 +22,7 @@ struct PreAnswers
 {
     QList<std::optional<DuplicateResolutionAction>> answers;
     QList<DuplicateResolutionDialog::Question> asked;
+    bool recording = false; // once answers were set: a shop's own questions are not kept
 };
 
 PreAnswers &preAnswers()
@@ -51,7 +52,8 @@ QFuture<std::optional<DuplicateResolutionAction>> DuplicateResolutionDialog::sho
     QWidget *context, const QWidget *themeSource, const Product &existing, const SmartExtractedItem &line)
 {
     PreAnswers &preset = preAnswers();
-    preset.asked.append({ existing, line });
+    if (preset.recording)
+        preset.asked.append({ existing, line });
     if (!preset.answers.isEmpty())
         return QtFuture::makeReadyFuture(preset.answers.takeFirst());
     auto *dialog = new DuplicateResolutionDialog(context, isDark(themeSource ? themeSource : context), existing, line);
@@ -62,7 +64,11 @@ QFuture<std::optional<DuplicateResolutionAction>> DuplicateResolutionDialog::sho
 
 void DuplicateResolutionDialog::setNextAnswers(QList<std::optional<DuplicateResolutionAction>> answers)
 {
-    preAnswers() = PreAnswers { std::move(answers), {} };
+    PreAnswers &preset = preAnswers();
+    preset.asked.clear();
+    preset.asked.reserve(answers.size());
+    preset.answers = std::move(answers);
+    preset.recording = true;
 }
 
 QList<DuplicateResolutionDialog::Question> DuplicateResolutionDialog::askedQuestions()

@@ -33,7 +33,8 @@ public:
     // Answers for the next questions, in order, without showing them (tests and
     // benchmarks); an entry of nothing answers as a dismissed dialog.
     static void setNextAnswers(QList<std::optional<DuplicateResolutionAction>> answers);
-    // The questions show() was asked since the pre-answers were last set, in order.
+    // The questions show() was asked since the pre-answers were last set, in order; none
+    // are kept before answers were first set.
     struct Question
     {
         Product existing;

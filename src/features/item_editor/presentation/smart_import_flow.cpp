@@ -21,6 +21,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QUuid>
 
 namespace tarvello::smart_import_flow {
@@ -224,8 +225,8 @@ QList<ItemSuccessLine> successLines(const QList<SmartExtractedItem> &lines)
 }
 
 // The success dialog over `over` for the imported lines, with label printing of those that
-// carry a code.
-void showImported(QWidget *over, const QList<SmartExtractedItem> &imported, const QString &symbol,
+// carry a code; built hidden, for present().
+ItemSuccessDialog *prepareImported(QWidget *over, const QList<SmartExtractedItem> &imported, const QString &symbol,
     std::function<void(QWidget *, const QString &, const QList<BarcodeLabelData> &)> printLabels)
 {
     const SmartExtractedItem &first = imported.first();
@@ -250,39 +251,78 @@ void showImported(QWidget *over, const QList<SmartExtractedItem> &imported, cons
         if (!labels.isEmpty())
             printLabels(context, QStringLiteral("Imported Products Barcodes"), labels);
     };
-    ItemSuccessDialog::show(over, first.barcode ? first.barcode : first.sku, symbol, name, first.unit, quantity,
-        first.sellingPrice.value_or(0), std::move(options));
+    return ItemSuccessDialog::prepare(over, first.barcode ? first.barcode : first.sku, symbol, name, first.unit,
+        quantity, first.sellingPrice.value_or(0), std::move(options));
+}
+
+// Where an import's success dialog shows: over the screen the item dialog was opened from,
+// else over the item dialog's parent.
+QPointer<QWidget> successContext(AddItemDialog &dialog)
+{
+    QPointer<QWidget> over = dialog.openerContext();
+    if (!over || !over->isVisible())
+        over = dialog.parentWidget();
+    return over;
 }
 
 // The run of "Save Stock" for a bill without a supplier. Every decision is collected in
 // `run` and nothing is written before the last line has been answered.
 Async<void> importLines(QPointer<AddItemDialog> dialog)
 {
-    const QList<SmartExtractedItem> original = dialog->state().extractedItems;
+    // Read, never written: a line given a code is copied (into `coded`) with it.
+    const QList<SmartExtractedItem> lines = dialog->state().extractedItems;
     const QString status = dialog->state().extractionStatus;
     std::shared_ptr<ItemSaveBackend> backend = dialog->backend();
+    std::optional<QList<Product>> loaded = loadedProducts(*dialog);
+    QSet<QString> used = extracted_import::catalogueCodes(loaded);
+    // The pool is generated while the dialog turns to its saving state and the catalogue
+    // is indexed.
+    const int needed = extracted_import::codesNeeded(lines, used);
+    QFuture<QStringList> pooling;
+    if (needed > 0) {
+        try {
+            // Ten spare codes, so that a separate item rarely needs a numbering of its own.
+            pooling = generateCodes(*dialog, needed + 10, used);
+        } catch (...) {
+            pooling = QtFuture::makeExceptionalFuture<QStringList>(std::current_exception());
+        }
+    }
     dialog->state().isExtracting = true;
     dialog->state().extractionStatus = QStringLiteral("Saving stock...");
     dialog->refreshSmartImport();
+    // Let go once the posting is under way: the run holds copies of what it changed.
+    std::optional<extracted_import::ImportRun> run(std::in_place, loaded, std::move(used));
+    run->reserveLines(lines.size());
 
-    QList<SmartExtractedItem> lines = original;
-    extracted_import::ImportRun run(loadedProducts(*dialog));
+    QHash<int, SmartExtractedItem> coded; // bill position -> the line with its new code
     QStringList refusals; // lines left out because their unit cannot be added
+    QList<SmartExtractedItem> imported; // in bill order, as written
+    // Built while the posting is written, shown once it is in; never shown, it is deleted.
+    QPointer<ItemSuccessDialog> success;
+    QPointer<QWidget> successOver;
+    const auto discardUnshown = qScopeGuard([&success] {
+        if (success && !success->isVisible())
+            success->deleteLater();
+    });
+    // The shop's list is read again once the posting is in, after the success dialog has
+    // come: reading thousands of products beside it would hold the dialog up.
+    bool posted = false;
+    const auto reloadOncePosted = qScopeGuard([&posted, backend] {
+        if (posted && backend->reloadProducts)
+            backend->reloadProducts();
+    });
     std::optional<QString> failure;
     try {
-        const int needed = run.codesNeeded(lines);
         if (needed > 0) {
-            // Ten spare codes, so that a separate item rarely needs a numbering of its own.
-            QFuture<QStringList> pooling = generateCodes(*dialog, needed + 10, run.usedCodes());
             QStringList pool = co_await pooling;
             if (!stillOpen(dialog))
                 co_return;
-            run.setPool(std::move(pool));
+            run->setPool(std::move(pool));
         }
         const QDateTime now = platform::clock().now();
         for (int i = 0; i < lines.size(); ++i) {
-            SmartExtractedItem &line = lines[i];
-            const std::optional<Product> matched = run.match(line);
+            const SmartExtractedItem &line = lines.at(i);
+            const std::optional<Product> matched = run->match(line);
             if (matched) {
                 QFuture<std::optional<DuplicateResolutionAction>> asking
                     = DuplicateResolutionDialog::show(dialog, dialog->openerContext(), *matched, line);
@@ -292,39 +332,50 @@ Async<void> importLines(QPointer<AddItemDialog> dialog)
                 if (!answer || *answer == DuplicateResolutionAction::skip)
                     continue;
                 if (*answer == DuplicateResolutionAction::updateStock) {
-                    if (const std::optional<QString> refusal = run.addStock(*matched, line)) {
+                    if (const std::optional<QString> refusal = run->addStock(*matched, line)) {
                         dialog->showError(*refusal);
                         refusals.append(*refusal);
                         continue;
                     }
-                    run.markImported(i);
+                    run->markImported(i);
                     continue;
                 }
             }
-            std::optional<QString> code = matched ? std::nullopt : run.freeOwnCode(line);
+            std::optional<QString> code = matched ? std::nullopt : run->freeOwnCode(line);
             if (!code)
-                code = run.takePooledCode();
+                code = run->takePooledCode();
             if (!code) {
-                QFuture<QString> single = generateOneCode(*dialog, run.usedCodes());
+                QFuture<QString> single = generateOneCode(*dialog, run->usedCodes());
                 const QString fresh = co_await single;
                 if (!stillOpen(dialog))
                     co_return;
-                run.useCode(fresh);
+                run->useCode(fresh);
                 code = fresh;
             }
-            if (matched)
-                run.addSeparate(line, QUuid::createUuid().toString(QUuid::WithoutBraces), *code, now);
-            else
-                run.addNew(line, *code, now);
-            run.markImported(i);
+            if (matched) {
+                run->addSeparate(line, QUuid::createUuid().toString(QUuid::WithoutBraces), *code, now);
+            } else {
+                SmartExtractedItem withCode = line;
+                run->addNew(withCode, *code, now);
+                coded.insert(i, std::move(withCode));
+            }
+            run->markImported(i);
         }
-        if (!run.writesNothing()) {
+        if (!run->writesNothing()) {
             if (!backend || !backend->importStock)
                 throw std::runtime_error("Saving imported stock is not available here.");
-            QFuture<void> posting = backend->importStock(run.posting());
+            QFuture<void> posting = backend->importStock(run->posting());
+            imported.reserve(run->importedCount());
+            for (int index : run->importedLines()) {
+                const auto withCode = coded.find(index);
+                imported.append(withCode != coded.end() ? std::move(*withCode) : lines.at(index));
+            }
+            run.reset();
+            successOver = successContext(*dialog);
+            if (successOver && successOver->isVisible())
+                success = prepareImported(successOver, imported, dialog->currencySymbol(), dialog->deps().printLabels);
             co_await posting;
-            if (backend->reloadProducts)
-                backend->reloadProducts();
+            posted = true;
         }
     } catch (...) {
         failure = shownFailure();
@@ -336,7 +387,7 @@ Async<void> importLines(QPointer<AddItemDialog> dialog)
     dialog->state().extractionStatus = status;
     if (failure) {
         // The review stays as the user left it, without the codes this run handed out.
-        dialog->state().extractedItems = original;
+        dialog->state().extractedItems = lines;
         dialog->refreshSmartImport();
         dialog->showError(*failure);
         co_return;
@@ -344,9 +395,7 @@ Async<void> importLines(QPointer<AddItemDialog> dialog)
     if (!dialog->isVisible())
         co_return;
     const QString symbol = dialog->currencySymbol();
-    QPointer<QWidget> over = dialog->openerContext();
-    if (!over || !over->isVisible())
-        over = dialog->parentWidget();
+    const QPointer<QWidget> over = successContext(*dialog);
     auto printLabels = dialog->deps().printLabels;
     dialog->closeSaved();
     if (!over || !over->isVisible())
@@ -359,13 +408,15 @@ Async<void> importLines(QPointer<AddItemDialog> dialog)
         content.colour = message_colours::error;
         FloatingMessage::show(over, content);
     }
-    if (run.importedCount() == 0)
+    if (imported.isEmpty())
         co_return;
-    QList<SmartExtractedItem> imported;
-    imported.reserve(run.importedCount());
-    for (int index : run.importedLines())
-        imported.append(lines.at(index));
-    showImported(over, imported, symbol, std::move(printLabels));
+    if (success && successOver != over) {
+        success->deleteLater();
+        success = nullptr;
+    }
+    if (!success)
+        success = prepareImported(over, imported, symbol, std::move(printLabels));
+    success->present();
 }
 
 void startImport(QPointer<AddItemDialog> dialog)

@@ -90,6 +90,59 @@ TEST_F(PartiesTest, DuesOfInvoicesByStatus)
     }
 }
 
+// Bills are summed from SQLite's stored cells: statuses in any case with white space around
+// them, a status or name with a non-ASCII space QString trims, Hindi names, a total stored as
+// text that is no number, and a long status that is none of the open ones.
+TEST_F(PartiesTest, StoredTextsAndFiguresOfEveryKindSumAsTheyRead)
+{
+    addContact(QStringLiteral("c1"), QStringLiteral("Asha"), QStringLiteral("customer"));
+    addContact(QStringLiteral("c2"), QStringLiteral("रमेश"), QStringLiteral("customer"));
+    addContact(QStringLiteral("c3"), QStringLiteral("Meena"), QStringLiteral("customer"));
+    addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral("Pending\t"), 300, 100, 0);
+    addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral("PARTIALLY_PAID"), 500, 200, 300);
+    addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral("pending\u00A0"), 100, 0, 100);
+    addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral("pending and paid later"), 50, 0, 50);
+    addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral(" Draft"), 999, 0, 999);
+    addInvoice({}, QStringLiteral("  रमेश\u00A0"), QStringLiteral("unpaid"), 400, 0, 0);
+    addInvoice({}, QStringLiteral("\tMeena "), QStringLiteral("pending"), 0, 0, 0);
+    books.sql().exec(QStringLiteral("UPDATE invoices SET total_amount = '3 pcs' WHERE customer_name = '\tMeena '"));
+    addInvoice({}, QStringLiteral("MEENA"), QStringLiteral("pending"), 700, 100, 0);
+    // A bill of one party under another party's name counts for both.
+    addInvoice(QStringLiteral("c1"), QStringLiteral("meena"), QStringLiteral("paid"), 10, 10, 0);
+
+    struct Expected
+    {
+        const char *id;
+        double due, count, billed, paid;
+    };
+    for (const Expected &party : { Expected { "c1", 600, 5, 960, 310 }, Expected { "c2", 400, 1, 400, 0 },
+             Expected { "c3", 600, 3, 710, 110 } }) {
+        SCOPED_TRACE(party.id);
+        const RowMap row = partyNamed(QString::fromLatin1(party.id));
+        EXPECT_EQ(books::number(row, "pending_due"), party.due);
+        EXPECT_EQ(books::number(row, "total_invoices"), party.count);
+        EXPECT_EQ(books::number(row, "total_purchases"), party.billed);
+        EXPECT_EQ(books::number(row, "total_paid"), party.paid);
+    }
+
+    // The narrow reading gives each party the same figures, opening amounts of either side
+    // included.
+    addContact(
+        QStringLiteral("c4"), QStringLiteral("Cr customer"), QStringLiteral("customer"), 500, QStringLiteral("cr"));
+    addContact(QStringLiteral("c5"), QStringLiteral("Vendor null"), QStringLiteral("vendor"), 500);
+    addContact(QStringLiteral("c6"), QStringLiteral("Vendor dr"), QStringLiteral("vendor"), 500, QStringLiteral("dr"));
+    addInvoice(QStringLiteral("c4"), {}, QStringLiteral("pending"), 800, 0, 800);
+    const auto wide = parties.getContacts();
+    const auto narrow = parties.getPartyDues();
+    ASSERT_EQ(narrow.size(), wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        SCOPED_TRACE(books::text(wide[i], "id").toStdString());
+        for (const char *key :
+            { "id", "name", "type", "phone", "pending_due", "total_invoices", "total_purchases", "total_paid" })
+            EXPECT_EQ(narrow[i][key], wide[i][key]) << key;
+    }
+}
+
 TEST_F(PartiesTest, OpeningAmountsBySide)
 {
     addContact(

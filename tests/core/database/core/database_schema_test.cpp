@@ -49,12 +49,12 @@ TEST_F(DatabaseSchemaTest, FreshFileGetsEveryTableColumnAndIndex)
     EXPECT_TRUE(db()->columnNames(QStringLiteral("doctors")).contains(QStringLiteral("shortcut_key")));
 
     const QStringList indexes = names(QStringLiteral("index"));
-    for (const char *index :
-        { "idx_stock_movements_item", "idx_stock_movements_user", "idx_products_user", "idx_invoices_user",
-            "idx_invoices_contact", "idx_invoices_cust_name", "idx_contacts_user", "idx_contacts_name",
-            "idx_doctors_user", "idx_doctors_name", "compliance_records_user", "idx_invoice_items_invoice",
-            "idx_inventory_transactions_product", "idx_purchase_items_purchase", "idx_product_batches_product",
-            "idx_invoice_payments_invoice", "idx_invoices_date", "idx_products_line_figures" })
+    for (const char *index : { "idx_stock_movements_item", "idx_stock_movements_user", "idx_products_user",
+             "idx_invoices_user", "idx_invoices_contact", "idx_invoices_cust_name", "idx_contacts_user",
+             "idx_contacts_name", "idx_doctors_user", "idx_doctors_name", "compliance_records_user",
+             "idx_invoice_items_invoice", "idx_inventory_transactions_product", "idx_purchase_items_purchase",
+             "idx_product_batches_product", "idx_invoice_payments_invoice", "idx_invoices_date",
+             "idx_invoices_date_sales", "idx_products_line_figures" })
         EXPECT_TRUE(indexes.contains(QLatin1String(index))) << index;
 }
 

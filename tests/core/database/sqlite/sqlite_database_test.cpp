@@ -86,6 +86,52 @@ TEST_F(SqliteDatabaseTest, TypedColumnsConvertAsSqliteDoes)
     EXPECT_FALSE(statement.step());
 }
 
+// Cells give each stored value in its own type, text and bytes untouched; on a connection
+// opened without SQLite's locking the hold does nothing and the cells read the same.
+TEST_F(SqliteDatabaseTest, CellsGiveEachValueInItsStoredType)
+{
+    const QString path = tempPath(QStringLiteral("a.db"));
+    {
+        auto db = DatabaseFactory::open(path);
+        db->exec(QStringLiteral("CREATE TABLE t (v)"));
+        for (const QVariant &value : { QVariant(qint64(-42)), QVariant(2.75), QVariant(QStringLiteral("₹ 12.5 नमक")),
+                 QVariant(QStringLiteral("17abc")), QVariant(QString(QLatin1String(""))),
+                 QVariant(QByteArray("\x00\x01x", 3)), QVariant() })
+            db->execute(QStringLiteral("INSERT INTO t VALUES (?)"), { value });
+    }
+    struct Expected
+    {
+        Statement::ColumnType type;
+        qint64 integer;
+        double real;
+        QByteArray bytes;
+    };
+    const Expected expected[] = {
+        { Statement::ColumnType::Integer, -42, -42.0, {} },
+        { Statement::ColumnType::Real, 0, 2.75, {} },
+        { Statement::ColumnType::Text, 0, 0.0, QByteArray("₹ 12.5 नमक") },
+        { Statement::ColumnType::Text, 0, 0.0, QByteArray("17abc") },
+        { Statement::ColumnType::Text, 0, 0.0, QByteArray() },
+        { Statement::ColumnType::Blob, 0, 0.0, QByteArray("\x00\x01x", 3) },
+        { Statement::ColumnType::Null, 0, 0.0, {} },
+    };
+    for (const OpenMode mode : { OpenMode::ReadWrite, OpenMode::ReadOnlyOneThread }) {
+        auto db = DatabaseFactory::open(path, mode);
+        const ConnectionHold hold(*db);
+        Statement statement = db->prepare(QStringLiteral("SELECT v FROM t ORDER BY rowid"));
+        for (const Expected &row : expected) {
+            SCOPED_TRACE(row.bytes.toStdString());
+            ASSERT_TRUE(statement.step());
+            const Statement::Cell cell = statement.cell(0, hold);
+            EXPECT_EQ(cell.type, row.type);
+            EXPECT_EQ(cell.integer, row.integer);
+            EXPECT_DOUBLE_EQ(cell.real, row.real);
+            EXPECT_EQ(cell.bytes.toByteArray(), row.bytes);
+        }
+        EXPECT_FALSE(statement.step());
+    }
+}
+
 TEST_F(SqliteDatabaseTest, ARowReplacedByInsertOrReplaceFiresItsDeleteTrigger)
 {
     auto db = DatabaseFactory::open(tempPath(QStringLiteral("a.db")));

@@ -225,6 +225,45 @@ TEST_F(AdvisorTest, AnomalyScanReadsStoredFiguresAndSkipsLinesOfUnscannedBills)
     EXPECT_EQ(scan["anomalies"], JsonMap::array());
 }
 
+// Newest first whatever order the bills were stored in, and of one date the last stored
+// first; each bill's lines in their stored order, wherever they lie among other bills' lines.
+TEST_F(AdvisorTest, AnomalyScanOrdersBillsNewestFirstAndKeepsEachBillsLines)
+{
+    for (const auto &[id, date] : { std::pair { "b", "2026-03-10T10:00:00.000" }, { "a", "2026-03-12T10:00:00.000" },
+             { "c", "2026-03-10T10:00:00.000" }, { "d", "2026-03-11T10:00:00.000" } })
+        books.add(SeedInvoice { .id = QString::fromUtf8(id),
+            .date = QString::fromUtf8(date),
+            .total = 100,
+            .contactId = QStringLiteral("c1"),
+            .subtotal = 100,
+            .userId = QStringLiteral("owner-a") });
+    // No product has a code: every line is named in its bill's issues.
+    for (const auto &[invoice, name] :
+        { std::pair { "d", "D1" }, { "b", "B1" }, { "a", "A1" }, { "d", "D2" }, { "c", "C1" }, { "a", "A2" } })
+        books.add(SeedLine { .invoiceId = QString::fromUtf8(invoice),
+            .productId = QStringLiteral("gone"),
+            .name = QString::fromUtf8(name),
+            .unitPrice = 100 });
+
+    const JsonMap scan = advisor().scanGstAnomalies();
+    const JsonMap &anomalies = scan["anomalies"];
+    ASSERT_EQ(anomalies.size(), 4u);
+    const auto issuesNaming = [](std::initializer_list<const char *> names) {
+        JsonMap issues = JsonMap::array();
+        for (const char *name : names)
+            issues.push_back(std::string("Product \"") + name + "\" has missing HSN code.");
+        return issues;
+    };
+    EXPECT_EQ(anomalies[0]["invoiceId"], "a");
+    EXPECT_EQ(anomalies[0]["issues"], issuesNaming({ "A1", "A2" }));
+    EXPECT_EQ(anomalies[1]["invoiceId"], "d");
+    EXPECT_EQ(anomalies[1]["issues"], issuesNaming({ "D1", "D2" }));
+    EXPECT_EQ(anomalies[2]["invoiceId"], "c");
+    EXPECT_EQ(anomalies[2]["issues"], issuesNaming({ "C1" }));
+    EXPECT_EQ(anomalies[3]["invoiceId"], "b");
+    EXPECT_EQ(anomalies[3]["issues"], issuesNaming({ "B1" }));
+}
+
 TEST_F(AdvisorTest, CashflowFollowsTheAgeBuckets)
 {
     struct Case

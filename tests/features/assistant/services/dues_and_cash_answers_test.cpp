@@ -211,6 +211,40 @@ TEST_F(DuesAnswersTest, StatementEdges)
     EXPECT_EQ(missing.description, QStringLiteral("No customer or transactions matching \"Zed\" were found."));
 }
 
+// The figures count every bill of the customer, by its party or by its name, while the rows
+// show the five latest; another owner's bill counts nowhere, and a customer without bills
+// reads zero everywhere.
+TEST_F(DuesAnswersTest, StatementFiguresCountAllBillsAndRowsShowTheLatestFive)
+{
+    customer(QStringLiteral("c1"), QStringLiteral("Meena Devi"));
+    for (int i = 0; i < 6; ++i)
+        invoice(QStringLiteral("m%1").arg(i), daysAgo(20 - i), 100, QStringLiteral("paid"), 100, QStringLiteral("c1"));
+    invoice(QStringLiteral("byName"), daysAgo(30), 200, QStringLiteral("pending"), 0, {}, QStringLiteral("meena devi"));
+    books.add(SeedInvoice { .id = QStringLiteral("other"),
+        .date = daysAgo(1),
+        .total = 9000,
+        .status = QStringLiteral("pending"),
+        .remaining = 9000,
+        .contactId = QStringLiteral("c1"),
+        .userId = QStringLiteral("owner-b") });
+    const AiQueryResult card
+        = ask(&detail::_executeCustomerStatement, AiLanguage::english, AiTimeframe::today, QStringLiteral("meena"));
+    EXPECT_EQ(card.description, QStringLiteral("7 orders • Billed ₹800 • Paid ₹600"));
+    EXPECT_EQ(card.headline, QStringLiteral("₹200 Due"));
+    ASSERT_EQ(card.breakdownItems.size(), 8);
+    EXPECT_EQ(labels(card).mid(3),
+        QStringList({ QStringLiteral("#INV-m5 • 28 Feb 2026"), QStringLiteral("#INV-m4 • 27 Feb 2026"),
+            QStringLiteral("#INV-m3 • 26 Feb 2026"), QStringLiteral("#INV-m2 • 25 Feb 2026"),
+            QStringLiteral("#INV-m1 • 24 Feb 2026") }));
+
+    customer(QStringLiteral("c2"), QStringLiteral("Naya Grahak"));
+    const AiQueryResult none
+        = ask(&detail::_executeCustomerStatement, AiLanguage::english, AiTimeframe::today, QStringLiteral("naya"));
+    EXPECT_EQ(none.headline, QStringLiteral("Account Fully Settled! ✅"));
+    EXPECT_EQ(none.description, QStringLiteral("0 orders • Billed ₹0 • Paid ₹0"));
+    EXPECT_EQ(values(none), QStringList({ QStringLiteral("₹0"), QStringLiteral("₹0"), QStringLiteral("₹0") }));
+}
+
 TEST_F(DuesAnswersTest, RecoveryTakesBillsOlderThanThirtyDays)
 {
     for (int i = 0; i < 6; ++i) {

@@ -1,4 +1,5 @@
 // The period of a question: its label in every language and its instants on the clock.
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "features/assistant/services/execution_ai_executor.h"
@@ -65,6 +66,34 @@ TEST_F(PeriodTest, PeriodConditionBindsItsInstants)
     EXPECT_EQ(filter.sql, QStringLiteral(" AND i.date >= ? AND i.date <= ?"));
     EXPECT_EQ(filter.values,
         QVariantList({ QStringLiteral("2025-04-01T00:00:00.000"), QStringLiteral("2025-04-01T23:59:59.000") }));
+}
+
+// The day condition selects exactly the stored dates a LIKE on the day's prefix selects,
+// however their time is written, on a day ending in 9 as well.
+TEST_F(PeriodTest, DayConditionSelectsWhatThePrefixSelects)
+{
+    sqlite::DatabaseFactory::installNative();
+    auto db = sqlite::DatabaseFactory::open(tempPath(QStringLiteral("days.db")));
+    db->exec(QStringLiteral("CREATE TABLE t (date TEXT NOT NULL)"));
+    for (const char *date : { "2026-03-29", "2026-03-29T00:00:00.000", "2026-03-29 18:30", "2026-03-29T23:59:59.999",
+             "2026-03-29x", "2026-03-28T23:59:59.999", "2026-03-2:", "2026-03-30T00:00:00.000", "2026-03-31",
+             "2026-03-31T12:00:00", "2026-03-3", "2026-03-32", "2026-04-01T00:00:00.000" })
+        db->execute(QStringLiteral("INSERT INTO t VALUES (?)"), { QString::fromUtf8(date) });
+    for (const QDate &day : { QDate(2026, 3, 29), QDate(2026, 3, 31) }) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        const AiPeriodFilter filter = aiDayFilter(day, QStringLiteral("date"));
+        const auto dates = [&db](const QString &where, const QVariantList &values) {
+            QStringList found;
+            for (const sqlite::Row &row : db->select(
+                     QStringLiteral("SELECT date FROM t WHERE 1") + where + QStringLiteral(" ORDER BY date"), values))
+                found << row.value(0).toString();
+            return found;
+        };
+        const QStringList byPrefix
+            = dates(QStringLiteral(" AND date LIKE ?"), { QString(day.toString(Qt::ISODate) + QLatin1Char('%')) });
+        EXPECT_EQ(dates(filter.sql, filter.values), byPrefix);
+        EXPECT_EQ(byPrefix.size(), day.day() == 29 ? 5 : 2);
+    }
 }
 
 TEST(TimeframeLabel, EveryTimeframeInEveryLanguage)

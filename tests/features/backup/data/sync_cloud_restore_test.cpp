@@ -12,6 +12,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 
 #include <QtCore/QTemporaryDir>

@@ -177,7 +177,15 @@ INSTANTIATE_TEST_SUITE_P(Forms, VaultDoubleBase64Test,
             400, "NOT_A_ZIP" },
         Base64FormCase { "CutBeforeTheDirectoryEnd",
             [](const std::string &text) { return text.substr(0, (text.size() - 200) / 4 * 4); }, 400, "NOT_A_ZIP" },
-        Base64FormCase { "NoZipHeader", [](const std::string &text) { return "QUJD" + text; }, 400, "NOT_A_ZIP" }),
+        Base64FormCase { "NoZipHeader", [](const std::string &text) { return "QUJD" + text; }, 400, "NOT_A_ZIP" },
+        // Past the part checked while the body arrived, an escape: the same ZIP.
+        Base64FormCase { "AnEscapedSlashLate",
+            [](const std::string &text) {
+                std::string escaped = text;
+                escaped.insert(escaped.find('/', escaped.size() - 5000), 1, '\\');
+                return escaped;
+            },
+            200, "" }),
     tarvello::test::CaseNamed());
 
 TEST_F(VaultDoubleTest, TheDigestIsOfTheWholeDecodedZip)

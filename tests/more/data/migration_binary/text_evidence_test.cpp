@@ -99,3 +99,73 @@ TEST_F(TextEvidenceTest, differentDigestHandsNothingOver)
     EXPECT_FALSE(outcome.matched);
     EXPECT_TRUE(outcome.batches.empty());
 }
+
+namespace {
+
+// The fragments (offset, text) as the reader first found them: byte by byte.
+std::vector<std::pair<qint64, std::string>> fragmentsByteByByte(const QByteArray &bytes)
+{
+    std::vector<std::pair<qint64, std::string>> found;
+    qint64 start = 0, length = 0;
+    std::string text;
+    const auto endRun = [&] {
+        if (length >= 5 && found.size() < 5000)
+            found.emplace_back(start, text);
+        length = 0;
+        text.clear();
+    };
+    for (qint64 offset = 0; offset < bytes.size(); ++offset) {
+        const auto value = quint8(bytes[offset]);
+        if (found.size() >= 5000)
+            continue;
+        if (value >= 32 && value <= 126) {
+            if (length == 0)
+                start = offset;
+            if (text.size() < 512)
+                text.push_back(char(value));
+            ++length;
+        } else {
+            endRun();
+        }
+    }
+    endRun();
+    return found;
+}
+
+} // namespace
+
+TEST_F(TextEvidenceTest, sameFragmentsAsAByteByByteScanAcrossReadPieces)
+{
+    // Runs of lengths up to 700 among binary bytes through the first 4 MiB read piece, one run
+    // across its end, then runs between single separators until the 5000-fragment limit falls
+    // in the middle of the second piece; runs pass the 512-character cap on both sides.
+    const qsizetype piece = qsizetype(4) << 20;
+    QByteArray bytes;
+    quint32 state = 7;
+    const auto appendRun = [&] {
+        state = state * 1103515245u + 12345u;
+        const int length = int(state >> 16) % 700;
+        for (int i = 0; i < length; ++i)
+            bytes.append(char(32 + (i * 7 + length) % 95));
+        bytes.append(state % 2 ? '\0' : '\x90');
+    };
+    while (bytes.size() < piece - 2000) {
+        bytes.append(QByteArray(4000, '\x01'));
+        appendRun();
+    }
+    bytes.append(QByteArray(piece + 300 - bytes.size(), 'p')); // across the piece's end
+    bytes.append('\0');
+    while (bytes.size() < piece + (qsizetype(3) << 20))
+        appendRun();
+    for (const qsizetype cut : { qsizetype(20000), piece, bytes.size() }) {
+        const QByteArray head = bytes.first(cut);
+        const auto outcome = run(head);
+        ASSERT_TRUE(outcome.matched);
+        const auto expected = fragmentsByteByByte(head);
+        ASSERT_EQ(outcome.records.size(), expected.size()) << cut;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(outcome.records[i]["raw"]["byte_offset"], expected[i].first) << cut << " " << i;
+            EXPECT_EQ(outcome.records[i]["raw"]["text_fragment"], expected[i].second) << cut << " " << i;
+        }
+    }
+}

@@ -1,6 +1,7 @@
 // Stage 2 end to end over small real folders: one file per route, with the file's outcome,
 // the run's counters and warnings, and the evidence kept for what no reader interprets.
 #include "extraction_test_support.h"
+#include "migration_binary/dbf_test_writer.h"
 #include "migration_readers/zip_test_writer.h"
 
 #include "core/database/sqlite/sqlite_database.h"
@@ -65,11 +66,21 @@ TEST_F(ExtractionRoutesTest, EachRouteEndsWithItsStatusCountersAndEvidence)
     const QByteArray zipWithSkipped
         = makeZip({ { QStringLiteral("a/items.json"), QByteArray(R"([{"ItemCode":"1","ItemName":"Soap"}])") },
             { QStringLiteral("c/inner.zip"), inner } });
+    // A workbook the generic reader reads but finds no data row in.
+    const QByteArray headerOnlyBook = makeZip({ { QStringLiteral("xl/worksheets/sheet1.xml"),
+        QByteArray("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Item</t></is></c></row>"
+                   "</sheetData></worksheet>") } });
     const QByteArray zipAllRead
         = makeZip({ { QStringLiteral("a/items.json"), QByteArray(R"([{"ItemCode":"1","ItemName":"Soap"}])") } });
 
+    DbfSpec itemTable;
+    itemTable.fields = { { "NAME", 'C', 8 }, { "RATE", 'N', 6 } };
+    itemTable.rows = { { "Soap", "30" }, { "Oil", "40" } };
+
     const std::vector<RouteCase> cases = {
         { QStringLiteral("a_lines.jsonl"), jsonLines(3), QStringLiteral("staged"), QStringLiteral("JSON Lines"), 3, 0,
+            false, {} },
+        { QStringLiteral("a_items.dbf"), dbfBytes(itemTable), QStringLiteral("staged"), QStringLiteral("DBF"), 2, 0,
             false, {} },
         { QStringLiteral("b_tally.xml"),
             tallyEnvelope(QStringLiteral("<TALLYMESSAGE><LEDGER NAME=\"Ravi Traders\"><PARENT>Sundry "
@@ -86,6 +97,8 @@ TEST_F(ExtractionRoutesTest, EachRouteEndsWithItsStatusCountersAndEvidence)
             QStringLiteral(": Could not identify one unambiguous register type") },
         { QStringLiteral("f_items.json"), QByteArray(R"([{"ItemCode":"1","ItemName":"Soap"}])"),
             QStringLiteral("staged"), QStringLiteral("JSON"), 1, 0, false, {} },
+        { QStringLiteral("f_header_only.xlsx"), headerOnlyBook, QStringLiteral("unsupported"), QStringLiteral("XLSX"),
+            1, 0, true, QStringLiteral(": Workbook sheets were readable, but no non-empty data rows were found.") },
         { QStringLiteral("g_backup.vyb"), opaqueBytes("Soap Company Ltd"), QStringLiteral("unsupported"), {}, 1, 0,
             true, QStringLiteral(": This file format was identified but has no safe structured reader yet.") },
         { QStringLiteral("h_archive.zip"), zipWithSkipped, QStringLiteral("partial"), QStringLiteral("ZIP archive"), -1,
@@ -132,8 +145,8 @@ TEST_F(ExtractionRoutesTest, EachRouteEndsWithItsStatusCountersAndEvidence)
     }
 
     EXPECT_EQ(result.status, QStringLiteral("partial"));
-    EXPECT_EQ(result.filesParsed, 6);
-    EXPECT_EQ(result.filesUnsupported, 3);
+    EXPECT_EQ(result.filesParsed, 7);
+    EXPECT_EQ(result.filesUnsupported, 4);
     // The archive's skipped member and the data row of the unmapped CSV.
     EXPECT_EQ(result.rowsSkipped, 1 + 1);
     EXPECT_EQ(result.recordsStaged, store().stagedRecordCount(job.jobId));
@@ -144,7 +157,7 @@ TEST_F(ExtractionRoutesTest, EachRouteEndsWithItsStatusCountersAndEvidence)
 
     // Progress before each file and once at the end.
     ASSERT_EQ(progress.size(), cases.size() + 1);
-    EXPECT_EQ(progress.front().relativePath, QStringLiteral("a_lines.jsonl"));
+    EXPECT_EQ(progress.front().relativePath, QStringLiteral("a_items.dbf"));
     EXPECT_EQ(progress.back().completedFiles, int(cases.size()));
     EXPECT_TRUE(progress.back().relativePath.isEmpty());
 }
@@ -301,6 +314,44 @@ TEST_F(ExtractionRoutesTest, RegistersAndTallyBeyondTheInMemoryLimitStreamEveryR
     // The Tally element names, though the source is not Tally: one record per LEDGER.
     EXPECT_EQ(tally.value(QStringLiteral("records_found")).toLongLong(), 40);
     EXPECT_EQ(store().stagedRecordCount(job.jobId), 160);
+}
+
+// A register the in-memory reader cuts at one of its safety limits (here a cell over 65,536
+// characters) is read again whole by the streaming reader: every row is staged and the file is
+// "staged" only after its last one.
+TEST_F(ExtractionRoutesTest, ARegisterCutAtASafetyLimitIsStreamedWhole)
+{
+    QByteArray sales("Invoice No,Date,Party Name,Item Name,Qty,Rate\n");
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray party = i == 10 ? QByteArray(70000, 'R') : QByteArray("Ravi");
+        sales += "S" + QByteArray::number(i) + ",13/04/2024," + party + ",Soap,2,30\n";
+    }
+    writeSource(QStringLiteral("sales.csv"), sales);
+    const SavedJob job = saveScan({ QStringLiteral("sales.csv") });
+    const MigrationExtractionResult result = extract(job);
+    EXPECT_EQ(result.status, QStringLiteral("complete")) << result.warnings.join(u'\n').toStdString();
+
+    const MigrationStagingRow csv = fileRow(job, QStringLiteral("sales.csv"));
+    EXPECT_EQ(csv.value(QStringLiteral("parse_status")).toString(), QStringLiteral("staged"));
+    EXPECT_EQ(csv.value(QStringLiteral("format")).toString(), QStringLiteral("Delimited text"));
+    EXPECT_EQ(csv.value(QStringLiteral("records_found")).toLongLong(), 30);
+    EXPECT_EQ(checkpointStatus(job, QStringLiteral("sales.csv")), QStringLiteral("completed"));
+    // Only the streamed rows (located by their row): none from the register's pass that was cut.
+    EXPECT_EQ(store().stagedRecordCount(job.jobId), 30);
+    EXPECT_EQ(store()
+                  .database()
+                  ->scalar(QStringLiteral("SELECT COUNT(*) FROM staged_records WHERE source_file_id = ? AND "
+                                          "source_locator LIKE 'csv-row:%'"),
+                      { job.fileId(QStringLiteral("sales.csv")) })
+                  .toLongLong(),
+        30);
+    const QString longRow = store()
+                                .database()
+                                ->scalar(QStringLiteral("SELECT raw_payload_json FROM staged_records WHERE "
+                                                        "source_file_id = ? AND source_locator = 'csv-row:11'"),
+                                    { job.fileId(QStringLiteral("sales.csv")) })
+                                .toString();
+    EXPECT_NE(longRow.indexOf(QString(70000, u'R')), -1);
 }
 
 } // namespace

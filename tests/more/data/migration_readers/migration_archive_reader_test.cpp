@@ -2,6 +2,7 @@
 #include "more/data/migration_generic_extractor_internal.h"
 
 #include "support/test_support.h"
+#include "xlsx_whole_sheet_reference.h"
 #include "zip_test_writer.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +25,11 @@ QString inlineRow(int r, const std::vector<std::pair<QString, QString>> &cells)
     return xml + QStringLiteral("</row>");
 }
 
+// Every workbook these tests read is also read by the reader the streaming one replaced, and
+// the two must agree.
 GenericMigrationExtractionResult readXlsx(const QByteArray &bytes)
 {
-    return extractGenericMigrationFile(bytes, QStringLiteral("Duruda"), QStringLiteral("/d/book.xlsx"));
+    return test::readXlsxCheckedAgainstReference(bytes);
 }
 
 TEST(XlsxReaderTest, ReadsRowsWithHeadersAndSharedStrings)
@@ -88,8 +91,8 @@ TEST(XlsxReaderTest, RowsAreHeldToTheBuildBudget)
         QString xml = c.header;
         for (int r = 2; r <= 1001; ++r)
             xml += QStringLiteral("<row><c r=\"A%1\"><v>1</v></c></row>").arg(r);
-        const auto result = _extractXlsx(QStringLiteral("b.xlsx"),
-            makeXlsx({ { QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml(xml) } }), { 100000, 100000 });
+        const auto result = test::readXlsxCheckedAgainstReference(
+            makeXlsx({ { QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml(xml) } }), { 100000, 100000 }, c.name);
         EXPECT_EQ(result.records.size(), c.records) << c.name;
         EXPECT_EQ(result.rowsRead, 1000) << c.name;
         EXPECT_EQ(result.skipped, qint64(1000 - c.records)) << c.name;
@@ -177,7 +180,7 @@ TEST(XlsxReaderTest, RefusalsAndDamage)
         << refused.warnings.front().toStdString();
 }
 
-TEST(XlsxReaderTest, PartsAreCappedLikeArchiveMembers)
+TEST(XlsxReaderTest, SharedStringsAreCappedLikeArchiveMembersSheetsAreStreamed)
 {
     const QString sheet = sheetXml(inlineRow(1, { { QStringLiteral("A1"), QStringLiteral("h") } })
         + inlineRow(2, { { QStringLiteral("A2"), QStringLiteral("v") } }));
@@ -188,16 +191,17 @@ TEST(XlsxReaderTest, PartsAreCappedLikeArchiveMembers)
         if (stringsDeclared)
             entries.push_back(
                 { QStringLiteral("xl/sharedStrings.xml"), QByteArrayLiteral("<sst/>"), true, *stringsDeclared });
-        return readXlsx(makeZip(entries));
+        // Not against the reference: it inflated sheets whole, so it left one over 32 MiB unread.
+        return extractGenericMigrationFile(makeZip(entries), QStringLiteral("Duruda"), QStringLiteral("/d/book.xlsx"));
     };
-    // A part that declares exactly 32 MiB is read; one byte more is not inflated at all.
-    EXPECT_EQ(workbook(33554432u, std::nullopt).records.size(), 2u);
-    const auto capped = workbook(33554433u, std::nullopt);
-    EXPECT_EQ(capped.records.size(), 1u);
-    EXPECT_EQ(capped.warnings,
-        QStringList { QStringLiteral("Workbook part \"xl/worksheets/sheet2.xml\" exceeds the 32 MiB safe parser "
-                                     "limit and was not read.") });
-    // Without its shared strings every text cell would read empty, so the workbook is refused.
+    // A sheet is walked as a stream whatever it declares; only the archive's expanded limit holds it.
+    const auto largeSheet = workbook(33554433u, std::nullopt);
+    EXPECT_EQ(largeSheet.records.size(), 2u);
+    EXPECT_TRUE(largeSheet.warnings.isEmpty()) << largeSheet.warnings.join(u'|').toStdString();
+    // The shared strings are held: a part that declares exactly 32 MiB is read, one byte more
+    // is not inflated at all, and without them every text cell would read empty, so the
+    // workbook is refused.
+    EXPECT_EQ(workbook(quint32(sheet.size()), 33554432u).records.size(), 2u);
     const auto noStrings = workbook(quint32(sheet.size()), 33554433u);
     EXPECT_EQ(noStrings.recordType, QStringLiteral("raw_file"));
     EXPECT_EQ(noStrings.warnings,
@@ -222,7 +226,7 @@ TEST(ZipReaderTest, ASecondDirectoryIsRefused)
     EXPECT_TRUE(_zipLayoutIsSound(real));
     EXPECT_FALSE(_zipLayoutIsSound(decoyed));
 
-    const auto workbook = _extractXlsx(QStringLiteral("b.xlsx"), decoyed);
+    const auto workbook = test::readXlsxCheckedAgainstReference(decoyed);
     EXPECT_EQ(workbook.recordType, QStringLiteral("raw_file"));
     EXPECT_EQ(workbook.warnings,
         QStringList { QStringLiteral("Workbook has an invalid, ZIP64, or unreadable archive directory.") });

@@ -275,6 +275,30 @@ TEST(ReaderPeakTest, DbfOfManyNarrowFields)
         result.warnings.value(0).startsWith(QStringLiteral("DBF staging stopped at the staged-data safety limit of ")));
 }
 
+TEST(ReaderPeakTest, WorkbookOfALongSheet)
+{
+    // 70 MB of sheet in a 230 KB workbook: the sheet is walked as a stream, never held, so the
+    // reader holds the workbook, its 25,000 kept records and a piece of the sheet at a time.
+    const qint64 rows = 1500000;
+    const test::ZipDeflatedContent sheet
+        = test::deflateRepeated("<worksheet><sheetData><row><c r=\"A1\" t=\"inlineStr\"><is><t>n</t></is></c></row>",
+            "<row><c r=\"A2\"><v>7</v></c><c r=\"B2\"><v>8</v></c></row>", rows, "</sheetData></worksheet>");
+    const QByteArray bytes = test::makeZip({ { QStringLiteral("xl/workbook.xml"), QByteArrayLiteral("<workbook/>") },
+        { QStringLiteral("xl/worksheets/sheet1.xml"), {}, true, std::nullopt, sheet } });
+    const auto result = runPeakProbe(QStringLiteral("generic"), bytes, QStringLiteral("book.xlsx"));
+    expectBounded(result);
+    // Against the same probe on a workbook of two rows, whatever the probe itself holds.
+    const auto tiny = runPeakProbe(QStringLiteral("generic"),
+        test::makeXlsx({ { QStringLiteral("xl/worksheets/sheet1.xml"),
+            test::sheetXml(
+                QStringLiteral("<row><c r=\"A1\"><v>n</v></c></row><row><c r=\"A2\"><v>7</v></c></row>")) } }),
+        QStringLiteral("book.xlsx"));
+    ASSERT_TRUE(tiny.finished) << tiny.error.toStdString();
+    EXPECT_LT(result.peakMiB, tiny.peakMiB + 64);
+    EXPECT_EQ(result.records, 25000);
+    EXPECT_EQ(result.skipped, rows - 25000);
+}
+
 TEST(ReaderPeakTest, WorkbooksOfWideRows)
 {
     // An 11 KB workbook: four sheets of 25,000 one-cell rows under a header of 50 cells, so

@@ -367,7 +367,60 @@ TEST(Utf8StreamDecoderTest, StrictAcrossPieces)
         if (c.valid) {
             EXPECT_EQ(text, QString::fromUtf8(c.bytes)) << c.label;
         }
+        // The check without the text gives the same answer, at once and byte by byte.
+        Utf8StreamDecoder whole;
+        EXPECT_EQ(whole.validate(c.bytes) && !whole.hasIncompleteTail(), c.valid) << c.label;
+        Utf8StreamDecoder stepwise;
+        bool valid = true;
+        for (const char b : c.bytes)
+            valid = valid && stepwise.validate(QByteArrayView(&b, 1));
+        EXPECT_EQ(valid && !stepwise.hasIncompleteTail(), c.valid) << c.label;
     }
+}
+
+TEST_F(StreamingTest, FileBytesEndEachPieceAtACharacterAndGiveTheReadersText)
+{
+    // A byte-order mark, then three-, four-, two- and three-byte characters among ASCII, and a
+    // second mark that is text.
+    const QByteArray text = QByteArray("\xEF\xBB\xBF") + "a" + "\xE2\x82\xB9" + "b" + "\xF0\x9F\x99\x82" + "c"
+        + "\xC2\xA0" + "\xE0\xA4\x95" + "\xEF\xBB\xBF" + "z\n";
+    const QString path = write(text);
+    for (const qint64 pieceBytes : { 1, 2, 3, 5, 7, 64 }) {
+        Utf8FileBytes bytes(path, pieceBytes);
+        QByteArrayView piece;
+        QString joined;
+        while (bytes.next(piece)) {
+            const std::optional<QString> decoded = decodeUtf8Strict(piece);
+            ASSERT_TRUE(decoded.has_value()) << pieceBytes;
+            joined += *decoded;
+        }
+        Utf8FileReader reader(path, pieceBytes);
+        QString expected, readerPiece;
+        while (reader.next(readerPiece))
+            expected += readerPiece;
+        EXPECT_EQ(joined, expected) << pieceBytes;
+    }
+    for (const QByteArray &bad : { QByteArray("ab\xFF"), QByteArray("ab\xE2\x82") }) {
+        Utf8FileBytes bytes(write(bad), 2);
+        QByteArrayView piece;
+        EXPECT_THROW(while (bytes.next(piece)) {}, MigrationFormatError);
+    }
+}
+
+TEST_F(DelimitedReaderTest, DelimitersBeyondAscii)
+{
+    // "§" is C2 A7; "©" (C2 A9) only begins like it. "€" takes three bytes.
+    for (const char *delimiter : { "\xC2\xA7", "\xE2\x82\xAC" }) {
+        handOvers.clear();
+        const QByteArray d(delimiter);
+        readCsv(*this, write("h" + d + "x\n\xC2\xA9 1" + d + "\"q" + d + "\"\n"), 0, QString::fromUtf8(d));
+        const auto records = allRecords();
+        ASSERT_EQ(records.size(), 1u) << delimiter;
+        EXPECT_EQ(records[0]["raw"]["columns"].dump(), "{\"h\":\"\xC2\xA9 1\",\"x\":\"q" + d.toStdString() + "\"}")
+            << delimiter;
+    }
+    // A lone surrogate is no character.
+    EXPECT_THROW(readCsv(*this, write("a\n1\n"), 0, QString(QChar(0xD83D))), MigrationArgumentError);
 }
 
 // ---- JSON Lines ----

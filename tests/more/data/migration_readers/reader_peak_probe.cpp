@@ -19,6 +19,8 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 using namespace tarvello;
 
@@ -27,8 +29,16 @@ namespace {
 // A run that goes wrong should fail here, not take the shared machine's memory with it.
 constexpr rlim_t kAddressSpaceCeiling = rlim_t(6) << 30;
 
+// The high-water mark of this program's own memory. getrusage's ru_maxrss would also carry the
+// test process's peak, which Linux keeps across the exec that started the probe.
 long peakKib()
 {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;

@@ -3,15 +3,13 @@
 
 #include "core/database/books_support.h"
 #include "core/database/database_helper.h"
-#include "core/database/posted_invoice.h"
 #include "core/database/reports_book.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
+#include "core/services/ai/advisor/gst_anomaly_scan.h"
 #include "core/utils/date_text.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QMutexLocker>
 #include <QtCore/QRegularExpression>
 
 #include <nlohmann/json.hpp>
@@ -19,9 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
-#include <string>
-#include <string_view>
 
 namespace tarvello {
 namespace {
@@ -57,67 +52,9 @@ double advisorReal(const QVariant &value)
     return ok && std::isfinite(number) ? number : 0.0;
 }
 
-qint64 paiseOf(double rupees)
-{
-    return std::llround(rupees * 100.0);
-}
-
 QString twoDecimals(double amount)
 {
     return QString::number(amount, 'f', 2);
-}
-
-// A number column as the advisor reads it: stored numbers as they are, numeric text parsed
-// whole (so "12abc" counts 0, unlike SQLite's own conversion), anything else 0.
-double advisorReal(const sqlite::Statement &row, int column)
-{
-    switch (row.columnType(column)) {
-    case sqlite::Statement::ColumnType::Integer:
-    case sqlite::Statement::ColumnType::Real: {
-        const double number = row.real(column);
-        return std::isfinite(number) ? number : 0.0;
-    }
-    case sqlite::Statement::ColumnType::Null:
-        return 0.0;
-    default:
-        return advisorReal(row.column(column));
-    }
-}
-
-// One scanned invoice (the owner's posted invoices, newest first) and what its lines add up
-// to: the expected tax and the missing-HSN issues, in the lines' stored order. Texts are
-// kept in UTF-8, the form the result map holds them in.
-struct ScannedInvoice
-{
-    std::string id;
-    std::optional<std::string> number;
-    std::optional<std::string> customerName;
-    bool hasContact = false;
-    std::string date;
-    double total = 0.0;
-    double subtotal = 0.0;
-    double tax = 0.0;
-    int lineCount = 0;
-    double expectedTax = 0.0;
-    std::vector<std::string> issues;
-};
-
-std::string utf8Text(const sqlite::Statement &row, int column)
-{
-    const QByteArrayView text = row.utf8(column);
-    return std::string(text.data() ? text.data() : "", size_t(text.size()));
-}
-
-std::optional<std::string> optionalUtf8Text(const sqlite::Statement &row, int column)
-{
-    if (row.columnType(column) == sqlite::Statement::ColumnType::Null)
-        return std::nullopt;
-    return utf8Text(row, column);
-}
-
-std::string twoDecimalsUtf8(double amount)
-{
-    return QByteArray::number(amount, 'f', 2).toStdString();
 }
 
 // The first match of `pattern` (ignoring case) in `text`, if any.
@@ -217,116 +154,7 @@ std::vector<JsonMap> PrakoriaPredictiveService::generateDeadStockCombos()
 
 JsonMap PrakoriaPredictiveService::scanGstAnomalies()
 {
-    const auto db = _source.database();
-    const QString owner = _source.ownerId();
-    QMutexLocker hold(&db->lock()); // one connection for the three reads
-
-    // The active products of the account, by id (UTF-8), with whether they carry an HSN code.
-    QHash<QByteArray, bool> hasHsn;
-    {
-        sqlite::Statement products = db->prepare(QStringLiteral("SELECT id, hsn_code FROM products WHERE ")
-            + books::ownerFilter() + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL)"));
-        products.bindAll({ owner });
-        while (products.step())
-            hasHsn.insert(products.utf8(0).toByteArray(), !products.text(1).trimmed().isEmpty());
-    }
-
-    // Cancelled and draft bills are never filed, so they are not scanned. The owner terms
-    // stay off the user index, so SQLite walks the date index newest first without a sort.
-    std::vector<ScannedInvoice> invoices;
-    QHash<QByteArray, qsizetype> invoiceAt;
-    {
-        sqlite::Statement rows
-            = db->prepare(QStringLiteral("SELECT i.id, i.invoice_number, i.customer_name, i.contact_id, i.date, "
-                                         "i.total_amount, i.subtotal, i.tax_amount FROM invoices i WHERE ")
-                + books::ownerScanFilter(QStringLiteral("i.")) + QStringLiteral(" AND ")
-                + postedInvoiceCondition(QStringLiteral("i.")) + QStringLiteral(" ORDER BY i.date DESC"));
-        rows.bindAll({ owner });
-        while (rows.step()) {
-            ScannedInvoice invoice;
-            invoice.id = utf8Text(rows, 0);
-            invoice.number = optionalUtf8Text(rows, 1);
-            invoice.customerName = optionalUtf8Text(rows, 2);
-            invoice.hasContact = !rows.utf8(3).isEmpty();
-            invoice.date = utf8Text(rows, 4);
-            invoice.total = advisorReal(rows, 5);
-            invoice.subtotal = advisorReal(rows, 6);
-            invoice.tax = advisorReal(rows, 7);
-            invoiceAt.insert(QByteArray(invoice.id.data(), qsizetype(invoice.id.size())), qsizetype(invoices.size()));
-            invoices.push_back(std::move(invoice));
-        }
-    }
-
-    // Every line in its stored order; lines of invoices not scanned are passed over. Ids are
-    // looked up in place, so a line costs no allocation unless it reports a missing code.
-    {
-        sqlite::Statement lines = db->prepare(QStringLiteral(
-            "SELECT invoice_id, product_id, item_name_snapshot, quantity, unit_price, tax_rate FROM invoice_items "
-            "ORDER BY rowid"));
-        while (lines.step()) {
-            const QByteArrayView invoiceId = lines.utf8(0);
-            const auto at = invoiceAt.constFind(QByteArray::fromRawData(invoiceId.data(), invoiceId.size()));
-            if (at == invoiceAt.cend())
-                continue;
-            ScannedInvoice &invoice = invoices[size_t(at.value())];
-            const QByteArrayView productId = lines.utf8(1);
-            const auto product = hasHsn.constFind(QByteArray::fromRawData(productId.data(), productId.size()));
-            if (product == hasHsn.cend() || !product.value()) {
-                const QByteArrayView name = lines.columnType(2) == sqlite::Statement::ColumnType::Null
-                    ? QByteArrayView("Item")
-                    : lines.utf8(2);
-                constexpr std::string_view head = "Product \"";
-                constexpr std::string_view tail = "\" has missing HSN code.";
-                std::string &issue = invoice.issues.emplace_back();
-                issue.reserve(head.size() + size_t(name.size()) + tail.size());
-                issue.append(head).append(name.data() ? name.data() : "", size_t(name.size())).append(tail);
-            }
-            invoice.expectedTax += advisorReal(lines, 3) * advisorReal(lines, 4) * advisorReal(lines, 5) / 100.0;
-            ++invoice.lineCount;
-        }
-    }
-
-    JsonMap anomalies = JsonMap::array();
-    qint64 clean = 0;
-    for (ScannedInvoice &invoice : invoices) {
-        std::vector<std::string> &issues = invoice.issues;
-        // Compared in whole paise, so a difference of exactly 2 rupees is not a mismatch.
-        if (invoice.lineCount > 0 && std::llabs(paiseOf(invoice.tax) - paiseOf(invoice.expectedTax)) > 200)
-            issues.push_back("Tax amount mismatch: Recorded ₹" + twoDecimalsUtf8(invoice.tax) + ", Calculated ₹"
-                + twoDecimalsUtf8(invoice.expectedTax) + ".");
-        if (invoice.total >= 50000.0 && !invoice.hasContact)
-            issues.push_back("High value bill (₹" + QByteArray::number(invoice.total, 'f', 0).toStdString()
-                + ") billed without registered party or GSTIN.");
-        if (invoice.tax == 0.0 && invoice.subtotal > 1000.0)
-            issues.emplace_back("Zero tax recorded on invoice > ₹1,000 (Verify if items are GST-exempt).");
-        if (issues.empty()) {
-            ++clean;
-            continue;
-        }
-        JsonMap anomaly = JsonMap::object();
-        anomaly["invoiceId"] = std::move(invoice.id);
-        anomaly["invoiceNumber"] = std::move(invoice.number).value_or("Invoice");
-        anomaly["customerName"] = std::move(invoice.customerName).value_or("Walk-in Customer");
-        anomaly["totalAmount"] = invoice.total;
-        anomaly["date"] = std::move(invoice.date);
-        JsonMap texts = JsonMap::array();
-        texts.get_ref<JsonMap::array_t &>().reserve(issues.size());
-        for (std::string &issue : issues)
-            texts.push_back(std::move(issue));
-        anomaly["issues"] = std::move(texts);
-        anomalies.push_back(std::move(anomaly));
-    }
-
-    const auto scanned = static_cast<qint64>(invoices.size());
-    JsonMap result = JsonMap::object();
-    result["complianceScore"]
-        = scanned == 0 ? 100 : std::lround(static_cast<double>(clean) / static_cast<double>(scanned) * 100.0);
-    result["totalScanned"] = scanned;
-    result["cleanInvoices"] = clean;
-    result["anomalyCount"] = anomalies.size();
-    result["isReadyForFiling"] = anomalies.empty();
-    result["anomalies"] = std::move(anomalies);
-    return result;
+    return tarvello::scanGstAnomalies(*_source.database(), _source.ownerId());
 }
 
 JsonMap PrakoriaPredictiveService::getCashflowPredictions()

@@ -126,9 +126,10 @@ constexpr std::array<BankRow, 4> kChequeRows = { {
         "Zero BRS Discrepancies" },
 } };
 
-QString todayPattern()
+// Today's stored dates in `column`, however their time is written.
+AiPeriodFilter today(const QString &column)
 {
-    return platform::clock().now().date().toString(Qt::ISODate) + QLatin1Char('%');
+    return aiDayFilter(platform::clock().now().date(), column);
 }
 
 struct CashSales
@@ -140,11 +141,14 @@ struct CashSales
 // Today's posted sales of the owner whose payment method meets `methodCondition`.
 CashSales todaysCashSales(const AiHandlerContext &context, const QString &methodCondition)
 {
+    const AiPeriodFilter day = today(QStringLiteral("date"));
+    QVariantList values { context.ownerId };
+    values.append(day.values);
     const sqlite::Row row
         = context.database
               ->select(QStringLiteral("SELECT COALESCE(SUM(total_amount), 0), COUNT(*) FROM invoices WHERE ")
-                      + aiOwnedSaleCondition() + QStringLiteral(" AND date LIKE ? AND ") + methodCondition,
-                  { context.ownerId, todayPattern() })
+                      + aiOwnedSaleScanCondition() + day.sql + QStringLiteral(" AND ") + methodCondition,
+                  values)
               .front();
     return { realOf(row.value(0)), countOf(row.value(1)) };
 }
@@ -153,11 +157,11 @@ CashSales todaysCashSales(const AiHandlerContext &context, const QString &method
 // its own database file, so expenses carry no owner.
 double todaysCashExpenses(const AiHandlerContext &context, const QString &methodCondition)
 {
+    const AiPeriodFilter day = today(QStringLiteral("date"));
     try {
-        return realOf(context.database->scalar(
-            QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE date LIKE ? AND ") + methodCondition
-                + QStringLiteral(" AND (status IS NULL OR LOWER(status) != 'rejected')"),
-            { todayPattern() }));
+        return realOf(context.database->scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE ")
+                + methodCondition + day.sql + QStringLiteral(" AND (status IS NULL OR LOWER(status) != 'rejected')"),
+            day.values));
     } catch (const std::exception &) {
         return 0.0;
     }
@@ -178,7 +182,7 @@ AiQueryResult _executeCashFlowForecast(const AiHandlerContext &context)
                                  "COALESCE(SUM(CASE WHEN due_date <= ? THEN %1 ELSE 0 END), 0), COALESCE(SUM(%1), 0) "
                                  "FROM invoices WHERE ")
                           .arg(unpaid)
-                      + aiOwnedSaleCondition() + QStringLiteral(" AND ") + unpaid + QStringLiteral(" > 0"),
+                      + aiOwnedSaleScanCondition() + QStringLiteral(" AND ") + unpaid + QStringLiteral(" > 0"),
                   { isoDateTimeText(now.addSecs(604800)), isoDateTimeText(now.addSecs(1209600)),
                       isoDateTimeText(now.addSecs(2592000)), context.ownerId })
               .front();
@@ -208,11 +212,11 @@ AiQueryResult _executeWorkingCapitalCycle(const AiHandlerContext &context)
     const PartyBalances balances = partyBalances(context);
     const double receivable = balances.receivable;
     const double sales = realOf(context.database->scalar(
-        QStringLiteral("SELECT COALESCE(SUM(total_amount), 0) FROM invoices WHERE ") + aiOwnedSaleCondition(),
+        QStringLiteral("SELECT COALESCE(SUM(total_amount), 0) FROM invoices WHERE ") + aiOwnedSaleScanCondition(),
         { context.ownerId }));
     const double stock = realOf(context.database->scalar(
-        QStringLiteral("SELECT COALESCE(SUM(purchase_price * current_stock), 0) FROM products WHERE ") + aiOwnerFilter()
-            + QStringLiteral(" AND current_stock > 0 AND purchase_price > 0"),
+        QStringLiteral("SELECT COALESCE(SUM(purchase_price * current_stock), 0) FROM products WHERE ")
+            + aiOwnerScanFilter() + QStringLiteral(" AND current_stock > 0 AND purchase_price > 0"),
         { context.ownerId }));
     const double payable = balances.payable;
     const double daily = sales > 0 ? sales / 30.0 : 1000.0;
@@ -310,7 +314,7 @@ AiQueryResult _executeBankReconciliationHelper(const AiHandlerContext &context)
     const sqlite::Row row
         = context.database
               ->select(QStringLiteral("SELECT COALESCE(SUM(paid_amount), 0), COUNT(*) FROM invoices WHERE ")
-                      + aiOwnedSaleCondition() + QStringLiteral(" AND LOWER(payment_method) LIKE '%upi%'"),
+                      + aiOwnedSaleScanCondition() + QStringLiteral(" AND LOWER(payment_method) LIKE '%upi%'"),
                   { context.ownerId })
               .front();
     AiQueryResult card = aiCard(context, kBankColor, QStringLiteral("account_balance"));

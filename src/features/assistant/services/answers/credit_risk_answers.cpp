@@ -149,7 +149,7 @@ AiQueryResult _executeCreditRiskScore(const AiHandlerContext &context)
         QStringLiteral("SELECT COALESCE(c.name, i.customer_name, 'Valued Customer'), c.phone, SUM(%1) AS pending, "
                        "MIN(i.date), COUNT(i.id) FROM invoices i LEFT JOIN contacts c ON c.id = i.contact_id WHERE ")
                 .arg(aiRemainingAmountSql(QStringLiteral("i.")))
-            + aiOwnedSaleCondition(QStringLiteral("i.")) + QStringLiteral(" AND ")
+            + aiOwnedSaleScanCondition(QStringLiteral("i.")) + QStringLiteral(" AND ")
             + aiOpenInvoiceCondition(QStringLiteral("i."))
             + QStringLiteral(" GROUP BY COALESCE(i.contact_id, i.customer_name) ORDER BY pending DESC LIMIT 20"),
         { context.ownerId });
@@ -197,7 +197,7 @@ AiQueryResult _executeMsmeDelayedPaymentInterestCalculator(const AiHandlerContex
     try {
         overdue = realOf(context.database->scalar(
             QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM invoices WHERE ").arg(aiRemainingAmountSql())
-                + aiOwnedSaleCondition() + QStringLiteral(" AND ") + aiOpenInvoiceCondition()
+                + aiOwnedSaleScanCondition() + QStringLiteral(" AND ") + aiOpenInvoiceCondition()
                 + QStringLiteral(" AND date <= ?"),
             { context.ownerId, cutoff }));
     } catch (const std::exception &) {

@@ -101,7 +101,7 @@ QString openDuesGroups(const QString &extra, const QString &order, int limit)
                          "SUM(%1) AS due, MIN(i.date), MAX(i.date) FROM invoices i "
                          "LEFT JOIN contacts c ON c.id = i.contact_id WHERE ")
               .arg(aiRemainingAmountSql(QStringLiteral("i.")))
-        + aiOwnedSaleCondition(QStringLiteral("i.")) + QStringLiteral(" AND ")
+        + aiOwnedSaleScanCondition(QStringLiteral("i.")) + QStringLiteral(" AND ")
         + aiOpenInvoiceCondition(QStringLiteral("i.")) + extra
         + QStringLiteral(" GROUP BY party, c.id, c.phone ORDER BY ") + order;
     if (limit > 0)
@@ -186,7 +186,7 @@ AiQueryResult _executeCustomerStatement(const AiHandlerContext &context)
             QStringLiteral(
                 "SELECT i.contact_id, i.customer_name, (SELECT c.phone FROM contacts c WHERE c.id = i.contact_id) "
                 "FROM invoices i WHERE ")
-                + aiOwnerFilter(QStringLiteral("i."))
+                + aiOwnerScanFilter(QStringLiteral("i."))
                 + QStringLiteral(
                     " AND LOWER(i.customer_name) LIKE ? ESCAPE '\\' GROUP BY i.customer_name, i.contact_id LIMIT 1"),
             { context.ownerId, pattern });
@@ -205,23 +205,21 @@ AiQueryResult _executeCustomerStatement(const AiHandlerContext &context)
         values << id;
     }
     values << pattern;
-    const QString where
-        = QStringLiteral(" FROM invoices WHERE ") + aiOwnedSaleCondition() + QStringLiteral(" AND ") + match;
-    const sqlite::Row summary = context.database
-                                    ->select(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(total_amount), 0), "
-                                                            "COALESCE(SUM(CASE WHEN %1 THEN %2 ELSE 0 END), 0), "
-                                                            "COALESCE(SUM(paid_amount), 0)")
-                                                 .arg(aiOpenInvoiceCondition(), aiRemainingAmountSql())
-                                            + where,
-                                        values)
-                                    .front();
-    const qint64 orders = countOf(summary.value(0));
-    const double billed = realOf(summary.value(1));
-    const double due = realOf(summary.value(2));
-    const double paid = realOf(summary.value(3));
-    const auto recent = context.database->select(QStringLiteral("SELECT invoice_number, date, total_amount, status")
-            + where + QStringLiteral(" ORDER BY date DESC LIMIT 5"),
+    // One pass over the bills: the five latest, each carrying the figures of all of them.
+    const auto recent = context.database->select(
+        QStringLiteral("SELECT invoice_number, date, total_amount, status, COUNT(*) OVER (), "
+                       "COALESCE(SUM(total_amount) OVER (), 0), "
+                       "COALESCE(SUM(CASE WHEN %1 THEN %2 ELSE 0 END) OVER (), 0), "
+                       "COALESCE(SUM(paid_amount) OVER (), 0) FROM invoices WHERE ")
+                .arg(aiOpenInvoiceCondition(), aiRemainingAmountSql())
+            + aiOwnedSaleScanCondition() + QStringLiteral(" AND ") + match
+            + QStringLiteral(" ORDER BY date DESC LIMIT 5"),
         values);
+    const auto figure = [&recent](int column) { return recent.empty() ? QVariant() : recent.front().value(column); };
+    const qint64 orders = countOf(figure(4));
+    const double billed = realOf(figure(5));
+    const double due = realOf(figure(6));
+    const double paid = realOf(figure(7));
 
     AiQueryResult card = aiCard(context, kStatementBlue, QStringLiteral("account_balance"));
     const std::initializer_list<std::pair<const char *, QString>> fills
@@ -293,7 +291,7 @@ AiQueryResult _executeRecoveryScript(const AiHandlerContext &context)
         QStringLiteral("SELECT COALESCE(c.name, i.customer_name, 'Valued Customer'), c.phone, SUM(%1) AS due, "
                        "MAX(i.invoice_number) FROM invoices i LEFT JOIN contacts c ON c.id = i.contact_id WHERE ")
                 .arg(aiRemainingAmountSql(QStringLiteral("i.")))
-            + aiOwnedSaleCondition(QStringLiteral("i.")) + QStringLiteral(" AND ")
+            + aiOwnedSaleScanCondition(QStringLiteral("i.")) + QStringLiteral(" AND ")
             + aiOpenInvoiceCondition(QStringLiteral("i."))
             + QStringLiteral(" GROUP BY COALESCE(i.contact_id, i.customer_name) ORDER BY due DESC LIMIT 1"),
         { context.ownerId });

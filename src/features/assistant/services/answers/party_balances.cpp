@@ -16,7 +16,7 @@ PartyBalances partyBalances(const AiHandlerContext &context)
     const QString owner = context.ownerId;
     books.currentUserId = [owner] { return owner; };
     PartyBalances balances;
-    for (const JsonMap &party : books::PartiesBook(books).getContacts()) {
+    for (const JsonMap &party : books::PartiesBook(books).getPartyDues()) {
         const QString type = readString(party, "type").trimmed().toLower();
         const double due = readDouble(party, "pending_due");
         if (type == QLatin1String("vendor") || type == QLatin1String("supplier")) {

@@ -127,7 +127,7 @@ PulseSales pulseSalesBetween(const AiHandlerContext &context, const QString &sta
     const sqlite::Row row
         = context.database
               ->select(QStringLiteral("SELECT COALESCE(SUM(total_amount), 0), COUNT(*) FROM invoices WHERE ")
-                      + aiOwnedSaleCondition() + QStringLiteral(" AND date >= ? AND date <= ?"),
+                      + aiOwnedSaleScanCondition() + QStringLiteral(" AND date >= ? AND date <= ?"),
                   { context.ownerId, start, end })
               .front();
     return { realOf(row.value(0)), countOf(row.value(1)) };
@@ -144,17 +144,19 @@ QString pulseHourText(int hour)
 AiQueryResult _executeDailyPulse(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
-    const QString today = platform::clock().now().date().toString(Qt::ISODate);
+    const AiPeriodFilter today = aiDayFilter(platform::clock().now().date(), QStringLiteral("date"));
+    QVariantList values { context.ownerId };
+    values.append(today.values);
     const sqlite::Row billed
         = context.database
               ->select(QStringLiteral("SELECT COALESCE(SUM(total_amount), 0), COUNT(id) FROM invoices WHERE ")
-                      + aiOwnedSaleCondition() + QStringLiteral(" AND date LIKE ?"),
-                  { context.ownerId, QString(today + QLatin1Char('%')) })
+                      + aiOwnedSaleScanCondition() + today.sql,
+                  values)
               .front();
     const double total = realOf(billed.value(0));
     const qint64 count = countOf(billed.value(1));
     const double dues = realOf(context.database->scalar(QStringLiteral("SELECT COALESCE(SUM(") + aiRemainingAmountSql()
-            + QStringLiteral("), 0) FROM invoices WHERE ") + aiOwnedSaleCondition() + QStringLiteral(" AND ")
+            + QStringLiteral("), 0) FROM invoices WHERE ") + aiOwnedSaleScanCondition() + QStringLiteral(" AND ")
             + aiOpenInvoiceCondition(),
         { context.ownerId }));
 
@@ -193,7 +195,7 @@ AiQueryResult _executeDayEndSummary(const AiHandlerContext &context)
                                       "COALESCE(SUM(CASE WHEN %1 THEN 0 ELSE total_amount END), 0), "
                                       "COALESCE(SUM(CASE WHEN %2 THEN %3 ELSE 0 END), 0) FROM invoices WHERE ")
                            .arg(cash, aiOpenInvoiceCondition(), aiRemainingAmountSql())
-                      + aiOwnedSaleCondition() + QStringLiteral(" AND date >= ? AND date <= ?"),
+                      + aiOwnedSaleScanCondition() + QStringLiteral(" AND date >= ? AND date <= ?"),
                   { context.ownerId, today.startText(), today.endText() })
               .front();
     const double total = realOf(row.value(0));
@@ -293,7 +295,7 @@ AiQueryResult _executeAverageOrderValue(const AiHandlerContext &context)
               ->select(
                   QStringLiteral("SELECT COUNT(*), COALESCE(SUM(total_amount), 0), COALESCE(AVG(total_amount), 0), "
                                  "COALESCE(MAX(total_amount), 0), COALESCE(MIN(total_amount), 0) FROM invoices WHERE ")
-                      + aiOwnedSaleCondition() + period.sql,
+                      + aiOwnedSaleScanCondition() + period.sql,
                   values)
               .front();
     const qint64 count = countOf(row.value(0));
@@ -324,11 +326,11 @@ AiQueryResult _executePeakHours(const AiHandlerContext &context)
         = ExecutionAiExecutor::_getPeriodFilter(context.parsed.timeframe, QStringLiteral("date"));
     QVariantList values { context.ownerId };
     values.append(period.values);
-    const std::vector<sqlite::Row> rows
-        = context.database->select(QStringLiteral("SELECT strftime('%H', date) AS hour_str, COUNT(*) AS bill_count, "
-                                                  "COALESCE(SUM(total_amount), 0) AS hour_sales FROM invoices WHERE ")
-                + aiOwnedSaleCondition() + period.sql + QStringLiteral(" GROUP BY hour_str ORDER BY bill_count DESC"),
-            values);
+    const std::vector<sqlite::Row> rows = context.database->select(
+        QStringLiteral("SELECT strftime('%H', date) AS hour_str, COUNT(*) AS bill_count, "
+                       "COALESCE(SUM(total_amount), 0) AS hour_sales FROM invoices WHERE ")
+            + aiOwnedSaleScanCondition() + period.sql + QStringLiteral(" GROUP BY hour_str ORDER BY bill_count DESC"),
+        values);
 
     // Morning 6-11, afternoon 12-16, evening and night every other hour.
     struct Part

@@ -1,0 +1,305 @@
+// The GST scan reads the owner's products, invoices and every line once each, each table in
+// its stored order, and keeps the texts it reads in flat buffers, so that a bill costs no
+// allocation of its own until it turns out to need a place in the result.
+#include "core/services/ai/advisor/gst_anomaly_scan.h"
+
+#include "core/database/books_support.h"
+#include "core/database/posted_invoice.h"
+#include "core/database/sqlite/sqlite_database.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QMutexLocker>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvello {
+namespace {
+
+// A stored figure as the scan reads it: numbers as they are, numeric text parsed whole (so
+// "12abc" counts 0, unlike SQLite's own conversion), anything else or not finite 0.
+double scannedFigure(const sqlite::Statement::Cell &cell)
+{
+    double number = 0.0;
+    bool ok = true;
+    switch (cell.type) {
+    case sqlite::Statement::ColumnType::Integer:
+    case sqlite::Statement::ColumnType::Real:
+        number = cell.real;
+        break;
+    case sqlite::Statement::ColumnType::Text:
+        number = QString::fromUtf8(cell.bytes).toDouble(&ok);
+        break;
+    case sqlite::Statement::ColumnType::Blob:
+        number = cell.bytes.toByteArray().toDouble(&ok);
+        break;
+    case sqlite::Statement::ColumnType::Null:
+        break;
+    }
+    return ok && std::isfinite(number) ? number : 0.0;
+}
+
+// A text kept in one of the scan's buffers; `present` is false for NULL.
+struct KeptText
+{
+    quint32 at = 0;
+    quint32 size = 0;
+    bool present = false;
+};
+
+KeptText keep(std::string &buffer, QByteArrayView text)
+{
+    const KeptText kept { quint32(buffer.size()), quint32(text.size()), true };
+    buffer.append(text.data() ? text.data() : "", size_t(text.size()));
+    return kept;
+}
+
+KeptText keepCell(std::string &buffer, const sqlite::Statement::Cell &cell)
+{
+    if (cell.type == sqlite::Statement::ColumnType::Null)
+        return {};
+    return keep(buffer, cell.bytes);
+}
+
+std::string_view viewOf(const std::string &buffer, KeptText text)
+{
+    return std::string_view(buffer).substr(text.at, text.size);
+}
+
+// One scanned invoice and what its lines add up to: the expected tax and, as a chain through
+// the missing-code list in the lines' stored order, the lines whose product has no HSN code.
+struct ScannedInvoice
+{
+    qint64 rowid = 0;
+    KeptText id;
+    KeptText number;
+    KeptText customerName;
+    KeptText date;
+    bool hasContact = false;
+    double total = 0.0;
+    double subtotal = 0.0;
+    double tax = 0.0;
+    int lineCount = 0;
+    double expectedTax = 0.0;
+    qint32 firstMissing = -1;
+    qint32 lastMissing = -1;
+};
+
+// A line without an HSN code: the name it was billed under, and the next such line of its bill.
+struct MissingCode
+{
+    KeptText name;
+    qint32 next = -1;
+};
+
+qint64 paiseOf(double rupees)
+{
+    return std::llround(rupees * 100.0);
+}
+
+std::string twoDecimalsUtf8(double amount)
+{
+    return QByteArray::number(amount, 'f', 2).toStdString();
+}
+
+JsonMap textOr(const std::string &buffer, KeptText text, const char *absent)
+{
+    return text.present ? JsonMap(std::string(viewOf(buffer, text))) : JsonMap(absent);
+}
+
+QByteArray keyOf(const std::string &buffer, KeptText text)
+{
+    return QByteArray::fromRawData(buffer.data() + text.at, qsizetype(text.size));
+}
+
+} // namespace
+
+JsonMap scanGstAnomalies(sqlite::Database &db, const QString &owner)
+{
+    QMutexLocker hold(&db.lock()); // one connection for all the reads
+    const sqlite::ConnectionHold calls(db);
+
+    // The active products of the account, by id, with whether they carry an HSN code. Each
+    // owner term stays off the owner index: every row is read, in stored order. The ids are
+    // kept side by side in one buffer, which the look-ups of every line keep in cache.
+    std::string productIds;
+    std::vector<std::pair<KeptText, bool>> products;
+    {
+        sqlite::Statement rows = db.prepare(QStringLiteral("SELECT id, hsn_code FROM products WHERE ")
+            + books::ownerScanFilter() + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL)"));
+        rows.bindAll({ owner });
+        while (rows.step())
+            products.emplace_back(keep(productIds, rows.cell(0, calls).bytes), !rows.text(1).trimmed().isEmpty());
+    }
+    QHash<QByteArray, bool> hasHsn;
+    hasHsn.reserve(qsizetype(products.size()));
+    for (const auto &[id, coded] : products)
+        hasHsn.insert(keyOf(productIds, id), coded);
+
+    // The invoices in stored order, which costs far less than walking the date index to every
+    // row and reading it there.
+    std::string invoiceTexts;
+    std::vector<ScannedInvoice> invoices;
+    {
+        sqlite::Statement rows = db.prepare(
+            QStringLiteral("SELECT i.rowid, i.id, i.invoice_number, i.customer_name, i.contact_id, i.date, "
+                           "i.total_amount, i.subtotal, i.tax_amount FROM invoices i WHERE ")
+            + books::ownerScanFilter(QStringLiteral("i.")) + QStringLiteral(" AND ")
+            + postedInvoiceCondition(QStringLiteral("i.")) + QStringLiteral(" ORDER BY i.rowid"));
+        rows.bindAll({ owner });
+        while (rows.step()) {
+            ScannedInvoice &invoice = invoices.emplace_back();
+            invoice.rowid = rows.cell(0, calls).integer;
+            invoice.id = keep(invoiceTexts, rows.cell(1, calls).bytes);
+            invoice.number = keepCell(invoiceTexts, rows.cell(2, calls));
+            invoice.customerName = keepCell(invoiceTexts, rows.cell(3, calls));
+            invoice.hasContact = !rows.cell(4, calls).bytes.isEmpty();
+            invoice.date = keep(invoiceTexts, rows.cell(5, calls).bytes);
+            invoice.total = scannedFigure(rows.cell(6, calls));
+            invoice.subtotal = scannedFigure(rows.cell(7, calls));
+            invoice.tax = scannedFigure(rows.cell(8, calls));
+        }
+    }
+    // Newest first, of one date the last stored first: the order of the date index walked
+    // from its end, which gives it reading nothing but row ids.
+    std::vector<ScannedInvoice *> newestFirst;
+    newestFirst.reserve(invoices.size());
+    {
+        sqlite::Statement order
+            = db.prepare(QStringLiteral("SELECT rowid FROM invoices ORDER BY date DESC, rowid DESC"));
+        while (order.step()) {
+            const qint64 rowid = order.cell(0, calls).integer;
+            const auto at = std::lower_bound(invoices.begin(), invoices.end(), rowid,
+                [](const ScannedInvoice &invoice, qint64 wanted) { return invoice.rowid < wanted; });
+            if (at != invoices.end() && at->rowid == rowid)
+                newestFirst.push_back(&*at);
+        }
+    }
+    // By id, the keys pointing into the text buffer, which no longer grows; made when a line
+    // first needs it. Of two invoices with one id (both stored without one) the later in
+    // newest-first order wins.
+    QHash<QByteArray, ScannedInvoice *> invoiceById;
+    const auto lookUp = [&](QByteArrayView id) -> ScannedInvoice * {
+        if (invoiceById.isEmpty()) {
+            invoiceById.reserve(qsizetype(invoices.size()));
+            for (ScannedInvoice *invoice : newestFirst)
+                invoiceById.insert(keyOf(invoiceTexts, invoice->id), invoice);
+        }
+        const auto at = invoiceById.constFind(QByteArray::fromRawData(id.data(), id.size()));
+        return at == invoiceById.cend() ? nullptr : at.value();
+    };
+
+    // Every line in its stored order; lines of invoices not scanned are passed over. A line of
+    // the same bill as the line before takes that bill. Lines are mostly stored right after
+    // their bill, so the bill stored after the last one found is tried before the look-up;
+    // only an id of its own names one bill.
+    std::string lineNames;
+    std::vector<MissingCode> missing;
+    {
+        sqlite::Statement lines = db.prepare(QStringLiteral(
+            "SELECT invoice_id, product_id, item_name_snapshot, quantity, unit_price, tax_rate FROM invoice_items "
+            "ORDER BY rowid"));
+        std::string previousId;
+        ScannedInvoice *invoice = nullptr;
+        std::size_t next = 0;
+        bool first = true;
+        while (lines.step()) {
+            const QByteArrayView invoiceId = lines.cell(0, calls).bytes;
+            if (first || QByteArrayView(previousId.data(), qsizetype(previousId.size())) != invoiceId) {
+                if (next < invoices.size() && !invoiceId.isEmpty()
+                    && QByteArrayView(keyOf(invoiceTexts, invoices[next].id)) == invoiceId)
+                    invoice = &invoices[next];
+                else
+                    invoice = lookUp(invoiceId);
+                if (invoice)
+                    next = std::size_t(invoice - invoices.data()) + 1;
+                previousId.assign(invoiceId.data() ? invoiceId.data() : "", size_t(invoiceId.size()));
+                first = false;
+            }
+            if (!invoice)
+                continue;
+            const QByteArrayView productId = lines.cell(1, calls).bytes;
+            const auto product = hasHsn.constFind(QByteArray::fromRawData(productId.data(), productId.size()));
+            if (product == hasHsn.cend() || !product.value()) {
+                const sqlite::Statement::Cell name = lines.cell(2, calls);
+                const bool named = name.type != sqlite::Statement::ColumnType::Null;
+                const auto at = qint32(missing.size());
+                missing.push_back({ keep(lineNames, named ? name.bytes : QByteArrayView("Item")), -1 });
+                if (invoice->lastMissing >= 0)
+                    missing[size_t(invoice->lastMissing)].next = at;
+                else
+                    invoice->firstMissing = at;
+                invoice->lastMissing = at;
+            }
+            invoice->expectedTax += scannedFigure(lines.cell(3, calls)) * scannedFigure(lines.cell(4, calls))
+                * scannedFigure(lines.cell(5, calls)) / 100.0;
+            ++invoice->lineCount;
+        }
+    }
+
+    JsonMap anomalies = JsonMap::array();
+    anomalies.get_ref<JsonMap::array_t &>().reserve(newestFirst.size());
+    qint64 clean = 0;
+    for (const ScannedInvoice *scanned : newestFirst) {
+        const ScannedInvoice &invoice = *scanned;
+        // Compared in whole paise, so a difference of exactly 2 rupees is not a mismatch.
+        const bool mismatch
+            = invoice.lineCount > 0 && std::llabs(paiseOf(invoice.tax) - paiseOf(invoice.expectedTax)) > 200;
+        const bool highValue = invoice.total >= 50000.0 && !invoice.hasContact;
+        const bool zeroTax = invoice.tax == 0.0 && invoice.subtotal > 1000.0;
+        if (invoice.firstMissing < 0 && !mismatch && !highValue && !zeroTax) {
+            ++clean;
+            continue;
+        }
+        std::size_t count = std::size_t(mismatch) + std::size_t(highValue) + std::size_t(zeroTax);
+        for (qint32 at = invoice.firstMissing; at >= 0; at = missing[size_t(at)].next)
+            ++count;
+        JsonMap issues = JsonMap::array();
+        issues.get_ref<JsonMap::array_t &>().reserve(count);
+        for (qint32 at = invoice.firstMissing; at >= 0; at = missing[size_t(at)].next) {
+            constexpr std::string_view head = "Product \"";
+            constexpr std::string_view tail = "\" has missing HSN code.";
+            const std::string_view name = viewOf(lineNames, missing[size_t(at)].name);
+            std::string issue;
+            issue.reserve(head.size() + name.size() + tail.size());
+            issue.append(head).append(name).append(tail);
+            issues.push_back(std::move(issue));
+        }
+        if (mismatch)
+            issues.push_back("Tax amount mismatch: Recorded ₹" + twoDecimalsUtf8(invoice.tax) + ", Calculated ₹"
+                + twoDecimalsUtf8(invoice.expectedTax) + ".");
+        if (highValue)
+            issues.push_back("High value bill (₹" + QByteArray::number(invoice.total, 'f', 0).toStdString()
+                + ") billed without registered party or GSTIN.");
+        if (zeroTax)
+            issues.push_back("Zero tax recorded on invoice > ₹1,000 (Verify if items are GST-exempt).");
+        JsonMap anomaly = JsonMap::object();
+        anomaly.get_ref<JsonMap::object_t &>().reserve(6); // the six keys below, without regrowing
+        anomaly["invoiceId"] = std::string(viewOf(invoiceTexts, invoice.id));
+        anomaly["invoiceNumber"] = textOr(invoiceTexts, invoice.number, "Invoice");
+        anomaly["customerName"] = textOr(invoiceTexts, invoice.customerName, "Walk-in Customer");
+        anomaly["totalAmount"] = invoice.total;
+        anomaly["date"] = std::string(viewOf(invoiceTexts, invoice.date));
+        anomaly["issues"] = std::move(issues);
+        anomalies.push_back(std::move(anomaly));
+    }
+
+    const auto scanned = static_cast<qint64>(invoices.size());
+    JsonMap result = JsonMap::object();
+    result["complianceScore"]
+        = scanned == 0 ? 100 : std::lround(static_cast<double>(clean) / static_cast<double>(scanned) * 100.0);
+    result["totalScanned"] = scanned;
+    result["cleanInvoices"] = clean;
+    result["anomalyCount"] = anomalies.size();
+    result["isReadyForFiling"] = anomalies.empty();
+    result["anomalies"] = std::move(anomalies);
+    return result;
+}
+
+} // namespace tarvello

@@ -1,0 +1,201 @@
+// The XLSX workbook reader of the generic migration dispatch. The archive is judged by its
+// central directory first; then the shared strings are read and each worksheet is walked as a
+// stream, so a sheet of any length within the archive limits is read in bounded memory: the
+// first 25,000 data rows of a sheet become records and the rest are counted.
+#include "more/data/migration_generic_extractor_internal.h"
+
+#include "core/zip/memory_zip.h"
+#include "more/data/migration_streaming_support.h"
+#include "more/data/migration_xlsx_parts.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace tarvello {
+
+namespace {
+
+QString oversizedPartWarning(const QString &part)
+{
+    return QStringLiteral("Workbook part \"") + part + QStringLiteral("\" exceeds the ")
+        + QString::number(kMigrationZipMemberLimit / 1048576)
+        + QStringLiteral(" MiB safe parser limit and was not read.");
+}
+
+} // namespace
+
+int _columnNumber(const QString &reference)
+{
+    const QString upper = reference.toUpper();
+    int number = 0;
+    for (const QChar c : upper) {
+        if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
+            break;
+        number = number * 26 + (c.unicode() - 64);
+        // References past the sheet's last column (XFD) are not cells of any workbook.
+        if (number > kMigrationXlsxMaxColumn)
+            return 0;
+    }
+    return number;
+}
+
+GenericMigrationExtractionResult _extractXlsx(
+    const QString &sourcePath, QByteArrayView bytes, MigrationBuildBudget limits)
+{
+    const QString format = QStringLiteral("XLSX");
+    const QString invalid = QStringLiteral("Workbook has an invalid, ZIP64, or unreadable archive directory.");
+    const QString overLimits = QStringLiteral("Workbook exceeds the safe archive-entry or expanded-content limit.");
+    const std::optional<_ZipBudget> budget = _zipExpansionBudget(bytes);
+    if (!budget)
+        return _unsupported(format, invalid);
+    if (_exceedsArchiveLimits(budget->entryCount, budget->expandedBytes))
+        return _unsupported(format, overLimits);
+    if (!_zipLayoutIsSound(bytes))
+        return _unsupported(format, invalid);
+    const MemoryZip zip(bytes);
+    if (_exceedsArchiveLimits(zip))
+        return _unsupported(format, overLimits);
+    if (qint64(zip.entries().size()) > budget->entryCount)
+        return _unsupported(format, QStringLiteral("Workbook has too many archive entries to inspect safely."));
+
+    QHash<QString, const MemoryZip::Entry *> files;
+    for (const auto &entry : zip.entries()) {
+        if (entry.isFile && !files.contains(entry.name))
+            files.insert(entry.name, &entry);
+    }
+
+    // The shared strings are held while the sheets are read, so their part is capped like an
+    // archive member: one larger than 32 MiB is not inflated. Without them every text cell
+    // would read empty, so the workbook is refused. Sheets are streamed and not capped.
+    const QString sharedStringsPart = QStringLiteral("xl/sharedStrings.xml");
+    XlsxSharedStrings sharedStrings;
+    if (const auto found = files.constFind(sharedStringsPart); found != files.cend()) {
+        if ((*found)->declaredSize > kMigrationZipMemberLimit)
+            return _unsupported(format, oversizedPartWarning(sharedStringsPart));
+        sharedStrings = readXlsxSharedStrings(zip, **found);
+    }
+    static const QRegularExpression sheetPattern(QStringLiteral("^xl/worksheets/sheet[0-9]+\\.xml$"));
+    QStringList sheets;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (sheetPattern.match(it.key()).hasMatch())
+            sheets << it.key();
+    }
+    if (sheets.isEmpty())
+        return _unsupported(format, QStringLiteral("No worksheet XML was found in the workbook."));
+    std::sort(sheets.begin(), sheets.end());
+    MigrationWarningList warnings;
+    if (sheets.size() > 100) {
+        warnings.add(QStringLiteral("Workbook sheet safety limit (100) was reached."));
+        sheets = sheets.mid(0, 100);
+    }
+
+    // The header row and 25,000 data rows.
+    constexpr qint64 kRowElementLimit = 25001;
+    MigrationRecordList records;
+    qint64 rowsRead = 0;
+    qint64 skipped = 0;
+    qint64 valuesBuilt = 0;
+    bool cellLimitReached = false;
+    for (const QString &sheet : std::as_const(sheets)) {
+        int headerWidth = 0;
+        QStringList headers;
+        // By column, from 1 (index 0 is unused): its key, its place among the distinct keys (a
+        // header that repeats an earlier one shares that one's value), how many distinct keys
+        // columns 1 to it have and the length of their keys; and the shape of the records
+        // that many columns wide. All are made once for a sheet's rows.
+        std::vector<std::string> keys { std::string() };
+        std::vector<std::size_t> slots { 0 };
+        std::vector<std::size_t> distinctKeys { 0 };
+        std::vector<qint64> keyBytes { 0 };
+        QStringList distinctKeyNames;
+        QHash<QString, std::size_t> slotOfKey;
+        QHash<int, MigrationRecordShape> shapes;
+        const auto widenTo = [&](int lastColumn) {
+            for (int column = int(keys.size()); column <= lastColumn; ++column) {
+                const QString header = column <= headers.size() ? headers.at(column - 1) : QString();
+                const QString key = header.isEmpty() ? QStringLiteral("column_") + QString::number(column) : header;
+                const auto seen = slotOfKey.constFind(key);
+                slots.push_back(seen != slotOfKey.cend() ? *seen : std::size_t(distinctKeyNames.size()));
+                if (seen == slotOfKey.cend()) {
+                    slotOfKey.insert(key, std::size_t(distinctKeyNames.size()));
+                    distinctKeyNames << key;
+                }
+                keys.push_back(utf8(key));
+                distinctKeys.push_back(std::size_t(distinctKeyNames.size()));
+                keyBytes.push_back(keyBytes.back() + key.size());
+            }
+        };
+        const auto onRow = [&](qint64 n, const XlsxRowValues &values) {
+            if (n == 1) {
+                headerWidth = values.empty() ? 0 : values.rbegin()->first;
+                for (int column = 1; column <= headerWidth; ++column) {
+                    const auto found = values.find(column);
+                    headers << (found == values.end() ? QString() : found->second.trimmed());
+                }
+                return;
+            }
+            if (std::all_of(values.begin(), values.end(), [](const auto &v) { return v.second.trimmed().isEmpty(); }))
+                return;
+            ++rowsRead;
+            if (qint64(records.size()) >= limits.records || cellLimitReached) {
+                ++skipped;
+                return;
+            }
+            int lastColumn = headerWidth;
+            while (values.count(lastColumn + 1))
+                ++lastColumn;
+            widenTo(lastColumn);
+            qint64 textBytes = 0;
+            for (const auto &[column, cellText] : values)
+                textBytes += column <= lastColumn ? cellText.size() : 0;
+            const qint64 cost = _tableRecordValues(lastColumn, keyBytes[std::size_t(lastColumn)], textBytes);
+            if (valuesBuilt + cost > limits.values) {
+                // This row and every later one are counted, not built.
+                warnings.add(_cellLimitWarning(QStringLiteral("Workbook")));
+                cellLimitReached = true;
+                ++skipped;
+                return;
+            }
+            valuesBuilt += cost;
+            JsonMap value = JsonMap::object();
+            auto &storage = static_cast<JsonMap::object_t::Container &>(value.get_ref<JsonMap::object_t &>());
+            storage.reserve(distinctKeys[std::size_t(lastColumn)]);
+            for (int column = 1; column <= lastColumn; ++column) {
+                const auto found = values.find(column);
+                std::string cellText = found == values.end() ? std::string() : utf8(found->second);
+                const std::size_t slot = slots[std::size_t(column)];
+                if (slot < storage.size())
+                    storage[slot].second = std::move(cellText);
+                else
+                    storage.emplace_back(keys[std::size_t(column)], std::move(cellText));
+            }
+            auto shape = shapes.constFind(lastColumn);
+            if (shape == shapes.cend())
+                shape = shapes.insert(lastColumn,
+                    _recordShape(distinctKeyNames.mid(0, qsizetype(distinctKeys[std::size_t(lastColumn)]))));
+            records.push_back(_record(
+                format, sheet + QStringLiteral("!row:") + QString::number(n), sourcePath, std::move(value), *shape));
+        };
+        const qint64 rowElements = walkXlsxSheet(zip, *files.value(sheet), sharedStrings, kRowElementLimit, onRow);
+        if (rowElements > kRowElementLimit) {
+            // Rows past the limit are counted, not read.
+            rowsRead += rowElements - kRowElementLimit;
+            skipped += rowElements - kRowElementLimit;
+            warnings.add(
+                QStringLiteral("Sheet \"") + sheet + QStringLiteral("\" exceeded the 25,000-row safety limit."));
+        }
+    }
+    if (records.empty())
+        warnings.add(QStringLiteral("Workbook sheets were readable, but no non-empty data rows were found."));
+    if (qint64(records.size()) >= limits.records)
+        warnings.add(QStringLiteral("Workbook review-record safety limit (100,000) was reached."));
+    GenericMigrationExtractionResult result = _result(format, std::move(records), rowsRead, skipped, warnings.list());
+    result.valuesBuilt = valuesBuilt;
+    return result;
+}
+
+} // namespace tarvello
