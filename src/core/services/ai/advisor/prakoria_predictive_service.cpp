@@ -255,7 +255,7 @@ std::vector<JsonMap> PrakoriaPredictiveService::getFestivalDemandPredictions()
             const QByteArrayView name = rows.utf8(1);
             // A missing category reads as empty text.
             const QByteArrayView category = rows.utf8(2);
-            const double stock = advisorReal(rows, 3);
+            const double stock = advisorReal(rows.column(3));
             for (Coming &festival : coming) {
                 if (!lowerContainsAny(name, festival.keywords, scratch)
                     && !lowerContainsAny(category, festival.keywords, scratch))
