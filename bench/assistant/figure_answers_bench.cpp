@@ -119,9 +119,8 @@ BareQuery profitQuery(AiTimeframe timeframe)
                             "THEN ii.quantity * (ii.unit_price - p.purchase_price) ELSE 0 END), 0), "
                             "COALESCE(SUM(CASE WHEN COALESCE(p.purchase_price, 0) > 0 THEN ii.total ELSE 0 END), 0), "
                             "COALESCE(SUM(ii.total), 0) FROM invoices i "
-                            "CROSS JOIN invoice_items ii ON ii.invoice_id = i.id JOIN products p ON p.id = "
-                            "ii.product_id "
-                            "WHERE ")
+                            "CROSS JOIN invoice_items ii ON ii.invoice_id = i.id JOIN products p INDEXED BY "
+                            "idx_products_line_figures ON p.id = ii.product_id WHERE ")
             + aiOwnerScanFilter(QStringLiteral("i.")) + QStringLiteral(" AND LOWER(i.status) = 'paid'") + period.sql,
         ownerAnd(period.values) };
 }
@@ -149,6 +148,11 @@ const QString kRunningLow
 std::vector<BareQuery> salesQueries(AiTimeframe timeframe)
 {
     const AiPeriodFilter period = periodOf(timeframe, "date");
+    if (period.sql.isEmpty())
+        return { { QStringLiteral("SELECT COALESCE(NULLIF(payment_method, X''), 'Cash') AS method, "
+                                  "COALESCE(SUM(total), 0) AS amount, SUM(bills) FROM sale_totals_bills WHERE ")
+                + aiOwnerScanFilter() + QStringLiteral(" GROUP BY method ORDER BY amount DESC, method"),
+            { kOwner } } };
     return { { QStringLiteral("SELECT COALESCE(payment_method, 'Cash') AS method, COALESCE(SUM(total_amount), 0) AS "
                               "amount, COUNT(*) FROM invoices WHERE ")
             + aiOwnedSaleScanCondition() + period.sql + QStringLiteral(" GROUP BY method ORDER BY amount DESC, method"),

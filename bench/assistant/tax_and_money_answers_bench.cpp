@@ -5,6 +5,7 @@
 #include "assistant/assistant_bench_shop.h"
 #include "core/database/database_helper.h"
 #include "core/database/posted_invoice.h"
+#include "core/database/reports_book.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/services/ai/advisor/prakoria_predictive_service.h"
@@ -69,6 +70,10 @@ PRAGMA wal_checkpoint(TRUNCATE);
     }();
     return db;
 }
+
+// The kept bill totals with each bill's party, as the customer answers read them.
+const QString kKeptBills
+    = QStringLiteral("sale_totals_bills s LEFT JOIN contacts c ON c.id = NULLIF(s.contact_id, X'')");
 
 struct BareQuery
 {
@@ -189,8 +194,9 @@ std::vector<BareQuery> categoryQueries(AiTimeframe timeframe)
             + aiOwnerScanFilter(QStringLiteral("s.")))
         : QString(QStringLiteral(
                       "SELECT COALESCE(p.category, 'General') AS category_name, COALESCE(SUM(ii.total), 0) AS "
-                      "total_revenue, COALESCE(SUM(ii.quantity), 0) FROM invoice_items ii JOIN invoices i ON i.id = "
-                      "ii.invoice_id LEFT JOIN products p ON p.id = ii.product_id WHERE ")
+                      "total_revenue, COALESCE(SUM(ii.quantity), 0) FROM invoices i CROSS JOIN invoice_items ii ON "
+                      "ii.invoice_id = i.id LEFT JOIN products p INDEXED BY idx_products_line_figures ON p.id = "
+                      "ii.product_id WHERE ")
             + aiOwnedSaleScanCondition(QStringLiteral("i.")) + period.sql);
     return { { sales + QStringLiteral(" GROUP BY category_name ORDER BY total_revenue DESC LIMIT ?"), values } };
 }
@@ -303,7 +309,17 @@ const std::vector<NamedAnswer> &answers()
         { "jobWorkGuidance", &detail::_executeJobWorkChallanAgingMonitor },
         { "bankHolidayGuidance", &detail::_executeRbiBankHolidaySettlementPlanner },
         { "deadStock", &detail::_executeDeadStock, AiTimeframe::today, "question", &deadStockQueries },
-        { "deadStockCombo", &detail::_executeDeadStockCombo },
+        { "deadStockCombo", &detail::_executeDeadStockCombo, AiTimeframe::today, "question",
+            [] {
+                // The count that sizes the list, then the matrix (the ten names shown are read by rowid).
+                const books::ItemMatrixQuery matrix = books::allTimeItemMatrixQuery(kOwner);
+                return std::vector<BareQuery> {
+                    { QStringLiteral("SELECT COUNT(*) FROM products p WHERE ")
+                            + aiOwnerScanFilter(QStringLiteral("p.")),
+                        { kOwner } },
+                    { matrix.sql, matrix.values },
+                };
+            } },
         { "markdownLadder", &detail::_executeDeadStockMarkdownPlanner, AiTimeframe::today, "question",
             [] {
                 return productQuery(QStringLiteral("name, purchase_price, selling_price, current_stock"),
@@ -332,7 +348,16 @@ const std::vector<NamedAnswer> &answers()
                 return productQuery(QStringLiteral("name, current_stock, min_stock, category"),
                     QStringLiteral(" ORDER BY current_stock ASC LIMIT ?"), 15);
             } },
-        { "festivalForecast", &detail::_executeFestivalForecast },
+        { "festivalForecast", &detail::_executeFestivalForecast, AiTimeframe::today, "question",
+            [] {
+                return std::vector<BareQuery> { { QStringLiteral(
+                                                      "SELECT id, name, category, current_stock FROM products WHERE ")
+                        + aiOwnerFilter()
+                        + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL) ORDER BY CASE WHEN expiry_date IS "
+                                         "NOT NULL AND TRIM(expiry_date) != '' THEN 0 ELSE 1 END, expiry_date ASC, "
+                                         "name ASC"),
+                    { kOwner } } };
+            } },
         { "festivePreorder", &detail::_executeFestiveStockPreorder, AiTimeframe::today, "question",
             [] {
                 return productQuery(QStringLiteral("name, current_stock, unit, purchase_price, selling_price"),
@@ -392,36 +417,36 @@ const std::vector<NamedAnswer> &answers()
         { "topCustomers", &detail::_executeTopCustomers, AiTimeframe::today, "question",
             [] {
                 return std::vector<BareQuery> { { QStringLiteral(
-                                                      "SELECT COALESCE(c.name, i.customer_name, 'Walk-in Customer') AS "
-                                                      "buyer_name, c.phone, COALESCE(SUM(i.total_amount), 0) AS "
-                                                      "total_spent, COUNT(i.id) FROM invoices i LEFT JOIN contacts c "
-                                                      "ON c.id = i.contact_id WHERE ")
-                        + aiOwnedSaleScanCondition(QStringLiteral("i."))
+                                                      "SELECT COALESCE(c.name, NULLIF(s.customer_name, X''), "
+                                                      "'Walk-in Customer') AS buyer_name, c.phone, "
+                                                      "COALESCE(SUM(s.total), 0) AS total_spent, "
+                                                      "SUM(s.bills) FROM ")
+                        + kKeptBills + QStringLiteral(" WHERE ") + aiOwnerScanFilter(QStringLiteral("s."))
                         + QStringLiteral(
-                            " GROUP BY buyer_name, i.contact_id, c.phone ORDER BY total_spent DESC LIMIT ?"),
+                            " GROUP BY buyer_name, s.contact_id, c.phone ORDER BY total_spent DESC LIMIT ?"),
                     { kOwner, 5 } } };
             } },
         { "repeatBuyers", &detail::_executeCustomerRetention, AiTimeframe::today, "question",
             [] {
                 return std::vector<BareQuery> { { QStringLiteral(
-                                                      "SELECT COALESCE(i.contact_id, i.customer_name) AS cust_key, "
-                                                      "COALESCE(c.name, i.customer_name, 'Walk-in Customer') AS "
-                                                      "cust_name, c.phone, COUNT(i.id) AS order_count, "
-                                                      "COALESCE(SUM(i.total_amount), 0) AS total_spend FROM invoices i "
-                                                      "LEFT JOIN contacts c ON c.id = i.contact_id WHERE ")
-                        + aiOwnedSaleScanCondition(QStringLiteral("i."))
+                                                      "SELECT COALESCE(NULLIF(s.contact_id, X''), "
+                                                      "NULLIF(s.customer_name, X'')) AS cust_key, COALESCE(c.name, "
+                                                      "NULLIF(s.customer_name, X''), 'Walk-in Customer') AS "
+                                                      "cust_name, c.phone, SUM(s.bills) AS order_count, "
+                                                      "COALESCE(SUM(s.total), 0) AS total_spend FROM ")
+                        + kKeptBills + QStringLiteral(" WHERE ") + aiOwnerScanFilter(QStringLiteral("s."))
                         + QStringLiteral(
                             " GROUP BY cust_key, cust_name, c.phone ORDER BY order_count DESC, total_spend DESC"),
                     { kOwner } } };
             } },
         { "lifetimeValue", &detail::_executeCustomerLifetimeValue, AiTimeframe::today, "question",
             [] {
-                return std::vector<BareQuery> { { QStringLiteral("SELECT customer_name, COUNT(*), "
-                                                                 "COALESCE(SUM(total_amount), 0) AS ltv FROM invoices "
-                                                                 "WHERE ")
-                        + aiOwnedSaleScanCondition()
-                        + QStringLiteral(" AND customer_name IS NOT NULL AND customer_name != '' GROUP BY "
-                                         "customer_name ORDER BY ltv DESC LIMIT ?"),
+                return std::vector<BareQuery> { { QStringLiteral("SELECT customer_name, SUM(bills), "
+                                                                 "COALESCE(SUM(total), 0) AS ltv FROM "
+                                                                 "sale_totals_bills WHERE ")
+                        + aiOwnerScanFilter()
+                        + QStringLiteral(" AND customer_name != X'' AND customer_name != '' GROUP BY customer_name "
+                                         "ORDER BY ltv DESC LIMIT ?"),
                     { kOwner, 8 } } };
             } },
         { "categorySales/month", &detail::_executeCategoryBreakdown, AiTimeframe::thisMonth, "question",

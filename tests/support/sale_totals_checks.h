@@ -1,5 +1,6 @@
-// The kept sale totals beside what grouping the lines of posted bills gives, each as one
-// text, so a test can say the two agree after whatever it did to bills and lines.
+// The kept sale totals beside what grouping the lines of posted bills gives, and the kept
+// bill totals beside what grouping the posted bills gives, each as one text, so a test can
+// say the two agree after whatever it did to bills and lines.
 #pragma once
 
 #include "core/database/sqlite/sqlite_database.h"
@@ -26,19 +27,47 @@ inline QString saleTotalsFromLinesQuery()
         "NOT IN ('cancelled', 'draft') GROUP BY 1, 2, 3, 4, 5, 6 ORDER BY 1, 2, 3, 4, 5, 6");
 }
 
-// One line per row, cells joined by "|"; the sums print with every digit they have.
-inline QString saleTotalsRows(sqlite::Database &db, const QString &sql)
+// The kept bill totals and what grouping the posted bills gives; quote() tells a missing
+// party, name or method (kept as an empty blob, NULL here) from an empty text.
+inline QString keptSaleBillTotalsQuery()
+{
+    return QStringLiteral("SELECT user_id, quote(NULLIF(contact_id, X'')), quote(NULLIF(customer_name, X'')), "
+                          "quote(NULLIF(payment_method, X'')), bills, total FROM sale_totals_bills ORDER BY 1, 2, 3, "
+                          "4");
+}
+
+inline QString saleBillTotalsFromBillsQuery()
+{
+    return QStringLiteral(
+        "SELECT COALESCE(user_id, 'local_default_user'), quote(contact_id), quote(customer_name), "
+        "quote(payment_method), COUNT(*), TOTAL(total_amount) FROM invoices WHERE LOWER(status) NOT IN ('cancelled', "
+        "'draft') GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4");
+}
+
+// One line per row, cells joined by "|"; the sums (the columns from `firstSum` on) print
+// with every digit they have.
+inline QString totalsRows(sqlite::Database &db, const QString &sql, qsizetype firstSum)
 {
     QStringList rows;
     for (const sqlite::Row &row : db.select(sql)) {
         QStringList cells;
-        for (int column = 0; column < 13; ++column) {
-            const QVariant value = row.value(column);
-            cells.append(column >= 5 ? QString::number(value.toDouble(), 'g', 17) : value.toString());
+        for (qsizetype column = 0; column < row.values.size(); ++column) {
+            const QVariant &value = row.values.at(column);
+            cells.append(column >= firstSum ? QString::number(value.toDouble(), 'g', 17) : value.toString());
         }
         rows.append(cells.join(QLatin1Char('|')));
     }
     return rows.join(QLatin1Char('\n'));
+}
+
+inline QString saleTotalsRows(sqlite::Database &db, const QString &sql)
+{
+    return totalsRows(db, sql, 5);
+}
+
+inline QString saleBillTotalsRows(sqlite::Database &db, const QString &sql)
+{
+    return totalsRows(db, sql, 4);
 }
 
 } // namespace tarvello::test

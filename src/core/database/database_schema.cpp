@@ -1,4 +1,4 @@
-// The business database schema: its 27 tables, the guarded column additions that bring an
+// The business database schema: its 28 tables, the guarded column additions that bring an
 // older file up to them, the indexes, and the idempotent data repairs run on every open.
 #include "core/database/compliance_record_store.h"
 #include "core/database/database_helper.h"
@@ -190,6 +190,9 @@ const char *const kLookupIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_purchases_supplier ON purchases (supplier_id)",
     "CREATE INDEX IF NOT EXISTS idx_invoice_items_product ON invoice_items (product_id)",
     "CREATE INDEX IF NOT EXISTS idx_purchase_return_items_product ON purchase_return_items (product_id)",
+    // A sold line's product cost and category without the wide product row: the figures of
+    // a period look every line's product up (a month of a large shop is 34,000 lookups).
+    "CREATE INDEX IF NOT EXISTS idx_products_line_figures ON products (id, purchase_price, category)",
     // Codes as the taken-code test and the barcode numbering compare them.
     "CREATE INDEX IF NOT EXISTS idx_products_barcode_key ON products (LOWER(TRIM(barcode)))",
     "CREATE INDEX IF NOT EXISTS idx_products_sku_key ON products (LOWER(TRIM(sku)))",

@@ -114,14 +114,6 @@ const QString kLineGroups = QStringLiteral(
     "FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE %1 "
     "GROUP BY ii.product_id, ii.unit, snap");
 
-// The same groups over all time, from the kept per-product totals of posted sales (see
-// sale_totals.h); the owner is its one value.
-const QString kKeptLineGroups = QStringLiteral(
-    "SELECT s.product_id AS product_id, LOWER(TRIM(s.unit)) AS lu, s.cost AS snap, SUM(s.quantity) AS q, "
-    "SUM(s.net) AS revenue, SUM(s.stock_quantity) AS stock_q, SUM(s.loose_quantity) AS loose_q FROM sale_totals s "
-    "WHERE (s.user_id = ? OR s.user_id IS NULL OR s.user_id = 'local_default_user') GROUP BY s.product_id, s.unit, "
-    "s.cost");
-
 // The cost of a group of sold lines (l) of a product (p), for the statements: sub-unit
 // lines (a tablet of a strip) cost their share of the pack, also when the stored cost is
 // that of a whole pack.
@@ -151,6 +143,36 @@ const QString kSubUnitLine
                      "AND (l.lu = LOWER(TRIM(p.secondary_unit)) OR instr(l.lu, LOWER(TRIM(p.secondary_unit))) > 0 "
                      "OR instr(LOWER(TRIM(p.secondary_unit)), l.lu) > 0))");
 
+// A product's (p) units in its stock unit, revenue and cost over its groups of sold lines
+// (l), by the item matrix's cost rule: only a declared pack makes a sub-unit line.
+const QString kItemSums = QStringLiteral(
+    "SUM(COALESCE(l.stock_q, 0) + CASE WHEN l.loose_q IS NULL THEN 0 WHEN %1 THEN l.loose_q / p.conversion_rate "
+    "ELSE l.loose_q END) AS units, "
+    "SUM(l.revenue) AS revenue, "
+    "SUM(CASE WHEN %1 THEN "
+    "  CASE WHEN l.snap > 0 THEN "
+    "    CASE WHEN l.snap > 1.5 * (CASE WHEN COALESCE(p.purchase_price, 0) > 0 "
+    "         THEN p.purchase_price ELSE l.snap END) / p.conversion_rate "
+    "         THEN l.q / p.conversion_rate * l.snap ELSE l.q * l.snap END "
+    "  ELSE l.q / p.conversion_rate * COALESCE(p.purchase_price, 0) END "
+    "WHEN l.snap > 0 THEN l.q * l.snap ELSE l.q * COALESCE(p.purchase_price, 0) END) AS cost")
+                              .arg(kSubUnitLine);
+
+// A number column as the reports read it: a stored number as it is, text parsed whole
+// (anything else 0), NULL 0.
+double realAt(const sqlite::Statement &row, int column)
+{
+    switch (row.columnType(column)) {
+    case sqlite::Statement::ColumnType::Integer:
+    case sqlite::Statement::ColumnType::Real:
+        return row.real(column);
+    case sqlite::Statement::ColumnType::Null:
+        return 0.0;
+    default:
+        return row.column(column).toDouble();
+    }
+}
+
 double margin(double profit, double base)
 {
     return base > 0 ? profit / base * 100.0 : 0.0;
@@ -162,6 +184,25 @@ double growthPct(double current, double previous)
 {
     // Against the base's magnitude, so a smaller loss reads as a rise and not a fall.
     return previous != 0.0 ? (current - previous) / std::abs(previous) * 100.0 : 0.0;
+}
+
+ItemMatrixQuery allTimeItemMatrixQuery(const QString &userId)
+{
+    // The kept per-product totals of posted sales (see sale_totals.h) stand for the lines:
+    // each kept row is a group of lines of one unit and cost, and every cost rule is linear
+    // in the quantity, so the rule applies to the row as to its lines. Products are read in
+    // rowid order and each finds its rows by their key, so only the last step sorts; ties
+    // keep the rowid order. A product that never sold has no revenue or cost (NULL, read as 0).
+    return { QStringLiteral("SELECT p.id, p.name, p.category, p.purchase_price, p.selling_price, p.current_stock, ")
+            + kItemSums
+            + QStringLiteral(
+                ", p.rowid FROM products p LEFT JOIN (SELECT product_id, LOWER(TRIM(unit)) AS lu, cost AS snap, "
+                "quantity AS q, net AS revenue, stock_quantity AS stock_q, loose_quantity AS loose_q "
+                "FROM sale_totals WHERE user_id = ? OR user_id = 'local_default_user') l ON l.product_id "
+                "= p.id WHERE ")
+            + ownerScanFilter(QStringLiteral("p."))
+            + QStringLiteral(" GROUP BY p.rowid ORDER BY COALESCE(SUM(l.revenue), 0) DESC, p.rowid"),
+        { userId, userId } };
 }
 
 RowMap ReportsBook::getDayBookReport(const QDateTime &day)
@@ -573,95 +614,99 @@ RowList ReportsBook::getGstRateWiseSummaryReport(
     return result;
 }
 
-RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+ItemMatrix ReportsBook::itemMatrix(
+    const std::optional<QDateTime> &from, const std::optional<QDateTime> &to, bool withTexts)
 {
     const QString userId = _ctx.userId();
-    QVariantList values { userId };
-    const QString dates = DateRange::of(from, to).sql(QStringLiteral("i.date"), values);
-    values.append(userId);
-    const QString lineFilter
-        = QStringLiteral("(i.user_id = ? OR i.user_id IS NULL OR i.user_id = 'local_default_user') AND ") + kPosted
-        + dates;
-    const QString lineGroups = from || to ? kLineGroups.arg(lineFilter) : kKeptLineGroups;
-    // Units are counted in the product's stock unit, so strips and loose tablets add up.
-    const QString sql = QStringLiteral("WITH l AS MATERIALIZED (") + lineGroups
-        + QStringLiteral(
-            "), s AS (SELECT l.product_id, "
-            "  SUM(COALESCE(l.stock_q, 0) + CASE WHEN l.loose_q IS NULL THEN 0 WHEN %1 THEN l.loose_q / "
-            "p.conversion_rate "
-            "      ELSE l.loose_q END) AS units, "
-            "  SUM(l.revenue) AS revenue, "
-            "  SUM(CASE WHEN %1 THEN "
-            "        CASE WHEN l.snap > 0 THEN "
-            "          CASE WHEN l.snap > 1.5 * (CASE WHEN COALESCE(p.purchase_price, 0) > 0 "
-            "               THEN p.purchase_price ELSE l.snap END) / p.conversion_rate "
-            "               THEN l.q / p.conversion_rate * l.snap ELSE l.q * l.snap END "
-            "        ELSE l.q / p.conversion_rate * COALESCE(p.purchase_price, 0) END "
-            "      WHEN l.snap > 0 THEN l.q * l.snap ELSE l.q * COALESCE(p.purchase_price, 0) END) AS cost "
-            "  FROM l JOIN products p ON p.id = l.product_id GROUP BY l.product_id) "
-            "SELECT p.id, p.name, p.category, p.purchase_price, p.selling_price, p.current_stock, "
-            "COALESCE(s.units, 0), COALESCE(s.revenue, 0), COALESCE(s.cost, 0) FROM products p "
-            "LEFT JOIN s ON s.product_id = p.id "
-            "WHERE (p.user_id = ? OR p.user_id IS NULL OR p.user_id = 'local_default_user') "
-            "ORDER BY COALESCE(s.revenue, 0) DESC")
-              .arg(kSubUnitLine);
-    const auto rows = _ctx.database().select(sql, values);
-
-    // Each entry is built once with its keys in their final order; the quadrant of an
-    // entry is decided from the plain figures kept beside it, and the quadrant lists take
-    // the one copy each entry needs while the list of all items takes the entry itself.
-    const size_t count = rows.size();
-    std::vector<JsonMap> items;
-    std::vector<double> quantities;
-    std::vector<double> margins;
-    items.reserve(count);
-    quantities.reserve(count);
-    margins.reserve(count);
-    for (const auto &row : rows) {
-        const double revenue = roundMoney(real(row.value(7)));
-        const double cost = roundMoney(real(row.value(8)));
-        const double units = real(row.value(6));
-        const double profit = roundMoney(revenue - cost);
-        const double pct = margin(profit, revenue);
-        JsonMap &item = items.emplace_back(JsonMap::object());
-        auto &fields = item.get_ref<JsonMap::object_t &>();
-        fields.reserve(12);
-        fields.emplace_back("productId", row.value(0).toString().toStdString());
-        fields.emplace_back("productName", row.value(1).toString().toStdString());
-        fields.emplace_back(
-            "category", (row.value(2).isNull() ? QStringLiteral("General") : row.value(2).toString()).toStdString());
-        fields.emplace_back("purchasePrice", real(row.value(3)));
-        fields.emplace_back("sellingPrice", real(row.value(4)));
-        fields.emplace_back("currentStock", real(row.value(5)));
-        fields.emplace_back("unitsSold", units);
-        fields.emplace_back("totalRevenue", revenue);
-        fields.emplace_back("totalCost", cost);
-        fields.emplace_back("grossProfit", profit);
-        fields.emplace_back("profitMarginPct", pct);
-        quantities.push_back(units);
-        margins.push_back(pct);
+    ItemMatrixQuery query;
+    if (from || to) {
+        QVariantList values { userId };
+        const QString dates = DateRange::of(from, to).sql(QStringLiteral("i.date"), values);
+        values.append(userId);
+        const QString lineFilter
+            = QStringLiteral("(i.user_id = ? OR i.user_id IS NULL OR i.user_id = 'local_default_user') AND ") + kPosted
+            + dates;
+        query.sql = QStringLiteral("WITH l AS MATERIALIZED (") + kLineGroups.arg(lineFilter)
+            + QStringLiteral("), s AS (SELECT l.product_id, ") + kItemSums
+            + QStringLiteral(" FROM l JOIN products p ON p.id = l.product_id GROUP BY l.product_id) "
+                             "SELECT p.id, p.name, p.category, p.purchase_price, p.selling_price, p.current_stock, "
+                             "COALESCE(s.units, 0), COALESCE(s.revenue, 0), COALESCE(s.cost, 0), p.rowid FROM "
+                             "products p LEFT JOIN s ON s.product_id = p.id "
+                             "WHERE (p.user_id = ? OR p.user_id IS NULL OR p.user_id = 'local_default_user') "
+                             "ORDER BY COALESCE(s.revenue, 0) DESC");
+        query.values = values;
+    } else {
+        query = allTimeItemMatrixQuery(userId);
     }
-    const auto median = [](std::vector<double> v) {
-        if (v.empty())
+
+    auto &db = _ctx.database();
+    QMutexLocker lock(&db.lock());
+    sqlite::Statement rows = db.prepare(query.sql);
+    rows.bindAll(query.values);
+    // Room for every product at once: a large block that grows is copied and its pages are
+    // touched afresh each time.
+    const auto expected = size_t(
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM products p WHERE ") + ownerScanFilter(QStringLiteral("p.")),
+              { userId })
+            .toLongLong());
+    ItemMatrix matrix;
+    matrix.items.reserve(expected);
+    if (withTexts)
+        matrix.texts.reserve(expected);
+    while (rows.step()) {
+        ItemFigures &item = matrix.items.emplace_back();
+        item.rowid = rows.integer(9);
+        if (withTexts)
+            matrix.texts.push_back({ rows.text(0), rows.text(1),
+                rows.columnType(2) == sqlite::Statement::ColumnType::Null ? QStringLiteral("General") : rows.text(2) });
+        item.purchasePrice = realAt(rows, 3);
+        item.sellingPrice = realAt(rows, 4);
+        item.currentStock = realAt(rows, 5);
+        item.unitsSold = realAt(rows, 6);
+        item.totalRevenue = roundMoney(realAt(rows, 7));
+        item.totalCost = roundMoney(realAt(rows, 8));
+        item.grossProfit = roundMoney(item.totalRevenue - item.totalCost);
+        item.profitMarginPct = margin(item.grossProfit, item.totalRevenue);
+    }
+    lock.unlock();
+
+    // The middle value (the upper one of an even count), found in one scratch list.
+    std::vector<double> scratch(matrix.items.size());
+    const auto median = [&](double ItemFigures::*figure) {
+        if (scratch.empty())
             return 0.0;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
+        std::transform(matrix.items.begin(), matrix.items.end(), scratch.begin(),
+            [figure](const ItemFigures &item) { return item.*figure; });
+        const auto middle = scratch.begin() + std::ptrdiff_t(scratch.size() / 2);
+        std::nth_element(scratch.begin(), middle, scratch.end());
+        return *middle;
     };
-    const double medianQty = median(quantities);
-    const double medianMargin = median(margins);
-    const double qtyThreshold = medianQty > 0 ? medianQty : 1.0;
-    const double marginThreshold = medianMargin > 0 ? medianMargin : 15.0;
-
-    enum Quadrant { Star, Gem, Driver, Trap };
-    static const char *const kQuadrantNames[] = { "Star", "Hidden Gem", "Volume Driver", "Underperformer" };
-    std::vector<Quadrant> quadrants(count);
-    size_t sizes[4] = { 0, 0, 0, 0 };
-    for (size_t i = 0; i < count; ++i) {
-        const bool many = quantities[i] >= qtyThreshold;
-        const bool rich = margins[i] >= marginThreshold;
-        quadrants[i] = many && rich ? Star : rich ? Gem : many ? Driver : Trap;
-        ++sizes[quadrants[i]];
+    matrix.medianQty = median(&ItemFigures::unitsSold);
+    matrix.medianMargin = median(&ItemFigures::profitMarginPct);
+    matrix.quadrants.resize(matrix.items.size());
+    const double qtyThreshold = matrix.medianQty > 0 ? matrix.medianQty : 1.0;
+    const double marginThreshold = matrix.medianMargin > 0 ? matrix.medianMargin : 15.0;
+    for (size_t i = 0; i < matrix.items.size(); ++i) {
+        const bool many = matrix.items[i].unitsSold >= qtyThreshold;
+        const bool rich = matrix.items[i].profitMarginPct >= marginThreshold;
+        matrix.quadrants[i] = many && rich ? ItemQuadrant::star
+            : rich                         ? ItemQuadrant::hiddenGem
+            : many                         ? ItemQuadrant::volumeDriver
+                                           : ItemQuadrant::underperformer;
     }
+    return matrix;
+}
+
+RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+{
+    ItemMatrix matrix = itemMatrix(from, to);
+    // Each entry is built once with its keys in their final order; the quadrant lists take
+    // the one copy each entry needs while the list of all items takes the entry itself.
+    static const char *const kQuadrantNames[] = { "Star", "Hidden Gem", "Volume Driver", "Underperformer" };
+    const size_t count = matrix.items.size();
+    size_t sizes[4] = { 0, 0, 0, 0 };
+    for (const ItemQuadrant quadrant : matrix.quadrants)
+        ++sizes[size_t(quadrant)];
     JsonMap lists[4] = { JsonMap::array(), JsonMap::array(), JsonMap::array(), JsonMap::array() };
     for (int q = 0; q < 4; ++q)
         lists[q].get_ref<JsonMap::array_t &>().reserve(sizes[q]);
@@ -669,9 +714,26 @@ RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &f
     auto &all = allItems.get_ref<JsonMap::array_t &>();
     all.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        items[i].get_ref<JsonMap::object_t &>().emplace_back("quadrant", kQuadrantNames[quadrants[i]]);
-        lists[quadrants[i]].get_ref<JsonMap::array_t &>().push_back(items[i]);
-        all.push_back(std::move(items[i]));
+        const ItemFigures &figures = matrix.items[i];
+        const ItemTexts &texts = matrix.texts[i];
+        const auto quadrant = size_t(matrix.quadrants[i]);
+        JsonMap item = JsonMap::object();
+        auto &fields = item.get_ref<JsonMap::object_t &>();
+        fields.reserve(12);
+        fields.emplace_back("productId", texts.productId.toStdString());
+        fields.emplace_back("productName", texts.productName.toStdString());
+        fields.emplace_back("category", texts.category.toStdString());
+        fields.emplace_back("purchasePrice", figures.purchasePrice);
+        fields.emplace_back("sellingPrice", figures.sellingPrice);
+        fields.emplace_back("currentStock", figures.currentStock);
+        fields.emplace_back("unitsSold", figures.unitsSold);
+        fields.emplace_back("totalRevenue", figures.totalRevenue);
+        fields.emplace_back("totalCost", figures.totalCost);
+        fields.emplace_back("grossProfit", figures.grossProfit);
+        fields.emplace_back("profitMarginPct", figures.profitMarginPct);
+        fields.emplace_back("quadrant", kQuadrantNames[quadrant]);
+        lists[quadrant].get_ref<JsonMap::array_t &>().push_back(item);
+        all.push_back(std::move(item));
     }
 
     // Room for every key first: a growing object copies its members (their keys are const),
@@ -679,12 +741,12 @@ RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &f
     RowMap result = RowMap::object();
     result.get_ref<RowMap::object_t &>().reserve(7);
     result["allItems"] = std::move(allItems);
-    result["stars"] = std::move(lists[Star]);
-    result["gems"] = std::move(lists[Gem]);
-    result["volumeDrivers"] = std::move(lists[Driver]);
-    result["traps"] = std::move(lists[Trap]);
-    result["medianQty"] = medianQty;
-    result["medianMargin"] = medianMargin;
+    result["stars"] = std::move(lists[size_t(ItemQuadrant::star)]);
+    result["gems"] = std::move(lists[size_t(ItemQuadrant::hiddenGem)]);
+    result["volumeDrivers"] = std::move(lists[size_t(ItemQuadrant::volumeDriver)]);
+    result["traps"] = std::move(lists[size_t(ItemQuadrant::underperformer)]);
+    result["medianQty"] = matrix.medianQty;
+    result["medianMargin"] = matrix.medianMargin;
     return result;
 }
 

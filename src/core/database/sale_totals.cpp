@@ -1,6 +1,8 @@
 // The per-product totals of posted sales and the triggers that keep them.
 #include "core/database/sale_totals.h"
 
+#include "core/database/sale_totals_bills.h"
+
 #include <QtCore/QMutexLocker>
 #include <QtCore/QStringList>
 
@@ -359,28 +361,8 @@ void createTriggers(sqlite::Database &db)
             + trigger.head + QStringLiteral(" BEGIN ") + trigger.body.join(QLatin1Char(' ')) + QStringLiteral(" END"));
 }
 
-} // namespace
-
-void ensureSaleTotals(sqlite::Database &db)
-{
-    sqlite::Transaction transaction(db);
-    if (!db.tableExists(QStringLiteral("sale_totals"))) {
-        db.exec(QString::fromLatin1(kCreateTable));
-        db.exec(QString::fromLatin1(kCreateWaiting));
-        rebuildSaleTotals(db);
-    } else {
-        createTriggers(db);
-    }
-    transaction.commit();
-}
-
-void pauseSaleTotals(sqlite::Database &db)
-{
-    for (const Trigger &trigger : triggers())
-        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QLatin1String(trigger.name));
-}
-
-void rebuildSaleTotals(sqlite::Database &db)
+// Fills the per-product table afresh from the lines and (re)makes its triggers.
+void rebuildLineTotals(sqlite::Database &db)
 {
     db.exec(QStringLiteral("DELETE FROM sale_totals"));
     // Lines first, each bill found by its key: this needs none of the plain indexes that a
@@ -396,6 +378,46 @@ void rebuildSaleTotals(sqlite::Database &db)
                            "DISTINCT ii.invoice_id FROM invoice_items ii WHERE NOT EXISTS (SELECT 1 FROM invoices i "
                            "WHERE i.id = ii.invoice_id)"));
     createTriggers(db);
+}
+
+void rebuildBillTotals(sqlite::Database &db)
+{
+    sale_totals_bills::fill(db);
+    sale_totals_bills::createTriggers(db);
+}
+
+} // namespace
+
+void ensureSaleTotals(sqlite::Database &db)
+{
+    sqlite::Transaction transaction(db);
+    if (!db.tableExists(QStringLiteral("sale_totals"))) {
+        db.exec(QString::fromLatin1(kCreateTable));
+        db.exec(QString::fromLatin1(kCreateWaiting));
+        rebuildLineTotals(db);
+    } else {
+        createTriggers(db);
+    }
+    if (!sale_totals_bills::exists(db)) {
+        sale_totals_bills::createTable(db);
+        rebuildBillTotals(db);
+    } else {
+        sale_totals_bills::createTriggers(db);
+    }
+    transaction.commit();
+}
+
+void pauseSaleTotals(sqlite::Database &db)
+{
+    for (const Trigger &trigger : triggers())
+        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QLatin1String(trigger.name));
+    sale_totals_bills::dropTriggers(db);
+}
+
+void rebuildSaleTotals(sqlite::Database &db)
+{
+    rebuildLineTotals(db);
+    rebuildBillTotals(db);
 }
 
 } // namespace tarvello

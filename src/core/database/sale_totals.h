@@ -29,6 +29,9 @@
 // restore's no-trigger check, and nothing runs in it that was not made here): every
 // connection that writes bills or lines runs ensureSaleTotals first, as the database
 // helper's open (through _ensureTablesExist) does.
+//
+// The functions below keep the per-buyer and per-method bill totals (sale_totals_bills.h)
+// alongside, the same way.
 #pragma once
 
 #include "core/database/sqlite/sqlite_database.h"

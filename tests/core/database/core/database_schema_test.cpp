@@ -32,13 +32,13 @@ protected:
 TEST_F(DatabaseSchemaTest, FreshFileGetsEveryTableColumnAndIndex)
 {
     const QStringList tables = names(QStringLiteral("table"));
-    EXPECT_EQ(tables.size(), 27) << tables.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(tables.size(), 28) << tables.join(QLatin1Char(',')).toStdString();
     for (const char *table : { "contacts", "doctors", "settings", "products", "product_batches", "stock_movements",
              "inventory_transactions", "stock_transactions", "invoices", "invoice_items", "invoice_payments",
              "quotations", "purchases", "purchase_items", "purchase_payments", "purchase_returns",
              "purchase_return_items", "expenses", "expense_categories", "compliance_profiles", "compliance_suppliers",
              "compliance_product_rules", "compliance_invoice_records", "compliance_audit",
-             "compliance_statement_imports", "sale_totals", "sale_totals_waiting" })
+             "compliance_statement_imports", "sale_totals", "sale_totals_waiting", "sale_totals_bills" })
         EXPECT_TRUE(tables.contains(QLatin1String(table))) << table;
 
     EXPECT_EQ(db()->columnNames(QStringLiteral("invoices")).size(), 44);
@@ -49,12 +49,12 @@ TEST_F(DatabaseSchemaTest, FreshFileGetsEveryTableColumnAndIndex)
     EXPECT_TRUE(db()->columnNames(QStringLiteral("doctors")).contains(QStringLiteral("shortcut_key")));
 
     const QStringList indexes = names(QStringLiteral("index"));
-    for (const char *index :
-        { "idx_stock_movements_item", "idx_stock_movements_user", "idx_products_user", "idx_invoices_user",
-            "idx_invoices_contact", "idx_invoices_cust_name", "idx_contacts_user", "idx_contacts_name",
-            "idx_doctors_user", "idx_doctors_name", "compliance_records_user", "idx_invoice_items_invoice",
-            "idx_inventory_transactions_product", "idx_purchase_items_purchase", "idx_product_batches_product",
-            "idx_invoice_payments_invoice", "idx_invoices_date", "idx_invoices_date_sales" })
+    for (const char *index : { "idx_stock_movements_item", "idx_stock_movements_user", "idx_products_user",
+             "idx_invoices_user", "idx_invoices_contact", "idx_invoices_cust_name", "idx_contacts_user",
+             "idx_contacts_name", "idx_doctors_user", "idx_doctors_name", "compliance_records_user",
+             "idx_invoice_items_invoice", "idx_inventory_transactions_product", "idx_purchase_items_purchase",
+             "idx_product_batches_product", "idx_invoice_payments_invoice", "idx_invoices_date",
+             "idx_invoices_date_sales", "idx_products_line_figures" })
         EXPECT_TRUE(indexes.contains(QLatin1String(index))) << index;
 }
 

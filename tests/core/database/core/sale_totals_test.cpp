@@ -16,10 +16,21 @@ namespace {
 const QString kFromLines = saleTotalsFromLinesQuery();
 const QString kKept = keptSaleTotalsQuery();
 
+const QString kBillsFromInvoices = saleBillTotalsFromBillsQuery();
+const QString kKeptBills = keptSaleBillTotalsQuery();
+
 // Every value is a sum of halves and quarters, so both sides add up exactly.
 QString rowsOf(sqlite::Database &db, const QString &sql)
 {
     return saleTotalsRows(db, sql);
+}
+QString keptBills(sqlite::Database &db)
+{
+    return saleBillTotalsRows(db, kKeptBills);
+}
+QString billsGrouped(sqlite::Database &db)
+{
+    return saleBillTotalsRows(db, kBillsFromInvoices);
 }
 
 // The bills that lines name and that are not there, as kept and as the lines say.
@@ -39,6 +50,7 @@ QString unknownBills(sqlite::Database &db)
     return ids.join(QLatin1Char(','));
 }
 
+// The per-product and the bill totals' triggers.
 int triggerCount(sqlite::Database &db)
 {
     return db
@@ -46,6 +58,7 @@ int triggerCount(sqlite::Database &db)
                                "'sale_totals_%'"))
         .toInt();
 }
+constexpr int kTriggers = 9;
 
 // Random writes of every kind the books make, and some they never make, over a few bills
 // and lines.
@@ -59,7 +72,7 @@ public:
 
     void step()
     {
-        switch (pick(18)) {
+        switch (pick(20)) {
         case 0:
             writeBill(QStringLiteral("INSERT OR IGNORE"), bill());
             break;
@@ -128,6 +141,16 @@ public:
                                        "discount_amount = ?, stock_quantity = ? WHERE id = ?"),
                 { unit(), cost(), cost(), stockQuantity(), line() });
             break;
+        case 18:
+            _db.execute(QStringLiteral("UPDATE invoices SET contact_id = ?, customer_name = ?, payment_method = ? "
+                                       "WHERE id = ?"),
+                { party(), name(), method(), bill() });
+            break;
+        case 19:
+            // A part payment or an edit of the bill's total.
+            _db.execute(QStringLiteral("UPDATE invoices SET total_amount = ?, paid_amount = ? WHERE id = ?"),
+                { amount(), price(), bill() });
+            break;
         }
     }
 
@@ -171,6 +194,23 @@ private:
         const double costs[] = { 0, 4.5, 8 };
         return pick(4) == 0 ? QVariant() : QVariant(any(costs));
     }
+    QVariant party()
+    {
+        const char *const parties[] = { nullptr, "", "c1", "c2" };
+        const char *chosen = any(parties);
+        return chosen ? QVariant(QString::fromLatin1(chosen)) : QVariant();
+    }
+    QVariant method()
+    {
+        const char *const methods[] = { nullptr, "", "Cash", "UPI" };
+        const char *chosen = any(methods);
+        return chosen ? QVariant(QString::fromLatin1(chosen)) : QVariant();
+    }
+    QVariant amount()
+    {
+        const double amounts[] = { 0, 100, 250.5, -20 };
+        return pick(5) == 0 ? QVariant() : QVariant(any(amounts));
+    }
     QVariant stockQuantity() { return pick(2) == 0 ? QVariant() : QVariant(quantity() * 10); }
     double quantity()
     {
@@ -186,9 +226,10 @@ private:
     void writeBill(const QString &verb, const QString &id)
     {
         _db.execute(verb
-                + QStringLiteral(" INTO invoices (id, invoice_number, date, status, user_id, total_amount, created_at) "
-                                 "VALUES (?, 'N', '2026-03-01', ?, ?, 100, '2026-03-01')"),
-            { id, status(), owner() });
+                + QStringLiteral(" INTO invoices (id, invoice_number, date, status, user_id, total_amount, contact_id, "
+                                 "customer_name, payment_method, created_at) VALUES (?, 'N', '2026-03-01', ?, ?, ?, ?, "
+                                 "?, ?, '2026-03-01')"),
+            { id, status(), owner(), amount(), party(), name(), method() });
     }
     void writeLine(const QString &verb, const QString &id)
     {
@@ -207,7 +248,11 @@ private:
 class SaleTotalsTest : public DatabaseTest
 {
 protected:
-    void expectKeptAsGrouped(const char *when) { EXPECT_EQ(rowsOf(*db(), kKept), rowsOf(*db(), kFromLines)) << when; }
+    void expectKeptAsGrouped(const char *when)
+    {
+        EXPECT_EQ(rowsOf(*db(), kKept), rowsOf(*db(), kFromLines)) << when;
+        EXPECT_EQ(keptBills(*db()), billsGrouped(*db())) << when;
+    }
 };
 
 TEST_F(SaleTotalsTest, EveryKindOfWriteKeepsTheTotals)
@@ -222,6 +267,7 @@ TEST_F(SaleTotalsTest, EveryKindOfWriteKeepsTheTotals)
             const QString kept = rowsOf(*db(), kKept);
             ASSERT_EQ(kept, rowsOf(*db(), kFromLines)) << "after step " << step;
             ASSERT_EQ(waited(*db()), unknownBills(*db())) << "after step " << step;
+            ASSERT_EQ(keptBills(*db()), billsGrouped(*db())) << "after step " << step;
             stepsWithSales += kept.isEmpty() ? 0 : 1;
         }
     }
@@ -250,20 +296,40 @@ TEST_F(SaleTotalsTest, AFileFromBeforeTheTotalsGetsThemBuiltOnOpen)
         "VALUES "
         " ('1', 'a', 'p1', 'Tea', 2, 10, 20), ('2', 'b', 'p1', NULL, 1, 12.5, 12.5), ('3', 'c', 'p2', 'X', 1, 1, 1);"));
     pauseSaleTotals(*before);
-    before->exec(QStringLiteral("DROP TABLE sale_totals"));
+    before->exec(QStringLiteral("DROP TABLE sale_totals; DROP TABLE sale_totals_bills"));
     before.reset();
     helper().closeAndReset();
 
-    EXPECT_EQ(triggerCount(*db()), 6);
+    EXPECT_EQ(triggerCount(*db()), kTriggers);
     // The triggers belong to the connection: the file (and any copy of it) holds none.
     EXPECT_EQ(db()->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'")).toInt(), 0);
     EXPECT_EQ(rowsOf(*db(), kKept),
         QStringLiteral("p1|local_default_user||0|pcs|0|1|1|12.5|12.5|12.5|0|1\np1|u1|Tea|1|pcs|0|1|2|20|20|20|0|2"));
+    EXPECT_EQ(keptBills(*db()), QStringLiteral("local_default_user|NULL|NULL|NULL|1|0\nu1|NULL|NULL|NULL|1|0"));
     // And kept from then on.
     db()->execute(QStringLiteral("UPDATE invoices SET status = 'paid' WHERE id = 'c'"));
     expectKeptAsGrouped("after a write on the upgraded file");
     helper().closeAndReset();
     expectKeptAsGrouped("opening again builds nothing twice");
+}
+
+TEST_F(SaleTotalsTest, AFileWithOnlyTheProductTotalsGetsTheBillTotalsOnOpen)
+{
+    auto before = db();
+    before->exec(QStringLiteral(
+        "INSERT INTO invoices (id, invoice_number, date, status, user_id, contact_id, customer_name, payment_method, "
+        "total_amount, created_at) VALUES ('a', 'N', 'd', 'paid', 'u1', 'c1', 'Asha', 'UPI', 120.5, 'c'), "
+        "('b', 'N', 'd', 'partially_paid', NULL, NULL, '', NULL, 80, 'c'), "
+        "('c', 'N', 'd', 'cancelled', NULL, NULL, '', NULL, 999, 'c');"));
+    pauseSaleTotals(*before);
+    before->exec(QStringLiteral("DROP TABLE sale_totals_bills"));
+    before.reset();
+    helper().closeAndReset();
+
+    EXPECT_EQ(triggerCount(*db()), kTriggers);
+    EXPECT_EQ(keptBills(*db()), QStringLiteral("local_default_user|NULL|''|NULL|1|80\nu1|'c1'|'Asha'|'UPI'|1|120.5"));
+    db()->execute(QStringLiteral("UPDATE invoices SET status = 'paid' WHERE id = 'c'"));
+    expectKeptAsGrouped("after a write on the upgraded file");
 }
 
 TEST_F(SaleTotalsTest, ABulkWriterThatPausesThemRebuildsThemBeforeItsCommit)
@@ -289,7 +355,7 @@ TEST_F(SaleTotalsTest, ABulkWriterThatPausesThemRebuildsThemBeforeItsCommit)
         rebuildSaleTotals(*db());
         transaction.commit();
     }
-    EXPECT_EQ(triggerCount(*db()), 6);
+    EXPECT_EQ(triggerCount(*db()), kTriggers);
     expectKeptAsGrouped("after the bulk write");
     writer.step();
     writer.step();
@@ -400,7 +466,7 @@ TEST_F(SaleTotalsTest, ABulkWriterThatFailsLeavesTheTriggersAsTheyWere)
         db()->exec(QStringLiteral("DELETE FROM invoices"));
         // No commit: the writer failed.
     }
-    EXPECT_EQ(triggerCount(*db()), 6);
+    EXPECT_EQ(triggerCount(*db()), kTriggers);
     for (int step = 0; step < 100; ++step)
         writer.step();
     expectKeptAsGrouped("after the rolled-back writer");

@@ -8,6 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
+#include <string>
+#include <vector>
+
 using namespace tarvello;
 using tarvello::books::RowMap;
 
@@ -403,6 +407,69 @@ INSERT INTO purchase_return_items (id, return_id, product_id, quantity, unit_cos
             { "salt", 10, 120, 100, 20.0 / 120 * 100, "Star" },
             { "soap", 0, 0, 0, 0, "Underperformer" },
         });
+}
+
+// The all-time matrix reads the kept per-product totals; a range that holds every bill
+// reads the lines themselves, the way all time was read before. Both must give the same
+// items on lines of every kind: sub-unit lines of a pack (costed by the pack or the piece),
+// lines without a stock quantity, a cost snapshot or a product row, and bills of other
+// states and owners. Every figure is a sum of halves and quarters, so both add up exactly.
+TEST_F(ReportsTest, AllTimeMatrixFromTheKeptTotalsMatchesTheLines)
+{
+    test::BooksDatabase fresh;
+    fresh.userId = QStringLiteral("u1");
+    books::ReportsBook book(fresh.context);
+    fresh.sql().exec(QStringLiteral(R"(
+INSERT INTO products (id, user_id, name, category, unit, secondary_unit, conversion_rate, purchase_price,
+                      selling_price, current_stock, created_at) VALUES
+ ('strip', 'u1', 'Paracetamol', 'Medicine', 'Strip', 'Tablet', 10, 40, 60, 12, 'x'),
+ ('tea', NULL, 'Tea', NULL, 'pcs', NULL, 1, 80, 100, 30, 'x'),
+ ('free', 'u1', 'Sample', 'Promo', 'pcs', NULL, 1, 0, 0, 3, 'x'),
+ ('idle', 'local_default_user', 'Idle', 'Bath', 'pcs', NULL, 1, 20, 25, 9, 'x'),
+ ('idle2', 'u1', 'Idle Two', 'Bath', 'pcs', NULL, 1, 20, 25, 4, 'x'),
+ ('other', 'u2', 'Other', 'Dairy', 'pcs', NULL, 1, 400, 500, 5, 'x');
+INSERT INTO invoices (id, user_id, invoice_number, date, status, created_at) VALUES
+ ('A', 'u1', '1', '2026-03-01T10:00:00.000', 'paid', 'x'),
+ ('B', NULL, '2', '2026-02-02T10:00:00.000', 'partially_paid', 'x'),
+ ('C', 'u1', '3', '2026-03-03T10:00:00.000', 'CANCELLED', 'x'),
+ ('D', 'u1', '4', '2026-03-04T10:00:00.000', 'Draft', 'x'),
+ ('E', 'u2', '5', '2026-03-05T10:00:00.000', 'paid', 'x'),
+ ('F', 'local_default_user', '6', '2025-06-15T10:00:00.000', 'overdue', 'x');
+INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit, stock_quantity, unit_price,
+                           purchase_price_snapshot, discount_amount, total) VALUES
+ ('a1', 'A', 'strip', 2, 'Strip', 2, 60, 40, 0, 120),
+ ('a2', 'A', 'strip', 5, ' tablet ', NULL, 6.5, 40, 0.5, 32),
+ ('a3', 'A', 'strip', 4, 'Tablets', NULL, 6, 4, 0, 24),
+ ('a4', 'A', 'tea', 1.5, 'pcs', 1.5, 100, NULL, 0, 150),
+ ('a5', 'A', 'gone', 3, 'pcs', 3, 10, 5, 0, 30),
+ ('b1', 'B', 'tea', 2, 'pcs', NULL, 100, 80, 12.5, 187.5),
+ ('b2', 'B', 'free', 4, 'pcs', 4, 0, 0, 0, 0),
+ ('c1', 'C', 'tea', 50, 'pcs', 50, 100, 80, 0, 5000),
+ ('d1', 'D', 'idle', 5, 'pcs', 5, 25, 20, 0, 125),
+ ('e1', 'E', 'tea', 7, 'pcs', 7, 100, 80, 0, 700),
+ ('e2', 'E', 'other', 3, 'pcs', 3, 500, 400, 0, 1500),
+ ('f1', 'F', 'strip', 1, 'Strip', 1, 60, 0, 0, 60);
+)"));
+    const RowMap kept = book.getItemProfitabilityReport(std::nullopt, std::nullopt);
+    const RowMap lines = book.getItemProfitabilityReport(
+        QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDateTime(QDate(2100, 12, 31), QTime(23, 59, 59)));
+    const auto byId = [](const RowMap &matrix) {
+        std::map<std::string, RowMap> items;
+        for (const RowMap &item : matrix["allItems"])
+            items.emplace(item["productId"].get<std::string>(), item);
+        return items;
+    };
+    EXPECT_EQ(byId(kept), byId(lines));
+    for (const char *figure : { "medianQty", "medianMargin" })
+        EXPECT_EQ(kept[figure], lines[figure]) << figure;
+    for (const char *list : { "stars", "gems", "volumeDrivers", "traps" })
+        EXPECT_EQ(kept[list].size(), lines[list].size()) << list;
+
+    // Highest revenue first; the unsold (equal at 0) in the catalogue's order.
+    std::vector<std::string> order;
+    for (const RowMap &item : kept["allItems"])
+        order.push_back(item["productId"].get<std::string>());
+    EXPECT_EQ(order, (std::vector<std::string> { "tea", "strip", "free", "idle", "idle2" }));
 }
 
 TEST_F(ReportsTest, AgeingOfTheFixture)

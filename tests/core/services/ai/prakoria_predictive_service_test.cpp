@@ -385,6 +385,51 @@ TEST_F(AdvisorTest, FestivalsWithinSixtyDaysSoonestFirst)
     EXPECT_EQ(spring[1]["items"][0]["name"], "Kaju Dry Fruit Box");
 }
 
+// Names and categories match their festival's words in any case, in plain or accented
+// text alike, each item once per festival in the catalogue's order.
+TEST_F(AdvisorTest, FestivalWordsMatchInAnyCaseAndScript)
+{
+    const struct
+    {
+        const char *id;
+        const char *name;
+        const char *category;
+        bool diwali;
+    } items[] = {
+        { "a", "GIFT HAMPER", nullptr, true },
+        { "b", "Mith\u0101\u012B Gift Set", "Sweets", true },
+        { "c", "Kesar Pista", "SWEETS & Namkeen", true },
+        { "d", "T\u00E9l Mustard OIL", nullptr, true },
+        { "e", "Steel Tumbler", "Utensils", false },
+        { "f", "\u0926\u0940\u092F\u093E", "\u0926\u0940\u092F\u093E", false },
+    };
+    for (const auto &item : items)
+        books.add(SeedProduct { .id = QString::fromLatin1(item.id),
+            .name = QString::fromUtf8(item.name),
+            .category = item.category ? QVariant(QString::fromUtf8(item.category)) : QVariant(),
+            .stock = 12 });
+    clock->set(QDateTime(QDate(2026, 10, 20), QTime(12, 0)));
+    const auto festivals = advisor().getFestivalDemandPredictions();
+    ASSERT_FALSE(festivals.empty());
+    const JsonMap &diwali = festivals[0];
+    ASSERT_EQ(diwali["festivalName"], "Diwali & Dhanteras");
+    std::vector<std::string> matched;
+    for (const JsonMap &item : diwali["items"])
+        matched.push_back(item["id"].get<std::string>());
+    std::vector<std::string> expected;
+    for (const auto &item : items) {
+        if (item.diwali)
+            expected.emplace_back(item.id);
+    }
+    std::sort(matched.begin(), matched.end());
+    EXPECT_EQ(matched, expected);
+    for (const JsonMap &item : diwali["items"]) {
+        if (item["id"] == "b") {
+            EXPECT_EQ(item["name"], "Mith\u0101\u012B Gift Set");
+        }
+    }
+}
+
 TEST(QuickItemInputTest, ReadsTheDescribedProduct)
 {
     const JsonMap tablets = PrakoriaPredictiveService::parseQuickItemInput(

@@ -195,9 +195,125 @@ TEST_F(CustomerAnswersTest, CustomerAndCategoryEdges)
     });
 }
 
+// The all-time buyer answers read the kept bill totals, grouped as the bills were before:
+// each grouping over the bills, the computation the answers made, beside the same grouping
+// over the kept totals, on bills of every state and owner, through edits and cancellations.
+TEST_F(CustomerAnswersTest, KeptBillTotalsGroupAsTheBills)
+{
+    struct Grouping
+    {
+        const char *name;
+        const char *bills;
+        const char *kept;
+    };
+    const Grouping groupings[] = {
+        { "top customers",
+            "SELECT COALESCE(c.name, i.customer_name, 'Walk-in Customer') AS buyer_name, c.phone, "
+            "COALESCE(SUM(i.total_amount), 0) AS total_spent, COUNT(i.id) FROM invoices i LEFT JOIN contacts c ON c.id "
+            "= i.contact_id WHERE (i.user_id = ? OR i.user_id IS NULL OR i.user_id = 'local_default_user') AND "
+            "LOWER(i.status) NOT IN ('cancelled', 'draft') GROUP BY buyer_name, i.contact_id, c.phone ORDER BY 1, 2, "
+            "3, 4",
+            "SELECT COALESCE(c.name, NULLIF(s.customer_name, X''), 'Walk-in Customer') AS buyer_name, c.phone, "
+            "COALESCE(SUM(s.total), 0) AS total_spent, SUM(s.bills) FROM sale_totals_bills s LEFT JOIN contacts c ON "
+            "c.id = NULLIF(s.contact_id, X'') WHERE (s.user_id = ? OR s.user_id = 'local_default_user') GROUP BY "
+            "buyer_name, s.contact_id, c.phone ORDER BY 1, 2, 3, 4" },
+        { "repeat buyers",
+            "SELECT COALESCE(i.contact_id, i.customer_name) AS cust_key, COALESCE(c.name, i.customer_name, 'Walk-in "
+            "Customer') AS cust_name, c.phone, COUNT(i.id), COALESCE(SUM(i.total_amount), 0) FROM invoices i LEFT "
+            "JOIN contacts c ON c.id = i.contact_id WHERE (i.user_id = ? OR i.user_id IS NULL OR i.user_id = "
+            "'local_default_user') AND LOWER(i.status) NOT IN ('cancelled', 'draft') GROUP BY cust_key, cust_name, "
+            "c.phone ORDER BY 1, 2, 3, 4, 5",
+            "SELECT COALESCE(NULLIF(s.contact_id, X''), NULLIF(s.customer_name, X'')) AS cust_key, COALESCE(c.name, "
+            "NULLIF(s.customer_name, X''), 'Walk-in Customer') AS cust_name, c.phone, SUM(s.bills), "
+            "COALESCE(SUM(s.total), 0) FROM sale_totals_bills s LEFT JOIN contacts c ON c.id = NULLIF(s.contact_id, "
+            "X'') WHERE (s.user_id = ? OR s.user_id = 'local_default_user') GROUP BY cust_key, cust_name, c.phone "
+            "ORDER BY 1, 2, 3, 4, 5" },
+        { "lifetime value",
+            "SELECT customer_name, COUNT(*), COALESCE(SUM(total_amount), 0) FROM invoices WHERE (user_id = ? OR "
+            "user_id IS NULL OR user_id = 'local_default_user') AND LOWER(status) NOT IN ('cancelled', 'draft') AND "
+            "customer_name IS NOT NULL AND customer_name != '' GROUP BY customer_name ORDER BY 1, 2, 3",
+            "SELECT customer_name, SUM(bills), COALESCE(SUM(total), 0) FROM sale_totals_bills WHERE (user_id = ? OR "
+            "user_id = 'local_default_user') AND customer_name != X'' AND customer_name != '' GROUP BY customer_name "
+            "ORDER BY 1, 2, 3" },
+        { "sales by method",
+            "SELECT COALESCE(payment_method, 'Cash') AS method, COALESCE(SUM(total_amount), 0), COUNT(*) FROM "
+            "invoices WHERE (user_id = ? OR user_id IS NULL OR user_id = 'local_default_user') AND LOWER(status) NOT "
+            "IN ('cancelled', 'draft') GROUP BY method ORDER BY 1, 2, 3",
+            "SELECT COALESCE(NULLIF(payment_method, X''), 'Cash') AS method, COALESCE(SUM(total), 0), SUM(bills) "
+            "FROM sale_totals_bills WHERE (user_id = ? OR user_id = 'local_default_user') GROUP BY method ORDER BY 1, "
+            "2, 3" },
+    };
+    const auto rows = [this](const char *sql) {
+        QStringList text;
+        for (const sqlite::Row &row : books.sql().select(QString::fromLatin1(sql), { QStringLiteral("owner-a") })) {
+            QStringList cells;
+            for (const QVariant &cell : row.values)
+                cells.append(cell.isNull() ? QStringLiteral("NULL") : cell.toString());
+            text.append(cells.join(QLatin1Char('|')));
+        }
+        return text;
+    };
+    const auto expectSameGroups = [&](const char *when) {
+        for (const Grouping &grouping : groupings) {
+            const QStringList before = rows(grouping.bills);
+            EXPECT_EQ(rows(grouping.kept), before) << grouping.name << ", " << when;
+            EXPECT_FALSE(before.isEmpty()) << grouping.name << ", " << when;
+        }
+    };
+
+    buyer(*this, QStringLiteral("k"), QStringLiteral("Kapoor"), QStringLiteral("98100"));
+    buyer(*this, QStringLiteral("m"), QStringLiteral("Mehra"));
+    buyer(*this, QStringLiteral("e"), QStringLiteral("Empty Id"));
+    const struct
+    {
+        const char *id;
+        double total;
+        const char *status;
+        const char *owner;
+        const char *contact;
+        const char *name;
+        const char *method;
+    } bills[] = {
+        { "k1", 800.5, "paid", "owner-a", "k", nullptr, "UPI" },
+        { "k2", 200.25, "partially_paid", "owner-a", "k", "Kapoor Ji", nullptr },
+        { "k3", 50, "PAID", "local_default_user", "k", nullptr, "" },
+        { "m1", 100, "pending", "owner-a", "m", nullptr, "Cash" },
+        { "m2", 9000, "cancelled", "owner-a", "m", nullptr, "Cash" },
+        { "m3", 700, "draft", "owner-a", "m", nullptr, "UPI" },
+        { "w1", 400, "paid", "owner-a", nullptr, "Asha", "Cash" },
+        { "w2", 300.75, "overdue", nullptr, nullptr, "Asha", nullptr },
+        { "w3", 150, "paid", "owner-a", nullptr, "", "Card" },
+        { "w4", 125.5, "paid", "owner-a", nullptr, nullptr, nullptr },
+        { "w5", 60, "paid", "owner-a", "", nullptr, "UPI" },
+        { "o1", 5000, "paid", "owner-b", "k", "Other Shop", "UPI" },
+    };
+    const auto text = [](const char *value) { return value ? QVariant(QString::fromLatin1(value)) : QVariant(); };
+    for (const auto &bill : bills) {
+        sale(QString::fromLatin1(bill.id), today(), bill.total, QString::fromLatin1(bill.status), text(bill.method), 0,
+            0, QStringLiteral("owner-a"), text(bill.name));
+        books.sql().execute(QStringLiteral("UPDATE invoices SET user_id = ?, contact_id = ? WHERE id = ?"),
+            { text(bill.owner), text(bill.contact), QString::fromLatin1(bill.id) });
+    }
+    books.sql().execute(QStringLiteral("UPDATE invoices SET paid_amount = 100, remaining_amount = 100.25 WHERE id = "
+                                       "'k2'"));
+    expectSameGroups("as posted");
+
+    books.sql().execute(QStringLiteral("UPDATE invoices SET status = 'cancelled' WHERE id = 'k1'"));
+    books.sql().execute(QStringLiteral("UPDATE invoices SET status = 'paid' WHERE id = 'm3'"));
+    books.sql().execute(QStringLiteral("UPDATE invoices SET total_amount = 90.5, payment_method = 'UPI' WHERE id = "
+                                       "'w4'"));
+    books.sql().execute(QStringLiteral("UPDATE invoices SET contact_id = 'm', customer_name = NULL WHERE id = 'w1'"));
+    books.sql().execute(QStringLiteral("UPDATE invoices SET user_id = 'owner-b' WHERE id = 'w2'"));
+    books.sql().execute(QStringLiteral("DELETE FROM invoices WHERE id = 'k3'"));
+    books.sql().execute(QStringLiteral("UPDATE contacts SET name = 'Mehra & Sons', phone = '98200' WHERE id = 'm'"));
+    expectSameGroups("after cancelling, posting, editing, moving and deleting bills");
+}
+
 TEST_F(CustomerAnswersTest, FailuresReachTheCaller)
 {
-    books.sql().exec(QStringLiteral("ALTER TABLE invoices RENAME TO gone"));
+    // The bills and the totals kept from them.
+    books.sql().exec(QStringLiteral("ALTER TABLE invoices RENAME TO gone; ALTER TABLE sale_totals_bills RENAME TO "
+                                    "bill_totals_gone"));
     for (const test::Handler handler :
         { &detail::_executeInactiveCustomers, &detail::_executeTopCustomers, &detail::_executeCustomerRetention,
             &detail::_executeCustomerLifetimeValue, &detail::_executeCategoryBreakdown })

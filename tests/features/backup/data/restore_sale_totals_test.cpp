@@ -1,5 +1,5 @@
 // A restore replaces every bill and line in one transaction; the sale totals kept beside
-// the lines must say afterwards what the restored lines say.
+// the lines and the bills must say afterwards what the restored lines and bills say.
 #include "backup_test_support.h"
 #include "support/sale_totals_checks.h"
 
@@ -11,9 +11,16 @@ namespace {
 const QString kKept = keptSaleTotalsQuery();
 const QString kFromLines = saleTotalsFromLinesQuery();
 
+const QString kKeptBills = keptSaleBillTotalsQuery();
+const QString kFromBills = saleBillTotalsFromBillsQuery();
+
 QString rowsOf(sqlite::Database &db, const QString &sql)
 {
     return saleTotalsRows(db, sql);
+}
+QString billRowsOf(sqlite::Database &db, const QString &sql)
+{
+    return saleBillTotalsRows(db, sql);
 }
 
 class RestoreSaleTotalsTest : public BackupTest
@@ -48,9 +55,12 @@ TEST_F(RestoreSaleTotalsTest, TheTotalsFollowTheRestoredLines)
     EXPECT_EQ(rowsOf(*db(), kKept), rowsOf(*db(), kFromLines));
     EXPECT_FALSE(rowsOf(*db(), kKept).isEmpty());
     EXPECT_EQ(db()->scalar(QStringLiteral("SELECT COUNT(*) FROM sale_totals_waiting")).toInt(), 0);
+    EXPECT_EQ(billRowsOf(*db(), kKeptBills), billRowsOf(*db(), kFromBills));
+    EXPECT_FALSE(billRowsOf(*db(), kKeptBills).isEmpty());
     // And they are kept from then on.
     db()->execute(QStringLiteral("UPDATE invoices SET status = 'paid' WHERE id = 'b'"));
     EXPECT_EQ(rowsOf(*db(), kKept), rowsOf(*db(), kFromLines));
+    EXPECT_EQ(billRowsOf(*db(), kKeptBills), billRowsOf(*db(), kFromBills));
 }
 
 } // namespace

@@ -64,6 +64,26 @@ QRegularExpressionMatch firstMatch(const QString &pattern, const QString &text)
     return expression.match(text);
 }
 
+// Whether `utf8` lowered (as QString::toLower lowers it) contains one of `keywords` (lower
+// case ASCII). ASCII text is lowered into `scratch`, without a string of its own; other
+// text goes the QString way.
+bool lowerContainsAny(QByteArrayView utf8, const std::vector<std::string> &keywords, std::string &scratch)
+{
+    const bool ascii
+        = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        const QString lower = QString::fromUtf8(utf8).toLower();
+        return std::any_of(keywords.begin(), keywords.end(), [&](const std::string &keyword) {
+            return lower.contains(QLatin1StringView(keyword.data(), qsizetype(keyword.size())));
+        });
+    }
+    scratch.assign(utf8.data() ? utf8.data() : "", size_t(utf8.size()));
+    for (char &c : scratch)
+        c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    return std::any_of(keywords.begin(), keywords.end(),
+        [&](const std::string &keyword) { return scratch.find(keyword) != std::string::npos; });
+}
+
 void removeOnce(QString &working, const QString &found)
 {
     const qsizetype at = working.indexOf(found);
@@ -91,27 +111,36 @@ std::vector<JsonMap> PrakoriaPredictiveService::generateDeadStockCombos()
     const auto db = _source.database();
     books::BooksContext context = books::helperContext(*db);
     context.currentUserId = _source.ownerId;
-    const JsonMap report = books::ReportsBook(context).getItemProfitabilityReport(std::nullopt, std::nullopt);
-    const JsonMap *stars = readArray(report, "stars");
-    const JsonMap *traps = readArray(report, "traps");
+    // The matrix's plain figures: only the first five stars and underperformers (by revenue)
+    // are paired, so no JSON or name is built for the thousands of others.
+    const books::ItemMatrix matrix
+        = books::ReportsBook(context).itemMatrix(std::nullopt, std::nullopt, /*withTexts=*/false);
+    std::vector<const books::ItemFigures *> stars;
+    std::vector<const books::ItemFigures *> traps;
+    constexpr std::size_t kPairs = 5;
+    for (std::size_t i = 0; i < matrix.items.size() && (stars.size() < kPairs || traps.size() < kPairs); ++i) {
+        if (matrix.quadrants[i] == books::ItemQuadrant::star && stars.size() < kPairs)
+            stars.push_back(&matrix.items[i]);
+        else if (matrix.quadrants[i] == books::ItemQuadrant::underperformer && traps.size() < kPairs)
+            traps.push_back(&matrix.items[i]);
+    }
     std::vector<JsonMap> combos;
-    if (!stars || !traps)
-        return combos;
-    const std::size_t pairs = std::min<std::size_t>({ stars->size(), traps->size(), 5 });
+    const std::size_t pairs = std::min(stars.size(), traps.size());
+    const auto nameOf = [&db](const books::ItemFigures &item) {
+        return db->scalar(QStringLiteral("SELECT name FROM products WHERE rowid = ?"), { item.rowid }).toString();
+    };
     for (std::size_t i = 0; i < pairs; ++i) {
-        const JsonMap &anchor = (*stars)[i];
-        const JsonMap &slow = (*traps)[i];
-        const QString anchorName = readString(anchor, "productName");
-        const QString slowName = readString(slow, "productName");
-        const double anchorPrice = readDouble(anchor, "sellingPrice");
-        const double slowPrice = readDouble(slow, "sellingPrice");
-        const double original = anchorPrice + slowPrice;
-        const double promo = anchorPrice + 0.7 * slowPrice;
+        const books::ItemFigures &anchor = *stars[i];
+        const books::ItemFigures &slow = *traps[i];
+        const QString anchorName = nameOf(anchor);
+        const QString slowName = nameOf(slow);
+        const double original = anchor.sellingPrice + slow.sellingPrice;
+        const double promo = anchor.sellingPrice + 0.7 * slow.sellingPrice;
         JsonMap combo = JsonMap::object();
         combo["title"] = toJson(QString(anchorName + QStringLiteral(" + ") + slowName + QStringLiteral(" Saver Pack")));
         combo["anchorProduct"] = toJson(anchorName);
         combo["deadStockProduct"] = toJson(slowName);
-        combo["deadStockUnitsAvailable"] = readDouble(slow, "currentStock");
+        combo["deadStockUnitsAvailable"] = slow.currentStock;
         combo["originalPrice"] = original;
         combo["promoPrice"] = promo;
         combo["savings"] = original - promo;
@@ -179,36 +208,17 @@ JsonMap PrakoriaPredictiveService::getCashflowPredictions()
 std::vector<JsonMap> PrakoriaPredictiveService::getFestivalDemandPredictions()
 {
     const QDateTime now = platform::clock().now();
-    const auto db = _source.database();
-    struct CatalogueItem
+    // The festivals of the next 60 days, in the table's order, each with the items it matches.
+    struct Coming
     {
-        QString id;
-        QString name;
-        QString lowerName;
-        QString lowerCategory;
-        QVariant category;
-        double stock = 0.0;
+        const Festival *festival;
+        QDateTime target;
+        qint64 days;
+        std::vector<std::string> keywords;
+        JsonMap items = JsonMap::array();
+        qint64 critical = 0;
     };
-    std::vector<CatalogueItem> catalogue;
-    // In the catalogue's order: items with an expiry date first, by that date, then by name.
-    for (const sqlite::Row &row : db->select(
-             QStringLiteral("SELECT id, name, category, current_stock FROM products WHERE ") + books::ownerFilter()
-                 + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL) ORDER BY "
-                                  "CASE WHEN expiry_date IS NOT NULL AND TRIM(expiry_date) != '' THEN 0 ELSE 1 END, "
-                                  "expiry_date ASC, name ASC"),
-             { _source.ownerId() })) {
-        CatalogueItem item;
-        item.id = row.value(0).toString();
-        item.name = row.value(1).toString();
-        item.lowerName = item.name.toLower();
-        item.category = row.value(2);
-        item.lowerCategory = item.category.toString().toLower();
-        item.stock = advisorReal(row.value(3));
-        catalogue.push_back(std::move(item));
-    }
-
-    std::vector<JsonMap> festivals;
-    std::vector<qint64> daysOf;
+    std::vector<Coming> coming;
     for (const Festival &festival : kFestivals) {
         QDateTime target(QDate(now.date().year(), festival.month, festival.day), QTime(0, 0));
         // Its own day after midnight already counts as past: next year's comes next.
@@ -217,48 +227,77 @@ std::vector<JsonMap> PrakoriaPredictiveService::getFestivalDemandPredictions()
         const qint64 days = now.msecsTo(target) / kDayMs;
         if (days < 0 || days > 60)
             continue;
-        JsonMap items = JsonMap::array();
-        qint64 critical = 0;
-        for (const CatalogueItem &item : catalogue) {
-            const bool matches = std::any_of(festival.keywords.begin(), festival.keywords.end(), [&](const char *word) {
-                if (!word)
-                    return false;
-                const QString keyword = QString::fromUtf8(word);
-                return item.lowerName.contains(keyword) || item.lowerCategory.contains(keyword);
-            });
-            if (!matches)
-                continue;
-            const bool low = item.stock <= 10.0;
-            critical += low ? 1 : 0;
-            const qint64 reorder
-                = item.stock >= 20.0 ? 0 : static_cast<qint64>(std::trunc(std::clamp(30.0 - item.stock, 10.0, 200.0)));
-            JsonMap entry = JsonMap::object();
-            entry["id"] = toJson(item.id);
-            entry["name"] = toJson(item.name);
-            entry["stock"] = item.stock;
-            entry["category"] = toJson(item.category.isNull() ? QStringLiteral("General") : item.category.toString());
-            entry["isLowStock"] = low;
-            entry["recommendedReorder"] = reorder;
-            items.push_back(std::move(entry));
+        Coming next { &festival, target, days, {} };
+        for (const char *word : festival.keywords) {
+            if (word)
+                next.keywords.emplace_back(word);
         }
+        coming.push_back(std::move(next));
+    }
+    if (coming.empty())
+        return {};
+
+    // One pass over the catalogue, in its order: items with an expiry date first, by that
+    // date, then by name. Only the matched items are kept, so no list of the whole
+    // catalogue is built.
+    {
+        const auto db = _source.database();
+        QMutexLocker hold(&db->lock());
+        sqlite::Statement rows = db->prepare(QStringLiteral("SELECT id, name, category, current_stock FROM products "
+                                                            "WHERE ")
+            + books::ownerFilter()
+            + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL) ORDER BY "
+                             "CASE WHEN expiry_date IS NOT NULL AND TRIM(expiry_date) != '' THEN 0 ELSE 1 END, "
+                             "expiry_date ASC, name ASC"));
+        rows.bindAll({ _source.ownerId() });
+        std::string scratch;
+        while (rows.step()) {
+            const QByteArrayView name = rows.utf8(1);
+            // A missing category reads as empty text.
+            const QByteArrayView category = rows.utf8(2);
+            const double stock = advisorReal(rows.column(3));
+            for (Coming &festival : coming) {
+                if (!lowerContainsAny(name, festival.keywords, scratch)
+                    && !lowerContainsAny(category, festival.keywords, scratch))
+                    continue;
+                const bool low = stock <= 10.0;
+                festival.critical += low ? 1 : 0;
+                const qint64 reorder
+                    = stock >= 20.0 ? 0 : static_cast<qint64>(std::trunc(std::clamp(30.0 - stock, 10.0, 200.0)));
+                JsonMap entry = JsonMap::object();
+                entry["id"] = toJson(rows.text(0));
+                entry["name"] = toJson(QString::fromUtf8(name));
+                entry["stock"] = stock;
+                entry["category"]
+                    = toJson(rows.columnType(2) == sqlite::Statement::ColumnType::Null ? QStringLiteral("General")
+                                                                                       : QString::fromUtf8(category));
+                entry["isLowStock"] = low;
+                entry["recommendedReorder"] = reorder;
+                festival.items.push_back(std::move(entry));
+            }
+        }
+    }
+
+    std::vector<JsonMap> festivals;
+    for (Coming &next : coming) {
         JsonMap entry = JsonMap::object();
-        entry["festivalName"] = festival.name;
-        entry["daysUntil"] = days;
-        entry["targetDate"] = toJson(isoDateTimeText(target));
-        entry["matchedProductCount"] = items.size();
-        entry["criticalStockCount"] = critical;
-        entry["items"] = std::move(items);
-        entry["actionAdvice"] = days > 15
+        entry["festivalName"] = next.festival->name;
+        entry["daysUntil"] = next.days;
+        entry["targetDate"] = toJson(isoDateTimeText(next.target));
+        entry["matchedProductCount"] = next.items.size();
+        entry["criticalStockCount"] = next.critical;
+        entry["items"] = std::move(next.items);
+        entry["actionAdvice"] = next.days > 15
             ? "Prepare catalog: Expected 35-50% demand jump based on seasonal trends."
             : "Urgent: Festive surge starts within 2 weeks. Stock up high-velocity festive lines now.";
         festivals.push_back(std::move(entry));
-        daysOf.push_back(days);
     }
     // Soonest first; festivals on the same day keep the table's order.
     std::vector<std::size_t> order(festivals.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return daysOf[a] < daysOf[b]; });
+    std::stable_sort(
+        order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return coming[a].days < coming[b].days; });
     std::vector<JsonMap> sorted;
     sorted.reserve(order.size());
     for (const std::size_t index : order)

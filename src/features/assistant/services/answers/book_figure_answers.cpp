@@ -92,12 +92,17 @@ AiQueryResult _executeSales(const AiHandlerContext &context)
     const AiLanguage language = context.parsed.language;
     const AiPeriodFilter period = periodOn(context, "date");
     const QVariantList values = ownerThen(context, period.values);
-    // One pass: the total and the count are the sums over the method groups.
-    const auto methods = context.database->select(
-        QStringLiteral("SELECT COALESCE(payment_method, 'Cash') AS method, COALESCE(SUM(total_amount), 0) AS amount, "
-                       "COUNT(*) FROM invoices WHERE ")
-            + aiOwnedSaleScanCondition() + period.sql + QStringLiteral(" GROUP BY method ORDER BY amount DESC, method"),
-        values);
+    // One pass: the total and the count are the sums over the method groups. All time reads
+    // the kept bill totals of posted sales, a period its bills by date.
+    const QString source = period.sql.isEmpty()
+        ? QString(QStringLiteral("SELECT COALESCE(NULLIF(payment_method, X''), 'Cash') AS method, COALESCE(SUM(total), "
+                                 "0) AS amount, SUM(bills) FROM sale_totals_bills WHERE ")
+            + aiOwnerScanFilter())
+        : QString(QStringLiteral("SELECT COALESCE(payment_method, 'Cash') AS method, COALESCE(SUM(total_amount), 0) AS "
+                                 "amount, COUNT(*) FROM invoices WHERE ")
+            + aiOwnedSaleScanCondition() + period.sql);
+    const auto methods
+        = context.database->select(source + QStringLiteral(" GROUP BY method ORDER BY amount DESC, method"), values);
     double total = 0.0;
     qint64 count = 0;
     for (const sqlite::Row &method : methods) {

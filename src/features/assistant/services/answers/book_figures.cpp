@@ -37,17 +37,18 @@ PaidProfit paidProfit(const AiHandlerContext &context, const AiPeriodFilter &per
     }
     // Invoices first (CROSS JOIN keeps that order): the period and the paid state pick the
     // bills, each bill's lines come by the invoice index. Left to itself SQLite starts from
-    // the products and looks every line's invoice up by its text id, twice as slow.
+    // the products and looks every line's invoice up by its text id, twice as slow. Each
+    // line finds its product's cost in the narrow line-figures index, not the wide product
+    // row (SQLite, without statistics, would take the id index and read the row).
     const sqlite::Row row
         = context.database
-              ->select(
-                  QStringLiteral(
-                      "SELECT COALESCE(SUM(CASE WHEN COALESCE(p.purchase_price, 0) > 0 "
-                      "THEN ii.quantity * (ii.unit_price - p.purchase_price) ELSE 0 END), 0), "
-                      "COALESCE(SUM(CASE WHEN COALESCE(p.purchase_price, 0) > 0 THEN ii.total ELSE 0 END), 0), "
-                      "COALESCE(SUM(ii.total), 0) FROM invoices i "
-                      "CROSS JOIN invoice_items ii ON ii.invoice_id = i.id JOIN products p ON p.id = ii.product_id "
-                      "WHERE ")
+              ->select(QStringLiteral(
+                           "SELECT COALESCE(SUM(CASE WHEN COALESCE(p.purchase_price, 0) > 0 "
+                           "THEN ii.quantity * (ii.unit_price - p.purchase_price) ELSE 0 END), 0), "
+                           "COALESCE(SUM(CASE WHEN COALESCE(p.purchase_price, 0) > 0 THEN ii.total ELSE 0 END), 0), "
+                           "COALESCE(SUM(ii.total), 0) FROM invoices i "
+                           "CROSS JOIN invoice_items ii ON ii.invoice_id = i.id JOIN products p INDEXED BY "
+                           "idx_products_line_figures ON p.id = ii.product_id WHERE ")
                       + aiOwnerScanFilter(QStringLiteral("i.")) + QStringLiteral(" AND LOWER(i.status) = 'paid'")
                       + period.sql,
                   ownerAnd(context, period.values))

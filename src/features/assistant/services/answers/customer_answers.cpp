@@ -106,6 +106,11 @@ constexpr AiText kCategoryInventory { "Inventory", "स्टॉक देखे
 constexpr AiText kCategoryAddItem { "Add Item", "सामान जोड़ें", "Item Jodein" };
 constexpr int kCategoryRowsShown = 6;
 
+// The kept bill totals of posted sales (see sale_totals_bills.h) with each bill's party:
+// every bill grouped by buyer without reading the bills.
+const QString kKeptBills
+    = QStringLiteral("sale_totals_bills s LEFT JOIN contacts c ON c.id = NULLIF(s.contact_id, X'')");
+
 AiAction accentButton(const QString &label, const QString &target, AiColor color)
 {
     AiAction button = aiNavigateButton(label, target);
@@ -158,11 +163,10 @@ AiQueryResult _executeTopCustomers(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
     const std::vector<sqlite::Row> rows = context.database->select(
-        QStringLiteral("SELECT COALESCE(c.name, i.customer_name, 'Walk-in Customer') AS buyer_name, c.phone, "
-                       "COALESCE(SUM(i.total_amount), 0) AS total_spent, COUNT(i.id) FROM invoices i LEFT JOIN "
-                       "contacts c ON c.id = i.contact_id WHERE ")
-            + aiOwnedSaleScanCondition(QStringLiteral("i."))
-            + QStringLiteral(" GROUP BY buyer_name, i.contact_id, c.phone ORDER BY total_spent DESC LIMIT ?"),
+        QStringLiteral("SELECT COALESCE(c.name, NULLIF(s.customer_name, X''), 'Walk-in Customer') AS buyer_name, "
+                       "c.phone, COALESCE(SUM(s.total), 0) AS total_spent, SUM(s.bills) FROM ")
+            + kKeptBills + QStringLiteral(" WHERE ") + aiOwnerScanFilter(QStringLiteral("s."))
+            + QStringLiteral(" GROUP BY buyer_name, s.contact_id, c.phone ORDER BY total_spent DESC LIMIT ?"),
         { context.ownerId, kTopRowsShown });
 
     AiQueryResult card = aiCard(context, kTopAmber, QStringLiteral("star"));
@@ -193,11 +197,10 @@ AiQueryResult _executeCustomerRetention(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
     const std::vector<sqlite::Row> rows = context.database->select(
-        QStringLiteral("SELECT COALESCE(i.contact_id, i.customer_name) AS cust_key, COALESCE(c.name, "
-                       "i.customer_name, 'Walk-in Customer') AS cust_name, c.phone, COUNT(i.id) AS order_count, "
-                       "COALESCE(SUM(i.total_amount), 0) AS total_spend FROM invoices i LEFT JOIN contacts c ON c.id "
-                       "= i.contact_id WHERE ")
-            + aiOwnedSaleScanCondition(QStringLiteral("i."))
+        QStringLiteral("SELECT COALESCE(NULLIF(s.contact_id, X''), NULLIF(s.customer_name, X'')) AS cust_key, "
+                       "COALESCE(c.name, NULLIF(s.customer_name, X''), 'Walk-in Customer') AS cust_name, c.phone, "
+                       "SUM(s.bills) AS order_count, COALESCE(SUM(s.total), 0) AS total_spend FROM ")
+            + kKeptBills + QStringLiteral(" WHERE ") + aiOwnerScanFilter(QStringLiteral("s."))
             + QStringLiteral(" GROUP BY cust_key, cust_name, c.phone ORDER BY order_count DESC, total_spend DESC"),
         { context.ownerId });
 
@@ -234,11 +237,12 @@ AiQueryResult _executeCustomerRetention(const AiHandlerContext &context)
 AiQueryResult _executeCustomerLifetimeValue(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
+    // X'' stands for a bill without a name in the kept bill totals.
     const std::vector<sqlite::Row> rows = context.database->select(
-        QStringLiteral("SELECT customer_name, COUNT(*), COALESCE(SUM(total_amount), 0) AS ltv FROM invoices WHERE ")
-            + aiOwnedSaleScanCondition()
-            + QStringLiteral(" AND customer_name IS NOT NULL AND customer_name != '' GROUP BY customer_name ORDER BY "
-                             "ltv DESC LIMIT ?"),
+        QStringLiteral("SELECT customer_name, SUM(bills), COALESCE(SUM(total), 0) AS ltv FROM sale_totals_bills WHERE ")
+            + aiOwnerScanFilter()
+            + QStringLiteral(" AND customer_name != X'' AND customer_name != '' GROUP BY customer_name ORDER BY ltv "
+                             "DESC LIMIT ?"),
         { context.ownerId, kLifetimeRowsShown });
 
     AiQueryResult card = aiCard(context, kLifetimeAmber, QStringLiteral("stars"));
@@ -280,7 +284,8 @@ AiQueryResult _executeCategoryBreakdown(const AiHandlerContext &context)
     bound.append(period.values);
     bound.append(kCategoryRowsShown);
     // All time reads the kept per-product totals of posted sales; a period reads its bills
-    // by date and their lines. A product that is gone sells under "General".
+    // by date and their lines, each line's category from the narrow line-figures index. A
+    // product that is gone sells under "General".
     const QString sales = period.sql.isEmpty()
         ? QString(QStringLiteral(
                       "SELECT COALESCE(p.category, 'General') AS category_name, COALESCE(SUM(s.total), 0) AS "
@@ -289,8 +294,9 @@ AiQueryResult _executeCategoryBreakdown(const AiHandlerContext &context)
             + aiOwnerScanFilter(QStringLiteral("s.")))
         : QString(QStringLiteral(
                       "SELECT COALESCE(p.category, 'General') AS category_name, COALESCE(SUM(ii.total), 0) AS "
-                      "total_revenue, COALESCE(SUM(ii.quantity), 0) FROM invoice_items ii JOIN invoices i ON i.id = "
-                      "ii.invoice_id LEFT JOIN products p ON p.id = ii.product_id WHERE ")
+                      "total_revenue, COALESCE(SUM(ii.quantity), 0) FROM invoices i CROSS JOIN invoice_items ii ON "
+                      "ii.invoice_id = i.id LEFT JOIN products p INDEXED BY idx_products_line_figures ON p.id = "
+                      "ii.product_id WHERE ")
             + aiOwnedSaleScanCondition(QStringLiteral("i.")) + period.sql);
     const std::vector<sqlite::Row> rows = context.database->select(
         sales + QStringLiteral(" GROUP BY category_name ORDER BY total_revenue DESC LIMIT ?"), bound);

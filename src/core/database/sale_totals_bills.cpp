@@ -1,0 +1,135 @@
+// The per-buyer and per-method totals of posted bills and the triggers that keep them.
+#include "core/database/sale_totals_bills.h"
+
+#include <QtCore/QStringList>
+
+#include <array>
+
+namespace tarvello::sale_totals_bills {
+namespace {
+
+// Key columns carry no type, so that a stored text and the empty blob standing for none
+// are kept as they are.
+const char *const kCreateTable = R"(CREATE TABLE IF NOT EXISTS sale_totals_bills (
+  user_id TEXT NOT NULL, contact_id NOT NULL, customer_name NOT NULL, payment_method NOT NULL,
+  bills INTEGER NOT NULL, total REAL NOT NULL,
+  PRIMARY KEY (user_id, contact_id, customer_name, payment_method)) WITHOUT ROWID)";
+
+const char *const kColumns = "user_id, contact_id, customer_name, payment_method";
+
+// The key of a bill row or alias (%1), in the table's key order.
+const std::array<const char *, 4> kKey = {
+    "COALESCE(%1.user_id, 'local_default_user')",
+    "COALESCE(%1.contact_id, X'')",
+    "COALESCE(%1.customer_name, X'')",
+    "COALESCE(%1.payment_method, X'')",
+};
+
+QString fill(const char *part, const QString &bill)
+{
+    return QString::fromLatin1(part).replace(QLatin1String("%1"), bill);
+}
+
+QStringList keyOf(const QString &bill)
+{
+    QStringList key;
+    for (const char *part : kKey)
+        key.append(fill(part, bill));
+    return key;
+}
+
+QString posted(const QString &bill)
+{
+    return fill("LOWER(%1.status) NOT IN ('cancelled', 'draft')", bill);
+}
+
+QString amountOf(const QString &bill)
+{
+    return fill("(0.0 + COALESCE(%1.total_amount, 0))", bill);
+}
+
+// One bill (NEW or OLD) added or taken away, when it is a posted sale; `sign` is "" or "-".
+QString billStatement(const QString &bill, const QString &sign)
+{
+    return QStringLiteral("INSERT INTO sale_totals_bills (%1, bills, total) SELECT %2, %3 1, %3 %4 WHERE %5 "
+                          "ON CONFLICT (%1) DO UPDATE SET bills = bills + excluded.bills, "
+                          "total = total + excluded.total;")
+        .arg(QLatin1String(kColumns), keyOf(bill).join(QStringLiteral(", ")), sign, amountOf(bill), posted(bill));
+}
+
+QString dropEmptied(const QString &bill)
+{
+    const QStringList key = keyOf(bill);
+    return QStringLiteral("DELETE FROM sale_totals_bills WHERE user_id = %1 AND contact_id = %2 AND customer_name = %3 "
+                          "AND payment_method = %4 AND bills <= 0;")
+        .arg(key[0], key[1], key[2], key[3]);
+}
+
+// A bill counts elsewhere once its key, its posting or its amount changes.
+QString anyChanged()
+{
+    const QStringList oldParts = keyOf(QStringLiteral("OLD"))
+        << posted(QStringLiteral("OLD")) << amountOf(QStringLiteral("OLD"));
+    const QStringList newParts = keyOf(QStringLiteral("NEW"))
+        << posted(QStringLiteral("NEW")) << amountOf(QStringLiteral("NEW"));
+    QStringList changes;
+    for (qsizetype at = 0; at < oldParts.size(); ++at)
+        changes.append(QStringLiteral("(%1) IS NOT (%2)").arg(oldParts[at], newParts[at]));
+    return changes.join(QStringLiteral(" OR "));
+}
+
+struct Trigger
+{
+    const char *name;
+    QString head; // what follows "CREATE TEMP TRIGGER IF NOT EXISTS name"
+    QString body;
+};
+
+std::array<Trigger, 3> triggers()
+{
+    const QString old = QStringLiteral("OLD");
+    const QString fresh = QStringLiteral("NEW");
+    const QString minus = QStringLiteral("-");
+    return { {
+        { "sale_totals_bills_added", QStringLiteral("AFTER INSERT ON invoices"), billStatement(fresh, {}) },
+        { "sale_totals_bills_removed", QStringLiteral("AFTER DELETE ON invoices"),
+            billStatement(old, minus) + dropEmptied(old) },
+        { "sale_totals_bills_changed", QStringLiteral("AFTER UPDATE ON invoices WHEN ") + anyChanged(),
+            billStatement(old, minus) + dropEmptied(old) + billStatement(fresh, {}) },
+    } };
+}
+
+} // namespace
+
+bool exists(sqlite::Database &db)
+{
+    return db.tableExists(QStringLiteral("sale_totals_bills"));
+}
+
+void createTable(sqlite::Database &db)
+{
+    db.exec(QString::fromLatin1(kCreateTable));
+}
+
+void fill(sqlite::Database &db)
+{
+    const QStringList key = keyOf(QStringLiteral("i"));
+    db.exec(QStringLiteral("DELETE FROM sale_totals_bills; INSERT INTO sale_totals_bills (%1, bills, total) SELECT %2, "
+                           "COUNT(*), TOTAL(i.total_amount) FROM invoices i WHERE %3 GROUP BY 1, 2, 3, 4")
+                .arg(QLatin1String(kColumns), key.join(QStringLiteral(", ")), posted(QStringLiteral("i"))));
+}
+
+void createTriggers(sqlite::Database &db)
+{
+    for (const Trigger &trigger : triggers())
+        db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") + QLatin1String(trigger.name) + QLatin1Char(' ')
+            + trigger.head + QStringLiteral(" BEGIN ") + trigger.body + QStringLiteral(" END"));
+}
+
+void dropTriggers(sqlite::Database &db)
+{
+    for (const Trigger &trigger : triggers())
+        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QLatin1String(trigger.name));
+}
+
+} // namespace tarvello::sale_totals_bills
