@@ -4,6 +4,7 @@
 // and each answer beside the same SQL run as bare prepared statements: what an answer adds
 // to its queries is the building of its card.
 #include "assistant/assistant_bench_shop.h"
+#include "assistant/bare_queries.h"
 #include "core/database/database_helper.h"
 #include "core/database/posted_invoice.h"
 #include "core/platform/clock.h"
@@ -121,11 +122,7 @@ void BM_GstScanPerInvoiceWalk(benchmark::State &state)
 }
 BENCHMARK(BM_GstScanPerInvoiceWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-struct BareQuery
-{
-    QString sql;
-    QVariantList values;
-};
+using bench::BareQuery;
 
 struct NamedAnswer
 {
@@ -472,19 +469,7 @@ void BM_BareSql(benchmark::State &state, const NamedAnswer *answer)
 {
     const auto shop = largeShop();
     const std::vector<BareQuery> queries = answer->queries();
-    const auto runAll = [&shop, &queries] {
-        qint64 cells = 0;
-        for (const BareQuery &query : queries) {
-            sqlite::Statement statement = shop->prepare(query.sql);
-            statement.bindAll(query.values);
-            while (statement.step())
-                cells += statement.column(0).isNull() ? 0 : 1;
-        }
-        return cells;
-    };
-    benchmark::DoNotOptimize(runAll());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(runAll());
+    bench::timeBareQueries(state, *shop, queries);
 }
 
 // The plan of every query, printed once before the runs.
@@ -494,11 +479,7 @@ void printPlans()
     for (const NamedAnswer &answer : answers()) {
         if (!answer.queries)
             continue;
-        for (const BareQuery &query : answer.queries()) {
-            std::printf("-- %s\n", answer.name);
-            for (const sqlite::Row &row : shop->select(QStringLiteral("EXPLAIN QUERY PLAN ") + query.sql, query.values))
-                std::printf("   %s\n", qPrintable(row.value(3).toString()));
-        }
+        bench::printQueryPlans(*shop, answer.name, answer.queries());
     }
     std::fflush(stdout);
 }
@@ -520,11 +501,5 @@ const bool kRegistered = [] {
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    printPlans();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarksAfter(argc, argv, printPlans);
 }

@@ -3,6 +3,7 @@
 // 100,000 invoices, 400,000 lines) with 10,000 parties, each beside the same SQL run as
 // bare prepared statements: what an answer adds to its queries is the building of its card.
 #include "assistant/assistant_bench_shop.h"
+#include "assistant/bare_queries.h"
 #include "core/database/database_helper.h"
 #include "core/database/posted_purchase.h"
 #include "core/platform/clock.h"
@@ -74,11 +75,7 @@ PRAGMA wal_checkpoint(TRUNCATE);
     return db;
 }
 
-struct BareQuery
-{
-    QString sql;
-    QVariantList values;
-};
+using bench::BareQuery;
 
 struct NamedAnswer
 {
@@ -288,19 +285,7 @@ void BM_BareSql(benchmark::State &state, const NamedAnswer *answer)
 {
     const auto shop = largeShop();
     const std::vector<BareQuery> queries = answer->queries(answer->timeframe);
-    const auto runAll = [&shop, &queries] {
-        qint64 cells = 0;
-        for (const BareQuery &query : queries) {
-            sqlite::Statement statement = shop->prepare(query.sql);
-            statement.bindAll(query.values);
-            while (statement.step())
-                cells += statement.column(0).isNull() ? 0 : 1;
-        }
-        return cells;
-    };
-    benchmark::DoNotOptimize(runAll());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(runAll());
+    bench::timeBareQueries(state, *shop, queries);
 }
 
 // The plan of every query, printed once before the runs.
@@ -308,11 +293,7 @@ void printPlans()
 {
     const auto shop = largeShop();
     for (const NamedAnswer &answer : answers()) {
-        for (const BareQuery &query : answer.queries(answer.timeframe)) {
-            std::printf("-- %s\n", answer.name);
-            for (const sqlite::Row &row : shop->select(QStringLiteral("EXPLAIN QUERY PLAN ") + query.sql, query.values))
-                std::printf("   %s\n", qPrintable(row.value(3).toString()));
-        }
+        bench::printQueryPlans(*shop, answer.name, answer.queries(answer.timeframe));
     }
     std::fflush(stdout);
 }
@@ -333,11 +314,5 @@ const bool kRegistered = [] {
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    printPlans();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarksAfter(argc, argv, printPlans);
 }

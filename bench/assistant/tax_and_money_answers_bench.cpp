@@ -3,6 +3,7 @@
 // two batches each, 100,000 invoices), most beside the same SQL run as bare prepared
 // statements: what an answer adds to its queries is the building of its card.
 #include "assistant/assistant_bench_shop.h"
+#include "assistant/bare_queries.h"
 #include "core/database/database_helper.h"
 #include "core/database/posted_invoice.h"
 #include "core/database/reports_book.h"
@@ -75,11 +76,7 @@ PRAGMA wal_checkpoint(TRUNCATE);
 const QString kKeptBills
     = QStringLiteral("sale_totals_bills s LEFT JOIN contacts c ON c.id = NULLIF(s.contact_id, X'')");
 
-struct BareQuery
-{
-    QString sql;
-    QVariantList values;
-};
+using bench::BareQuery;
 
 struct NamedAnswer
 {
@@ -478,6 +475,8 @@ void BM_Answer(benchmark::State &state, const NamedAnswer *answer)
     context.database = shop;
     context.ownerId = kOwner;
     context.question = QString::fromUtf8(answer->question);
+    // Once before the timed runs, so that both sides start from the same warm pages.
+    benchmark::DoNotOptimize(answer->handler(context));
     for (auto _ : state)
         benchmark::DoNotOptimize(answer->handler(context));
 }
@@ -487,16 +486,7 @@ void BM_BareSql(benchmark::State &state, const NamedAnswer *answer)
 {
     const auto shop = largeShop();
     const std::vector<BareQuery> queries = queriesOf(*answer);
-    for (auto _ : state) {
-        qint64 cells = 0;
-        for (const BareQuery &query : queries) {
-            sqlite::Statement statement = shop->prepare(query.sql);
-            statement.bindAll(query.values);
-            while (statement.step())
-                cells += statement.column(0).isNull() ? 0 : 1;
-        }
-        benchmark::DoNotOptimize(cells);
-    }
+    bench::timeBareQueries(state, *shop, queries);
 }
 
 const bool kRegistered = [] {
@@ -522,11 +512,7 @@ void printPlans()
         printing = printing || std::string_view(answer.name) == "deadStock";
         if (!printing)
             continue;
-        for (const BareQuery &query : queriesOf(answer)) {
-            std::printf("-- %s\n", answer.name);
-            for (const sqlite::Row &row : shop->select(QStringLiteral("EXPLAIN QUERY PLAN ") + query.sql, query.values))
-                std::printf("   %s\n", qPrintable(row.value(3).toString()));
-        }
+        bench::printQueryPlans(*shop, answer.name, queriesOf(answer));
     }
     std::fflush(stdout);
 }
@@ -535,11 +521,5 @@ void printPlans()
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    printPlans();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarksAfter(argc, argv, printPlans);
 }
