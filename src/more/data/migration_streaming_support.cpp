@@ -111,14 +111,42 @@ std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
     return text;
 }
 
+namespace {
+
+void openSourceFile(QFile &file, const QString &filePath)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QString(QStringLiteral("Cannot open ") + filePath + QStringLiteral(": ") + file.errorString())
+                .toStdString());
+}
+
+// Reads the next bytes of the file into `into`; 0 at its end, once the decoder is known to
+// hold no half character. The file is closed at its end and on any failure.
+qint64 readSourcePiece(QFile &file, char *into, qint64 bytes, const Utf8StreamDecoder &decoder)
+{
+    const qint64 got = file.read(into, bytes);
+    if (got < 0) {
+        file.close();
+        throw std::runtime_error(
+            QString(QStringLiteral("Cannot read the source file: ") + file.errorString()).toStdString());
+    }
+    if (got == 0) {
+        file.close();
+        if (decoder.hasIncompleteTail())
+            throw MigrationFormatError(
+                QStringLiteral("The file is not valid UTF-8 text (it ends inside a character)."));
+    }
+    return got;
+}
+
+} // namespace
+
 Utf8FileReader::Utf8FileReader(const QString &filePath, qint64 pieceBytes)
     : _file(filePath)
     , _pieceBytes(pieceBytes > 0 ? pieceBytes : 1 << 16)
 {
-    if (!_file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QString(QStringLiteral("Cannot open ") + filePath + QStringLiteral(": ") + _file.errorString())
-                .toStdString());
+    openSourceFile(_file, filePath);
 }
 
 bool Utf8FileReader::next(QString &piece)
@@ -127,18 +155,9 @@ bool Utf8FileReader::next(QString &piece)
     piece.resize(0);
     while (!_done) {
         _buffer.resize(_pieceBytes);
-        const qint64 got = _file.read(_buffer.data(), _pieceBytes);
-        if (got < 0) {
-            _file.close();
-            throw std::runtime_error(
-                QString(QStringLiteral("Cannot read the source file: ") + _file.errorString()).toStdString());
-        }
+        const qint64 got = readSourcePiece(_file, _buffer.data(), _pieceBytes, _decoder);
         if (got == 0) {
             _done = true;
-            _file.close();
-            if (_decoder.hasIncompleteTail())
-                throw MigrationFormatError(
-                    QStringLiteral("The file is not valid UTF-8 text (it ends inside a character)."));
             break;
         }
         if (!_decoder.decode(QByteArrayView(_buffer.constData(), got), piece)) {
@@ -160,10 +179,7 @@ Utf8FileBytes::Utf8FileBytes(const QString &filePath, qint64 pieceBytes)
     : _file(filePath)
     , _pieceBytes(pieceBytes > 0 ? pieceBytes : 1 << 16)
 {
-    if (!_file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QString(QStringLiteral("Cannot open ") + filePath + QStringLiteral(": ") + _file.errorString())
-                .toStdString());
+    openSourceFile(_file, filePath);
 }
 
 bool Utf8FileBytes::next(QByteArrayView &piece)
@@ -174,18 +190,9 @@ bool Utf8FileBytes::next(QByteArrayView &piece)
             std::memmove(_buffer.data(), _buffer.constData() + _consumed, std::size_t(_carried));
         _consumed = 0;
         _buffer.resize(_carried + _pieceBytes);
-        const qint64 got = _file.read(_buffer.data() + _carried, _pieceBytes);
-        if (got < 0) {
-            _file.close();
-            throw std::runtime_error(
-                QString(QStringLiteral("Cannot read the source file: ") + _file.errorString()).toStdString());
-        }
+        const qint64 got = readSourcePiece(_file, _buffer.data() + _carried, _pieceBytes, _decoder);
         if (got == 0) {
             _done = true;
-            _file.close();
-            if (_decoder.hasIncompleteTail())
-                throw MigrationFormatError(
-                    QStringLiteral("The file is not valid UTF-8 text (it ends inside a character)."));
             break;
         }
         if (!_decoder.validate(QByteArrayView(_buffer.constData() + _carried, got))) {
