@@ -158,14 +158,41 @@ void addBill(FiguresByKey &byId, FiguresByKey &byName, const sqlite::Statement &
     }
 }
 
-// What a party owes or is owed from its bills' figures and its opening amount, never below 0.
+// The side an opening amount was entered on, as its text reads in any case.
+enum class OpeningSide { Unset, Debit, Credit, Other };
+
+// `Text` is QStringView or QLatin1String.
+template<typename Text> OpeningSide sideOf(Text side)
+{
+    if (side.compare(QLatin1String("dr"), Qt::CaseInsensitive) == 0)
+        return OpeningSide::Debit;
+    return side.compare(QLatin1String("cr"), Qt::CaseInsensitive) == 0 ? OpeningSide::Credit : OpeningSide::Other;
+}
+
+bool isVendorType(QStringView type)
+{
+    return type.compare(QLatin1String("vendor"), Qt::CaseInsensitive) == 0;
+}
+
+// The opening amount as it adds to what a party owes: a vendor's debit and a customer's
+// credit count against it; without a side a vendor's opening is a credit, a customer's a debit.
+double signedOpening(double opening, bool vendor, OpeningSide side)
+{
+    const bool negative = (vendor && side == OpeningSide::Debit) || (!vendor && side == OpeningSide::Credit);
+    return negative ? -opening : opening;
+}
+
+// What a party owes or is owed from its bills' figures and its signed opening, never below 0.
+double balanceOf(const Figures &figures, double opening)
+{
+    const double due = figures.due + opening;
+    return due > 0 ? due : 0.0;
+}
+
 double balanceOf(const Figures &figures, double opening, const QString &type, const std::optional<QString> &side)
 {
-    const bool vendor = type.toLower() == QLatin1String("vendor");
-    const QString lowerSide = side ? side->toLower() : (vendor ? QStringLiteral("cr") : QStringLiteral("dr"));
-    const bool negative = (vendor && lowerSide == QLatin1String("dr")) || (!vendor && lowerSide == QLatin1String("cr"));
-    const double due = figures.due + (negative ? -opening : opening);
-    return due > 0 ? due : 0.0;
+    const bool vendor = isVendorType(type);
+    return balanceOf(figures, signedOpening(opening, vendor, side ? sideOf(QStringView(*side)) : OpeningSide::Unset));
 }
 
 // A contact's cell as its row map reads: stored text as is, anything else through the map.
@@ -203,6 +230,52 @@ double contactNumber(const sqlite::Statement &row, int index)
 QByteArray nameKeyOf(const QString &name)
 {
     return name.toLower().trimmed().toUtf8();
+}
+
+// Plain ASCII text of a cell, which reads byte for byte as its QString does; nothing for
+// any other cell.
+std::optional<QByteArrayView> asciiCell(const sqlite::Statement &row, int index, const sqlite::ConnectionHold &hold)
+{
+    const sqlite::Statement::Cell cell = row.cell(index, hold);
+    if (cell.type != sqlite::Statement::ColumnType::Text || !isAscii(cell.bytes))
+        return std::nullopt;
+    return cell.bytes;
+}
+
+// A contact as the balances read it: the party into `parties`, its id and name keys into
+// `ids` and `names`, and its signed opening into `openings`. Plain ASCII cells are read as
+// bytes; any other cell as the row map reads it.
+void readContact(const sqlite::Statement &row, const sqlite::ConnectionHold &hold, std::vector<PartyDue> &parties,
+    QList<QByteArray> &ids, QList<QByteArray> &names, std::vector<double> &openings)
+{
+    PartyDue &party = parties.emplace_back();
+    if (const auto id = asciiCell(row, 0, hold)) {
+        ids.append(id->toByteArray());
+        party.id = QString::fromLatin1(ids.back());
+    } else {
+        party.id = contactText(row, 0).value_or(QString());
+        ids.append(party.id.toUtf8());
+    }
+    if (const auto name = asciiCell(row, 1, hold)) {
+        party.name = QString::fromLatin1(*name);
+        QByteArray key = trimmedAscii(*name).toByteArray();
+        for (char &c : key) {
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        }
+        names.append(std::move(key));
+    } else {
+        party.name = contactText(row, 1).value_or(QString());
+        names.append(nameKeyOf(party.name));
+    }
+    party.type = contactText(row, 2).value_or(QString());
+    party.phone = contactText(row, 3);
+    OpeningSide side = OpeningSide::Unset;
+    if (const auto ascii = asciiCell(row, 5, hold))
+        side = sideOf(QLatin1String(ascii->data(), ascii->size()));
+    else if (const std::optional<QString> text = contactText(row, 5))
+        side = sideOf(QStringView(*text));
+    openings.push_back(signedOpening(contactNumber(row, 4), isVendorType(party.type), side));
 }
 
 } // namespace
@@ -266,8 +339,9 @@ std::vector<PartyDue> PartiesBook::getPartyBalances()
 {
     auto &db = _ctx.database();
     std::vector<PartyDue> parties;
+    QList<QByteArray> ids;
+    QList<QByteArray> names;
     std::vector<double> openings;
-    std::vector<std::optional<QString>> sides;
     {
         QMutexLocker hold(&db.lock());
         sqlite::Statement rows
@@ -275,25 +349,15 @@ std::vector<PartyDue> PartiesBook::getPartyBalances()
                                         "contacts WHERE ")
                 + ownerFilter() + QStringLiteral(" ORDER BY name ASC"));
         rows.bindAll({ _ctx.userId() });
-        while (rows.step()) {
-            parties.push_back({ contactText(rows, 0).value_or(QString()), contactText(rows, 1).value_or(QString()),
-                contactText(rows, 2).value_or(QString()), contactText(rows, 3), 0.0 });
-            openings.push_back(contactNumber(rows, 4));
-            sides.push_back(contactText(rows, 5));
-        }
+        const sqlite::ConnectionHold connection(db);
+        while (rows.step())
+            readContact(rows, connection, parties, ids, names, openings);
     }
     if (parties.empty())
         return {};
-    QList<QByteArray> ids;
-    QList<QByteArray> names;
-    for (const PartyDue &party : parties) {
-        ids.append(party.id.toUtf8());
-        names.append(nameKeyOf(party.name));
-    }
     const Sums sums = sumBills(ids, names);
     for (std::size_t i = 0; i < parties.size(); ++i)
-        parties[i].pendingDue
-            = balanceOf(sums.of(ids[qsizetype(i)], names[qsizetype(i)]), openings[i], parties[i].type, sides[i]);
+        parties[i].pendingDue = balanceOf(sums.of(ids[qsizetype(i)], names[qsizetype(i)]), openings[i]);
     return parties;
 }
 

@@ -161,6 +161,13 @@ TEST_F(PartiesTest, BalancesReadWithoutRowMapsAreThoseOfThePartyList)
     books.sql().exec(QStringLiteral("UPDATE contacts SET opening_reridar = '150 rupees' WHERE id = 'c7'"));
     addContact(QStringLiteral("c8"), QStringLiteral("Text opening"), QStringLiteral("customer"));
     books.sql().exec(QStringLiteral("UPDATE contacts SET opening_reridar = '75.5' WHERE id = 'c8'"));
+    // A padded plain name, sides that are padded or not text, and an id in Devanagari.
+    addContact(
+        QStringLiteral("c9"), QStringLiteral("  Kiran\t"), QStringLiteral("customer"), 60, QStringLiteral(" cr"));
+    addContact(QStringLiteral("ग्राहक"), QStringLiteral("Devanagari id"), QStringLiteral("VENDOR"), 90, qint64(1));
+    addContact(QStringLiteral("c0"), QStringLiteral("Blob side"), QStringLiteral("vendor"), 30, QByteArray("dr"));
+    addInvoice({}, QStringLiteral("KIRAN"), QStringLiteral("pending"), 250, 50, 0);
+    addInvoice(QStringLiteral("ग्राहक"), {}, QStringLiteral("pending"), 120, 0, 120);
     addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral("Pending\t"), 300, 100, 0);
     addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral("PARTIALLY_PAID"), 500, 200, 300);
     addInvoice(QStringLiteral("c1"), QStringLiteral("x"), QStringLiteral("pending\u00A0"), 100, 0, 100);
@@ -181,7 +188,7 @@ TEST_F(PartiesTest, BalancesReadWithoutRowMapsAreThoseOfThePartyList)
     const auto wide = parties.getContacts();
     const auto lean = parties.getPartyBalances();
     ASSERT_EQ(lean.size(), wide.size());
-    ASSERT_EQ(wide.size(), 8u);
+    ASSERT_EQ(wide.size(), 11u);
     for (std::size_t i = 0; i < wide.size(); ++i) {
         SCOPED_TRACE(books::text(wide[i], "id").toStdString());
         EXPECT_EQ(lean[i].id, books::text(wide[i], "id"));
