@@ -71,11 +71,12 @@ public:
         , _times(times)
     { }
     bool isAvailable() const override { return true; }
-    QFuture<VpsFileInfo> uploadSnapshot(bool force, const BackupRecordCounts &counts, const QByteArray &zip) override
+    QFuture<VpsFileInfo> uploadSnapshot(
+        bool force, const BackupRecordCounts &counts, const QByteArray &zip, const QByteArray &zipSha256) override
     {
         QElapsedTimer timer;
         timer.start();
-        QFuture<VpsFileInfo> stored = _inner.uploadSnapshot(force, counts, zip);
+        QFuture<VpsFileInfo> stored = _inner.uploadSnapshot(force, counts, zip, zipSha256);
         addElapsed(_times.vaultSeconds, timer);
         return stored;
     }

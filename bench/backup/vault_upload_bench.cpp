@@ -105,13 +105,15 @@ Timing plainPost(QNetworkAccessManager &network, const QUrl &url, const Headers 
     return timing;
 }
 
-// The vault client's upload, waited for the same way.
-Timing vaultUpload(VpsSyncRepository &vault, const BackupRecordCounts &counts, const QByteArray &zip)
+// The vault client's upload, waited for the same way. The digest comes with the ZIP, as
+// the packer hands it to the sync coordinator.
+Timing vaultUpload(
+    VpsSyncRepository &vault, const BackupRecordCounts &counts, const QByteArray &zip, const QByteArray &zipSha256)
 {
     const double processor = processorSeconds();
     QElapsedTimer timer;
     timer.start();
-    QFuture<VpsFileInfo> uploading = vault.uploadSnapshot(true, counts, zip);
+    QFuture<VpsFileInfo> uploading = vault.uploadSnapshot(true, counts, zip, zipSha256);
     QFutureWatcher<VpsFileInfo> watcher;
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
@@ -164,9 +166,9 @@ int uploadInChild(const QString &base, const QString &token, const QString &uid,
     const QByteArray bearer = "Bearer " + token.toUtf8();
     const Headers zipHeaders = { { "Authorization", bearer }, { "X-Shop-Id", uid.toUtf8() },
         { "Content-Type", "application/octet-stream" } };
-    const Headers bodyHeaders
-        = { { "Authorization", bearer }, { "X-Shop-Id", uid.toUtf8() }, { "Content-Type", "application/json" },
-              { VpsSyncRepository::kDigestHeader, QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex() } };
+    const QByteArray zipSha256 = QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex();
+    const Headers bodyHeaders = { { "Authorization", bearer }, { "X-Shop-Id", uid.toUtf8() },
+        { "Content-Type", "application/json" }, { VpsSyncRepository::kDigestHeader, zipSha256 } };
     QByteArray body;
     plainPost(network, url, zipHeaders, zip); // warms up the network stack
 
@@ -180,7 +182,7 @@ int uploadInChild(const QString &base, const QString &token, const QString &uid,
             resetPeakResident();
         Timing upload;
         try {
-            upload = vaultUpload(vault, counts, zip);
+            upload = vaultUpload(vault, counts, zip, zipSha256);
         } catch (const std::exception &error) {
             std::fprintf(stderr, "upload failed: %s\n", error.what());
             return 4;

@@ -16,6 +16,9 @@ struct PackagedBackupResult
     // The eight counts of `record_counts`, in its key order: items, sales, parties,
     // ledger_entries, expenses, batches, doctors, stock_movements.
     QList<std::pair<QString, qint64>> recordCounts;
+    // The SHA-256 of `zipBytes` as 64 lower-case hexadecimal digits, made with the file so
+    // that an upload which announces it does not read the whole file again first.
+    QByteArray zipSha256;
 
     // The count under `key`, or 0 when there is none.
     qint64 count(QStringView key) const

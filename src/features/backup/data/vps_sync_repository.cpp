@@ -9,16 +9,15 @@
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/json_map.h"
+#include "core/utils/sha256.h"
 #include "core/zip/memory_zip.h"
 #include "features/backup/data/backup_error.h"
 #include "features/backup/data/backup_log.h"
 
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QMutex>
 #include <QtNetwork/QNetworkAccessManager>
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -155,15 +154,9 @@ std::shared_ptr<UploadBody> uploadBody(
     return body;
 }
 
-// OpenSSL's digest uses the processor's SHA instructions where it has them: on a large
-// backup several times faster than a portable one.
 QByteArray sha256Hex(const QByteArray &bytes)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
-        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-    return QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex();
+    return Sha256::hexDigest(bytes).toLatin1();
 }
 
 // The failure of an exchange that brought no reply, described as it is.
@@ -212,7 +205,7 @@ HttpRequest vaultRequest(const QByteArray &method, const QString &path, int time
     return request;
 }
 
-Async<VpsFileInfo> vaultUpload(VaultCall call, bool force, BackupRecordCounts counts, QByteArray zip)
+Async<VpsFileInfo> vaultUpload(VaultCall call, bool force, BackupRecordCounts counts, QByteArray zip, QByteArray digest)
 {
     const qint64 total = backupRecordTotal(counts);
     if (total == 0)
@@ -223,7 +216,8 @@ Async<VpsFileInfo> vaultUpload(VaultCall call, bool force, BackupRecordCounts co
         QByteArrayLiteral("POST"), QStringLiteral("/upload"), call.timeouts.uploadMs, call.limits.replyBytes);
     request.headers = co_await vaultHeaders(call.account);
     request.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
-    const QByteArray digest = sha256Hex(zip);
+    if (digest.isEmpty())
+        digest = sha256Hex(zip);
     request.headers.append({ QByteArray(VpsSyncRepository::kDigestHeader), digest });
     const QFuture<HttpResponse> sending = sendHttp(*call.network, request, uploadBody(zip, counts, total, force));
     const HttpResponse response = co_await sending;
@@ -368,9 +362,9 @@ QString VpsSyncRepository::baseUrl()
 }
 
 QFuture<VpsFileInfo> VpsSyncRepository::uploadSnapshot(
-    bool force, const BackupRecordCounts &counts, const QByteArray &zipBytes)
+    bool force, const BackupRecordCounts &counts, const QByteArray &zipBytes, const QByteArray &zipSha256)
 {
-    return vaultUpload(VaultCall { _network, account(), _timeouts, _limits }, force, counts, zipBytes);
+    return vaultUpload(VaultCall { _network, account(), _timeouts, _limits }, force, counts, zipBytes, zipSha256);
 }
 
 QFuture<std::optional<VpsFileInfo>> VpsSyncRepository::fetchMetadata()

@@ -94,7 +94,10 @@ public:
     // - plain "VPS Backup Upload was not confirmed: …" for a 200 reply that is not a JSON
     //   object or names another digest than the ZIP's;
     // - described failures for a time-out, a broken connection or an oversized reply.
-    QFuture<VpsFileInfo> uploadSnapshot(bool force, const BackupRecordCounts &counts, const QByteArray &zipBytes);
+    // `zipSha256` is the ZIP's SHA-256 in lower-case hexadecimal when the caller has it (the
+    // packer's); empty, it is made here first.
+    QFuture<VpsFileInfo> uploadSnapshot(
+        bool force, const BackupRecordCounts &counts, const QByteArray &zipBytes, const QByteArray &zipSha256 = {});
 
     // The stored backup's description, or nothing when there is none or it cannot be
     // read (signed out, time-out, any failure: logged). Never fails.

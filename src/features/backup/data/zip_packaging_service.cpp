@@ -179,7 +179,9 @@ PackagedBackupResult package(DatabaseHelper &database, const backup::BackupPaylo
     zip.add(QStringLiteral("metadata.json"), metadata, kDeflateLevel, packedAt);
     for (auto &[name, data] : entries.entries())
         zip.addDeflated(name, std::move(data), packedAt);
-    return { zip.finish(), counts };
+    PackagedBackupResult result { zip.finish(), counts, {} };
+    result.zipSha256 = Sha256::hexDigest(result.zipBytes).toLatin1();
+    return result;
 }
 
 } // namespace

@@ -333,8 +333,8 @@ Async<bool> SyncCoordinatorService::runSync(SyncTriggerReason reason, bool force
         bool driveConfirmed = false;
         if (vaultOn) {
             try {
-                const VpsFileInfo stored
-                    = co_await _deps.vault->uploadSnapshot(forced, backup.recordCounts, backup.zipBytes);
+                const VpsFileInfo stored = co_await _deps.vault->uploadSnapshot(
+                    forced, backup.recordCounts, backup.zipBytes, backup.zipSha256);
                 if (stored.modifiedTime.isValid())
                     syncTime = stored.modifiedTime;
                 vaultConfirmed = true;

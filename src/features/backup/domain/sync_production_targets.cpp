@@ -33,9 +33,10 @@ class RepositoryVault final : public SyncVault
 {
 public:
     bool isAvailable() const override { return _repo.isAvailable(); }
-    QFuture<VpsFileInfo> uploadSnapshot(bool force, const BackupRecordCounts &counts, const QByteArray &zip) override
+    QFuture<VpsFileInfo> uploadSnapshot(
+        bool force, const BackupRecordCounts &counts, const QByteArray &zip, const QByteArray &zipSha256) override
     {
-        return _repo.uploadSnapshot(force, counts, zip);
+        return _repo.uploadSnapshot(force, counts, zip, zipSha256);
     }
     QFuture<std::optional<VpsFileInfo>> fetchMetadata() override { return _repo.fetchMetadata(); }
     QFuture<std::optional<QByteArray>> downloadLatestSnapshot() override { return _repo.downloadLatestSnapshot(); }

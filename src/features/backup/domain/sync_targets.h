@@ -36,7 +36,9 @@ class SyncVault
 public:
     virtual ~SyncVault() = default;
     virtual bool isAvailable() const = 0;
-    virtual QFuture<VpsFileInfo> uploadSnapshot(bool force, const BackupRecordCounts &counts, const QByteArray &zip)
+    // `zipSha256`: the packer's digest of `zip` (lower-case hexadecimal).
+    virtual QFuture<VpsFileInfo> uploadSnapshot(
+        bool force, const BackupRecordCounts &counts, const QByteArray &zip, const QByteArray &zipSha256)
         = 0;
     virtual QFuture<std::optional<VpsFileInfo>> fetchMetadata() = 0;
     virtual QFuture<std::optional<QByteArray>> downloadLatestSnapshot() = 0;

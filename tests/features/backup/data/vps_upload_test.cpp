@@ -331,6 +331,22 @@ TEST_F(VaultUploadTest, TheDigestOfTheZipTravelsWithItAndTheVaultChecksIt)
     EXPECT_EQ(services->vaultBackup(asha.uid->toStdString())->sha256, request.headers.at("x-backup-sha256"));
 }
 
+// A digest the caller hands over (the packer's) is the one announced: the vault refuses a
+// wrong one and keeps nothing, and takes the right one as if it had been made here.
+TEST_F(VaultUploadTest, AHandedDigestIsAnnouncedAsGiven)
+{
+    const QByteArray zip = sampleZip();
+    const QByteArray digest = QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex();
+    const QByteArray wrong = QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex();
+    EXPECT_TRUE(uploadFailure(repository->uploadSnapshot(false, counts(2, 0, 0, 0, 0, 0, 0, 0), zip, wrong))
+                    .contains(QStringLiteral("DIGEST_MISMATCH")));
+    EXPECT_FALSE(services->vaultBackup(asha.uid->toStdString()));
+    awaitVault(repository->uploadSnapshot(false, counts(2, 0, 0, 0, 0, 0, 0, 0), zip, digest));
+    EXPECT_EQ(services->requests(FakeOutsideServices::vaultUploadPath).back().headers.at("x-backup-sha256"),
+        digest.toStdString());
+    EXPECT_EQ(services->vaultBackup(asha.uid->toStdString())->sha256, digest.toStdString());
+}
+
 TEST_F(VaultUploadTest, BytesThatAreNoZipAreRefusedByTheVault)
 {
     const QString failure = uploadFailure(

@@ -72,6 +72,7 @@ void expectSelfConsistent(const UnpackedBackup &file, const PackagedBackupResult
         digest.addData(file.texts.value(name));
     const JsonMap metadata = file.json(QStringLiteral("metadata.json"));
     EXPECT_EQ(metadata["payload_sha256"], digest.result().toHex().toStdString());
+    EXPECT_EQ(result.zipSha256, QCryptographicHash::hash(result.zipBytes, QCryptographicHash::Sha256).toHex());
     EXPECT_EQ(metadata["total_records"], metadata["record_counts"]);
     const JsonMap &counts = metadata["record_counts"];
     ASSERT_EQ(counts.size(), 8u);

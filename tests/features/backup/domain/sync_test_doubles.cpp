@@ -53,6 +53,7 @@ QFuture<PackagedBackupResult> FakeBooks::packageBackup()
     ++packages;
     PackagedBackupResult result;
     result.zipBytes = "local-zip";
+    result.zipSha256 = "digest-of-local-zip";
     result.recordCounts = { { QStringLiteral("items"), items }, { QStringLiteral("sales"), 0 } };
     return QtFuture::makeReadyFuture(result);
 }
@@ -68,10 +69,12 @@ QFuture<RestoreResult> FakeBooks::restoreFromZip(const QByteArray &bytes)
     return QtFuture::makeReadyFuture(result);
 }
 
-QFuture<VpsFileInfo> FakeVault::uploadSnapshot(bool force, const BackupRecordCounts &, const QByteArray &)
+QFuture<VpsFileInfo> FakeVault::uploadSnapshot(
+    bool force, const BackupRecordCounts &, const QByteArray &, const QByteArray &zipSha256)
 {
     uploadsAtMs.append(_scheduler.elapsedMs());
     forcedFlags.append(force);
+    digests.append(zipSha256);
     if (holdUploads) {
         _held = std::make_shared<QPromise<VpsFileInfo>>();
         _held->start();

@@ -61,7 +61,8 @@ public:
         : _scheduler(scheduler)
     { }
     bool isAvailable() const override { return available; }
-    QFuture<VpsFileInfo> uploadSnapshot(bool force, const BackupRecordCounts &counts, const QByteArray &zip) override;
+    QFuture<VpsFileInfo> uploadSnapshot(
+        bool force, const BackupRecordCounts &counts, const QByteArray &zip, const QByteArray &zipSha256) override;
     QFuture<std::optional<VpsFileInfo>> fetchMetadata() override;
     QFuture<std::optional<QByteArray>> downloadLatestSnapshot() override;
 
@@ -73,6 +74,7 @@ public:
     bool holdUploads = false; // uploads wait for releaseHeld
     QList<qint64> uploadsAtMs; // virtual times of the uploads
     QList<bool> forcedFlags;
+    QList<QByteArray> digests; // the digest handed over with each upload
     std::optional<VpsFileInfo> stored;
     QByteArray storedBytes = "vault-zip";
 

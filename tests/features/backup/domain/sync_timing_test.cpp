@@ -130,6 +130,8 @@ TEST_F(SyncTimingTest, AManualSyncWithNothingPendingUploadsForced)
     drainEvents();
     EXPECT_TRUE(manual.result());
     EXPECT_EQ(rig.vault->forcedFlags, QList<bool>({ true }));
+    // The vault gets the packer's digest of the file, not one made again.
+    EXPECT_EQ(rig.vault->digests, QList<QByteArray>({ "digest-of-local-zip" }));
 }
 
 TEST_F(SyncTimingTest, AQuietTimeTriggerDuringAManualSyncIsRefused)
