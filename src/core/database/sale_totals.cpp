@@ -254,31 +254,44 @@ bool keyLess(const Group *left, const Group *right)
 // not at all. Writes nothing and answers false for lines it does not follow exactly: a
 // NULL key, a text key the grouping could compare as a number, a negative zero or an
 // integer past 2^53 in a key, text or a BLOB in a summed value (TOTAL would convert it).
-bool fillByGrouping(sqlite::Database &db)
+// Each line's bill is joined as the statement joins it; `orphans` tells whether some line
+// names no bill that is there.
+bool fillByGrouping(sqlite::Database &db, bool *orphans)
 {
     const QString line = QStringLiteral("ii");
-    QStringList values = keyOf(line, QStringLiteral("i"));
+    const QString bill = QStringLiteral("i");
+    QStringList values { QStringLiteral("i.id IS NULL"),
+        QStringLiteral("COALESCE(") + posted(bill) + QStringLiteral(", 0)") };
+    values.append(keyOf(line, bill));
     for (const char *sum : kSums)
         values.append(fill(sum, line));
     sqlite::Statement lines = db.prepare(QStringLiteral("SELECT ") + values.join(QStringLiteral(", "))
-        + QStringLiteral(" FROM invoice_items ii NOT INDEXED JOIN invoices i ON i.id = ii.invoice_id WHERE ")
-        + posted(QStringLiteral("i")) + QStringLiteral(" ORDER BY ii.rowid"));
+        + QStringLiteral(" FROM invoice_items ii NOT INDEXED LEFT JOIN invoices i ON i.id = ii.invoice_id "
+                         "ORDER BY ii.rowid"));
     using Type = sqlite::Statement::ColumnType;
+    constexpr int kFlags = 2; // no bill, posted bill
     constexpr int kKeys = 6;
     // The paid state and the cost are numbers; the other key values are text.
     constexpr bool kNumeric[kKeys] = { false, false, false, true, false, true };
     constexpr double kExact = 9007199254740992.0; // 2^53
     std::unordered_map<std::string, Group> groups;
     std::string id;
+    *orphans = false;
     {
         // SQLite's lock is taken once for the loop (after the layer's, as the hold asks).
         const QMutexLocker layer(&db.lock());
         const sqlite::ConnectionHold hold(db);
         std::array<sqlite::Statement::Cell, kKeys> keys;
         while (lines.step()) {
+            if (lines.cell(0, hold).integer != 0) {
+                *orphans = true;
+                continue;
+            }
+            if (lines.cell(1, hold).integer == 0)
+                continue; // not a posted sale
             id.clear();
             for (int at = 0; at < kKeys; ++at) {
-                const sqlite::Statement::Cell &cell = keys[std::size_t(at)] = lines.cell(at, hold);
+                const sqlite::Statement::Cell &cell = keys[std::size_t(at)] = lines.cell(kFlags + at, hold);
                 if (cell.type == Type::Null)
                     return false;
                 if (cell.type == Type::Integer || cell.type == Type::Real) {
@@ -311,7 +324,7 @@ bool fillByGrouping(sqlite::Database &db)
             }
             ++group.lines;
             for (std::size_t at = 0; at < group.sums.size(); ++at) {
-                const sqlite::Statement::Cell cell = lines.cell(kKeys + int(at), hold);
+                const sqlite::Statement::Cell cell = lines.cell(kFlags + kKeys + int(at), hold);
                 if (cell.type == Type::Integer || cell.type == Type::Real)
                     group.sums[at] += cell.real; // an integer as the double TOTAL adds
                 else if (cell.type != Type::Null)
@@ -369,14 +382,20 @@ void rebuildLineTotals(sqlite::Database &db)
     // bulk writer may have dropped. The statement groups the lines that the grouping in
     // memory does not follow exactly.
     const QStringList key = keyOf(QStringLiteral("ii"), QStringLiteral("i"));
-    if (!fillByGrouping(db))
+    bool orphans = true;
+    if (!fillByGrouping(db, &orphans)) {
+        orphans = true;
         db.exec(QLatin1String(kInsert) + key.join(QStringLiteral(", ")) + QStringLiteral(", ")
             + sumsOfGroup(QStringLiteral("ii"), QString())
             + QStringLiteral(" FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id WHERE ")
             + posted(QStringLiteral("i")) + QStringLiteral(" GROUP BY 1, 2, 3, 4, 5, 6"));
-    db.exec(QStringLiteral("DELETE FROM sale_totals_waiting; INSERT INTO sale_totals_waiting (invoice_id) SELECT "
-                           "DISTINCT ii.invoice_id FROM invoice_items ii WHERE NOT EXISTS (SELECT 1 FROM invoices i "
-                           "WHERE i.id = ii.invoice_id)"));
+    }
+    db.exec(QStringLiteral("DELETE FROM sale_totals_waiting"));
+    // Only lines whose bill is not there wait for it; the grouping in memory saw every line.
+    if (orphans)
+        db.exec(QStringLiteral("INSERT INTO sale_totals_waiting (invoice_id) SELECT DISTINCT ii.invoice_id FROM "
+                               "invoice_items ii WHERE NOT EXISTS (SELECT 1 FROM invoices i WHERE i.id = "
+                               "ii.invoice_id)"));
     createTriggers(db);
 }
 

@@ -438,6 +438,18 @@ TEST_F(SaleTotalsTest, ARebuildWritesWhatTheGroupingStatementWrites)
     const QString grouped = groupedByStatement(*db());
     EXPECT_EQ(rebuilt(), grouped);
     EXPECT_EQ(rebuilt(), exactRowsOf(*db(), QStringLiteral("sale_totals"))) << "a second rebuild changes nothing";
+    // The lines of the missing bill wait for it; once they are gone nothing waits.
+    EXPECT_EQ(waited(*db()), QStringLiteral("missing"));
+    EXPECT_EQ(waited(*db()), unknownBills(*db()));
+    {
+        sqlite::Transaction transaction(*db());
+        pauseSaleTotals(*db());
+        db()->exec(QStringLiteral("DELETE FROM invoice_items WHERE invoice_id = 'missing'"));
+        transaction.commit();
+    }
+    db()->exec(QStringLiteral("INSERT INTO sale_totals_waiting (invoice_id) VALUES ('stale')"));
+    rebuilt();
+    EXPECT_EQ(waited(*db()), QString());
 
     // Values the grouping converts first, each on its own.
     const char *const odd[] = {
@@ -452,7 +464,13 @@ TEST_F(SaleTotalsTest, ARebuildWritesWhatTheGroupingStatementWrites)
         SCOPED_TRACE(change);
         db()->exec(QString::fromLatin1(change));
         EXPECT_EQ(rebuilt(), groupedByStatement(*db()));
+        EXPECT_EQ(waited(*db()), unknownBills(*db()));
     }
+    // A line that names no bill, seen by the statement's grouping as well.
+    db()->exec(QStringLiteral("INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, total) "
+                              "VALUES ('o1', 'gone', 'p1', 1, 1, 1)"));
+    EXPECT_EQ(rebuilt(), groupedByStatement(*db()));
+    EXPECT_EQ(waited(*db()), QStringLiteral("gone"));
 }
 
 TEST_F(SaleTotalsTest, ABulkWriterThatFailsLeavesTheTriggersAsTheyWere)
