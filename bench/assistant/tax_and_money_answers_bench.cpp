@@ -4,6 +4,7 @@
 // statements: what an answer adds to its queries is the building of its card.
 #include "assistant/assistant_bench_shop.h"
 #include "assistant/bare_queries.h"
+#include "core/database/books_support.h"
 #include "core/database/database_helper.h"
 #include "core/database/posted_invoice.h"
 #include "core/database/reports_book.h"
@@ -120,6 +121,26 @@ std::vector<BareQuery> productQuery(const QString &columns, const QString &tail,
     return { { QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM products WHERE ") + aiOwnerScanFilter()
             + QStringLiteral(" AND ") + aiActiveProductCondition() + tail,
         { kOwner, limit } } };
+}
+
+// The four reads of the advisor's GST scan, which the audit answer runs: the owner's active
+// products, the owner's posted bills in stored order, every bill newest first, every line.
+std::vector<BareQuery> gstAuditQueries()
+{
+    return {
+        { QStringLiteral("SELECT id, hsn_code FROM products WHERE ") + books::ownerScanFilter()
+                + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL)"),
+            { kOwner } },
+        { QStringLiteral("SELECT i.rowid, i.id, i.invoice_number, i.customer_name, i.contact_id, i.date, "
+                         "i.total_amount, i.subtotal, i.tax_amount FROM invoices i WHERE ")
+                + books::ownerScanFilter(QStringLiteral("i.")) + QStringLiteral(" AND ")
+                + postedInvoiceCondition(QStringLiteral("i.")) + QStringLiteral(" ORDER BY i.rowid"),
+            { kOwner } },
+        { QStringLiteral("SELECT rowid FROM invoices ORDER BY date DESC, rowid DESC"), {} },
+        { QStringLiteral("SELECT invoice_id, product_id, item_name_snapshot, quantity, unit_price, tax_rate FROM "
+                         "invoice_items ORDER BY rowid"),
+            {} },
+    };
 }
 
 std::vector<BareQuery> deadStockQueries()
@@ -297,7 +318,7 @@ const std::vector<NamedAnswer> &answers()
                                                   "WHERE "),
                     QStringLiteral(" GROUP BY method ORDER BY total DESC, method"), AiTimeframe::allTime);
             } },
-        { "gstAudit", &detail::_executeGstAudit },
+        { "gstAudit", &detail::_executeGstAudit, AiTimeframe::today, "question", &gstAuditQueries },
         { "buyerCreditGuidance", &detail::_executeCustomerGstInputClaimMismatchPreventer },
         { "gstinGuidance", &detail::_executeB2bCustomerGstValidationCheck },
         { "purchaseTdsGuidance", &detail::_executeTdsTcsSection194QAudit },
