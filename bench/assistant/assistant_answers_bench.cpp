@@ -71,9 +71,9 @@ void BM_GstAnomalyScan(benchmark::State &state)
 {
     largeShop(); // built before the clock starts, not inside the first scan
     PrakoriaPredictiveService scanner = advisor();
-    benchmark::DoNotOptimize(scanner.scanGstAnomalies());
+    benchmark::DoNotOptimize(scanner.scanGstAnomalies(PredictiveAdvisor::kEveryAnomaly));
     for (auto _ : state)
-        benchmark::DoNotOptimize(scanner.scanGstAnomalies());
+        benchmark::DoNotOptimize(scanner.scanGstAnomalies(PredictiveAdvisor::kEveryAnomaly));
 }
 BENCHMARK(BM_GstAnomalyScan)->Unit(benchmark::kMillisecond)->Iterations(5);
 

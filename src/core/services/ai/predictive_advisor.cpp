@@ -58,7 +58,7 @@ JsonMap UnavailablePredictiveAdvisor::getCashflowPredictions()
     return result;
 }
 
-JsonMap UnavailablePredictiveAdvisor::scanGstAnomalies()
+JsonMap UnavailablePredictiveAdvisor::scanGstAnomalies(std::size_t)
 {
     JsonMap result = JsonMap::object();
     result["complianceScore"] = 100;

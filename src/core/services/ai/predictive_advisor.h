@@ -5,6 +5,8 @@
 
 #include "core/utils/json_map.h"
 
+#include <cstddef>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -30,8 +32,9 @@ public:
     // criticalOverdue, totalPendingDues, predictedCollectionRate, pendingCustomerCount.
     virtual JsonMap getCashflowPredictions() = 0;
     // complianceScore, totalScanned, cleanInvoices, anomalyCount, anomalies,
-    // isReadyForFiling.
-    virtual JsonMap scanGstAnomalies() = 0;
+    // isReadyForFiling. `anomalies` lists the first `listed` of them, newest first; the
+    // counts, the score and the readiness always cover every scanned invoice.
+    virtual JsonMap scanGstAnomalies(std::size_t listed) = 0;
     // At most five bundle offers: title, anchorProduct, deadStockProduct,
     // deadStockUnitsAvailable, originalPrice, promoPrice, savings, rationale.
     virtual std::vector<JsonMap> generateDeadStockCombos() = 0;
@@ -40,6 +43,9 @@ public:
     static std::shared_ptr<PredictiveAdvisor> instance();
     // Registers the advisor (null puts the stand-in back). Safe from any thread.
     static void setInstance(std::shared_ptr<PredictiveAdvisor> advisor);
+
+    // For scanGstAnomalies: list them all.
+    static constexpr std::size_t kEveryAnomaly = std::numeric_limits<std::size_t>::max();
 };
 
 // What answers before an advisor is registered: the empty results a screen shows when
@@ -51,7 +57,7 @@ public:
     bool isAvailable() const override { return false; }
     std::vector<JsonMap> getFestivalDemandPredictions() override;
     JsonMap getCashflowPredictions() override;
-    JsonMap scanGstAnomalies() override;
+    JsonMap scanGstAnomalies(std::size_t listed) override;
     std::vector<JsonMap> generateDeadStockCombos() override;
 };
 

@@ -122,8 +122,9 @@ ReportQueries ReportQueries::production()
         = [](const ReportsRequest &) { return listOf(PredictiveAdvisor::instance()->getFestivalDemandPredictions()); };
     q.queries[size_t(Q::CashflowPredictions)]
         = [](const ReportsRequest &) { return PredictiveAdvisor::instance()->getCashflowPredictions(); };
-    q.queries[size_t(Q::GstAnomalies)]
-        = [](const ReportsRequest &) { return PredictiveAdvisor::instance()->scanGstAnomalies(); };
+    q.queries[size_t(Q::GstAnomalies)] = [](const ReportsRequest &) {
+        return PredictiveAdvisor::instance()->scanGstAnomalies(PredictiveAdvisor::kEveryAnomaly);
+    };
     q.queries[size_t(Q::DeadStockCombos)]
         = [](const ReportsRequest &) { return listOf(PredictiveAdvisor::instance()->generateDeadStockCombos()); };
     return q;

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace tarvello {
 namespace {
 
@@ -113,7 +115,7 @@ TEST_F(AdvisorTest, BundlePricesGiveThirtyPercentOffTheSlowItem)
 
 TEST_F(AdvisorTest, NoInvoicesIsFullyReady)
 {
-    const JsonMap scan = advisor().scanGstAnomalies();
+    const JsonMap scan = advisor().scanGstAnomalies(PredictiveAdvisor::kEveryAnomaly);
     EXPECT_EQ(scan["complianceScore"], 100);
     EXPECT_EQ(scan["totalScanned"], 0);
     EXPECT_EQ(scan["anomalyCount"], 0);
@@ -169,7 +171,7 @@ TEST_F(AdvisorTest, AnomalyScanFlagsEachRule)
         .subtotal = 90000,
         .userId = QStringLiteral("owner-b") });
 
-    const JsonMap scan = advisor().scanGstAnomalies();
+    const JsonMap scan = advisor().scanGstAnomalies(PredictiveAdvisor::kEveryAnomaly);
     EXPECT_EQ(scan["totalScanned"], 4);
     EXPECT_EQ(scan["cleanInvoices"], 1);
     EXPECT_EQ(scan["complianceScore"], 25);
@@ -219,7 +221,7 @@ TEST_F(AdvisorTest, AnomalyScanReadsStoredFiguresAndSkipsLinesOfUnscannedBills)
     line("other", "gone", 1, 1000.0); // another account's bill: ignored
     line("void", "gone", 1, 1000.0); // cancelled: ignored
 
-    const JsonMap scan = advisor().scanGstAnomalies();
+    const JsonMap scan = advisor().scanGstAnomalies(PredictiveAdvisor::kEveryAnomaly);
     EXPECT_EQ(scan["totalScanned"], 1);
     EXPECT_EQ(scan["cleanInvoices"], 1);
     EXPECT_EQ(scan["anomalies"], JsonMap::array());
@@ -245,7 +247,7 @@ TEST_F(AdvisorTest, AnomalyScanOrdersBillsNewestFirstAndKeepsEachBillsLines)
             .name = QString::fromUtf8(name),
             .unitPrice = 100 });
 
-    const JsonMap scan = advisor().scanGstAnomalies();
+    const JsonMap scan = advisor().scanGstAnomalies(PredictiveAdvisor::kEveryAnomaly);
     const JsonMap &anomalies = scan["anomalies"];
     ASSERT_EQ(anomalies.size(), 4u);
     const auto issuesNaming = [](std::initializer_list<const char *> names) {
@@ -262,6 +264,18 @@ TEST_F(AdvisorTest, AnomalyScanOrdersBillsNewestFirstAndKeepsEachBillsLines)
     EXPECT_EQ(anomalies[2]["issues"], issuesNaming({ "C1" }));
     EXPECT_EQ(anomalies[3]["invoiceId"], "b");
     EXPECT_EQ(anomalies[3]["issues"], issuesNaming({ "B1" }));
+
+    // A scan asked for fewer lists the newest of them as the whole scan does, and still
+    // counts every bill.
+    for (const std::size_t listed : { std::size_t(0), std::size_t(2), std::size_t(4), std::size_t(10) }) {
+        SCOPED_TRACE(listed);
+        JsonMap capped = advisor().scanGstAnomalies(listed);
+        JsonMap expected = scan;
+        expected["anomalies"] = JsonMap::array();
+        for (std::size_t at = 0; at < std::min(listed, anomalies.size()); ++at)
+            expected["anomalies"].push_back(anomalies[at]);
+        EXPECT_EQ(capped, expected);
+    }
 }
 
 TEST_F(AdvisorTest, CashflowFollowsTheAgeBuckets)

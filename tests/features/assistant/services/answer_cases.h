@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -32,7 +33,15 @@ public:
     bool isAvailable() const override { return true; }
     std::vector<JsonMap> getFestivalDemandPredictions() override { return _festivals; }
     JsonMap getCashflowPredictions() override { return JsonMap::object(); }
-    JsonMap scanGstAnomalies() override { return _scan; }
+    // Lists no more than asked, as the real scan does; the counts stay the whole scan's.
+    JsonMap scanGstAnomalies(std::size_t listed) override
+    {
+        JsonMap scan = _scan;
+        if (JsonMap *anomalies = scan.contains("anomalies") ? &scan["anomalies"] : nullptr;
+            anomalies && anomalies->is_array() && anomalies->size() > listed)
+            anomalies->erase(anomalies->begin() + std::ptrdiff_t(listed), anomalies->end());
+        return scan;
+    }
     std::vector<JsonMap> generateDeadStockCombos() override { return _combos; }
 
 private:

@@ -120,7 +120,7 @@ QByteArray keyOf(const std::string &buffer, KeptText text)
 
 } // namespace
 
-JsonMap scanGstAnomalies(sqlite::Database &db, const QString &owner)
+JsonMap scanGstAnomalies(sqlite::Database &db, const QString &owner, std::size_t listed)
 {
     QMutexLocker hold(&db.lock()); // one connection for all the reads
     const sqlite::ConnectionHold calls(db);
@@ -244,8 +244,9 @@ JsonMap scanGstAnomalies(sqlite::Database &db, const QString &owner)
     }
 
     JsonMap anomalies = JsonMap::array();
-    anomalies.get_ref<JsonMap::array_t &>().reserve(newestFirst.size());
+    anomalies.get_ref<JsonMap::array_t &>().reserve(std::min(listed, newestFirst.size()));
     qint64 clean = 0;
+    qint64 flagged = 0;
     for (const ScannedInvoice *scanned : newestFirst) {
         const ScannedInvoice &invoice = *scanned;
         // Compared in whole paise, so a difference of exactly 2 rupees is not a mismatch.
@@ -257,6 +258,9 @@ JsonMap scanGstAnomalies(sqlite::Database &db, const QString &owner)
             ++clean;
             continue;
         }
+        // Past the listed ones an anomaly is only counted.
+        if (std::size_t(flagged++) >= listed)
+            continue;
         std::size_t count = std::size_t(mismatch) + std::size_t(highValue) + std::size_t(zeroTax);
         for (qint32 at = invoice.firstMissing; at >= 0; at = missing[size_t(at)].next)
             ++count;
@@ -296,8 +300,8 @@ JsonMap scanGstAnomalies(sqlite::Database &db, const QString &owner)
         = scanned == 0 ? 100 : std::lround(static_cast<double>(clean) / static_cast<double>(scanned) * 100.0);
     result["totalScanned"] = scanned;
     result["cleanInvoices"] = clean;
-    result["anomalyCount"] = anomalies.size();
-    result["isReadyForFiling"] = anomalies.empty();
+    result["anomalyCount"] = flagged;
+    result["isReadyForFiling"] = flagged == 0;
     result["anomalies"] = std::move(anomalies);
     return result;
 }

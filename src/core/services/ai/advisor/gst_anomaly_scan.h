@@ -5,6 +5,8 @@
 
 #include <QtCore/QString>
 
+#include <cstddef>
+
 namespace tarvello {
 
 namespace sqlite {
@@ -15,7 +17,8 @@ class Database;
 // the owner with an HSN code, recorded tax more than 2 rupees away from what the lines'
 // rates give (bills with lines only), a bill of 50,000 or more without a party, and zero tax
 // on a subtotal above 1,000. The map is the one PredictiveAdvisor::scanGstAnomalies
-// describes. Cancelled and draft invoices are never filed, so they are not scanned.
-JsonMap scanGstAnomalies(sqlite::Database &db, const QString &owner);
+// describes, with the first `listed` anomalies in it. Cancelled and draft invoices are never
+// filed, so they are not scanned.
+JsonMap scanGstAnomalies(sqlite::Database &db, const QString &owner, std::size_t listed);
 
 } // namespace tarvello

@@ -152,9 +152,9 @@ std::vector<JsonMap> PrakoriaPredictiveService::generateDeadStockCombos()
     return combos;
 }
 
-JsonMap PrakoriaPredictiveService::scanGstAnomalies()
+JsonMap PrakoriaPredictiveService::scanGstAnomalies(std::size_t listed)
 {
-    return tarvello::scanGstAnomalies(*_source.database(), _source.ownerId());
+    return tarvello::scanGstAnomalies(*_source.database(), _source.ownerId(), listed);
 }
 
 JsonMap PrakoriaPredictiveService::getCashflowPredictions()

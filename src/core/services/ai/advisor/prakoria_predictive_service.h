@@ -33,7 +33,7 @@ public:
     bool isAvailable() const override { return true; }
     std::vector<JsonMap> getFestivalDemandPredictions() override;
     JsonMap getCashflowPredictions() override;
-    JsonMap scanGstAnomalies() override;
+    JsonMap scanGstAnomalies(std::size_t listed) override;
     std::vector<JsonMap> generateDeadStockCombos() override;
 
     // A one-line product description ("sugar 50 kg buy 40 sell 45 gst 5 hsn 1701") as a

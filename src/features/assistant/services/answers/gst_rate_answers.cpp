@@ -201,7 +201,7 @@ constexpr std::array<AiRowText, 2> kAuditCleanRows = { {
     { { "B2B Thresholds & GSTIN" }, { "Invoices above ₹50,000 meet party compliance requirements." }, { "Verified" } },
 } };
 constexpr AiText kAuditButton { "GST Tax Reports" };
-constexpr int kAuditRowsShown = 4;
+constexpr std::size_t kAuditRowsShown = 4;
 
 // ---- Guidance ----------------------------------------------------------------------------
 
@@ -349,12 +349,13 @@ AiQueryResult _executeGstAudit(const AiHandlerContext &context)
     // Without an advisor nothing was scanned, and the card must not say that all is well.
     if (!advisor->isAvailable())
         return aiDataAnswerNotAvailable(context);
-    const JsonMap scan = advisor->scanGstAnomalies();
+    // Only the rows the card shows are listed; the count covers every flagged bill.
+    const JsonMap scan = advisor->scanGstAnomalies(kAuditRowsShown);
     const AiLanguage language = context.parsed.language;
     const qint64 score = readInt(scan, "complianceScore");
     const qint64 scanned = readInt(scan, "totalScanned");
     const JsonMap *anomalies = readArray(scan, "anomalies");
-    const auto flagged = static_cast<qint64>(anomalies ? anomalies->size() : 0);
+    const qint64 flagged = readInt(scan, "anomalyCount");
     const bool ready = readBool(scan, "isReadyForFiling");
 
     AiQueryResult card = aiCard(context, ready ? kAuditReadyGreen : kAuditAttentionAmber, QStringLiteral("fact_check"));
@@ -365,8 +366,8 @@ AiQueryResult _executeGstAudit(const AiHandlerContext &context)
     if (flagged == 0) {
         for (const AiRowText &row : kAuditCleanRows)
             card.breakdownItems.append(aiRow(row.label.in(language), row.detail.in(language), row.value.in(language)));
-    } else {
-        int shown = 0;
+    } else if (anomalies) {
+        std::size_t shown = 0;
         for (const JsonMap &anomaly : *anomalies) {
             if (shown++ == kAuditRowsShown)
                 break;
