@@ -278,6 +278,52 @@ TEST_F(AdvisorTest, AnomalyScanOrdersBillsNewestFirstAndKeepsEachBillsLines)
     }
 }
 
+// Row ids far apart (an import may give them) or negative place the bills by date all the
+// same, and lines find their bills wherever the ids lie.
+TEST_F(AdvisorTest, AnomalyScanPlacesBillsWhateverTheirRowIds)
+{
+    struct Bill
+    {
+        qint64 rowid;
+        const char *id;
+        const char *date;
+    };
+    const std::vector<std::vector<Bill>> layouts = {
+        { { 1, "a", "2026-03-10T10:00:00.000" }, { 2, "b", "2026-03-12T10:00:00.000" },
+            { 3, "c", "2026-03-11T10:00:00.000" } },
+        { { -9'000'000'000'000'000'000, "a", "2026-03-10T10:00:00.000" },
+            { 40'000'000, "b", "2026-03-12T10:00:00.000" },
+            { 9'000'000'000'000'000'000, "c", "2026-03-11T10:00:00.000" } },
+    };
+    for (const std::vector<Bill> &layout : layouts) {
+        SCOPED_TRACE(layout[1].rowid);
+        books.database()->exec(QStringLiteral("DELETE FROM invoice_items; DELETE FROM invoices;"));
+        for (const Bill &bill : layout)
+            books.database()->execute(QStringLiteral("INSERT INTO invoices (rowid, id, invoice_number, date, "
+                                                     "total_amount, subtotal, tax_amount, status, contact_id, user_id, "
+                                                     "created_at) VALUES (?, ?, ?, ?, 100, 100, 0, 'paid', 'c1', "
+                                                     "'owner-a', ?)"),
+                { QVariant(bill.rowid), QString::fromUtf8(bill.id),
+                    QString(QStringLiteral("INV-") + QString::fromUtf8(bill.id)), QString::fromUtf8(bill.date),
+                    QString::fromUtf8(bill.date) });
+        for (const char *id : { "c", "a", "b" })
+            books.add(SeedLine { .invoiceId = QString::fromUtf8(id),
+                .productId = QStringLiteral("gone"),
+                .name = QString::fromUtf8(id),
+                .unitPrice = 100 });
+
+        const JsonMap scan = advisor().scanGstAnomalies(PredictiveAdvisor::kEveryAnomaly);
+        EXPECT_EQ(scan["totalScanned"], 3);
+        const JsonMap &anomalies = scan["anomalies"];
+        ASSERT_EQ(anomalies.size(), 3u);
+        for (std::size_t at = 0; at < 3; ++at) {
+            const std::string id = std::string(1, "bca"[at]);
+            EXPECT_EQ(anomalies[at]["invoiceId"], id);
+            EXPECT_EQ(anomalies[at]["issues"], JsonMap::array({ "Product \"" + id + "\" has missing HSN code." }));
+        }
+    }
+}
+
 TEST_F(AdvisorTest, CashflowFollowsTheAgeBuckets)
 {
     struct Case

@@ -8,13 +8,15 @@
 #include "core/database/sqlite/sqlite_database.h"
 
 #include <QtCore/QByteArray>
-#include <QtCore/QHash>
 #include <QtCore/QMutexLocker>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,10 +115,106 @@ JsonMap textOr(const std::string &buffer, KeptText text, const char *absent)
     return text.present ? JsonMap(std::string(viewOf(buffer, text))) : JsonMap(absent);
 }
 
-QByteArray keyOf(const std::string &buffer, KeptText text)
+// Texts kept in one buffer, found again by their bytes: an open-addressing table of slots
+// that each carry the text's hash and place, so that a look-up mostly costs one read of
+// the table and one of the buffer. Of two equal texts the one inserted last is found.
+class KeptTextIndex
 {
-    return QByteArray::fromRawData(buffer.data() + text.at, qsizetype(text.size));
-}
+public:
+    KeptTextIndex(const std::string &buffer, std::size_t count)
+        : _buffer(buffer)
+    {
+        std::size_t size = 16;
+        while (size < count * 2)
+            size *= 2;
+        _slots.resize(size);
+    }
+
+    void insert(KeptText text, std::uint32_t value)
+    {
+        const std::string_view key = viewOf(_buffer, text);
+        const std::uint32_t hash = hashOf(key);
+        _slots[placeOf(key, hash)] = { hash, text.at, text.size, value, true };
+    }
+
+    const std::uint32_t *find(std::string_view key) const
+    {
+        const Slot &slot = _slots[placeOf(key, hashOf(key))];
+        return slot.used ? &slot.value : nullptr;
+    }
+
+private:
+    struct Slot
+    {
+        std::uint32_t hash = 0;
+        std::uint32_t at = 0;
+        std::uint32_t size = 0;
+        std::uint32_t value = 0;
+        bool used = false;
+    };
+
+    static std::uint32_t hashOf(std::string_view key) { return std::uint32_t(std::hash<std::string_view> {}(key)); }
+
+    // The slot holding `key`, else the free one where it belongs (the table is never full).
+    std::size_t placeOf(std::string_view key, std::uint32_t hash) const
+    {
+        const std::size_t mask = _slots.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot &slot = _slots[at];
+            if (!slot.used || (slot.hash == hash && std::string_view(_buffer).substr(slot.at, slot.size) == key))
+                return at;
+        }
+    }
+
+    const std::string &_buffer;
+    std::vector<Slot> _slots;
+};
+
+// Where each scanned invoice sits by its row id: a table indexed by row id when the ids
+// are dense enough for one, else a binary search of the invoices (held in row id order).
+class RowidPlaces
+{
+public:
+    explicit RowidPlaces(std::vector<ScannedInvoice> &invoices)
+        : _invoices(invoices)
+    {
+        if (invoices.empty())
+            return;
+        _first = invoices.front().rowid;
+        // In unsigned arithmetic, which cannot overflow, whatever the ids.
+        const quint64 last = quint64(invoices.back().rowid) - quint64(_first);
+        if (last >= quint64(invoices.size()) * 4 + 1024)
+            return;
+        _places.assign(std::size_t(last) + 1, -1);
+        for (std::size_t at = 0; at < invoices.size(); ++at)
+            _places[std::size_t(quint64(invoices[at].rowid) - quint64(_first))] = qint32(at);
+    }
+
+    ScannedInvoice *find(qint64 rowid) const
+    {
+        if (!_places.empty()) {
+            const quint64 offset = quint64(rowid) - quint64(_first);
+            if (rowid < _first || offset >= _places.size())
+                return nullptr;
+            const qint32 at = _places[std::size_t(offset)];
+            return at < 0 ? nullptr : &_invoices[std::size_t(at)];
+        }
+        const auto at = std::lower_bound(_invoices.begin(), _invoices.end(), rowid,
+            [](const ScannedInvoice &invoice, qint64 wanted) { return invoice.rowid < wanted; });
+        return at != _invoices.end() && at->rowid == rowid ? &*at : nullptr;
+    }
+
+private:
+    std::vector<ScannedInvoice> &_invoices;
+    qint64 _first = 0;
+    std::vector<qint32> _places;
+};
+
+// What a scanned invoice is flagged for.
+constexpr std::uint8_t kMissingCode = 1;
+constexpr std::uint8_t kMismatch = 2;
+constexpr std::uint8_t kHighValue = 4;
+constexpr std::uint8_t kZeroTax = 8;
 
 } // namespace
 
@@ -137,10 +235,9 @@ JsonMap scanGstAnomalies(sqlite::Database &db, const QString &owner, std::size_t
         while (rows.step())
             products.emplace_back(keep(productIds, rows.cell(0, calls).bytes), !rows.text(1).trimmed().isEmpty());
     }
-    QHash<QByteArray, bool> hasHsn;
-    hasHsn.reserve(qsizetype(products.size()));
+    KeptTextIndex hasHsn(productIds, products.size());
     for (const auto &[id, coded] : products)
-        hasHsn.insert(keyOf(productIds, id), coded);
+        hasHsn.insert(id, coded ? 1 : 0);
 
     // The invoices in stored order, which costs far less than walking the date index to every
     // row and reading it there.
@@ -171,28 +268,26 @@ JsonMap scanGstAnomalies(sqlite::Database &db, const QString &owner, std::size_t
     std::vector<ScannedInvoice *> newestFirst;
     newestFirst.reserve(invoices.size());
     {
+        const RowidPlaces places(invoices);
         sqlite::Statement order
             = db.prepare(QStringLiteral("SELECT rowid FROM invoices ORDER BY date DESC, rowid DESC"));
         while (order.step()) {
-            const qint64 rowid = order.cell(0, calls).integer;
-            const auto at = std::lower_bound(invoices.begin(), invoices.end(), rowid,
-                [](const ScannedInvoice &invoice, qint64 wanted) { return invoice.rowid < wanted; });
-            if (at != invoices.end() && at->rowid == rowid)
-                newestFirst.push_back(&*at);
+            if (ScannedInvoice *invoice = places.find(order.cell(0, calls).integer))
+                newestFirst.push_back(invoice);
         }
     }
     // By id, the keys pointing into the text buffer, which no longer grows; made when a line
     // first needs it. Of two invoices with one id (both stored without one) the later in
     // newest-first order wins.
-    QHash<QByteArray, ScannedInvoice *> invoiceById;
+    std::optional<KeptTextIndex> invoiceById;
     const auto lookUp = [&](QByteArrayView id) -> ScannedInvoice * {
-        if (invoiceById.isEmpty()) {
-            invoiceById.reserve(qsizetype(invoices.size()));
+        if (!invoiceById) {
+            invoiceById.emplace(invoiceTexts, invoices.size());
             for (ScannedInvoice *invoice : newestFirst)
-                invoiceById.insert(keyOf(invoiceTexts, invoice->id), invoice);
+                invoiceById->insert(invoice->id, std::uint32_t(invoice - invoices.data()));
         }
-        const auto at = invoiceById.constFind(QByteArray::fromRawData(id.data(), id.size()));
-        return at == invoiceById.cend() ? nullptr : at.value();
+        const std::uint32_t *at = invoiceById->find(std::string_view(id.data(), std::size_t(id.size())));
+        return at ? &invoices[*at] : nullptr;
     };
 
     // Every line in its stored order; lines of invoices not scanned are passed over. A line of
@@ -213,7 +308,8 @@ JsonMap scanGstAnomalies(sqlite::Database &db, const QString &owner, std::size_t
             const QByteArrayView invoiceId = lines.cell(0, calls).bytes;
             if (first || QByteArrayView(previousId.data(), qsizetype(previousId.size())) != invoiceId) {
                 if (next < invoices.size() && !invoiceId.isEmpty()
-                    && QByteArrayView(keyOf(invoiceTexts, invoices[next].id)) == invoiceId)
+                    && viewOf(invoiceTexts, invoices[next].id)
+                        == std::string_view(invoiceId.data(), std::size_t(invoiceId.size())))
                     invoice = &invoices[next];
                 else
                     invoice = lookUp(invoiceId);
@@ -225,8 +321,8 @@ JsonMap scanGstAnomalies(sqlite::Database &db, const QString &owner, std::size_t
             if (!invoice)
                 continue;
             const QByteArrayView productId = lines.cell(1, calls).bytes;
-            const auto product = hasHsn.constFind(QByteArray::fromRawData(productId.data(), productId.size()));
-            if (product == hasHsn.cend() || !product.value()) {
+            const std::uint32_t *coded = hasHsn.find(std::string_view(productId.data(), std::size_t(productId.size())));
+            if (!coded || *coded == 0) {
                 const sqlite::Statement::Cell name = lines.cell(2, calls);
                 const bool named = name.type != sqlite::Statement::ColumnType::Null;
                 const auto at = qint32(missing.size());
@@ -243,24 +339,34 @@ JsonMap scanGstAnomalies(sqlite::Database &db, const QString &owner, std::size_t
         }
     }
 
-    JsonMap anomalies = JsonMap::array();
-    anomalies.get_ref<JsonMap::array_t &>().reserve(std::min(listed, newestFirst.size()));
-    qint64 clean = 0;
+    // The flags of every bill, worked out in stored order; the newest-first walk below then
+    // reads the bills' own rows only for those it lists.
+    std::vector<std::uint8_t> flags(invoices.size());
     qint64 flagged = 0;
-    for (const ScannedInvoice *scanned : newestFirst) {
-        const ScannedInvoice &invoice = *scanned;
+    for (std::size_t at = 0; at < invoices.size(); ++at) {
+        const ScannedInvoice &invoice = invoices[at];
         // Compared in whole paise, so a difference of exactly 2 rupees is not a mismatch.
         const bool mismatch
             = invoice.lineCount > 0 && std::llabs(paiseOf(invoice.tax) - paiseOf(invoice.expectedTax)) > 200;
         const bool highValue = invoice.total >= 50000.0 && !invoice.hasContact;
         const bool zeroTax = invoice.tax == 0.0 && invoice.subtotal > 1000.0;
-        if (invoice.firstMissing < 0 && !mismatch && !highValue && !zeroTax) {
-            ++clean;
+        flags[at] = std::uint8_t((invoice.firstMissing >= 0 ? kMissingCode : 0) | (mismatch ? kMismatch : 0)
+            | (highValue ? kHighValue : 0) | (zeroTax ? kZeroTax : 0));
+        flagged += flags[at] != 0 ? 1 : 0;
+    }
+
+    JsonMap anomalies = JsonMap::array();
+    anomalies.get_ref<JsonMap::array_t &>().reserve(std::min(listed, std::size_t(flagged)));
+    for (const ScannedInvoice *scanned : newestFirst) {
+        if (anomalies.size() == listed)
+            break;
+        const std::uint8_t flag = flags[std::size_t(scanned - invoices.data())];
+        if (flag == 0)
             continue;
-        }
-        // Past the listed ones an anomaly is only counted.
-        if (std::size_t(flagged++) >= listed)
-            continue;
+        const ScannedInvoice &invoice = *scanned;
+        const bool mismatch = (flag & kMismatch) != 0;
+        const bool highValue = (flag & kHighValue) != 0;
+        const bool zeroTax = (flag & kZeroTax) != 0;
         std::size_t count = std::size_t(mismatch) + std::size_t(highValue) + std::size_t(zeroTax);
         for (qint32 at = invoice.firstMissing; at >= 0; at = missing[size_t(at)].next)
             ++count;
@@ -295,6 +401,7 @@ JsonMap scanGstAnomalies(sqlite::Database &db, const QString &owner, std::size_t
     }
 
     const auto scanned = static_cast<qint64>(invoices.size());
+    const qint64 clean = scanned - flagged;
     JsonMap result = JsonMap::object();
     result["complianceScore"]
         = scanned == 0 ? 100 : std::lround(static_cast<double>(clean) / static_cast<double>(scanned) * 100.0);
