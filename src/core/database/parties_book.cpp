@@ -30,6 +30,12 @@ bool isAscii(QByteArrayView bytes)
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// An ASCII letter in lower case; any other byte as it is.
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
 // ASCII text without the white space QString::trimmed() takes off it.
 QByteArrayView trimmedAscii(QByteArrayView bytes)
 {
@@ -90,7 +96,7 @@ BillState stateOf(const sqlite::Statement &row, int index, const sqlite::Connect
         if (status.size() > qsizetype(sizeof lower))
             return BillState::Closed;
         for (qsizetype i = 0; i < status.size(); ++i)
-            lower[i] = status[i] >= 'A' && status[i] <= 'Z' ? char(status[i] - 'A' + 'a') : status[i];
+            lower[i] = lowerAscii(status[i]);
         return state(QByteArrayView(lower, status.size()));
     }
     return state(row.column(index).toString().toLower().trimmed().toUtf8());
@@ -259,10 +265,8 @@ void readContact(const sqlite::Statement &row, const sqlite::ConnectionHold &hol
     if (const auto name = asciiCell(row, 1, hold)) {
         party.name = QString::fromLatin1(*name);
         QByteArray key = trimmedAscii(*name).toByteArray();
-        for (char &c : key) {
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        }
+        for (char &c : key)
+            c = lowerAscii(c);
         names.append(std::move(key));
     } else {
         party.name = contactText(row, 1).value_or(QString());

@@ -193,8 +193,9 @@ public:
     ScannedInvoice *find(qint64 rowid) const
     {
         if (!_places.empty()) {
+            // A row id below the first wraps past the table's end.
             const quint64 offset = quint64(rowid) - quint64(_first);
-            if (rowid < _first || offset >= _places.size())
+            if (offset >= _places.size())
                 return nullptr;
             const qint32 at = _places[std::size_t(offset)];
             return at < 0 ? nullptr : &_invoices[std::size_t(at)];
