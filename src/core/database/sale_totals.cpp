@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -247,89 +249,208 @@ bool keyLess(const Group *left, const Group *right)
     return false;
 }
 
+// One value of a key as read from a row or worked out as the grouping statement would.
+struct KeyCell
+{
+    sqlite::Statement::ColumnType type = sqlite::Statement::ColumnType::Null;
+    double number = 0;
+    QByteArrayView bytes;
+};
+
+constexpr int kKeys = int(std::tuple_size_v<decltype(Group::key)>);
+// The paid state and the cost are numbers; the other key values are text.
+constexpr bool kNumericKey[kKeys] = { false, false, false, true, false, true };
+
+// Appends `cell` as the grouping tells it apart from others; false for a value it may
+// compare otherwise: NULL, a number where text belongs, a negative zero or an integer past
+// 2^53.
+bool appendKey(std::string &id, const KeyCell &cell, int at)
+{
+    using Type = sqlite::Statement::ColumnType;
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    if (cell.type == Type::Null)
+        return false;
+    if (cell.type == Type::Integer || cell.type == Type::Real) {
+        const double number = cell.number;
+        if (!kNumericKey[at] || std::fabs(number) > kExact || (number == 0 && std::signbit(number)))
+            return false;
+        id.push_back(char(KeyValue::Class::Number));
+        id.append(reinterpret_cast<const char *>(&number), sizeof number);
+        return true;
+    }
+    const auto size = std::uint32_t(cell.bytes.size());
+    id.push_back(char(cell.type == Type::Text ? KeyValue::Class::Text : KeyValue::Class::Blob));
+    id.append(reinterpret_cast<const char *>(&size), sizeof size);
+    id.append(cell.bytes.data(), std::size_t(cell.bytes.size()));
+    return true;
+}
+
+KeyCell keyCell(const sqlite::Statement::Cell &cell)
+{
+    return { cell.type, cell.real, cell.bytes };
+}
+
+// A value an arithmetic step or TOTAL takes: none for NULL, false for text or a BLOB,
+// which SQLite would convert first.
+bool numberOf(const sqlite::Statement::Cell &cell, std::optional<double> *number)
+{
+    using Type = sqlite::Statement::ColumnType;
+    if (cell.type == Type::Text || cell.type == Type::Blob)
+        return false;
+    *number = cell.type == Type::Null ? std::nullopt : std::optional<double>(cell.real);
+    return true;
+}
+
+// The bills as the lines' grouping joins them, by the class and bytes of their id.
+struct PostedBill
+{
+    bool posted = false;
+    int owner = 0; // in `owners`
+    bool paid = false;
+};
+
 // The grouping of rebuildSaleTotals done in memory, for what sorting every line costs
-// when the lines are many. It reads the lines in rowid order, so each row adds its lines
-// in the order the grouping statement (whose sorter keeps equal keys in the order of the
-// lines) adds them, and TOTAL adds each value the same way: an integer as a double, NULL
-// not at all. Writes nothing and answers false for lines it does not follow exactly: a
-// NULL key, a text key the grouping could compare as a number, a negative zero or an
-// integer past 2^53 in a key, text or a BLOB in a summed value (TOTAL would convert it).
-// Each line's bill is joined as the statement joins it; `orphans` tells whether some line
-// names no bill that is there.
+// when the lines are many. It reads the bills once, then the lines' own columns in rowid
+// order, and works out each line's key and sums as the grouping statement does: a NULL
+// name or unit is '', a NULL cost the integer 0, a product or difference with a NULL is
+// NULL (and so is one that is not a number), and TOTAL adds each value as a double in the
+// order of the lines (the statement's sorter keeps equal keys in that order), NULL not at
+// all. Writes nothing and answers false for lines it does not follow exactly: a NULL key,
+// a number where text belongs, a negative zero or an integer past 2^53 in a key, text or
+// a BLOB where arithmetic or TOTAL would convert it, a product of two integers. `orphans`
+// tells whether some line names no bill that is there.
 bool fillByGrouping(sqlite::Database &db, bool *orphans)
 {
-    const QString line = QStringLiteral("ii");
-    const QString bill = QStringLiteral("i");
-    QStringList values { QStringLiteral("i.id IS NULL"),
-        QStringLiteral("COALESCE(") + posted(bill) + QStringLiteral(", 0)") };
-    values.append(keyOf(line, bill));
-    for (const char *sum : kSums)
-        values.append(fill(sum, line));
-    sqlite::Statement lines = db.prepare(QStringLiteral("SELECT ") + values.join(QStringLiteral(", "))
-        + QStringLiteral(" FROM invoice_items ii NOT INDEXED LEFT JOIN invoices i ON i.id = ii.invoice_id "
-                         "ORDER BY ii.rowid"));
     using Type = sqlite::Statement::ColumnType;
-    constexpr int kFlags = 2; // no bill, posted bill
-    constexpr int kKeys = 6;
-    // The paid state and the cost are numbers; the other key values are text.
-    constexpr bool kNumeric[kKeys] = { false, false, false, true, false, true };
-    constexpr double kExact = 9007199254740992.0; // 2^53
+    sqlite::Statement bills = db.prepare(QStringLiteral("SELECT id, ") + keyOf({}, QStringLiteral("i"))[1]
+        + QStringLiteral(", COALESCE(") + posted(QStringLiteral("i")) + QStringLiteral(", 0), ")
+        + keyOf({}, QStringLiteral("i"))[3] + QStringLiteral(" FROM invoices i"));
+    sqlite::Statement lines = db.prepare(
+        QStringLiteral("SELECT invoice_id, product_id, item_name_snapshot, unit, purchase_price_snapshot, quantity, "
+                       "total, unit_price, discount_amount, stock_quantity FROM invoice_items NOT INDEXED "
+                       "ORDER BY rowid"));
+    std::unordered_map<std::string, PostedBill> billsById;
+    std::vector<std::string> owners;
+    std::unordered_map<std::string, int> ownerPlaces;
     std::unordered_map<std::string, Group> groups;
     std::string id;
     *orphans = false;
-    {
-        // SQLite's lock is taken once for the loop (after the layer's, as the hold asks).
-        const QMutexLocker layer(&db.lock());
-        const sqlite::ConnectionHold hold(db);
-        std::array<sqlite::Statement::Cell, kKeys> keys;
-        while (lines.step()) {
-            if (lines.cell(0, hold).integer != 0) {
-                *orphans = true;
-                continue;
+    // SQLite's lock is taken once for the whole fill (after the layer's, as the hold asks).
+    const QMutexLocker layer(&db.lock());
+    const sqlite::ConnectionHold hold(db);
+    const auto classed = [&id](const sqlite::Statement::Cell &cell) {
+        id.assign(1, char(cell.type == Type::Text ? KeyValue::Class::Text : KeyValue::Class::Blob));
+        id.append(cell.bytes.data(), std::size_t(cell.bytes.size()));
+    };
+    while (bills.step()) {
+        const sqlite::Statement::Cell billId = bills.cell(0, hold);
+        if (billId.type == Type::Null)
+            continue; // joins no line
+        const sqlite::Statement::Cell owner = bills.cell(1, hold);
+        const sqlite::Statement::Cell posting = bills.cell(2, hold);
+        const sqlite::Statement::Cell paid = bills.cell(3, hold);
+        if (billId.type == Type::Integer || billId.type == Type::Real || posting.type != Type::Integer)
+            return false;
+        PostedBill bill;
+        bill.posted = posting.integer != 0;
+        if (bill.posted) {
+            // The owner and the paid state become key values of the bill's lines.
+            if (owner.type != Type::Text && owner.type != Type::Blob)
+                return false;
+            if (paid.type != Type::Integer)
+                return false;
+            bill.paid = paid.integer != 0;
+            classed(owner);
+            const auto [place, isNew] = ownerPlaces.try_emplace(id, int(owners.size()));
+            if (isNew)
+                owners.push_back(id);
+            bill.owner = place->second;
+        }
+        classed(billId);
+        if (!billsById.try_emplace(id, bill).second)
+            return false; // ids the join could match twice
+    }
+
+    std::array<KeyCell, kKeys> keys;
+    while (lines.step()) {
+        const sqlite::Statement::Cell billId = lines.cell(0, hold);
+        if (billId.type != Type::Text && billId.type != Type::Blob) {
+            if (billId.type != Type::Null)
+                return false;
+            *orphans = true;
+            continue;
+        }
+        classed(billId);
+        const auto found = billsById.find(id);
+        if (found == billsById.end()) {
+            *orphans = true;
+            continue;
+        }
+        const PostedBill &bill = found->second;
+        if (!bill.posted)
+            continue;
+        const std::string &owner = owners[std::size_t(bill.owner)];
+        keys[0] = keyCell(lines.cell(1, hold));
+        keys[1]
+            = { owner[0] == char(KeyValue::Class::Text) ? Type::Text : Type::Blob, 0, QByteArrayView(owner).sliced(1) };
+        keys[2] = keyCell(lines.cell(2, hold));
+        keys[3] = { Type::Integer, bill.paid ? 1.0 : 0.0, {} };
+        keys[4] = keyCell(lines.cell(3, hold));
+        keys[5] = keyCell(lines.cell(4, hold));
+        for (const int absent : { 2, 4 }) {
+            if (keys[std::size_t(absent)].type == Type::Null)
+                keys[std::size_t(absent)] = { Type::Text, 0, QByteArrayView("") };
+        }
+        if (keys[5].type == Type::Null)
+            keys[5] = { Type::Integer, 0, {} };
+
+        const sqlite::Statement::Cell quantityCell = lines.cell(5, hold);
+        const sqlite::Statement::Cell priceCell = lines.cell(7, hold);
+        std::optional<double> quantity, total, price, discount, stock;
+        if (!numberOf(quantityCell, &quantity) || !numberOf(lines.cell(6, hold), &total) || !numberOf(priceCell, &price)
+            || !numberOf(lines.cell(8, hold), &discount) || !numberOf(lines.cell(9, hold), &stock))
+            return false;
+        std::optional<double> gross, net;
+        if (quantity && price) {
+            if (quantityCell.type == Type::Integer && priceCell.type == Type::Integer)
+                return false; // an integer product
+            // Kept apart from the difference below: a fused multiply-add rounds once.
+            const volatile double product = *quantity * *price;
+            if (!std::isnan(product)) {
+                gross = product;
+                const double difference = product - discount.value_or(0.0);
+                if (!std::isnan(difference))
+                    net = difference;
             }
-            if (lines.cell(1, hold).integer == 0)
-                continue; // not a posted sale
-            id.clear();
-            for (int at = 0; at < kKeys; ++at) {
-                const sqlite::Statement::Cell &cell = keys[std::size_t(at)] = lines.cell(kFlags + at, hold);
-                if (cell.type == Type::Null)
-                    return false;
+        }
+        const std::optional<double> loose = stock ? std::nullopt : quantity;
+
+        id.clear();
+        for (int at = 0; at < kKeys; ++at) {
+            if (!appendKey(id, keys[std::size_t(at)], at))
+                return false;
+        }
+        auto [place, isNew] = groups.try_emplace(id);
+        Group &group = place->second;
+        if (isNew) {
+            for (std::size_t at = 0; at < keys.size(); ++at) {
+                const KeyCell &cell = keys[at];
+                KeyValue &value = group.key[at];
                 if (cell.type == Type::Integer || cell.type == Type::Real) {
-                    const double number = cell.real;
-                    if (!kNumeric[at] || std::fabs(number) > kExact || (number == 0 && std::signbit(number)))
-                        return false;
-                    id.push_back(char(KeyValue::Class::Number));
-                    id.append(reinterpret_cast<const char *>(&number), sizeof number);
+                    value.integer = cell.type == Type::Integer;
+                    value.number = cell.number;
                 } else {
-                    const auto size = std::uint32_t(cell.bytes.size());
-                    id.push_back(char(cell.type == Type::Text ? KeyValue::Class::Text : KeyValue::Class::Blob));
-                    id.append(reinterpret_cast<const char *>(&size), sizeof size);
-                    id.append(cell.bytes.data(), std::size_t(cell.bytes.size()));
+                    value.kind = cell.type == Type::Text ? KeyValue::Class::Text : KeyValue::Class::Blob;
+                    value.bytes.assign(cell.bytes.data(), std::size_t(cell.bytes.size()));
                 }
             }
-            auto [found, isNew] = groups.try_emplace(id);
-            Group &group = found->second;
-            if (isNew) {
-                for (std::size_t at = 0; at < keys.size(); ++at) {
-                    const sqlite::Statement::Cell &cell = keys[at];
-                    KeyValue &value = group.key[at];
-                    if (cell.type == Type::Integer || cell.type == Type::Real) {
-                        value.integer = cell.type == Type::Integer;
-                        value.number = cell.real;
-                    } else {
-                        value.kind = cell.type == Type::Text ? KeyValue::Class::Text : KeyValue::Class::Blob;
-                        value.bytes.assign(cell.bytes.data(), std::size_t(cell.bytes.size()));
-                    }
-                }
-            }
-            ++group.lines;
-            for (std::size_t at = 0; at < group.sums.size(); ++at) {
-                const sqlite::Statement::Cell cell = lines.cell(kFlags + kKeys + int(at), hold);
-                if (cell.type == Type::Integer || cell.type == Type::Real)
-                    group.sums[at] += cell.real; // an integer as the double TOTAL adds
-                else if (cell.type != Type::Null)
-                    return false;
-            }
+        }
+        ++group.lines;
+        const std::optional<double> sums[] = { quantity, total, gross, net, stock, loose };
+        static_assert(std::size(sums) == std::tuple_size_v<decltype(Group::sums)>);
+        for (std::size_t at = 0; at < std::size(sums); ++at) {
+            if (sums[at])
+                group.sums[at] += *sums[at];
         }
     }
 

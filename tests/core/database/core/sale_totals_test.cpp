@@ -451,8 +451,11 @@ TEST_F(SaleTotalsTest, ARebuildWritesWhatTheGroupingStatementWrites)
     rebuilt();
     EXPECT_EQ(waited(*db()), QString());
 
-    // Values the grouping converts first, each on its own.
+    // Products and differences that are not numbers, which SQLite makes NULL; then values
+    // the grouping converts first, each on its own.
     const char *const odd[] = {
+        "UPDATE invoice_items SET quantity = 1e999, unit_price = 0 WHERE id = 'l13'",
+        "UPDATE invoice_items SET quantity = 1e999, unit_price = 2, discount_amount = 1e999 WHERE id = 'l14'",
         "UPDATE invoice_items SET quantity = 'two' WHERE id = 'l7'",
         "UPDATE invoice_items SET total = X'3132' WHERE id = 'l8'",
         "UPDATE invoice_items SET stock_quantity = '4.5kg' WHERE id = 'l9'",
