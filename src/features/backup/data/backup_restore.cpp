@@ -178,6 +178,8 @@ private:
 
 void replaceBooks(sqlite::Database &db, const BackupArchive &archive, const BackupRestoreWriter::WriteHook &hook)
 {
+    // The rows go in through a great many calls into SQLite: its lock is taken once.
+    const sqlite::ConnectionHold hold(db);
     sqlite::Transaction transaction(db);
     // The kept sale totals are made again once from the restored lines, not row by row.
     pauseSaleTotals(db);
