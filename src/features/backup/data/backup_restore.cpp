@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <functional>
 #include <future>
 #include <optional>
 #include <vector>
@@ -63,13 +64,14 @@ nlohmann::json decodeBusinessInfo(const QByteArray &text)
     return info;
 }
 
-// Reads every payload entry once before anything changes: the digest and the counts
-// the metadata declares, and the number of elements of every array entry. A damaged
-// file says so rather than naming whatever its damage broke. The entries are inflated
-// piece by piece and never held whole; the writer inflates them again and decodes their
-// elements one at a time inside the restore's transaction, so a malformed one fails the
-// restore with nothing changed. Returns the number of items.
-qint64 checkPayloads(const BackupArchive &archive)
+// Reads every payload entry once before anything is committed: the digest and the
+// counts the metadata declares, and the number of elements of every array entry. A
+// damaged file says so rather than naming whatever its damage broke. The entries are
+// inflated piece by piece and never held whole; the writer inflates them again and
+// decodes their elements one at a time inside the restore's transaction, so a malformed
+// one fails the restore with nothing changed. Tells the number of items as soon as they
+// are counted, and returns it.
+qint64 checkPayloads(const BackupArchive &archive, const std::function<void(qint64)> &itemsCounted)
 {
     Sha256 digest;
     QList<std::pair<QString, qint64>> counted;
@@ -110,8 +112,10 @@ qint64 checkPayloads(const BackupArchive &archive)
             elements.emplace(digested, name);
             while (elements->next()) { }
             counted.append({ QString::fromLatin1(payload.countKey), elements->count() });
-            if (name == kItems)
+            if (name == kItems) {
                 items = elements->count();
+                itemsCounted(items);
+            }
         } catch (const BackupFormatError &) {
             if (!undamaged)
                 throw;
@@ -128,6 +132,66 @@ qint64 checkPayloads(const BackupArchive &archive)
         std::rethrow_exception(shapeError);
     return items;
 }
+
+// The check of the whole file, on a thread of its own beside the copy and the writes:
+// the guards judge by its count of items as soon as it has one, and nothing is committed
+// before it has read every entry.
+class PayloadCheck
+{
+public:
+    explicit PayloadCheck(const BackupArchive &archive)
+    {
+        std::promise<qint64> items;
+        _items = items.get_future();
+        _done = std::async(std::launch::async, [&archive, items = std::move(items)]() mutable {
+            bool told = false;
+            try {
+                const qint64 count = checkPayloads(archive, [&](qint64 counted) {
+                    items.set_value(counted);
+                    told = true;
+                });
+                if (!told)
+                    items.set_value(count);
+            } catch (...) {
+                if (!told)
+                    items.set_exception(std::current_exception());
+                throw;
+            }
+        });
+    }
+
+    // The number of items in the file; throws what the check found when it has none.
+    qint64 items()
+    {
+        try {
+            return _items.get();
+        } catch (...) {
+            finish();
+            throw;
+        }
+    }
+
+    // Waits for the whole check; throws what it found, every time it is asked.
+    void finish()
+    {
+        if (!_finished) {
+            _finished = true;
+            try {
+                _done.get();
+            } catch (...) {
+                _error = std::current_exception();
+            }
+        }
+        if (_error)
+            std::rethrow_exception(_error);
+    }
+
+private:
+    std::future<qint64> _items;
+    std::future<void> _done; // waits for the thread when destroyed
+    bool _finished = false;
+    std::exception_ptr _error;
+};
 
 qint64 countRows(sqlite::Database &db, const char *table)
 {
@@ -176,7 +240,10 @@ private:
     std::vector<std::pair<QString, QString>> _definitions;
 };
 
-void replaceBooks(sqlite::Database &db, const BackupArchive &archive, const BackupRestoreWriter::WriteHook &hook)
+// `beforeCommit` runs once every row is written, before the indexes and totals are made
+// again; what it throws rolls everything back.
+void replaceBooks(sqlite::Database &db, const BackupArchive &archive, const BackupRestoreWriter::WriteHook &hook,
+    const std::function<void()> &beforeCommit)
 {
     // The rows go in through a great many calls into SQLite: its lock is taken once.
     const sqlite::ConnectionHold hold(db);
@@ -202,6 +269,7 @@ void replaceBooks(sqlite::Database &db, const BackupArchive &archive, const Back
         writer.writeDoctors(archive.stream(QStringLiteral("doctors.json")));
     if (archive.has(QStringLiteral("stock_movements.json")))
         writer.writeStockMovements(archive.stream(QStringLiteral("stock_movements.json")));
+    beforeCommit();
     indexes.rebuild();
     rebuildSaleTotals(db);
     transaction.commit();
@@ -279,6 +347,8 @@ public:
     StagedCopy(const StagedCopy &) = delete;
     StagedCopy &operator=(const StagedCopy &) = delete;
 
+    bool failed() const { return bool(_error); }
+
     // Throws when the copy could not be made or put in place.
     void keep()
     {
@@ -329,29 +399,46 @@ RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, cons
         result.refusal = RestoreResult::Refusal::CoreEntriesMissing;
         return result;
     }
-    // The whole file is checked on a thread of its own while the books are copied aside;
-    // the copy takes its place only when the file is sound and the guards let it in. The
-    // ledger entries are derived data a restore checks but does not read.
-    std::future<qint64> checked = std::async(std::launch::async, [&archive] { return checkPayloads(archive); });
+    // The whole file is checked on a thread of its own while the books are copied aside
+    // and the rows are written; the copy takes its place, and the rows are committed, only
+    // when the file is sound and the guards let it in. What the check finds is said before
+    // what its damage broke elsewhere. The ledger entries are derived data a restore
+    // checks but does not read.
+    PayloadCheck check(archive);
     {
         // Nothing else reaches the connection from the counts to the commit: the guards
         // judge, the copy keeps and the transaction replaces the same books.
         QMutexLocker lock(&db->lock());
         const BooksOnHand books = booksOnHand(*db);
         StagedCopy copy(*db);
-        const qint64 items = checked.get();
-        const auto [refusal, sentence] = guardRefusal(items, books);
+        const auto [refusal, sentence] = guardRefusal(check.items(), books);
         if (refusal != RestoreResult::Refusal::None) {
+            check.finish();
             result.refusal = refusal;
             result.message = sentence;
             return result;
         }
-        copy.keep();
+        if (copy.failed()) {
+            check.finish();
+            copy.keep();
+        }
         try {
-            replaceBooks(*db, archive, hook);
+            replaceBooks(*db, archive, hook, [&check, &copy] {
+                check.finish();
+                copy.keep();
+            });
         } catch (const std::exception &error) {
-            qCDebug(lcBackup).noquote() << QStringLiteral("ZipPackagingService::restoreFromZip: nothing restored: ")
-                    + QString::fromUtf8(error.what());
+            const auto logged = [](const std::exception &reason) {
+                qCDebug(lcBackup).noquote() << QStringLiteral("ZipPackagingService::restoreFromZip: nothing restored: ")
+                        + QString::fromUtf8(reason.what());
+            };
+            try {
+                check.finish();
+            } catch (const std::exception &found) {
+                logged(found);
+                throw;
+            }
+            logged(error);
             throw;
         }
     }
