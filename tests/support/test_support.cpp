@@ -7,6 +7,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThreadPool>
 #include <QtGui/QImage>
 
 namespace tarvello::test {
@@ -58,8 +59,16 @@ void PlatformTest::SetUp()
     platform::resetToDefaults();
 }
 
+void waitForPooledTasks()
+{
+    // Bounded, so that a task stuck on something the test never gives costs this test
+    // some seconds rather than the run its time-out.
+    QThreadPool::globalInstance()->waitForDone(10000);
+}
+
 void PlatformTest::TearDown()
 {
+    waitForPooledTasks();
     platform::resetToDefaults();
 }
 

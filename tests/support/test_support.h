@@ -41,8 +41,13 @@ struct CaseNamed
     template<typename Info> std::string operator()(const Info &row) const { return std::string(row.param.name); }
 };
 
+// Waits for the tasks of the global thread pool: a screen's load can outlive the screen
+// its test closed, and must not meet the next test's services half-way, nor a registry
+// that puts fresh ones in place and frees the ones it is still using.
+void waitForPooledTasks();
+
 // A fixture base that gives each test fresh in-memory platform services and a
-// private temporary folder.
+// private temporary folder; its tear-down first waits for the pooled tasks.
 class PlatformTest : public ::testing::Test
 {
 protected:

@@ -26,6 +26,8 @@ void DatabaseTest::SetUp()
 
 void DatabaseTest::TearDown()
 {
+    // A task a screen left running may still open the books: it ends before they close.
+    waitForPooledTasks();
     DatabaseHelper::waitForBackgroundWork();
     helper().closeAndReset();
     helper().setOpenHookForTesting({});
