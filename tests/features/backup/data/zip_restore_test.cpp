@@ -374,6 +374,35 @@ TEST_F(ZipRestoreTest, AChangedByteIsRefusedByTheDigest)
     expectRefusedUnchanged(entries.zip(), QStringLiteral("The backup file is damaged: its checksum does not match."));
 }
 
+// The file is checked while the rows are written; what its check finds is still said
+// before a guard's refusal or a copy that cannot be put in place, and a damaged file
+// leaves no copy behind.
+TEST_F(ZipRestoreTest, DamageIsSaidBeforeAGuardOrAFailedCopy)
+{
+    seedShop();
+    Entries entries(pack().zipBytes);
+    QByteArray &items = entries.unpacked.texts[QStringLiteral("items.json")];
+    items[items.indexOf("Sugar")] = 's';
+    const QByteArray damaged = entries.zip();
+    const QString damage = QStringLiteral("The backup file is damaged: its checksum does not match.");
+
+    // The writer meets no fault in it: the check still refuses it before the copy of the
+    // books takes its place.
+    expectRefusedUnchanged(damaged, damage);
+    EXPECT_FALSE(QFile::exists(copyPath()));
+
+    // Far more products here than the file holds: the guard alone would refuse it.
+    addProducts(int(count(QStringLiteral("products"))) * 4);
+    expectRefusedUnchanged(damaged, damage);
+    EXPECT_FALSE(QFile::exists(copyPath()));
+
+    // Something in the copy's place: the copy alone would fail.
+    db()->exec(QStringLiteral("DELETE FROM products WHERE id LIKE 'local%'"));
+    ASSERT_TRUE(QDir().mkpath(copyPath() + QStringLiteral("/held")));
+    expectRefusedUnchanged(damaged, damage);
+    EXPECT_TRUE(QFileInfo(copyPath()).isDir());
+}
+
 TEST_F(ZipRestoreTest, CountsThatDoNotMatchTheArraysAreRefused)
 {
     seedShop();
