@@ -139,11 +139,14 @@ qint64 checkPayloads(const BackupArchive &archive, const std::function<void(qint
 class PayloadCheck
 {
 public:
-    explicit PayloadCheck(const BackupArchive &archive)
+    // Reads `bytes` through an archive of its own: libzip does not let two threads read
+    // one archive, nor the entries opened from it, at the same time.
+    explicit PayloadCheck(QByteArrayView bytes)
+        : _archive(bytes)
     {
         std::promise<qint64> items;
         _items = items.get_future();
-        _done = std::async(std::launch::async, [&archive, items = std::move(items)]() mutable {
+        _done = std::async(std::launch::async, [&archive = _archive, items = std::move(items)]() mutable {
             bool told = false;
             try {
                 const qint64 count = checkPayloads(archive, [&](qint64 counted) {
@@ -186,7 +189,11 @@ public:
             std::rethrow_exception(_error);
     }
 
+    PayloadCheck(const PayloadCheck &) = delete;
+    PayloadCheck &operator=(const PayloadCheck &) = delete;
+
 private:
+    const BackupArchive _archive; // outlives the thread: _done waits for it first
     std::future<qint64> _items;
     std::future<void> _done; // waits for the thread when destroyed
     bool _finished = false;
@@ -404,7 +411,7 @@ RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, cons
     // when the file is sound and the guards let it in. What the check finds is said before
     // what its damage broke elsewhere. The ledger entries are derived data a restore
     // checks but does not read.
-    PayloadCheck check(archive);
+    PayloadCheck check(bytes);
     {
         // Nothing else reaches the connection from the counts to the commit: the guards
         // judge, the copy keeps and the transaction replaces the same books.
