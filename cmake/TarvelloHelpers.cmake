@@ -114,14 +114,18 @@ function(tarvello_layer name)
   endif()
 endfunction()
 
-# tarvello_add_test(NAME <program> SOURCES <file>... LIBS <lib>...)
+# tarvello_add_test(NAME <program> [ON_DISPLAY] SOURCES <file>... LIBS <lib>...)
 # One GoogleTest program per area of tests; its cases are discovered for ctest and run
 # headless. The folders of one area each name the same program and add their sources
 # to it, so an area links once however many folders it has.
+# ON_DISPLAY puts the program in the small display tier: its cases run on the xcb
+# platform, each under an X server of its own (tests/support/test_main.cpp), because the
+# offscreen platform hides crashes and paint faults that a real display shows (printing
+# and preview, modal dialogs, the counter's save and print).
 # Every test program shares one precompiled header (tests/support/test_pch.h: GoogleTest,
 # GoogleMock, QtTest, the widget headers, the JSON library), compiled once.
 function(tarvello_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "ON_DISPLAY" "NAME" "SOURCES;LIBS" ${ARGN})
   if(TARGET ${T_NAME})
     target_sources(${T_NAME} PRIVATE ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
@@ -141,10 +145,19 @@ function(tarvello_add_test)
     # Cases are listed when ctest starts, not at build time: building runs no test program.
     # The platform plugin is the caller's: offscreen for make test (and when unset), xcb
     # under an X server of the test's own for make screenshots.
+    # The display tier asks for its own X server by an argument of each run (the test
+    # properties carry one environment entry only); listing its cases needs no display.
+    set(run_arguments)
+    set(labels "offscreen")
+    if(T_ON_DISPLAY)
+      set(run_arguments "--on-own-display")
+      set(labels "display")
+    endif()
     gtest_discover_tests(${T_NAME}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "TARVELLO_TEST_DATA=${CMAKE_SOURCE_DIR}/tests"
+      EXTRA_ARGS ${run_arguments}
+      PROPERTIES ENVIRONMENT "TARVELLO_TEST_DATA=${CMAKE_SOURCE_DIR}/tests" LABELS "${labels}"
       TIMEOUT 300)
   endif()
   if("tarvello_ui" IN_LIST T_LIBS)
