@@ -13,6 +13,8 @@ find_package(nlohmann_json 3.11 REQUIRED)
 include(TarvelloJsonHeader)
 # SHA-256 of raw artifact copies: several times faster than QCryptographicHash.
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+# Printing hands PDF documents to CUPS as they are.
+find_package(Cups REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 # The streaming XML reader of workbook sheets, which are too large to read as one document.

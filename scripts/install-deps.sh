@@ -12,7 +12,7 @@ packages=(
   qt6-pdf-dev qt6-networkauth-dev qt6-tools-dev qt6-l10n-tools qt6-image-formats-plugins
   libqt6opengl6-dev libxkbcommon-dev libgl-dev libglx-dev libvulkan-dev
   qtkeychain-qt6-dev
-  libsqlite3-dev sqlite3 libssl-dev
+  libsqlite3-dev sqlite3 libssl-dev libcups2-dev
   nlohmann-json3-dev libzip-dev libexpat1-dev libqrencode-dev libzint-dev libcpp-httplib-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libzxing-dev python3-xlrd python3-openpyxl
   python3-docx

@@ -33,7 +33,7 @@ public:
 // The paper a print dialog proposes for a document, in points.
 struct PrintPageFormat
 {
-    enum class Paper { a4Portrait, a5Landscape, roll80mm };
+    enum class Paper { a4Portrait, a5Landscape, roll80mm, roll58mm };
     Paper paper = Paper::a4Portrait;
     double width = 595.28;
     double height = 841.89; // 0 for a roll: as long as the document's page
@@ -42,11 +42,13 @@ struct PrintPageFormat
     static PrintPageFormat a4Portrait() { return {}; }
     static PrintPageFormat a5Landscape() { return { Paper::a5Landscape, 595.28, 419.53, 56.69 }; }
     static PrintPageFormat roll80mm() { return { Paper::roll80mm, 226.77, 0.0, 14.17 }; }
+    static PrintPageFormat roll58mm() { return { Paper::roll58mm, 164.41, 0.0, 14.17 }; }
     bool operator==(const PrintPageFormat &) const = default;
 };
 
 // How a print job ended: printed, cancelled by the user, or failed (the document did
-// not load, no printer answered, painting failed).
+// not load, no printer answered or the print service refused the job, the file could not
+// be written, painting failed).
 enum class PrintResult { printed, cancelled, failed };
 
 class PrintingService

@@ -3,12 +3,13 @@
 
 #include "core/platform/data_folders.h"
 #include "core/platform/gui/desktop_image_picker.h"
+#include "core/platform/gui/pdf_delivery.h"
+#include "core/platform/gui/printable_pdf.h"
 #include "core/platform/image_picker.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/scan_feedback.h"
 #include "core/platform/secure_store.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
@@ -16,15 +17,16 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QImage>
 #include <QtGui/QPageLayout>
-#include <QtGui/QPainter>
 #include <QtPdf/QPdfDocument>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrintPreviewDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+
+#include <memory>
+#include <optional>
 
 namespace tarvello {
 
@@ -42,37 +44,6 @@ QString filterText(const QStringList &filters)
     return filters.join(QStringLiteral(";;"));
 }
 
-// Paints every page of `document` onto `printer`; false when the document has no pages.
-bool paintPages(QPdfDocument &document, QPrinter &printer)
-{
-    if (document.pageCount() <= 0)
-        return false;
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    const QRect target = painter.viewport();
-    for (int page = 0; page < document.pageCount(); ++page) {
-        if (page > 0)
-            printer.newPage();
-        const QSizeF points = document.pagePointSize(page);
-        const qreal scale = qMin(target.width() / points.width(), target.height() / points.height());
-        const QSize pixels = (points * scale).toSize();
-        const QImage image = document.render(page, pixels);
-        painter.drawImage(QPoint(0, 0), image);
-    }
-    return painter.end();
-}
-
-// Loads PDF bytes into `document`; false when they are no readable PDF.
-bool loadPdf(const QByteArray &pdf, QPdfDocument &document)
-{
-    QByteArray bytes = pdf;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    document.load(&buffer);
-    return document.status() == QPdfDocument::Status::Ready;
-}
-
 // The suggested paper of `format`; a roll is as long as the document's first page.
 QPageLayout pageLayoutFor(const PrintPageFormat &format, QPdfDocument &document)
 {
@@ -80,16 +51,41 @@ QPageLayout pageLayoutFor(const PrintPageFormat &format, QPdfDocument &document)
     switch (format.paper) {
     case PrintPageFormat::Paper::a5Landscape:
         return QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, margins, QPageLayout::Point);
-    case PrintPageFormat::Paper::roll80mm: {
-        const double length = document.pageCount() > 0 ? document.pagePointSize(0).height() : 841.89;
-        const QPageSize roll(QSizeF(format.width, format.height > 0 ? format.height : length), QPageSize::Point,
-            QStringLiteral("80 mm roll"));
+    case PrintPageFormat::Paper::roll80mm:
+    case PrintPageFormat::Paper::roll58mm: {
+        const double length = format.height > 0 ? format.height : document.pagePointSize(0).height();
+        const QPageSize roll(QSizeF(format.width, length), QPageSize::Point,
+            format.paper == PrintPageFormat::Paper::roll58mm ? QStringLiteral("58 mm roll")
+                                                             : QStringLiteral("80 mm roll"),
+            QPageSize::ExactMatch);
         return QPageLayout(roll, QPageLayout::Portrait, margins, QPageLayout::Point);
     }
     case PrintPageFormat::Paper::a4Portrait:
         break;
     }
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins, QPageLayout::Point);
+}
+
+// Runs the preview dialog over `pdf`; what printing from it gave, if it printed.
+struct PreviewOutcome
+{
+    bool accepted = false;
+    std::optional<bool> delivered;
+};
+
+PreviewOutcome runPreview(PrintablePdf &pdf, QPrinter &printer, const QString &title)
+{
+    QPrintPreviewDialog dialog(&printer, dialogParent());
+    dialog.setWindowTitle(title);
+    PreviewOutcome outcome;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *target) {
+        if (pdf_delivery::isPreviewPass(*target))
+            pdf_delivery::paintPreview(pdf, *target);
+        else
+            outcome.delivered = pdf_delivery::deliver(pdf, *target, title) && outcome.delivered.value_or(true);
+    });
+    outcome.accepted = dialog.exec() == QDialog::Accepted;
+    return outcome;
 }
 
 } // namespace
@@ -123,8 +119,8 @@ std::optional<QString> DesktopFileSelector::selectFolder(const QString &title)
 
 bool DesktopPrintingService::printPdf(const QByteArray &pdf, const QString &jobName)
 {
-    QPdfDocument document;
-    if (!loadPdf(pdf, document)) {
+    const std::unique_ptr<PrintablePdf> printable = PrintablePdf::load(pdf);
+    if (!printable) {
         qCDebug(lcNative) << "DesktopPrintingService::printPdf: unreadable document";
         return false;
     }
@@ -133,45 +129,40 @@ bool DesktopPrintingService::printPdf(const QByteArray &pdf, const QString &jobN
     QPrintDialog dialog(&printer, dialogParent());
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    return paintPages(document, printer);
+    return pdf_delivery::deliver(*printable, printer, jobName);
 }
 
 bool DesktopPrintingService::previewPdf(const QByteArray &pdf, const QString &title)
 {
-    QPdfDocument document;
-    if (!loadPdf(pdf, document)) {
+    const std::unique_ptr<PrintablePdf> printable = PrintablePdf::load(pdf);
+    if (!printable) {
         qCDebug(lcNative) << "DesktopPrintingService::previewPdf: unreadable document";
         return false;
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
-    QPrintPreviewDialog dialog(&printer, dialogParent());
-    dialog.setWindowTitle(title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-        [&document](QPrinter *target) { paintPages(document, *target); });
-    return dialog.exec() == QDialog::Accepted;
+    const PreviewOutcome outcome = runPreview(*printable, printer, title);
+    return outcome.accepted && outcome.delivered.value_or(true);
 }
 
 PrintResult DesktopPrintingService::printDocument(
     const QByteArray &pdf, const QString &jobName, const PrintPageFormat &format)
 {
-    QPdfDocument document;
-    if (!loadPdf(pdf, document)) {
+    const std::unique_ptr<PrintablePdf> printable = PrintablePdf::load(pdf);
+    if (!printable) {
         qCDebug(lcNative) << "DesktopPrintingService::printDocument: unreadable document";
         return PrintResult::failed;
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
-    if (!printer.setPageLayout(pageLayoutFor(format, document)))
+    if (!printer.setPageLayout(pageLayoutFor(format, printable->document())))
         qCDebug(lcNative) << "DesktopPrintingService::printDocument: the printer refused the suggested paper";
-    QPrintPreviewDialog dialog(&printer, dialogParent());
-    dialog.setWindowTitle(jobName);
-    bool painted = true;
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-        [&document, &painted](QPrinter *target) { painted = paintPages(document, *target) && painted; });
-    if (dialog.exec() != QDialog::Accepted)
-        return PrintResult::cancelled;
-    return painted ? PrintResult::printed : PrintResult::failed;
+    const PreviewOutcome outcome = runPreview(*printable, printer, jobName);
+    if (outcome.delivered)
+        return *outcome.delivered ? PrintResult::printed : PrintResult::failed;
+    // Closed without printing; accepted without a print only where the dialog itself
+    // could not print.
+    return outcome.accepted ? PrintResult::failed : PrintResult::cancelled;
 }
 
 bool DesktopSharingService::shareText(const QString &text, const QString &subject)

@@ -17,7 +17,8 @@ public:
     std::optional<QString> selectFolder(const QString &title) override;
 };
 
-// Renders each PDF page with Qt Pdf at the printer's resolution.
+// Prints and previews PDF documents through the system's print and preview dialogs (the
+// routes a chosen printer takes are in pdf_delivery.h).
 class DesktopPrintingService final : public PrintingService
 {
 public:
