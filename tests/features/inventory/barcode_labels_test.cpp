@@ -197,7 +197,7 @@ protected:
     std::shared_ptr<FakePrintingService> printer;
 };
 
-TEST_F(LabelPrintingTest, JobGoesToThePrintDialogWithA4Proposed)
+TEST_F(LabelPrintingTest, JobGoesToThePrintDialogWithItsPaperProposed)
 {
     const auto report = barcode_labels::printLabels(
         QStringLiteral("Barcode - 8901000 (Thermal Roll)"), labels(2), BarcodePrintMode::thermalRoll);
@@ -205,9 +205,13 @@ TEST_F(LabelPrintingTest, JobGoesToThePrintDialogWithA4Proposed)
     ASSERT_EQ(printer->jobs().size(), 1);
     const auto job = printer->jobs().front();
     EXPECT_EQ(job.name, QStringLiteral("Barcode - 8901000 (Thermal Roll)"));
+    // The strip is proposed on the 2-inch roll it is laid out for, a sheet on A4.
     ASSERT_TRUE(job.format);
-    EXPECT_EQ(*job.format, PrintPageFormat::a4Portrait());
+    EXPECT_EQ(*job.format, PrintPageFormat::roll58mm());
     EXPECT_TRUE(test::flatText(job.pdf).contains(QStringLiteral("8901001")));
+    barcode_labels::printLabels(QStringLiteral("sheet"), labels(2), BarcodePrintMode::stickerSheet);
+    ASSERT_EQ(printer->jobs().size(), 2);
+    EXPECT_EQ(printer->jobs().back().format, PrintPageFormat::a4Portrait());
 
     printer->setDocumentAnswer(PrintResult::failed);
     const auto failed = barcode_labels::printLabels(QStringLiteral("x"), labels(1), BarcodePrintMode::stickerSheet);

@@ -50,21 +50,23 @@ QByteArray PdfService::generatePurja58ReceiptPdf(const DocumentRequest &request)
     return documents::renderReceipt58mm(request);
 }
 
-PrintPageFormat PdfService::printPageFormat(bool isThermal, const QString &pageSize)
+PrintPageFormat PdfService::printPageFormat(bool isThermal, const QString &pageSize, const QString &templateId)
 {
-    if (isThermal)
+    if (isThermal || templateId == QStringLiteral("thermal_80mm"))
         return PrintPageFormat::roll80mm();
+    if (templateId == QStringLiteral("thermal_58mm"))
+        return PrintPageFormat::roll58mm();
     if (pageSize.toUpper().contains(QStringLiteral("A5")))
         return PrintPageFormat::a5Landscape();
     return PrintPageFormat::a4Portrait();
 }
 
-PrintResult PdfService::printOrPreview(
-    const QByteArray &pdf, const QString &jobName, bool isThermal, const QString &pageSize) const
+PrintResult PdfService::printOrPreview(const QByteArray &pdf, const QString &jobName, bool isThermal,
+    const QString &pageSize, const QString &templateId) const
 {
     try {
         const PrintResult result
-            = platform::printing().printDocument(pdf, jobName, printPageFormat(isThermal, pageSize));
+            = platform::printing().printDocument(pdf, jobName, printPageFormat(isThermal, pageSize, templateId));
         if (result == PrintResult::failed)
             qCDebug(lcDocuments) << "PdfService::printOrPreview: printing failed for" << jobName;
         return result;

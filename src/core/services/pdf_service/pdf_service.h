@@ -31,13 +31,16 @@ public:
     QByteArray generatePurjaReceiptPdf(const DocumentRequest &request) const;
     QByteArray generatePurja58ReceiptPdf(const DocumentRequest &request) const;
 
-    // Hands the bytes to platform::printing() with the suggested paper: the 80 mm roll
-    // for thermal documents, else A5 landscape when the page size names A5, else A4.
+    // Hands the bytes to platform::printing() with the suggested paper (printPageFormat).
     // Returns when the dialog closes; a failing or throwing seam gives failed.
     PrintResult printOrPreview(const QByteArray &pdf, const QString &jobName, bool isThermal = false,
-        const QString &pageSize = QStringLiteral("A4")) const;
+        const QString &pageSize = QStringLiteral("A4"), const QString &templateId = QString()) const;
 
-    static PrintPageFormat printPageFormat(bool isThermal, const QString &pageSize);
+    // The paper a document is printed on: the 80 mm roll for the thermal format; a roll of
+    // the receipt's own width when `templateId` (of a document generateInvoicePdf made) is
+    // a thermal receipt; else A5 landscape when the page size names A5, else A4.
+    static PrintPageFormat printPageFormat(
+        bool isThermal, const QString &pageSize, const QString &templateId = QString());
 };
 
 } // namespace tarvello

@@ -56,12 +56,13 @@ QFuture<PrintResult> printCounterSale(QObject *context, const AddInvoiceScreen::
         return thermal ? service.generatePurjaReceiptPdf(request) : service.generateInvoicePdf(request);
     })
         .then(lifetimeSafeContext(),
-            [guard, settle, thermal, jobName, pageSize = request.pageSize](const QByteArray &pdf) {
+            [guard, settle, thermal, jobName, pageSize = request.pageSize, templateId = request.templateId](
+                const QByteArray &pdf) {
                 if (!guard) {
                     settle(PrintResult::failed);
                     return;
                 }
-                settle(PdfService().printOrPreview(pdf, jobName, thermal, pageSize));
+                settle(PdfService().printOrPreview(pdf, jobName, thermal, pageSize, templateId));
             })
         .onFailed(lifetimeSafeContext(), [settle](const std::exception &error) {
             qDebug() << "AddInvoiceScreen::printCounterSale: Printing error:" << error.what();

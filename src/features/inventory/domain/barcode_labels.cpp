@@ -203,7 +203,10 @@ PrintReport printLabels(const QString &jobName, const QList<BarcodeLabelData> &l
         report.error = QString::fromUtf8(error.what());
         return report;
     }
-    switch (platform::printing().printDocument(pdf, jobName, PrintPageFormat::a4Portrait())) {
+    // A sheet goes on A4; the strip on the label printer's 2-inch roll, as long as the strip.
+    const PrintPageFormat paper
+        = mode == BarcodePrintMode::thermalRoll ? PrintPageFormat::roll58mm() : PrintPageFormat::a4Portrait();
+    switch (platform::printing().printDocument(pdf, jobName, paper)) {
     case PrintResult::printed:
         report.outcome = PrintOutcome::printed;
         break;

@@ -148,12 +148,12 @@ QFuture<PrintOutcome> print(
     QPointer<QObject> guard(context);
     QtConcurrent::run([request, thermal] { return render(request, thermal); })
         .then(lifetimeSafeContext(),
-            [guard, settle, thermal, jobName, pageSize](const QByteArray &pdf) {
+            [guard, settle, thermal, jobName, pageSize, templateId = request.templateId](const QByteArray &pdf) {
                 if (!guard) {
                     settle({ false, QString() });
                     return;
                 }
-                const PrintResult result = PdfService().printOrPreview(pdf, jobName, thermal, pageSize);
+                const PrintResult result = PdfService().printOrPreview(pdf, jobName, thermal, pageSize, templateId);
                 if (result == PrintResult::failed)
                     settle(
                         { false, QStringLiteral("Could not open the print dialog for ") + jobName + QLatin1Char('.') });

@@ -216,6 +216,37 @@ TEST_F(PrintOrPreview, HandsTheBytesNameAndPaperToTheSeam)
     EXPECT_NEAR(jobs[0].format->margin, 56.69, 0.01);
 }
 
+TEST(PrintPageFormat, FollowsTheDocumentTheTemplateMakes)
+{
+    struct Case
+    {
+        bool thermal;
+        const char *pageSize;
+        const char *templateId;
+        PrintPageFormat expected;
+    };
+    // A receipt chosen as the design of an A4 or A5 bill is still a receipt on its roll.
+    const Case cases[] = {
+        { false, "A4", "corporate_gst_audit", PrintPageFormat::a4Portrait() },
+        { false, "A5", "corporate_gst_audit", PrintPageFormat::a5Landscape() },
+        { false, "A4", "thermal_58mm", PrintPageFormat::roll58mm() },
+        { false, "A5", "thermal_80mm", PrintPageFormat::roll80mm() },
+        { true, "A4", "corporate_gst_audit", PrintPageFormat::roll80mm() },
+        { true, "A4", "", PrintPageFormat::roll80mm() },
+    };
+    for (const Case &row : cases)
+        EXPECT_EQ(PdfService::printPageFormat(
+                      row.thermal, QString::fromLatin1(row.pageSize), QString::fromLatin1(row.templateId)),
+            row.expected)
+            << row.templateId << " " << row.pageSize;
+    // The 58 mm roll is the receipt's own width.
+    EXPECT_EQ(test::pdfPageSizes(PdfService().generateInvoicePdf(test::sampleRequest(QStringLiteral("thermal_58mm"))))
+                  .value(0)
+                  .section(QLatin1Char(' '), 0, 0)
+                  .toInt(),
+        qRound(PrintPageFormat::roll58mm().width));
+}
+
 TEST_F(PrintOrPreview, ReportsCancelledAndFailedJobs)
 {
     fake().setDocumentAnswer(PrintResult::cancelled);
