@@ -30,6 +30,7 @@ DocumentRequest pageDocumentRequest(const SettingsState &settings)
     request.signatureBase64 = settings.authorizedSignatureBase64;
     request.showSignature = settings.invoiceShowSignature;
     request.showHsn = settings.invoiceShowHsn;
+    request.showBatchExpiry = settings.invoiceShowBatchExpiry;
     request.showDiscount = settings.invoiceShowDiscount;
     request.qrPosition = settings.invoiceQrPosition;
     request.bankOrder = settings.invoiceBankOrder;

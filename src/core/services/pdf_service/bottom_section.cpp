@@ -139,24 +139,40 @@ BlockPtr totalsBox(const DocumentFrame &frame, const Sizes &s)
     const double size = s(9.5, 6.2);
     const double discount = computeEffectiveDiscount(invoice);
     std::vector<BlockPtr> rows;
+    // The figures stacked over the grand total, signed; a round-off row makes up the
+    // paisa they miss, so that what prints adds up.
+    std::vector<double> stacked;
     if (frame.showDiscount) {
-        const double gross = grossLineSum(invoice);
-        rows.push_back(summaryRow(QStringLiteral("SUB TOTAL:"),
-            money.format(gross > 0 ? gross : invoice.subtotal + invoice.discountAmount), size));
-        if (discount > 0)
+        const double gross = billGross(invoice);
+        rows.push_back(summaryRow(QStringLiteral("SUB TOTAL:"), money.format(gross), size));
+        stacked.push_back(gross);
+        if (discount > 0) {
             rows.push_back(summaryRow(
                 QStringLiteral("DISCOUNT:"), QStringLiteral("- ") + money.format(discount), size, hex(0x047857), true));
+            stacked.push_back(-discount);
+        }
     } else {
         rows.push_back(summaryRow(QStringLiteral("TAXABLE SUBTOTAL:"), money.format(invoice.subtotal), size));
+        stacked.push_back(invoice.subtotal);
+        for (const TaxRow &tax : collectedTaxRows(invoice, frame.isInterState)) {
+            rows.push_back(
+                summaryRow(tax.label + QLatin1Char(':'), QStringLiteral("+ ") + money.format(tax.amount), size));
+            stacked.push_back(tax.amount);
+        }
     }
     if (invoice.reverseCharge.value_or(false) || invoice.reverseChargeTaxAmount > 0) {
         const double tax = invoice.reverseChargeTaxAmount > 0 ? invoice.reverseChargeTaxAmount : invoice.taxAmount;
         rows.push_back(summaryRow(
             QStringLiteral("GST under RCM (Recipient pays):"), money.format(tax), size, hex(0xB45309), true));
     }
-    if (invoice.additionalCharges > 0)
+    if (invoice.additionalCharges > 0) {
         rows.push_back(summaryRow(QStringLiteral("Additional Charges:"),
             QStringLiteral("+ ") + money.format(invoice.additionalCharges), size));
+        stacked.push_back(invoice.additionalCharges);
+    }
+    const double roundOff = balancingRoundOff(money, invoice.totalAmount, stacked);
+    if (roundOff != 0)
+        rows.push_back(summaryRow(QStringLiteral("Round Off:"), signedMoney(money, roundOff), size));
     rows.push_back(box(rule(0.8, hex(0xCBD5E1)), { .padding = Insets::symmetric(0, 2) }));
     rows.push_back(summaryRow(
         QStringLiteral("Grand Total:"), money.format(invoice.totalAmount), s(12, 9), frame.design.accent, true));

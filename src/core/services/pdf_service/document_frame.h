@@ -44,6 +44,7 @@ struct DocumentFrame
     bool showBankDetails = true;
     bool showDiscount = true;
     bool showHsn = true;
+    bool showBatchExpiry = true;
     bool showSignature = true;
     bool showTerms = true;
     std::optional<QString> bankAccountNumber;

@@ -47,6 +47,7 @@ struct DocumentRequest
     QString qrPosition = QStringLiteral("bottom");
     bool showDiscount = true;
     bool showHsn = true;
+    bool showBatchExpiry = true; // batch and expiry of the lines, where a design prints them
     bool showSignature = true;
     std::optional<QString> signatureBase64;
 };

@@ -66,6 +66,26 @@ QString MoneyFormat::format(double amount) const
     return (rounded < 0 ? QStringLiteral("-") : QString()) + _symbol + digits;
 }
 
+qint64 MoneyFormat::printedUnits(double amount) const
+{
+    if (!std::isfinite(amount))
+        return 0;
+    return qint64(std::llround(roundToDecimals(amount, _decimals) * std::pow(10.0, _decimals)));
+}
+
+double balancingRoundOff(const MoneyFormat &money, double total, const std::vector<double> &signedRows)
+{
+    qint64 units = money.printedUnits(total);
+    for (const double row : signedRows)
+        units -= money.printedUnits(row);
+    return double(units) / std::pow(10.0, money.decimals());
+}
+
+QString signedMoney(const MoneyFormat &money, double amount)
+{
+    return (amount < 0 ? QStringLiteral("- ") : QStringLiteral("+ ")) + money.format(std::abs(amount));
+}
+
 QString rateText(double ratePercent)
 {
     if (!std::isfinite(ratePercent))

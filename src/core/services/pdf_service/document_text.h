@@ -5,6 +5,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 
+#include <vector>
+
 namespace tarvello {
 
 // Text the built-in face can show. In this order: "★" becomes "*", "✂" goes, "₹"
@@ -23,6 +25,8 @@ class MoneyFormat
 public:
     explicit MoneyFormat(QString symbol = QStringLiteral("Rs. "), int decimals = 2);
     QString format(double amount) const;
+    // The amount as format() prints it, in units of the last printed place.
+    qint64 printedUnits(double amount) const;
     const QString &symbol() const { return _symbol; }
     int decimals() const { return _decimals; }
 
@@ -30,6 +34,14 @@ private:
     QString _symbol;
     int _decimals;
 };
+
+// The round-off that makes a stack of printed figures reach the printed total: the
+// total less the sum of the rows (each signed: a discount is negative), both as printed.
+// 0 when the printed rows already add up to it.
+double balancingRoundOff(const MoneyFormat &money, double total, const std::vector<double> &signedRows);
+
+// "+ Rs. 0.01" or "- Rs. 0.20": a round-off row's value.
+QString signedMoney(const MoneyFormat &money, double amount);
 
 // A tax rate with "%": whole rates without decimals ("18%"), others with one ("12.5%").
 QString rateText(double ratePercent);

@@ -7,8 +7,11 @@
 #include "core/utils/money.h"
 #include "core/utils/quantity_formatter.h"
 
+#include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvello {
@@ -26,6 +29,30 @@ double conversionRateOf(const InvoiceItem &item, const Product *product)
     if (item.conversionRate && *item.conversionRate > 1)
         return *item.conversionRate;
     return product && product->conversionRate > 1 ? product->conversionRate : 1.0;
+}
+
+// "2 strips": the catalogue's plural spelling when it lists one, else the unit as typed.
+QString unitLabel(const QString &unit, double quantity)
+{
+    const UnitDefinition *known = UnitCatalog::find(unit);
+    if (!known)
+        return unit.trimmed();
+    const QString plural = known->code + QLatin1Char('s');
+    if (quantity != 1 && known->aliases.contains(plural))
+        return plural;
+    return known->code;
+}
+
+// A bill prints counted units as a bare number; the unit goes after it ("2 strips").
+QString withUnit(const QString &amount, const QString &unit, double quantity)
+{
+    static const QRegularExpression letter(QStringLiteral("[A-Za-z]"));
+    if (amount.contains(letter))
+        return amount;
+    const QString label = unitLabel(unit, quantity);
+    if (label.isEmpty() || label == QStringLiteral("-"))
+        return amount;
+    return amount + QLatin1Char(' ') + label;
 }
 
 } // namespace
@@ -67,6 +94,17 @@ NameTags readNameTags(const QString &displayName)
     return tags;
 }
 
+LineBatch lineBatch(const QString &displayName, const Product *product)
+{
+    LineBatch batch = readNameTags(displayName);
+    if (!batch.batch && product && product->batchNumber && !product->batchNumber->isEmpty())
+        batch.batch = product->batchNumber;
+    if (!batch.expiry && product && product->expiryDate)
+        batch.expiry
+            = QLocale(QLocale::English, QLocale::UnitedStates).toString(*product->expiryDate, QStringLiteral("MM/yy"));
+    return batch;
+}
+
 double computeDisplayMrp(const InvoiceItem &item, const Product *product)
 {
     static const QRegularExpression tagged(
@@ -99,7 +137,8 @@ QString formatItemQuantity(const InvoiceItem &item, const Product *product)
     std::optional<QString> secondary = item.secondaryUnit;
     if (!secondary && product)
         secondary = product->secondaryUnit;
-    return QuantityFormatter::formatQuantity(item.unit, rate, secondary, item.quantity, true);
+    return withUnit(
+        QuantityFormatter::formatQuantity(item.unit, rate, secondary, item.quantity, true), item.unit, item.quantity);
 }
 
 QString resolvePackingDisplay(const InvoiceItem &item, const Product *product, const QString &displayName)
@@ -164,9 +203,27 @@ double lineAmount(const Invoice &invoice, const InvoiceItem &item)
 {
     if (invoice.reverseCharge.value_or(false))
         return item.taxableAmount();
-    if (invoice.discountAmount > 0 && item.invoiceDiscountAllocation > 0)
-        return item.quantity * item.unitPrice - item.discountAmount;
+    if (invoice.discountAmount > 0 && item.invoiceDiscountAllocation > 0) {
+        const double base = item.quantity * item.unitPrice - item.discountAmount;
+        if (item.isTaxInclusive || !(item.taxRate > 0))
+            return base;
+        return base + base * item.taxRate / 100.0;
+    }
     return item.taxableAmount() + item.taxAmount;
+}
+
+double linesTotal(const Invoice &invoice)
+{
+    double sum = 0.0;
+    for (const InvoiceItem &item : invoice.items)
+        sum += lineAmount(invoice, item);
+    return sum;
+}
+
+double billGross(const Invoice &invoice)
+{
+    const double lines = linesTotal(invoice);
+    return lines > 0 ? lines : invoice.subtotal + std::max(0.0, invoice.discountAmount);
 }
 
 double grossLineSum(const Invoice &invoice)
@@ -236,18 +293,43 @@ double igstTotal(const Invoice &invoice)
 
 double computeEffectiveDiscount(const Invoice &invoice)
 {
-    const double discount = invoice.discountAmount;
-    if (!(discount > 0))
-        return 0.0;
-    double gross = grossLineSum(invoice);
-    if (!(gross > 0))
-        gross = invoice.subtotal + discount;
-    if (gross > invoice.totalAmount) {
-        const double effective = gross - (invoice.totalAmount - invoice.roundOff - invoice.additionalCharges);
-        if (effective > 0)
-            return effective;
+    return invoice.discountAmount > 0 ? invoice.discountAmount : 0.0;
+}
+
+std::vector<TaxRow> collectedTaxRows(const Invoice &invoice, bool interState)
+{
+    if (!(invoice.taxAmount > 0))
+        return {};
+    if (interState)
+        return { { QStringLiteral("IGST"), igstTotal(invoice) } };
+    return { { QStringLiteral("CGST"), cgstTotal(invoice) },
+        { localTaxName(invoice), sgstTotal(invoice) + utgstTotal(invoice) } };
+}
+
+std::optional<QString> quantityPerUnit(const Invoice &invoice, int maxUnits)
+{
+    QStringList units;
+    QList<QString> spelled;
+    QList<double> sums;
+    for (const InvoiceItem &item : invoice.items) {
+        const QString code = UnitCatalog::normalize(item.unit);
+        qsizetype at = units.indexOf(code);
+        if (at < 0) {
+            units.append(code);
+            spelled.append(item.unit);
+            sums.append(0.0);
+            at = units.size() - 1;
+        }
+        sums[at] += item.quantity;
     }
-    return discount;
+    if (units.isEmpty() || units.size() > maxUnits)
+        return std::nullopt;
+    QStringList parts;
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        parts.append(withUnit(QuantityFormatter::formatQuantity(spelled[i], std::nullopt, std::nullopt, sums[i], true),
+            spelled[i], sums[i]));
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 bool isSettled(const Invoice &invoice)

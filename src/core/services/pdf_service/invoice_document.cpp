@@ -35,6 +35,7 @@ DocumentFrame prepareFrame(const DocumentRequest &request)
     frame.showBankDetails = request.showBankDetails;
     frame.showDiscount = request.showDiscount;
     frame.showHsn = request.showHsn;
+    frame.showBatchExpiry = request.showBatchExpiry;
     frame.showSignature = request.showSignature;
     frame.showTerms = request.showTerms;
     frame.bankAccountNumber = request.bankAccountNumber;

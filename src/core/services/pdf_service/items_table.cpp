@@ -4,6 +4,8 @@
 
 #include "libs/pdf_kit/pdf_table.h"
 
+#include <QtCore/QStringList>
+
 #include <cmath>
 
 namespace tarvello::documents {
@@ -52,9 +54,28 @@ QString lineNumber(qsizetype index)
     return QString::number(index + 1);
 }
 
+// The quantity of a subtotal row: the total when every line is in one unit; the number
+// of lines when they are in several, which do not add up.
 QString quantityTotal(const Invoice &invoice)
 {
-    return QString::number(qint64(std::llround(totalQuantity(invoice))));
+    if (const std::optional<QString> total = quantityPerUnit(invoice, 1))
+        return *total;
+    return QString::number(invoice.items.size()) + QStringLiteral(" items");
+}
+
+// "Batch: B12 | Exp: 12/26" from the name's tag, else the product's batch; empty when
+// there is neither or the bill leaves batches out.
+QString batchDetail(const DocumentFrame &frame, const QString &displayName, const Product *product)
+{
+    if (!frame.showBatchExpiry)
+        return QString();
+    const LineBatch batch = lineBatch(displayName, product);
+    QStringList parts;
+    if (batch.batch)
+        parts.append(QStringLiteral("Batch: ") + *batch.batch);
+    if (batch.expiry)
+        parts.append(QStringLiteral("Exp: ") + *batch.expiry);
+    return parts.join(QStringLiteral(" | "));
 }
 
 // ---- standard table ----
@@ -174,7 +195,7 @@ BlockPtr standardTable(const DocumentFrame &frame)
             cells.push_back(emptyCell());
         rows.push_back({ .cells = std::move(cells) });
     }
-    const double subtotal = invoice.discountAmount > 0 ? grossLineSum(invoice) : invoice.subtotal;
+    const double subtotal = linesTotal(invoice);
     std::vector<BlockPtr> last = { nullptr, td(QStringLiteral("SUBTOTAL"), { .fontSize = bodySize, .bold = true }),
         td(quantityTotal(invoice), { .align = HAlign::center, .fontSize = bodySize, .bold = true }), nullptr };
     last.resize(flex.size() - 1);
@@ -221,11 +242,18 @@ BlockPtr gstProTable(const DocumentFrame &frame)
     rows.push_back(
         { .cells = header, .fill = subtotalFill, .repeat = true, .bottomRule = Stroke::solid(1.0, hex(0xCBD5E1)) });
     const bool reverse = invoice.reverseCharge.value_or(false);
+    // The subtotal row adds up the columns above it.
+    double taxableSum = 0.0;
+    double totalSum = 0.0;
     for (qsizetype i = 0; i < invoice.items.size(); ++i) {
         const InvoiceItem &item = invoice.items[i];
         const Product *product = lineProduct(item, frame.products);
+        const QString displayName = lineDisplayName(item, product);
+        const QString batch = batchDetail(frame, displayName, product);
         std::vector<BlockPtr> cells = { td(lineNumber(i), { .align = HAlign::center }),
-            box(text(lineDisplayName(item, product), 8.5), { .padding = Insets::symmetric(3, 2.5) }) };
+            box(column({ text(stripNameTags(displayName), 8.5),
+                    batch.isEmpty() ? nullptr : text(batch, 7, { .color = grey }) }),
+                { .padding = Insets::symmetric(3, 2.5) }) };
         if (frame.showHsn) {
             const QString hsn
                 = product && product->hsnCode && !product->hsnCode->isEmpty() ? *product->hsnCode : QStringLiteral("-");
@@ -241,6 +269,8 @@ BlockPtr gstProTable(const DocumentFrame &frame)
             cells.push_back(td(rateText(item.taxRate / 2), { .align = HAlign::center }));
         }
         const double total = reverse ? item.taxableAmount() : item.taxableAmount() + item.taxAmount;
+        taxableSum += item.taxableAmount();
+        totalSum += total;
         cells.push_back(td(frame.money.format(total), { .align = HAlign::right, .bold = true }));
         rows.push_back({ .cells = std::move(cells), .fill = (i + 1) % 2 == 0 ? stripe : pdf::white });
     }
@@ -255,9 +285,9 @@ BlockPtr gstProTable(const DocumentFrame &frame)
         last.push_back(nullptr);
     last.push_back(td(quantityTotal(invoice), { .align = HAlign::center, .bold = true }));
     last.push_back(nullptr);
-    last.push_back(td(frame.money.format(invoice.subtotal), { .align = HAlign::right, .bold = true }));
+    last.push_back(td(frame.money.format(taxableSum), { .align = HAlign::right, .bold = true }));
     last.resize(flex.size() - 1);
-    last.push_back(td(frame.money.format(invoice.totalAmount), { .align = HAlign::right, .bold = true }));
+    last.push_back(td(frame.money.format(totalSum), { .align = HAlign::right, .bold = true }));
     rows.push_back(
         { .cells = std::move(last), .fill = subtotalFill, .topRule = subtotalRule, .bottomRule = subtotalRule });
     return std::make_shared<pdf::Table>(
@@ -266,9 +296,20 @@ BlockPtr gstProTable(const DocumentFrame &frame)
 
 // ---- A5 compact table ----
 
-QString discountText(const InvoiceItem &item, const MoneyFormat &money)
+// The line's discount against what it was priced at: its own discount and its share of
+// the bill discount, both on the basis of its price. The bill discount came off the
+// lines before it in one ratio, so each line's share is that ratio of its amount, less
+// the tax a tax-exclusive price adds on top.
+QString discountText(const Invoice &invoice, const InvoiceItem &item, const MoneyFormat &money)
 {
-    const double discount = item.discountAmount + item.invoiceDiscountAllocation;
+    double billShare = 0.0;
+    const double gross = billGross(invoice);
+    if (invoice.discountAmount > 0 && item.invoiceDiscountAllocation > 0 && gross > 0) {
+        billShare = invoice.discountAmount / gross * lineAmount(invoice, item);
+        if (!item.isTaxInclusive && item.taxRate > 0)
+            billShare /= 1.0 + item.taxRate / 100.0;
+    }
+    const double discount = item.discountAmount + billShare;
     if (item.quantity > 0 && item.unitPrice > 0 && discount > 0)
         return QString::number(discount / (item.unitPrice * item.quantity) * 100.0, 'f', 1) + QLatin1Char('%');
     if (discount > 0)
@@ -301,17 +342,11 @@ BlockPtr a5Table(const DocumentFrame &frame)
         const InvoiceItem &item = invoice.items[i];
         const Product *product = lineProduct(item, frame.products);
         const QString displayName = lineDisplayName(item, product);
-        const NameTags tags = readNameTags(displayName);
-        QString batch = QStringLiteral("-");
-        if (tags.batch)
-            batch = *tags.batch;
-        else if (product && product->batchNumber && !product->batchNumber->isEmpty())
-            batch = *product->batchNumber;
-        QString expiry = QStringLiteral("-");
-        if (tags.expiry)
-            expiry = *tags.expiry;
-        else if (product && product->expiryDate)
-            expiry = documentDate(*product->expiryDate, QStringLiteral("MM/yy"));
+        const LineBatch lineBatchValues = lineBatch(displayName, product);
+        const QString batch
+            = frame.showBatchExpiry ? lineBatchValues.batch.value_or(QStringLiteral("-")) : QStringLiteral("-");
+        const QString expiry
+            = frame.showBatchExpiry ? lineBatchValues.expiry.value_or(QStringLiteral("-")) : QStringLiteral("-");
         const bool hsn = frame.showHsn && product && product->hsnCode && !product->hsnCode->isEmpty();
         BlockPtr name
             = box(column({ text(stripNameTags(displayName), 6.8, { .bold = true, .maxLines = 2 }),
@@ -321,21 +356,16 @@ BlockPtr a5Table(const DocumentFrame &frame)
         auto cell = [](const QString &value, double size, HAlign align, bool bold = false) {
             return td(value, { .align = align, .compact = true, .fontSize = size, .bold = bold });
         };
-        rows.push_back(
-            { .cells = { cell(lineNumber(i), 6.3, center), name,
-                  cell(resolvePackingDisplay(item, product, displayName), 6.2, center), cell(batch, 6.0, center),
-                  cell(expiry, 6.0, center), cell(formatItemQuantity(item, product), 6.2, center),
-                  cell(frame.money.format(computeDisplayMrp(item, product)), 6.2, right),
-                  cell(frame.money.format(item.unitPrice), 6.2, right),
-                  cell(discountText(item, frame.money), 6.0, center), cell(rateText(item.taxRate), 6.0, center),
-                  cell(frame.money.format(lineAmount(invoice, item)), 6.3, right, true) } });
+        rows.push_back({ .cells
+            = { cell(lineNumber(i), 6.3, center), name,
+                cell(resolvePackingDisplay(item, product, displayName), 6.2, center), cell(batch, 6.0, center),
+                cell(expiry, 6.0, center), cell(formatItemQuantity(item, product), 6.2, center),
+                cell(frame.money.format(computeDisplayMrp(item, product)), 6.2, right),
+                cell(frame.money.format(item.unitPrice), 6.2, right),
+                cell(discountText(invoice, item, frame.money), 6.0, center), cell(rateText(item.taxRate), 6.0, center),
+                cell(frame.money.format(lineAmount(invoice, item)), 6.3, right, true) } });
     }
-    double subtotal = invoice.subtotal;
-    if (invoice.discountAmount > 0) {
-        subtotal = grossLineSum(invoice);
-        if (!(subtotal > 0))
-            subtotal = invoice.subtotal + invoice.discountAmount;
-    }
+    const double subtotal = linesTotal(invoice);
     auto bold = [](const QString &value, HAlign align) {
         return td(value, { .align = align, .compact = true, .fontSize = 6.2, .bold = true });
     };

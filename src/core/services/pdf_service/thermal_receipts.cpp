@@ -8,6 +8,8 @@
 #include "libs/pdf_kit/pdf_image.h"
 #include "libs/pdf_kit/pdf_pages.h"
 
+#include <QtCore/QStringList>
+
 #include <cmath>
 
 namespace tarvello::documents {
@@ -86,17 +88,14 @@ BlockPtr doubleLineDivider()
         { .margin = Insets { 0, 1.5, 0, 1.5 }, .expand = true });
 }
 
-std::vector<BlockPtr> thermalTaxRows(const Invoice &invoice, const MoneyFormat &money, bool interState, double size)
+// The tax rows; `stacked` gets the amounts that add up to the net.
+std::vector<BlockPtr> thermalTaxRows(
+    const Invoice &invoice, const MoneyFormat &money, bool interState, double size, std::vector<double> &stacked)
 {
     std::vector<BlockPtr> rows;
-    if (invoice.taxAmount > 0) {
-        if (interState) {
-            rows.push_back(purjaRow(QStringLiteral("IGST:"), money.format(igstTotal(invoice)), size));
-        } else {
-            rows.push_back(purjaRow(QStringLiteral("CGST:"), money.format(cgstTotal(invoice)), size));
-            rows.push_back(purjaRow(localTaxName(invoice) + QLatin1Char(':'),
-                money.format(sgstTotal(invoice) + utgstTotal(invoice)), size));
-        }
+    for (const TaxRow &tax : collectedTaxRows(invoice, interState)) {
+        rows.push_back(purjaRow(tax.label + QLatin1Char(':'), money.format(tax.amount), size));
+        stacked.push_back(tax.amount);
     }
     if (invoice.reverseChargeTaxAmount > 0 || invoice.reverseCharge.value_or(false)) {
         const double tax = invoice.reverseChargeTaxAmount > 0 ? invoice.reverseChargeTaxAmount : invoice.taxAmount;
@@ -113,9 +112,38 @@ bool upiWanted(const DocumentRequest &request, const Invoice &invoice)
         && upiAmountDue(invoice) > 0;
 }
 
+// The name without its tag: batch and expiry print on a line of their own.
 QString receiptLineName(const InvoiceItem &item, const Product *product)
 {
-    return safePdfText(lineDisplayName(item, product));
+    return stripNameTags(lineDisplayName(item, product));
+}
+
+// The rows that close the lines of both receipts, from the taxable subtotal to the
+// round-off: taxable, taxes, extra charges and the round-off add up to the net.
+void appendTotals(std::vector<BlockPtr> &blocks, const DocumentRequest &request, const Receipt &receipt,
+    const QStringList &labels, double size)
+{
+    const Invoice &invoice = receipt.invoice;
+    const MoneyFormat &money = receipt.money;
+    const double discount = computeEffectiveDiscount(invoice);
+    if (request.showDiscount && discount > 0) {
+        // The lines before the bill discount, which the lines above add up to.
+        blocks.push_back(purjaRow(labels[0], money.format(billGross(invoice)), size));
+        blocks.push_back(purjaRow(labels[1], QStringLiteral("- ") + money.format(discount), size));
+        blocks.push_back(purjaRow(labels[2], money.format(invoice.subtotal), size));
+    } else {
+        blocks.push_back(purjaRow(labels[3], money.format(invoice.subtotal), size));
+    }
+    std::vector<double> stacked = { invoice.subtotal };
+    for (BlockPtr &tax : thermalTaxRows(invoice, money, receipt.isInterState, size, stacked))
+        blocks.push_back(std::move(tax));
+    if (invoice.additionalCharges > 0) {
+        blocks.push_back(purjaRow(labels[4], QStringLiteral("+ ") + money.format(invoice.additionalCharges), size));
+        stacked.push_back(invoice.additionalCharges);
+    }
+    const double roundOff = balancingRoundOff(money, invoice.totalAmount, stacked);
+    if (roundOff != 0)
+        blocks.push_back(purjaRow(QStringLiteral("Round Off:"), signedMoney(money, roundOff), size));
 }
 
 // The MRP total of the 80 mm receipt: each line at its product's MRP (per sub-unit for
@@ -166,7 +194,7 @@ BlockPtr leftText(const QString &value, double size, bool bold = false)
 
 // ---- 80 mm ----
 
-BlockPtr itemRow80(const Receipt &receipt, qsizetype index)
+BlockPtr itemRow80(const DocumentRequest &request, const Receipt &receipt, qsizetype index)
 {
     const InvoiceItem &item = receipt.invoice.items[index];
     const Product *product = lineProduct(item, receipt.products);
@@ -176,13 +204,22 @@ BlockPtr itemRow80(const Receipt &receipt, qsizetype index)
                                5 },
         { text(formatItemQuantity(item, product), 7.5, { .align = HAlign::center }), 2 },
         { text(QString::number(mrp, 'f', 2), 7.5, { .align = HAlign::right }), 2 },
-        { text(receipt.money.format(item.total), 8, { .bold = true, .align = HAlign::right }), 3 } });
+        { text(receipt.money.format(lineAmount(receipt.invoice, item)), 8, { .bold = true, .align = HAlign::right }),
+            3 } });
     std::vector<BlockPtr> parts = { box(cells, { .padding = Insets::symmetric(0, 1.5), .expand = true }) };
-    if (product && product->hsnCode && !product->hsnCode->isEmpty()) {
-        const QString line = QStringLiteral("HSN: ") + *product->hsnCode + QStringLiteral("  |  MRP: ") + receipt.symbol
-            + QString::number(std::llround(mrp));
-        parts.push_back(box(text(line, 6.5, { .color = grey }), { .margin = Insets { 8, 0, 0, 0.5 } }));
+    QStringList details;
+    if (product && product->hsnCode && !product->hsnCode->isEmpty())
+        details << QStringLiteral("HSN: ") + *product->hsnCode << QStringLiteral("MRP: ") + receipt.money.format(mrp);
+    if (request.showBatchExpiry) {
+        const LineBatch batch = lineBatch(lineDisplayName(item, product), product);
+        if (batch.batch)
+            details << QStringLiteral("Batch: ") + *batch.batch;
+        if (batch.expiry)
+            details << QStringLiteral("Exp: ") + *batch.expiry;
     }
+    if (!details.isEmpty())
+        parts.push_back(box(text(details.join(QStringLiteral("  |  ")), 6.5, { .color = grey }),
+            { .margin = Insets { 8, 0, 0, 0.5 } }));
     return column(std::move(parts), CrossAlign::stretch);
 }
 
@@ -248,7 +285,7 @@ std::vector<BlockPtr> receipt80Blocks(const DocumentRequest &request, const Rece
             { .padding = Insets::symmetric(0, 1), .expand = true }));
     blocks.push_back(doubleLineDivider());
     for (qsizetype i = 0; i < invoice.items.size(); ++i)
-        blocks.push_back(itemRow80(receipt, i));
+        blocks.push_back(itemRow80(request, receipt, i));
     blocks.push_back(gap(2));
     blocks.push_back(dottedDivider());
 
@@ -264,27 +301,16 @@ std::vector<BlockPtr> receipt80Blocks(const DocumentRequest &request, const Rece
                 .expand = true }));
         blocks.push_back(dottedDivider());
     }
-    blocks.push_back(purjaRow(QStringLiteral("Total Items / Qty:"),
-        QString::number(invoice.items.size()) + QStringLiteral(" items / ") + wholeOrOneDecimal(receipt.totalQuantity)
-            + QStringLiteral(" units"),
-        7.5));
+    const QString items = QString::number(invoice.items.size()) + QStringLiteral(" items");
+    const std::optional<QString> perUnit = quantityPerUnit(invoice, 2);
+    blocks.push_back(purjaRow(
+        QStringLiteral("Total Items / Qty:"), perUnit ? items + QStringLiteral(" / ") + *perUnit : items, 7.5));
     if (invoice.totalAmount < mrp)
         blocks.push_back(purjaRow(QStringLiteral("Total MRP:"), money.format(mrp), 7.5));
-    const double discount = computeEffectiveDiscount(invoice);
-    if (request.showDiscount && discount > 0) {
-        blocks.push_back(
-            purjaRow(QStringLiteral("Gross Total:"), money.format(invoice.subtotal + invoice.discountAmount), 7.5));
-        blocks.push_back(
-            purjaRow(QStringLiteral("Special Discount:"), QStringLiteral("- ") + money.format(discount), 7.5));
-        blocks.push_back(purjaRow(QStringLiteral("Taxable Subtotal:"), money.format(invoice.subtotal), 7.5));
-    } else {
-        blocks.push_back(purjaRow(QStringLiteral("Taxable Subtotal:"), money.format(invoice.subtotal), 7.5));
-    }
-    for (BlockPtr &tax : thermalTaxRows(invoice, money, receipt.isInterState, 7.5))
-        blocks.push_back(std::move(tax));
-    if (invoice.additionalCharges > 0)
-        blocks.push_back(purjaRow(
-            QStringLiteral("Extra Charges:"), QStringLiteral("+ ") + money.format(invoice.additionalCharges), 7.5));
+    appendTotals(blocks, request, receipt,
+        { QStringLiteral("Gross Total:"), QStringLiteral("Special Discount:"), QStringLiteral("Taxable Subtotal:"),
+            QStringLiteral("Taxable Subtotal:"), QStringLiteral("Extra Charges:") },
+        7.5);
     blocks.push_back(doubleLineDivider());
     blocks.push_back(purjaRow(QStringLiteral("NET PAYABLE:"), money.format(invoice.totalAmount), 11, true));
     blocks.push_back(doubleLineDivider());
@@ -364,29 +390,21 @@ std::vector<BlockPtr> receipt58Blocks(const DocumentRequest &request, const Rece
         const Product *product = lineProduct(item, receipt.products);
         const QString name = QString::number(i + 1) + QStringLiteral(". ") + receiptLineName(item, product)
             + QStringLiteral(" (") + formatItemQuantity(item, product) + QLatin1Char(')');
-        blocks.push_back(box(labelValueRow(text(name, 7, { .maxLines = 1 }),
-                                 text(money.format(item.total), 7, { .bold = true, .align = HAlign::right })),
-            { .padding = Insets::symmetric(0, 1), .expand = true }));
+        blocks.push_back(
+            box(labelValueRow(text(name, 7, { .maxLines = 1 }),
+                    text(money.format(lineAmount(invoice, item)), 7, { .bold = true, .align = HAlign::right })),
+                { .padding = Insets::symmetric(0, 1), .expand = true }));
     }
     blocks.push_back(dottedDivider());
-    blocks.push_back(purjaRow(QStringLiteral("Items / Qty:"),
-        QString::number(invoice.items.size()) + QStringLiteral(" / ")
-            + QString::number(qint64(std::trunc(receipt.totalQuantity))),
-        6.5));
-    const double discount = computeEffectiveDiscount(invoice);
-    if (request.showDiscount && discount > 0) {
-        blocks.push_back(
-            purjaRow(QStringLiteral("Gross:"), money.format(invoice.subtotal + invoice.discountAmount), 6.5));
-        blocks.push_back(purjaRow(QStringLiteral("Discount:"), QStringLiteral("- ") + money.format(discount), 6.5));
-        blocks.push_back(purjaRow(QStringLiteral("Taxable:"), money.format(invoice.subtotal), 6.5));
-    } else {
-        blocks.push_back(purjaRow(QStringLiteral("Subtotal:"), money.format(invoice.subtotal), 6.5));
-    }
-    for (BlockPtr &tax : thermalTaxRows(invoice, money, receipt.isInterState, 6.5))
-        blocks.push_back(std::move(tax));
-    if (invoice.additionalCharges > 0)
-        blocks.push_back(
-            purjaRow(QStringLiteral("Extra:"), QStringLiteral("+ ") + money.format(invoice.additionalCharges), 6.5));
+    // One unit: its total without the fraction; several units are not added up.
+    QString count = QString::number(invoice.items.size());
+    if (quantityPerUnit(invoice, 1))
+        count += QStringLiteral(" / ") + QString::number(qint64(std::trunc(receipt.totalQuantity)));
+    blocks.push_back(purjaRow(QStringLiteral("Items / Qty:"), count, 6.5));
+    appendTotals(blocks, request, receipt,
+        { QStringLiteral("Gross:"), QStringLiteral("Discount:"), QStringLiteral("Taxable:"),
+            QStringLiteral("Subtotal:"), QStringLiteral("Extra:") },
+        6.5);
     blocks.push_back(doubleLineDivider());
     blocks.push_back(purjaRow(QStringLiteral("NET TOTAL:"), money.format(invoice.totalAmount), 8.5, true));
     blocks.push_back(doubleLineDivider());

@@ -44,6 +44,7 @@ DocumentRequest receiptRequest(const Invoice &invoice, const std::optional<Conta
     request.businessPhone = settings.businessPhone;
     request.showAddress = settings.invoiceShowAddress;
     request.showDiscount = settings.invoiceShowDiscount;
+    request.showBatchExpiry = settings.invoiceShowBatchExpiry;
     request.showGstin = settings.invoiceShowGstin;
     request.showLogo = settings.invoiceShowLogo;
     request.showPhone = settings.invoiceShowPhone;

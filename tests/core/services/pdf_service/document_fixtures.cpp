@@ -1,6 +1,9 @@
 // The sample sale of the document tests.
 #include "document_fixtures.h"
 
+#include "features/billing/domain/billing_cart.h"
+#include "features/billing/domain/sale_invoice.h"
+
 namespace tarvello::test {
 
 namespace {
@@ -111,6 +114,69 @@ DocumentRequest sampleRequest(const QString &templateId)
     request.bankName = QStringLiteral("State Bank of India");
     request.bankAccountNumber = QStringLiteral("12345678901");
     request.bankIfsc = QStringLiteral("SBIN0000123");
+    return request;
+}
+
+DocumentRequest counterBillRequest(const QString &templateId, const CounterBill &bill)
+{
+    auto cartLine = [&bill](const QString &id, const QString &name, const QString &unit, double quantity, double price,
+                        double rate, double mrp) {
+        CartLine line;
+        line.item.productId = id;
+        line.item.itemNameSnapshot = name;
+        line.item.unit = unit;
+        line.item.quantity = quantity;
+        line.item.unitPrice = price;
+        line.item.taxRate = rate;
+        line.item.isTaxInclusive = bill.taxInclusive;
+        line.batchMrp = mrp;
+        Product stock = product(id, name, QString(), mrp, price);
+        stock.unit = unit;
+        stock.taxRate = rate;
+        line.product = stock;
+        return line;
+    };
+    CartLine dolo
+        = cartLine(QStringLiteral("p-dolo"), QStringLiteral("Dolo 650"), QStringLiteral("strip"), 2, 32, 12, 35);
+    dolo.batchNumber = QStringLiteral("D2401");
+    dolo.batchExpiry = QStringLiteral("12/27");
+    dolo.product->hsnCode = QStringLiteral("3004");
+    const CartLine ajwain
+        = cartLine(QStringLiteral("p-ajwain"), QStringLiteral("Ajwain Loose"), QStringLiteral("kg"), 0.75, 400, 5, 400);
+
+    Contact customer;
+    customer.id = QStringLiteral("c-meera");
+    customer.name = QStringLiteral("Meera Stores");
+    customer.gstin = bill.interState ? QStringLiteral("29AABCU9603R1ZM") : QStringLiteral("27ABCDE1234F1Z5");
+
+    SaleDraft draft;
+    draft.id = QStringLiteral("sale-350");
+    draft.invoiceNumber = QStringLiteral("INV-4350000");
+    draft.now = QDateTime(QDate(2025, 3, 5), QTime(10, 15));
+    draft.date = draft.createdAt = draft.dueDate = draft.now;
+    draft.customer = &customer;
+    draft.lines = { dolo, ajwain };
+    draft.placeOfSupply.autoResolve(&customer, QStringLiteral("27"));
+
+    BillInputs inputs;
+    for (const CartLine &line : draft.lines)
+        inputs.items.append(line.item);
+    inputs.discountText = QStringLiteral("14");
+    inputs.isDiscountPercent = false;
+    if (bill.extraCharges > 0)
+        inputs.additionalChargesText = QString::number(bill.extraCharges);
+    inputs.sellerStateCode = QStringLiteral("27");
+    inputs.placeOfSupplyStateCode = draft.placeOfSupply.stateCode;
+    int next = 0;
+    const Invoice sale
+        = buildSaleInvoice(draft, BillTotals(inputs), [&next] { return QStringLiteral("l%1").arg(++next); });
+
+    DocumentRequest request = sampleRequest(templateId);
+    request.invoice = sale;
+    request.customer = customer;
+    request.products.clear();
+    for (const CartLine &line : draft.lines)
+        request.products.insert(line.product->id, *line.product);
     return request;
 }
 

@@ -15,6 +15,18 @@ ProductsById sampleProducts();
 // in its own accent colour.
 DocumentRequest sampleRequest(const QString &templateId = QStringLiteral("corporate_gst_audit"));
 
+// The bill a new user rings up at the counter, saved as the counter saves it: 2 strips of
+// Dolo 650 at Rs. 32 with 12 % GST, 0.75 kg of Ajwain Loose at Rs. 400 with 5 %, less a
+// flat Rs. 14 — Rs. 350 when the prices hold the tax. The variants move the figures
+// that the documents stack over the total.
+struct CounterBill
+{
+    bool taxInclusive = true;
+    bool interState = false; // sold to a party in Karnataka
+    double extraCharges = 0.0;
+};
+DocumentRequest counterBillRequest(const QString &templateId, const CounterBill &bill = {});
+
 // A sale of `lines` lines of Rs. 100 + 18 % each.
 Invoice longInvoice(int lines);
 

@@ -217,6 +217,45 @@ TEST(DocumentValues, EffectiveDiscountIsWhatTheLinesLostOrTheStoredDiscount)
     EXPECT_DOUBLE_EQ(computeEffectiveDiscount(invoice), 0);
 }
 
+TEST(DocumentValues, DiscountPrintsAsStoredAndTheRoundOffBalancesThePrintedRows)
+{
+    // The Rs. 350 bill: Rs. 364 of lines less Rs. 14, its tax split leaving a paisa over.
+    Invoice invoice;
+    invoice.items = { item(2, QStringLiteral("strip"), 32), item(0.75, QStringLiteral("kg"), 400) };
+    invoice.discountAmount = 14;
+    invoice.roundOff = 0.01;
+    invoice.totalAmount = 350;
+    EXPECT_DOUBLE_EQ(computeEffectiveDiscount(invoice), 14.0);
+
+    const MoneyFormat paise;
+    const MoneyFormat rupees(QStringLiteral("Rs. "), 0);
+    EXPECT_DOUBLE_EQ(balancingRoundOff(paise, 350, { 364, -14 }), 0.0);
+    EXPECT_DOUBLE_EQ(balancingRoundOff(paise, 350, { 329.66, 10.17, 10.16 }), 0.01);
+    EXPECT_DOUBLE_EQ(balancingRoundOff(paise, 373, { 386.68, -14 }), 0.32);
+    EXPECT_DOUBLE_EQ(balancingRoundOff(paise, 1000, { 1000.40 }), -0.40);
+    // Each row as printed: 329.66 + 10.17 + 10.16 rounds to 330 + 10 + 10 on a roll.
+    EXPECT_DOUBLE_EQ(balancingRoundOff(rupees, 350, { 329.66, 10.17, 10.16 }), 0.0);
+    EXPECT_EQ(signedMoney(paise, 0.01), QStringLiteral("+ Rs. 0.01"));
+    EXPECT_EQ(signedMoney(paise, -0.4), QStringLiteral("- Rs. 0.40"));
+}
+
+TEST(DocumentValues, QuantitiesAddUpPerUnitOnly)
+{
+    Invoice invoice;
+    invoice.items = { item(2, QStringLiteral("strip"), 32), item(0.75, QStringLiteral("kg"), 400) };
+    EXPECT_EQ(quantityPerUnit(invoice, 2), std::optional<QString>(QStringLiteral("2 strips, 750 gm")));
+    EXPECT_EQ(quantityPerUnit(invoice, 1), std::nullopt);
+    invoice.items.append(item(1, QStringLiteral("Strips"), 32));
+    invoice.items.append(item(1.5, QStringLiteral("kg"), 400));
+    EXPECT_EQ(quantityPerUnit(invoice, 2), std::optional<QString>(QStringLiteral("3 strips, 2 kg 250 gm")));
+    invoice.items = { item(1, QStringLiteral("strip"), 32) };
+    EXPECT_EQ(quantityPerUnit(invoice, 1), std::optional<QString>(QStringLiteral("1 strip")));
+    EXPECT_EQ(formatItemQuantity(item(3, QStringLiteral("pcs"), 1), nullptr), QStringLiteral("3 pcs"));
+    EXPECT_EQ(formatItemQuantity(item(2, QStringLiteral("dozen"), 1), nullptr), QStringLiteral("2 dozen"));
+    invoice.items.clear();
+    EXPECT_EQ(quantityPerUnit(invoice, 2), std::nullopt);
+}
+
 TEST(DocumentValues, TaxComponentsComeFromTheLinesOrTheBillTax)
 {
     Invoice invoice;

@@ -103,7 +103,8 @@ TEST(PdfService, ReceiptsPrintTheirCountsTaxAndMoneyFormats)
     DocumentRequest request = test::sampleRequest(QStringLiteral("thermal_80mm"));
     request.invoice.totalAmount = 1234.60;
     const QString wide = test::flatText(PdfService().generateInvoicePdf(request));
-    EXPECT_TRUE(wide.contains(QStringLiteral("Total Items / Qty: 3 items / 6.5 units"))) << wide.toStdString();
+    // Strips, kilograms and pieces are not added up.
+    EXPECT_TRUE(wide.contains(QStringLiteral("Total Items / Qty: 3 items Taxable Subtotal:"))) << wide.toStdString();
     EXPECT_TRUE(wide.contains(QStringLiteral("NET PAYABLE: Rs. 1,234.60")));
     EXPECT_TRUE(wide.contains(QStringLiteral("CGST: Rs. 75.60")));
     EXPECT_TRUE(wide.contains(QStringLiteral("Paid Amount: Rs. 500.00")));
@@ -113,7 +114,7 @@ TEST(PdfService, ReceiptsPrintTheirCountsTaxAndMoneyFormats)
     request.templateId = QStringLiteral("thermal_58mm");
     const QString narrow = test::flatText(PdfService().generateInvoicePdf(request));
     EXPECT_TRUE(narrow.contains(QStringLiteral("NET TOTAL: Rs. 1,235"))) << narrow.toStdString();
-    EXPECT_TRUE(narrow.contains(QStringLiteral("Items / Qty: 3 / 6")));
+    EXPECT_TRUE(narrow.contains(QStringLiteral("Items / Qty: 3 Subtotal:"))) << narrow.toStdString();
 
     request.customer.reset();
     request.invoice.customerName = QStringLiteral("Cash Sale");
