@@ -174,7 +174,7 @@ ReportsShop &reportsShop()
         if (fresh)
             generateReportsShop(*opened.db);
         opened.context = books::helperContext(*opened.db);
-        opened.context.notifyMutation = [] {};
+        opened.context.notifyMutation = [](const QStringList &) {};
         return opened;
     }();
     return shop;

@@ -180,7 +180,7 @@ struct PurchaseShop
         }
         transaction.commit();
         context = books::helperContext(*db);
-        context.notifyMutation = [] {};
+        context.notifyMutation = [](const QStringList &) {};
     }
 };
 

@@ -19,7 +19,7 @@ BooksContext helperContext(sqlite::Database &db)
     BooksContext context;
     context.db = &db;
     context.currentUserId = [] { return DatabaseHelper::_currentUserId(); };
-    context.notifyMutation = [] { DatabaseHelper::notifyMutation(); };
+    context.notifyMutation = [](const QStringList &tables) { DatabaseHelper::notifyChanged(tables); };
     context.units.normalizeAndValidate
         = [](RowMap &product) { DatabaseHelper::_normalizeAndValidateUnitConfiguration(product); };
     context.units.normalizeUnit = [](const QString &unit) { return UnitCatalog::normalize(unit); };

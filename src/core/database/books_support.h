@@ -6,6 +6,7 @@
 // rules that stock postings need.
 #pragma once
 
+#include "core/database/data_change.h"
 #include "core/database/database_errors.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/json_map.h"
@@ -49,8 +50,8 @@ struct BooksContext
     sqlite::Database *db = nullptr;
     // The current owner id, read at the moment of each call.
     std::function<QString()> currentUserId;
-    // The change signal, raised after a committed write.
-    std::function<void()> notifyMutation;
+    // The change signal, raised after a committed write with the tables it touched.
+    std::function<void(const QStringList &tables)> notifyMutation;
     UnitRules units;
     // The state code inside a GSTIN, and the state of a postal PIN code (nothing when
     // unknown); used for the seller's home state.
@@ -59,10 +60,10 @@ struct BooksContext
 
     sqlite::Database &database() const { return *db; }
     QString userId() const { return currentUserId ? currentUserId() : QStringLiteral("local_default_user"); }
-    void notify() const
+    void notify(std::initializer_list<const char *> tables) const
     {
         if (notifyMutation)
-            notifyMutation();
+            notifyMutation(DataChange::of(tables).tables);
     }
 };
 

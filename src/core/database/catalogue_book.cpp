@@ -122,7 +122,8 @@ void CatalogueBook::insertProduct(const RowMap &product, double initialStock)
                 QStringLiteral("Opening Stock"));
         scope.commit();
     }
-    _ctx.notify();
+    _ctx.notify(
+        { tables::kProducts, tables::kProductBatches, tables::kStockMovements, tables::kInventoryTransactions });
 }
 
 void CatalogueBook::insertProductRows(sqlite::Database &db, const std::vector<RowMap> &products,
@@ -160,7 +161,8 @@ void CatalogueBook::insertProductsBatch(const std::vector<RowMap> &products, con
         insertProductRows(db, products, initialStocks, now);
         scope.commit();
     }
-    _ctx.notify();
+    _ctx.notify(
+        { tables::kProducts, tables::kProductBatches, tables::kStockMovements, tables::kInventoryTransactions });
 }
 
 void CatalogueBook::importStock(const std::vector<RowMap> &products, const std::vector<double> &initialStocks,
@@ -197,7 +199,8 @@ void CatalogueBook::importStock(const std::vector<RowMap> &products, const std::
         }
         scope.commit();
     }
-    _ctx.notify();
+    _ctx.notify(
+        { tables::kProducts, tables::kProductBatches, tables::kStockMovements, tables::kInventoryTransactions });
 }
 
 void CatalogueBook::updateProduct(const RowMap &product)
@@ -263,7 +266,7 @@ void CatalogueBook::updateProduct(const RowMap &product)
         }
         scope.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kProducts, tables::kProductBatches });
 }
 
 void CatalogueBook::deleteProduct(const QString &productId)
@@ -289,7 +292,7 @@ void CatalogueBook::deleteProduct(const QString &productId)
         }
         scope.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kProducts, tables::kProductBatches });
 }
 
 RowList CatalogueBook::getProducts()

@@ -158,12 +158,6 @@ struct DatabaseHelper::PendingOpen
     bool abandoned = false; // guarded by _stateMutex
 };
 
-void MutationNotifier::bump()
-{
-    const qint64 value = ++_value;
-    Q_EMIT valueChanged(value);
-}
-
 DatabaseHelper::DatabaseHelper()
 {
     _backgroundPool.setMaxThreadCount(1);

@@ -10,6 +10,7 @@
 // after their commit.
 #pragma once
 
+#include "core/database/data_change.h"
 #include "core/database/purchases_book.h"
 #include "core/database/returns_book.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -33,22 +34,6 @@
 #include <vector>
 
 namespace tarvello {
-
-// The change counter: only grows, by one per change signal. Listeners connect to
-// valueChanged (emitted on the thread that raised the signal; connect with a context).
-class MutationNotifier final : public QObject
-{
-    Q_OBJECT
-public:
-    qint64 value() const { return _value.load(); }
-    void bump();
-
-Q_SIGNALS:
-    void valueChanged(qint64 value);
-
-private:
-    std::atomic<qint64> _value { 0 };
-};
 
 class DatabaseHelper final
 {
@@ -98,8 +83,12 @@ public:
     // Change signal, shadow vault, settings and record ownership (database_signal.cpp)
     // ---------------------------------------------------------------------------------
 
-    // The change signal: bumps mutationNotifier, calls dataChangeHook, starts a vault
+    // The change signal: bumps mutationNotifier with the tables a committed write touched
+    // (none named: the whole database may differ), calls dataChangeHook, starts a vault
     // copy in the background. Never throws.
+    static void notifyChanged(const QStringList &tables);
+    static void notifyChanged(std::initializer_list<const char *> tables);
+    // The change signal for a write that does not say what it touched.
     static void notifyMutation();
     static MutationNotifier &mutationNotifier();
     // Set once by application entry (to the sync coordinator); takes nothing.

@@ -71,9 +71,19 @@ void DatabaseHelper::setDataChangeHook(std::function<void()> hook)
 
 void DatabaseHelper::notifyMutation()
 {
+    notifyChanged(QStringList());
+}
+
+void DatabaseHelper::notifyChanged(std::initializer_list<const char *> tables)
+{
+    notifyChanged(DataChange::of(tables).tables);
+}
+
+void DatabaseHelper::notifyChanged(const QStringList &tables)
+{
     DatabaseHelper &helper = instance();
     try {
-        helper._mutationNotifier.bump();
+        helper._mutationNotifier.bump(tables);
         std::function<void()> hook;
         {
             QMutexLocker guard(&helper._hookMutex);
@@ -277,7 +287,7 @@ void DatabaseHelper::saveSetting(const QString &key, const QString &value)
         }
         db->execute(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"), { key, value });
     }
-    notifyMutation();
+    notifyChanged({ tables::kSettings });
 }
 
 std::optional<QString> DatabaseHelper::getSetting(const QString &key)

@@ -179,7 +179,8 @@ void books::InvoiceChangesBook::updateInvoice(
         db::updateInvoiceIn(*db, invoice, items, prescription);
         transaction.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kInvoices, tables::kInvoiceItems, tables::kInvoicePayments, tables::kCompliance,
+        tables::kProducts, tables::kProductBatches, tables::kStockMovements, tables::kInventoryTransactions });
 }
 
 void books::InvoiceChangesBook::updateInvoiceStatus(const QString &invoiceId, const QString &status)
@@ -240,7 +241,7 @@ void books::InvoiceChangesBook::updateInvoiceStatus(const QString &invoiceId, co
         }
         transaction.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kInvoices, tables::kInvoicePayments });
 }
 
 void books::InvoiceChangesBook::cancelInvoice(const QString &invoiceId)
@@ -265,7 +266,8 @@ void books::InvoiceChangesBook::cancelInvoice(const QString &invoiceId)
         }
         transaction.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kInvoices, tables::kInvoicePayments, tables::kCompliance, tables::kProducts,
+        tables::kProductBatches, tables::kStockMovements, tables::kInventoryTransactions });
 }
 
 void books::InvoiceChangesBook::deleteInvoice(const QString &invoiceId)
@@ -307,7 +309,8 @@ void books::InvoiceChangesBook::deleteInvoice(const QString &invoiceId)
         db->execute(QStringLiteral("DELETE FROM invoices WHERE id = ?"), { invoiceId });
         transaction.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kInvoices, tables::kInvoiceItems, tables::kInvoicePayments, tables::kCompliance,
+        tables::kProducts, tables::kProductBatches, tables::kStockMovements, tables::kInventoryTransactions });
 }
 
 // DatabaseHelper's entry points: the book over the current connection.

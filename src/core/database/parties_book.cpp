@@ -423,7 +423,7 @@ void PartiesBook::insertContact(const RowMap &contact)
         QMutexLocker lock(&_ctx.database().lock());
         insertRow(_ctx.database(), QStringLiteral("contacts"), map, true);
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kContacts });
 }
 
 void PartiesBook::updateContact(const RowMap &contact)
@@ -431,7 +431,7 @@ void PartiesBook::updateContact(const RowMap &contact)
     RowMap map = contact;
     map["updated_at"] = nowText().toStdString();
     updateRow(_ctx.database(), QStringLiteral("contacts"), text(map, "id"), map);
-    _ctx.notify();
+    _ctx.notify({ tables::kContacts });
 }
 
 RowList PartiesBook::getDoctors()
@@ -448,19 +448,19 @@ void PartiesBook::insertDoctor(const RowMap &doctor)
     if (!map.contains("user_id") || map["user_id"].is_null())
         map["user_id"] = _ctx.userId().toStdString();
     insertRow(_ctx.database(), QStringLiteral("doctors"), map, true);
-    _ctx.notify();
+    _ctx.notify({ tables::kDoctors });
 }
 
 void PartiesBook::updateDoctor(const RowMap &doctor)
 {
     updateRow(_ctx.database(), QStringLiteral("doctors"), text(doctor, "id"), doctor);
-    _ctx.notify();
+    _ctx.notify({ tables::kDoctors });
 }
 
 void PartiesBook::deleteDoctor(const QString &doctorId)
 {
     _ctx.database().execute(QStringLiteral("DELETE FROM doctors WHERE id = ?"), { doctorId });
-    _ctx.notify();
+    _ctx.notify({ tables::kDoctors });
 }
 
 RowList PartiesBook::getExpenses()
@@ -471,13 +471,13 @@ RowList PartiesBook::getExpenses()
 void PartiesBook::insertExpense(const RowMap &expense)
 {
     insertRow(_ctx.database(), QStringLiteral("expenses"), expense, true);
-    _ctx.notify();
+    _ctx.notify({ tables::kExpenses, tables::kExpenseCategories });
 }
 
 void PartiesBook::deleteExpense(const QString &expenseId)
 {
     _ctx.database().execute(QStringLiteral("DELETE FROM expenses WHERE id = ?"), { expenseId });
-    _ctx.notify();
+    _ctx.notify({ tables::kExpenses });
 }
 
 RowList PartiesBook::getQuotations()
@@ -539,21 +539,21 @@ qint64 PartiesBook::insertQuotation(const RowMap &quotation)
         rowId = db.lastInsertRowId();
         scope.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kQuotations });
     return rowId;
 }
 
 int PartiesBook::updateQuotation(const RowMap &quotation)
 {
     const int changed = updateRow(_ctx.database(), QStringLiteral("quotations"), text(quotation, "id"), quotation);
-    _ctx.notify();
+    _ctx.notify({ tables::kQuotations });
     return changed;
 }
 
 int PartiesBook::deleteQuotation(const QString &quotationId)
 {
     const int deleted = _ctx.database().execute(QStringLiteral("DELETE FROM quotations WHERE id = ?"), { quotationId });
-    _ctx.notify();
+    _ctx.notify({ tables::kQuotations });
     return deleted;
 }
 

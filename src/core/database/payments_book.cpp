@@ -69,7 +69,7 @@ double books::PaymentsBook::recordInvoicePayment(
         change = db::recordInvoicePaymentIn(*db, invoiceId, note, paymentMethod, amount);
         transaction.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kInvoices, tables::kInvoicePayments });
     return change;
 }
 
@@ -123,7 +123,7 @@ void books::PaymentsBook::recordPurchasePayment(const std::optional<QString> &no
         }
         transaction.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kPurchases, tables::kPurchasePayments });
 }
 
 void books::PaymentsBook::updatePurchasePaymentStatus(
@@ -152,7 +152,7 @@ void books::PaymentsBook::updatePurchasePaymentStatus(
         }
         transaction.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kPurchases, tables::kPurchasePayments });
 }
 
 std::vector<JsonMap> books::PaymentsBook::getInvoicePayments(const QString &contactId, const QString &customerName)

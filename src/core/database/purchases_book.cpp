@@ -294,7 +294,8 @@ void books::PurchasesBook::insertPurchaseWithItems(
         }
         transaction.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kPurchases, tables::kPurchaseItems, tables::kPurchasePayments, tables::kContacts,
+        tables::kProducts, tables::kProductBatches, tables::kStockMovements, tables::kInventoryTransactions });
 }
 
 std::vector<JsonMap> books::PurchasesBook::getPurchases(
@@ -424,7 +425,7 @@ void books::PurchasesBook::linkProductToSupplier(const QDate &billDate, const QS
         }
         transaction.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kPurchases, tables::kPurchaseItems, tables::kContacts });
 }
 
 std::optional<JsonMap> books::PurchasesBook::getSupplierForProduct(const QString &productId)

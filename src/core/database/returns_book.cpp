@@ -208,7 +208,8 @@ ReturnDispatch ReturnsBook::dispatchPurchaseReturn(const QString &returnId)
         }
         scope.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kPurchaseReturns, tables::kPurchaseReturnItems, tables::kPurchases, tables::kPurchasePayments,
+        tables::kProducts, tables::kProductBatches, tables::kStockMovements, tables::kInventoryTransactions });
     return outcome;
 }
 

@@ -232,7 +232,9 @@ void books::SalesBook::insertInvoice(const JsonMap &invoice, const std::vector<J
         ComplianceRecordStore::captureInvoice(*db, owner, row, items, prescription);
         transaction.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kInvoices, tables::kInvoiceItems, tables::kInvoicePayments, tables::kContacts,
+        tables::kQuotations, tables::kSettings, tables::kCompliance, tables::kProducts, tables::kProductBatches,
+        tables::kStockMovements, tables::kInventoryTransactions });
 }
 
 std::vector<JsonMap> books::SalesBook::getInvoices()

@@ -191,7 +191,8 @@ void StockBook::restockProductBatch(const Restock &r)
         }
         scope.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kPurchases, tables::kPurchaseItems, tables::kContacts, tables::kProducts,
+        tables::kProductBatches, tables::kStockMovements, tables::kInventoryTransactions });
 }
 
 void StockBook::insertStockAdjustment(const QString &productId, const std::optional<QString> &note, double change)
@@ -210,7 +211,8 @@ void StockBook::insertStockAdjustment(const QString &productId, const std::optio
         insertInventoryTransaction(db, { productId, change, QStringLiteral("Adjustment"), now, note, {}, {}, {} });
         scope.commit();
     }
-    _ctx.notify();
+    _ctx.notify(
+        { tables::kProducts, tables::kProductBatches, tables::kStockMovements, tables::kInventoryTransactions });
 }
 
 void StockBook::executeBatchRestockDirect(const std::vector<RowMap> &newProducts, const std::vector<RowMap> &lines)
@@ -339,7 +341,8 @@ void StockBook::executeBatchRestockDirect(const std::vector<RowMap> &newProducts
         }
         scope.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kPurchases, tables::kPurchaseItems, tables::kContacts, tables::kProducts,
+        tables::kProductBatches, tables::kStockMovements, tables::kInventoryTransactions });
 }
 
 void StockBook::updateProductBatch(const QString &batchId, const std::optional<double> &mrp,
@@ -367,7 +370,7 @@ void StockBook::updateProductBatch(const QString &batchId, const std::optional<d
                 expiryDate ? QVariant(isoDateTimeText(*expiryDate)) : QVariant(), now, batchId });
         scope.commit();
     }
-    _ctx.notify();
+    _ctx.notify({ tables::kProductBatches });
 }
 
 } // namespace tarvello::books

@@ -69,7 +69,7 @@ bool moveLatestPurchaseToSupplier(const QString &productId, const SupplierTarget
             { supplierId, supplierName, purchaseId });
         transaction.commit();
     }
-    context.notify();
+    context.notify({ tables::kContacts, tables::kPurchases, tables::kPurchasePayments });
     return true;
 }
 

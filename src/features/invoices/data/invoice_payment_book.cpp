@@ -37,7 +37,7 @@ public:
             change = db::recordInvoicePaymentIn(*database, invoiceId, note, mode, amount);
             transaction.commit();
         }
-        DatabaseHelper::notifyMutation();
+        DatabaseHelper::notifyChanged({ tables::kInvoices, tables::kInvoicePayments });
         return change;
     }
 };

@@ -66,7 +66,7 @@ void payOnAccount(const QString &contactId, double amount, const QString &paymen
         }
         transaction.commit();
     }
-    DatabaseHelper::notifyMutation();
+    DatabaseHelper::notifyChanged({ tables::kContacts, tables::kInvoicePayments, tables::kPurchasePayments });
 }
 
 class DatabasePartiesRepository final : public PartiesRepository

@@ -21,7 +21,8 @@ ComplianceReportsService::ComplianceReportsService(
     DatabaseProvider database, ShopIdProvider shopId, ChangeNotifier notifier)
     : _database(database ? std::move(database) : [] { return DatabaseHelper::instance().database(); })
     , _shopId(shopId ? std::move(shopId) : _captureUser())
-    , _notifier(notifier ? std::move(notifier) : &DatabaseHelper::notifyMutation)
+    , _notifier(notifier ? std::move(notifier)
+                         : ChangeNotifier([] { DatabaseHelper::notifyChanged({ tables::kCompliance }); }))
 { }
 
 std::shared_ptr<ComplianceReportsService> ComplianceReportsService::instance()

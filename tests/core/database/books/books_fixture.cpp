@@ -17,7 +17,10 @@ BooksDatabase::BooksDatabase()
     DatabaseHelper::_runOpenSteps(*db);
     context = books::helperContext(*db);
     context.currentUserId = [this] { return userId; };
-    context.notifyMutation = [this] { ++signals; };
+    context.notifyMutation = [this](const QStringList &tables) {
+        ++signals;
+        changedTables = tables;
+    };
 }
 
 } // namespace tarvello::test

@@ -12,6 +12,7 @@ struct BooksDatabase
     std::unique_ptr<sqlite::Database> db;
     books::BooksContext context;
     int signals = 0;
+    QStringList changedTables; // what the last change signal named
     QString userId = QStringLiteral("local_default_user");
 
     BooksDatabase();
