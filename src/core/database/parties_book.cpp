@@ -545,7 +545,36 @@ qint64 PartiesBook::insertQuotation(const RowMap &quotation)
 
 int PartiesBook::updateQuotation(const RowMap &quotation)
 {
-    const int changed = updateRow(_ctx.database(), QStringLiteral("quotations"), text(quotation, "id"), quotation);
+    auto &db = _ctx.database();
+    int changed = 0;
+    {
+        // The editor's copy may be older than the stored row: a quotation billed or
+        // cancelled since must not be written back as open (and then billed again).
+        WriteScope scope(db);
+        const QString id = text(quotation, "id");
+        const auto stored = db.select(
+            QStringLiteral("SELECT quotation_number, status, converted_invoice_id, converted_invoice_number "
+                           "FROM quotations WHERE id = ?"),
+            { id });
+        if (!stored.empty()) {
+            const sqlite::Row &row = stored.front();
+            const QString number = row.value(0).toString();
+            const QString status = row.value(1).toString().trimmed().toLower();
+            const QString billedId = row.value(2).toString().trimmed();
+            const QString billedNumber = row.value(3).toString().trimmed();
+            if (status == QLatin1String("converted") || !billedId.isEmpty())
+                throw DatabaseStateError(billedNumber.isEmpty()
+                        ? QStringLiteral("Quotation %1 is already converted to an invoice; it can no longer be edited.")
+                              .arg(number)
+                        : QStringLiteral("Quotation %1 is already billed as invoice #%2; it can no longer be edited.")
+                              .arg(number, billedNumber));
+            if (status == QLatin1String("cancelled"))
+                throw DatabaseStateError(
+                    QStringLiteral("Quotation %1 was cancelled; it can no longer be edited.").arg(number));
+        }
+        changed = updateRow(db, QStringLiteral("quotations"), id, quotation);
+        scope.commit();
+    }
     _ctx.notify({ tables::kQuotations });
     return changed;
 }

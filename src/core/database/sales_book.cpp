@@ -93,11 +93,16 @@ QString takeInvoiceNumber(sqlite::Database &db, const QString &financialYear)
 void refuseBilledQuotation(sqlite::Database &db, const QString &quotationId)
 {
     const std::optional<JsonMap> quotation = db::selectOne(db,
-        QStringLiteral("SELECT quotation_number, status, converted_invoice_number FROM quotations WHERE id = ?"),
+        QStringLiteral("SELECT quotation_number, status, converted_invoice_id, converted_invoice_number FROM "
+                       "quotations WHERE id = ?"),
         { quotationId });
     if (!quotation)
         return;
-    if (db::optText(*quotation, "status").value_or(QString()).trimmed().toLower() != QLatin1String("converted"))
+    // A row that links an invoice is billed, whatever its status says (an editor's stale
+    // copy may have written it back as open).
+    const bool linked = !db::optText(*quotation, "converted_invoice_id").value_or(QString()).trimmed().isEmpty();
+    if (!linked
+        && db::optText(*quotation, "status").value_or(QString()).trimmed().toLower() != QLatin1String("converted"))
         return;
     const QString number = db::optText(*quotation, "quotation_number").value_or(QString());
     const QString billed = db::optText(*quotation, "converted_invoice_number").value_or(QString());
