@@ -3,6 +3,8 @@
 
 #include "libs/pdf_kit/pdf_document.h"
 
+#include <QtCore/QTextBoundaryFinder>
+
 #include <qrencode.h>
 #include <zint.h>
 
@@ -47,7 +49,7 @@ double crossOffset(double outer, double inner, CrossAlign align)
     return 0.0;
 }
 
-const QByteArray ellipsis = QByteArrayLiteral("...");
+const QString ellipsis = QStringLiteral("...");
 
 // Where the first child starts along the main axis and the extra space between
 // children, for `free` length left over by `count` children.
@@ -82,7 +84,7 @@ Text::Text(QString text, TextStyle style, HAlign align, int maxLines)
     , _maxLines(maxLines)
 { }
 
-Text::Text(QList<QByteArray> lines, QList<double> widths, TextStyle style, HAlign align, double width)
+Text::Text(QList<QString> lines, QList<double> widths, TextStyle style, HAlign align, double width)
     : _style(style)
     , _align(align)
     , _maxLines(0)
@@ -93,19 +95,51 @@ Text::Text(QList<QByteArray> lines, QList<double> widths, TextStyle style, HAlig
     _size = { width, double(_lines.size()) * Document::lineHeight(_style) };
 }
 
-QList<QByteArray> Text::wrapParagraph(Document &document, const QByteArray &paragraph, double maxWidth) const
+namespace {
+
+// Where a line may be cut inside a word: between characters, never inside one (a
+// conjunct, or a letter with its vowel signs).
+QList<qsizetype> characterBreaks(const QString &word)
+{
+    QList<qsizetype> breaks;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && at <= word.size(); at = finder.toNextBoundary())
+        breaks.append(at);
+    return breaks;
+}
+
+// A paragraph without the control characters no face draws (a tab stays: it prints as
+// a blank).
+QString withoutControls(QString paragraph)
+{
+    paragraph.removeIf([](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); });
+    return paragraph;
+}
+
+} // namespace
+
+QList<QString> Text::wrapParagraph(Document &document, const QString &paragraph, double maxWidth) const
 {
     if (!isFinite(maxWidth) || document.textWidth(paragraph, _style) <= maxWidth)
         return { paragraph };
-    QList<QByteArray> lines;
-    QByteArray line;
-    // Breaks a word that is wider than a whole line between its characters.
-    auto breakWord = [&](QByteArray word) {
+    QList<QString> lines;
+    QString line;
+    // Breaks a word that is wider than a whole line between its characters: the longest
+    // head that fits, found by halving.
+    auto breakWord = [&](QString word) {
         while (!word.isEmpty()) {
-            qsizetype count = 1;
-            while (count < word.size() && document.textWidth(word.left(count + 1), _style) <= maxWidth)
-                ++count;
-            const QByteArray piece = word.left(count);
+            const QList<qsizetype> breaks = characterBreaks(word);
+            qsizetype low = 0;
+            qsizetype high = breaks.size() - 1;
+            while (low < high) {
+                const qsizetype middle = (low + high + 1) / 2;
+                if (document.textWidth(word.left(breaks[middle]), _style) <= maxWidth)
+                    low = middle;
+                else
+                    high = middle - 1;
+            }
+            const qsizetype count = breaks.isEmpty() ? word.size() : breaks[low];
+            const QString piece = word.left(count);
             word = word.mid(count);
             if (word.isEmpty())
                 line = piece;
@@ -113,8 +147,8 @@ QList<QByteArray> Text::wrapParagraph(Document &document, const QByteArray &para
                 lines.append(piece);
         }
     };
-    for (const QByteArray &word : paragraph.split(' ')) {
-        const QByteArray candidate = line.isEmpty() ? word : line + ' ' + word;
+    for (const QString &word : paragraph.split(QLatin1Char(' '))) {
+        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
         if (document.textWidth(candidate, _style) <= maxWidth) {
             line = candidate;
             continue;
@@ -135,18 +169,17 @@ Size Text::layout(Document &document, Constraints constraints)
 {
     if (!_prewrapped) {
         _lines.clear();
-        // Split before encoding: a face's encoding keeps no line feeds.
         for (const QString &paragraph : _text.split(QLatin1Char('\n')))
-            _lines.append(wrapParagraph(document, document.encode(paragraph), constraints.maxWidth));
+            _lines.append(wrapParagraph(document, withoutControls(paragraph), constraints.maxWidth));
         if (_maxLines > 0 && _lines.size() > _maxLines) {
             _lines.resize(_maxLines);
-            QByteArray &last = _lines.last();
+            QString &last = _lines.last();
             while (!last.isEmpty() && document.textWidth(last + ellipsis, _style) > constraints.maxWidth)
                 last.chop(1);
             last = last.trimmed() + ellipsis;
         }
         _widths.clear();
-        for (const QByteArray &line : std::as_const(_lines))
+        for (const QString &line : std::as_const(_lines))
             _widths.append(document.textWidth(line, _style));
     }
     const double widest = _widths.isEmpty() ? 0.0 : *std::max_element(_widths.cbegin(), _widths.cend());
@@ -169,7 +202,7 @@ double Text::intrinsicWidth(Document &document)
         return _widths.isEmpty() ? 0.0 : *std::max_element(_widths.cbegin(), _widths.cend());
     double widest = 0.0;
     for (const QString &paragraph : _text.split(QLatin1Char('\n')))
-        widest = std::max(widest, document.textWidth(document.encode(paragraph), _style));
+        widest = std::max(widest, document.textWidth(paragraph, _style));
     return widest;
 }
 

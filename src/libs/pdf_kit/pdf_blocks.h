@@ -57,7 +57,7 @@ protected:
 };
 
 // Text in one style, wrapped at blanks to the width it gets (a word longer than the
-// line is broken between characters). Line feeds start new lines. With `maxLines`
+// line is broken between characters, never inside one). Line feeds start new lines. With `maxLines`
 // above 0 the text stops there and its last line ends with "...".
 class Text final : public Block
 {
@@ -68,18 +68,18 @@ public:
     double intrinsicWidth(Document &document) override;
     std::optional<BlockSplit> split(Document &document, double height) override;
 
-    // The laid-out lines, in the face's encoding.
-    const QList<QByteArray> &lines() const { return _lines; }
+    // The laid-out lines.
+    const QList<QString> &lines() const { return _lines; }
 
 private:
-    Text(QList<QByteArray> lines, QList<double> widths, TextStyle style, HAlign align, double width);
-    QList<QByteArray> wrapParagraph(Document &document, const QByteArray &paragraph, double maxWidth) const;
+    Text(QList<QString> lines, QList<double> widths, TextStyle style, HAlign align, double width);
+    QList<QString> wrapParagraph(Document &document, const QString &paragraph, double maxWidth) const;
 
     QString _text;
     TextStyle _style;
     HAlign _align;
     int _maxLines;
-    QList<QByteArray> _lines;
+    QList<QString> _lines;
     QList<double> _widths;
     bool _prewrapped = false;
 };

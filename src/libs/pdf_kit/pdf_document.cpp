@@ -3,6 +3,8 @@
 
 #include "libs/pdf_kit/pdf_image.h"
 
+#include <hpdf_pages.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -30,6 +32,7 @@ void Document::onError(HPDF_STATUS code, HPDF_STATUS detail, void *state)
 
 Document::Document(std::shared_ptr<FontProvider> fonts)
     : _fonts(std::move(fonts))
+    , _scripts(std::make_unique<ScriptFonts>())
     , _error(std::make_unique<ErrorState>())
 {
     _doc = HPDF_New(&Document::onError, _error.get());
@@ -66,7 +69,22 @@ HPDF_Font Document::font(bool bold) const
     return slot;
 }
 
-double Document::textWidth(const QByteArray &encoded, const TextStyle &style) const
+double Document::textWidth(const QString &text, const TextStyle &style) const
+{
+    // Most text is plain ASCII: one run of the built-in face.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; }))
+        return builtInWidth(text.toLatin1(), style);
+    double width = 0.0;
+    for (const TextRun &run : splitRuns(text)) {
+        if (run.script)
+            width += _scripts->shape(run.text, *run.script, style.bold).advance * style.size / 1000.0;
+        else
+            width += builtInWidth(_fonts->encode(run.text), style);
+    }
+    return width;
+}
+
+double Document::builtInWidth(const QByteArray &encoded, const TextStyle &style) const
 {
     if (encoded.isEmpty())
         return 0.0;
@@ -110,6 +128,8 @@ HPDF_Image Document::embed(const Image &image)
 QByteArray Document::save()
 {
     check("laying out the document");
+    _scripts->finish(_doc);
+    check("embedding the script faces");
     HPDF_SaveToStream(_doc);
     check("writing the document");
     QByteArray bytes;
@@ -289,7 +309,48 @@ void Canvas::line(double x1, double y1, double x2, double y2, const Stroke &stro
     });
 }
 
-void Canvas::text(double x, double baselineY, const QByteArray &encoded, const TextStyle &style)
+void Canvas::text(double x, double baselineY, const QString &text, const TextStyle &style)
+{
+    double pen = x;
+    for (const TextRun &run : splitRuns(text)) {
+        if (run.script) {
+            scriptText(pen, baselineY, run, style);
+        } else {
+            const QByteArray encoded = _document->_fonts->encode(run.text);
+            builtInText(pen, baselineY, encoded, style);
+        }
+        pen += _document->textWidth(run.text, style);
+    }
+}
+
+void Canvas::scriptText(double x, double baselineY, const TextRun &run, const TextStyle &style)
+{
+    const ShapedRun &shaped = _document->_scripts->shape(run.text, *run.script, style.bold);
+    if (shaped.glyphs.isEmpty())
+        return;
+    HPDF_Font font = _document->_scripts->font(_document->_doc, *run.script, style.bold, shaped);
+    const char *name = HPDF_Page_GetLocalFontName(_page, font);
+    _document->check("using a script face");
+    if (!name)
+        return;
+    HPDF_Page_GSave(_page);
+    setFill(style.color);
+    // Each glyph at the place the shaping gave it; the span carries the run's text.
+    const double size = style.size * _scale;
+    QByteArray ops = actualTextSpan(run.text) + "BT\n/" + name + ' ' + QByteArray::number(size, 'f', 3) + " Tf\n";
+    for (qsizetype i = 0; i < shaped.glyphs.size(); ++i) {
+        const QPointF at = shaped.positions[i];
+        ops += "1 0 0 1 " + QByteArray::number(px(x + at.x() * style.size / 1000.0), 'f', 3) + ' '
+            + QByteArray::number(py(baselineY) + at.y() * size / 1000.0, 'f', 3) + " Tm <"
+            + QByteArray::number(shaped.glyphs[i], 16).rightJustified(4, '0') + "> Tj\n";
+    }
+    ops += "ET\nEMC\n";
+    auto *attributes = static_cast<HPDF_PageAttr>(_page->attr);
+    HPDF_Stream_Write(attributes->stream, reinterpret_cast<const HPDF_BYTE *>(ops.constData()), HPDF_UINT(ops.size()));
+    HPDF_Page_GRestore(_page);
+}
+
+void Canvas::builtInText(double x, double baselineY, const QByteArray &encoded, const TextStyle &style)
 {
     if (encoded.isEmpty())
         return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "libs/pdf_kit/pdf_fonts.h"
+#include "libs/pdf_kit/pdf_script_fonts.h"
 #include "libs/pdf_kit/pdf_types.h"
 
 #include <QtCore/QByteArray>
@@ -39,9 +40,9 @@ public:
     Document(const Document &) = delete;
     Document &operator=(const Document &) = delete;
 
-    QByteArray encode(const QString &text) const { return _fonts->encode(text); }
-    // Width of encoded text in the style, letter spacing included.
-    double textWidth(const QByteArray &encoded, const TextStyle &style) const;
+    // Width of one line of text in the style: its WinAnsi runs in the built-in face,
+    // letter spacing included, and its script runs shaped in their faces.
+    double textWidth(const QString &text, const TextStyle &style) const;
     // The height of one line of text, and the baseline's distance from the line's top.
     static double lineHeight(const TextStyle &style) { return style.size * 1.15; }
     static double baseline(const TextStyle &style) { return style.size * 0.83; }
@@ -68,7 +69,11 @@ private:
     };
     static void onError(HPDF_STATUS code, HPDF_STATUS detail, void *state);
 
+    // The width of WinAnsi text in the built-in face.
+    double builtInWidth(const QByteArray &encoded, const TextStyle &style) const;
+
     std::shared_ptr<FontProvider> _fonts;
+    std::unique_ptr<ScriptFonts> _scripts;
     std::unique_ptr<ErrorState> _error;
     HPDF_Doc _doc = nullptr;
     mutable HPDF_Font _regular = nullptr;
@@ -100,8 +105,8 @@ public:
     void fillEllipse(double x, double y, double width, double height, const Color &color);
     void strokeEllipse(double x, double y, double width, double height, const Stroke &stroke);
     void line(double x1, double y1, double x2, double y2, const Stroke &stroke);
-    // Encoded text with its baseline at `baselineY`.
-    void text(double x, double baselineY, const QByteArray &encoded, const TextStyle &style);
+    // One line of text with its baseline at `baselineY`.
+    void text(double x, double baselineY, const QString &text, const TextStyle &style);
     void image(const Image &image, double x, double y, double width, double height);
 
 private:
@@ -116,6 +121,8 @@ private:
     void rectPath(double x, double y, double width, double height);
     void roundedRectPath(double x, double y, double width, double height, double radius);
     void ellipsePath(double x, double y, double width, double height);
+    void builtInText(double x, double baselineY, const QByteArray &encoded, const TextStyle &style);
+    void scriptText(double x, double baselineY, const TextRun &run, const TextStyle &style);
 
     Document *_document;
     HPDF_Page _page;

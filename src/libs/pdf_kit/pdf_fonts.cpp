@@ -1,6 +1,7 @@
 // The built-in faces and their WinAnsi encoding.
 #include "libs/pdf_kit/pdf_fonts.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tarvello::pdf {
@@ -48,6 +49,13 @@ QByteArray encodeWinAnsi(const QString &text)
         }
     }
     return bytes;
+}
+
+bool isWinAnsiCharacter(char16_t code)
+{
+    if (code == u'\t' || (code >= 0x20 && code < 0x7F) || (code >= 0xA0 && code <= 0xFF))
+        return true;
+    return code != 0 && std::find(winAnsiHigh.cbegin(), winAnsiHigh.cend(), code) != winAnsiHigh.cend();
 }
 
 std::shared_ptr<FontProvider> standardFonts()

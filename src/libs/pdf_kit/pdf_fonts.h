@@ -30,4 +30,7 @@ std::shared_ptr<FontProvider> standardFonts();
 // The text in the Windows-1252 (WinAnsi) code page, as the built-in faces read it.
 QByteArray encodeWinAnsi(const QString &text);
 
+// Whether the built-in faces show the character (a tab shows as a blank).
+bool isWinAnsiCharacter(char16_t code);
+
 } // namespace tarvello::pdf

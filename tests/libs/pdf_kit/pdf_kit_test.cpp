@@ -3,13 +3,17 @@
 #include "libs/pdf_kit/pdf_blocks.h"
 #include "libs/pdf_kit/pdf_document.h"
 #include "libs/pdf_kit/pdf_pages.h"
+#include "libs/pdf_kit/pdf_script_fonts.h"
 #include "libs/pdf_kit/pdf_table.h"
 #include "support/poppler_reader.h"
 #include "support/test_support.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QImage>
+#include <QtGui/QPainterPath>
+#include <QtGui/QRawFont>
 
 #include <gtest/gtest.h>
 
@@ -32,11 +36,12 @@ TEST(PdfText, MeasuresWithTheFontMetrics)
 {
     Document document;
     // Helvetica: "i" is 222 and "W" 944 thousandths of the size.
-    EXPECT_NEAR(document.textWidth("i", { .size = 10 }), 2.22, 1e-6);
-    EXPECT_NEAR(document.textWidth("W", { .size = 10 }), 9.44, 1e-6);
-    EXPECT_GT(document.textWidth("Total", { .size = 10, .bold = true }), document.textWidth("Total", { .size = 10 }));
-    EXPECT_NEAR(document.textWidth("ab", { .size = 10, .letterSpacing = 2 }),
-        document.textWidth("ab", { .size = 10 }) + 4, 1e-6);
+    EXPECT_NEAR(document.textWidth(QStringLiteral("i"), { .size = 10 }), 2.22, 1e-6);
+    EXPECT_NEAR(document.textWidth(QStringLiteral("W"), { .size = 10 }), 9.44, 1e-6);
+    EXPECT_GT(document.textWidth(QStringLiteral("Total"), { .size = 10, .bold = true }),
+        document.textWidth(QStringLiteral("Total"), { .size = 10 }));
+    EXPECT_NEAR(document.textWidth(QStringLiteral("ab"), { .size = 10, .letterSpacing = 2 }),
+        document.textWidth(QStringLiteral("ab"), { .size = 10 }) + 4, 1e-6);
 }
 
 TEST(PdfText, WrapsAtBlanksWithinTheWidthAndEndsCutTextWithAnEllipsis)
@@ -47,24 +52,59 @@ TEST(PdfText, WrapsAtBlanksWithinTheWidthAndEndsCutTextWithAnEllipsis)
     const Size size = wrapped.layout(document, Constraints::loose(120));
     ASSERT_GT(wrapped.lines().size(), 2);
     EXPECT_LE(size.width, 120);
-    for (const QByteArray &line : wrapped.lines())
-        EXPECT_LE(document.textWidth(line, { .size = 10 }), 120.0 + 1e-6) << line.constData();
-    EXPECT_EQ(wrapped.lines().join(' '), words.toLatin1());
+    for (const QString &line : wrapped.lines())
+        EXPECT_LE(document.textWidth(line, { .size = 10 }), 120.0 + 1e-6) << line.toStdString();
+    EXPECT_EQ(wrapped.lines().join(QLatin1Char(' ')), words);
 
     Text cut(words, { .size = 10 }, HAlign::left, 2);
     cut.layout(document, Constraints::loose(120));
     ASSERT_EQ(cut.lines().size(), 2);
-    EXPECT_TRUE(cut.lines().last().endsWith("..."));
+    EXPECT_TRUE(cut.lines().last().endsWith(QStringLiteral("...")));
     EXPECT_LE(document.textWidth(cut.lines().last(), { .size = 10 }), 120.0 + 1e-6);
 
     Text paragraphs(QStringLiteral("1. First term.\r\n2. Second term."), { .size = 10 });
     paragraphs.layout(document, Constraints::loose(400));
-    EXPECT_EQ(paragraphs.lines(), (QList<QByteArray> { "1. First term.", "2. Second term." }));
+    EXPECT_EQ(
+        paragraphs.lines(), (QList<QString> { QStringLiteral("1. First term."), QStringLiteral("2. Second term.") }));
 
     Text unbreakable(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), { .size = 10 });
     unbreakable.layout(document, Constraints::loose(40));
     EXPECT_GT(unbreakable.lines().size(), 1);
-    EXPECT_EQ(unbreakable.lines().join(), QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    EXPECT_EQ(unbreakable.lines().join(QString()), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+}
+
+TEST(PdfScriptText, SplitsRunsByFaceAndKeepsJoinersWithTheirScript)
+{
+    const QList<TextRun> runs
+        = splitRuns(QStringLiteral("Ram \u0930\u093e\u092e, \u0995\u09cd\u200d\u09b7 \U0001F600!"));
+    ASSERT_EQ(runs.size(), 5);
+    EXPECT_EQ(runs[0].text, QStringLiteral("Ram "));
+    EXPECT_FALSE(runs[0].script);
+    EXPECT_EQ(runs[1].script, Script::devanagari);
+    EXPECT_EQ(runs[2].text, QStringLiteral(", "));
+    EXPECT_EQ(runs[3].text, QStringLiteral("\u0995\u09cd\u200d\u09b7"));
+    EXPECT_EQ(runs[3].script, Script::bengali);
+    EXPECT_EQ(runs[4].text, QStringLiteral(" !")); // the emoji has no face and is left out
+}
+
+TEST(PdfScriptText, SubsetKeepsTheGlyphIdsItUsesAndLosesTheRest)
+{
+    QFile file(QStringLiteral("/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray font = file.readAll();
+    const QRawFont whole(font, 1000);
+    const QList<quint32> ids = whole.glyphIndexesForString(QStringLiteral("\u0930\u092e"));
+    const QByteArray subset = subsetTrueType(font, { ids.cbegin(), ids.cend() });
+    ASSERT_FALSE(subset.isEmpty());
+    EXPECT_LT(subset.size(), font.size() / 4);
+    const QRawFont small(subset, 1000);
+    ASSERT_TRUE(small.isValid());
+    // Same ids, same outlines for the glyphs kept; nothing for the others.
+    for (const quint32 id : ids)
+        EXPECT_EQ(small.pathForGlyph(id).boundingRect(), whole.pathForGlyph(id).boundingRect());
+    const quint32 other = whole.glyphIndexesForString(QStringLiteral("\u0915")).value(0);
+    EXPECT_TRUE(small.pathForGlyph(other).isEmpty());
+    EXPECT_TRUE(subsetTrueType(QByteArray("not a font"), { 1 }).isEmpty());
 }
 
 TEST(PdfRow, SharesTheFreeWidthByFlexAfterTheFixedChildren)

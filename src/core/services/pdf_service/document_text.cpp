@@ -2,8 +2,12 @@
 #include "core/services/pdf_service/document_text.h"
 
 #include "core/utils/money.h"
+#include "libs/pdf_kit/pdf_script_fonts.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QTextBoundaryFinder>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -39,10 +43,22 @@ QString safePdfText(const QString &text)
     kept.reserve(value.size());
     for (const QChar character : std::as_const(value)) {
         const char16_t code = character.unicode();
-        if ((code >= 0x20 && code <= 0x7E) || code == u'\n' || code == u'\r' || code == u'\t')
+        if ((code >= 0x20 && code <= 0x7E) || code == u'\n' || code == u'\r' || code == u'\t'
+            || pdf::isScriptCharacter(code))
             kept.append(character);
     }
     return kept;
+}
+
+QString boundedText(const QString &text, qsizetype maxCharacters)
+{
+    if (text.size() <= maxCharacters)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(std::max<qsizetype>(0, maxCharacters - 3));
+    if (!finder.isAtBoundary())
+        finder.toPreviousBoundary();
+    return text.left(std::max<qsizetype>(0, finder.position())) + QStringLiteral("...");
 }
 
 QString documentCurrencySymbol(const QString &currencySymbol)

@@ -9,11 +9,20 @@
 
 namespace tarvello {
 
-// Text the built-in face can show. In this order: "★" becomes "*", "✂" goes, "₹"
-// becomes "Rs. ", "•" becomes "*", "ℓ" becomes "L", curly quotes become straight ones,
-// em and en dashes become "-"; then every character but printable ASCII, line feed,
-// carriage return and tab is removed (Devanagari and emoji included).
+// Text the documents can show. In this order: "★" becomes "*", "✂" goes, "₹" becomes
+// "Rs. ", "•" becomes "*", "ℓ" becomes "L", curly quotes become straight ones, em and en
+// dashes become "-"; then every character but printable ASCII, line feed, carriage
+// return, tab and the letters of the Indian scripts the documents ship faces for (drawn
+// in those faces) is removed: emoji and other scripts go.
 QString safePdfText(const QString &text);
+
+// The most characters any one text of a document prints: a name pasted a thousand times
+// over wraps to a few lines and is cut there, never breaking the page.
+inline constexpr qsizetype kMaxDocumentText = 600;
+
+// The text cut to at most `maxCharacters` at a character boundary (never inside a
+// conjunct), ending in "..." when it was cut.
+QString boundedText(const QString &text, qsizetype maxCharacters = kMaxDocumentText);
 
 // "Rs. " when the symbol is or holds the rupee sign; else the symbol unchanged.
 QString documentCurrencySymbol(const QString &currencySymbol);

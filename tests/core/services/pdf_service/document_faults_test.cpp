@@ -168,7 +168,7 @@ TEST(DocumentFaults, AnImageThatDoesNotDecodeIsLeftOut)
     EXPECT_TRUE(PdfService().generateInvoicePdf(signed_).contains("/Subtype /Image"));
 }
 
-TEST(DocumentFaults, TextTheBuiltInFaceCannotShowIsCleanedInEverySection)
+TEST(DocumentFaults, TextIsCleanedToWhatTheFacesShowInEverySection)
 {
     for (const char *templateId : { "pharma_standard", "creative_gradient", "corporate_geometric", "tally_heritage",
              "vijaya_dashami", "gst_tax_pro", "thermal_80mm", "thermal_58mm" }) {
@@ -178,7 +178,7 @@ TEST(DocumentFaults, TextTheBuiltInFaceCannotShowIsCleanedInEverySection)
             request.businessName = QStringLiteral("\u0917\u094d\u0930\u0940\u0928 Leaf \u20b9 Mart");
             request.businessAddress = QStringLiteral("\u092e\u0941\u0902\u092c\u0908 Road");
             request.customer->name = QStringLiteral("\u0930\u093e\u092e Traders");
-            request.customer->address = QStringLiteral("\u092a\u0941\u0923\u0947 \u2014 411001");
+            request.customer->address = QStringLiteral("\u092a\u0941\u0923\u0947 \u2014 411001 \U0001F600");
             request.invoice.items[2].itemNameSnapshot = QStringLiteral("\u0938\u094d\u091f\u0940\u0932 Bottle \u2605");
             request.terms = QStringLiteral("\u0927\u0928\u094d\u092f\u0935\u093e\u0926 \u201cThanks\u201d");
             request.invoice.soldBy = QStringLiteral("\u0905\u0928\u093f\u0924\u093e Anita");
@@ -187,8 +187,14 @@ TEST(DocumentFaults, TextTheBuiltInFaceCannotShowIsCleanedInEverySection)
             EXPECT_TRUE(text.contains(QStringLiteral("Traders"))) << label;
             EXPECT_TRUE(text.contains(QStringLiteral("Bottle"))) << label;
             EXPECT_TRUE(text.contains(QStringLiteral("Leaf Rs. Mart"), Qt::CaseInsensitive)) << label;
-            for (const QChar character : text)
-                EXPECT_LT(character.unicode(), 0x7F) << label << ": " << text.toStdString();
+            // Devanagari prints in its own face; symbols without a face are replaced or go.
+            EXPECT_TRUE(text.contains(QStringLiteral("\u0930\u093e\u092e Traders"))) << label << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("\u0938\u094d\u091f\u0940\u0932 Bottle *"))) << label;
+            for (const QChar character : text) {
+                const char16_t code = character.unicode();
+                EXPECT_TRUE(code < 0x7F || (code >= 0x0900 && code <= 0x097F))
+                    << label << ": U+" << std::hex << int(code) << " in " << text.toStdString();
+            }
         }
     }
 }

@@ -80,7 +80,11 @@ TEST(DocumentText, SafePdfTextKeepsWhatTheBuiltInFaceShows)
         { QStringLiteral("\u2605 Special \u2702 offer"), QStringLiteral("* Special  offer") },
         { QStringLiteral("MRP \u20b9120 \u2014 \u2022 1\u2113"), QStringLiteral("MRP Rs. 120 - * 1L") },
         { QStringLiteral("\u201cBest\u201d \u2018buy\u2019 \u2013 now"), QStringLiteral("\"Best\" 'buy' - now") },
-        { QStringLiteral("\u0930\u093e\u092e Stores"), QStringLiteral(" Stores") },
+        // Names in the Indian scripts print in their own faces.
+        { QStringLiteral("\u0930\u093e\u092e Stores"), QStringLiteral("\u0930\u093e\u092e Stores") },
+        { QStringLiteral("\u0b95\u0bae\u0bb2\u0bbe \u0995\u09cd\u200d\u09b7"),
+            QStringLiteral("\u0b95\u0bae\u0bb2\u0bbe \u0995\u09cd\u200d\u09b7") },
+        { QStringLiteral("\u0627\u0644 Store \u4e2d"), QStringLiteral(" Store ") },
         { QStringLiteral("Caf\u00e9 \U0001F600 line\nnext\ttab"), QStringLiteral("Caf  line\nnext\ttab") },
     };
     for (const auto &[input, expected] : cases)
