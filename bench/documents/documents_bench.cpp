@@ -1,6 +1,11 @@
-// Time and size of invoice documents: a 500-line A4 invoice, and a 10-line bill in
-// every design and both receipts.
+// Time and size of invoice documents: a 500-line A4 invoice, in Latin and with every
+// name in Devanagari (shaped and embedded as a font subset), and a 10-line bill in every
+// design and both receipts.
 #include "core/services/pdf_service/pdf_service.h"
+
+#include "support/bench_main.h"
+
+#include <QtGui/QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +14,7 @@
 namespace tarvello {
 namespace {
 
-DocumentRequest billOf(int lines, const QString &templateId)
+DocumentRequest billOf(int lines, const QString &templateId, bool devanagari = false)
 {
     DocumentRequest request;
     Invoice &invoice = request.invoice;
@@ -21,7 +26,9 @@ DocumentRequest billOf(int lines, const QString &templateId)
         InvoiceItem item;
         item.id = QStringLiteral("l%1").arg(i);
         item.productId = QStringLiteral("p%1").arg(i % 20);
-        item.itemNameSnapshot = QStringLiteral("Item number %1 [Batch: B%1, Exp: 12/26]").arg(i);
+        item.itemNameSnapshot = (devanagari ? QStringLiteral("सामान क्रमांक %1 शर्मा [Batch: B%1, Exp: 12/26]")
+                                            : QStringLiteral("Item number %1 [Batch: B%1, Exp: 12/26]"))
+                                    .arg(i);
         item.quantity = 1 + i % 3;
         item.unitPrice = 100;
         item.taxRate = 18;
@@ -45,7 +52,7 @@ DocumentRequest billOf(int lines, const QString &templateId)
         request.products.insert(product.id, product);
     }
     Contact customer;
-    customer.name = QStringLiteral("Ravi Traders");
+    customer.name = devanagari ? QStringLiteral("रमेश कुमार") : QStringLiteral("Ravi Traders");
     customer.gstin = QStringLiteral("27ABCDE1234F1Z5");
     request.customer = customer;
     request.businessName = QStringLiteral("Green Leaf & Co");
@@ -73,6 +80,12 @@ void BM_A4FiveHundredLines(benchmark::State &state)
 }
 BENCHMARK(BM_A4FiveHundredLines)->Unit(benchmark::kMillisecond);
 
+void BM_A4FiveHundredLinesDevanagari(benchmark::State &state)
+{
+    run(state, billOf(500, QStringLiteral("corporate_gst_audit"), true));
+}
+BENCHMARK(BM_A4FiveHundredLinesDevanagari)->Unit(benchmark::kMillisecond);
+
 void BM_TenLineBill(benchmark::State &state)
 {
     const QString templateId = toQString(PdfService::getAvailableTemplates().at(int(state.range(0)))["id"]);
@@ -92,4 +105,12 @@ BENCHMARK(BM_TenLineBillA5)->Unit(benchmark::kMillisecond);
 } // namespace
 } // namespace tarvello
 
-BENCHMARK_MAIN();
+// Script runs are shaped by Qt's text engine, which needs the application's font
+// database.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return tarvello::bench::runBenchmarks(argc, argv);
+}

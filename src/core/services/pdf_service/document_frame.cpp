@@ -33,7 +33,7 @@ std::optional<QString> shownIf(bool wanted, const std::optional<QString> &value)
 
 BlockPtr text(const QString &value, double size, TextOptions options)
 {
-    return std::make_shared<pdf::Text>(safePdfText(value),
+    return std::make_shared<pdf::Text>(safePdfText(boundedText(value)),
         pdf::TextStyle {
             .size = size, .bold = options.bold, .color = options.color, .letterSpacing = options.letterSpacing },
         options.align, options.maxLines);

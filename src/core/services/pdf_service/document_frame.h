@@ -98,7 +98,7 @@ struct TextOptions
     double letterSpacing = 0.0;
 };
 
-// Text cleaned by safePdfText() in the given size.
+// Text cut to kMaxDocumentText characters and cleaned by safePdfText(), in the given size.
 BlockPtr text(const QString &value, double size, TextOptions options = {});
 inline BlockPtr boldText(const QString &value, double size, Color color = pdf::black)
 {

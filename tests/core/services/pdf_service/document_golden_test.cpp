@@ -2,6 +2,7 @@
 // number, total and party in its text and only the built-in faces, unembedded. Page 1
 // of each is written for review by make screenshots. Every template, and A5, prints the
 // counter's Rs. 350 bill with figures that add up as a reader adds them.
+#include "core/services/pdf_service/document_text.h"
 #include "core/services/pdf_service/pdf_service.h"
 #include "document_fixtures.h"
 #include "support/poppler_reader.h"
@@ -249,6 +250,97 @@ TEST(CounterBillRolls, PrintTheBillAsItAddsUp)
     EXPECT_TRUE(
         test::flatText(PdfService().generateInvoicePdf(hidden)).contains(QStringLiteral("Batch: D2401 | Exp: 12/27")));
 }
+
+// ---- texts of any length ----
+
+TEST(LongTexts, ACustomerNameOfTwoHundredThousandCharactersPrintsInEveryDesign)
+{
+    const QString name = QString(200000, QLatin1Char('M'));
+    const QString words = QStringLiteral("Ajwain Loose ").repeated(15000);
+    for (int index = 0; index < 52; ++index) {
+        const QString templateId = toQString(PdfService::getAvailableTemplates().at(index)["id"]);
+        const bool roll = templateId.startsWith(QStringLiteral("thermal_"));
+        for (const char *pageSize : { "A4", "A5" }) {
+            if (roll && QByteArray(pageSize) == "A5")
+                continue;
+            DocumentRequest request = test::counterBillRequest(templateId);
+            request.pageSize = QString::fromLatin1(pageSize);
+            request.customer->name = name;
+            request.invoice.customerName = name;
+            request.businessName = name;
+            request.invoice.items[1].itemNameSnapshot = words;
+            request.terms = words;
+            const std::string where = templateId.toStdString() + " " + pageSize;
+            QByteArray pdf;
+            ASSERT_NO_THROW(pdf = PdfService().generateInvoicePdf(request)) << where;
+            const QString text = test::flatText(pdf);
+            EXPECT_TRUE(text.contains(QStringLiteral("INV-4350000"))) << where;
+            EXPECT_TRUE(text.contains(QStringLiteral("..."))) << where;
+            EXPECT_LE(test::pdfPageCount(pdf), 3) << where;
+            if (index == 39 || index == 50)
+                test::savePdfScreenshot(
+                    pdf, QStringLiteral("document_long_name_%1_%2").arg(templateId, QString::fromLatin1(pageSize)));
+        }
+    }
+}
+
+TEST(LongTexts, AreCutBetweenCharactersNeverInsideOne)
+{
+    EXPECT_EQ(boundedText(QStringLiteral("short"), 10), QStringLiteral("short"));
+    EXPECT_EQ(boundedText(QStringLiteral("abcdefghijkl"), 10), QStringLiteral("abcdefg..."));
+    // क्ष is one character of three code points: the cut leaves it whole or out.
+    const QString conjuncts = QStringLiteral("\u0915\u094d\u0937").repeated(10);
+    const QString cut = boundedText(conjuncts, 10);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("\u0915\u094d\u0937..."))) << cut.toStdString();
+    EXPECT_LE(cut.size(), 10);
+}
+
+// ---- names in every script ----
+
+class ScriptNames : public ::testing::TestWithParam<QString>
+{
+};
+
+TEST_P(ScriptNames, PrintAndReadBackInTheirOwnFaces)
+{
+    const QString hindi = QStringLiteral("रमेश कुमार");
+    const QString tamil = QStringLiteral("கமலா");
+    const QString bengali = QStringLiteral("রমা দাস");
+    DocumentRequest request = test::counterBillRequest(GetParam());
+    if (GetParam() == QStringLiteral("a5"))
+        request = test::counterBillRequest(QStringLiteral("pharma_standard")), request.pageSize = QStringLiteral("A5");
+    request.customer->name = hindi;
+    request.invoice.customerName = hindi;
+    request.invoice.items[0].itemNameSnapshot = tamil + QStringLiteral(" [Batch: D2401]");
+    request.invoice.items[1].itemNameSnapshot = bengali;
+    // Conjuncts and pre-base vowels read back in the order the glyphs stand; the page
+    // shows whether they are shaped.
+    request.invoice.soldBy = QStringLiteral("शर्मा সুমিত্রা");
+    const QByteArray pdf = PdfService().generateInvoicePdf(request);
+    const std::string where = GetParam().toStdString();
+
+    const QString text = test::flatText(pdf);
+    for (const QString &name : { hindi, tamil, bengali })
+        EXPECT_TRUE(text.contains(name)) << where << " lost " << name.toStdString() << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Rs. 350"))) << where;
+
+    // Each script in its own embedded subset; the Latin text stays in the built-in faces.
+    const QString fonts = test::pdfFonts(pdf);
+    for (const char *face : { "NotoSansDevanagari", "NotoSansTamil", "NotoSansBengali" }) {
+        const QRegularExpression embedded(
+            QStringLiteral("^[A-Z]{6}\\+%1-(Regular|Bold)\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes")
+                .arg(QLatin1String(face)),
+            QRegularExpression::MultilineOption);
+        EXPECT_TRUE(fonts.contains(embedded)) << where << "\n" << fonts.toStdString();
+    }
+    EXPECT_TRUE(fonts.contains(QStringLiteral("Helvetica"))) << where;
+    test::savePdfScreenshot(pdf, QStringLiteral("document_scripts_%1").arg(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, ScriptNames,
+    ::testing::Values(QStringLiteral("corporate_gst_audit"), QStringLiteral("pharma_standard"), QStringLiteral("a5"),
+        QStringLiteral("thermal_80mm"), QStringLiteral("thermal_58mm")),
+    [](const ::testing::TestParamInfo<QString> &param) { return param.param.toStdString(); });
 
 INSTANTIATE_TEST_SUITE_P(AllTemplates, CounterBillGolden,
     ::testing::Combine(::testing::Range(0, 52), ::testing::Range(0, int(std::size(billCases)))),
