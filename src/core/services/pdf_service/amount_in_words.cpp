@@ -88,9 +88,12 @@ QString upiPaymentLink(const UpiPaymentRequest &request)
 {
     QString link = QStringLiteral("upi://pay?pa=") + request.upiId + QStringLiteral("&pn=")
         + percentEncodeUriComponent(request.payeeName) + QStringLiteral("&am=")
-        + numberText(paiseToRupees(rupeesToPaise(request.amount))) + QStringLiteral("&tr=") + request.reference;
+        + numberText(paiseToRupees(rupeesToPaise(request.amount))) + QStringLiteral("&tr=")
+        + percentEncodeUriComponent(request.reference);
+    // The reference and the note come from the bill (a restored file may hold any text):
+    // encoded like the name, an "&" in them cannot add a second payee or amount.
     if (request.note)
-        link += QStringLiteral("&tn=") + *request.note;
+        link += QStringLiteral("&tn=") + percentEncodeUriComponent(*request.note);
     return link + QStringLiteral("&cu=INR");
 }
 

@@ -23,8 +23,8 @@ struct UpiPaymentRequest
     QString upiId; // the payee address, unchanged
     QString payeeName; // percent-encoded as a URI component
     double amount = 0.0;
-    QString reference; // the invoice id
-    std::optional<QString> note; // "Bill_" + invoice number; none leaves the pair out
+    QString reference; // the invoice id, percent-encoded
+    std::optional<QString> note; // "Bill_" + invoice number, percent-encoded; none leaves the pair out
 };
 
 // "upi://pay?pa=…&pn=…&am=…&tr=…&tn=…&cu=INR". The amount is in whole paise, written as

@@ -9,6 +9,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
+#include <QtCore/QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,31 @@ TEST(AmountInWords, TakesTheAmountToWholePaiseFirst)
     EXPECT_EQ(amountInWords(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("INR Zero Rupees Only"));
 }
 
-TEST(UpiPaymentLink, EncodesOnlyThePayeeNameAndKeepsThePartOrder)
+TEST(UpiPaymentLink, ABillNumberOrIdCannotAddAPayeeOrAnAmount)
+{
+    const std::pair<QString, QString> cases[] = {
+        { QStringLiteral("INV-7&pa=x@upi&am=1"), QStringLiteral("abc") },
+        { QStringLiteral("INV-8"), QStringLiteral("id&pa=evil@upi") },
+        { QStringLiteral("INV-9#frag?am=5"), QStringLiteral("id=1 2") },
+    };
+    for (const auto &[number, id] : cases) {
+        const QString link = upiPaymentLink({ .upiId = QStringLiteral("shop@okbank"),
+            .payeeName = QStringLiteral("Shop"),
+            .amount = 10,
+            .reference = id,
+            .note = QStringLiteral("Bill_") + number });
+        const QUrlQuery query(QUrl(link).query());
+        EXPECT_EQ(query.allQueryItemValues(QStringLiteral("pa")), QStringList({ QStringLiteral("shop@okbank") }))
+            << link.toStdString();
+        EXPECT_EQ(query.allQueryItemValues(QStringLiteral("am")), QStringList({ QStringLiteral("10.0") }))
+            << link.toStdString();
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("tn"), QUrl::FullyDecoded), QStringLiteral("Bill_") + number);
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("tr"), QUrl::FullyDecoded), id);
+        EXPECT_FALSE(link.contains(QLatin1Char('#'))) << link.toStdString();
+    }
+}
+
+TEST(UpiPaymentLink, EncodesThePayeeNameAndKeepsThePartOrder)
 {
     UpiPaymentRequest request { .upiId = QStringLiteral("shop@okbank"),
         .payeeName = QStringLiteral("Green Leaf & Co"),
