@@ -1,6 +1,7 @@
 // The counter's open bill: the fill from a stored sale, the reset after a sale, the
 // checkout entries, the customer and doctor choices and the expiry refusal.
 #include "features/billing/domain/counter_bill.h"
+#include "features/billing/domain/customer_suggestions.h"
 
 #include "billing_fixtures.h"
 #include "support/test_support.h"
@@ -219,14 +220,36 @@ TEST(CounterExpiry, TextsReadAsTheirLastMoment)
     }
 }
 
+// A phone prefix that every party shares offers the first screenful, in list order; a
+// new holder list (a reload) is a new index.
+TEST(CounterCustomer, SuggestionsStopAtAScreenful)
+{
+    QList<Contact> contacts;
+    for (int i = 0; i < 300; ++i)
+        contacts.append(party(QStringLiteral("Party %1").arg(i), QStringLiteral("98%1").arg(i)));
+    const CustomerSuggestionIndex suggestions(contacts);
+    const QList<Contact> found = suggestions.match(QStringLiteral("98"));
+    ASSERT_EQ(found.size(), CustomerSuggestionIndex::kMaxSuggestions);
+    for (int i = 0; i < found.size(); ++i)
+        EXPECT_EQ(found.at(i).name, QStringLiteral("Party %1").arg(i));
+    EXPECT_EQ(suggestions.match(QStringLiteral("party 29"), 1000).size(), 11); // 29, 290 … 299
+    QList<Contact> reloaded = contacts;
+    reloaded.detach();
+    EXPECT_FALSE(suggestions.isFor(reloaded));
+    EXPECT_FALSE(CustomerSuggestionIndex().isFor(contacts));
+}
+
 TEST(CounterCustomer, SuggestionsPickerAndCreditWarning)
 {
     const QList<Contact> contacts = { party(QStringLiteral("Ramesh"), QStringLiteral("9812")),
         party(QStringLiteral("Sita"), QStringLiteral("7798")),
         party(QStringLiteral("Vikram Traders"), {}, ContactType::vendor) };
-    EXPECT_TRUE(customerSuggestions(QStringLiteral("  "), contacts).isEmpty());
-    EXPECT_EQ(customerSuggestions(QStringLiteral("98"), contacts).size(), 2);
-    EXPECT_EQ(customerSuggestions(QStringLiteral("RAM"), contacts).size(), 2); // Ramesh, VikRAM
+    const CustomerSuggestionIndex suggestions(contacts);
+    EXPECT_TRUE(suggestions.isFor(contacts));
+    EXPECT_TRUE(suggestions.match(QStringLiteral("  ")).isEmpty());
+    EXPECT_EQ(suggestions.match(QStringLiteral("98")).size(), 2);
+    EXPECT_EQ(suggestions.match(QStringLiteral("RAM")).size(), 2); // Ramesh, VikRAM
+    EXPECT_TRUE(suggestions.match(QStringLiteral("sh9")).isEmpty()); // never across name and phone
     EXPECT_EQ(pickerCustomers(QStringLiteral("RAM"), contacts).size(), 1); // customers only
     Contact withCompany = party(QStringLiteral("Anil"));
     withCompany.company = QStringLiteral("City Medicals");

@@ -56,13 +56,13 @@ ProductSearchIndex::ProductSearchIndex(const QList<Product> &products)
     }
 }
 
-QList<int> ProductSearchIndex::match(const QString &query) const
+QList<int> ProductSearchIndex::match(const QString &query, int limit) const
 {
     QList<int> result;
     const QString q = query.trimmed().toLower();
     if (q.isEmpty() || q.contains(kFieldSeparator))
         return result;
-    for (qsizetype i = 0; i < _fields.size(); ++i) {
+    for (qsizetype i = 0; i < _fields.size() && (limit < 0 || result.size() < limit); ++i) {
         if (_fields.at(i).contains(q))
             result.append(int(i));
     }

@@ -52,8 +52,9 @@ public:
     explicit ProductSearchIndex(const QList<Product> &products);
 
     // Indices of the products whose name, SKU, barcode, brand, category or batch number
-    // contains the trimmed query, ignoring case, in list order. An empty query matches none.
-    QList<int> match(const QString &query) const;
+    // contains the trimmed query, ignoring case, in list order, at most `limit` of them. An
+    // empty query matches none.
+    QList<int> match(const QString &query, int limit = -1) const;
 
 private:
     QStringList _fields; // per product: its fields lower-cased, joined by a separator no query holds

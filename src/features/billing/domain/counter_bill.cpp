@@ -405,20 +405,6 @@ std::optional<QString> expiredLineRefusal(const QList<CartLine> &lines, const QD
     return std::nullopt;
 }
 
-QList<Contact> customerSuggestions(const QString &query, const QList<Contact> &contacts)
-{
-    const QString q = query.trimmed();
-    QList<Contact> found;
-    if (q.isEmpty())
-        return found;
-    for (const Contact &contact : contacts) {
-        if (contact.name.contains(q, Qt::CaseInsensitive)
-            || (contact.phone && contact.phone->contains(q, Qt::CaseInsensitive)))
-            found.append(contact);
-    }
-    return found;
-}
-
 QList<Contact> pickerCustomers(const QString &query, const QList<Contact> &contacts)
 {
     const QString q = query.trimmed();

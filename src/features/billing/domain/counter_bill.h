@@ -131,9 +131,6 @@ std::optional<QDateTime> counterExpiryMoment(const QString &text);
 // The refusal for the first cart line whose batch expired before `now`, or none.
 std::optional<QString> expiredLineRefusal(const QList<CartLine> &lines, const QDateTime &now);
 
-// The customer field's suggestions: every party whose name or phone contains the trimmed
-// query, ignoring case, in list order; none for a blank query.
-QList<Contact> customerSuggestions(const QString &query, const QList<Contact> &contacts);
 // The picker's list: customers only, by name, phone (as stored) or company.
 QList<Contact> pickerCustomers(const QString &query, const QList<Contact> &contacts);
 

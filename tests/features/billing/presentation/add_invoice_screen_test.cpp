@@ -148,6 +148,76 @@ TEST_F(CounterScreenTest, KeysThatMustDoNothing)
     EXPECT_EQ(quantity->text(), QStringLiteral("2"));
 }
 
+// A shop with a thousand parties, the focus in the customer field as a sale starts, and a
+// real scanner: keys 3 ms apart on the wall clock, so a key that takes the counter longer
+// than the scanner's gap breaks the code into typed text and a "not in inventory" dialog.
+TEST_F(CounterScreenTest, AScanIntoTheCustomerFieldLandsWithAThousandParties)
+{
+    {
+        const auto database = db();
+        sqlite::Transaction transaction(*database);
+        for (int i = 0; i < 1000; ++i)
+            database->execute(QStringLiteral("INSERT INTO contacts (id, user_id, name, phone, type, opening_reridar, "
+                                             "credit_limit, created_at, updated_at, sync_status, sync_version) VALUES "
+                                             "(?, 'local_default_user', ?, ?, ?, 0, 0, '2026-01-01', '2026-01-01', "
+                                             "'local_only', 1)"),
+                { QStringLiteral("party%1").arg(i), QStringLiteral("Party %1 Traders").arg(i, 4, 10, QLatin1Char('0')),
+                    QStringLiteral("98%1").arg(10000000 + i * 7919),
+                    i % 5 ? QStringLiteral("customer") : QStringLiteral("supplier") });
+        transaction.commit();
+    }
+    addProduct(QStringLiteral("soap"), QStringLiteral("Sandal Soap"), 45, 40, QStringLiteral("8901396123457"));
+    addProduct(QStringLiteral("paste"), QStringLiteral("Tooth Paste"), 90, 40, QStringLiteral("8901030865278"));
+    loadHolders();
+    ASSERT_EQ(contacts->loaded()->contacts.size(), 1000);
+    const SystemClock wallClock;
+    screenClock = &wallClock;
+    open();
+    auto *customer = screen->findChild<QLineEdit *>(QStringLiteral("customerLineEdit"));
+    auto *suggestions = screen->findChild<QListWidget *>(QStringLiteral("customerSuggestionsList"));
+    ASSERT_NE(customer, nullptr);
+
+    auto burst = [&](const QString &code) {
+        QTest::keyClick(focused(), Qt::Key_F1);
+        ASSERT_EQ(QApplication::focusWidget(), customer);
+        QTest::qWait(150); // the pause before a scan
+        for (const QChar c : code) {
+            QTest::keyClick(customer, c.toLatin1());
+            QTest::qWait(3);
+        }
+        QTest::keyClick(customer, Qt::Key_Return);
+    };
+    burst(QStringLiteral("8901396123457"));
+    ASSERT_NE(screen->bill().cart.lineOf(QStringLiteral("soap")), nullptr);
+    EXPECT_EQ(customer->text(), QString());
+    EXPECT_EQ(screen->bill().customerName, QString());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no "Quick Add & Bill"
+    QTest::qWait(CounterCustomerBar::kSuggestionDelayMs * 2);
+    EXPECT_FALSE(suggestions->isVisible());
+
+    // The next scans: a new row beside the first, then one more of the first, and the
+    // first row keeps its widgets (only the changed row is drawn again).
+    CounterCartTable *cart = screen->findChild<CounterCartTable *>();
+    QLineEdit *soapQuantity = cart->quantityField(QStringLiteral("soap"));
+    burst(QStringLiteral("8901030865278"));
+    burst(QStringLiteral("8901396123457"));
+    ASSERT_EQ(screen->bill().cart.size(), 2);
+    EXPECT_DOUBLE_EQ(screen->bill().cart.lineOf(QStringLiteral("soap"))->item.quantity, 2);
+    EXPECT_EQ(cart->quantityField(QStringLiteral("soap")), soapQuantity);
+    EXPECT_EQ(soapQuantity->text(), QStringLiteral("2"));
+    EXPECT_EQ(customer->text(), QString());
+
+    // Typed by hand, the same field offers parties, at most a screenful of them.
+    QTest::keyClick(focused(), Qt::Key_F1);
+    for (const char c : { '9', '8' }) {
+        QTest::keyClick(customer, c);
+        QTest::qWait(CounterCustomerBar::kSuggestionDelayMs + 30);
+    }
+    QTRY_VERIFY(suggestions->isVisible());
+    EXPECT_EQ(suggestions->count(), CustomerSuggestionIndex::kMaxSuggestions);
+    EXPECT_EQ(screen->bill().customerName, QStringLiteral("98"));
+}
+
 TEST_F(CounterScreenTest, LayoutsAndTheUnavailableCard)
 {
     addCatalogue();

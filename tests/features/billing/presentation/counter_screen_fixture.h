@@ -16,6 +16,7 @@
 #include "features/billing/presentation/pages/add_invoice_screen.h"
 #include "features/billing/presentation/widgets/counter_cart_table.h"
 #include "features/billing/presentation/widgets/counter_checkout_panel.h"
+#include "features/billing/presentation/widgets/counter_customer_bar.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/inventory/presentation/bloc/product_repository.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
@@ -114,7 +115,7 @@ protected:
         deps.go = [this](const QString &location) { went.append(location); };
         deps.userId = [] { return QStringLiteral("local_default_user"); };
         deps.newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
-        deps.clock = clock.get();
+        deps.clock = screenClock ? screenClock : clock.get();
         deps.print = [this](const AddInvoiceScreen::PrintJob &job) {
             const ProductsLoaded *loaded = products->loaded();
             return printCounterSale(screen.get(), job, settingsBloc->state(), loaded ? &loaded->products : nullptr);
@@ -217,6 +218,7 @@ protected:
     std::unique_ptr<ProductBloc> products;
     std::unique_ptr<ContactBloc> contacts;
     std::unique_ptr<AddInvoiceScreen> screen;
+    const Clock *screenClock = nullptr; // the counter's clock when not the manual one
     QStringList went;
 };
 

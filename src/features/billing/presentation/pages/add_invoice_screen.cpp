@@ -21,6 +21,7 @@
 #include "features/parties/presentation/bloc/contact_bloc.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -476,7 +477,11 @@ void AddInvoiceScreen::buildUi()
     searchColumn->addWidget(_results);
     _searchBar->hide();
     workColumn->addWidget(_searchBar);
-    connect(_search, &QLineEdit::textEdited, this, &AddInvoiceScreen::searchChanged);
+    _searchTyping = new QTimer(this);
+    _searchTyping->setSingleShot(true);
+    _searchTyping->setInterval(CounterCustomerBar::kSuggestionDelayMs);
+    connect(_searchTyping, &QTimer::timeout, this, [this] { searchChanged(_search->text()); });
+    connect(_search, &QLineEdit::textEdited, this, [this] { _searchTyping->start(); });
     connect(_results, &QListWidget::itemClicked, this,
         [this](QListWidgetItem *item) { pickSearchRow(_results->row(item)); });
     _search->installEventFilter(this);
@@ -709,6 +714,7 @@ void AddInvoiceScreen::openSearch()
 
 void AddInvoiceScreen::closeSearch()
 {
+    _searchTyping->stop();
     _isSearchOpen = false;
     _search->clear();
     _results->clear();
@@ -724,11 +730,9 @@ void AddInvoiceScreen::searchChanged(const QString &text)
     if (!products)
         return;
     QList<const Product *> matches;
-    for (int index : _searchIndex.match(text)) {
+    // A query shows the first screenfuls, not the whole catalogue.
+    for (int index : _searchIndex.match(text, 50))
         matches.append(&products->at(index));
-        if (matches.size() >= 50)
-            break; // a keystroke shows the first screenfuls, not the whole catalogue
-    }
     _searchEntries = buildSearchEntries(matches, _batchCache->batchesByProduct(), _batchCache->returnsByProduct());
     const QString symbol = settings().currencySymbol();
     for (const ProductBatchSearchEntry &entry : std::as_const(_searchEntries)) {
@@ -758,6 +762,7 @@ void AddInvoiceScreen::pickSearchRow(int row)
         return;
     }
     _bill->refreshReceived();
+    _searchTyping->stop();
     _search->clear();
     _results->clear();
     _searchEntries.clear();
@@ -1179,6 +1184,10 @@ bool AddInvoiceScreen::eventFilter(QObject *watched, QEvent *event)
     if (handleHook(key))
         return true;
     if (target == _search && _isSearchOpen && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)) {
+        if (_searchTyping->isActive()) { // Enter right after the last key picks from its results
+            _searchTyping->stop();
+            searchChanged(_search->text());
+        }
         pickSearchRow(_searchHighlight);
         return true;
     }

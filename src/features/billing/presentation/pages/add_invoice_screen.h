@@ -26,6 +26,7 @@ class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
+class QTimer;
 
 namespace tarvello {
 
@@ -163,6 +164,7 @@ private:
     QHash<QString, int> _productIndexById; // into the loaded list; each drawing looks lines up by id
     ProductSearchIndex _searchIndex;
     QList<ProductBatchSearchEntry> _searchEntries;
+    QTimer *_searchTyping = nullptr; // the search runs once the keys pause, not per key of a burst
     bool _isSearchOpen = false;
     int _searchHighlight = 0;
     bool _wide = true;

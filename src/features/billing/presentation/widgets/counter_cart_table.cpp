@@ -260,100 +260,133 @@ CounterCartTable::CounterCartTable(CounterBill &bill, Hooks hooks, QWidget *pare
 
 CounterCartTable::~CounterCartTable() = default;
 
-void CounterCartTable::rebuildRowWidgets(const QString &symbol)
+void CounterCartTable::syncRows()
 {
-    Q_UNUSED(symbol);
+    const QList<CartLine> &lines = _bill.cart.lines();
+    QStringList ids;
+    ids.reserve(lines.size());
+    for (const CartLine &line : lines)
+        ids.append(line.item.productId);
+    if (ids == _rowIds)
+        return;
+    const qsizetype before = _rowIds.size();
+    if (ids.size() > before && std::equal(_rowIds.cbegin(), _rowIds.cend(), ids.cbegin())) {
+        _table->setRowCount(int(ids.size()));
+        for (qsizetype row = before; row < ids.size(); ++row) {
+            makeRowWidgets(int(row), ids.at(row));
+            _rowIds.append(ids.at(row));
+            _rowKeys.append(QString());
+        }
+        return;
+    }
+    if (ids.size() + 1 == before) {
+        qsizetype gone = 0;
+        while (gone < ids.size() && ids.at(gone) == _rowIds.at(gone))
+            ++gone;
+        if (std::equal(ids.cbegin() + gone, ids.cend(), _rowIds.cbegin() + gone + 1)) {
+            const QString id = _rowIds.at(gone);
+            _quantityFields.remove(id);
+            _rateCells.remove(id);
+            _discountCells.remove(id);
+            _table->removeRow(int(gone));
+            _rowIds.removeAt(gone);
+            _rowKeys.removeAt(gone);
+            return;
+        }
+    }
     _quantityFields.clear();
     _rateCells.clear();
     _discountCells.clear();
-    _rowIds.clear();
-    for (int row = 0; row < _table->rowCount(); ++row)
-        _table->removeCellWidget(row, kItem);
-    const QList<CartLine> &lines = _bill.cart.lines();
-    _table->setRowCount(int(lines.size()));
-    for (int row = 0; row < lines.size(); ++row) {
-        const QString id = lines.at(row).item.productId;
-        _rowIds.append(id);
+    _table->setRowCount(0);
+    _table->setRowCount(int(ids.size()));
+    _rowIds = ids;
+    _rowKeys = QStringList(ids.size());
+    for (int row = 0; row < ids.size(); ++row)
+        makeRowWidgets(row, ids.at(row));
+}
 
-        auto *cell = new QWidget;
-        auto *layout = new QHBoxLayout(cell);
-        layout->setContentsMargins(2, 2, 2, 2);
-        layout->setSpacing(2);
-        auto *minus = new QToolButton(cell);
-        minus->setObjectName(QStringLiteral("minusButton"));
-        minus->setFocusPolicy(Qt::NoFocus);
-        auto *field = new QLineEdit(cell);
-        field->setObjectName(QStringLiteral("quantityLineEdit"));
-        field->setAlignment(Qt::AlignCenter);
-        auto *plus = new QToolButton(cell);
-        plus->setObjectName(QStringLiteral("plusButton"));
-        plus->setText(QStringLiteral("+"));
-        plus->setFocusPolicy(Qt::NoFocus);
-        layout->addWidget(minus);
-        layout->addWidget(field, 1);
-        layout->addWidget(plus);
-        _table->setCellWidget(row, kQty, cell);
-        _quantityFields.insert(id, field);
+void CounterCartTable::makeRowWidgets(int row, const QString &productId)
+{
+    const QString id = productId;
 
-        connect(minus, &QToolButton::clicked, this, [this, id] {
-            _bill.cart.decrementOrRemoveItem(id, _hooks.findProduct(id));
-            _bill.refreshReceived();
-            _hooks.changed();
-        });
-        connect(plus, &QToolButton::clicked, this, [this, id] {
-            const Product *product = _hooks.findProduct(id);
-            if (product) {
-                const BillingCart::QuickAddOutcome outcome = _bill.cart.quickAddProduct(*product);
-                if (!outcome.added && _hooks.stockMessage)
-                    _hooks.stockMessage(outcome.message, outcome.isError);
-            } else if (const CartLine *line = _bill.cart.lineOf(id)) {
-                _bill.cart.setItemQuantity(id, nullptr, line->item.quantity + 1);
-            }
-            _bill.refreshReceived();
-            _hooks.changed();
-        });
-        connect(field, &QLineEdit::textEdited, this, [this, id](const QString &text) {
-            const std::optional<double> quantity = parseCounterNumber(text);
-            if (!quantity || *quantity <= 0)
-                return;
-            const std::optional<QString> refusal = _bill.cart.setItemQuantity(id, _hooks.findProduct(id), *quantity);
-            if (refusal && _hooks.stockMessage)
-                _hooks.stockMessage(*refusal, false);
-            _bill.refreshReceived();
-            _hooks.changed();
-        });
+    auto *cell = new QWidget;
+    auto *layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    auto *minus = new QToolButton(cell);
+    minus->setObjectName(QStringLiteral("minusButton"));
+    minus->setFocusPolicy(Qt::NoFocus);
+    auto *field = new QLineEdit(cell);
+    field->setObjectName(QStringLiteral("quantityLineEdit"));
+    field->setAlignment(Qt::AlignCenter);
+    auto *plus = new QToolButton(cell);
+    plus->setObjectName(QStringLiteral("plusButton"));
+    plus->setText(QStringLiteral("+"));
+    plus->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(minus);
+    layout->addWidget(field, 1);
+    layout->addWidget(plus);
+    _table->setCellWidget(row, kQty, cell);
+    _quantityFields.insert(id, field);
 
-        // The rate and discount cells open their dialogs, by click or from the keyboard.
-        auto cellButton = [this, row, id](int column, const QString &name, std::function<void(const QString &)> opens) {
-            auto *button = new QToolButton;
-            button->setObjectName(name);
-            button->setAutoRaise(true);
-            button->setFocusPolicy(Qt::StrongFocus);
-            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-            button->setCursor(Qt::PointingHandCursor);
-            button->installEventFilter(this);
-            _table->setCellWidget(row, column, button);
-            connect(button, &QToolButton::clicked, this, [opens = std::move(opens), id] {
-                if (opens)
-                    opens(id);
-            });
-            return button;
-        };
-        _rateCells.insert(id, cellButton(kRate, QStringLiteral("rateCellButton"), _hooks.changeRate));
-        _discountCells.insert(id, cellButton(kDisc, QStringLiteral("discountCellButton"), _hooks.changeDiscount));
+    connect(minus, &QToolButton::clicked, this, [this, id] {
+        _bill.cart.decrementOrRemoveItem(id, _hooks.findProduct(id));
+        _bill.refreshReceived();
+        _hooks.changed();
+    });
+    connect(plus, &QToolButton::clicked, this, [this, id] {
+        const Product *product = _hooks.findProduct(id);
+        if (product) {
+            const BillingCart::QuickAddOutcome outcome = _bill.cart.quickAddProduct(*product);
+            if (!outcome.added && _hooks.stockMessage)
+                _hooks.stockMessage(outcome.message, outcome.isError);
+        } else if (const CartLine *line = _bill.cart.lineOf(id)) {
+            _bill.cart.setItemQuantity(id, nullptr, line->item.quantity + 1);
+        }
+        _bill.refreshReceived();
+        _hooks.changed();
+    });
+    connect(field, &QLineEdit::textEdited, this, [this, id](const QString &text) {
+        const std::optional<double> quantity = parseCounterNumber(text);
+        if (!quantity || *quantity <= 0)
+            return;
+        const std::optional<QString> refusal = _bill.cart.setItemQuantity(id, _hooks.findProduct(id), *quantity);
+        if (refusal && _hooks.stockMessage)
+            _hooks.stockMessage(*refusal, false);
+        _bill.refreshReceived();
+        _hooks.changed();
+    });
 
-        auto *remove = new QToolButton;
-        remove->setObjectName(QStringLiteral("removeButton"));
-        remove->setText(QStringLiteral("🗑"));
-        remove->setToolTip(QStringLiteral("Remove"));
-        remove->setFocusPolicy(Qt::NoFocus);
-        _table->setCellWidget(row, kRemove, remove);
-        connect(remove, &QToolButton::clicked, this, [this, id] {
-            _bill.cart.removeItem(id);
-            _bill.refreshReceived();
-            _hooks.changed();
+    // The rate and discount cells open their dialogs, by click or from the keyboard.
+    auto cellButton = [this, row, id](int column, const QString &name, std::function<void(const QString &)> opens) {
+        auto *button = new QToolButton;
+        button->setObjectName(name);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        button->setCursor(Qt::PointingHandCursor);
+        button->installEventFilter(this);
+        _table->setCellWidget(row, column, button);
+        connect(button, &QToolButton::clicked, this, [opens = std::move(opens), id] {
+            if (opens)
+                opens(id);
         });
-    }
+        return button;
+    };
+    _rateCells.insert(id, cellButton(kRate, QStringLiteral("rateCellButton"), _hooks.changeRate));
+    _discountCells.insert(id, cellButton(kDisc, QStringLiteral("discountCellButton"), _hooks.changeDiscount));
+
+    auto *remove = new QToolButton;
+    remove->setObjectName(QStringLiteral("removeButton"));
+    remove->setText(QStringLiteral("🗑"));
+    remove->setToolTip(QStringLiteral("Remove"));
+    remove->setFocusPolicy(Qt::NoFocus);
+    _table->setCellWidget(row, kRemove, remove);
+    connect(remove, &QToolButton::clicked, this, [this, id] {
+        _bill.cart.removeItem(id);
+        _bill.refreshReceived();
+        _hooks.changed();
+    });
 }
 
 void CounterCartTable::drawUnitChips(int row, const CartLine &line, const Product *product)
@@ -436,78 +469,94 @@ void CounterCartTable::shareFreeWidth()
     _table->horizontalHeader()->resizeSection(kBatch, free - item);
 }
 
+void CounterCartTable::drawRow(int row, const CartLine &line, const Product *product, const QString &symbol, bool dark)
+{
+    const palette::Colours &c = palette::colours(dark);
+    const CartRowTexts texts
+        = cartRowTexts(line, product, _bill.cart.applyGst(), _bill.placeOfSupply.isInterState, symbol);
+    const QString editable = ProductUnitMath::editableQuantity(line.item.quantity);
+    // The quantity field holds what was typed while it reads as the line's quantity.
+    if (QLineEdit *field = _quantityFields.value(line.item.productId)) {
+        const std::optional<double> typed = parseCounterNumber(field->text());
+        if (!(typed && std::abs(*typed - line.item.quantity) < 1e-9) && field->text() != editable) {
+            field->setText(editable);
+            field->setCursorPosition(int(editable.size()));
+        }
+        if (auto *minus = field->parentWidget()->findChild<QToolButton *>(QStringLiteral("minusButton")))
+            minus->setText(line.item.quantity > 1 ? QStringLiteral("−") : QStringLiteral("🗑"));
+    }
+    QString chipsKey;
+    for (const CartUnitChip &chip : cartUnitChips(line, product))
+        chipsKey += chip.label + (chip.selected ? QStringLiteral("*") : QString()) + QLatin1Char('|');
+    const QString key = QStringList { QString::number(row), texts.name, texts.taxLabel, texts.batch, texts.pack,
+        texts.mrp, texts.rate, texts.discount, texts.margin, QString::number(texts.marginLoss), texts.total, editable,
+        chipsKey, QString::number(dark) }
+                            .join(QLatin1Char('\x1f'));
+    if (row < _rowKeys.size() && _rowKeys.at(row) == key)
+        return; // a scan of another product leaves this row as it is
+    if (row < _rowKeys.size())
+        _rowKeys[row] = key;
+
+    auto set = [&](int col, const QString &text, Qt::Alignment align, QRgb colour = 0, bool bold = false) {
+        QTableWidgetItem *item = _table->item(row, col);
+        if (!item) {
+            item = new QTableWidgetItem;
+            _table->setItem(row, col, item);
+        }
+        item->setText(text);
+        item->setTextAlignment(align | Qt::AlignVCenter);
+        if (colour)
+            item->setForeground(QColor::fromRgba(colour));
+        QFont font = item->font();
+        font.setBold(bold);
+        item->setFont(font);
+    };
+    set(kNumber, QString::number(row + 1), Qt::AlignLeft);
+    set(kItem, texts.taxLabel.isEmpty() ? texts.name : texts.name + QLatin1Char('\n') + texts.taxLabel, Qt::AlignLeft,
+        0, true);
+    if (!texts.taxLabel.isEmpty())
+        _table->item(row, kItem)->setToolTip(texts.taxLabel);
+    drawUnitChips(row, line, product);
+    set(kBatch, texts.batch, Qt::AlignLeft);
+    set(kPack, texts.pack, Qt::AlignHCenter);
+    set(kMrp, texts.mrp, Qt::AlignRight);
+    auto cell = [&](QToolButton *button, const QString &text, QRgb colour, bool bold) {
+        if (!button)
+            return;
+        button->setText(text);
+        const QString sheet = QStringLiteral("QToolButton { color: %1; font-weight: %2; text-align: right; "
+                                             "border: none; padding: 0 6px; } QToolButton:focus { border: 2px "
+                                             "solid %3; border-radius: %4px; }")
+                                  .arg(palette::css(colour ? colour : c.mainText))
+                                  .arg(bold ? QString::number(palette::font::kBold) : QStringLiteral("normal"))
+                                  .arg(palette::css(c.fieldFocusBorder))
+                                  .arg(palette::radius::kSmall);
+        if (button->styleSheet() != sheet)
+            button->setStyleSheet(sheet);
+    };
+    cell(_rateCells.value(line.item.productId), texts.rate, 0, true);
+    cell(_discountCells.value(line.item.productId), texts.discount,
+        line.item.discountAmount > 0 ? c.errorText : c.faintText, false);
+    set(kMargin, texts.margin, Qt::AlignHCenter,
+        texts.margin == QLatin1String("-") ? 0 : (texts.marginLoss ? c.errorText : c.successText));
+    set(kTotal, texts.total, Qt::AlignRight, palette::brand::kLink, true);
+}
+
 void CounterCartTable::refresh(const SettingsState &settings)
 {
     const QString symbol = settings.currencySymbol();
-    const palette::Colours &c = palette::colours(settings.isDark());
+    const bool dark = settings.isDark();
+    const palette::Colours &c = palette::colours(dark);
     const QList<CartLine> &lines = _bill.cart.lines();
     _stack->setCurrentIndex(lines.isEmpty() ? 0 : 1);
+    syncRows();
 
-    QStringList ids;
-    for (const CartLine &line : lines)
-        ids.append(line.item.productId);
-    if (ids != _rowIds)
-        rebuildRowWidgets(symbol);
-
-    const bool gst = _bill.cart.applyGst();
     double totalQty = 0;
     double profit = 0;
     for (int row = 0; row < lines.size(); ++row) {
         const CartLine &line = lines.at(row);
         const Product *product = _hooks.findProduct(line.item.productId);
-        const CartRowTexts texts = cartRowTexts(line, product, gst, _bill.placeOfSupply.isInterState, symbol);
-        auto set = [&](int col, const QString &text, Qt::Alignment align, QRgb colour = 0, bool bold = false) {
-            QTableWidgetItem *item = _table->item(row, col);
-            if (!item) {
-                item = new QTableWidgetItem;
-                _table->setItem(row, col, item);
-            }
-            item->setText(text);
-            item->setTextAlignment(align | Qt::AlignVCenter);
-            if (colour)
-                item->setForeground(QColor::fromRgba(colour));
-            QFont font = item->font();
-            font.setBold(bold);
-            item->setFont(font);
-        };
-        set(kNumber, QString::number(row + 1), Qt::AlignLeft);
-        set(kItem, texts.taxLabel.isEmpty() ? texts.name : texts.name + QLatin1Char('\n') + texts.taxLabel,
-            Qt::AlignLeft, 0, true);
-        if (!texts.taxLabel.isEmpty())
-            _table->item(row, kItem)->setToolTip(texts.taxLabel);
-        drawUnitChips(row, line, product);
-        set(kBatch, texts.batch, Qt::AlignLeft);
-        set(kPack, texts.pack, Qt::AlignHCenter);
-        set(kMrp, texts.mrp, Qt::AlignRight);
-        auto cell = [&](QToolButton *button, const QString &text, QRgb colour, bool bold) {
-            if (!button)
-                return;
-            button->setText(text);
-            button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: %2; text-align: right; "
-                                                 "border: none; padding: 0 6px; } QToolButton:focus { border: 2px "
-                                                 "solid %3; border-radius: %4px; }")
-                                      .arg(palette::css(colour ? colour : c.mainText))
-                                      .arg(bold ? QString::number(palette::font::kBold) : QStringLiteral("normal"))
-                                      .arg(palette::css(c.fieldFocusBorder))
-                                      .arg(palette::radius::kSmall));
-        };
-        cell(_rateCells.value(line.item.productId), texts.rate, 0, true);
-        cell(_discountCells.value(line.item.productId), texts.discount,
-            line.item.discountAmount > 0 ? c.errorText : c.faintText, false);
-        set(kMargin, texts.margin, Qt::AlignHCenter,
-            texts.margin == QLatin1String("-") ? 0 : (texts.marginLoss ? c.errorText : c.successText));
-        set(kTotal, texts.total, Qt::AlignRight, palette::brand::kLink, true);
-
-        if (QLineEdit *field = _quantityFields.value(line.item.productId)) {
-            const QString editable = ProductUnitMath::editableQuantity(line.item.quantity);
-            const std::optional<double> typed = parseCounterNumber(field->text());
-            if (!(typed && std::abs(*typed - line.item.quantity) < 1e-9) && field->text() != editable) {
-                field->setText(editable);
-                field->setCursorPosition(int(editable.size()));
-            }
-            if (auto *minus = field->parentWidget()->findChild<QToolButton *>(QStringLiteral("minusButton")))
-                minus->setText(line.item.quantity > 1 ? QStringLiteral("−") : QStringLiteral("🗑"));
-        }
+        drawRow(row, line, product, symbol, dark);
         totalQty += line.item.quantity;
         if (product && product->purchasePrice > 0) {
             const double units = ProductUnitMath::stockUnitsPerUnit(*product, line.item.unit).value_or(0.0);
@@ -522,8 +571,12 @@ void CounterCartTable::refresh(const SettingsState &settings)
                                                 : QString::number(totalQty, 'f', 1)));
     _profitLabel->setVisible(profit > 0);
     _profitLabel->setText(QStringLiteral("Total Est. Profit: +") + symbol + formatExactAmount(profit));
-    _profitLabel->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: %2;").arg(palette::css(c.successText)).arg(palette::font::kBold));
+    const QString profitSheet
+        = QStringLiteral("color: %1; font-weight: %2;").arg(palette::css(c.successText)).arg(palette::font::kBold);
+    if (profitSheet != _profitSheet) {
+        _profitSheet = profitSheet;
+        _profitLabel->setStyleSheet(profitSheet);
+    }
 }
 
 } // namespace tarvello

@@ -92,7 +92,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void rebuildRowWidgets(const QString &symbol);
+    // Makes the row widgets follow the cart's lines: a scan's new line appends one row, a
+    // removed line drops its row; only another change makes every row again.
+    void syncRows();
+    void makeRowWidgets(int row, const QString &productId);
+    void drawRow(int row, const CartLine &line, const Product *product, const QString &symbol, bool dark);
     // The item and batch columns share what the fixed columns leave, 4 : 2.
     void shareFreeWidth();
     void drawUnitChips(int row, const CartLine &line, const Product *product);
@@ -105,6 +109,8 @@ private:
     QLabel *_itemsLabel = nullptr;
     QLabel *_profitLabel = nullptr;
     QStringList _rowIds; // the product ids the row widgets were made for
+    QStringList _rowKeys; // what each row shows as drawn: a row is drawn again when it changes
+    QString _profitSheet;
     QHash<QString, QLineEdit *> _quantityFields;
     QHash<QString, QToolButton *> _rateCells;
     QHash<QString, QToolButton *> _discountCells;

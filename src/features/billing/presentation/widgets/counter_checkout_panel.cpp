@@ -3,6 +3,7 @@
 
 #include "core/presentation/settings/settings_state.h"
 #include "core/presentation/widgets/busy_button.h"
+#include "core/presentation/widgets/restyle.h"
 #include "core/services/pdf_service/pdf_service.h"
 #include "core/theme/palette.h"
 #include "core/utils/product_unit_math.h"
@@ -71,7 +72,7 @@ QString money2(const QString &symbol, double amount)
 void paintChip(QToolButton *chip, bool on, QRgb colour, bool dark)
 {
     const palette::Colours &c = palette::colours(dark);
-    chip->setStyleSheet(
+    restyle(chip,
         QStringLiteral("QToolButton { border-radius: %1px; padding: 6px 10px; border: 1px solid %2; background: %3; "
                        "color: %4; font-weight: %5; } QToolButton:focus { border: 2px solid %6; }")
             .arg(palette::radius::kSmall)
@@ -348,18 +349,25 @@ bool CounterCheckoutPanel::eventFilter(QObject *watched, QEvent *event)
 
 void CounterCheckoutPanel::summaryLine(const QString &label, const QString &value, QRgb colour)
 {
-    auto *row = new QWidget(_summary);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    auto *left = new QLabel(label, row);
-    auto *right = new QLabel(value, row);
-    right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    if (colour)
-        right->setStyleSheet(
-            QStringLiteral("color: %1; font-weight: %2;").arg(palette::css(colour)).arg(palette::font::kBold));
-    layout->addWidget(left);
-    layout->addWidget(right, 1);
-    _summaryLayout->addWidget(row);
+    if (_summaryUsed == _summaryRows.size()) {
+        auto *row = new QWidget(_summary);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 2, 0, 2);
+        auto *left = new QLabel(row);
+        auto *right = new QLabel(row);
+        right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(left);
+        layout->addWidget(right, 1);
+        _summaryLayout->addWidget(row);
+        _summaryRows.append(qMakePair(left, right));
+    }
+    const auto [left, right] = _summaryRows.at(_summaryUsed++);
+    left->setText(label);
+    right->setText(value);
+    restyle(right,
+        colour ? QStringLiteral("color: %1; font-weight: %2;").arg(palette::css(colour)).arg(palette::font::kBold)
+               : QString());
+    left->parentWidget()->show();
 }
 
 void CounterCheckoutPanel::refresh(const SettingsState &settings, bool compact)
@@ -395,7 +403,7 @@ void CounterCheckoutPanel::refresh(const SettingsState &settings, bool compact)
     syncText(_charges, _bill.additionalChargesText);
     _discountApplied->setVisible(totals.discountAmount() > 0);
     _discountApplied->setText(QStringLiteral("✔ Discount Applied: -") + money2(_symbol, totals.discountAmount()));
-    _discountApplied->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(c.successText)));
+    restyle(_discountApplied, QStringLiteral("color: %1;").arg(palette::css(c.successText)));
 
     for (QToolButton *chip : std::as_const(_paymentChips))
         paintChip(chip, chip->property("status").toString() == _bill.paymentStatus,
@@ -420,17 +428,15 @@ void CounterCheckoutPanel::refresh(const SettingsState &settings, bool compact)
     _changeBox->setVisible(!box.isEmpty());
     _changeBox->setText(box);
     if (boxColour)
-        _changeBox->setStyleSheet(QStringLiteral("border: 1px solid %1; color: %1; border-radius: %2px; padding: 8px; "
-                                                 "font-weight: %3;")
-                                      .arg(palette::css(boxColour))
-                                      .arg(palette::radius::kSmall)
-                                      .arg(palette::font::kBold));
+        restyle(_changeBox,
+            QStringLiteral("border: 1px solid %1; color: %1; border-radius: %2px; padding: 8px; "
+                           "font-weight: %3;")
+                .arg(palette::css(boxColour))
+                .arg(palette::radius::kSmall)
+                .arg(palette::font::kBold));
 
-    // Summary lines, drawn afresh.
-    while (QLayoutItem *item = _summaryLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // Summary lines: the rows of the last drawing take the new texts.
+    _summaryUsed = 0;
     if (totals.discountAmount() > 0) {
         summaryLine(QStringLiteral("Gross Total"), money2(_symbol, totals.grossBillTotal()));
         summaryLine(QStringLiteral("Bill Discount"), QStringLiteral("-") + money2(_symbol, totals.discountAmount()),
@@ -460,8 +466,11 @@ void CounterCheckoutPanel::refresh(const SettingsState &settings, bool compact)
         summaryLine(QStringLiteral("Round Off"),
             (totals.roundOff() > 0 ? QStringLiteral("+") : QString()) + money2(_symbol, totals.roundOff()));
 
+    for (qsizetype row = _summaryUsed; row < _summaryRows.size(); ++row)
+        _summaryRows.at(row).first->parentWidget()->hide();
+
     _netTotal->setText(_symbol + formatExactAmount(totals.grandTotal()));
-    _netTotal->setStyleSheet(
+    restyle(_netTotal,
         QStringLiteral("font-size: %1px; font-weight: %2;").arg(palette::font::kHeadline).arg(palette::font::kHeavy));
 
     // Estimated margin over the lines whose product and purchase price are known.
@@ -479,10 +488,10 @@ void CounterCheckoutPanel::refresh(const SettingsState &settings, bool compact)
     _margin->setVisible(anyCost);
     if (margin < 0) {
         _margin->setText(QStringLiteral("↘ Est. Loss on Bill  -") + _symbol + formatExactAmount(-margin));
-        _margin->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(c.errorText)));
+        restyle(_margin, QStringLiteral("color: %1;").arg(palette::css(c.errorText)));
     } else {
         _margin->setText(QStringLiteral("↗ Est. Profit Margin  +") + _symbol + formatExactAmount(margin));
-        _margin->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(c.successText)));
+        restyle(_margin, QStringLiteral("color: %1;").arg(palette::css(c.successText)));
     }
 
     for (QToolButton *card : std::as_const(_formatCards))
@@ -500,16 +509,18 @@ void CounterCheckoutPanel::refresh(const SettingsState &settings, bool compact)
     _printButton->setLabel(printLabel + (compact ? QString() : amount) + QStringLiteral("  [F4]"));
     _printButton->setBusy(_bill.isSaving);
     _saveButton->setEnabled(!_bill.isSaving);
-    _saveButton->setStyleSheet(QStringLiteral("QPushButton { border: 2px solid %1; color: %1; border-radius: %2px; "
-                                              "padding: 10px; font-weight: %3; }")
-                                   .arg(palette::css(palette::reports::kAccent))
-                                   .arg(palette::radius::kSmall)
-                                   .arg(palette::font::kBold));
-    _printButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %3px; padding: "
-                                               "10px; font-weight: %4; }")
-                                    .arg(palette::css(palette::brand::kLink), palette::css(c.onPrimary))
-                                    .arg(palette::radius::kSmall)
-                                    .arg(palette::font::kBold));
+    restyle(_saveButton,
+        QStringLiteral("QPushButton { border: 2px solid %1; color: %1; border-radius: %2px; "
+                       "padding: 10px; font-weight: %3; }")
+            .arg(palette::css(palette::reports::kAccent))
+            .arg(palette::radius::kSmall)
+            .arg(palette::font::kBold));
+    restyle(_printButton,
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %3px; padding: "
+                       "10px; font-weight: %4; }")
+            .arg(palette::css(palette::brand::kLink), palette::css(c.onPrimary))
+            .arg(palette::radius::kSmall)
+            .arg(palette::font::kBold));
 }
 
 } // namespace tarvello

@@ -75,6 +75,9 @@ private:
     QLabel *_changeBox = nullptr;
     QWidget *_summary = nullptr;
     QVBoxLayout *_summaryLayout = nullptr;
+    // The summary's rows (label, value), kept from one drawing to the next.
+    QList<QPair<QLabel *, QLabel *>> _summaryRows;
+    int _summaryUsed = 0;
     QLabel *_netTotal = nullptr;
     QLabel *_margin = nullptr;
     QList<QToolButton *> _formatCards;

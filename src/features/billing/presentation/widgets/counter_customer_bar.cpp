@@ -5,6 +5,7 @@
 #include "core/theme/palette.h"
 #include "features/billing/domain/counter_bill.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -132,10 +133,20 @@ CounterCustomerBar::CounterCustomerBar(CounterBill &bill, Hooks hooks, QWidget *
     _suggestions->setFocusPolicy(Qt::NoFocus);
     _suggestions->hide();
 
+    // The name is the bill's at once; the suggestions and the redraw wait for a pause.
+    _typing = new QTimer(this);
+    _typing->setSingleShot(true);
+    _typing->setInterval(kSuggestionDelayMs);
+    connect(_typing, &QTimer::timeout, this, &CounterCustomerBar::customerTyped);
     connect(_customer, &QLineEdit::textEdited, this, [this](const QString &text) {
         _bill.customerName = text;
-        showSuggestions();
-        _hooks.changed();
+        if (text.trimmed().isEmpty()) {
+            // Cleared (also when a scan's burst is taken back out): nothing to look up.
+            _typing->stop();
+            customerTyped();
+            return;
+        }
+        _typing->start();
     });
     connect(_suggestions, &QListWidget::itemClicked, this,
         [this](QListWidgetItem *item) { pickSuggestion(_suggestions->row(item)); });
@@ -180,10 +191,18 @@ bool CounterCustomerBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void CounterCustomerBar::customerTyped()
+{
+    showSuggestions();
+    _hooks.changed();
+}
+
 void CounterCustomerBar::showSuggestions()
 {
     const QList<Contact> contacts = _hooks.contacts ? _hooks.contacts() : QList<Contact>();
-    _suggested = customerSuggestions(_customer->text(), contacts);
+    if (!_index.isFor(contacts))
+        _index = CustomerSuggestionIndex(contacts);
+    _suggested = _index.match(_customer->text());
     _suggestions->clear();
     if (_suggested.isEmpty() || !_customer->hasFocus()) {
         _suggestions->hide();
@@ -219,10 +238,14 @@ void CounterCustomerBar::refresh(const SettingsState &settings)
     _pharmacy = settings.isPharmacy();
     _symbol = settings.currencySymbol();
     const palette::Colours &c = palette::colours(settings.isDark());
-    setStyleSheet(
-        QStringLiteral("QWidget#customerBar { background: %1; border-bottom: 1px solid %2; }")
-            .arg(palette::css(settings.isDark() ? palette::showcase::kNightBlue : c.card), palette::css(c.hairline)));
-    setAttribute(Qt::WA_StyledBackground, true);
+    // A style sheet set again re-polishes the whole bar: only when the theme turns.
+    if (!_styled || _dark != settings.isDark()) {
+        _styled = true;
+        _dark = settings.isDark();
+        setStyleSheet(QStringLiteral("QWidget#customerBar { background: %1; border-bottom: 1px solid %2; }")
+                          .arg(palette::css(_dark ? palette::showcase::kNightBlue : c.card), palette::css(c.hairline)));
+        setAttribute(Qt::WA_StyledBackground, true);
+    }
 
     const bool chosen = _bill.selectedContact.has_value();
     _customerEntry->setVisible(!chosen);
@@ -235,13 +258,14 @@ void CounterCustomerBar::refresh(const SettingsState &settings)
         if (party.phone && !party.phone->isEmpty())
             name += QStringLiteral("  (") + *party.phone + QLatin1Char(')');
         _customerName->setText(name);
-        if (party.pendingDue > 0) {
-            _dueBadge->setText(QStringLiteral("Udhar: ") + _symbol + QString::number(party.pendingDue, 'f', 0));
-            _dueBadge->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::accent::kOrange)));
-        } else {
-            _dueBadge->setText(QStringLiteral("All Paid"));
-            _dueBadge->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(c.successText)));
-        }
+        const QString dueSheet
+            = QStringLiteral("color: %1;")
+                  .arg(palette::css(party.pendingDue > 0 ? palette::accent::kOrange : c.successText));
+        _dueBadge->setText(party.pendingDue > 0
+                ? QStringLiteral("Udhar: ") + _symbol + QString::number(party.pendingDue, 'f', 0)
+                : QStringLiteral("All Paid"));
+        if (_dueBadge->styleSheet() != dueSheet)
+            _dueBadge->setStyleSheet(dueSheet);
     }
 
     const bool doctorShown = _bill.isDoctorAreaShown(_pharmacy);
@@ -260,14 +284,29 @@ void CounterCustomerBar::refresh(const SettingsState &settings)
         _regBadge->setText(QStringLiteral("Reg: ") + reg);
     }
 
-    // Doctor chips.
-    while (QLayoutItem *item = _chipsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // Doctor chips, made again only when they change.
     const std::vector<Doctor> chips = _bill.quickChipDoctors(_pharmacy);
+    QString chipsKey;
+    for (const Doctor &doctor : chips) // each chip holds its doctor as drawn
+        chipsKey += QStringList { doctor.id, doctor.name, doctor.regNo.value_or(QString()),
+            doctor.specialization.value_or(QString()), doctor.clinicHospital.value_or(QString()),
+            doctor.phone.value_or(QString()), doctor.address.value_or(QString()),
+            doctor.shortcutKey.value_or(QString()) }
+                        .join(QLatin1Char('\x1f'))
+            + QLatin1Char('\x1e');
     _chipsRow->setVisible(!chips.empty());
-    if (!chips.empty()) {
+    if (chipsKey != _chipsKey) {
+        _chipsKey = chipsKey;
+        // Later: the chip pressed may be the one whose click is redrawing the bar.
+        while (QLayoutItem *item = _chipsLayout->takeAt(0)) {
+            if (QWidget *widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();
+            }
+            delete item;
+        }
+    }
+    if (!chips.empty() && _chipsLayout->count() == 0) {
         _chipsLayout->addWidget(new QLabel(QStringLiteral("Dr Shortcuts:"), _chipsRow));
         for (const Doctor &doctor : chips) {
             const QString key = doctor.shortcutKey.value_or(QString());
@@ -288,8 +327,12 @@ void CounterCustomerBar::refresh(const SettingsState &settings)
     const QString warning = _bill.creditWarning(_symbol);
     _creditWarning->setVisible(!warning.isEmpty());
     _creditWarning->setText(QStringLiteral("⚠ ") + warning);
-    _creditWarning->setStyleSheet(QStringLiteral("color: %1; background: %2; padding: 4px 8px;")
-                                      .arg(palette::css(c.errorText), palette::css(c.errorTint)));
+    const QString warningSheet = QStringLiteral("color: %1; background: %2; padding: 4px 8px;")
+                                     .arg(palette::css(c.errorText), palette::css(c.errorTint));
+    if (warningSheet != _warningSheet) {
+        _warningSheet = warningSheet;
+        _creditWarning->setStyleSheet(warningSheet);
+    }
 }
 
 } // namespace tarvello

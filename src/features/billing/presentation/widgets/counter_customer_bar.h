@@ -6,6 +6,7 @@
 
 #include "core/models/contact.h"
 #include "core/models/doctor.h"
+#include "features/billing/domain/customer_suggestions.h"
 
 #include <QtWidgets/QWidget>
 
@@ -16,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QTimer;
 
 namespace tarvello {
 
@@ -48,12 +50,16 @@ public:
     QLineEdit *customerField() const { return _customer; }
     QLineEdit *doctorField() const { return _doctor; }
     QListWidget *suggestions() const { return _suggestions; }
+    // How long the field waits after a key before it offers parties and redraws the bill:
+    // a scanner's burst (keys at most 75 ms apart) never waits that long.
+    static constexpr int kSuggestionDelayMs = 120;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showSuggestions();
+    void customerTyped();
     void pickSuggestion(int row);
 
     CounterBill &_bill;
@@ -79,6 +85,12 @@ private:
     QLabel *_creditWarning = nullptr;
     QListWidget *_suggestions = nullptr;
     QList<Contact> _suggested;
+    CustomerSuggestionIndex _index;
+    QTimer *_typing = nullptr;
+    bool _dark = false;
+    bool _styled = false;
+    QString _chipsKey;
+    QString _warningSheet;
 };
 
 } // namespace tarvello

@@ -1,0 +1,235 @@
+// A wedge scanner at the counter of a big shop: 100,000 products and 1,000 or 10,000
+// parties, the focus in the customer field as a sale starts, thirteen keys 3 ms apart on
+// the wall clock and Enter, timed from the first key to the painted cart row, with the
+// cart growing from 1 to 60 lines. Beside it a plain Qt counter (a line edit, a table and
+// a key filter that adds a row on Enter) does the same. Counters: how many bursts came out
+// as a cart line, and the p50 and p95 of the whole burst in milliseconds.
+#include <nlohmann/json.hpp>
+
+#include "core/platform/clock.h"
+#include "core/presentation/settings/settings_bloc.h"
+#include "core/presentation/settings/settings_storage.h"
+#include "features/billing/presentation/bloc/invoice_bloc.h"
+#include "features/billing/presentation/bloc/invoice_repository.h"
+#include "features/billing/presentation/bloc/search_batch_cache.h"
+#include "features/billing/presentation/pages/add_invoice_screen.h"
+#include "features/billing/presentation/widgets/counter_cart_table.h"
+#include "features/inventory/presentation/bloc/product_bloc.h"
+#include "features/inventory/presentation/bloc/product_repository.h"
+#include "features/parties/presentation/bloc/contact_bloc.h"
+#include "features/parties/presentation/bloc/parties_repository.h"
+#include "support/gui_bench_main.h"
+#include "support/work_folder.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QUuid>
+#include <QtGui/QKeyEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTableWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace tarvello;
+
+namespace {
+
+constexpr int kProducts = 100000;
+constexpr int kBursts = 200;
+constexpr int kKeyGapMs = 3;
+
+QString codeOf(int i)
+{
+    return QStringLiteral("8901%1").arg(100000000 + i * 7, 9, 10, QLatin1Char('0')); // 13 digits
+}
+
+class NoSettings final : public SettingsStorage
+{
+public:
+    std::optional<QString> getSetting(const QString &) override { return std::nullopt; }
+    void saveSetting(const QString &, const QString &) override { }
+    void clearAllData() override { }
+};
+
+void writeShop(int parties)
+{
+    bench::keepBooksInWorkFolder();
+    const auto db = DatabaseHelper::instance().database();
+    sqlite::Transaction transaction(*db);
+    db->exec(QStringLiteral("DELETE FROM products"));
+    db->exec(QStringLiteral("DELETE FROM contacts"));
+    sqlite::Statement product = db->prepare(
+        QStringLiteral("INSERT INTO products (id, user_id, name, barcode, current_stock, purchase_price, "
+                       "selling_price, unit, created_at, updated_at) VALUES (?, 'local_default_user', ?, ?, 1000000, "
+                       "40, 50, 'pcs', '2026-01-01', '2026-01-01')"));
+    for (int i = 0; i < kProducts; ++i) {
+        product.bindAll({ QStringLiteral("p%1").arg(i), QStringLiteral("Product %1").arg(i), codeOf(i) });
+        product.step();
+        product.reset();
+    }
+    sqlite::Statement party = db->prepare(
+        QStringLiteral("INSERT INTO contacts (id, user_id, name, phone, type, opening_reridar, credit_limit, "
+                       "created_at, updated_at, sync_status, sync_version) VALUES (?, 'local_default_user', ?, ?, "
+                       "'customer', 0, 0, '2026-01-01', '2026-01-01', 'local_only', 1)"));
+    for (int i = 0; i < parties; ++i) {
+        party.bindAll({ QStringLiteral("c%1").arg(i), QStringLiteral("Customer %1").arg(i),
+            QStringLiteral("98%1").arg(10000000 + i * 7919 % 89999999) });
+        party.step();
+        party.reset();
+    }
+    transaction.commit();
+}
+
+// Types the burst into `field` as a scanner does and returns the milliseconds from the
+// first key to the cart's painted row.
+double burstInto(QWidget *field, const QString &code, QWidget *cart)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const QChar c : code) {
+        QTest::keyClick(field, c.toLatin1());
+        QTest::qWait(kKeyGapMs);
+    }
+    QTest::keyClick(field, Qt::Key_Return);
+    cart->repaint();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void report(benchmark::State &state, std::vector<double> ms, int recognised)
+{
+    std::sort(ms.begin(), ms.end());
+    state.counters["recognised"] = recognised;
+    state.counters["bursts"] = double(ms.size());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))];
+}
+
+void BM_CounterBurstIntoCustomerField(benchmark::State &state)
+{
+    writeShop(int(state.range(0)));
+    SettingsBloc settings(std::make_shared<NoSettings>());
+    InvoiceBloc invoices(databaseInvoiceRepository());
+    ProductBloc products(databaseProductRepository());
+    ContactBloc contacts(databasePartiesRepository());
+    products.add(LoadProducts {});
+    contacts.add(LoadContacts {});
+    while (!products.loaded() || !contacts.loaded())
+        QTest::qWait(20);
+    const SystemClock wallClock;
+    AddInvoiceScreen::Deps deps;
+    deps.invoices = &invoices;
+    deps.products = &products;
+    deps.contacts = &contacts;
+    deps.settings = &settings;
+    deps.batches = databaseSearchBatchReader();
+    deps.canPop = [] { return false; };
+    deps.pop = [] {};
+    deps.go = [](const QString &) {};
+    deps.userId = [] { return QStringLiteral("local_default_user"); };
+    deps.newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+    deps.clock = &wallClock;
+    AddInvoiceScreen screen(std::move(deps), {});
+    screen.resize(1280, 860);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    QTest::qWait(300);
+    auto *customer = screen.findChild<QLineEdit *>(QStringLiteral("customerLineEdit"));
+    auto *cart = screen.findChild<CounterCartTable *>()->table()->viewport();
+
+    for (auto _ : state) {
+        std::vector<double> ms;
+        int recognised = 0;
+        for (int i = 0; i < kBursts; ++i) {
+            if (screen.bill().cart.size() >= 60)
+                screen.bill().clearCart();
+            customer->setFocus();
+            QTest::qWait(120); // the pause between two scans
+            const qsizetype before = screen.bill().cart.size();
+            ms.push_back(burstInto(customer, codeOf((i * 4999) % kProducts), cart));
+            if (screen.bill().cart.size() == before + 1 && customer->text().isEmpty())
+                ++recognised;
+            customer->clear();
+            screen.bill().customerName.clear();
+        }
+        report(state, std::move(ms), recognised);
+    }
+}
+BENCHMARK(BM_CounterBurstIntoCustomerField)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same burst into a plain Qt counter: a key filter that collects fast keys and adds a
+// table row on Enter.
+class PlainCounter final : public QWidget
+{
+public:
+    PlainCounter()
+    {
+        field = new QLineEdit(this);
+        table = new QTableWidget(0, 4, this);
+        table->setGeometry(0, 40, 1200, 760);
+        field->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const qint64 now = clock.elapsed();
+        if (now - last > 75)
+            buffer.clear();
+        last = now;
+        if (key->key() == Qt::Key_Return && buffer.size() >= 3) {
+            const int row = table->rowCount();
+            table->insertRow(row);
+            table->setItem(row, 0, new QTableWidgetItem(buffer));
+            table->setItem(row, 1, new QTableWidgetItem(QStringLiteral("1")));
+            field->setText(field->text().chopped(std::min(field->text().size(), buffer.size())));
+            buffer.clear();
+            return true;
+        }
+        buffer += key->text();
+        return false;
+    }
+    QLineEdit *field = nullptr;
+    QTableWidget *table = nullptr;
+    QElapsedTimer clock;
+    QString buffer;
+    qint64 last = -1000;
+};
+
+void BM_PlainQtCounterBurst(benchmark::State &state)
+{
+    PlainCounter counter;
+    counter.clock.start();
+    counter.resize(1280, 860);
+    counter.show();
+    QApplication::setActiveWindow(&counter);
+    QTest::qWait(300);
+    for (auto _ : state) {
+        std::vector<double> ms;
+        int recognised = 0;
+        for (int i = 0; i < kBursts; ++i) {
+            if (counter.table->rowCount() >= 60)
+                counter.table->setRowCount(0);
+            counter.field->setFocus();
+            QTest::qWait(120);
+            const int before = counter.table->rowCount();
+            ms.push_back(burstInto(counter.field, codeOf(i), counter.table->viewport()));
+            if (counter.table->rowCount() == before + 1 && counter.field->text().isEmpty())
+                ++recognised;
+        }
+        report(state, std::move(ms), recognised);
+    }
+}
+BENCHMARK(BM_PlainQtCounterBurst)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return bench::runWidgetBookBenchmarks(argc, argv);
+}
