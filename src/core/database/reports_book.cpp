@@ -8,6 +8,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/posted_invoice.h"
+#include "core/database/sale_totals_days.h"
 #include "core/utils/indian_gst_utils.h"
 
 #include "core/platform/clock.h"
@@ -73,6 +74,9 @@ struct DateRange
         return range;
     }
 
+    // Whole days only: the kept per-day totals answer such a range.
+    bool wholeDays() const { return (!from || from->size() == 10) && !through; }
+
     // " AND <column> >= ? …", with its values appended to `values`.
     QString sql(const QString &column, QVariantList &values) const
     {
@@ -99,6 +103,61 @@ struct DateRange
 // Posted sales: neither cancelled nor drafts (a null status is no sale either).
 const QString kPosted = postedInvoiceCondition(QStringLiteral("i."));
 const QString kLiveExpense = QStringLiteral("(e.status IS NULL OR LOWER(e.status) != 'rejected')");
+
+// What the posted bills of the owner within the range billed, in paise.
+struct SaleDaySums
+{
+    qint64 total = 0;
+    qint64 taxable = 0;
+    qint64 discount = 0;
+    qint64 tax = 0;
+    qint64 bills = 0;
+
+    void add(const sqlite::Row &row)
+    {
+        total += row.value(0).toLongLong();
+        taxable += row.value(1).toLongLong();
+        discount += row.value(2).toLongLong();
+        tax += row.value(3).toLongLong();
+        bills += row.value(4).toLongLong();
+    }
+};
+
+// Bills of a range of whole days come from the kept per-day totals, which hold the bills
+// dated by text (or not at all); the few dated otherwise are summed from the bills, found
+// through the date index (a number sorts before any text, a blob after). Any other range
+// sums the bills themselves.
+SaleDaySums saleSums(sqlite::Database &db, const QString &userId, const DateRange &range)
+{
+    const QString sums = QStringLiteral("SUM(CAST(ROUND(COALESCE(i.total_amount, 0) * 100) AS INTEGER)), ")
+        + QStringLiteral("SUM(") + sale_totals_days::taxablePaiseOf(QStringLiteral("i"))
+        + QStringLiteral(
+            "), SUM(CAST(ROUND(COALESCE(i.discount_amount, 0) * 100) AS INTEGER)), "
+            "SUM(CAST(ROUND(COALESCE(i.tax_amount, 0) * 100) AS INTEGER)), COUNT(*) FROM invoices i WHERE ")
+        + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted;
+    SaleDaySums result;
+    if (!range.wholeDays() || !sale_totals_days::isKept(db)) {
+        QVariantList values { userId };
+        result.add(
+            db.select(QStringLiteral("SELECT ") + sums + range.sql(QStringLiteral("i.date"), values), values).front());
+        return result;
+    }
+    QVariantList values { userId };
+    QString kept = QStringLiteral("SELECT SUM(total_paise), SUM(taxable_paise), SUM(discount_paise), SUM(tax_paise), "
+                                  "SUM(bills) FROM sale_totals_days WHERE (user_id = ? OR user_id = "
+                                  "'local_default_user')");
+    if (range.from || range.before)
+        kept += QStringLiteral(" AND typeof(day) = 'text'") + range.sql(QStringLiteral("day"), values);
+    result.add(db.select(kept, values).front());
+    for (const char *otherwise : { " AND i.date < ''", " AND i.date >= X''" }) {
+        QVariantList residue { userId };
+        result.add(db.select(QStringLiteral("SELECT ") + sums + QLatin1String(otherwise)
+                             + range.sql(QStringLiteral("i.date"), residue),
+                         residue)
+                       .front());
+    }
+    return result;
+}
 
 // Sold lines summed per product, line unit and stored cost, before any product is read:
 // every cost rule below is linear in the quantity, so a group costs what its lines cost
@@ -329,21 +388,12 @@ RowMap ReportsBook::getProfitAndLossReport(const std::optional<QDateTime> &from,
     const QString userId = _ctx.userId();
     const DateRange range = DateRange::of(from, to);
 
-    QVariantList values { userId };
-    const QString where = QStringLiteral(" WHERE ") + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ")
-        + kPosted + range.sql(QStringLiteral("i.date"), values);
-    const auto totals
-        = db.select(QStringLiteral("SELECT ") + paise(QStringLiteral("i.total_amount")) + QStringLiteral(", ")
-                + paise(QStringLiteral("CASE WHEN COALESCE(i.subtotal_basis_version, 1) >= 2 THEN i.subtotal "
-                                       "ELSE COALESCE(i.subtotal, 0) - COALESCE(i.discount_amount, 0) END"))
-                + QStringLiteral(", ") + paise(QStringLiteral("i.discount_amount")) + QStringLiteral(", ")
-                + paise(QStringLiteral("i.tax_amount")) + QStringLiteral(", COUNT(*) FROM invoices i") + where,
-            values);
-    const double turnover = rupees(totals.front().value(0));
-    const double taxable = rupees(totals.front().value(1));
-    const double discounts = rupees(totals.front().value(2));
-    const double taxes = rupees(totals.front().value(3));
-    const qint64 count = totals.front().value(4).toLongLong();
+    const SaleDaySums sums = saleSums(db, userId, range);
+    const double turnover = paiseToRupees(sums.total);
+    const double taxable = paiseToRupees(sums.taxable);
+    const double discounts = paiseToRupees(sums.discount);
+    const double taxes = paiseToRupees(sums.tax);
+    const qint64 count = sums.bills;
     const double grossSales = taxable > 0 ? taxable : roundMoney(turnover - taxes);
 
     QVariantList lineValues { userId };

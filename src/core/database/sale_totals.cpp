@@ -2,6 +2,7 @@
 #include "core/database/sale_totals.h"
 
 #include "core/database/sale_totals_bills.h"
+#include "core/database/sale_totals_days.h"
 
 #include <QtCore/QMutexLocker>
 #include <QtCore/QStringList>
@@ -524,6 +525,8 @@ void rebuildBillTotals(sqlite::Database &db)
 {
     sale_totals_bills::fill(db);
     sale_totals_bills::createTriggers(db);
+    sale_totals_days::fill(db);
+    sale_totals_days::createTriggers(db);
 }
 
 } // namespace
@@ -540,10 +543,14 @@ void ensureSaleTotals(sqlite::Database &db)
     }
     if (!sale_totals_bills::exists(db)) {
         sale_totals_bills::createTable(db);
-        rebuildBillTotals(db);
-    } else {
-        sale_totals_bills::createTriggers(db);
+        sale_totals_bills::fill(db);
     }
+    sale_totals_bills::createTriggers(db);
+    if (!sale_totals_days::exists(db)) {
+        sale_totals_days::createTable(db);
+        sale_totals_days::fill(db);
+    }
+    sale_totals_days::createTriggers(db);
     transaction.commit();
 }
 
@@ -552,6 +559,7 @@ void pauseSaleTotals(sqlite::Database &db)
     for (const Trigger &trigger : triggers())
         db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QLatin1String(trigger.name));
     sale_totals_bills::dropTriggers(db);
+    sale_totals_days::dropTriggers(db);
 }
 
 void rebuildSaleTotals(sqlite::Database &db)

@@ -31,7 +31,7 @@
 // helper's open (through _ensureTablesExist) does.
 //
 // The functions below keep the per-buyer and per-method bill totals (sale_totals_bills.h)
-// alongside, the same way.
+// and the per-day bill totals (sale_totals_days.h) alongside, the same way.
 #pragma once
 
 #include "core/database/sqlite/sqlite_database.h"

@@ -4,6 +4,7 @@
 #include "database_test_support.h"
 
 #include "core/database/sale_totals.h"
+#include "core/database/sale_totals_days.h"
 #include "support/sale_totals_checks.h"
 
 #include <QtCore/QStringList>
@@ -58,7 +59,7 @@ int triggerCount(sqlite::Database &db)
                                "'sale_totals_%'"))
         .toInt();
 }
-constexpr int kTriggers = 9;
+constexpr int kTriggers = 12;
 
 // Random writes of every kind the books make, and some they never make, over a few bills
 // and lines.
@@ -72,7 +73,7 @@ public:
 
     void step()
     {
-        switch (pick(20)) {
+        switch (pick(22)) {
         case 0:
             writeBill(QStringLiteral("INSERT OR IGNORE"), bill());
             break;
@@ -151,6 +152,24 @@ public:
             _db.execute(QStringLiteral("UPDATE invoices SET total_amount = ?, paid_amount = ? WHERE id = ?"),
                 { amount(), price(), bill() });
             break;
+        case 20:
+            // An edit that moves the bill to another day and changes its tax and discount.
+            _db.execute(
+                QStringLiteral("UPDATE invoices SET date = ?, tax_amount = ?, discount_amount = ?, subtotal = ?, "
+                               "subtotal_basis_version = ? WHERE id = ?"),
+                { date(), amount(), amount(), amount(), basis(), bill() });
+            break;
+        case 21: {
+            // A restore: every bill written again with the upkeep paused, then rebuilt.
+            sqlite::Transaction restore(_db);
+            pauseSaleTotals(_db);
+            _db.exec(QStringLiteral("DELETE FROM invoices"));
+            for (int n = pick(4); n > 0; --n)
+                writeBill(QStringLiteral("INSERT OR REPLACE"), bill());
+            rebuildSaleTotals(_db);
+            restore.commit();
+            break;
+        }
         }
     }
 
@@ -211,6 +230,15 @@ private:
         const double amounts[] = { 0, 100, 250.5, -20 };
         return pick(5) == 0 ? QVariant() : QVariant(any(amounts));
     }
+    QVariant date()
+    {
+        if (pick(8) == 0)
+            return QByteArray("\x01"); // a blob: left to the bills themselves
+        const char *const dates[]
+            = { "d", "2026-03-01", "2026-03-01T18:30:00.000", "2026-03-02T09:00:00", "2026-04-01" };
+        return QString::fromLatin1(any(dates));
+    }
+    QVariant basis() { return pick(3) == 0 ? QVariant() : QVariant(pick(3) + 1); }
     QVariant stockQuantity() { return pick(2) == 0 ? QVariant() : QVariant(quantity() * 10); }
     double quantity()
     {
@@ -227,9 +255,11 @@ private:
     {
         _db.execute(verb
                 + QStringLiteral(" INTO invoices (id, invoice_number, date, status, user_id, total_amount, contact_id, "
-                                 "customer_name, payment_method, created_at) VALUES (?, 'N', '2026-03-01', ?, ?, ?, ?, "
-                                 "?, ?, '2026-03-01')"),
-            { id, status(), owner(), amount(), party(), name(), method() });
+                                 "customer_name, payment_method, created_at, tax_amount, discount_amount, subtotal, "
+                                 "subtotal_basis_version) VALUES (?, 'N', ?, ?, ?, ?, ?, ?, ?, '2026-03-01', ?, ?, ?, "
+                                 "?)"),
+            { id, date(), status(), owner(), amount(), party(), name(), method(), amount(), amount(), amount(),
+                basis() });
     }
     void writeLine(const QString &verb, const QString &id)
     {
@@ -252,6 +282,7 @@ protected:
     {
         EXPECT_EQ(rowsOf(*db(), kKept), rowsOf(*db(), kFromLines)) << when;
         EXPECT_EQ(keptBills(*db()), billsGrouped(*db())) << when;
+        EXPECT_EQ(sale_totals_days::differences(*db()), 0) << when;
     }
 };
 
@@ -268,10 +299,46 @@ TEST_F(SaleTotalsTest, EveryKindOfWriteKeepsTheTotals)
             ASSERT_EQ(kept, rowsOf(*db(), kFromLines)) << "after step " << step;
             ASSERT_EQ(waited(*db()), unknownBills(*db())) << "after step " << step;
             ASSERT_EQ(keptBills(*db()), billsGrouped(*db())) << "after step " << step;
+            ASSERT_EQ(sale_totals_days::differences(*db()), 0) << "after step " << step;
             stepsWithSales += kept.isEmpty() ? 0 : 1;
         }
     }
     EXPECT_GT(stepsWithSales, 1000); // the sequences mostly had sales to count
+}
+
+// Each day's posted bills in whole paise, rounded bill by bill (18.125 is 1813) as the
+// reports sum them; an empty date keeps a day of its own, a blob date is left to the bills;
+// a file without the table gets it on open; and the check sees a kept figure that went wrong.
+TEST_F(SaleTotalsTest, DayTotalsKeepEachDaysPostedBills)
+{
+    db()->exec(
+        QStringLiteral("INSERT INTO invoices (id, invoice_number, date, status, user_id, total_amount, subtotal, "
+                       "subtotal_basis_version, discount_amount, tax_amount, created_at) VALUES "
+                       " ('a', 'N', '2026-03-01T10:15:00.000', 'paid', NULL, 118.25, 100, 2, 0, 18.125, 'c'),"
+                       " ('b', 'N', '2026-03-01T19:00:00.000', 'pending', 'local_default_user', 50, 60, 1, 10, 0, 'c'),"
+                       " ('c', 'N', '2026-03-02', 'partially_paid', 'u1', 20, 20, 2, NULL, NULL, 'c'),"
+                       " ('d', 'N', '2026-03-02', 'cancelled', 'u1', 999, 999, 2, 0, 0, 'c'),"
+                       " ('e', 'N', '', 'paid', 'u1', 7, 7, 2, 0, 0, 'c'),"
+                       " ('f', 'N', X'01', 'paid', 'u1', 9, 9, 2, 0, 0, 'c');"));
+    const QString query = QStringLiteral("SELECT user_id, quote(day), bills, total_paise, taxable_paise, "
+                                         "discount_paise, tax_paise FROM sale_totals_days ORDER BY 1, 2");
+    const QString expected = QStringLiteral("local_default_user|'2026-03-01'|2|16825|15000|1000|1813\n"
+                                            "u1|''|1|700|700|0|0\nu1|'2026-03-02'|1|2000|2000|0|0");
+    EXPECT_EQ(totalsRows(*db(), query, 2), expected);
+    EXPECT_EQ(sale_totals_days::differences(*db()), 0);
+
+    db()->exec(QStringLiteral("UPDATE sale_totals_days SET tax_paise = tax_paise + 1 WHERE day = '2026-03-02'"));
+    EXPECT_EQ(sale_totals_days::differences(*db()), 2); // the wrong row, and the right one it lacks
+
+    auto before = db();
+    pauseSaleTotals(*before);
+    before->exec(QStringLiteral("DROP TABLE sale_totals_days"));
+    before.reset();
+    helper().closeAndReset();
+    EXPECT_EQ(triggerCount(*db()), kTriggers);
+    EXPECT_EQ(totalsRows(*db(), query, 2), expected);
+    db()->execute(QStringLiteral("UPDATE invoices SET date = '2026-03-02T08:00:00' WHERE id = 'a'"));
+    expectKeptAsGrouped("a bill moved to the next day");
 }
 
 TEST_F(SaleTotalsTest, ALineOfAGoneProductOrAnUnknownBillIsKeptAsTheLinesSay)

@@ -137,6 +137,34 @@ TEST_F(ReportsTest, ProfitAndLossBoundsEachSideOnItsOwn)
     EXPECT_DOUBLE_EQ(d(fromFourteenth, "cogs"), 80.0);
 }
 
+// Whole days are read from the kept per-day totals. Oddly dated bills fall inside or outside
+// a range as their stored value compares, the same as for any other range: a number is kept
+// as its text (20260301 sorts after "2026-03-…"), a blob stays one and sorts after any text.
+TEST_F(ReportsTest, ProfitAndLossOfWholeDaysCountsOddlyDatedBillsAsTheBillsDo)
+{
+    books.sql().exec(QStringLiteral(
+        "INSERT INTO invoices (id, invoice_number, date, status, total_amount, subtotal, subtotal_basis_version, "
+        "tax_amount, user_id, created_at) VALUES ('N1', 'N', 20260301, 'paid', 30, 30, 2, 0, NULL, 'c'), "
+        "('B1', 'N', X'01', 'paid', 7, 7, 2, 0, NULL, 'c')"));
+    struct Case
+    {
+        std::optional<QDateTime> from, to;
+        double turnover;
+    };
+    const Case cases[] = {
+        { std::nullopt, std::nullopt, 1058.80 + 30 + 7 }, // every bill
+        { at(3, 1), at(3, 31, 23, 59, 59), 210.0 + 118.0 + 105.0 }, // a blob sorts after any text
+        { std::nullopt, at(2, 28, 23, 59, 59), 525.0 + 100.80 },
+        { at(3, 1), std::nullopt, 210.0 + 118.0 + 105.0 + 30 + 7 }, // both come after a start
+        { at(3, 1, 0, 0, 1), at(3, 31, 12), 210.0 + 118.0 + 105.0 }, // not whole days: the bills
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.turnover);
+        const RowMap pl = reports.getProfitAndLossReport(c.from, c.to);
+        EXPECT_NEAR(d(pl, "grossTurnover"), c.turnover, 1e-9);
+    }
+}
+
 TEST_F(ReportsTest, DayBookTakesTheDaysPaymentsAsMoneyIn)
 {
     const RowMap book = reports.getDayBookReport(at(3, 14, 15));
