@@ -10,6 +10,7 @@
 #include "core/zip/memory_zip_writer.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSaveFile>
@@ -655,16 +656,26 @@ SalesReportFile SalesReportDocxService::generateAndDownloadReport(const std::vec
     return file;
 }
 
+QString docxFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
 QString writeDocxFile(const QByteArray &bytes, const QString &fileName)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    if (folder.isEmpty())
-        throw std::runtime_error("No temporary folder is available.");
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error(QStringLiteral("Cannot create the folder %1.").arg(folder).toStdString());
-    const QString path = folder + QLatin1Char('/') + fileName;
+    const QString folder = docxFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        throw std::runtime_error("No folder of yours is available for the report.");
+    const QString path = QDir(folder).filePath(fileName);
+    // The register lists the shop's customers and sales: for the owner's eyes only.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(ownerOnly)
+        && file.write(bytes) == bytes.size() && file.commit();
+    if (!written || !QFile::setPermissions(path, ownerOnly)) {
         throw std::runtime_error(QStringLiteral("Cannot write %1: %2")
                                      .arg(QDir::toNativeSeparators(path), file.errorString())
                                      .toStdString());
@@ -672,9 +683,11 @@ QString writeDocxFile(const QByteArray &bytes, const QString &fileName)
     return path;
 }
 
-void shareDocxFile(const QString &path, const QString &fileName)
+bool shareDocxFile(const QString &path, const QString &fileName)
 {
-    platform::sharing().shareFiles({ path }, QStringLiteral("Sales Report: ") + fileName);
+    Q_UNUSED(fileName);
+    // The folder opens on the saved file; the clipboard keeps what the user put there.
+    return platform::sharing().shareFiles({ path }, QString());
 }
 
 void downloadDocxFile(const QByteArray &bytes, const QString &fileName)

@@ -98,11 +98,15 @@ private:
         const QString &periodLabel, const QDateTime &generatedAt);
 };
 
-// Writes the package into the temporary folder (replacing a file of that name, never
-// leaving a torn one) and returns its path. Throws std::runtime_error naming the path.
+// The folder a register is saved in: the user's Documents, else home.
+QString docxFolder();
+// Writes the package into docxFolder() for the owner only (mode 0600), replacing a file
+// of that name and never leaving a torn one, and returns its path. Throws
+// std::runtime_error naming the path.
 QString writeDocxFile(const QByteArray &bytes, const QString &fileName);
-// Opens the system share sheet with the file and "Sales Report: <name>". UI thread.
-void shareDocxFile(const QString &path, const QString &fileName);
+// Shows the saved file in its folder; the clipboard is left alone. Whether the folder
+// opened. UI thread.
+bool shareDocxFile(const QString &path, const QString &fileName);
 // Both steps.
 void downloadDocxFile(const QByteArray &bytes, const QString &fileName);
 

@@ -441,11 +441,24 @@ protected:
         QDir().mkpath(tempFolder);
         oldTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", tempFolder.toUtf8());
+        // The user's folders are the test's own.
+        home = tempPath(QStringLiteral("home"));
+        documents = home + QStringLiteral("/Documents");
+        QDir().mkpath(documents);
+        oldHome = qgetenv("HOME");
+        oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
         db()->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
     }
     void TearDown() override
     {
         qputenv("TMPDIR", oldTmp);
+        qputenv("HOME", oldHome);
+        if (oldConfig.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
         DatabaseTest::TearDown();
     }
     // Stores an invoice with `lines` items and returns its row as getInvoices gives it.
@@ -488,10 +501,14 @@ protected:
 
     std::shared_ptr<RecordingSharing> sharing;
     QString tempFolder;
+    QString home;
+    QString documents;
     QByteArray oldTmp;
+    QByteArray oldHome;
+    QByteArray oldConfig;
 };
 
-TEST_F(SalesReportExportTest, WritesTheFileIntoTheTemporaryFolderAndSharesIt)
+TEST_F(SalesReportExportTest, WritesTheFileIntoTheUsersDocumentsForTheOwnerOnlyAndShowsIt)
 {
     helper().saveSetting(QStringLiteral("businessName"), QStringLiteral("Blue Lotus & Co."));
     helper().saveSetting(QStringLiteral("businessGstin"), QStringLiteral(" 27AAA "));
@@ -500,9 +517,14 @@ TEST_F(SalesReportExportTest, WritesTheFileIntoTheTemporaryFolderAndSharesIt)
     const SalesReportFile file = SalesReportDocxService::generateAndDownloadReport(
         helper().getInvoices(), QStringLiteral("This Month"), QDateTime(QDate(2026, 2, 1), QTime(0, 0)), clock->now());
     EXPECT_EQ(file.fileName, QStringLiteral("SalesReport_Blue_Lotus___Co__20260215_1842.docx"));
-    EXPECT_EQ(file.path, tempFolder + QLatin1Char('/') + file.fileName);
+    // Not the temporary folder, which others may read and the system empties.
+    EXPECT_EQ(file.path, documents + QLatin1Char('/') + file.fileName);
+    EXPECT_TRUE(QDir(tempFolder).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QFile::permissions(file.path),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)
+        << "mode 0600";
     EXPECT_EQ(sharing->files, QStringList({ file.path }));
-    EXPECT_EQ(sharing->texts, QStringList({ QStringLiteral("Sales Report: ") + file.fileName }));
+    EXPECT_EQ(sharing->texts, QStringList({ QString() })) << "no text for the clipboard";
 
     const test::DocxDocument document = documentAt(file.path);
     EXPECT_EQ(document.paragraphs.at(0).text, QStringLiteral("Blue Lotus & Co."));
@@ -599,9 +621,9 @@ TEST_F(SalesReportExportTest, SettingAndFileFailuresReachTheCaller)
                      helper().getInvoices(), QStringLiteral("All Time"), std::nullopt, std::nullopt, failing),
         std::runtime_error);
 
-    // A temporary folder that cannot be made (a file stands in its path).
+    // No Documents, and a home that is a file: no folder to save in.
     test::writeFile(tempPath(QStringLiteral("blocker")), "x");
-    qputenv("TMPDIR", tempPath(QStringLiteral("blocker/sub")).toUtf8());
+    qputenv("HOME", tempPath(QStringLiteral("blocker")).toUtf8());
     try {
         SalesReportDocxService::generateAndDownloadReport(
             helper().getInvoices(), QStringLiteral("All Time"), std::nullopt, std::nullopt);
@@ -622,7 +644,18 @@ TEST_F(SalesReportExportTest, ASecondExportInTheSameMinuteReplacesTheFile)
         helper().getInvoices(), QStringLiteral("All Time"), std::nullopt, std::nullopt);
     EXPECT_EQ(first.path, second.path);
     EXPECT_EQ(documentAt(second.path).tables.at(1).rows.size(), 4);
-    EXPECT_EQ(QDir(tempFolder).entryList(QDir::Files), QStringList({ second.fileName }));
+    EXPECT_EQ(QDir(documents).entryList(QDir::Files), QStringList({ second.fileName }));
+}
+
+TEST_F(SalesReportExportTest, WithoutADocumentsFolderTheFileGoesHome)
+{
+    store(1, 1);
+    QDir(documents).removeRecursively();
+    const SalesReportFile file = SalesReportDocxService::writeReport(
+        helper().getInvoices(), QStringLiteral("All Time"), std::nullopt, std::nullopt);
+    EXPECT_EQ(file.path, home + QLatin1Char('/') + file.fileName);
+    EXPECT_TRUE(QFile::exists(file.path));
+    EXPECT_FALSE(QFileInfo::exists(documents)) << "no folder is made for it";
 }
 
 } // namespace
