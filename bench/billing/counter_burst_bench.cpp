@@ -147,6 +147,9 @@ void BM_CounterBurstIntoCustomerField(benchmark::State &state)
         for (int i = 0; i < kBursts; ++i) {
             if (screen.bill().cart.size() >= 60)
                 screen.bill().clearCart();
+            // The offscreen platform may leave the window inactive after a redraw; a
+            // cashier's window is the active one.
+            QApplication::setActiveWindow(&screen);
             customer->setFocus();
             QTest::qWait(120); // the pause between two scans
             const qsizetype before = screen.bill().cart.size();
@@ -215,6 +218,7 @@ void BM_PlainQtCounterBurst(benchmark::State &state)
         for (int i = 0; i < kBursts; ++i) {
             if (counter.table->rowCount() >= 60)
                 counter.table->setRowCount(0);
+            QApplication::setActiveWindow(&counter);
             counter.field->setFocus();
             QTest::qWait(120);
             const int before = counter.table->rowCount();
