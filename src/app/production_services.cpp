@@ -144,6 +144,7 @@ ExpenseBloc *expenseStore(TarvelloApp &app)
         return nullptr;
     auto *expenses = new ExpenseBloc(std::move(books), &app);
     expenses->setObjectName(QStringLiteral("expenseBloc"));
+    expenses->followChanges(DatabaseHelper::mutationNotifier());
     QObject::connect(expenses, &ExpenseBloc::stateChanged, &app, [&app](const ExpenseState &state) {
         if (const auto *loaded = std::get_if<ExpensesLoaded>(&state))
             app.setSearchExpenses(searchExpenses(loaded->expenses));
@@ -161,6 +162,7 @@ FinanceBloc *financeStore(TarvelloApp &app)
         return nullptr;
     auto *finance = new FinanceBloc(std::move(books), &app);
     finance->setObjectName(QStringLiteral("financeBloc"));
+    finance->followChanges(DatabaseHelper::mutationNotifier());
     finance->add(LoadFinanceData {});
     return finance;
 }
@@ -203,11 +205,16 @@ ProductBloc *createProductStore(TarvelloApp &app, std::shared_ptr<ProductReposit
 
 void createSharedHolders(TarvelloApp &app)
 {
-    createProductStore(app, databaseProductRepository());
+    // The holders follow the change signal, so a write made on one screen (a purchase's
+    // stock, a sale's dues) reaches every screen that shows it.
+    MutationNotifier &changes = DatabaseHelper::mutationNotifier();
+    createProductStore(app, databaseProductRepository())->followChanges(changes);
     ContactBloc *contacts = createContactStore(app, databasePartiesRepository());
+    contacts->followChanges(changes);
     // The sales holder loads at once, after the product and party stores.
     auto *invoices = new InvoiceBloc(databaseInvoiceRepository(), &app);
     invoices->setObjectName(QStringLiteral("invoiceBloc"));
+    invoices->followChanges(changes);
     QObject::connect(invoices, &InvoiceBloc::stateChanged, &app, [&app](const InvoiceState &state) {
         if (const auto *loaded = std::get_if<InvoicesLoaded>(&state))
             app.setSearchInvoices(searchInvoices(loaded->invoices));

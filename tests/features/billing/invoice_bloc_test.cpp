@@ -1,5 +1,6 @@
 // The sales holder: the states each event leads to, the completion handles, failures and
 // overlapping loads, against a repository held in memory.
+#include "core/database/data_change.h"
 #include "core/database/database_errors.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <thread>
 
 using namespace tarvello;
 
@@ -275,10 +277,12 @@ TEST_F(InvoiceBlocTest, StatusCancelAndDelete)
     EXPECT_EQ(repo->calls,
         (QStringList {
             QStringLiteral("status x paid"), QStringLiteral("cancel y"), QStringLiteral("delete missing") }));
-    EXPECT_EQ(trace(states), QStringLiteral("L D0 L D0 L D0"));
+    // Only the first load shows Loading; the reloads after it happen in place.
+    EXPECT_EQ(trace(states), QStringLiteral("L D0 D0 D0"));
     repo->failWrites = true;
     run(DeleteInvoiceEvent { QStringLiteral("z") });
-    EXPECT_EQ(trace(states.mid(6)),
+    // Over an empty list the error stays, so the desk offers to try again.
+    EXPECT_EQ(trace(states.mid(4)),
         QStringLiteral("E:Failed to delete invoice: Bad state: Invoice belongs to a different shop."));
 }
 
@@ -359,3 +363,33 @@ TEST_F(InvoiceBlocTest, FetchByIdReadsOneInvoiceWithItsLinesAndLeavesTheState)
 }
 
 } // namespace
+
+TEST_F(InvoiceBlocTest, ASaleMadeElsewhereReloadsTheListInPlace)
+{
+    MutationNotifier changes;
+    bloc->followChanges(changes);
+    run(LoadInvoices {});
+    states.clear();
+    const int readsBefore = repo->invoiceReads.load();
+    repo->invoices.push_back(invoiceRow(QStringLiteral("c1"), QStringLiteral("2026-06-15T11:00:00")));
+    QSignalSpy idle(bloc.get(), &InvoiceBloc::idle);
+    // The counter's posting raises the change on its worker thread.
+    std::thread posting([&changes] { changes.bump({ QStringLiteral("invoices"), QStringLiteral("products") }); });
+    posting.join();
+    QTRY_VERIFY(idle.count() >= 1);
+    EXPECT_EQ(trace(states), QStringLiteral("D1"));
+    EXPECT_EQ(repo->invoiceReads.load(), readsBefore + 1);
+
+    // A change to other books reads nothing.
+    changes.bump({ QStringLiteral("expenses") });
+    QTest::qWait(30);
+    EXPECT_EQ(repo->invoiceReads.load(), readsBefore + 1);
+
+    // A refused write is told, and the sales shown come back after it.
+    states.clear();
+    repo->failWrites = true;
+    run(DeleteInvoiceEvent { QStringLiteral("c1") });
+    EXPECT_EQ(trace(states),
+        QStringLiteral("E:Failed to delete invoice: Bad state: Invoice belongs to a different shop. D1"));
+    EXPECT_NE(bloc->loaded(), nullptr);
+}

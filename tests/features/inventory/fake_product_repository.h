@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 
 namespace tarvello::test {
@@ -42,6 +43,8 @@ public:
         log.append(QStringLiteral("insert %1 %2")
                        .arg(QString::fromStdString(product["id"].get<std::string>()))
                        .arg(initialStock));
+        if (afterWrite)
+            afterWrite();
     }
     void insertProductsBatch(const std::vector<JsonMap> &products, const std::vector<double> &initialStocks) override
     {
@@ -100,6 +103,18 @@ public:
         failIfAsked();
         log.append(
             QStringLiteral("restock %1 %2 %3").arg(request.productId).arg(request.quantity).arg(request.batchNumber));
+        // As the books do: the stock rises and the batch is stored.
+        for (JsonMap &row : rows) {
+            if (row["id"] == request.productId.toStdString())
+                row["current_stock"] = row["current_stock"].get<double>() + request.quantity;
+        }
+        JsonMap batch = JsonMap::object();
+        batch["id"] = QString(request.productId + request.batchNumber).toStdString();
+        batch["product_id"] = request.productId.toStdString();
+        batch["batch_number"] = request.batchNumber.toStdString();
+        batch["quantity"] = request.quantity;
+        batch["created_at"] = "2026-01-02T09:00:00.000";
+        batches.push_back(batch);
     }
     std::vector<JsonMap> getProductBatchesForProducts(const QStringList &productIds) override
     {
@@ -137,6 +152,8 @@ public:
     bool failLoad = false;
     bool failSales = false;
     bool failWrites = false;
+    // Run after a stored insert, on the writing thread (as the books raise their change).
+    std::function<void()> afterWrite;
     bool failBatches = false;
     bool failReturnSources = false;
     std::atomic<int> loads { 0 };

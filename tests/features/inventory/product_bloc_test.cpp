@@ -1,11 +1,15 @@
 // The product store: the states each event leads to, failures and overlapping loads.
 #include "features/inventory/presentation/bloc/product_bloc.h"
 
+#include "core/database/data_change.h"
+
 #include "fake_product_repository.h"
 #include "support/test_support.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <thread>
 
 using namespace tarvello;
 
@@ -242,6 +246,70 @@ TEST_F(ProductBlocTest, SoldQuantitiesComeWithTheProducts)
     run(LoadProducts {});
     EXPECT_DOUBLE_EQ(bloc->loaded()->soldOf(QStringLiteral("a")), 2.5);
     EXPECT_DOUBLE_EQ(bloc->loaded()->soldOf(QStringLiteral("none")), 0.0);
+}
+
+TEST_F(ProductBlocTest, AStockChangeMadeElsewhereReloadsInPlace)
+{
+    MutationNotifier changes;
+    bloc->followChanges(changes);
+    run(LoadProducts {});
+    states.clear();
+    const int loadsBefore = repo->loads.load();
+    // A purchase saved on another screen restocks the item, and its posting, on a
+    // worker thread, says so.
+    repo->rows.front()["current_stock"] = 40.0;
+    QSignalSpy idle(bloc.get(), &ProductBloc::idle);
+    std::thread posting([&changes] {
+        changes.bump({ QStringLiteral("product_batches"), QStringLiteral("products") });
+    });
+    posting.join();
+    QTRY_COMPARE(idle.count(), 1);
+    // The loaded list stays until the new one replaces it: no Loading in between.
+    EXPECT_EQ(trace(states), QStringLiteral("D1"));
+    EXPECT_DOUBLE_EQ(bloc->loaded()->products.first().currentStock, 40.0);
+    EXPECT_EQ(repo->loads.load(), loadsBefore + 1);
+}
+
+TEST_F(ProductBlocTest, ChangesToOtherBooksLeaveTheCatalogueAlone)
+{
+    MutationNotifier changes;
+    bloc->followChanges(changes);
+    run(LoadProducts {});
+    const int loadsBefore = repo->loads.load();
+    changes.bump({ QStringLiteral("expenses") });
+    changes.bump({ QStringLiteral("quotations"), QStringLiteral("settings") });
+    QTest::qWait(30);
+    EXPECT_EQ(repo->loads.load(), loadsBefore);
+}
+
+TEST_F(ProductBlocTest, AWriteThroughTheStoreReloadsOnceForItsOwnChange)
+{
+    MutationNotifier changes;
+    bloc->followChanges(changes);
+    run(LoadProducts {});
+    states.clear();
+    const int loadsBefore = repo->loads.load();
+    // The repository's write raises the change signal after its commit, as the books do.
+    repo->afterWrite = [&changes] { changes.bump({ QStringLiteral("products") }); };
+    run(AddProduct { item(QStringLiteral("n"), QStringLiteral("Dal")), 4, {} });
+    QTest::qWait(30);
+    EXPECT_EQ(repo->loads.load(), loadsBefore + 1);
+    EXPECT_EQ(trace(states), QStringLiteral("D2"));
+}
+
+TEST_F(ProductBlocTest, AFailureOverALoadedCatalogueTellsTheErrorAndKeepsIt)
+{
+    run(LoadProducts {});
+    states.clear();
+    repo->failWrites = true;
+    run(DeleteProduct { QStringLiteral("a"), {} });
+    EXPECT_EQ(trace(states), QStringLiteral("E:Failed to delete product: database is locked D1"));
+    ASSERT_NE(bloc->loaded(), nullptr);
+    states.clear();
+    repo->failLoad = true;
+    run(LoadProducts {});
+    EXPECT_EQ(trace(states), QStringLiteral("E:Failed to load products: disk I/O error D1"));
+    EXPECT_NE(bloc->loaded(), nullptr);
 }
 
 } // namespace

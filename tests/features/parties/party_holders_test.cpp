@@ -7,9 +7,13 @@
 #include "fake_parties_repository.h"
 #include "support/test_support.h"
 
+#include "core/database/data_change.h"
+
 #include <QtCore/QSemaphore>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <thread>
 
 using namespace tarvello;
 using namespace tarvello::test;
@@ -195,7 +199,7 @@ TEST_F(PartyHoldersTest, ABadExpenseStatusFailsTheWholeLoad)
     EXPECT_GT(error->message.size(), int(QStringLiteral("Failed to load expenses: ").size()));
 }
 
-TEST_F(PartyHoldersTest, ADeleteGoesLoadingThenLoadedWithoutTheRow)
+TEST_F(PartyHoldersTest, ADeleteReloadsInPlaceWithoutTheRow)
 {
     books->expenses = { expenseRow("e1", nullptr), expenseRow("e2", "pending") };
     ExpenseBloc holder(books);
@@ -206,7 +210,8 @@ TEST_F(PartyHoldersTest, ADeleteGoesLoadingThenLoadedWithoutTheRow)
     holder.add(DeleteExpenseEvent { QStringLiteral("e1"), [&](std::exception_ptr failure) { completed = !failure; } });
     QTRY_VERIFY(!holder.isBusy());
     EXPECT_TRUE(completed);
-    EXPECT_EQ(names<ExpenseState>(spy), (QStringList { QStringLiteral("Loading"), QStringLiteral("Loaded") }));
+    // The loaded list stays on screen until the new one replaces it.
+    EXPECT_EQ(names<ExpenseState>(spy), (QStringList { QStringLiteral("Loaded") }));
     ASSERT_NE(holder.loaded(), nullptr);
     ASSERT_EQ(holder.loaded()->expenses.size(), 1);
     EXPECT_EQ(holder.loaded()->expenses[0].id, QStringLiteral("e2"));
@@ -250,4 +255,61 @@ TEST_F(PartyHoldersTest, AFinanceValueOfAnotherTypeIsAFailure)
     const auto *error = std::get_if<FinanceError>(&holder.state());
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->message.startsWith(QLatin1String("Failed to load finance data: ")));
+}
+
+TEST_F(PartyHoldersTest, EachHolderFollowsTheChangesOfWhatItShows)
+{
+    MutationNotifier changes;
+    books->contacts = { partyRow("c1", "Asha") };
+    books->expenses = { expenseRow("e1", nullptr) };
+    books->finance = JsonMap { { "profit", 1.0 }, { "salesFromProfit", 2 }, { "salesWithoutProfit", 0.0 },
+        { "monthlyExpenses", 0.0 }, { "pendingAmount", 0.0 }, { "topExpenseCategory", "Rent" },
+        { "recentActivity", JsonMap::array() } };
+    ContactBloc contacts(books);
+    ExpenseBloc expenses(books);
+    FinanceBloc finance(books);
+    contacts.followChanges(changes);
+    expenses.followChanges(changes);
+    finance.followChanges(changes);
+    contacts.add(LoadContacts {});
+    expenses.add(LoadExpenses {});
+    finance.add(LoadFinanceData {});
+    QTRY_VERIFY(contacts.loaded() && expenses.loaded() && !contacts.isBusy() && !expenses.isBusy()
+        && std::holds_alternative<FinanceLoaded>(finance.state()));
+    QSignalSpy contactStates(&contacts, &ContactBloc::stateChanged);
+    QSignalSpy expenseStates(&expenses, &ExpenseBloc::stateChanged);
+    QSignalSpy financeStates(&finance, &FinanceBloc::stateChanged);
+    QTest::qWait(20);
+    financeStates.clear();
+
+    struct Case
+    {
+        QStringList tables;
+        int contactReloads;
+        int expenseReloads;
+    };
+    const Case cases[] = {
+        // A payment taken at the invoice desk: dues change, expenses do not.
+        { { QStringLiteral("invoice_payments"), QStringLiteral("invoices") }, 1, 0 },
+        { { QStringLiteral("expenses") }, 0, 1 }, { { QStringLiteral("settings") }, 0, 0 },
+        { {}, 1, 1 }, // a restore: everything
+    };
+    for (const Case &c : cases) {
+        contactStates.clear();
+        expenseStates.clear();
+        financeStates.clear();
+        // Postings raise the signal on the worker thread that committed them.
+        std::thread posting([&] { changes.bump(c.tables); });
+        posting.join();
+        QTest::qWait(50);
+        QTRY_VERIFY(!contacts.isBusy() && !expenses.isBusy());
+        const QString name = c.tables.join(u',');
+        EXPECT_EQ(contactStates.size(), c.contactReloads) << name.toStdString();
+        EXPECT_EQ(expenseStates.size(), c.expenseReloads) << name.toStdString();
+        // The finance figures sum the whole books: every change reloads them, quietly.
+        QTRY_COMPARE(financeStates.size(), 1);
+        EXPECT_EQ(names<FinanceState>(financeStates), QStringList { QStringLiteral("Loaded") }) << name.toStdString();
+        for (const QString &state : names<ContactState>(contactStates))
+            EXPECT_EQ(state, QStringLiteral("Loaded"));
+    }
 }

@@ -177,13 +177,17 @@ TEST_F(PartyFlowTest, ARestoreReloadsTheHoldersInOrder)
     start(QStringLiteral("/finance/contacts"));
     QTRY_VERIFY(contacts() && contacts()->loaded());
     helper().insertContact(Contact::fromMap(contactRow("r1", "Restored Party")).toMap());
+    // The holder follows the insert's change signal by itself.
+    QTRY_VERIFY(contacts()->loaded() && contacts()->loaded()->contacts.size() == 1);
+    QTest::qWait(20);
     QStringList order;
     QObject::connect(contacts(), &ContactBloc::stateChanged, app.get(), [&](const ContactState &state) {
-        if (std::holds_alternative<ContactLoading>(state))
+        // Reloads over a loaded list are quiet: the new list is the sign of one.
+        if (std::holds_alternative<ContactsLoaded>(state))
             order.append(QStringLiteral("contacts"));
     });
     app->reloadSharedHolders();
-    QTRY_VERIFY(contacts()->loaded() && contacts()->loaded()->contacts.size() == 1);
-    EXPECT_EQ(order, QStringList { QStringLiteral("contacts") });
+    QTRY_COMPARE(order, QStringList { QStringLiteral("contacts") });
+    EXPECT_EQ(contacts()->loaded()->contacts.size(), 1);
     QTRY_VERIFY(app->findChild<ExpenseBloc *>() && app->findChild<FinanceBloc *>());
 }

@@ -1,6 +1,8 @@
 // The sales holder's handlers.
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 
+#include "core/database/change_watch.h"
+
 #include "core/database/database_errors.h"
 #include "features/inventory/presentation/bloc/run_then.h"
 
@@ -79,6 +81,16 @@ InvoiceBloc::InvoiceBloc(std::shared_ptr<InvoiceRepository> repository, QObject 
 
 InvoiceBloc::~InvoiceBloc() = default;
 
+void InvoiceBloc::followChanges(MutationNotifier &notifier)
+{
+    delete _changes;
+    _changes = new ChangeWatch(
+        notifier,
+        DataChange::of({ tables::kInvoices, tables::kInvoiceItems, tables::kInvoicePayments, tables::kContacts })
+            .tables,
+        [this] { load(); }, this);
+}
+
 void InvoiceBloc::add(InvoiceEvent event)
 {
     std::visit(
@@ -114,7 +126,11 @@ void InvoiceBloc::load()
 {
     const quint64 generation = ++_loadGeneration;
     ++_running;
-    emitState(InvoiceLoading {});
+    if (_changes)
+        _changes->loadStarting();
+    // Over a loaded state the reload is quiet: the screens keep what they show.
+    if (!std::holds_alternative<InvoicesLoaded>(_state))
+        emitState(InvoiceLoading {});
     auto repo = _repository;
     runThen(
         this, [repo] { return readInvoices(*repo); },
@@ -122,8 +138,7 @@ void InvoiceBloc::load()
             // A newer load has started since: its outcome is the one that counts.
             if (generation == _loadGeneration) {
                 if (outcome.failure)
-                    emitState(
-                        InvoiceError { QStringLiteral("Failed to load invoices: ") + errorText(outcome.failure) });
+                    emitError(QStringLiteral("Failed to load invoices: ") + errorText(outcome.failure));
                 else
                     emitState(InvoicesLoaded { outcome.invoices });
             }
@@ -205,7 +220,7 @@ void InvoiceBloc::post(
                         + errorText(failure);
                 }
                 qCDebug(lcInvoices) << "InvoiceBloc::post:" << message;
-                emitState(InvoiceError { message });
+                emitError(message);
             }
             finished();
         });
@@ -230,11 +245,24 @@ void InvoiceBloc::change(
             if (completer)
                 completer(failure);
             if (failure)
-                emitState(InvoiceError { prefix + errorText(failure) });
+                emitError(prefix + errorText(failure));
             else
                 add(LoadInvoices {});
             finished();
         });
+}
+
+void InvoiceBloc::emitError(const QString &message)
+{
+    // The sales it failed to change or read again are still the stored ones: they come
+    // back after the error, so screens tell it and keep what they show. With none shown,
+    // the error stays, and screens offer to try again.
+    std::optional<InvoicesLoaded> shown;
+    if (const InvoicesLoaded *current = loaded(); current && !current->invoices.isEmpty())
+        shown = *current;
+    emitState(InvoiceError { message });
+    if (shown)
+        emitState(std::move(*shown));
 }
 
 void InvoiceBloc::emitState(InvoiceState state)

@@ -18,6 +18,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcInvoices)
 
 namespace tarvello {
 
+class ChangeWatch;
+class MutationNotifier;
+
 // Completed exactly once by a create or edit: with no failure once the sale is posted,
 // else with the very exception the posting raised. Always before the reload starts.
 using InvoiceCompletion = std::function<void(std::exception_ptr failure)>;
@@ -83,7 +86,9 @@ using InvoiceState = std::variant<InvoiceInitial, InvoiceLoading, InvoicesLoaded
 // run concurrently; of several loads only the newest one started publishes its outcome.
 // A successful write completes its handle and then reloads; a failed one completes the
 // handle with the failure and publishes InvoiceError (a stock shortage with its own text,
-// else "Failed to create invoice: " and so on), with no reload.
+// else "Failed to create invoice: " and so on), with no reload; over a loaded list the
+// list is published again after the error. InvoiceLoading is published only while no list
+// is loaded.
 class InvoiceBloc final : public QObject
 {
     Q_OBJECT
@@ -97,6 +102,9 @@ public:
     const InvoicesLoaded *loaded() const { return std::get_if<InvoicesLoaded>(&_state); }
 
     void add(InvoiceEvent event);
+    // Reloads whenever a committed write touches sales, their lines, payments or parties,
+    // wherever it was made.
+    void followChanges(MutationNotifier &notifier);
 
     // Reads one stored invoice with its lines, whatever the list holds; `done` gets it on
     // the holder's thread, or none when there is no such invoice or the read fails (the
@@ -118,9 +126,12 @@ private:
         QString quotationId = {});
     void change(const QString &prefix, std::function<void(InvoiceRepository &)> work, InvoiceCompletion completer);
     void emitState(InvoiceState state);
+    // Publishes InvoiceError, then the loaded list again when one was shown.
+    void emitError(const QString &message);
     void finished();
 
     std::shared_ptr<InvoiceRepository> _repository;
+    ChangeWatch *_changes = nullptr;
     InvoiceState _state;
     quint64 _loadGeneration = 0;
     int _running = 0;

@@ -2,6 +2,8 @@
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/inventory/presentation/bloc/run_then.h"
 
+#include "core/database/change_watch.h"
+
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
 
@@ -40,6 +42,16 @@ ProductBloc::ProductBloc(std::shared_ptr<ProductRepository> repository, QObject 
 }
 
 ProductBloc::~ProductBloc() = default;
+
+void ProductBloc::followChanges(MutationNotifier &notifier)
+{
+    delete _changes;
+    _changes = new ChangeWatch(
+        notifier,
+        DataChange::of({ tables::kProducts, tables::kProductBatches, tables::kInvoiceItems, tables::kStockMovements })
+            .tables,
+        [this] { load(); }, this);
+}
 
 void ProductBloc::add(ProductEvent event)
 {
@@ -102,7 +114,10 @@ void ProductBloc::load()
 {
     const quint64 generation = ++_loadGeneration;
     ++_running;
-    emitState(ProductLoading {});
+    if (_changes)
+        _changes->loadStarting();
+    if (!loaded())
+        emitState(ProductLoading {});
     auto repo = _repository;
     runThen(
         this,
@@ -126,7 +141,13 @@ void ProductBloc::load()
                     emitState(ProductsLoaded { outcome.products, outcome.sold });
                 } else {
                     qCDebug(lcProducts) << "ProductBloc::load:" << outcome.error;
+                    // A reload that fails over a loaded catalogue tells the error and keeps it.
+                    std::optional<ProductsLoaded> shown;
+                    if (const ProductsLoaded *current = loaded(); current && !current->products.isEmpty())
+                        shown = *current;
                     emitState(ProductError { QStringLiteral("Failed to load products: ") + outcome.error });
+                    if (shown)
+                        emitState(std::move(*shown));
                 }
             }
             finished();
@@ -151,9 +172,16 @@ void ProductBloc::write(const QString &prefix, std::function<void()> work, Produ
                 add(LoadProducts {});
             } else {
                 qCDebug(lcProducts).noquote() << "ProductBloc::write:" << prefix + error;
-                // A failed write outranks any load still running.
+                // A failed write outranks any load still running. The catalogue it failed
+                // to change is still the stored one: it comes back after the error, so
+                // screens tell the error and keep what they show.
                 ++_loadGeneration;
+                std::optional<ProductsLoaded> shown;
+                if (const ProductsLoaded *current = loaded(); current && !current->products.isEmpty())
+                    shown = *current;
                 emitState(ProductError { prefix + error });
+                if (shown)
+                    emitState(std::move(*shown));
             }
             if (done)
                 done(error.isEmpty() ? QString() : prefix + error);

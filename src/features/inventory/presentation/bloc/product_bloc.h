@@ -17,6 +17,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcProducts)
 
 namespace tarvello {
 
+class ChangeWatch;
+class MutationNotifier;
+
 // Told once when a write event has finished: `error` is empty on success (the reload it
 // starts may still be running), else the same text the error state carries.
 using ProductCompletion = std::function<void(const QString &error)>;
@@ -89,7 +92,9 @@ using ProductState = std::variant<ProductInitial, ProductLoading, ProductsLoaded
 // on the holder's thread. Handlers run concurrently (the database serialises its own
 // transactions); of several loads only the newest one started publishes its outcome.
 // Each successful write adds LoadProducts; a failed one publishes ProductError with its
-// prefix ("Failed to add product: " ...) and does not reload.
+// prefix ("Failed to add product: " ...) and does not reload. ProductLoading is published
+// only while no catalogue is loaded: a reload over a loaded one keeps it until the new
+// one arrives, so screens refresh in place.
 class ProductBloc final : public QObject
 {
     Q_OBJECT
@@ -106,6 +111,9 @@ public:
     std::shared_ptr<ProductRepository> sharedRepository() const { return _repository; }
 
     void add(ProductEvent event);
+    // Reloads whenever a committed write touches products, batches or sales, also
+    // writes made elsewhere (the purchase screen, the counter, an import, a restore).
+    void followChanges(MutationNotifier &notifier);
 
 Q_SIGNALS:
     void stateChanged(const tarvello::ProductState &state);
@@ -119,6 +127,7 @@ private:
     void finished();
 
     std::shared_ptr<ProductRepository> _repository;
+    ChangeWatch *_changes = nullptr;
     ProductState _state;
     quint64 _loadGeneration = 0;
     int _running = 0;

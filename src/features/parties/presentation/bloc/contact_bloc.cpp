@@ -1,6 +1,8 @@
 // The party holder's handlers.
 #include "features/parties/presentation/bloc/contact_bloc.h"
 
+#include "core/database/change_watch.h"
+
 #include <nlohmann/json.hpp>
 
 namespace tarvello {
@@ -24,6 +26,17 @@ ContactBloc::ContactBloc(std::shared_ptr<PartiesRepository> repository, QObject 
 }
 
 ContactBloc::~ContactBloc() = default;
+
+void ContactBloc::followChanges(MutationNotifier &notifier)
+{
+    delete _changes;
+    _changes = new ChangeWatch(
+        notifier,
+        DataChange::of({ tables::kContacts, tables::kInvoices, tables::kInvoicePayments, tables::kPurchases,
+                           tables::kPurchasePayments, tables::kPurchaseReturns })
+            .tables,
+        [this] { load(); }, this);
+}
 
 std::optional<Contact> ContactBloc::findLoaded(const QString &id) const
 {
@@ -55,7 +68,10 @@ void ContactBloc::load()
 {
     const quint64 generation = ++_loadGeneration;
     ++_running;
-    emitState(ContactLoading {});
+    if (_changes)
+        _changes->loadStarting();
+    if (!loaded())
+        emitState(ContactLoading {});
     auto repo = _repository;
     runThen(
         this,

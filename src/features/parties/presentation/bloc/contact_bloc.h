@@ -13,6 +13,9 @@
 
 namespace tarvello {
 
+class ChangeWatch;
+class MutationNotifier;
+
 struct LoadContacts
 {
 };
@@ -55,7 +58,8 @@ using ContactState = std::variant<ContactInitial, ContactLoading, ContactsLoaded
 // ContactError "Failed to load contacts: ..."; of several loads only the newest one
 // started publishes its outcome. A write publishes nothing before its call; it completes
 // its handle, then reloads on success or publishes ContactError ("Failed to add contact: "
-// or "Failed to update contact: " and the error) on failure.
+// or "Failed to update contact: " and the error) on failure. ContactLoading is published
+// only while no list is loaded: a reload over a loaded list keeps it on screen.
 class ContactBloc final : public QObject
 {
     Q_OBJECT
@@ -71,6 +75,9 @@ public:
     std::optional<Contact> findLoaded(const QString &id) const;
 
     void add(ContactEvent event);
+    // Reloads whenever a committed write touches parties or what their dues are made of
+    // (bills, purchases and their payments), wherever it was made.
+    void followChanges(MutationNotifier &notifier);
     // True while a handler is still running.
     bool isBusy() const { return _running > 0; }
 
@@ -83,6 +90,7 @@ private:
     void emitState(ContactState state);
 
     std::shared_ptr<PartiesRepository> _repository;
+    ChangeWatch *_changes = nullptr;
     ContactState _state;
     quint64 _loadGeneration = 0;
     int _running = 0;

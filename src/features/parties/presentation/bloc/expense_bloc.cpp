@@ -1,6 +1,8 @@
 // The expense holder's handlers.
 #include "features/parties/presentation/bloc/expense_bloc.h"
 
+#include "core/database/change_watch.h"
+
 #include <nlohmann/json.hpp>
 
 namespace tarvello {
@@ -23,6 +25,13 @@ ExpenseBloc::ExpenseBloc(std::shared_ptr<PartiesRepository> repository, QObject 
 }
 
 ExpenseBloc::~ExpenseBloc() = default;
+
+void ExpenseBloc::followChanges(MutationNotifier &notifier)
+{
+    delete _changes;
+    _changes = new ChangeWatch(
+        notifier, DataChange::of({ tables::kExpenses, tables::kExpenseCategories }).tables, [this] { load(); }, this);
+}
 
 void ExpenseBloc::add(ExpenseEvent event)
 {
@@ -49,7 +58,11 @@ void ExpenseBloc::load()
 {
     const quint64 generation = ++_loadGeneration;
     ++_running;
-    emitState(ExpenseLoading {});
+    if (_changes)
+        _changes->loadStarting();
+    // Over a loaded state the reload is quiet: the screens keep what they show.
+    if (!std::holds_alternative<ExpensesLoaded>(_state))
+        emitState(ExpenseLoading {});
     auto repo = _repository;
     runThen(
         this,

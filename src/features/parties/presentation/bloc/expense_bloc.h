@@ -13,6 +13,9 @@
 
 namespace tarvello {
 
+class ChangeWatch;
+class MutationNotifier;
+
 struct LoadExpenses
 {
 };
@@ -68,6 +71,8 @@ public:
     const ExpensesLoaded *loaded() const { return std::get_if<ExpensesLoaded>(&_state); }
 
     void add(ExpenseEvent event);
+    // Reloads whenever a committed write touches expenses, wherever it was made.
+    void followChanges(MutationNotifier &notifier);
     bool isBusy() const { return _running > 0; }
 
 Q_SIGNALS:
@@ -79,6 +84,7 @@ private:
     void emitState(ExpenseState state);
 
     std::shared_ptr<PartiesRepository> _repository;
+    ChangeWatch *_changes = nullptr;
     ExpenseState _state;
     quint64 _loadGeneration = 0;
     int _running = 0;

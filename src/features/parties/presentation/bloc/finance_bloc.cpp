@@ -1,6 +1,8 @@
 // The finance summary holder's load.
 #include "features/parties/presentation/bloc/finance_bloc.h"
 
+#include "core/database/change_watch.h"
+
 #include "core/utils/record_format_error.h"
 #include "features/parties/presentation/bloc/holder_support.h"
 
@@ -60,11 +62,22 @@ FinanceBloc::FinanceBloc(std::shared_ptr<PartiesRepository> repository, QObject 
 
 FinanceBloc::~FinanceBloc() = default;
 
+void FinanceBloc::followChanges(MutationNotifier &notifier)
+{
+    delete _changes;
+    _changes = new ChangeWatch(
+        notifier, QStringList(), [this] { add(LoadFinanceData {}); }, this);
+}
+
 void FinanceBloc::add(FinanceEvent)
 {
     const quint64 generation = ++_loadGeneration;
     ++_running;
-    emitState(FinanceLoading {});
+    if (_changes)
+        _changes->loadStarting();
+    // Over a loaded state the reload is quiet: the screens keep what they show.
+    if (!std::holds_alternative<FinanceLoaded>(_state))
+        emitState(FinanceLoading {});
     auto repo = _repository;
     runThen(
         this,

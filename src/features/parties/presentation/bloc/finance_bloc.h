@@ -13,6 +13,9 @@
 
 namespace tarvello {
 
+class ChangeWatch;
+class MutationNotifier;
+
 struct LoadFinanceData
 {
 };
@@ -60,6 +63,8 @@ public:
 
     const FinanceState &state() const { return _state; }
     void add(FinanceEvent event);
+    // Reloads after every committed write: the figures sum the whole books.
+    void followChanges(MutationNotifier &notifier);
     bool isBusy() const { return _running > 0; }
 
     // The summary of a finance page map; throws RecordFormatError when a number or the
@@ -73,6 +78,7 @@ private:
     void emitState(FinanceState state);
 
     std::shared_ptr<PartiesRepository> _repository;
+    ChangeWatch *_changes = nullptr;
     FinanceState _state;
     quint64 _loadGeneration = 0;
     int _running = 0;
