@@ -362,6 +362,7 @@ void registerPartyScreens()
             if (extra.metaType() != QMetaType::fromType<Contact>())
                 throw RouteArgumentError("The party ledger needs a Contact");
             ContactDetailScreen::Deps deps;
+            deps.changes = &DatabaseHelper::mutationNotifier();
             deps.invoices = sharedHolder<InvoiceBloc>();
             deps.books = databasePartiesRepository();
             deps.loadInvoices = [] {
@@ -400,6 +401,7 @@ void registerPartyScreens()
     RouterService::registerScreen(QStringLiteral("PurchasesListScreen"), [](const ScreenRequest &, const RouteMatch &) {
         PurchasesListScreen::Deps deps;
         deps.books = databasePartiesRepository();
+        deps.changes = &DatabaseHelper::mutationNotifier();
         deps.settings = settings();
         deps.push = [](const QString &location, std::function<void()> onClosed) {
             pushWithClose(location, {}, std::move(onClosed));
@@ -590,6 +592,7 @@ void registerInvoiceDesk()
 {
     RouterService::registerScreen(QStringLiteral("InvoiceListScreen"), [](const ScreenRequest &, const RouteMatch &) {
         InvoiceListScreen::Deps deps;
+        deps.quotations.changes = &DatabaseHelper::mutationNotifier();
         deps.tab.invoices = sharedHolder<InvoiceBloc>();
         deps.tab.contacts = sharedHolder<ContactBloc>();
         deps.tab.settings = settings();
@@ -874,6 +877,7 @@ void registerScreens()
         QStringLiteral("ReportsScreen"), [](const ScreenRequest &request, const RouteMatch &) {
             ReportsScreen::Deps deps;
             deps.queries = ReportQueries::production();
+            deps.changes = &DatabaseHelper::mutationNotifier();
             RouterService *appRouter = RouterService::router();
             auto *app = appRouter ? qobject_cast<TarvelloApp *>(appRouter->parent()) : nullptr;
             deps.expenses = app ? expenseStore(*app) : nullptr;

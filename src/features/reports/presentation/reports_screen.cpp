@@ -1,6 +1,7 @@
 // The reports page frame: header, period bar, tabs and what each report tab shows.
 #include "features/reports/presentation/reports_screen.h"
 
+#include "core/database/change_watch.h"
 #include "core/net/async_task.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -129,6 +130,17 @@ ReportsScreen::ReportsScreen(Deps deps, const std::optional<QString> &deepLinkKe
 
     applyState(_bloc->state());
     _bloc->add(ApplyPeriodFilter { defaultReportPeriodLabel() });
+    if (_deps.changes) {
+        // Settings alone change no figure.
+        new ChangeWatch(
+            *_deps.changes,
+            DataChange::of({ tables::kInvoices, tables::kInvoiceItems, tables::kInvoicePayments, tables::kPurchases,
+                               tables::kPurchaseItems, tables::kPurchasePayments, tables::kPurchaseReturns,
+                               tables::kExpenses, tables::kProducts, tables::kProductBatches, tables::kContacts,
+                               tables::kCompliance, tables::kQuotations, tables::kStockMovements })
+                .tables,
+            [this] { _bloc->add(LoadAllReports {}); }, this);
+    }
     updateLayoutMode();
 }
 

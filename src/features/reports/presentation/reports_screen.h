@@ -20,6 +20,9 @@ class QThreadPool;
 
 namespace tarvello {
 
+class ChangeWatch;
+class MutationNotifier;
+
 class AdvisorView;
 class AgingView;
 class ComparativeView;
@@ -67,6 +70,9 @@ public:
         // The dialogs the compliance workspaces open; none: the real ones. Their
         // locations, when unset, are the two above.
         std::optional<ComplianceReportsWorkspace::Deps> compliance;
+        // The change signal: a write anywhere in the books loads the reports again for the
+        // period and tab on screen. None: only the page's own actions load them.
+        MutationNotifier *changes = nullptr;
     };
 
     // From this window width on the page uses its wide layout.

@@ -535,13 +535,19 @@ TEST_F(InvoiceListScreenTest, TheNewInvoiceButtonShowsTheShortcutAndGoesToTheCou
     KeyboardShortcutService::instance().resetForTesting();
 }
 
-TEST_F(InvoiceListScreenTest, AFailedLoadReplacesOnlyTheTab)
+TEST_F(InvoiceListScreenTest, AFailedReloadIsToldOverTheListItKeeps)
 {
     open();
+    const int shown = int(tab()->deskIndex() ? 1 : 0);
+    ASSERT_EQ(shown, 1);
     book->failure = QStringLiteral("disk I/O error");
     invoices->add(LoadInvoices {});
-    QTRY_VERIFY(child<QLabel>("invoicesErrorLabel")->isVisible());
-    EXPECT_EQ(child<QLabel>("invoicesErrorLabel")->text(), QStringLiteral("Failed to load invoices: disk I/O error"));
+    QTRY_VERIFY(!errors.isEmpty());
+    EXPECT_EQ(errors.last(), QStringLiteral("Failed to load invoices: disk I/O error/5000"));
+    // The invoices already shown stay, and answer the keyboard.
+    EXPECT_TRUE(child("invoicesContent")->isVisible());
+    EXPECT_FALSE(child<QLabel>("invoicesErrorLabel")->isVisible());
+    EXPECT_EQ(figure(3), QStringLiteral("6 Bills"));
     ASSERT_TRUE(tabTo(QStringLiteral("invoiceDeskTabBar")));
     QTest::keyClick(focused(), Qt::Key_Right);
     EXPECT_EQ(screen->tabBar()->currentIndex(), 1);

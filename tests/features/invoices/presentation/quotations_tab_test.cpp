@@ -1,5 +1,6 @@
 // The quotations tab over an in-memory book: figures, search, chips, cards and their
 // actions, driven from the keyboard.
+#include "core/database/data_change.h"
 #include "core/platform/clock.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "fake_quotation_book.h"
@@ -9,15 +10,19 @@
 #include "support/qtry_gtest.h"
 #include "support/screenshots.h"
 
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace tarvello {
 namespace {
@@ -32,6 +37,7 @@ protected:
     int editorOpens = 0;
     std::optional<Quotation> editorGot;
     std::unique_ptr<QuotationsTab> tab;
+    MutationNotifier *changes = nullptr; // the change signal the tab follows, when set
 
     void SetUp() override { DeskQuestion::setNextAnswer(std::nullopt); }
     void TearDown() override { DeskQuestion::setNextAnswer(std::nullopt); }
@@ -41,6 +47,7 @@ protected:
         QuotationsTab::Deps deps;
         deps.book = book;
         deps.clock = &clock;
+        deps.changes = changes;
         deps.push = [this](const QString &location, const QVariant &extra) { pushed.append({ location, extra }); };
         deps.print = [this](QObject *, const QString &job, const DocumentRequest &request) {
             printed.append({ job, request });
@@ -225,6 +232,45 @@ TEST_F(QuotationsTabTest, Screenshot)
     ASSERT_EQ(tab->cards().size(), 3);
     ASSERT_TRUE(tab->cards().first()->isVisible());
     test::saveScreenshot(tab.get(), QStringLiteral("invoice_desk_quotations"));
+}
+
+TEST_F(QuotationsTabTest, AQuotationBilledAtTheCounterShowsConvertedWithoutLosingTheSearch)
+{
+    MutationNotifier notifier;
+    changes = &notifier;
+    for (int i = 1; i <= 12; ++i)
+        book->stored.append(test::sampleQuotation(QStringLiteral("QUO-2605-%1").arg(i, 3, 10, QLatin1Char('0')),
+            QuotationStatus::open, QStringLiteral("City Traders")));
+    open();
+    QTest::keyClicks(tab->searchField(), QStringLiteral("City"));
+    QTRY_COMPARE(tab->cards().size(), 12);
+    ASSERT_NE(card(QStringLiteral("QUO-2605-007"))->findChild<QPushButton *>(QStringLiteral("convertButton")), nullptr);
+
+    // The counter bills QUO-2605-007; its posting names the quotations on a worker thread.
+    {
+        Quotation &billed = book->stored[6];
+        billed.status = QuotationStatus::converted;
+        billed.convertedInvoiceId = QStringLiteral("inv-1");
+        billed.convertedInvoiceNumber = QStringLiteral("INV-2026-000041");
+    }
+    QSignalSpy loaded(tab.get(), &QuotationsTab::loaded);
+    std::thread posting([&notifier] { notifier.bump({ QStringLiteral("quotations"), QStringLiteral("invoices") }); });
+    posting.join();
+    QTRY_COMPARE(loaded.count(), 1);
+    EXPECT_EQ(tab->searchField()->text(), QStringLiteral("City"));
+    EXPECT_TRUE(tab->searchField()->hasFocus());
+    // The list never went back to its spinner while it reloaded.
+    EXPECT_FALSE(tab->findChild<QProgressBar *>(QStringLiteral("quotationsProgress"))->isVisible());
+    QuotationCard *converted = card(QStringLiteral("QUO-2605-007"));
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(converted->quotation().status, QuotationStatus::converted);
+    EXPECT_EQ(converted->findChild<QPushButton *>(QStringLiteral("convertButton")), nullptr);
+
+    // A change to other books does not read the quotations again.
+    notifier.bump({ QStringLiteral("expenses") });
+    QTest::qWait(30);
+    EXPECT_EQ(loaded.count(), 1);
+    changes = nullptr;
 }
 
 } // namespace

@@ -56,6 +56,14 @@ void SearchBatchCache::clear()
     _returns.clear();
 }
 
+void SearchBatchCache::forget(const QSet<QString> &productIds)
+{
+    for (const QString &id : productIds) {
+        _batches.remove(id);
+        _returns.remove(id);
+    }
+}
+
 void SearchBatchCache::fetch(const QList<Product> &products, bool force)
 {
     QStringList ids;

@@ -45,6 +45,8 @@ public:
     void fetch(const QList<Product> &products, bool force = false);
     // Forgets everything cached (a new product list); running fetches still deliver.
     void clear();
+    // Forgets the rows of products no longer in the list.
+    void forget(const QSet<QString> &productIds);
 
     const QHash<QString, QList<ProductBatch>> &batchesByProduct() const { return _batches; }
     const QHash<QString, QList<ProductReturnRow>> &returnsByProduct() const { return _returns; }

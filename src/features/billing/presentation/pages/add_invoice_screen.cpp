@@ -694,8 +694,23 @@ void AddInvoiceScreen::productsChanged()
 {
     if (const QList<Product> *products = loadedProducts()) {
         indexProducts(*products);
-        _batchCache->clear();
-        _batchCache->fetch(*products, true);
+        // A reload after a sale or a purchase changes a few products: only their batches
+        // are read again. A reload that changed no product came from the batches alone.
+        QHash<QString, const Product *> before;
+        before.reserve(_cachedProducts.size());
+        for (const Product &product : std::as_const(_cachedProducts))
+            before.insert(product.id, &product);
+        QList<Product> changed;
+        for (const Product &product : *products) {
+            const auto it = before.constFind(product.id);
+            if (it == before.cend() || !(**it == product))
+                changed.append(product);
+            if (it != before.cend())
+                before.erase(it);
+        }
+        _batchCache->forget(QSet<QString>(before.keyBegin(), before.keyEnd()));
+        _batchCache->fetch(changed.isEmpty() || _cachedProducts.isEmpty() ? *products : changed, true);
+        _cachedProducts = *products;
     }
     refresh();
 }

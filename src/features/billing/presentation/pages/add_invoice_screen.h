@@ -162,6 +162,7 @@ private:
     SearchBatchCache *_batchCache = nullptr;
     ProductCodeIndex _codeIndex;
     QHash<QString, int> _productIndexById; // into the loaded list; each drawing looks lines up by id
+    QList<Product> _cachedProducts; // the list the batch cache was last filled for
     ProductSearchIndex _searchIndex;
     QList<ProductBatchSearchEntry> _searchEntries;
     QTimer *_searchTyping = nullptr; // the search runs once the keys pause, not per key of a burst

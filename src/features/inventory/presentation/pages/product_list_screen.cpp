@@ -6,6 +6,7 @@
 #include "core/platform/platform_services.h"
 #include "core/presentation/immersive_screen_header.h"
 #include "core/presentation/settings/settings_bloc.h"
+#include "core/presentation/widgets/scroll_position.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/theme/palette.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
@@ -224,12 +225,37 @@ bool ProductListScreen::wide() const
 
 void ProductListScreen::onState()
 {
-    // Clear the state view.
-    QLayout *stateLayout = _stateView->layout();
-    inventory_style::clearLayout(stateLayout);
     const ProductState state = _deps.products ? _deps.products->state() : ProductState(ProductInitial {});
     const auto *loaded = std::get_if<ProductsLoaded>(&state);
+    // A refused write or a failed reload over the list on screen is told, and the list stays.
+    if (const auto *error = std::get_if<ProductError>(&state); error && _index && _scroll->isVisibleTo(this)) {
+        if (_deps.showMessage && isVisible())
+            _deps.showMessage(error->message, true);
+        return;
+    }
+    QLayout *stateLayout = _stateView->layout();
+    inventory_style::clearLayout(stateLayout);
     if (loaded && !loaded->products.isEmpty()) {
+        // A reload over the list on screen changes only what changed.
+        if (_index && _scroll->isVisibleTo(this)) {
+            QHash<QString, std::pair<const Product *, double>> before;
+            const QList<Product> &old = _index->products();
+            before.reserve(old.size());
+            for (int i = 0; i < old.size(); ++i)
+                before.insert(old[i].id, { &old[i], _index->soldOf(i) });
+            auto next = std::make_unique<ProductListIndex>(loaded->products, loaded->soldQuantities);
+            QSet<QString> changed;
+            for (int i = 0; i < next->products().size(); ++i) {
+                const Product &product = next->products()[i];
+                const auto it = before.constFind(product.id);
+                if (it == before.cend() || !(*it->first == product) || it->second != next->soldOf(i))
+                    changed.insert(product.id);
+            }
+            const QStringList shownBefore = rowIds(); // read through the old index
+            _index = std::move(next);
+            refreshInPlace(changed, shownBefore);
+            return;
+        }
         _index = std::make_unique<ProductListIndex>(loaded->products, loaded->soldQuantities);
         _stateView->hide();
         _scroll->show();
@@ -464,27 +490,84 @@ void ProductListScreen::rebuildRows()
     buildMoreCards();
 }
 
+ProductCard *ProductListScreen::makeCard(int index)
+{
+    const Product &product = _index->products()[index];
+    ProductCard::Facts facts { product, _index->soldOf(index), _batchesByProduct.value(product.id), symbol(),
+        platform::clock().now().date(), isDarkWidget(this), !wide() };
+    ProductCard::Actions actions;
+    actions.open = [this, product] { openProduct(product); };
+    if (_deps.openRestock)
+        actions.restock = [this, product] { _deps.openRestock(this, product); };
+    actions.history = [this, product] { showStockHistory(product); };
+    if (_deps.openBatchHub)
+        actions.batches = [this, product] { _deps.openBatchHub(this, product); };
+    actions.remove = [this, product] { confirmDelete(product); };
+    return new ProductCard(std::move(facts), std::move(actions), _content);
+}
+
 void ProductListScreen::buildMoreCards()
 {
     if (!_index || _built >= _rows.size())
         return;
     const int end = std::min<int>(int(_rows.size()), _built + kPageSize);
-    const bool dark = isDarkWidget(this);
-    const QDate today = platform::clock().now().date();
-    for (; _built < end; ++_built) {
-        const int index = _rows[_built];
-        const Product &product = _index->products()[index];
-        ProductCard::Facts facts { product, _index->soldOf(index), _batchesByProduct.value(product.id), symbol(), today,
-            dark, !wide() };
-        ProductCard::Actions actions;
-        actions.open = [this, product] { openProduct(product); };
-        if (_deps.openRestock)
-            actions.restock = [this, product] { _deps.openRestock(this, product); };
-        actions.history = [this, product] { showStockHistory(product); };
-        if (_deps.openBatchHub)
-            actions.batches = [this, product] { _deps.openBatchHub(this, product); };
-        actions.remove = [this, product] { confirmDelete(product); };
-        _list->addWidget(new ProductCard(std::move(facts), std::move(actions), _content));
+    for (; _built < end; ++_built)
+        _list->addWidget(makeCard(_rows[_built]));
+}
+
+void ProductListScreen::refreshInPlace(const QSet<QString> &changedIds, const QStringList &shownBefore)
+{
+    QScrollBar *bar = _scroll->verticalScrollBar();
+    const int scrolled = bar->value();
+    const int built = _built;
+    QString focusedId;
+    if (QWidget *focus = QApplication::focusWidget())
+        for (ProductCard *card : cards())
+            if (card == focus || card->isAncestorOf(focus))
+                focusedId = card->product().id;
+    rebuildStats();
+    const QList<int> rows = _index->rows(_filter, _searchQuery);
+    QStringList shownNow;
+    shownNow.reserve(rows.size());
+    for (const int i : rows)
+        shownNow << _index->products()[i].id;
+    if (shownNow == shownBefore) {
+        _rows = rows;
+        replaceChangedCards(changedIds);
+    } else {
+        // Other rows show (a product added, deleted or moved by a sort): build them again
+        // as far as the reader had scrolled.
+        rebuildRows();
+        while (_built < std::min<int>(built, int(_rows.size())))
+            buildMoreCards();
+        if (!focusedId.isEmpty())
+            for (ProductCard *card : cards())
+                if (card->product().id == focusedId)
+                    card->setFocus();
+    }
+    restoreScroll(bar, scrolled);
+    // Only the changed products' batches are read again; when none of the products
+    // changed, the change was in the batches alone.
+    QStringList ids(changedIds.begin(), changedIds.end());
+    loadBatches(ids);
+}
+
+void ProductListScreen::replaceChangedCards(const QSet<QString> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    for (int position = 0; position < _list->count() && position < _built; ++position) {
+        auto *card = qobject_cast<ProductCard *>(_list->itemAt(position)->widget());
+        if (!card || !ids.contains(card->product().id))
+            continue;
+        ProductCard *fresh = makeCard(_rows[position]);
+        const bool hadFocus = card->hasFocus() || card->isAncestorOf(QApplication::focusWidget());
+        delete _list->replaceWidget(card, fresh);
+        card->hide();
+        card->deleteLater();
+        fresh->show();
+        if (hadFocus)
+            fresh->setFocus();
     }
 }
 
@@ -558,13 +641,15 @@ void ProductListScreen::showStockHistory(const Product &product)
     StockHistoryDialog::show(this, product, _deps.products->sharedRepository());
 }
 
-void ProductListScreen::loadBatches()
+void ProductListScreen::loadBatches(const QStringList &only)
 {
     if (!_index || !_deps.products)
         return;
-    QStringList ids;
-    for (const Product &p : _index->products())
-        ids << p.id;
+    const bool everything = only.isEmpty();
+    QStringList ids = only;
+    if (everything)
+        for (const Product &p : _index->products())
+            ids << p.id;
     if (ids.isEmpty())
         return;
     const quint64 generation = ++_batchGeneration;
@@ -584,11 +669,24 @@ void ProductListScreen::loadBatches()
                 return std::nullopt; // the old pills stay
             }
         },
-        [this, generation](const std::optional<QHash<QString, QList<ProductBatch>>> &grouped) {
+        [this, generation, ids, everything](const std::optional<QHash<QString, QList<ProductBatch>>> &grouped) {
             if (!grouped || generation != _batchGeneration)
                 return;
-            _batchesByProduct = *grouped;
-            rebuildRows();
+            QSet<QString> changed;
+            for (const QString &id : ids) {
+                const QList<ProductBatch> fresh = grouped->value(id);
+                if (fresh == _batchesByProduct.value(id))
+                    continue;
+                changed.insert(id);
+                if (fresh.isEmpty())
+                    _batchesByProduct.remove(id);
+                else
+                    _batchesByProduct.insert(id, fresh);
+            }
+            if (everything)
+                for (auto it = _batchesByProduct.begin(); it != _batchesByProduct.end();)
+                    it = grouped->contains(it.key()) ? std::next(it) : _batchesByProduct.erase(it);
+            replaceChangedCards(changed);
         });
 }
 

@@ -7,6 +7,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -70,10 +71,18 @@ private:
     void rebuild();
     void rebuildStats();
     void rebuildRows();
+    // After a reload over the list on screen: only the cards whose product, sales or
+    // batches changed are made anew; the scroll position, the focused card, the search and
+    // the filter stay. A change in which rows show rebuilds them, as far as was built.
+    void refreshInPlace(const QSet<QString> &changedIds, const QStringList &shownBefore);
+    void replaceChangedCards(const QSet<QString> &ids);
+    ProductCard *makeCard(int index);
     void buildMoreCards();
     void setFilter(ListMode mode);
     void toggle(ListMode mode);
-    void loadBatches();
+    // Reads the batches of `ids` (all products when empty) off the UI thread and updates
+    // the cards they change.
+    void loadBatches(const QStringList &ids = {});
     void openProduct(const Product &product);
     bool handleInventoryKey(QKeyEvent *event, QObject *receiver);
     QString symbol() const;

@@ -227,6 +227,13 @@ void InvoicesTab::showState()
         _indexPending = false;
     }
     if (const auto *failed = std::get_if<InvoiceError>(&state)) {
+        // Over invoices already shown the error is told and the list stays (the holder
+        // publishes it again); with nothing shown yet it takes the page.
+        if (_index && _pages->currentWidget() == _content) {
+            if (_deps.showError && isVisible())
+                _deps.showError(failed->message, 5000);
+            return;
+        }
         _error->setText(failed->message);
         _pages->setCurrentWidget(_error);
         return;

@@ -1,10 +1,12 @@
 // The quotations tab.
 #include "features/invoices/presentation/widgets/quotations_tab.h"
 
+#include "core/database/change_watch.h"
 #include "core/net/async_task.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/settings/settings_bloc.h"
+#include "core/presentation/widgets/scroll_position.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
 #include "features/billing/presentation/bloc/quotation_conversion.h"
@@ -26,6 +28,7 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
@@ -107,6 +110,7 @@ QuotationsTab::QuotationsTab(Deps deps, QWidget *parent)
     _pages->addWidget(loadingPage);
 
     auto *scroll = new QScrollArea(_pages);
+    _scroll = scroll;
     scroll->setObjectName(QStringLiteral("quotationsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -173,6 +177,10 @@ QuotationsTab::QuotationsTab(Deps deps, QWidget *parent)
 
     layoutFigures();
     rebuild();
+    if (_deps.changes)
+        _changes = new ChangeWatch(
+            *_deps.changes, DataChange::of({ tables::kQuotations, tables::kInvoices }).tables, [this] { reload(); },
+            this);
     reload();
 }
 
@@ -184,8 +192,11 @@ QDateTime QuotationsTab::now() const
 void QuotationsTab::reload()
 {
     const quint64 generation = ++_generation;
+    if (_changes)
+        _changes->loadStarting();
     _loading = true;
-    _pages->setCurrentIndex(0);
+    if (!_hasLoaded)
+        _pages->setCurrentIndex(0);
     std::shared_ptr<QuotationBook> book = _deps.book;
     QPointer<QuotationsTab> self(this);
     // One continuation that reads the outcome itself: a failure continuation chained
@@ -202,6 +213,7 @@ void QuotationsTab::reload()
             qDebug() << "QuotationsTab::reload:" << error.what();
         }
         _loading = false;
+        _hasLoaded = true;
         rebuild();
         Q_EMIT loaded();
     });
@@ -219,7 +231,10 @@ QList<QuotationCard *> QuotationsTab::cards() const
 
 void QuotationsTab::rebuild()
 {
-    _pages->setCurrentIndex(_loading ? 0 : 1);
+    _pages->setCurrentIndex(_loading && !_hasLoaded ? 0 : 1);
+    // The cards are made anew; the reader stays where they were in the list.
+    QScrollBar *bar = _scroll ? _scroll->verticalScrollBar() : nullptr;
+    const int scrolled = bar ? bar->value() : 0;
     const quotation_desk::QuotationFigures figures = quotation_desk::figures(_quotations);
     const auto kpis = quotation_desk::kpiCards(figures);
     for (int i = 0; i < kpis.size() && i < _figureValues.size(); ++i)
@@ -273,6 +288,7 @@ void QuotationsTab::rebuild()
     // Cards are made anew; keep the keyboard in the tab rather than losing it.
     if (listHadFocus)
         _search->setFocus();
+    restoreScroll(bar, scrolled);
 }
 
 void QuotationsTab::resizeEvent(QResizeEvent *event)

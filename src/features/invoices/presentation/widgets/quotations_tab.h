@@ -20,12 +20,15 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace tarvello {
 
+class ChangeWatch;
 class Clock;
+class MutationNotifier;
 class QuotationBook;
 class SettingsBloc;
 
@@ -53,11 +56,16 @@ public:
         // left empty the CreateQuotationDialog opens over the tab's window.
         std::function<void(QWidget *context, const std::optional<Quotation> &quotation, std::function<void()> saved)>
             openEditor;
+        // The change signal: a quotation billed at the counter, edited or deleted
+        // elsewhere reloads the tab in place. None: only the tab's own actions reload it.
+        MutationNotifier *changes = nullptr;
     };
 
     explicit QuotationsTab(Deps deps, QWidget *parent = nullptr);
 
     // Reads the quotations again off the UI thread; a newer load wins over an older one.
+    // After the first load the list stays on screen meanwhile, with its scroll position,
+    // search and filter.
     void reload();
     void openEditor(const std::optional<Quotation> &quotation);
     void deleteQuotation(QWidget *context, const Quotation &quotation);
@@ -86,7 +94,10 @@ private:
     QuotationCardActions _actions;
     QList<Quotation> _quotations;
     bool _loading = false;
+    bool _hasLoaded = false;
     quint64 _generation = 0;
+    ChangeWatch *_changes = nullptr;
+    QScrollArea *_scroll = nullptr;
     QString _filter = QStringLiteral("all");
     QStackedWidget *_pages = nullptr;
     QGridLayout *_figures = nullptr;

@@ -2,6 +2,7 @@
 #include "features/parties/presentation/pages/contact_detail_screen.h"
 
 #include "core/config/click_to_chat.h"
+#include "core/database/change_watch.h"
 #include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/app_back_button.h"
@@ -236,6 +237,13 @@ ContactDetailScreen::ContactDetailScreen(Deps deps, Contact party, QWidget *pare
         connect(_deps.invoices, &InvoiceBloc::stateChanged, this, [this] { render(); });
     if (_deps.loadInvoices)
         _deps.loadInvoices();
+    if (_deps.changes)
+        _changes = new ChangeWatch(
+            *_deps.changes,
+            DataChange::of({ tables::kInvoices, tables::kInvoicePayments, tables::kPurchases, tables::kPurchasePayments,
+                               tables::kPurchaseReturns, tables::kContacts })
+                .tables,
+            [this] { loadExtraData(); }, this);
     loadExtraData();
     render();
 }
@@ -305,8 +313,12 @@ void ContactDetailScreen::refreshAll()
 
 void ContactDetailScreen::loadExtraData()
 {
+    if (_changes)
+        _changes->loadStarting();
     _loading = true;
-    render();
+    // After the first load the ledger stays on screen until the new rows arrive.
+    if (!_extraLoaded)
+        render();
     const quint64 generation = ++_extraGeneration;
     auto books = _deps.books;
     if (!books) {
@@ -342,6 +354,9 @@ void ContactDetailScreen::loadExtraData()
                 _bills = extra.bills;
             if (extra.paymentsRead)
                 _payments = extra.payments;
+            _extraLoaded = _extraLoaded || extra.paymentsRead;
+            if (!extra.paymentsRead && _deps.showMessage)
+                _deps.showMessage(QStringLiteral("Could not load the ledger; the entries shown may be old."), true);
             _loading = false;
             render();
             Q_EMIT extraDataLoaded();

@@ -23,8 +23,10 @@ class QVBoxLayout;
 namespace tarvello {
 
 class AppBackButton;
+class ChangeWatch;
 class InvoiceBloc;
 class LedgerMoneyDialog;
+class MutationNotifier;
 class PartiesRepository;
 
 class ContactDetailScreen final : public QWidget
@@ -53,6 +55,9 @@ public:
         std::function<void(const QString &text, bool isError)> showMessage;
         std::function<QString()> clickToChatBase; // config::kDefaultClickToChatUrl when empty
         std::function<QDateTime()> now;
+        // The change signal: a payment, bill or sale of this party recorded elsewhere
+        // reloads the ledger in place. None: only the screen's own actions reload it.
+        MutationNotifier *changes = nullptr;
     };
 
     ContactDetailScreen(Deps deps, Contact party, QWidget *parent = nullptr);
@@ -121,6 +126,8 @@ private:
     bool _loading = true;
     int _segment = 0;
     quint64 _extraGeneration = 0;
+    bool _extraLoaded = false;
+    ChangeWatch *_changes = nullptr;
 
     AppBackButton *_back = nullptr;
     QLabel *_billedValue = nullptr;

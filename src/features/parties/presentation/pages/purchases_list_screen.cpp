@@ -1,8 +1,10 @@
 // The purchase bills list.
 #include "features/parties/presentation/pages/purchases_list_screen.h"
 
+#include "core/database/change_watch.h"
 #include "core/presentation/immersive_screen_header.h"
 #include "core/presentation/settings/settings_bloc.h"
+#include "core/presentation/widgets/scroll_position.h"
 #include "core/theme/palette.h"
 #include "core/utils/date_text.h"
 #include "core/utils/indian_money_format.h"
@@ -19,6 +21,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -30,6 +33,7 @@ struct PurchasesRead
 {
     bool ok = false;
     std::vector<JsonMap> rows;
+    QString error;
 };
 
 QLabel *listText(const QString &text, QWidget *parent, const QString &name = {})
@@ -104,6 +108,7 @@ PurchasesListScreen::PurchasesListScreen(Deps deps, QWidget *parent)
     layout->addWidget(top);
 
     auto *scroll = new QScrollArea(this);
+    _scroll = scroll;
     scroll->setObjectName(QStringLiteral("purchasesScrollArea"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -135,6 +140,13 @@ PurchasesListScreen::PurchasesListScreen(Deps deps, QWidget *parent)
     if (_deps.settings)
         connect(_deps.settings, &SettingsBloc::stateChanged, this, [this] { render(); });
     setFocusProxy(_searchField);
+    if (_deps.changes)
+        _changes = new ChangeWatch(
+            *_deps.changes,
+            DataChange::of({ tables::kPurchases, tables::kPurchaseItems, tables::kPurchasePayments,
+                               tables::kPurchaseReturns, tables::kContacts })
+                .tables,
+            [this] { loadPurchases(); }, this);
     loadPurchases();
 }
 
@@ -145,8 +157,12 @@ QString PurchasesListScreen::money(double amount) const
 
 void PurchasesListScreen::loadPurchases()
 {
+    if (_changes)
+        _changes->loadStarting();
     _loading = true;
-    render();
+    // After the first load the bills stay on screen until the new ones arrive.
+    if (!_hasLoaded)
+        render();
     const quint64 generation = ++_generation;
     auto books = _deps.books;
     if (!books) {
@@ -163,6 +179,7 @@ void PurchasesListScreen::loadPurchases()
                 read.ok = true;
             } catch (const std::exception &error) {
                 qDebug() << "PurchasesListScreen::loadPurchases:" << error.what();
+                read.error = QString::fromUtf8(error.what());
             }
             return read;
         },
@@ -175,9 +192,16 @@ void PurchasesListScreen::loadPurchases()
                 _keys.reserve(_bills.size());
                 for (const JsonMap &bill : _bills)
                     _keys.push_back(money_flow::searchKey(bill));
+                _hasLoaded = true;
+            } else if (_deps.showMessage) {
+                // The bills already shown stay; the reader learns they may be old.
+                _deps.showMessage(QStringLiteral("Could not load purchase bills: ") + read.error, true);
             }
             _loading = false;
+            QScrollBar *bar = _scroll ? _scroll->verticalScrollBar() : nullptr;
+            const int scrolled = bar ? bar->value() : 0;
             render();
+            restoreScroll(bar, scrolled);
             Q_EMIT purchasesLoaded();
         });
 }

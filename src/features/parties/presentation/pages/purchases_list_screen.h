@@ -14,11 +14,14 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tarvello {
 
+class ChangeWatch;
 class LedgerMoneyDialog;
+class MutationNotifier;
 class PartiesRepository;
 class SettingsBloc;
 
@@ -38,6 +41,9 @@ public:
         // Opens a location on top; `onClosed` runs once it was closed again.
         std::function<void(const QString &location, std::function<void()> onClosed)> push;
         std::function<void(const QString &text, bool isError)> showMessage;
+        // The change signal: a bill saved, paid or returned elsewhere reloads the list in
+        // place. None: only the screen's own actions reload it.
+        MutationNotifier *changes = nullptr;
     };
 
     explicit PurchasesListScreen(Deps deps, QWidget *parent = nullptr);
@@ -68,7 +74,10 @@ private:
     std::vector<money_flow::SearchKey> _keys;
     std::vector<std::size_t> _shown;
     bool _loading = true;
+    bool _hasLoaded = false;
     quint64 _generation = 0;
+    ChangeWatch *_changes = nullptr;
+    QScrollArea *_scroll = nullptr;
     QString _search;
     money_flow::BillFilter _filter = money_flow::BillFilter::all;
 
