@@ -162,3 +162,46 @@ TEST_F(InventoryFlowTest, ARestoreReloadsTheList)
 }
 
 } // namespace
+
+TEST_F(InventoryFlowTest, AWedgeScanOnTheListOpensTheCounterWithTheCodeAndEnterStillAddsAnItem)
+{
+    QTRY_VERIFY(page<ProductListScreen>());
+    auto *list = page<ProductListScreen>();
+    QTRY_COMPARE(list->cards().size(), 2);
+    // With a card focused, and then with nothing focused: the scanner types the code and
+    // its Return; the list must leave that Return to the shell's scanner capture.
+    for (const bool onCard : { true, false }) {
+        if (!router()->currentLocation().startsWith(QLatin1String("/items")))
+            router()->go(QStringLiteral("/items"));
+        QTRY_VERIFY(page<ProductListScreen>());
+        list = page<ProductListScreen>();
+        QTRY_COMPARE(list->cards().size(), 2);
+        QWidget *target = list->window();
+        if (onCard) {
+            target = list->cards().first();
+            target->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), target);
+        } else {
+            if (QWidget *focus = QApplication::focusWidget())
+                focus->clearFocus();
+            QTRY_VERIFY(QApplication::focusWidget() == nullptr);
+        }
+        clock->advanceMs(500); // a pause before the scan
+        QTest::keyClicks(target, QStringLiteral("8901063010"));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key_Return);
+        QTRY_COMPARE(router()->currentLocation(), QStringLiteral("/finance/add?barcode=8901063010"));
+        EXPECT_EQ(modal<AddItemDialog>(), nullptr) << (onCard ? "on a card" : "with nothing focused");
+    }
+
+    // A person's Enter on a card, with no scan before it, still opens the form.
+    router()->go(QStringLiteral("/items"));
+    QTRY_VERIFY(page<ProductListScreen>());
+    list = page<ProductListScreen>();
+    QTRY_COMPARE(list->cards().size(), 2);
+    ProductCard *card = list->cards().first();
+    card->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), card);
+    clock->advanceMs(500);
+    QTest::keyClick(card, Qt::Key_Return);
+    QTRY_COMPARE(router()->currentLocation(), QStringLiteral("/items/add"));
+}

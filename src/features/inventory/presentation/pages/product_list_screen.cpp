@@ -5,6 +5,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/immersive_screen_header.h"
+#include "core/presentation/main_navigation_wrapper.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/widgets/scroll_position.h"
 #include "core/services/keyboard_shortcut_service.h"
@@ -694,9 +695,6 @@ bool ProductListScreen::handleInventoryKey(QKeyEvent *event, QObject *receiver)
 {
     if (event->isAutoRepeat())
         return false;
-    const int key = event->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Insert)
-        return false;
     if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
     auto *target = qobject_cast<QWidget *>(receiver);
@@ -706,7 +704,28 @@ bool ProductListScreen::handleInventoryKey(QKeyEvent *event, QObject *receiver)
     QWidget *focus = QApplication::focusWidget();
     if (target != (focus ? focus : window()))
         return false;
-    if (KeyboardShortcutService::isAnyTextInputFocused())
+    if (KeyboardShortcutService::isAnyTextInputFocused()) {
+        _burstKeys = 0;
+        return false;
+    }
+    // The same rule as the shell's scanner capture: keys less than 75 ms apart form one
+    // code, and a main Return after three or more of them ends it.
+    const qint64 nowMs = platform::clock().now().toMSecsSinceEpoch();
+    const bool inBurst = nowMs - _lastKeyMs <= MainNavigationWrapper::scannerGapMs;
+    _lastKeyMs = nowMs;
+    if (!inBurst)
+        _burstKeys = 0;
+    const int key = event->key();
+    const bool mainEnter = key == Qt::Key_Return && !(event->modifiers() & Qt::KeypadModifier);
+    if (mainEnter && _burstKeys >= 3) {
+        _burstKeys = 0;
+        return false;
+    }
+    if (!event->text().isEmpty() && event->text().at(0).isPrint())
+        ++_burstKeys;
+    else
+        _burstKeys = 0;
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Insert)
         return false;
     if (_deps.openAddItemDialog)
         _deps.openAddItemDialog(this);

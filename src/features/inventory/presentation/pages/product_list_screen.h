@@ -96,6 +96,10 @@ private:
     QList<int> _rows;
     int _built = 0;
     quint64 _batchGeneration = 0;
+    // The printable keys of a keyboard-wedge scan in progress, and when the last key came:
+    // the Return that closes a scan belongs to the shell's scanner capture, not to "Add Item".
+    int _burstKeys = 0;
+    qint64 _lastKeyMs = 0;
     bool _lastWide = true;
     bool _lastCompact = false;
 
