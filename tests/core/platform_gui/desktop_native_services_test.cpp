@@ -5,8 +5,13 @@
 
 #include "support/test_support.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 
 using namespace tarvello;
 
@@ -38,6 +43,50 @@ TEST_F(DesktopNativeServicesTest, RefusesWhatItCannotHandle)
     EXPECT_FALSE(launcher.launch(QUrl(QStringLiteral("file:///etc/passwd"))));
     DesktopSharingService sharing;
     EXPECT_FALSE(sharing.shareFiles({}, QString()));
+}
+
+// The real dialogs open in Documents, or in home when there is none; each is closed
+// once it shows where it opened.
+TEST_F(DesktopNativeServicesTest, FileDialogsOpenInDocumentsElseHome)
+{
+    const QString home = tempPath(QStringLiteral("home"));
+    QDir().mkpath(home + QStringLiteral("/Documents"));
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    QStringList opened;
+    auto closeWhenShown = [&opened] {
+        QTimer::singleShot(0, [&opened] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            opened.append(dialog->directory().absolutePath());
+            dialog->reject();
+        });
+    };
+    DesktopFileSelector files;
+    const QString documents = QDir(home + QStringLiteral("/Documents")).absolutePath();
+    closeWhenShown();
+    EXPECT_FALSE(files.saveFile(QStringLiteral("Save"), QStringLiteral("a.docx"), {}));
+    closeWhenShown();
+    EXPECT_FALSE(files.openFile(QStringLiteral("Open"), {}));
+    closeWhenShown();
+    EXPECT_FALSE(files.selectFolder(QStringLiteral("Folder")));
+    EXPECT_EQ(opened, QStringList({ documents, documents, documents }));
+
+    QDir(documents).removeRecursively();
+    opened.clear();
+    closeWhenShown();
+    EXPECT_FALSE(files.saveFile(QStringLiteral("Save"), QStringLiteral("a.docx"), {}));
+    EXPECT_EQ(opened, QStringList({ QDir(home).absolutePath() }));
+    EXPECT_FALSE(QFileInfo::exists(documents)) << "no folder is made";
+
+    qputenv("HOME", oldHome);
+    if (oldConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(DesktopNativeServicesTest, SharedTextLandsOnTheClipboard)

@@ -90,30 +90,37 @@ PreviewOutcome runPreview(PrintablePdf &pdf, QPrinter &printer, const QString &t
 
 } // namespace
 
+QString DesktopFileSelector::startFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
 std::optional<QString> DesktopFileSelector::openFile(const QString &title, const QStringList &filters)
 {
-    const QString path = QFileDialog::getOpenFileName(dialogParent(), title, QString(), filterText(filters));
+    const QString path = QFileDialog::getOpenFileName(dialogParent(), title, startFolder(), filterText(filters));
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 
 std::optional<QStringList> DesktopFileSelector::openFiles(const QString &title, const QStringList &filters)
 {
-    const QStringList paths = QFileDialog::getOpenFileNames(dialogParent(), title, QString(), filterText(filters));
+    const QStringList paths = QFileDialog::getOpenFileNames(dialogParent(), title, startFolder(), filterText(filters));
     return paths.isEmpty() ? std::nullopt : std::optional<QStringList>(paths);
 }
 
 std::optional<QString> DesktopFileSelector::saveFile(
     const QString &title, const QString &suggestedName, const QStringList &filters)
 {
-    const QString start
-        = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(suggestedName);
+    const QString start = QDir(startFolder()).filePath(suggestedName);
     const QString path = QFileDialog::getSaveFileName(dialogParent(), title, start, filterText(filters));
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 
 std::optional<QString> DesktopFileSelector::selectFolder(const QString &title)
 {
-    const QString path = QFileDialog::getExistingDirectory(dialogParent(), title);
+    const QString path = QFileDialog::getExistingDirectory(dialogParent(), title, startFolder());
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 

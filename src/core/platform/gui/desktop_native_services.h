@@ -15,6 +15,10 @@ public:
     std::optional<QString> saveFile(
         const QString &title, const QString &suggestedName, const QStringList &filters) override;
     std::optional<QString> selectFolder(const QString &title) override;
+
+    // Where every dialog opens: the user's Documents, else home (never the working
+    // directory, which a missing Documents left a save dialog in).
+    static QString startFolder();
 };
 
 // Prints and previews PDF documents through the system's print and preview dialogs (the
