@@ -450,6 +450,9 @@ RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, cons
         }
     }
     DatabaseHelper::refreshShadowVault();
+    // Other books are in place: every screen that shows them reloads, and the sync
+    // coordinator marks them for upload, so the cloud copy follows the restore.
+    DatabaseHelper::notifyMutation();
     result.restored = true;
     return result;
 }

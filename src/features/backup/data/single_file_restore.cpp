@@ -190,6 +190,9 @@ void restoreSingleFileBackup(DatabaseHelper &database, QByteArrayView bytes)
         throw;
     }
     DatabaseHelper::refreshShadowVault();
+    // Other books are in place: every screen that shows them reloads, and the sync
+    // coordinator marks them for upload, so the cloud copy follows the restore.
+    DatabaseHelper::notifyMutation();
     qCInfo(lcBackup) << "DriveBackupService: older single-file backup restored";
 }
 

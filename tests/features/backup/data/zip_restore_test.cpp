@@ -575,16 +575,22 @@ TEST_F(ZipRestoreTest, ThePreRestoreCopyHoldsWhatIsStillInTheWriteAheadLog)
     EXPECT_EQ(businessDump(*copy), before);
 }
 
-TEST_F(ZipRestoreTest, ARestoreRaisesNoChangeSignal)
+TEST_F(ZipRestoreTest, ARestoreRaisesOneChangeOfTheWholeBooksAndARefusedOneNone)
 {
     addProducts(1);
     DatabaseHelper::waitForBackgroundWork();
     int hookCalls = 0;
     DatabaseHelper::setDataChangeHook([&] { ++hookCalls; });
-    QSignalSpy spy(&DatabaseHelper::mutationNotifier(), &MutationNotifier::valueChanged);
-    ASSERT_TRUE(restore(handMade(items(3), Json::array(), Json::array())).restored);
+    QSignalSpy spy(&DatabaseHelper::mutationNotifier(), &MutationNotifier::changed);
+    expectRefusedUnchanged(QByteArray("not a zip at all"), QStringLiteral("The file is not a backup file"));
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(hookCalls, 0);
+    // The open screens reload and the sync coordinator (the hook) marks the new books
+    // for upload.
+    ASSERT_TRUE(restore(handMade(items(3), Json::array(), Json::array())).restored);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_TRUE(spy.at(0).at(0).value<DataChange>().isEverything());
+    EXPECT_EQ(hookCalls, 1);
     DatabaseHelper::setDataChangeHook({});
 }
 
