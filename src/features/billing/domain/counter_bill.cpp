@@ -32,6 +32,15 @@ std::optional<double> wholePercentOf(double amount, double base)
     return std::nullopt;
 }
 
+// Whether two parties give the same place of supply and the same link on the bill.
+bool sameParty(const std::optional<Contact> &a, const Contact *b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->id == b->id && a->gstin == b->gstin && a->address == b->address
+        && a->shippingAddress == b->shippingAddress;
+}
+
 } // namespace
 
 CounterBill::CounterBill(BillingCart::BatchReader reader)
@@ -213,10 +222,9 @@ void CounterBill::resetForNextSale(const QString &nextNumberPreview, const QDate
     quotationId.clear();
     isSaving = false;
     awaitingSaveResult = false;
-    // The next bill keeps the reverse-charge choice; only the party's state is resolved again.
-    const bool reverseCharge = placeOfSupply.reverseCharge;
+    typedMatch.reset();
+    // Reverse charge belongs to the party of the saved bill: the next walk-in pays GST.
     customerChanged(true);
-    placeOfSupply.reverseCharge = reverseCharge;
 }
 
 bool CounterBill::clearCart()
@@ -228,15 +236,48 @@ bool CounterBill::clearCart()
     return true;
 }
 
+const Contact *CounterBill::customer() const
+{
+    if (selectedContact)
+        return &*selectedContact;
+    return typedMatch ? &*typedMatch : nullptr;
+}
+
+void CounterBill::typeCustomerName(const QString &text, const QList<Contact> &contacts)
+{
+    customerName = text;
+    matchTypedName(contacts);
+}
+
+void CounterBill::matchTypedName(const QList<Contact> &contacts)
+{
+    if (selectedContact) {
+        typedMatch.reset();
+        return;
+    }
+    const Contact *matched = matchContactByName(customerName, contacts);
+    if (sameParty(typedMatch, matched)) {
+        if (matched)
+            typedMatch = *matched; // the newest name, dues and limit
+        return;
+    }
+    typedMatch = matched ? std::optional<Contact>(*matched) : std::nullopt;
+    // Leaves reverse charge and a state chosen by hand (or an edited bill's) alone: a name
+    // typed letter by letter matches and unmatches on its way.
+    placeOfSupply.autoResolve(customer(), sellerStateCode);
+    refreshReceived();
+}
+
 void CounterBill::customerChanged(bool clearManual)
 {
-    placeOfSupply.customerChanged(selectedContact ? &*selectedContact : nullptr, sellerStateCode, clearManual);
+    placeOfSupply.customerChanged(customer(), sellerStateCode, clearManual);
     refreshReceived();
 }
 
 void CounterBill::chooseSuggestedContact(const Contact &contact)
 {
     selectedContact = contact;
+    typedMatch.reset();
     customerName = contact.name;
     customerChanged(false);
 }
@@ -244,6 +285,7 @@ void CounterBill::chooseSuggestedContact(const Contact &contact)
 void CounterBill::chooseNewContact(const Contact &contact)
 {
     selectedContact = contact;
+    typedMatch.reset();
     customerName = contact.name;
     customerChanged(false);
 }
@@ -251,6 +293,7 @@ void CounterBill::chooseNewContact(const Contact &contact)
 void CounterBill::choosePickedContact(const Contact &contact)
 {
     selectedContact = contact;
+    typedMatch.reset();
     customerName.clear();
     customerChanged(true);
 }
@@ -258,6 +301,7 @@ void CounterBill::choosePickedContact(const Contact &contact)
 void CounterBill::clearCustomer()
 {
     selectedContact.reset();
+    typedMatch.reset();
     customerName.clear();
     customerChanged(true);
 }

@@ -45,6 +45,9 @@ public:
 
     std::optional<Contact> selectedContact;
     QString customerName;
+    // The stored party the typed name stands for while none is chosen; kept apart from
+    // `selectedContact` so that the bar still shows the typed name.
+    std::optional<Contact> typedMatch;
     QString invoiceNumber; // on a new sale only a preview; the posting takes the real one
     std::optional<Doctor> selectedDoctor;
     QString doctorName;
@@ -95,6 +98,14 @@ public:
     void resetForNextSale(const QString &nextNumberPreview, const QDateTime &now);
     // "CLEAR ALL": every line goes; the other entries stay. False when there was none.
     bool clearCart();
+
+    // The party the bill is for: the chosen one, else the one the typed name matches.
+    const Contact *customer() const;
+    // The customer field was typed in. When the name now stands for another stored party
+    // (or for none), the place of supply is resolved for it; a state set by hand stays.
+    void typeCustomerName(const QString &text, const QList<Contact> &contacts);
+    // The parties were loaded or changed: the typed name is matched again.
+    void matchTypedName(const QList<Contact> &contacts);
 
     // The customer bar's ways of choosing a party; each resolves the place of supply again
     // (which leaves one set by hand, unless the way drops that mark).

@@ -80,13 +80,10 @@ Async<void> CounterSaveFlow::submit(bool print)
 {
     if (_bill.isSaving)
         co_return;
-    const QList<Contact> contacts = _seams.contacts ? _seams.contacts() : QList<Contact>();
-    // The matched party is copied: the loaded list may change while the save waits.
-    std::optional<Contact> customer = _bill.selectedContact;
-    if (!customer) {
-        if (const Contact *matched = matchContactByName(_bill.customerName, contacts))
-            customer = *matched;
-    }
+    // The typed name is matched against the parties as loaded now, so that the tax saved is
+    // the tax of the party linked. The party is copied: the list may change while the save waits.
+    _bill.matchTypedName(_seams.contacts ? _seams.contacts() : QList<Contact>());
+    const std::optional<Contact> customer = _bill.customer() ? std::optional<Contact>(*_bill.customer()) : std::nullopt;
 
     if (_bill.isEditUnavailable()) {
         say(QStringLiteral("Cannot save: Invoice details unavailable after reload. Please select an invoice from "

@@ -194,7 +194,10 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
     if (_deps.products)
         connect(_deps.products, &ProductBloc::stateChanged, this, [this] { productsChanged(); });
     if (_deps.contacts)
-        connect(_deps.contacts, &ContactBloc::stateChanged, this, [this] { refresh(); });
+        connect(_deps.contacts, &ContactBloc::stateChanged, this, [this] {
+            _bill->matchTypedName(loadedContacts());
+            refresh();
+        });
     if (_deps.settings)
         connect(_deps.settings, &SettingsBloc::stateChanged, this, [this] {
             _bill->sellerStateCode = settings().sellerStateCode();
@@ -222,10 +225,10 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
             }
             if (!self->_args.barcode.isEmpty())
                 self->processScannedCode(self->_args.barcode);
-            if (!self->_bill->effectiveInvoice())
-                self->_bill->placeOfSupply.autoResolve(
-                    self->_bill->selectedContact ? &*self->_bill->selectedContact : nullptr,
-                    self->_bill->sellerStateCode);
+            if (!self->_bill->effectiveInvoice()) {
+                self->_bill->matchTypedName(self->loadedContacts());
+                self->_bill->placeOfSupply.autoResolve(self->_bill->customer(), self->_bill->sellerStateCode);
+            }
             if (const QList<Product> *products = self->loadedProducts())
                 self->_batchCache->fetch(*products);
             self->_bill->refreshReceived();
@@ -881,7 +884,7 @@ void AddInvoiceScreen::showPlaceOfSupply()
         if (!self)
             return;
         const CounterBill &bill = *self->_bill;
-        self->_bill->placeOfSupply.resetAuto(bill.selectedContact ? &*bill.selectedContact : nullptr, seller);
+        self->_bill->placeOfSupply.resetAuto(bill.customer(), seller);
         changed();
     };
     showPlaceOfSupplyDialog(this, seller, std::move(hooks));

@@ -193,6 +193,8 @@ bool CounterCustomerBar::eventFilter(QObject *watched, QEvent *event)
 
 void CounterCustomerBar::customerTyped()
 {
+    // The typed name may stand for a stored party: its state sets the place of supply.
+    _bill.matchTypedName(_hooks.contacts ? _hooks.contacts() : QList<Contact>());
     showSuggestions();
     _hooks.changed();
 }

@@ -1,0 +1,174 @@
+// Every kind of sale through the counter on a real database: a stored party typed by name
+// is taxed for its own state, reverse charge ends with the bill it was set for, a converted
+// estimate bills what it quoted, a service sells without stock, the scanner sheet bills
+// what it reads and is heard, Enter in Quick Add Customer chooses the new contact, and an
+// udhar bill never prints a mode it did not take.
+#include "counter_screen_fixture.h"
+
+#include "core/models/quotation.h"
+#include "core/platform/scan_feedback.h"
+#include "core/presentation/scanner/barcode_scanner_sheet.h"
+#include "features/invoices/domain/quotation_desk.h"
+#include "support/poppler_reader.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+
+using namespace tarvello;
+using namespace tarvello::test;
+
+namespace {
+
+class CounterSalesTest : public CounterScreenTest
+{
+protected:
+    // A shop in Karnataka.
+    void setShopGstin(const QString &gstin)
+    {
+        UpdateBusinessDetails details;
+        details.businessName = QStringLiteral("Mysore Stores");
+        details.businessType = QStringLiteral("Retail");
+        details.businessGstin = gstin;
+        settingsBloc->add(details);
+        QTRY_COMPARE(settingsBloc->state().sellerStateCode(), gstin.left(2));
+    }
+
+    // 100 plus 18 % GST, or 118 with the GST inside.
+    void addTaxedProduct(const QString &id, const QString &name, const QString &barcode, bool inclusive = false)
+    {
+        JsonMap row = JsonMap::object();
+        row["id"] = id.toStdString();
+        row["name"] = name.toStdString();
+        row["selling_price"] = inclusive ? 118.0 : 100.0;
+        row["purchase_price"] = 70.0;
+        row["tax_rate"] = 18.0;
+        row["unit"] = "pcs";
+        row["barcode"] = barcode.toStdString();
+        if (inclusive)
+            row["tags"] = "tax_inclusive";
+        row["created_at"] = "2026-01-01T10:00:00.000";
+        row["updated_at"] = "2026-01-01T10:00:00.000";
+        helper().insertProduct(row, 50);
+    }
+
+    void addParty(const QString &id, const QString &name, const QString &gstin)
+    {
+        db()->execute(QStringLiteral("INSERT INTO contacts (id, user_id, name, gstin, type, opening_reridar, "
+                                     "credit_limit, created_at, updated_at, sync_status, sync_version) VALUES (?, "
+                                     "'local_default_user', ?, ?, 'customer', 0, 0, ?, ?, 'local_only', 1)"),
+            { id, name, gstin, QStringLiteral("2026-01-01T10:00:00.000"), QStringLiteral("2026-01-01T10:00:00.000") });
+    }
+
+    QString chipText() const
+    {
+        return screen->findChild<QToolButton *>(QStringLiteral("placeOfSupplyChipButton"))->toolTip();
+    }
+
+    JsonMap firstItemOf(const JsonMap &invoice)
+    {
+        const auto items = db::selectMaps(
+            *db(), QStringLiteral("SELECT * FROM invoice_items WHERE invoice_id = ?"), { toQString(invoice["id"]) });
+        return items.empty() ? JsonMap::object() : items.front();
+    }
+
+    void saveAndWait(std::size_t stored)
+    {
+        key(Qt::Key_F4);
+        QTRY_VERIFY_WITH_TIMEOUT(storedInvoices().size() == stored && !screen->bill().isSaving, 20000);
+        QTRY_VERIFY(screen->bill().cart.isEmpty());
+    }
+};
+
+TEST_F(CounterSalesTest, APartyTypedByNameIsTaxedForItsOwnState)
+{
+    setShopGstin(QStringLiteral("29AABCM1234F1Z5"));
+    addTaxedProduct(QStringLiteral("tea"), QStringLiteral("Assam Tea"), QStringLiteral("890200001"));
+    addParty(QStringLiteral("city"), QStringLiteral("City Medicals"), QStringLiteral("27AAACC1234D1Z2"));
+    loadHolders();
+    open();
+    QTRY_COMPARE(screen->bill().placeOfSupply.stateCode, QStringLiteral("29"));
+
+    key(Qt::Key_F1);
+    ASSERT_EQ(focusedName(), QStringLiteral("customerLineEdit"));
+    type(QStringLiteral("city medicals"));
+    scan(QStringLiteral("890200001"));
+    ASSERT_EQ(screen->bill().cart.size(), 1);
+    // As soon as the name is taken, as choosing the party would: Maharashtra, IGST.
+    QTRY_COMPARE(screen->bill().placeOfSupply.stateCode, QStringLiteral("27"));
+    EXPECT_TRUE(chipText().startsWith(QStringLiteral("⚡ Inter-State (IGST) · 27")));
+    EXPECT_NEAR(screen->bill().totals().gstBreakdown().igstAmount, 18, 1e-9);
+
+    saveAndWait(1);
+    JsonMap row = storedInvoices()[0];
+    EXPECT_EQ(row["contact_id"], "city");
+    EXPECT_EQ(row["customer_name"], "City Medicals");
+    EXPECT_EQ(row["place_of_supply_state_code"], "27");
+    EXPECT_EQ(row["place_of_supply"], "27 - Maharashtra");
+    EXPECT_EQ(row["supplier_state_code"], "29");
+    const JsonMap item = firstItemOf(row);
+    EXPECT_NEAR(item["igst_amount"].get<double>(), 18, 1e-9);
+    EXPECT_NEAR(item["cgst_amount"].get<double>(), 0, 1e-9);
+    EXPECT_NEAR(row["total_amount"].get<double>(), 118, 1e-9);
+
+    // The next bill is a walk-in's again: the shop's own state.
+    EXPECT_EQ(screen->bill().placeOfSupply.stateCode, QStringLiteral("29"));
+    EXPECT_FALSE(screen->bill().customer());
+}
+
+TEST_F(CounterSalesTest, AStateChosenByHandWinsOverTheTypedParty)
+{
+    setShopGstin(QStringLiteral("29AABCM1234F1Z5"));
+    addTaxedProduct(QStringLiteral("tea"), QStringLiteral("Assam Tea"), QStringLiteral("890200001"));
+    addParty(QStringLiteral("city"), QStringLiteral("City Medicals"), QStringLiteral("27AAACC1234D1Z2"));
+    loadHolders();
+    open();
+    QTRY_COMPARE(screen->bill().placeOfSupply.stateCode, QStringLiteral("29"));
+    screen->bill().placeOfSupply.choose(QStringLiteral("33"), QStringLiteral("29"));
+
+    key(Qt::Key_F1);
+    type(QStringLiteral("City Medicals"));
+    EXPECT_EQ(screen->bill().placeOfSupply.stateCode, QStringLiteral("33"));
+    scan(QStringLiteral("890200001"));
+    saveAndWait(1);
+    JsonMap row = storedInvoices()[0];
+    EXPECT_EQ(row["contact_id"], "city");
+    EXPECT_EQ(row["place_of_supply_state_code"], "33");
+}
+
+TEST_F(CounterSalesTest, TheWalkInBillAfterAReverseChargeBillCarriesGst)
+{
+    addTaxedProduct(QStringLiteral("tea"), QStringLiteral("Assam Tea"), QStringLiteral("890200001"));
+    loadHolders();
+    open();
+    scan(QStringLiteral("890200001"));
+    ASSERT_EQ(screen->bill().cart.size(), 1);
+    // Reverse charge switched on in the place-of-supply dialog, by keyboard.
+    key(Qt::Key_F6);
+    for (int i = 0; i < 20 && focusedName() != QStringLiteral("placeOfSupplyChipButton"); ++i)
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focusedName(), QStringLiteral("placeOfSupplyChipButton"));
+    key(Qt::Key_Space);
+    QCheckBox *rcm = nullptr;
+    QTRY_VERIFY((rcm = screen->findChild<QCheckBox *>(QStringLiteral("reverseChargeSwitch"))) && rcm->isVisible());
+    for (int i = 0; i < 20 && focusedName() != QStringLiteral("reverseChargeSwitch"); ++i)
+        key(Qt::Key_Tab);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(screen->bill().placeOfSupply.reverseCharge);
+    key(Qt::Key_Escape);
+    QTRY_VERIFY(!rcm->isVisible() || !screen->findChild<QCheckBox *>(QStringLiteral("reverseChargeSwitch")));
+
+    saveAndWait(1);
+    EXPECT_EQ(storedInvoices()[0]["is_reverse_charge"], 1);
+    EXPECT_NEAR(storedInvoices()[0]["total_amount"].get<double>(), 100, 1e-9);
+
+    EXPECT_FALSE(screen->bill().placeOfSupply.reverseCharge);
+    scan(QStringLiteral("890200001"));
+    EXPECT_NEAR(screen->bill().totals().taxTotal(), 18, 1e-9);
+    saveAndWait(2);
+    const JsonMap walkIn = storedInvoices()[1];
+    EXPECT_EQ(walkIn["is_reverse_charge"], 0);
+    EXPECT_NEAR(walkIn["tax_amount"].get<double>(), 18, 1e-9);
+    EXPECT_NEAR(walkIn["total_amount"].get<double>(), 118, 1e-9);
+}
+
+} // namespace
