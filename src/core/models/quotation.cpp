@@ -102,6 +102,7 @@ QuotationItem QuotationItem::fromMap(const JsonMap &map)
     item.discountAmount = fields::strictNumber(map, "discountAmount", lineRecord).value_or(0);
     item.total = fields::strictNumber(map, "total", lineRecord).value_or(0);
     item.hsnCode = fields::text(map, "hsnCode");
+    item.isTaxInclusive = fields::isNumberOne(map, "isTaxInclusive");
     return item;
 }
 
@@ -120,6 +121,8 @@ JsonMap QuotationItem::toMap() const
     map["discountAmount"] = fields::numberJson(discountAmount);
     map["total"] = fields::numberJson(total);
     map["hsnCode"] = toJson(hsnCode);
+    if (isTaxInclusive)
+        map["isTaxInclusive"] = fields::flagJson(true);
     return map;
 }
 
@@ -137,7 +140,7 @@ InvoiceItem QuotationItem::toInvoiceItem() const
     line.taxAmount = taxAmount;
     line.discountAmount = discountAmount;
     line.total = total;
-    line.isTaxInclusive = false;
+    line.isTaxInclusive = isTaxInclusive;
     return line;
 }
 

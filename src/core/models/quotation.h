@@ -39,17 +39,21 @@ struct QuotationItem
     double discountAmount = 0;
     double total = 0;
     std::optional<QString> hsnCode;
+    // The unit price holds the GST (a tax-inclusive product). Lines stored before the flag
+    // existed, and custom lines, read false: their price is before tax.
+    bool isTaxInclusive = false;
 
     // Reads one line object. Texts take the text form of any value; a missing quantity
     // is 1, other missing numbers 0. A numeric key holding anything but a number raises
     // RecordFormatError (non-finite numbers read as missing).
     static QuotationItem fromMap(const JsonMap &map);
 
-    // The twelve keys in field order, the HSN code null when absent.
+    // The twelve keys in field order, the HSN code null when absent, then
+    // "isTaxInclusive" (1) on a tax-inclusive line only.
     JsonMap toMap() const;
 
-    // The line as an invoice line of an unsaved invoice ("temp_id"), not tax-inclusive,
-    // with no tax split yet; the purchase price and HSN code stay behind.
+    // The line as an invoice line of an unsaved invoice ("temp_id") on the line's own tax
+    // basis, with no tax split yet; the purchase price and HSN code stay behind.
     InvoiceItem toInvoiceItem() const;
 
     bool operator==(const QuotationItem &other) const = default;

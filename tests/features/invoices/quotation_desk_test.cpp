@@ -152,11 +152,14 @@ TEST(QuotationEditor, TheSameProductTwiceGivesQuantityTwoAndKeepsHsn)
     addProduct(items, rice, QStringLiteral("l1"));
     ASSERT_EQ(items.size(), 1);
     EXPECT_DOUBLE_EQ(items[0].unitPrice, 150); // MRP when the selling price is 0
-    EXPECT_DOUBLE_EQ(items[0].taxAmount, 7.5);
+    // Sold at its MRP, the rice is tax-inclusive, as at the counter: 142.86 + 7.14.
+    EXPECT_TRUE(items[0].isTaxInclusive);
+    EXPECT_DOUBLE_EQ(items[0].taxAmount, 7.14);
     addProduct(items, rice, QStringLiteral("l2"));
     ASSERT_EQ(items.size(), 1);
     EXPECT_DOUBLE_EQ(items[0].quantity, 2);
-    EXPECT_DOUBLE_EQ(items[0].total, 315);
+    EXPECT_DOUBLE_EQ(items[0].total, 300);
+    EXPECT_DOUBLE_EQ(items[0].taxAmount, 14.29);
     EXPECT_EQ(items[0].id, QStringLiteral("l1"));
     EXPECT_EQ(items[0].hsnCode, QStringLiteral("1006"));
     EXPECT_EQ(productSuggestion(rice), QStringLiteral("Rice (₹150.0)"));

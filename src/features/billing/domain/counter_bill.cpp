@@ -219,6 +219,9 @@ void CounterBill::resetForNextSale(const QString &nextNumberPreview, const QDate
     paymentStatus = payment_status::paid;
     dueDate = now;
     invoiceNumber = nextNumberPreview;
+    // A converted quotation, once saved, is done with: the next bill is a new sale.
+    invoiceArgument.reset();
+    loadedInvoice.reset();
     quotationId.clear();
     isSaving = false;
     awaitingSaveResult = false;

@@ -32,6 +32,15 @@ qint64 taxPaise(qint64 amountPaise, double ratePercent)
     return divideRoundHalfAwayFromZero(amountPaise * basisPoints, 10000);
 }
 
+// The part of a tax-inclusive amount before its GST, in whole paise, halves away from zero,
+// as the counter takes it out of a tax-inclusive line.
+qint64 inclusiveTaxablePaise(qint64 amountPaise, double ratePercent)
+{
+    if (!(ratePercent > 0))
+        return amountPaise;
+    return static_cast<qint64>(roundHalfAwayFromZero(static_cast<double>(amountPaise) / (1 + ratePercent / 100)));
+}
+
 std::optional<double> readNumber(const QString &text)
 {
     bool ok = false;
@@ -246,6 +255,13 @@ QuotationItem withQuantity(QuotationItem line, double quantity)
 {
     line.quantity = quantity;
     const qint64 amount = rupeesToPaise(line.unitPrice * quantity);
+    if (line.isTaxInclusive) {
+        const qint64 taxable = inclusiveTaxablePaise(amount - rupeesToPaise(line.discountAmount), line.taxRate);
+        const qint64 tax = taxPaise(taxable, line.taxRate);
+        line.taxAmount = paiseToRupees(tax);
+        line.total = paiseToRupees(taxable + tax);
+        return line;
+    }
     const qint64 tax = taxPaise(amount, line.taxRate);
     line.taxAmount = paiseToRupees(tax);
     line.total = paiseToRupees(amount + tax - rupeesToPaise(line.discountAmount));
@@ -264,6 +280,7 @@ QuotationItem productLine(const Product &product, const QString &id)
     line.taxRate = product.taxRate;
     line.discountAmount = 0;
     line.hsnCode = product.hsnCode;
+    line.isTaxInclusive = product.isTaxInclusive() && product.taxRate > 0;
     return withQuantity(line, 1);
 }
 
@@ -326,7 +343,12 @@ Totals totals(const QList<QuotationItem> &items)
 {
     Totals result;
     for (const QuotationItem &line : items) {
-        result.subtotal += rupeesToPaise(line.quantity * line.unitPrice);
+        // A tax-inclusive line adds its price before tax, so that its GST counts once.
+        if (line.isTaxInclusive)
+            result.subtotal
+                += rupeesToPaise(line.total) - rupeesToPaise(line.taxAmount) + rupeesToPaise(line.discountAmount);
+        else
+            result.subtotal += rupeesToPaise(line.quantity * line.unitPrice);
         result.tax += rupeesToPaise(line.taxAmount);
         result.discount += rupeesToPaise(line.discountAmount);
     }

@@ -106,7 +106,9 @@ QString productSuggestion(const Product &product);
 
 // The line's amount, tax and total from its quantity, unit price, tax rate and discount,
 // in whole paise: amount = price × quantity, tax = rate % of the amount,
-// total = amount + tax − discount. Everything else of the line stays.
+// total = amount + tax − discount. A tax-inclusive line keeps its GST inside the price,
+// as the counter does: taxable = (amount − discount) / (1 + rate %), tax = rate % of
+// that, total = taxable + tax. Everything else of the line stays.
 QuotationItem withQuantity(QuotationItem line, double quantity);
 
 // A new catalogue line (quantity 1, `id` given) for `product`.

@@ -353,3 +353,21 @@ TEST(Quotation, ConvertsIntoAnUnsavedPaidInvoice)
         q("Converted from Quotation QUO-2401-007\nDelivery by Friday"));
     EXPECT_EQ(quotation.toInvoice(q("QUO-2401-007"), now).invoiceNumber, q("QUO-2401-007"));
 }
+
+TEST(Quotation, ATaxInclusiveLineKeepsItsBasisIntoTheSale)
+{
+    QuotationItem inclusive = line("l1", 1, 118);
+    inclusive.taxRate = 18;
+    inclusive.isTaxInclusive = true;
+    const JsonMap stored = inclusive.toMap();
+    EXPECT_EQ(stored.at("isTaxInclusive"), 1);
+    EXPECT_TRUE(QuotationItem::fromMap(stored).isTaxInclusive);
+    EXPECT_TRUE(inclusive.toInvoiceItem().isTaxInclusive);
+
+    // Lines stored without the key, and exclusive ones, stay priced before tax.
+    const QuotationItem exclusive = line("l2", 1, 100);
+    EXPECT_FALSE(exclusive.toMap().contains("isTaxInclusive"));
+    JsonMap old = exclusive.toMap();
+    EXPECT_FALSE(QuotationItem::fromMap(old).isTaxInclusive);
+    EXPECT_FALSE(exclusive.toInvoiceItem().isTaxInclusive);
+}

@@ -171,4 +171,65 @@ TEST_F(CounterSalesTest, TheWalkInBillAfterAReverseChargeBillCarriesGst)
     EXPECT_NEAR(walkIn["total_amount"].get<double>(), 118, 1e-9);
 }
 
+TEST_F(CounterSalesTest, AConvertedEstimateBillsWhatItQuotedForItsParty)
+{
+    setShopGstin(QStringLiteral("29AABCM1234F1Z5"));
+    addTaxedProduct(QStringLiteral("tea"), QStringLiteral("Assam Tea"), QStringLiteral("890200001"));
+    addTaxedProduct(QStringLiteral("syrup"), QStringLiteral("Cough Syrup"), QStringLiteral("890200002"), true);
+    addParty(QStringLiteral("city"), QStringLiteral("City Medicals"), QStringLiteral("27AAACC1234D1Z2"));
+    loadHolders();
+
+    // The estimate as the quotation editor makes it: one exclusive, one inclusive line.
+    const QList<Product> &catalogue = products->loaded()->products;
+    quotation_desk::EditorValues values;
+    values.number = QStringLiteral("QUO-2601-001");
+    values.date = clock->now();
+    values.customerName = QStringLiteral("City Medicals");
+    for (const Product &product : catalogue)
+        quotation_desk::addProduct(values.items, product, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    ASSERT_EQ(values.items.size(), 2);
+    const Quotation quotation = quotation_desk::build(values, std::nullopt, QStringLiteral("q1"), clock->now());
+    // 100 + 18 and 118 with its GST inside.
+    EXPECT_NEAR(quotation.totalAmount, 236, 1e-9);
+    EXPECT_NEAR(quotation.taxAmount, 36, 1e-9);
+    helper().insertQuotation(quotation.toMap());
+
+    AddInvoiceScreen::Args args;
+    args.invoice = quotation.toInvoice(QString(), clock->now());
+    args.invoice->invoiceNumber.clear();
+    args.quotationId = quotation.id;
+    open(args);
+    // Resolved like a new sale: the party's state, IGST, on the chip and in the totals.
+    QTRY_COMPARE(screen->bill().placeOfSupply.stateCode, QStringLiteral("27"));
+    EXPECT_TRUE(chipText().startsWith(QStringLiteral("⚡ Inter-State (IGST) · 27")));
+    EXPECT_NEAR(screen->bill().totals().grandTotal(), quotation.totalAmount, 1e-9);
+    EXPECT_NEAR(screen->bill().totals().taxTotal(), quotation.taxAmount, 1e-9);
+
+    saveAndWait(1);
+    const JsonMap row = storedInvoices()[0];
+    EXPECT_EQ(row["place_of_supply_state_code"], "27");
+    EXPECT_EQ(row["contact_id"], "city");
+    EXPECT_NEAR(row["total_amount"].get<double>(), 236, 1e-9);
+    const auto items = db::selectMaps(*db(),
+        QStringLiteral("SELECT SUM(igst_amount) AS igst, SUM(cgst_amount + sgst_amount) AS local FROM invoice_items"),
+        {});
+    EXPECT_NEAR(items[0]["igst"].get<double>(), 36, 1e-9);
+    EXPECT_NEAR(items[0]["local"].get<double>(), 0, 1e-9);
+    EXPECT_EQ(db()->scalar(QStringLiteral("SELECT status FROM quotations WHERE id = 'q1'")).toString(),
+        QStringLiteral("converted"));
+
+    // The next bill is a new sale at the counter, not the estimate again.
+    EXPECT_FALSE(screen->bill().effectiveInvoice());
+    EXPECT_TRUE(screen->bill().quotationId.isEmpty());
+    const auto titled = [this](const QString &title) {
+        for (QLabel *label : screen->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text() == title)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(titled(QStringLiteral("Billing Counter")));
+    EXPECT_FALSE(titled(QStringLiteral("Edit Invoice")));
+}
+
 } // namespace

@@ -194,8 +194,9 @@ TEST_F(CreateQuotationDialogTest, NewQuotationFromTheKeyboardWithSuggestionsScan
     EXPECT_EQ(installation.quantity, 1);
     EXPECT_DOUBLE_EQ(installation.taxAmount, 90);
     EXPECT_DOUBLE_EQ(installation.total, 590);
-    EXPECT_EQ(dialog->footerLine()->text(), QStringLiteral("Total Items: 3 • Subtotal: ₹890.00 • GST: ₹109.50"));
-    EXPECT_EQ(dialog->totalLine()->text(), QStringLiteral("Grand Estimate Total: ₹999.50"));
+    // The tea, sold at its MRP, holds its GST: 142.86 + 7.14 of its 150.
+    EXPECT_EQ(dialog->footerLine()->text(), QStringLiteral("Total Items: 3 • Subtotal: ₹882.86 • GST: ₹109.14"));
+    EXPECT_EQ(dialog->totalLine()->text(), QStringLiteral("Grand Estimate Total: ₹992.00"));
 
     // Minus on the tea line removes it; the keyboard stays in the table.
     const QList<QWidget *> lines = lineRows();
@@ -393,7 +394,7 @@ TEST_F(CreateQuotationDialogTest, CodesScannedBeforeTheCatalogueArrivesAreAddedT
     EXPECT_EQ(dialog->items().at(1).itemName, QStringLiteral("Assam Tea"));
     EXPECT_EQ(dialog->items().at(1).unitPrice, 150);
     EXPECT_EQ(lineRows().size(), 2);
-    EXPECT_EQ(dialog->footerLine()->text(), QStringLiteral("Total Items: 2 • Subtotal: ₹390.00 • GST: ₹19.50"));
+    EXPECT_EQ(dialog->footerLine()->text(), QStringLiteral("Total Items: 2 • Subtotal: ₹382.86 • GST: ₹19.14"));
     // The search reads as if the last one had been picked, ready for the next code.
     EXPECT_EQ(dialog->productSearch()->text(), QStringLiteral("Assam Tea (₹150.0)"));
     EXPECT_EQ(dialog->productSearch()->selectedText(), QStringLiteral("Assam Tea (₹150.0)"));

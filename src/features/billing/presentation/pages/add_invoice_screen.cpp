@@ -225,7 +225,8 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
             }
             if (!self->_args.barcode.isEmpty())
                 self->processScannedCode(self->_args.barcode);
-            if (!self->_bill->effectiveInvoice()) {
+            // A converted quotation is a new sale: its party's state, or the seller's.
+            if (!self->_bill->effectiveInvoice() || !self->_bill->quotationId.isEmpty()) {
                 self->_bill->matchTypedName(self->loadedContacts());
                 self->_bill->placeOfSupply.autoResolve(self->_bill->customer(), self->_bill->sellerStateCode);
             }
