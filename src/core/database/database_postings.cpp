@@ -50,6 +50,11 @@ std::optional<QString> batchFromName(const QString &itemName)
     return batch.isEmpty() ? std::nullopt : std::optional<QString>(batch);
 }
 
+bool tracksStock(const JsonMap &product)
+{
+    return !has(product, "track_stock") || num(product, "track_stock", 1) != 0;
+}
+
 void checkStockForLines(sqlite::Database &db, const std::vector<JsonMap> &lines)
 {
     struct Demand
@@ -81,7 +86,7 @@ void checkStockForLines(sqlite::Database &db, const std::vector<JsonMap> &lines)
     }
     for (const QString &productId : order) {
         const Demand &demand = demands.value(productId);
-        if (has(demand.product, "track_stock") && num(demand.product, "track_stock", 1) == 0)
+        if (!tracksStock(demand.product))
             continue; // services and other items without stock
         const double available = num(demand.product, "current_stock");
         // A hair of tolerance only for the binary sums of several lines (0.1 + 0.2).
@@ -186,7 +191,8 @@ void reverseSaleLine(sqlite::Database &db, const JsonMap &storedLine, const QStr
 {
     const QString productId = optText(storedLine, "product_id").value_or(QString());
     const auto product = productRow(db, productId);
-    if (!product)
+    // A service's sale took no stock, so its reversal gives none back.
+    if (!product || !tracksStock(*product))
         return;
     const double stockQuantity = storedLineStockQuantity(storedLine, *product);
     const double before = num(*product, "current_stock");

@@ -26,6 +26,10 @@ std::optional<QString> batchFromName(const QString &itemName);
 
 // Refuses a bill that asks for more of a product than it holds, adding up every line of the
 // product (in stock units). Products that do not track stock are never refused.
+// Whether the product's stock is kept: false for services and other items saved with
+// track_stock 0, whose sales move no stock.
+bool tracksStock(const JsonMap &product);
+
 void checkStockForLines(sqlite::Database &db, const std::vector<JsonMap> &lines);
 
 // The invoice_items row of a sale line as given: the editor's unit fields dropped, the

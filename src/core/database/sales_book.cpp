@@ -214,7 +214,7 @@ void books::SalesBook::insertInvoice(const JsonMap &invoice, const std::vector<J
             const JsonMap line = db::saleLineRow(item, invoiceId, productId, name, unit, stockQuantity, costSnapshot);
             db::insertRow(*db, QStringLiteral("invoice_items"), line);
 
-            if (!movesStock)
+            if (!movesStock || (product && !db::tracksStock(*product)))
                 continue;
             const double stockAfter = stockBefore - stockQuantity;
             if (product) {

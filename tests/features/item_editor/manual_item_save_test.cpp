@@ -328,6 +328,35 @@ TEST(ManualItemSaveTest, NewItemRecord)
     EXPECT_EQ(manual_item::newProduct(state, {}, false, QStringLiteral("id"), now).minStock, 0);
 }
 
+// A service keeps no stock: the services variant of the form, or a service unit anywhere.
+TEST(ManualItemSaveTest, ServicesAreSavedWithoutStock)
+{
+    const StoreAdaptiveConfig servicesShop = StoreAdaptiveConfig::fromType(QStringLiteral("General Services"));
+    const QDateTime now(QDate(2026, 4, 1), QTime(10, 0));
+    struct Case
+    {
+        const StoreAdaptiveConfig *shop;
+        QString unit;
+        bool keepsStock;
+    };
+    const Case cases[] = { { &servicesShop, QStringLiteral("hrs"), false },
+        { &kGroceryShop, QStringLiteral("job"), false }, { &kGroceryShop, QStringLiteral("visit"), false },
+        { &kGroceryShop, QStringLiteral("kg"), true }, { &kElectronicsShop, QStringLiteral("pcs"), true } };
+    for (const Case &c : cases) {
+        AddItemDialogState state(*c.shop, AddItemMode::manual);
+        state.nameController = QStringLiteral("Repair");
+        state.selectedUnit = c.unit;
+        EXPECT_EQ(manual_item::newProduct(state, {}, false, QStringLiteral("id"), now).trackStock, c.keepsStock)
+            << c.unit.toStdString();
+    }
+    Product stored;
+    stored.id = QStringLiteral("p");
+    stored.name = QStringLiteral("AC Service");
+    stored.unit = QStringLiteral("pcs");
+    AddItemDialogState edit(servicesShop, AddItemMode::manual, stored);
+    EXPECT_FALSE(manual_item::editedProduct(edit, QString(), now).trackStock);
+}
+
 TEST(ManualItemSaveTest, EditKeepsPackStoredCodeAndStock)
 {
     Product stored;

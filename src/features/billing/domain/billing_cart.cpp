@@ -234,7 +234,9 @@ void BillingCart::changeSaleUnit(const Product &product, const QString &newUnit)
     CartLine *line = find(product.id);
     if (!line || UnitCatalog::normalize(line->item.unit) == UnitCatalog::normalize(newUnit))
         return;
-    const auto available = ProductUnitMath::availableQuantity(product, newUnit);
+    auto available = ProductUnitMath::availableQuantity(product, newUnit);
+    if (!product.trackStock && available)
+        available = 1.0;
     if (!available || *available <= 0)
         return;
     const auto oldFactor = ProductUnitMath::stockUnitsPerUnit(product, line->item.unit);
@@ -257,8 +259,9 @@ std::optional<QString> BillingCart::setItemQuantity(const QString &productId, co
         notify();
         return std::nullopt;
     }
+    // A service (stock not kept) sells in any quantity.
     const auto available = ProductUnitMath::availableQuantity(*product, line->item.unit);
-    if (!available || quantity > *available + kStockSlack)
+    if (product->trackStock && (!available || quantity > *available + kStockSlack))
         return QStringLiteral("Cannot exceed stock of ") + product->formattedStockDisplay();
     AddOptions options;
     options.unit = line->item.unit;
@@ -327,16 +330,16 @@ void BillingCart::changeRate(const QString &productId, const Product *product, d
 
 BillingCart::QuickAddOutcome BillingCart::quickAddProduct(const Product &product)
 {
-    if (product.currentStock <= 0)
+    if (product.trackStock && product.currentStock <= 0)
         return { false, product.name + QStringLiteral(" is Out of Stock!"), true };
     const CartLine *line = lineOf(product.id);
     if (!line) {
-        addOrUpdateItem(product, product.currentStock >= 1 ? 1.0 : product.currentStock);
+        addOrUpdateItem(product, !product.trackStock || product.currentStock >= 1 ? 1.0 : product.currentStock);
         return { true, {}, false };
     }
     const double next = line->item.quantity + 1;
     const auto available = ProductUnitMath::availableQuantity(product, line->item.unit);
-    if (available && next <= *available + kStockSlack) {
+    if (!product.trackStock || (available && next <= *available + kStockSlack)) {
         AddOptions options;
         options.unit = line->item.unit;
         options.unitPrice = line->item.unitPrice;

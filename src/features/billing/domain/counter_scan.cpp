@@ -67,7 +67,7 @@ ScanOutcome processScannedBarcode(
         return outcome;
     }
     const Product &product = loaded->at(at);
-    if (product.currentStock <= 0) {
+    if (product.trackStock && product.currentStock <= 0) {
         outcome.kind = ScanOutcome::Kind::outOfStock;
         outcome.sound = ScanOutcome::Sound::error;
         outcome.message = product.name + QStringLiteral(" is Out of Stock! (Stock: 0)");

@@ -186,6 +186,15 @@ std::optional<QString> subUnitOf(const AddItemDialogState &state)
     return UnitCatalog::normalize(*unit);
 }
 
+// A service (the services variant of the form, or a unit such as a job or a visit) keeps
+// no stock: it is never out of stock and its sales move none.
+bool keepsStock(const AddItemDialogState &state)
+{
+    const bool servicesVariant = !state.isPharmacyMode() && state.config().category() == BusinessCategory::services;
+    const UnitDefinition *unit = UnitCatalog::find(state.selectedUnit);
+    return !servicesVariant && !(unit && unit->dimension == UnitDimension::service);
+}
+
 } // namespace
 
 Product newProduct(
@@ -220,6 +229,7 @@ Product newProduct(
     product.secondaryUnit = pack ? subUnit : std::nullopt;
     product.conversionRate = pack ? conversion : 1;
     product.batchNumber = batchOf(state);
+    product.trackStock = keepsStock(state);
     return product;
 }
 
@@ -251,7 +261,9 @@ Product editedProduct(const AddItemDialogState &state, const QString &code, cons
         changes.expiryDate = QDateTime(*state.expiryDate, QTime(0, 0));
     changes.taxRate = state.gstRate;
     changes.tags = state.buildProductTags();
-    return stored.copyWith(changes, now);
+    Product edited = stored.copyWith(changes, now);
+    edited.trackStock = keepsStock(state);
+    return edited;
 }
 
 std::optional<double> stockChange(const AddItemDialogState &state)

@@ -232,4 +232,33 @@ TEST_F(CounterSalesTest, AConvertedEstimateBillsWhatItQuotedForItsParty)
     EXPECT_FALSE(titled(QStringLiteral("Edit Invoice")));
 }
 
+TEST_F(CounterSalesTest, AServiceSellsWithoutStockAndMovesNone)
+{
+    JsonMap row = JsonMap::object();
+    row["id"] = "repair";
+    row["name"] = "Screen Repair";
+    row["selling_price"] = 500.0;
+    row["unit"] = "job";
+    row["barcode"] = "SRV001";
+    row["track_stock"] = 0;
+    row["created_at"] = "2026-01-01T10:00:00.000";
+    row["updated_at"] = "2026-01-01T10:00:00.000";
+    helper().insertProduct(row, 0);
+    loadHolders();
+    open();
+
+    scan(QStringLiteral("SRV001"));
+    ASSERT_EQ(screen->bill().cart.size(), 1) << screen->lastMessage().text.toStdString();
+    // A second job on the same bill is no stock question either.
+    scan(QStringLiteral("SRV001"));
+    EXPECT_DOUBLE_EQ(screen->bill().cart.lines().at(0).item.quantity, 2);
+    saveAndWait(1);
+
+    EXPECT_DOUBLE_EQ(
+        db()->scalar(QStringLiteral("SELECT current_stock FROM products WHERE id = 'repair'")).toDouble(), 0);
+    EXPECT_EQ(count(QStringLiteral("stock_movements")), 0);
+    EXPECT_EQ(count(QStringLiteral("inventory_transactions")), 0);
+    EXPECT_EQ(count(QStringLiteral("invoice_items")), 1);
+}
+
 } // namespace

@@ -629,7 +629,9 @@ void AddProductScreen::finishSave(const QString &code)
         p.batchNumber = trimmedOrNone(_batch);
     p.tags = product_form::buildTags(
         _editing ? _editing->tags : std::nullopt, { _imei->text(), _warranty->text(), _size->text(), _color->text() });
-    p.trackStock = true;
+    // A service keeps no stock: never out of stock, and its sales move none.
+    const UnitDefinition *unit = UnitCatalog::find(p.unit);
+    p.trackStock = !_config.isServices() && !(unit && unit->dimension == UnitDimension::service);
     p.isActive = true;
     p.updatedAt = now;
 
