@@ -208,11 +208,9 @@ class DesktopScanFeedback final : public ScanFeedback
 {
 public:
     void impact(Impact) override { }
-    void play(Sound sound) override
-    {
-        if (sound == Sound::alert)
-            QApplication::beep();
-    }
+    // The desktop has no tap; without a sound device of our own, the bell stands for both
+    // the click of a good scan and the alert of a miss, so neither passes unheard.
+    void play(Sound) override { QApplication::beep(); }
 };
 
 } // namespace

@@ -261,4 +261,39 @@ TEST_F(CounterSalesTest, AServiceSellsWithoutStockAndMovesNone)
     EXPECT_EQ(count(QStringLiteral("invoice_items")), 1);
 }
 
+TEST_F(CounterSalesTest, TheScanButtonOpensTheSheetAndEveryScanIsHeard)
+{
+    auto feedback = std::make_shared<RecordingScanFeedback>();
+    platform::setScanFeedback(feedback);
+    addTaxedProduct(QStringLiteral("tea"), QStringLiteral("Assam Tea"), QStringLiteral("890200001"));
+    addProduct(QStringLiteral("gone"), QStringLiteral("Sold Out Soap"), 30, 0, QStringLiteral("890200009"));
+    loadHolders();
+    open();
+
+    auto *button = screen->findChild<QPushButton *>(QStringLiteral("scanBarcodeButton"));
+    ASSERT_NE(button, nullptr);
+    button->setFocus();
+    key(Qt::Key_Space);
+    BarcodeScannerSheet *sheet = nullptr;
+    QTRY_VERIFY((sheet = screen->findChild<BarcodeScannerSheet *>()) != nullptr && sheet->isVisible());
+    auto *field = sheet->findChild<QLineEdit *>(QStringLiteral("typedCodeLineEdit"));
+    ASSERT_NE(field, nullptr);
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    type(QStringLiteral("890200001"));
+    key(Qt::Key_Return);
+    QTRY_COMPARE(screen->bill().cart.size(), 1);
+    // Continuous: the sheet stays for the next code.
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(feedback->effects().value(1), RecordingScanFeedback::Effect::click);
+
+    const qsizetype before = feedback->effects().size();
+    clock->advanceMs(2000);
+    type(QStringLiteral("890200009"));
+    key(Qt::Key_Return);
+    QTRY_VERIFY(feedback->effects().size() > before);
+    EXPECT_TRUE(feedback->effects().contains(RecordingScanFeedback::Effect::alert));
+    EXPECT_EQ(screen->bill().cart.size(), 1);
+    platform::setScanFeedback(nullptr);
+}
+
 } // namespace

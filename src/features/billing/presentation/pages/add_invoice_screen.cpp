@@ -4,9 +4,11 @@
 #include "core/net/async_task.h"
 #include "core/platform/clock.h"
 #include "core/presentation/immersive_screen_header.h"
+#include "core/presentation/scanner/barcode_scanner_sheet.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "core/services/keyboard_shortcut_service.h"
+#include "core/services/scanner/scanner_feedback_helper.h"
 #include "core/theme/palette.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/billing/presentation/bloc/search_batch_cache.h"
@@ -431,6 +433,7 @@ void AddInvoiceScreen::buildUi()
     _scanButton->setObjectName(QStringLiteral("scanBarcodeButton"));
     tools->addWidget(_addItem);
     tools->addWidget(_scanButton);
+    connect(_scanButton, &QPushButton::clicked, this, [this] { openScanner(); });
     auto *pillsArea = new QScrollArea(_toolbar);
     pillsArea->setFrameShape(QFrame::NoFrame);
     pillsArea->setWidgetResizable(true);
@@ -494,6 +497,7 @@ void AddInvoiceScreen::buildUi()
     cartHooks.changed = [this] { refresh(); };
     cartHooks.findProduct = [this](const QString &id) { return findProduct(id); };
     cartHooks.openSearch = [this] { openSearch(); };
+    cartHooks.openCamera = [this] { openScanner(); };
     cartHooks.stockMessage = [this](const QString &text, bool isError) {
         message(CounterMessage { text, isError ? CounterMessage::Colour::error : CounterMessage::Colour::warning, 0 });
     };
@@ -791,6 +795,10 @@ void AddInvoiceScreen::pickSearchRow(int row)
 void AddInvoiceScreen::processScannedCode(const QString &code)
 {
     const ScanOutcome outcome = processScannedBarcode(code, loadedProducts(), _codeIndex, _bill->cart);
+    if (outcome.sound == ScanOutcome::Sound::beep)
+        ScannerFeedbackHelper::playBeep();
+    else if (outcome.sound == ScanOutcome::Sound::error)
+        ScannerFeedbackHelper::playError();
     if (outcome.kind == ScanOutcome::Kind::unknown) {
         QuickAddHooks hooks;
         hooks.store = _deps.quickAddStore;
@@ -812,6 +820,21 @@ void AddInvoiceScreen::processScannedCode(const QString &code)
         message(CounterMessage { outcome.message,
             outcome.kind == ScanOutcome::Kind::added ? CounterMessage::Colour::success : CounterMessage::Colour::error,
             0 });
+}
+
+void AddInvoiceScreen::openScanner()
+{
+    // Continuous: every accepted code goes into the cart as a wedge scan does, the sheet
+    // staying open for the next until "Done".
+    BarcodeScannerSheet::Options options;
+    options.continuous = true;
+    QPointer<AddInvoiceScreen> self(this);
+    options.onBarcodeScanned = [self](const QString &code) {
+        if (self)
+            self->processScannedCode(code);
+    };
+    BarcodeScannerSheet::show(this, QStringLiteral("Scan Barcode"),
+        QStringLiteral("Scan or type item barcodes; each is added to the bill"), std::move(options));
 }
 
 void AddInvoiceScreen::submit(bool print)
@@ -1113,9 +1136,7 @@ bool AddInvoiceScreen::handleStop(QWidget *widget, QKeyEvent &event)
         submit(true);
         break;
     case Act::openCamera:
-        // No camera scanner on this platform: the wedge scanner's burst works anywhere.
-        message(CounterMessage { QStringLiteral("Scan with the barcode scanner: the code is billed at once."),
-            CounterMessage::Colour::neutral, 0 });
+        openScanner();
         break;
     case Act::none:
         break;

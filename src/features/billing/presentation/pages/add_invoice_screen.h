@@ -110,6 +110,8 @@ public:
     void processScannedCode(const QString &code);
     void openSearch();
     void closeSearch();
+    // The scanner sheet, continuous, over the counter.
+    void openScanner();
     void submit(bool print);
     void clearCart();
 
