@@ -296,4 +296,27 @@ TEST_F(CounterSalesTest, TheScanButtonOpensTheSheetAndEveryScanIsHeard)
     platform::setScanFeedback(nullptr);
 }
 
+TEST_F(CounterSalesTest, EnterInQuickAddCustomerChoosesOneNewContact)
+{
+    loadHolders();
+    open();
+    key(Qt::Key_F1);
+    type(QStringLiteral("Ravi Kumar"));
+    auto *add = screen->findChild<QPushButton *>(QStringLiteral("newCustomerButton"));
+    ASSERT_NE(add, nullptr);
+    add->click();
+    QDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = screen->findChild<QDialog *>(QStringLiteral("quickAddCustomerDialog"))) != nullptr
+        && dialog->isVisible());
+    QTRY_COMPARE(focusedName(), QStringLiteral("customerNameLineEdit"));
+    key(Qt::Key_Tab);
+    type(QStringLiteral("9876543210"));
+    key(Qt::Key_Return);
+    QTRY_VERIFY(screen->bill().selectedContact.has_value());
+    EXPECT_EQ(screen->bill().selectedContact->name, QStringLiteral("Ravi Kumar"));
+    EXPECT_EQ(count(QStringLiteral("contacts")), 1);
+    QTRY_VERIFY(!screen->findChild<QDialog *>(QStringLiteral("quickAddCustomerDialog"))
+        || !screen->findChild<QDialog *>(QStringLiteral("quickAddCustomerDialog"))->isVisible());
+}
+
 } // namespace

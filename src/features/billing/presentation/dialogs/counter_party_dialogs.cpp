@@ -245,12 +245,15 @@ QuickAddCustomerDialog::QuickAddCustomerDialog(QWidget *context, ContactBloc *co
     cancel->setObjectName(QStringLiteral("cancelButton"));
     _add = new QPushButton(QStringLiteral("Add && Select"), _card);
     _add->setObjectName(QStringLiteral("addAndSelectButton"));
-    _add->setDefault(true);
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(_add);
     column->addLayout(buttons);
     setContent(_card);
+    // Only now is the card inside the dialog, so only now can a button be its default: Enter
+    // is "Add & Select", never Cancel.
+    cancel->setAutoDefault(false);
+    _add->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_add, &QPushButton::clicked, this, &QuickAddCustomerDialog::submit);
     connect(_name, &QLineEdit::returnPressed, this, &QuickAddCustomerDialog::submit);
