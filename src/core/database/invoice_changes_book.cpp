@@ -227,8 +227,11 @@ void books::InvoiceChangesBook::updateInvoiceStatus(const QString &invoiceId, co
             const double total = db::num(*stored, "total_amount");
             const double due = db::clampAmount(total - db::num(*stored, "paid_amount"), 0, total);
             if (due > 0) {
-                db::recordInvoicePaymentIn(*db, invoiceId, QStringLiteral("Full reridar settled"),
-                    db::optText(*stored, "payment_method").value_or(QStringLiteral("Cash")), due);
+                // "Udhar" says nothing was taken at the sale; the settlement itself is cash.
+                QString mode = db::optText(*stored, "payment_method").value_or(QStringLiteral("Cash"));
+                if (mode.compare(QLatin1String("Udhar"), Qt::CaseInsensitive) == 0)
+                    mode = QStringLiteral("Cash");
+                db::recordInvoicePaymentIn(*db, invoiceId, QStringLiteral("Full reridar settled"), mode, due);
             } else {
                 db->execute(QStringLiteral("UPDATE invoices SET status = 'paid', payment_status = 'paid', "
                                            "remaining_amount = 0.0, updated_at = ? WHERE id = ?"),

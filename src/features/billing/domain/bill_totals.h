@@ -100,5 +100,7 @@ std::optional<double> parseCounterNumber(const QString &text);
 // The stored payment mode of a sale. The chips say how much was paid, not how; until the
 // counter asks for a mode the sale is recorded as a cash sale.
 inline const QString kDefaultPaymentMethod = QStringLiteral("Cash");
+// The mode of a bill on which nothing was taken: the whole of it is owed.
+inline const QString kUdharPaymentMethod = QStringLiteral("Udhar");
 
 } // namespace tarvello

@@ -48,7 +48,12 @@ Invoice buildSaleInvoice(const SaleDraft &draft, const BillTotals &totals, const
     invoice.paidAmount = totals.paidAmount();
     invoice.remainingAmount = totals.remainingDue();
     invoice.status = totals.invoiceStatus();
-    invoice.paymentMethod = draft.paymentMethod.isEmpty() ? kDefaultPaymentMethod : draft.paymentMethod;
+    // The mode is how money was taken, never the payment chip's word: receipts print it,
+    // the first payment row and the cash figures read it. Nothing taken is udhar.
+    if (invoice.paidAmount <= 0.001 && invoice.remainingAmount > 0.001)
+        invoice.paymentMethod = kUdharPaymentMethod;
+    else
+        invoice.paymentMethod = draft.paymentMethod.isEmpty() ? kDefaultPaymentMethod : draft.paymentMethod;
 
     QString notes;
     if (totals.additionalCharges() > 0)

@@ -319,4 +319,33 @@ TEST_F(CounterSalesTest, EnterInQuickAddCustomerChoosesOneNewContact)
         || !screen->findChild<QDialog *>(QStringLiteral("quickAddCustomerDialog"))->isVisible());
 }
 
+TEST_F(CounterSalesTest, AnUdharBillPrintsNoCashMode)
+{
+    addTaxedProduct(QStringLiteral("tea"), QStringLiteral("Assam Tea"), QStringLiteral("890200001"));
+    loadHolders();
+    open();
+    screen->bill().printFormat = print_format::thermal;
+    scan(QStringLiteral("890200001"));
+    key(Qt::Key_F6);
+    for (int i = 0; i < 8 && focusedName() != QStringLiteral("paymentUnpaidChipButton"); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), QStringLiteral("paymentUnpaidChipButton"));
+    key(Qt::Key_Space);
+    saveAndWait(1);
+    const JsonMap row = storedInvoices()[0];
+    EXPECT_EQ(row["status"], "pending");
+    EXPECT_EQ(row["payment_method"], "Udhar");
+    EXPECT_EQ(count(QStringLiteral("invoice_payments")), 0);
+    ASSERT_EQ(printer->jobs().size(), 1);
+    const QString text = pdfText(printer->jobs()[0].pdf).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Payment Mode: UDHAR"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Payment Mode: CASH"))) << text.toStdString();
+
+    // Settled later in one go: the payment is cash, and so is the bill's mode from then on.
+    helper().updateInvoiceStatus(toQString(row["id"]), QStringLiteral("paid"));
+    EXPECT_EQ(
+        db()->scalar(QStringLiteral("SELECT payment_method FROM invoice_payments")).toString(), QStringLiteral("Cash"));
+    EXPECT_EQ(db()->scalar(QStringLiteral("SELECT payment_method FROM invoices")).toString(), QStringLiteral("Cash"));
+}
+
 } // namespace
