@@ -3,6 +3,7 @@
 
 #include "core/database/database_files.h"
 #include "core/database/database_helper.h"
+#include "core/database/record_owner.h"
 #include "core/database/sale_totals.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -12,10 +13,9 @@
 #include "features/backup/data/backup_log.h"
 #include "features/backup/data/backup_restore_errors.h"
 #include "features/backup/data/json_array_elements.h"
+#include "features/backup/data/json_stream_reader.h"
 
 #include <QtCore/QFileInfo>
-
-#include <nlohmann/json.hpp>
 
 #include <exception>
 #include <functional>
@@ -55,13 +55,15 @@ const char *const kEmptiedTables[] = {
     "expenses",
 };
 
-nlohmann::json decodeBusinessInfo(const QByteArray &text)
+// Walks business_info.json as the writer will read it, holding no more than one value of
+// it at a time: it must be one object, its values whole.
+void walkBusinessInfo(JsonArrayElements::Source source)
 {
-    nlohmann::json info = nlohmann::json::parse(text.cbegin(), text.cend(), nullptr, false);
-    if (info.is_discarded() || !info.is_object())
-        throw BackupFormatError(
-            QStringLiteral("The backup file cannot be restored: %1 is not a JSON object.").arg(kBusinessInfo));
-    return info;
+    JsonStreamReader info(std::move(source), kBusinessInfo, JsonArrayElements::kLargestElement);
+    info.enterObject();
+    while (info.nextKey())
+        info.skip();
+    info.finish();
 }
 
 // Reads every payload entry once before anything is committed: the digest and the
@@ -84,17 +86,6 @@ qint64 checkPayloads(const BackupArchive &archive, const std::function<void(qint
                 counted.append({ QString::fromLatin1(payload.countKey), 0 });
             continue;
         }
-        if (name == kBusinessInfo) {
-            const QByteArray text = archive.read(name);
-            digest.addData(text);
-            try {
-                decodeBusinessInfo(text);
-            } catch (const BackupFormatError &) {
-                if (!shapeError)
-                    shapeError = std::current_exception();
-            }
-            continue;
-        }
         const JsonArrayElements::Source source = archive.stream(name);
         bool undamaged = true;
         const auto digested = [&source, &digest, &undamaged](char *into, qint64 size) {
@@ -109,6 +100,10 @@ qint64 checkPayloads(const BackupArchive &archive, const std::function<void(qint
         };
         std::optional<JsonArrayElements> elements;
         try {
+            if (name == kBusinessInfo) {
+                walkBusinessInfo(digested);
+                continue;
+            }
             elements.emplace(digested, name);
             while (elements->next()) { }
             counted.append({ QString::fromLatin1(payload.countKey), elements->count() });
@@ -121,7 +116,7 @@ qint64 checkPayloads(const BackupArchive &archive, const std::function<void(qint
                 throw;
             if (!shapeError)
                 shapeError = std::current_exception();
-            counted.append({ QString::fromLatin1(payload.countKey), -1 });
+            // Its count is not known: the shape error says what is wrong with it.
             // The digest covers the whole entry, read or not.
             std::vector<char> rest(std::size_t(1) << 20);
             while (digested(rest.data(), qint64(rest.size())) > 0) { }
@@ -269,7 +264,7 @@ void replaceBooks(sqlite::Database &db, const BackupArchive &archive, const Back
     if (archive.has(QStringLiteral("expenses.json")))
         writer.writeExpenses(archive.stream(QStringLiteral("expenses.json")));
     if (archive.has(kBusinessInfo))
-        writer.writeBusinessInfo(decodeBusinessInfo(archive.read(kBusinessInfo)));
+        writer.writeBusinessInfo(archive.stream(kBusinessInfo));
     if (archive.has(QStringLiteral("batches.json")))
         writer.writeBatches(archive.stream(QStringLiteral("batches.json")));
     if (archive.has(QStringLiteral("doctors.json")))
@@ -396,14 +391,49 @@ void keepPreRestoreCopy(sqlite::Database &db)
     logCopy(copyPath);
 }
 
-RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, const BackupRestoreWriter::WriteHook &hook)
+std::pair<RestoreResult::Refusal, QString> originRefusal(
+    const QString &fileShop, bool verifiable, const QString &ownShop, const RestoreConsent &consent)
+{
+    std::pair<RestoreResult::Refusal, QString> refusal { RestoreResult::Refusal::None, QString() };
+    if (!verifiable && !consent.unverified)
+        refusal = { RestoreResult::Refusal::Unverified,
+            QStringLiteral("This backup file cannot be verified: it carries no checksum of its contents. Nothing was "
+                           "restored.") };
+    else if (isOtherShop(fileShop, ownShop) && !consent.otherShop)
+        refusal = { RestoreResult::Refusal::OtherShop,
+            QStringLiteral("This backup belongs to another shop (%1), not to the signed-in shop (%2). Nothing was "
+                           "restored.")
+                .arg(fileShop, ownShop) };
+    if (refusal.first != RestoreResult::Refusal::None)
+        qCDebug(lcBackup).noquote() << refusal.second;
+    return refusal;
+}
+
+bool isOtherShop(const QString &fileShop, const QString &ownShop)
+{
+    // Books kept before signing in carry no shop of their own, on either side.
+    const auto names = [](const QString &shop) { return !shop.isEmpty() && shop != QLatin1String(kLocalDefaultUser); };
+    return names(fileShop) && names(ownShop) && fileShop != ownShop;
+}
+
+RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, const RestoreConsent &consent,
+    const BackupRestoreWriter::WriteHook &hook)
 {
     const BackupArchive archive(bytes);
     const std::shared_ptr<sqlite::Database> db = database.database();
     RestoreResult result;
     result.shopId = archive.shopId();
+    result.ownShopId = DatabaseHelper::_currentUserId();
     if (!archive.has(kItems) || !archive.has(kSales) || !archive.has(kParties)) {
         result.refusal = RestoreResult::Refusal::CoreEntriesMissing;
+        return result;
+    }
+    // Whose books these are, and whether they can be checked at all, is settled before
+    // anything is read or copied: no caller can forget to ask.
+    if (const auto [refusal, sentence] = originRefusal(result.shopId, archive.hasDigest(), result.ownShopId, consent);
+        refusal != RestoreResult::Refusal::None) {
+        result.refusal = refusal;
+        result.message = sentence;
         return result;
     }
     // The whole file is checked on a thread of its own while the books are copied aside

@@ -41,8 +41,18 @@ std::pair<RestoreResult::Refusal, QString> guardRefusal(qint64 incomingItems, co
 // restore without its way back is not started.
 void keepPreRestoreCopy(sqlite::Database &db);
 
+// True when `fileShop` and `ownShop` are both real accounts and differ; books kept before
+// signing in ("local_default_user", or no id) belong to no other shop.
+bool isOtherShop(const QString &fileShop, const QString &ownShop);
+
+// Whether a file of `fileShop` that can (or cannot) be `verifiable` by its digest may be
+// restored into the books of `ownShop` with what the user agreed to; the refusal and its
+// sentence (logged), or {Refusal::None, ""}.
+std::pair<RestoreResult::Refusal, QString> originRefusal(
+    const QString &fileShop, bool verifiable, const QString &ownShop, const RestoreConsent &consent);
+
 // See ZipPackagingService::restoreFromZip.
-RestoreResult restoreBackup(
-    DatabaseHelper &database, QByteArrayView bytes, const BackupRestoreWriter::WriteHook &hook = {});
+RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, const RestoreConsent &consent = {},
+    const BackupRestoreWriter::WriteHook &hook = {});
 
 } // namespace tarvello::backup

@@ -7,7 +7,9 @@
 #include "features/backup/data/backup_table_writer.h"
 #include "features/backup/data/json_array_elements.h"
 #include "features/backup/data/json_element_feed.h"
+#include "features/backup/data/json_stream_reader.h"
 #include "features/backup/data/json_tape.h"
+#include "features/backup/data/restored_settings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -446,71 +448,102 @@ void BackupRestoreWriter::writeExpenses(JsonArrayElements::Source entry)
     });
 }
 
-void BackupRestoreWriter::writeBusinessInfo(const json &info)
+void BackupRestoreWriter::writeBusinessInfo(JsonArrayElements::Source entry)
 {
-    if (!info.is_object() || info.empty())
+    JsonStreamReader info(std::move(entry), QStringLiteral("business_info.json"), JsonArrayElements::kLargestElement);
+    info.enterObject();
+    std::optional<std::string> key = info.nextKey();
+    if (!key) {
+        info.finish();
         return;
+    }
     if (_hook)
         _hook(QStringLiteral("settings"));
-    {
-        sqlite::Statement setting
-            = _db.prepare(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"));
-        const auto write = [&](const QString &key, const json &value) {
-            QString text;
-            if (value.is_string())
-                text = QString::fromStdString(value.get_ref<const std::string &>());
-            else if (!value.is_null())
-                text = QString::fromStdString(value.dump());
-            setting.bindAll({ key, text });
-            setting.step();
-            setting.reset();
-        };
-        if (const auto all = info.find("all_settings"); all != info.end() && all->is_object()) {
-            for (const auto &[key, value] : all->items())
-                write(QString::fromStdString(key), value);
-        }
-        if (const auto shop = info.find("shop_name"); shop != info.end() && !shop->is_null())
-            write(QStringLiteral("business_name"), *shop);
-        if (const auto owner = info.find("owner_name"); owner != info.end() && !owner->is_null())
-            write(QStringLiteral("user_name"), *owner);
-    }
-
-    const auto writeRaw = [&](const QString &table, const json &rows) {
+    sqlite::Statement setting
+        = _db.prepare(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"));
+    const auto decoded = [](QByteArrayView text) {
+        json value = json::parse(text.begin(), text.end(), nullptr, false);
+        if (value.is_discarded())
+            throw BackupFormatError(
+                QStringLiteral("The backup file cannot be restored: business_info.json is not valid JSON."));
+        return value;
+    };
+    const auto write = [&](const QString &name, const json &value) {
+        QString text;
+        if (value.is_string())
+            text = QString::fromStdString(value.get_ref<const std::string &>());
+        else if (!value.is_null())
+            text = QString::fromStdString(value.dump());
+        if (!keepsRestoredSetting(name, text))
+            return;
+        setting.bindAll({ name, text });
+        setting.step();
+        setting.reset();
+    };
+    // Every element of the array ahead that is an object becomes a row of `table`.
+    const auto writeRows = [&](const QString &table) {
         if (_hook)
             _hook(table);
         TableWriter writer(_db, table);
-        for (const json &row : rows) {
-            if (!row.is_object())
+        info.enterArray();
+        while (info.nextElement()) {
+            if (info.peek() != '{') {
+                info.skip();
                 continue;
+            }
+            const json row = decoded(info.value());
             writer.begin();
             writer.fixMembers(row);
             writer.insert();
         }
     };
-    for (const char *name : kBusinessInfoTables) {
-        const auto rows = info.find(name);
-        if (rows != info.end() && rows->is_array())
-            writeRaw(QString::fromLatin1(name), *rows);
+    // The shop's and owner's names win over the settings of the same meaning, wherever
+    // they stand in the file.
+    std::optional<json> shopName;
+    std::optional<json> ownerName;
+    for (; key; key = info.nextKey()) {
+        const std::string &name = *key;
+        const char ahead = info.peek();
+        if (name == "all_settings" && ahead == '{') {
+            info.enterObject();
+            while (const std::optional<std::string> member = info.nextKey())
+                write(QString::fromStdString(*member), decoded(info.value()));
+        } else if (name == "shop_name" || name == "owner_name") {
+            json value = decoded(info.value());
+            if (!value.is_null())
+                (name == "shop_name" ? shopName : ownerName) = std::move(value);
+        } else if (std::find(std::begin(kBusinessInfoTables), std::end(kBusinessInfoTables), name)
+                != std::end(kBusinessInfoTables)
+            && ahead == '[') {
+            writeRows(QString::fromStdString(name));
+        } else if (name == "raw_tables" && ahead == '{') {
+            info.enterObject();
+            while (const std::optional<std::string> tableName = info.nextKey()) {
+                const auto known = std::find_if(std::begin(kOtherRawTables), std::end(kOtherRawTables),
+                    [&tableName](const char *table) { return *tableName == table; });
+                if (known == std::end(kOtherRawTables))
+                    throw BackupFormatError(QStringLiteral("The backup file cannot be restored: it holds rows of a "
+                                                           "table %1 that a restore does not write.")
+                                                .arg(QString::fromStdString(*tableName)));
+                if (info.peek() != '[') {
+                    info.skip();
+                    continue;
+                }
+                // The name is one of ours (checked above).
+                const QString table = QString::fromLatin1(*known);
+                TableWriter check(_db, table);
+                _db.exec(QStringLiteral("DELETE FROM \"%1\"").arg(table));
+                writeRows(table);
+            }
+        } else {
+            info.skip();
+        }
     }
-
-    const auto whole = info.find("raw_tables");
-    if (whole == info.end() || !whole->is_object())
-        return;
-    for (const auto &[name, rows] : whole->items()) {
-        const auto known = std::find_if(std::begin(kOtherRawTables), std::end(kOtherRawTables),
-            [&name = name](const char *table) { return name == table; });
-        if (known == std::end(kOtherRawTables))
-            throw BackupFormatError(QStringLiteral("The backup file cannot be restored: it holds rows of a table %1 "
-                                                   "that a restore does not write.")
-                                        .arg(QString::fromStdString(name)));
-        if (!rows.is_array())
-            continue;
-        // The name is one of ours (checked above).
-        const QString table = QString::fromLatin1(*known);
-        TableWriter check(_db, table);
-        _db.exec(QStringLiteral("DELETE FROM \"%1\"").arg(table));
-        writeRaw(table, rows);
-    }
+    info.finish();
+    if (shopName)
+        write(QStringLiteral("business_name"), *shopName);
+    if (ownerName)
+        write(QStringLiteral("user_name"), *ownerName);
 }
 
 void BackupRestoreWriter::writeBatches(JsonArrayElements::Source entry)

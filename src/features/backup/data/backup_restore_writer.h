@@ -39,8 +39,10 @@ public:
     void writeSales(JsonArrayElements::Source entry);
     void writeExpenses(JsonArrayElements::Source entry);
     // The settings, the raw rows of the ten tables under their keys, and the tables under
-    // `raw_tables`, each emptied and refilled.
-    void writeBusinessInfo(const nlohmann::json &info);
+    // `raw_tables`, each emptied and refilled; read from the entry value by value, each
+    // within JsonArrayElements::kLargestElement, and what it does not write is skipped
+    // unheld.
+    void writeBusinessInfo(JsonArrayElements::Source entry);
     void writeBatches(JsonArrayElements::Source entry);
     void writeDoctors(JsonArrayElements::Source entry);
     void writeStockMovements(JsonArrayElements::Source entry);

@@ -150,10 +150,14 @@ std::optional<QByteArrayView> JsonArrayElements::next()
         if (!_done) {
             qsizetype end = endOfValue();
             while (end < 0) {
+                if (_text.size() - _at > kLargestElement)
+                    fail("holds an element larger than 4 MiB");
                 if (!more())
                     fail("ends before its array is closed");
                 end = endOfValue();
             }
+            if (end - _at > kLargestElement)
+                fail("holds an element larger than 4 MiB");
             if (end == _at)
                 fail("holds an empty element");
             const QByteArrayView element = _text.sliced(_at, end - _at);

@@ -20,6 +20,10 @@ public:
     // many, 0 at its end.
     using Source = std::function<qint64(char *into, qint64 size)>;
 
+    // No element of a backup entry is larger: a sale of thousands of lines stays far
+    // below it, while a crafted element would hold the memory of every reader of it.
+    static constexpr qsizetype kLargestElement = qsizetype(4) << 20;
+
     // `text` must outlive this object; `entry` names it in errors. Throws
     // BackupFormatError when the text does not open with an array.
     JsonArrayElements(QByteArrayView text, const QString &entry);
@@ -28,8 +32,8 @@ public:
 
     // The text of the next element, or nothing after the last one; a text read from a
     // source lasts until the next call. Throws BackupFormatError when the array is cut
-    // short or holds anything after its end. The element itself is only delimited here:
-    // decoding it checks its grammar.
+    // short, holds an element larger than kLargestElement or anything after its end. The element itself is only
+    // delimited here: decoding it checks its grammar.
     std::optional<QByteArrayView> next();
 
     // Elements handed out so far.

@@ -1,6 +1,8 @@
 // The elements of an array entry read ahead on a thread of their own.
 #include "features/backup/data/json_element_feed.h"
 
+#include "features/backup/data/backup_restore_errors.h"
+
 #include <utility>
 
 namespace tarvello::backup {
@@ -12,6 +14,9 @@ namespace {
 constexpr std::size_t kBatchBytes = std::size_t(1) << 20;
 constexpr std::size_t kBatchElements = 1024;
 constexpr int kBatches = 4;
+// No element's tape holds more nodes (20 MiB of them): a sale of ten thousand lines stays
+// below it, while four batches of crafted elements near the byte cap would take gigabytes.
+constexpr std::uint32_t kLargestNodes = std::uint32_t(1) << 19;
 
 } // namespace
 
@@ -85,7 +90,14 @@ void JsonElementFeed::read(JsonArrayElements::Source source, const QString &entr
                 batch->tapes.emplace_back();
                 batch->valid.push_back(0);
             }
-            batch->valid[batch->count] = batch->tapes[batch->count].read(std::string_view(batch->text).substr(at));
+            JsonTape &tape = batch->tapes[batch->count];
+            batch->valid[batch->count] = tape.read(std::string_view(batch->text).substr(at));
+            if (batch->valid[batch->count] && tape.size() > kLargestNodes)
+                throw BackupFormatError(QStringLiteral("The backup file cannot be restored: element %1 of %2 holds "
+                                                       "more than %3 values.")
+                                            .arg(elements.count())
+                                            .arg(entry)
+                                            .arg(kLargestNodes));
             ++batch->count;
         }
     } catch (...) {

@@ -88,11 +88,23 @@ QFuture<PackagedBackupResult> ZipPackagingService::packageBackup()
     });
 }
 
-QFuture<RestoreResult> ZipPackagingService::restoreFromZip(const QByteArray &bytes)
+QFuture<RestoreResult> ZipPackagingService::restoreFromZip(const QByteArray &bytes, RestoreConsent consent)
 {
-    return QtConcurrent::run([&database = _database, bytes, hook = _writeHook](QPromise<RestoreResult> &promise) {
+    return QtConcurrent::run(
+        [&database = _database, bytes, consent, hook = _writeHook](QPromise<RestoreResult> &promise) {
+            try {
+                promise.addResult(backup::restoreBackup(database, bytes, consent, hook));
+            } catch (...) {
+                promise.setException(std::current_exception());
+            }
+        });
+}
+
+QFuture<BackupDescription> ZipPackagingService::describe(const QByteArray &bytes)
+{
+    return QtConcurrent::run([bytes](QPromise<BackupDescription> &promise) {
         try {
-            promise.addResult(backup::restoreBackup(database, bytes, hook));
+            promise.addResult(backup::describeBackup(bytes));
         } catch (...) {
             promise.setException(std::current_exception());
         }

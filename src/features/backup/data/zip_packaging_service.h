@@ -13,6 +13,7 @@
 // 1 and 0, seconds as the integer).
 #pragma once
 
+#include "features/backup/data/backup_description.h"
 #include "features/backup/data/packaged_backup_result.h"
 #include "features/backup/data/restore_result.h"
 
@@ -50,7 +51,18 @@ public:
     // the database's own error) when the file is damaged or unreadable, the copy cannot be
     // made or a statement fails; the database is then as it was. Raises no change signal:
     // callers reload what they show.
-    QFuture<RestoreResult> restoreFromZip(const QByteArray &bytes);
+    //
+    // Before even the guards, it refuses a file without a payload digest (it cannot be
+    // checked) and a file whose `shop_id` names another account than the signed-in one,
+    // unless `consent` says the user agreed to exactly that; an automatic restore passes
+    // no consent.
+    QFuture<RestoreResult> restoreFromZip(const QByteArray &bytes, RestoreConsent consent = {});
+
+    // What the backup file in `bytes` says about itself (whose books, whether it can be
+    // checked, the payment details it brings), read on a worker thread for the questions
+    // a restore asks first. The future fails with a backup::BackupFormatError when the
+    // bytes are no backup file.
+    static QFuture<BackupDescription> describe(const QByteArray &bytes);
 
     // The EAN-13 check digit (0 to 9) of a text of up to twelve digits.
     static int calculateEan13CheckDigit(const QString &digits);

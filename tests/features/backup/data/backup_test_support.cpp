@@ -5,6 +5,7 @@
 #include "core/zip/memory_zip_writer.h"
 #include "features/backup/data/zip_packaging_service.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QProcess>
 
 #include <ctime>
@@ -23,6 +24,22 @@ UnpackedBackup::UnpackedBackup(const QByteArray &zip)
 JsonMap UnpackedBackup::json(const QString &name) const
 {
     return JsonMap::parse(texts.value(name).toStdString());
+}
+
+QByteArray zipWithDigest(const QList<std::pair<QString, QByteArray>> &entries)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const char *name : { "items.json", "sales.json", "parties.json", "ledger_entries.json", "expenses.json",
+             "business_info.json", "batches.json", "doctors.json", "stock_movements.json" }) {
+        for (const auto &[entry, text] : entries) {
+            if (entry == QLatin1String(name)) {
+                digest.addData(text);
+                break;
+            }
+        }
+    }
+    const QByteArray metadata = "{\"version\":\"1.0.0\",\"payload_sha256\":\"" + digest.result().toHex() + "\"}";
+    return zipOf(QList<std::pair<QString, QByteArray>> { { QStringLiteral("metadata.json"), metadata } } + entries);
 }
 
 QByteArray zipOf(const QList<std::pair<QString, QByteArray>> &entries)
@@ -85,10 +102,10 @@ PackagedBackupResult BackupTest::pack()
     return service.packageBackup().result();
 }
 
-RestoreResult BackupTest::restore(const QByteArray &zip)
+RestoreResult BackupTest::restore(const QByteArray &zip, RestoreConsent consent)
 {
     ZipPackagingService service(helper());
-    return service.restoreFromZip(zip).result();
+    return service.restoreFromZip(zip, consent).result();
 }
 
 void BackupTest::runScript(const QString &sql)

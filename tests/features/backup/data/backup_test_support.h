@@ -24,6 +24,9 @@ struct UnpackedBackup
 
 // A ZIP of the given entries, in order, deflated as the packer does.
 QByteArray zipOf(const QList<std::pair<QString, QByteArray>> &entries);
+// The same with a "metadata.json" first that declares the digest of the payload entries
+// (and no shop), so that a restore can check the file.
+QByteArray zipWithDigest(const QList<std::pair<QString, QByteArray>> &entries);
 
 // The rows of every business table a restore writes, in a stable order, for "equal" and
 // "nothing changed" comparisons. The owner of the tables whose restored rows belong to
@@ -37,8 +40,10 @@ protected:
     static void SetUpTestSuite();
 
     PackagedBackupResult pack();
-    // Restores through ZipPackagingService; rethrows the restore's error.
-    RestoreResult restore(const QByteArray &zip);
+    // Restores through ZipPackagingService; rethrows the restore's error. Most files here
+    // are written by hand without a digest, so the default is what a picked file gets
+    // after its warning.
+    RestoreResult restore(const QByteArray &zip, RestoreConsent consent = { .otherShop = false, .unverified = true });
     // Runs `sql` (statements separated by ";" at line ends) on the open database.
     void runScript(const QString &sql);
     // Creates the database file from `sql` before the database service first opens it,

@@ -270,9 +270,14 @@ TEST_F(DriveBackupRestoreTest, ACurrentFileRefusedByAGuardSaysWhyAndNeverTakesTh
         { QStringLiteral("parties.json"), QByteArrayLiteral("[]") }, { QStringLiteral("dodozer.uz"), older } };
     const QString before = dumpDatabase(*db());
 
-    EXPECT_EQ(outcome(zipOf(entries)),
+    EXPECT_EQ(outcome(zipWithDigest(entries)),
         QStringLiteral("Zero-Data Protection: Restore ABORTED! Backup contains 0 products while local database has "
                        "active records."));
+    EXPECT_EQ(dumpDatabase(*db()), before);
+    // Without a digest the file cannot be checked: Drive restores only files it can check.
+    EXPECT_EQ(outcome(zipOf(entries)),
+        QStringLiteral(
+            "This backup file cannot be verified: it carries no checksum of its contents. Nothing was restored."));
     EXPECT_EQ(dumpDatabase(*db()), before);
     EXPECT_EQ(names(*db()), QStringLiteral("Atta"));
 }

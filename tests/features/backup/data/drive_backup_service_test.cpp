@@ -135,7 +135,7 @@ TEST_F(DriveBackupServiceTest, ARefusedDriveBackupSaysWhyAndRecordsNothing)
     DatabaseHelper &books = DatabaseHelper::instance();
     books.database()->exec(
         QStringLiteral("INSERT INTO products (id, name, created_at) VALUES ('p1', 'Atta', '2026-03-01');"));
-    const QByteArray empty = zipOf({ { QStringLiteral("items.json"), QByteArrayLiteral("[]") },
+    const QByteArray empty = zipWithDigest({ { QStringLiteral("items.json"), QByteArrayLiteral("[]") },
         { QStringLiteral("sales.json"), QByteArrayLiteral("[]") },
         { QStringLiteral("parties.json"), QByteArrayLiteral("[]") } });
 

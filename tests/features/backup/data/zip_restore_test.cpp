@@ -131,12 +131,14 @@ TEST_F(ZipRestoreTest, RoundTripIntoAnotherAccountGivesTheSameRows)
     const QByteArray zone = qgetenv("TZ");
     qputenv("TZ", "America/New_York");
     tzset();
-    const RestoreResult result = restore(zip);
+    // Another account's books come in only after the user confirmed exactly that.
+    const RestoreConsent otherShop { .otherShop = true, .unverified = false };
+    const RestoreResult result = restore(zip, otherShop);
     EXPECT_TRUE(result.restored);
     EXPECT_EQ(result.refusal, RestoreResult::Refusal::None);
     EXPECT_EQ(result.shopId, QStringLiteral("owner-a"));
     EXPECT_EQ(businessDump(*db()), before);
-    EXPECT_TRUE(restore(zip).restored);
+    EXPECT_TRUE(restore(zip, otherShop).restored);
     EXPECT_EQ(businessDump(*db()), before);
     qputenv("TZ", zone);
     tzset();
