@@ -51,9 +51,9 @@ struct BackupServices
     // The server vault's description of the shop's backup, from a new vault client; never
     // fails (nothing when there is none or it cannot be read).
     std::function<QFuture<std::optional<VpsFileInfo>>()> fetchVaultMetadata;
-    // The guarded restore of a backup ZIP into the open database; ZipPackagingService
-    // over the process-wide database when empty.
-    std::function<QFuture<RestoreResult>(const QByteArray &)> restoreZip;
+    // The guarded restore of a backup ZIP into the open database, with what the user
+    // agreed to; ZipPackagingService over the process-wide database when empty.
+    std::function<QFuture<RestoreResult>(const QByteArray &, RestoreConsent)> restoreZip;
     FileSelector *files = nullptr; // platform::fileSelector() when null
     // The shop's name and id as the vault tab shows them; the signed-in session's when empty.
     std::function<QString()> businessName;
@@ -61,7 +61,7 @@ struct BackupServices
 
     SyncCoordinatorService &syncCoordinator() const;
     QFuture<std::optional<VpsFileInfo>> vaultMetadata() const;
-    QFuture<RestoreResult> restoreBackupZip(const QByteArray &bytes) const;
+    QFuture<RestoreResult> restoreBackupZip(const QByteArray &bytes, RestoreConsent consent) const;
     FileSelector &fileSelector() const;
     QString shopName() const;
     QString tenantId() const;

@@ -11,6 +11,7 @@
 #include "core/theme/palette.h"
 #include "features/backup/data/backup_error.h"
 #include "features/backup/data/backup_log.h"
+#include "features/backup/data/backup_restore.h"
 #include "features/backup/data/vps_sync_repository.h"
 #include "features/backup/data/zip_packaging_service.h"
 #include "features/backup/domain/sync_coordinator_service.h"
@@ -22,8 +23,10 @@
 #include "features/parties/presentation/bloc/expense_bloc.h"
 #include "features/parties/presentation/bloc/finance_bloc.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -47,12 +50,12 @@ QFuture<std::optional<VpsFileInfo>> BackupServices::vaultMetadata() const
     return vault.fetchMetadata();
 }
 
-QFuture<RestoreResult> BackupServices::restoreBackupZip(const QByteArray &bytes) const
+QFuture<RestoreResult> BackupServices::restoreBackupZip(const QByteArray &bytes, RestoreConsent consent) const
 {
     if (restoreZip)
-        return restoreZip(bytes);
+        return restoreZip(bytes, consent);
     ZipPackagingService packaging(DatabaseHelper::instance());
-    return packaging.restoreFromZip(bytes);
+    return packaging.restoreFromZip(bytes, consent);
 }
 
 FileSelector &BackupServices::fileSelector() const
@@ -126,19 +129,78 @@ void closeProgress(QPointer<BackupDialog> &progress)
     progress.clear();
 }
 
-// The bytes of a picked file, or nothing when it cannot be read.
-std::optional<QByteArray> readPickedFile(const QString &path)
+// No backup file of a shop comes near this; a larger pick is some other file, and reading
+// it whole would only take the memory.
+constexpr qint64 kLargestPickedFile = qint64(1) << 30;
+
+// A picked file as read on a worker: its bytes, or why it cannot be restored.
+struct PickedFile
 {
+    QByteArray bytes;
+    QString problem;
+};
+
+PickedFile readPickedFile(const QString &path)
+{
+    PickedFile picked;
     try {
         FileSystem &files = platform::fileSystem();
         const QString resolved = files.resolveLinks(files.absolute(path));
         const qint64 size = files.status(resolved, LinkHandling::followLink).size;
-        return files.readHead(resolved, size);
+        if (size > kLargestPickedFile) {
+            picked.problem = QStringLiteral("The selected file is larger than 1 GiB, so it is not a Tarvello backup.");
+            return picked;
+        }
+        picked.bytes = files.readHead(resolved, size);
     } catch (const std::exception &error) {
         qCDebug(lcBackup).noquote() << QStringLiteral("restoreFromLocalZipFile: cannot read the picked file: ")
                 + QString::fromUtf8(error.what());
-        return std::nullopt;
     }
+    if (picked.bytes.isEmpty())
+        picked.problem = QStringLiteral("Could not read the selected backup file.");
+    return picked;
+}
+
+// What the file says about itself, or nothing when it is no backup file (the restore then
+// says why).
+Async<std::optional<BackupDescription>> describePicked(QByteArray bytes)
+{
+    QFuture<BackupDescription> described = ZipPackagingService::describe(bytes);
+    try {
+        co_return co_await described;
+    } catch (...) {
+        qCDebug(lcBackup).noquote() << QStringLiteral("restoreFromLocalZipFile: cannot describe the file: ")
+                + backupFailureText(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+// The payment details a file would bring into the shop, as lines of the restore question.
+QString paymentLines(const BackupDescription &file)
+{
+    QStringList lines;
+    if (!file.upiId.isEmpty())
+        lines << QStringLiteral("UPI ID: ") + file.upiId;
+    if (!file.bankAccountNumber.isEmpty()) {
+        QString bank = QStringLiteral("Bank account: ") + file.bankAccountNumber;
+        const QStringList extra
+            = QStringList { file.bankName, file.bankIfsc }.filter(QRegularExpression(QStringLiteral(".")));
+        if (!extra.isEmpty())
+            bank += QStringLiteral(" (") + extra.join(QStringLiteral(", ")) + QLatin1Char(')');
+        lines << bank;
+    }
+    if (lines.isEmpty())
+        return {};
+    return QStringLiteral("\n\nThis backup brings these payment details into your shop:\n")
+        + lines.join(QLatin1Char('\n'));
+}
+
+// A shop as the user knows it: its name, and its account id beside it.
+QString shopLabel(const QString &name, const QString &id)
+{
+    if (name.isEmpty())
+        return id;
+    return QLatin1Char('"') + name + QStringLiteral("\" (") + id + QLatin1Char(')');
 }
 
 Async<void> runLocalZipRestore(BackupContext context)
@@ -149,27 +211,51 @@ Async<void> runLocalZipRestore(BackupContext context)
             QStringLiteral("Select Backup ZIP"), { QStringLiteral("Backup ZIP (*.zip)") });
         if (!path || path->isEmpty())
             co_return;
-        const std::optional<QByteArray> bytes = readPickedFile(*path);
-        if (!bytes || bytes->isEmpty()) {
-            if (context.stillShown())
-                showMessage(context, QStringLiteral("Could not read the selected backup file."), palette::state::kError,
-                    QStringLiteral("✖"));
+        QFuture<PickedFile> reading = QtConcurrent::run(readPickedFile, *path);
+        const PickedFile picked = co_await reading;
+        if (!context.stillShown())
+            co_return;
+        if (!picked.problem.isEmpty()) {
+            showMessage(context, picked.problem, palette::state::kError, QStringLiteral("✖"));
             co_return;
         }
+        Async<std::optional<BackupDescription>> describing = describePicked(picked.bytes);
+        const std::optional<BackupDescription> file = co_await describing;
         if (!context.stillShown())
             co_return;
         const QString name = QFileInfo(*path).fileName();
+        QString question = QStringLiteral("Restoring from \"") + name
+            + QStringLiteral("\" will replace your current local database records with the contents of this "
+                             "backup file.\n\nAre you sure you want to proceed?");
+        RestoreConsent consent;
+        if (file) {
+            question += paymentLines(*file);
+            if (!file->verifiable) {
+                question += QStringLiteral("\n\n⚠ This file carries no checksum, so it cannot be verified before it "
+                                           "replaces your data.");
+                consent.unverified = true;
+            }
+        }
         const bool confirmed = co_await askToReplace(context, QStringLiteral("restoreFileConfirmDialog"),
-            QStringLiteral("Restore Backup File"),
-            QStringLiteral("Restoring from \"") + name
-                + QStringLiteral("\" will replace your current local database records with the contents of this "
-                                 "backup file.\n\nAre you sure you want to proceed?"),
-            QStringLiteral("Yes, Restore File"));
+            QStringLiteral("Restore Backup File"), question, QStringLiteral("Yes, Restore File"));
         if (!confirmed || !context.stillShown())
             co_return;
+        const QString ownShop = DatabaseHelper::_currentUserId();
+        if (file && backup::isOtherShop(file->shopId, ownShop)) {
+            const bool otherShop = co_await askToReplace(context, QStringLiteral("restoreOtherShopDialog"),
+                QStringLiteral("Backup of Another Shop"),
+                QStringLiteral("This backup holds the books of ") + shopLabel(file->shopName, file->shopId)
+                    + QStringLiteral(", not of your shop ") + shopLabel(context.services.shopName(), ownShop)
+                    + QStringLiteral(".\n\nRestoring it replaces your shop's books and payment details with that "
+                                     "shop's. Restore it anyway?"),
+                QStringLiteral("Yes, Restore Other Shop"));
+            if (!otherShop || !context.stillShown())
+                co_return;
+            consent.otherShop = true;
+        }
         progress = BackupDialog::showProgress(context.screen, QStringLiteral("zipRestoreProgressDialog"),
             QStringLiteral("Restoring business data from ZIP..."), palette::state::kSuccess);
-        const RestoreResult result = co_await context.services.restoreBackupZip(*bytes);
+        const RestoreResult result = co_await context.services.restoreBackupZip(picked.bytes, consent);
         // Nothing can close the screen under the modal progress card; should its window go
         // anyway, no progress card is left behind.
         closeProgress(progress);

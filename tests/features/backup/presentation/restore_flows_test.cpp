@@ -5,6 +5,8 @@
 
 #include "core/models/product.h"
 #include "core/theme/palette.h"
+#include "core/zip/memory_zip.h"
+#include "core/zip/memory_zip_writer.h"
 #include "features/backup/data/zip_packaging_service.h"
 #include "features/backup/presentation/backup_widgets.h"
 #include "features/backup/presentation/restore_modal_helper.h"
@@ -150,7 +152,7 @@ TEST_F(RestoreFlowsTest, AConfirmationClosedByAClickOutsideRestoresNothing)
 {
     int restores = 0;
     BackupContext counted = context();
-    counted.services.restoreZip = [&restores](const QByteArray &) {
+    counted.services.restoreZip = [&restores](const QByteArray &, RestoreConsent) {
         ++restores;
         return QtFuture::makeReadyFuture(RestoreResult { true });
     };
@@ -195,6 +197,84 @@ TEST_F(RestoreFlowsTest, AValidFileIsRestoredAndReloaded)
     QTRY_VERIFY(flow.isFinished());
 }
 
+// The packed file without its metadata, as an older version or another program writes one.
+QByteArray withoutMetadata(const QByteArray &zip)
+{
+    const MemoryZip archive(zip);
+    MemoryZipWriter writer;
+    for (const MemoryZip::Entry &entry : archive.entries()) {
+        if (entry.name != q("metadata.json"))
+            writer.add(entry.name, archive.read(entry), 1, QDateTime(QDate(2026, 4, 1), QTime(10, 0)));
+    }
+    return writer.finish();
+}
+
+TEST_F(RestoreFlowsTest, AnotherShopsFileAsksASecondTimeNamingBothShopsAndItsPaymentDetails)
+{
+    signIn(q("shop-asha"));
+    addProduct(q("p-tea"), q("Assam Tea"));
+    db()->exec(q("INSERT OR REPLACE INTO settings (key, value) VALUES ('business_name', 'Asha Kirana'), "
+                 "('upiId', 'asha@okaxis'), ('bankAccountNumber', '123456789012'), ('bankName', 'SBI')"));
+    const QByteArray backup = packNow();
+    signIn(q("shop-ravi"));
+    addProduct(q("p-rice"), q("Basmati Rice"));
+
+    for (const bool agree : { false, true }) {
+        pickFile(q("asha.zip"), backup);
+        QFuture<void> flow = restoreFromLocalZipFile(context());
+        BackupDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = test::shownDialog(q("restoreFileConfirmDialog"))) != nullptr);
+        EXPECT_TRUE(dialogText(dialog).endsWith(q("This backup brings these payment details into your shop:\n"
+                                                  "UPI ID: asha@okaxis\nBank account: 123456789012 (SBI)")))
+            << dialogText(dialog).toStdString();
+        ASSERT_TRUE(test::pressByKeyboard(button(dialog, "confirmRestoreButton")));
+        QTRY_VERIFY((dialog = test::shownDialog(q("restoreOtherShopDialog"))) != nullptr);
+        EXPECT_EQ(dialogText(dialog, "dialogTitleLabel"), q("Backup of Another Shop"));
+        EXPECT_TRUE(dialogText(dialog).startsWith(q("This backup holds the books of \"Asha Kirana\" (shop-asha), not "
+                                                    "of your shop")))
+            << dialogText(dialog).toStdString();
+        EXPECT_TRUE(dialogText(dialog).contains(q("shop-ravi"))) << dialogText(dialog).toStdString();
+        // Enter alone answers the focused "Cancel".
+        EXPECT_TRUE(button(dialog, "cancelButton")->hasFocus());
+        if (!agree) {
+            test::saveScreenshot(dialog, q("zip_restore_other_shop"));
+            test::keyOn(dialog, Qt::Key_Return);
+            QTRY_VERIFY(flow.isFinished());
+            EXPECT_EQ(productCount(), 1);
+            EXPECT_EQ(db()->scalar(q("SELECT id FROM products")).toString(), q("p-rice"));
+            EXPECT_TRUE(holders->loads.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(test::pressByKeyboard(button(dialog, "confirmRestoreButton")));
+        QTRY_VERIFY((dialog = test::shownDialog(q("restoreSuccessDialog"))) != nullptr);
+        EXPECT_EQ(db()->scalar(q("SELECT id FROM products")).toString(), q("p-tea"));
+        test::keyOn(dialog, Qt::Key_Return);
+        QTRY_VERIFY(flow.isFinished());
+    }
+}
+
+TEST_F(RestoreFlowsTest, AFileWithoutADigestIsRestoredOnlyAfterTheWarningThatItCannotBeVerified)
+{
+    addProduct(q("p-tea"), q("Assam Tea"));
+    addProduct(q("p-rice"), q("Basmati Rice"));
+    addProduct(q("p-dal"), q("Toor Dal"));
+    const QByteArray backup = withoutMetadata(packNow());
+    addProduct(q("p-salt"), q("Rock Salt"));
+    pickFile(q("old.zip"), backup);
+    QFuture<void> flow = restoreFromLocalZipFile(context());
+    BackupDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = test::shownDialog(q("restoreFileConfirmDialog"))) != nullptr);
+    EXPECT_TRUE(dialogText(dialog).endsWith(
+        q("⚠ This file carries no checksum, so it cannot be verified before it replaces your data.")))
+        << dialogText(dialog).toStdString();
+    test::saveScreenshot(dialog, q("zip_restore_unverified"));
+    ASSERT_TRUE(test::pressByKeyboard(button(dialog, "confirmRestoreButton")));
+    QTRY_VERIFY((dialog = test::shownDialog(q("restoreSuccessDialog"))) != nullptr);
+    EXPECT_EQ(productCount(), 3);
+    test::keyOn(dialog, Qt::Key_Return);
+    QTRY_VERIFY(flow.isFinished());
+}
+
 TEST_F(RestoreFlowsTest, AZipWithoutTheBackupEntriesIsNotValid)
 {
     addProduct(q("p-tea"), q("Assam Tea"));
@@ -234,7 +314,7 @@ TEST_F(RestoreFlowsTest, TheZipProgressCardCannotBeDismissed)
     auto held = std::make_shared<QPromise<RestoreResult>>();
     held->start();
     BackupContext slow = context();
-    slow.services.restoreZip = [held](const QByteArray &) { return held->future(); };
+    slow.services.restoreZip = [held](const QByteArray &, RestoreConsent) { return held->future(); };
     pickFile(q("shop.zip"), "PK");
     QFuture<void> flow = restoreFromLocalZipFile(slow);
     BackupDialog *dialog = nullptr;
