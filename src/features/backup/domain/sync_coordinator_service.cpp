@@ -325,6 +325,9 @@ Async<bool> SyncCoordinatorService::runSync(SyncTriggerReason reason, bool force
                    "Attempting auto-restore instead.";
             _isSyncing = false;
             setPendingSync(true);
+            // Whoever asked learns that nothing went up, not that an upload runs.
+            emitState(SyncStatus::synced,
+                QStringLiteral("Nothing was uploaded: the books hold no records yet, so there is nothing to back up."));
             co_return co_await runAutoRestore();
         }
         markBooksSeen();

@@ -134,6 +134,23 @@ TEST_F(SyncTimingTest, AManualSyncWithNothingPendingUploadsForced)
     EXPECT_EQ(rig.vault->digests, QList<QByteArray>({ "digest-of-local-zip" }));
 }
 
+TEST_F(SyncTimingTest, AManualSyncOfEmptyBooksSaysNothingWasUploaded)
+{
+    SyncCoordinatorService &sync = rig.start();
+    rig.books->items = 0;
+    QList<SyncStatusState> published;
+    QObject::connect(&sync, &SyncCoordinatorService::statusChanged, &sync,
+        [&published](const SyncStatusState &state) { published.append(state); });
+    QFuture<bool> manual = sync.triggerSync(SyncTriggerReason::manual);
+    drainEvents();
+    EXPECT_TRUE(rig.vault->uploadsAtMs.isEmpty());
+    ASSERT_FALSE(published.isEmpty());
+    // Not "Uploading backup to Cloud Vault...": that is not what happened.
+    EXPECT_NE(published.last().status, SyncStatus::syncing);
+    EXPECT_EQ(published.last().message,
+        QStringLiteral("Nothing was uploaded: the books hold no records yet, so there is nothing to back up."));
+}
+
 TEST_F(SyncTimingTest, AQuietTimeTriggerDuringAManualSyncIsRefused)
 {
     SyncCoordinatorService &sync = rig.start();
