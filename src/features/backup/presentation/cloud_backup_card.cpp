@@ -14,6 +14,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -104,6 +105,9 @@ CloudBackupCard::CloudBackupCard(BackupServices services, QWidget *parent)
         _drive->refresh();
     });
     layout->addWidget(_tabs);
+    // Whether uploads succeed is watched, though: a failing sync must show while it fails.
+    connect(
+        &_services.syncCoordinator(), &SyncCoordinatorService::statusChanged, this, &CloudBackupCard::showSyncStatus);
     refreshVault();
 }
 
@@ -135,10 +139,11 @@ QWidget *CloudBackupCard::buildVaultView()
     titles->addWidget(_shopName);
     auto *status = new QHBoxLayout;
     status->setSpacing(6);
-    status->addWidget(statusDot(palette::state::kSuccess));
-    auto *active = plainLabel(
+    _autoSyncDot = statusDot(palette::state::kSuccess);
+    status->addWidget(_autoSyncDot);
+    _autoSync = plainLabel(
         QStringLiteral("Auto-Sync Active (Every 5 mins & on changes)"), QStringLiteral("autoSyncLabel"), "successText");
-    status->addWidget(active, 1);
+    status->addWidget(_autoSync, 1);
     titles->addLayout(status);
     header->addLayout(titles, 1);
     _refresh = new QToolButton;
@@ -225,6 +230,7 @@ void CloudBackupCard::refreshVault()
     _shopName->setText(name.isEmpty() ? QStringLiteral("My Store") : name);
     const QString tenant = _services.tenantId();
     _tenant->setText(tenant.isEmpty() ? QStringLiteral("Default Account") : tenant);
+    showSyncStatus(_services.syncCoordinator().lastStatus());
     if (_metadata)
         _snapshot->setText(_formatDateTime(_metadata->modifiedTime));
     else
@@ -282,6 +288,28 @@ Async<void> CloudBackupCard::runLoadVpsMetadata()
     _metadataLoading = false;
     if (shown())
         refreshVault();
+}
+
+void CloudBackupCard::showSyncStatus(const SyncStatusState &state)
+{
+    QString text = QStringLiteral("Auto-Sync Active (Every 5 mins & on changes)");
+    const char *role = "successText";
+    QRgb dot = palette::state::kSuccess;
+    if (state.status == SyncStatus::error) {
+        text = QStringLiteral("Backups failing: ") + state.errorMessage.value_or(state.message)
+            + QStringLiteral(" Your changes stay on this computer until an upload succeeds.");
+        role = "fieldError";
+        dot = palette::state::kError;
+    } else if (state.status == SyncStatus::offline) {
+        text = QStringLiteral("Auto-Sync Paused: no cloud backup is connected. Changes stay on this computer.");
+        role = "body";
+        dot = palette::state::kNotice;
+    }
+    _autoSync->setText(text);
+    _autoSync->setProperty("role", QLatin1String(role));
+    _autoSync->style()->unpolish(_autoSync);
+    _autoSync->style()->polish(_autoSync);
+    _autoSyncDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(palette::css(dot)));
 }
 
 QFuture<void> CloudBackupCard::triggerManualVpsSync()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/net/async_task.h"
+#include "features/backup/domain/sync_status_state.h"
 #include "features/backup/presentation/backup_context.h"
 
 #include <QtWidgets/QWidget>
@@ -56,6 +57,8 @@ private:
     Async<void> runManualVpsSync();
     QWidget *buildVaultView();
     void refreshVault();
+    // The line under the shop's name follows the coordinator: red while uploads fail.
+    void showSyncStatus(const SyncStatusState &state);
     bool vaultBusy() const;
     bool shown() const { return isVisible(); }
 
@@ -68,6 +71,8 @@ private:
     bool _metadataRequested = false;
 
     QLabel *_shopName = nullptr;
+    QLabel *_autoSyncDot = nullptr;
+    QLabel *_autoSync = nullptr;
     QToolButton *_refresh = nullptr;
     ButtonSpinner *_refreshSpinner = nullptr;
     QLabel *_tenant = nullptr;

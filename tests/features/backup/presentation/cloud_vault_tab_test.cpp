@@ -183,6 +183,27 @@ TEST_F(CloudVaultTabTest, AFailedSyncShowsThisAttemptsFailureInRed)
     EXPECT_EQ(test::floatingColour(card), palette::state::kError);
 }
 
+TEST_F(CloudVaultTabTest, TheAutoSyncLineTurnsRedWhileUploadsFailAndBackWhenOneSucceeds)
+{
+    open();
+    auto *line = child<QLabel>("autoSyncLabel");
+    EXPECT_EQ(line->text(), q("Auto-Sync Active (Every 5 mins & on changes)"));
+    rig->vault->failing = true;
+    // An automatic attempt fails, with nobody looking at the card's buttons.
+    QFuture<bool> failed = rig->coordinator->triggerSync(SyncTriggerReason::debounce, true);
+    QTRY_VERIFY(failed.isFinished());
+    EXPECT_EQ(line->text(),
+        q("Backups failing: Exception: VPS Backup Upload failed (503): unavailable Your changes stay on this "
+          "computer until an upload succeeds."));
+    EXPECT_EQ(line->property("role").toString(), q("fieldError"));
+    test::saveScreenshot(card, q("cloud_vault_failing"));
+    rig->vault->failing = false;
+    QFuture<bool> synced = rig->coordinator->triggerSync(SyncTriggerReason::debounce, true);
+    QTRY_VERIFY(synced.isFinished());
+    EXPECT_TRUE(synced.result());
+    EXPECT_EQ(line->text(), q("Auto-Sync Active (Every 5 mins & on changes)"));
+}
+
 TEST_F(CloudVaultTabTest, AnOfflineSyncIsAmberNotUpToDateEvenAfterAnEarlierFailure)
 {
     // An earlier failure is still the coordinator's last error.
