@@ -79,7 +79,7 @@ std::unique_ptr<OpenPage> openPage(Probe &probe, const MigrationScanResult &scan
     MigrationSourceSelectionServices services;
     services.pickMigrationFolder = [] { return MigrationFolderSelection(QStringLiteral("D:/")); };
     services.scanMigrationFolder = [&probe, &scan, holdForReports](const MigrationFolderSelection &, const QString &,
-                                       std::function<void(qint64)> onProgress) {
+                                       std::function<void(qint64)> onProgress, std::function<bool()>) {
         qint64 seen = 0;
         while (holdForReports && !probe.finish.load()) {
             if (probe.reportNow.exchange(false)) {

@@ -1,6 +1,7 @@
 // The composition root: start-up order, error hooks, exit listener, recovery and the
 // production services every screen area is built with.
 #include "app/app_entry.h"
+#include "app/migration_work_pool.h"
 
 #include "app/production_services.h"
 #include "app/screen_registry.h"
@@ -95,11 +96,11 @@ QFuture<bool> ExitRequestHandler::handleExitRequest() const
         });
 }
 
-void stopMigrationExtractionsOnQuit()
+void stopMigrationWorkOnQuit()
 {
-    if (!stopMigrationExtractionsAndWait(std::chrono::milliseconds(kMigrationQuitWaitMs)))
-        qCWarning(lcEntry) << "stopMigrationExtractionsOnQuit: a migration extraction is still running after"
-                           << kMigrationQuitWaitMs << "ms; the exit waits for its worker";
+    if (!stopMigrationWork(std::chrono::milliseconds(kMigrationQuitWaitMs)))
+        qCWarning(lcEntry) << "stopMigrationWorkOnQuit: migration work is still running after" << kMigrationQuitWaitMs
+                           << "ms; the exit waits for its worker";
 }
 
 bool askQuitWithChangesPending()
@@ -165,7 +166,7 @@ StartupSteps productionStartupSteps()
     steps.installExitListener = [] {
         ExitRequestHandler::install(syncShadowVault, askQuitWithChangesPending);
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
-            &stopMigrationExtractionsOnQuit);
+            &stopMigrationWorkOnQuit);
     };
     steps.buildRootView = [] {
         registerScreens();

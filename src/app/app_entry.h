@@ -22,12 +22,12 @@ void runAppEntry(QMainWindow &window, const QStringList &entryArguments);
 // `bound`; what the runner calls when its window is asked to close.
 bool requestAppExit(std::chrono::milliseconds bound);
 
-// What quitting does to a migration extraction running on a worker: it is asked to stop at its
-// next hand-over and the quit waits for it, at most kMigrationQuitWaitMs, so that no store
-// transaction is cut; the next run resumes where it stopped. The exit-listener step connects it
-// to the application's aboutToQuit.
-inline constexpr int kMigrationQuitWaitMs = 30000;
-void stopMigrationExtractionsOnQuit();
+// What quitting does to migration work on its pool: every scan stops at its next folder entry
+// and every extraction at its next hand-over (never inside a store transaction), and the quit
+// waits for them at most kMigrationQuitWaitMs; the next extraction resumes where one stopped.
+// The exit-listener step connects it to the application's aboutToQuit.
+inline constexpr int kMigrationQuitWaitMs = 2000;
+void stopMigrationWorkOnQuit();
 
 // The start-up steps in their order. Production fills them in `productionStartupSteps`;
 // tests replace single steps with fakes. Steps from `configInit` to `buildRootView` run in

@@ -3,6 +3,7 @@
 
 #include "app/drive_backup_store.h"
 #include "app/item_dialog_opener.h"
+#include "app/migration_work_pool.h"
 #include "app/production_services.h"
 #include "core/config/click_to_chat.h"
 #include "core/config/config_values.h"
@@ -449,6 +450,7 @@ QWidget *buildMigrationReview(const QString &runId)
 {
     MigrationReviewWorkspaceScreen::Deps deps;
     deps.source = MigrationReviewSource::of(MigrationStagingStore::instance());
+    deps.pool = &migrationWorkPool();
     deps.settings = settings();
     deps.back = popLater;
     return new MigrationReviewWorkspaceScreen(std::move(deps), runId);
@@ -782,6 +784,7 @@ void registerScreens()
         QStringLiteral("MigrationSourceSelectionScreen"), [](const ScreenRequest &, const RouteMatch &) {
             MigrationSourceSelectionScreen::Deps deps;
             deps.services = MigrationSourceSelectionServices::production();
+            deps.pool = &migrationWorkPool();
             // The review goes over this page without a location of its own, so back returns
             // to the page as it was left.
             deps.services.openReview = [](const QString &runId) {

@@ -3,6 +3,7 @@
 #include "more/data/migration_csv_extractor.h"
 
 #include "more/data/migration_generic_extractor_internal.h"
+#include "more/data/migration_stop_point.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
@@ -705,9 +706,9 @@ std::optional<QString> normalizeDate(const QString &text)
             dateTime = QDateTime::fromString(iso, Qt::ISODate);
         if (!dateTime.isValid())
             return std::nullopt;
-        const bool hasZone = iso.endsWith(QLatin1Char('Z'))
-            || QRegularExpression(QStringLiteral("[+-]\\d{2}:?\\d{2}$")).match(iso.mid(16)).hasMatch();
-        const QDate date = hasZone ? dateTime.toUTC().date() : dateTime.date();
+        // The date as written, in the time's own zone: a bill stamped 00:30 India time on
+        // 1 April belongs to that day (and its financial year), not to 31 March in UTC.
+        const QDate date = dateTime.date();
         return dateOnly(date.year(), date.month(), date.day());
     }
     static const QRegularExpression numeric(QStringLiteral("^(\\d{1,2})[./-](\\d{1,2})[./-](\\d{2,4})$"));
@@ -763,8 +764,10 @@ MigrationCsvExtractionResult extractMigrationCsv(
     {
         DelimitedRows counting(text, delimiter);
         Row row;
-        while (counting.next(row))
-            ++rowCount;
+        while (counting.next(row)) {
+            if ((++rowCount & 4095) == 0)
+                migrationStopPoint();
+        }
         if (counting.unclosedQuote())
             rowCount = 0;
         truncated = counting.truncated();
@@ -868,6 +871,8 @@ MigrationCsvExtractionResult extractMigrationCsv(
 
     Row row;
     for (qint64 k = 1; rows.next(row); ++k) {
+        if ((k & 1023) == 0)
+            migrationStopPoint();
         const QString rowNumber = QString::number(k + 1);
         if (isBlank(row))
             continue;

@@ -1,6 +1,7 @@
 // The streaming DBF reader: header and field descriptors, then one record per row.
 #include "more/data/migration_dbf_extractor.h"
 
+#include "more/data/migration_dbf_code_page.h"
 #include "more/data/migration_reader_errors.h"
 #include "more/data/migration_streaming_support.h"
 
@@ -24,11 +25,6 @@ struct DbfField
     QString type;
     int length = 0;
 };
-
-QString latin1(QByteArrayView bytes)
-{
-    return QString::fromLatin1(bytes.constData(), bytes.size());
-}
 
 bool isMemoLike(const QString &type)
 {
@@ -145,6 +141,8 @@ MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &pe
     const qint64 recordLength = _u16(header, 10);
     if (headerLength < 33 || headerLength > fileLength || recordLength < 1)
         throw MigrationFormatError(QStringLiteral("DBF header lengths are invalid."));
+    // Text is read in the code page the table names; the raw hexadecimal keeps the bytes.
+    const DbfTextDecoder codePage(quint8(header.at(29)));
 
     MigrationWarningList warnings;
     std::vector<DbfField> fields;
@@ -170,7 +168,7 @@ MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &pe
         qsizetype nameEnd = descriptor.indexOf('\0');
         if (nameEnd < 0 || nameEnd > 11)
             nameEnd = 11;
-        const QString name = latin1(QByteArrayView(descriptor.constData(), nameEnd)).trimmed();
+        const QString name = codePage.decode(QByteArrayView(descriptor.constData(), nameEnd)).trimmed();
         const QString type = QString(QChar(char16_t(quint8(descriptor.at(11))))).toUpper();
         const int length = quint8(descriptor.at(16));
         if (name.isEmpty() || length == 0)
@@ -235,7 +233,7 @@ MigrationStreamingResult extractDbfFileStreaming(const MigrationPersistChunk &pe
             const DbfField &field = fields[f];
             const QByteArrayView fieldBytesView(bytes.constData() + at, field.length);
             at += field.length;
-            const QString rawText = latin1(fieldBytesView);
+            const QString rawText = codePage.decode(fieldBytesView);
             JsonMap value = _dbfDecodeValue(rawText.trimmed(), field.type);
             JsonMap rawField = sizedObject(3);
             storage(rawField).emplace_back("raw_text", toJson(rawText));

@@ -9,6 +9,7 @@
 #include "more/data/migration_raw_artifact_store.h"
 #include "more/data/migration_sqlite_extractor.h"
 #include "more/data/migration_staging_store.h"
+#include "more/data/migration_stop_point.h"
 #include "more/data/migration_streaming_extractors.h"
 
 #include <QtCore/QRegularExpression>
@@ -150,6 +151,8 @@ MigrationRecordList _prepareCsvRecords(const MigrationRecordList &records, QSet<
     MigrationRecordList prepared;
     prepared.reserve(records.size());
     for (const JsonMap &record : records) {
+        if ((prepared.size() & 1023) == 1023)
+            migrationStopPoint();
         const JsonMap &found = member(record, staged_keys::normalized);
         const JsonMap normalized = found.is_object() ? found : JsonMap::object();
         std::optional<QString> documentKey = keyText(member(record, staged_keys::sourceDocumentKey));

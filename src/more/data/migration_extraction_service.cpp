@@ -2,6 +2,7 @@
 #include "more/data/migration_extraction_service.h"
 
 #include "core/platform/file_system.h"
+#include "core/platform/platform_services.h"
 #include "core/platform/windows_path.h"
 #include "more/data/migration_csv_extractor.h"
 #include "more/data/migration_extraction_handlers.h"
@@ -9,7 +10,10 @@
 #include "more/data/migration_generic_extractor.h"
 #include "more/data/migration_reader_errors.h"
 #include "more/data/migration_staging_store.h"
+#include "more/data/migration_state_error.h"
+#include "more/data/migration_stop_point.h"
 #include "more/data/migration_streaming_extractors.h"
+#include "more/data/migration_text_encoding.h"
 #include "more/data/migration_utc_time.h"
 #include "more/data/tally_xml_extractor.h"
 
@@ -256,6 +260,8 @@ void ExtractionRun::streamFile(const SourceFile &file, const QString &readerForm
 
 void ExtractionRun::handleFile(const SourceFile &file, const QString &resolvedLocation)
 {
+    // The in-memory readers look at the run's stop between rows too.
+    const MigrationStopPointScope stopPoints([this] { gate(); });
     const QString path = _fs.resolveLinks(file.fullPath);
     if (!winpath::isWithin(path, resolvedLocation))
         throw MigrationFileSystemError(QStringLiteral("File resolves outside the confirmed source folder."));
@@ -272,16 +278,18 @@ void ExtractionRun::handleFile(const SourceFile &file, const QString &resolvedLo
 
     const QByteArray head = _fs.readHead(path, kHeadBytes);
     const QString format = sniffMigrationFormat(head, file.fullPath);
+    // UTF-16 text is judged, and read below, as the UTF-8 every text reader takes.
+    const QByteArray textHead = migrationTextAsUtf8(head);
     const bool tally = format == QLatin1String("XML")
         && (_sourceName.toLower().contains(QLatin1String("tally"))
-            || lowerUtf8(head).contains(QLatin1String("tallymessage")));
+            || lowerUtf8(textHead).contains(QLatin1String("tallymessage")));
     const bool large = size > _options.wholeReadLimitBytes;
     const bool beyondInMemoryText = size > _options.inMemoryTextLimitBytes;
     bool streamed = false;
     if (format == QLatin1String("SQLite") || format == QLatin1String("DBF") || format == QLatin1String("JSON Lines"))
         streamed = true;
     else if (format == QLatin1String("JSON"))
-        streamed = large && startsAsArray(head);
+        streamed = large && startsAsArray(textHead);
     else if (format == QLatin1String("Delimited text"))
         streamed = beyondInMemoryText; // beyond the register reader's text limit
     else if (format == QLatin1String("XML"))
@@ -304,7 +312,7 @@ void ExtractionRun::handleFile(const SourceFile &file, const QString &resolvedLo
     }
 
     if (tally) {
-        const QByteArray bytes = readWholeFile(path);
+        const QByteArray bytes = migrationTextAsUtf8(readWholeFile(path));
         const TallyXmlExtractionResult tallyResult = extractTallyXml(QString::fromUtf8(bytes), file.relativePath);
         _rowsSkipped += tallyResult.skipped;
         addFileWarnings(file.relativePath, tallyResult.warnings);
@@ -329,7 +337,7 @@ void ExtractionRun::handleFile(const SourceFile &file, const QString &resolvedLo
     }
 
     if (format == QLatin1String("Delimited text")) {
-        const QByteArray bytes = readWholeFile(path);
+        const QByteArray bytes = migrationTextAsUtf8(readWholeFile(path));
         MigrationCsvExtractionResult csv
             = extractMigrationCsv(QString::fromUtf8(bytes), _sourceName, file.relativePath);
         if (std::any_of(csv.warnings.cbegin(), csv.warnings.cend(), isRegisterCutWarning)) {
@@ -576,10 +584,13 @@ using stage2_run::errorText;
 using stage2_run::failedResult;
 
 MigrationExtractionResult extractMigrationJobFromLocation(const QString &locationPath, const QString &jobId,
-    const MigrationExtractionProgressReceiver &onProgress, const QString &sourceName)
+    const MigrationExtractionProgressReceiver &onProgress, const QString &sourceName,
+    std::function<bool()> stopRequested)
 {
-    const std::shared_ptr<FileSystem> fs = makeNativeFileSystem();
-    return extractMigrationJobFromLocation(*fs, locationPath, jobId, onProgress, sourceName);
+    MigrationExtractionOptions options;
+    options.stopRequested = std::move(stopRequested);
+    return extractMigrationJobFromLocation(
+        platform::fileSystem(), locationPath, jobId, onProgress, sourceName, options);
 }
 
 MigrationExtractionResult extractMigrationJobFromLocation(FileSystem &fs, const QString &locationPath,
@@ -604,6 +615,30 @@ MigrationExtractionResult extractMigrationJobFromLocation(FileSystem &fs, const 
     } catch (...) {
         return failedResult(QStringLiteral("Extraction could not continue: Unknown error."));
     }
+}
+
+void deleteMigrationJob(const QString &jobId)
+{
+    // Held while the rows go, so that no run of the job can start meanwhile.
+    const stage2_run::JobClaim claim(jobId);
+    if (!claim.held())
+        throw MigrationStateError(QStringLiteral("This run is being extracted. Delete it once the extraction ends."));
+    MigrationStagingStore::instance().deleteJob(jobId);
+}
+
+int pruneMigrationJobs(const QString &sourceName)
+{
+    MigrationStagingStore &store = MigrationStagingStore::instance();
+    const MigrationStagingStore::IdentityPin pin;
+    int deleted = 0;
+    for (const QString &jobId : store.jobsBeyondNewest(sourceName, kMigrationRunsKeptPerSource)) {
+        const stage2_run::JobClaim claim(jobId);
+        if (!claim.held())
+            continue;
+        store.deleteJob(jobId);
+        ++deleted;
+    }
+    return deleted;
 }
 
 void requestMigrationExtractionStop()

@@ -34,12 +34,26 @@ struct MigrationExtractionOptions
 // Synchronous and GUI-free: the screen runs it on a worker thread, and `onProgress` is called on
 // that thread before each file and once at the end. Only one run of a job at a time, in the
 // whole process: a second call while one runs returns "failed" at once and changes nothing.
+// `stopRequested` is asked with the options' own (see MigrationExtractionOptions).
 MigrationExtractionResult extractMigrationJobFromLocation(const QString &locationPath, const QString &jobId,
-    const MigrationExtractionProgressReceiver &onProgress, const QString &sourceName);
+    const MigrationExtractionProgressReceiver &onProgress, const QString &sourceName,
+    std::function<bool()> stopRequested = {});
 // The same through `fs` (paths, links and file types; the readers read the files themselves).
 MigrationExtractionResult extractMigrationJobFromLocation(FileSystem &fs, const QString &locationPath,
     const QString &jobId, const MigrationExtractionProgressReceiver &onProgress, const QString &sourceName,
     const MigrationExtractionOptions &options = {});
+
+// How many runs of one source the staging store keeps: more than the page lists, so every
+// run on screen can still be resumed or reviewed.
+inline constexpr int kMigrationRunsKeptPerSource = 10;
+
+// Deletes run `jobId` with its rows, checkpoints and raw copies (see
+// MigrationStagingStore::deleteJob). Throws MigrationStateError while an extraction of it
+// runs; store failures pass through.
+void deleteMigrationJob(const QString &jobId);
+// Deletes the runs of `sourceName` beyond the newest kMigrationRunsKeptPerSource, except
+// those being extracted; returns how many went. Store failures pass through.
+int pruneMigrationJobs(const QString &sourceName);
 
 // For quitting: every run in the process stops at its next hand-over (never inside a store
 // transaction) and ends as partial; the next run resumes. Runs started later stop at once

@@ -3,7 +3,9 @@
 #include "more/data/migration_generic_extractor_internal.h"
 
 #include "more/data/migration_reader_errors.h"
+#include "more/data/migration_stop_point.h"
 #include "more/data/migration_streaming_support.h"
+#include "more/data/migration_text_encoding.h"
 #include "more/data/migration_xml_support.h"
 
 #include "libs/legacy_xls/src/xls_reader_base.h"
@@ -203,6 +205,8 @@ bool _looksLikeDbf(QByteArrayView bytes)
 std::optional<QString> _decodeTextPrefix(QByteArrayView bytes)
 {
     const QByteArrayView window = bytes.first(qMin(bytes.size(), kTextWindow));
+    if (std::optional<QString> wide = decodeMigrationUtf16(window))
+        return wide;
     if (window.contains('\0'))
         return std::nullopt;
     Utf8StreamDecoder decoder;
@@ -526,6 +530,8 @@ GenericMigrationExtractionResult _extractPlainText(
     QStringView line;
     while (lines.next(line)) {
         const qint64 n = ++lineCount;
+        if ((n & 4095) == 0)
+            migrationStopPoint();
         if (line.trimmed().isEmpty())
             continue;
         const qint64 lineValues = 1 + std::min<qint64>(line.size(), kLineLimit) / kMigrationTextBytesPerValue;
@@ -569,6 +575,8 @@ namespace {
 
 QString decodeStrictOrThrow(QByteArrayView bytes)
 {
+    if (std::optional<QString> wide = decodeMigrationUtf16(bytes))
+        return *wide;
     Utf8StreamDecoder decoder;
     QString text;
     if (!decoder.decode(bytes, text))
@@ -783,6 +791,9 @@ GenericMigrationExtractionResult extractGenericMigrationFile(
             = _unsupported(format, QStringLiteral("The file could not be decoded safely: ") + error.message());
         return refused;
     } catch (const std::exception &error) {
+        // The run was asked to stop: that is no fault of the file.
+        if (migrationStopRaised())
+            throw;
         qCDebug(lcMigrationReaders) << "extractGenericMigrationFile:" << sourcePath << error.what();
         return _unsupported(
             format, QStringLiteral("Format parser could not read this file: ") + QString::fromUtf8(error.what()));

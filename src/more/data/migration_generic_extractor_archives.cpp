@@ -6,6 +6,7 @@
 
 #include "core/zip/memory_zip.h"
 #include "more/data/migration_streaming_support.h"
+#include "more/data/migration_text_encoding.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,8 @@ bool _exceedsArchiveLimits(const MemoryZip &zip)
 
 std::optional<QString> _decodeFullText(QByteArrayView bytes)
 {
+    if (std::optional<QString> wide = decodeMigrationUtf16(bytes))
+        return wide;
     if (bytes.contains('\0'))
         return std::nullopt;
     return decodeUtf8Strict(bytes);

@@ -4,6 +4,7 @@
 #include "more/data/migration_generic_extractor_internal.h"
 
 #include "more/data/migration_reader_errors.h"
+#include "more/data/migration_stop_point.h"
 #include "more/data/migration_streaming_support.h"
 
 #include <unordered_map>
@@ -96,12 +97,18 @@ private:
         return true;
     }
 
-    void beginMember()
+    // False when the record limit is reached: nothing after it becomes a record, so the parse
+    // ends there instead of walking (perhaps) millions of members only to count them.
+    bool beginMember()
     {
-        if (_records >= _limits.records)
+        if (_records >= _limits.records) {
             _recordLimitReached = true;
-        if (!_recordLimitReached && !_valueLimitReached)
+            ++_skipped;
+            return false;
+        }
+        if (!_valueLimitReached)
             _builder.emplace(kJsonMaxDepth);
+        return true;
     }
 
     void endMember()
@@ -122,7 +129,8 @@ private:
         block.values += values;
         _values += values;
         block.members.push_back(_builder->take());
-        ++_records;
+        if ((++_records & 4095) == 0)
+            migrationStopPoint();
         _builder.reset();
     }
 
@@ -155,7 +163,8 @@ private:
             // Wrapped as {"value": ...} in a top-level array, kept as it is in a key's array.
             if (_top == Top::array)
                 value = JsonMap { { "value", std::move(value) } };
-            beginMember();
+            if (!beginMember())
+                return false;
             forward([&](MigrationJsonBuilder &b) { return b.value(std::move(value)); });
             endMember();
         }
@@ -178,7 +187,8 @@ private:
         } else if (_top == Top::object && _depth == 1) {
             beginKey(array);
         } else if (atMemberDepth()) {
-            beginMember();
+            if (!beginMember())
+                return false;
             _inMember = true;
             _memberDepth = ++_depth;
             return forward(start);
@@ -228,7 +238,9 @@ GenericMigrationExtractionResult _extractJson(
     const QString format = QStringLiteral("JSON");
     const std::string utf8Text = utf8(text);
     JsonMemberCollector collector(limits);
-    if (!JsonMap::sax_parse(utf8Text, &collector, JsonMap::input_format_t::json, true))
+    // A parse that the record limit ended is no error: what came before it stands.
+    if (!JsonMap::sax_parse(utf8Text, &collector, JsonMap::input_format_t::json, true)
+        && !collector.recordLimitReached())
         throw MigrationFormatError(
             fromStdString(collector.error().empty() ? std::string("invalid JSON") : collector.error()));
 

@@ -116,6 +116,11 @@ QString MigrationRawArtifactStore::_safeSegment(const QString &id)
     return segment;
 }
 
+void MigrationRawArtifactStore::requireFreeSpace(const QString &folder, qint64 bytesToWrite, const QString &sourceFile)
+{
+    checkFreeSpace(folder, bytesToWrite, sourceFile);
+}
+
 void MigrationRawArtifactStore::setFreeSpaceProbe(FreeSpaceProbe probe)
 {
     QMutexLocker guard(&settingsMutex);

@@ -54,6 +54,11 @@ public:
     // for an empty id.
     static QString _safeSegment(const QString &id);
 
+    // Throws MigrationFileSystemError (the message as for a refused capture) when writing
+    // `bytesToWrite` into `folder` would leave less than the margin free; other temporary
+    // copies of source files pass this check too.
+    static void requireFreeSpace(const QString &folder, qint64 bytesToWrite, const QString &sourceFile);
+
     // Free bytes on the disk that holds `folder`, or -1 when unknown (no check is made then).
     // Tests set a probe; an empty one restores the disk's own answer.
     using FreeSpaceProbe = std::function<qint64(const QString &folder)>;

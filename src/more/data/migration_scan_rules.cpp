@@ -19,10 +19,18 @@ QSet<QString> setOf(std::initializer_list<const char *> words)
 
 bool isPersonalFolderName(const QString &lowerName)
 {
-    static const QSet<QString> names
-        = setOf({ "desktop", "documents", "downloads", "pictures", "photos", "videos", "music", "onedrive",
-            "google drive", "dropbox", "box", "icloud drive", "saved games", "contacts", "searches", "favorites" });
-    return names.contains(lowerName);
+    static const QSet<QString> names = setOf(
+        { "desktop", "documents", "downloads", "pictures", "photos", "videos", "music", "onedrive", "google drive",
+            "my drive", "dropbox", "box", "icloud drive", "saved games", "contacts", "searches", "favorites" });
+    if (names.contains(lowerName))
+        return true;
+    // Sync clients name their folders after the account: "OneDrive - Firm", "Google Drive (asha@…)",
+    // "Dropbox (Personal)".
+    for (const char *prefix : { "onedrive", "google drive", "dropbox", "icloud drive" }) {
+        if (lowerName.startsWith(QLatin1String(prefix)))
+            return true;
+    }
+    return false;
 }
 
 bool isDataFolderWord(const QString &lowerName)
@@ -57,13 +65,18 @@ const QStringList &vendorTokens(const QString &sourceKey)
     return bySourceKey(sourceKey, marg, duruda, tally, none);
 }
 
-// Whether segment `i` is the folder of user profiles: "Users", or on POSIX also "home".
+// Whether segment `i` is the folder of user profiles: "Users", or on POSIX also "home", and
+// the POSIX root itself for the administrator's profile /root.
 bool isUsersSegment(const QStringList &segments, qsizetype i)
 {
     const QString &segment = segments.at(i);
     if (segment.compare(QLatin1String("users"), Qt::CaseInsensitive) == 0)
         return true;
-    return segments.first() == QLatin1String("/") && segment.compare(QLatin1String("home"), Qt::CaseInsensitive) == 0;
+    if (segments.first() != QLatin1String("/"))
+        return false;
+    if (i == 0)
+        return segments.size() > 1 && segments.at(1) == QLatin1String("root");
+    return segment.compare(QLatin1String("home"), Qt::CaseInsensitive) == 0;
 }
 
 // The first segment that is the folder of user profiles, or -1.
@@ -87,6 +100,26 @@ std::optional<QStringList> profileTail(const QStringList &segments)
     for (qsizetype i = users + 2; i < segments.size(); ++i)
         tail << segments.at(i).toLower();
     return tail;
+}
+
+// The lower-cased segments of `folder` below `profile` (empty for the profile itself).
+QStringList tailBelow(const QString &folder, const QString &profile)
+{
+    const QStringList segments = winpath::segments(folder);
+    const qsizetype depth = winpath::segments(profile).size();
+    QStringList tail;
+    for (qsizetype i = depth; i < segments.size(); ++i)
+        tail << segments.at(i).toLower();
+    return tail;
+}
+
+bool isAppDataTail(const QStringList &tail)
+{
+    static const QList<QStringList> appData
+        = { { QStringLiteral("appdata") }, { QStringLiteral("appdata"), QStringLiteral("local") },
+              { QStringLiteral("appdata"), QStringLiteral("roaming") },
+              { QStringLiteral("appdata"), QStringLiteral("local"), QStringLiteral("programs") } };
+    return appData.contains(tail);
 }
 
 bool anyPersonal(const QStringList &segments)
@@ -156,6 +189,8 @@ bool detail::_isDriveRoot(const QString &path)
 bool detail::_isUserProfileRoot(const QString &path)
 {
     const QStringList segments = winpath::segments(path);
+    if (segments.size() == 2 && isUsersSegment(segments, 0))
+        return true; // /root
     return segments.size() >= 3 && isUsersSegment(segments, segments.size() - 2);
 }
 
@@ -176,11 +211,40 @@ bool detail::_shouldSkipDirectory(const QString &folder, const QString &root, co
         return false;
     if (anyPersonal(*tail))
         return true;
-    static const QList<QStringList> appData
-        = { { QStringLiteral("appdata") }, { QStringLiteral("appdata"), QStringLiteral("local") },
-              { QStringLiteral("appdata"), QStringLiteral("roaming") },
-              { QStringLiteral("appdata"), QStringLiteral("local"), QStringLiteral("programs") } };
-    return !appData.contains(*tail);
+    return !isAppDataTail(*tail);
+}
+
+bool detail::_holdsUserProfile(const QStringList &lowerEntryNames)
+{
+    // A Windows profile (its AppData, its registry hive), a POSIX home's hidden settings, or a
+    // browser's own profile store (Chrome's "User Data", a Firefox profile).
+    static const QSet<QString> markers = setOf(
+        { "appdata", "ntuser.dat", ".mozilla", ".config", ".ssh", "local state", "cookies.sqlite", "places.sqlite" });
+    for (const QString &name : lowerEntryNames) {
+        if (markers.contains(name))
+            return true;
+    }
+    return false;
+}
+
+bool detail::_shouldSkipInProfile(const QString &folder, const QString &profile, const QString &sourceKey)
+{
+    const QStringList tail = tailBelow(folder, profile);
+    if (tail.isEmpty())
+        return false;
+    if (isPersonalFolderName(tail.last()))
+        return !(detail::_pathHasSource(winpath::segments(folder), sourceKey) || tail.size() == 1);
+    if (detail::_pathHasSource(tail, sourceKey))
+        return false;
+    if (anyPersonal(tail))
+        return true;
+    return !isAppDataTail(tail);
+}
+
+bool detail::_shouldInspectInProfile(const QString &folder, const QString &profile, const QString &sourceKey)
+{
+    const QStringList tail = tailBelow(folder, profile);
+    return !tail.isEmpty() && detail::_pathHasSource(tail, sourceKey);
 }
 
 bool detail::_shouldInspectDirectory(const QString &folder, const QString &root, const QString &sourceKey)

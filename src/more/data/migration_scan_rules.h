@@ -40,6 +40,17 @@ bool _shouldInspectDirectory(const QString &folder, const QString &root, const Q
 // Whether a file of `folder` whose extension is outside the source's set is registered at once.
 bool _shouldInspectUnknownFormat(const QString &folder, const QString &root, const QString &sourceKey);
 
+// Whether a folder whose entries have these names (lower case) is someone's profile wherever
+// it lies: it holds AppData or a registry hive, a POSIX home's hidden settings, or it is a
+// browser's profile store. The walk then treats it as C:\Users\<user>.
+bool _holdsUserProfile(const QStringList &lowerEntryNames);
+// The profile rules for a folder at or below such a profile folder `profile`: skipped below it
+// unless its path names the source or it is AppData (Local, Roaming, Local\Programs); a
+// personal folder directly in it is walked, deeper ones only when they name the source.
+bool _shouldSkipInProfile(const QString &folder, const QString &profile, const QString &sourceKey);
+// Files in `profile` itself are never considered; below it only where the path names the source.
+bool _shouldInspectInProfile(const QString &folder, const QString &profile, const QString &sourceKey);
+
 } // namespace detail
 
 } // namespace tarvello

@@ -13,17 +13,27 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 namespace tarvello {
 
 namespace {
 
+std::atomic<bool> stopAllScans { false };
+
+// The score of a picked folder offered only for its readable exports: the lowest a candidate
+// can have, so that every folder the product's clues found ranks above it.
+constexpr int kPickedFolderScore = 15;
+
 // One entry of the walk queue.
 struct ScanDirectory
 {
     QString path;
     int depth = 0; // the root has depth 0
+    // The folder found to be someone's profile (outside Users or home) that this one is in or
+    // is; empty when none.
+    QString profile;
 };
 
 // A scored folder with its manifest entries, which are kept only while it ranks.
@@ -92,7 +102,7 @@ class FolderScan
 {
 public:
     FolderScan(FileSystem &fs, const QString &root, const QString &sourceName, const MigrationScanProgress &onProgress,
-        const MigrationScanLimits &limits)
+        const MigrationScanLimits &limits, const MigrationScanStopCheck &stopRequested)
         : _fs(fs)
         , _root(root)
         , _sourceName(sourceName)
@@ -101,17 +111,37 @@ public:
         , _separator(winpath::separatorOf(root))
         , _onProgress(onProgress)
         , _limits(limits)
+        , _stopRequested(stopRequested)
         , _ranking(limits.maxCandidates)
     { }
 
     MigrationScanResult run();
 
 private:
-    void listFolder(FolderWork &work, bool inspect, bool registerUnknown);
+    void listFolder(FolderWork &work);
+    void handleEntries(FolderWork &work, std::vector<DirectoryEntry> &entries, bool inspect, bool registerUnknown);
+    // Whether the path lies in a folder of user profiles, whose own rules already apply.
+    static bool isUnderUsers(const QString &path)
+    {
+        const QStringList segments = winpath::segments(path);
+        for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
+            if (segments.at(i).compare(QLatin1String("users"), Qt::CaseInsensitive) == 0
+                || segments.at(i).compare(QLatin1String("home"), Qt::CaseInsensitive) == 0
+                || (i == 0 && segments.at(0) == QLatin1String("/") && segments.at(1) == QLatin1String("root")))
+                return true;
+        }
+        return false;
+    }
     void handleSubfolder(const FolderWork &work, const QString &name);
     void registerCandidate(FolderWork &work, const DirectoryEntry &entry);
     void readFailed(const FileSystemError &error);
     void scoreFolder(FolderWork &work);
+    std::optional<MigrationLocationCandidate> pickedFolderCandidate(const FolderWork &work) const;
+    void checkStop() const
+    {
+        if (stopAllScans.load(std::memory_order_relaxed) || (_stopRequested && _stopRequested()))
+            throw MigrationScanStopped();
+    }
     void reportProgress() const
     {
         if (_onProgress)
@@ -130,6 +160,7 @@ private:
     const QChar _separator;
     const MigrationScanProgress &_onProgress;
     const MigrationScanLimits _limits;
+    const MigrationScanStopCheck &_stopRequested;
 
     std::deque<ScanDirectory> _queue;
     // Exact paths: on a case-sensitive disk two folders that differ only in case are both walked.
@@ -152,6 +183,7 @@ MigrationScanResult FolderScan::run()
     _visited.insert(_root);
 
     while (!_queue.empty() && _filesSeen < _limits.maxFilesSeen) {
+        checkStop();
         FolderWork work;
         work.directory = std::move(_queue.front());
         _queue.pop_front();
@@ -160,17 +192,17 @@ MigrationScanResult FolderScan::run()
             below && !below->isEmpty())
             work.relativePrefix = *below + _separator;
 
-        const bool inspect = detail::_shouldInspectDirectory(work.directory.path, _root, _key);
-        const bool registerUnknown = inspect && detail::_shouldInspectUnknownFormat(work.directory.path, _root, _key);
         try {
-            listFolder(work, inspect, registerUnknown);
+            listFolder(work);
         } catch (const FileSystemError &error) {
             readFailed(error);
         }
         if (work.hasSourceExtension) {
             try {
-                for (const DirectoryEntry &entry : work.deferred)
+                for (const DirectoryEntry &entry : work.deferred) {
+                    checkStop();
                     registerCandidate(work, entry);
+                }
             } catch (const FileSystemError &error) {
                 readFailed(error);
             }
@@ -213,26 +245,61 @@ MigrationScanResult FolderScan::run()
         std::move(files), std::move(candidates), _warnings);
 }
 
-void FolderScan::listFolder(FolderWork &work, bool inspect, bool registerUnknown)
+// Lists the folder whole before handling it: whether it is someone's profile depends on what
+// it holds, and that decides about its own files and its subfolders. A listing that fails
+// midway keeps what it gave and is handled as far as it got, then the failure goes on up.
+void FolderScan::listFolder(FolderWork &work)
 {
-    const std::unique_ptr<DirectoryListing> listing = _fs.list(work.directory.path);
-    while (std::optional<DirectoryEntry> entry = listing->next()) {
-        switch (entry->status.type) {
+    std::vector<DirectoryEntry> entries;
+    std::optional<FileSystemError> failure;
+    try {
+        const std::unique_ptr<DirectoryListing> listing = _fs.list(work.directory.path);
+        while (std::optional<DirectoryEntry> entry = listing->next()) {
+            checkStop();
+            entries.push_back(std::move(*entry));
+        }
+    } catch (const FileSystemError &error) {
+        failure = error;
+    }
+    ScanDirectory &directory = work.directory;
+    if (directory.profile.isEmpty() && !detail::_isUserProfileRoot(directory.path)) {
+        QStringList names;
+        names.reserve(qsizetype(entries.size()));
+        for (const DirectoryEntry &entry : entries)
+            names << entry.name.toLower();
+        if (detail::_holdsUserProfile(names) && !isUnderUsers(directory.path))
+            directory.profile = directory.path;
+    }
+    const bool inspect = directory.profile.isEmpty()
+        ? detail::_shouldInspectDirectory(directory.path, _root, _key)
+        : detail::_shouldInspectInProfile(directory.path, directory.profile, _key);
+    const bool registerUnknown = inspect && detail::_shouldInspectUnknownFormat(directory.path, _root, _key);
+    handleEntries(work, entries, inspect, registerUnknown);
+    if (failure)
+        throw *failure;
+}
+
+void FolderScan::handleEntries(
+    FolderWork &work, std::vector<DirectoryEntry> &entries, bool inspect, bool registerUnknown)
+{
+    for (DirectoryEntry &entry : entries) {
+        checkStop();
+        switch (entry.status.type) {
         case FileEntryType::directory:
-            handleSubfolder(work, entry->name);
+            handleSubfolder(work, entry.name);
             break;
         case FileEntryType::file:
             ++_filesSeen;
             if (_limits.progressEvery > 0 && _filesSeen % _limits.progressEvery == 0)
                 reportProgress();
             if (inspect) {
-                if (_extensions.contains(winpath::extension(entry->name))) {
+                if (_extensions.contains(winpath::extension(entry.name))) {
                     work.hasSourceExtension = true;
-                    registerCandidate(work, *entry);
+                    registerCandidate(work, entry);
                 } else if (registerUnknown) {
-                    registerCandidate(work, *entry);
+                    registerCandidate(work, entry);
                 } else {
-                    work.deferred.push_back(std::move(*entry));
+                    work.deferred.push_back(std::move(entry));
                 }
             }
             if (_filesSeen >= _limits.maxFilesSeen) {
@@ -253,7 +320,9 @@ void FolderScan::handleSubfolder(const FolderWork &work, const QString &name)
     if (isMigrationSystemFolderName(name))
         return;
     const QString path = childPath(work.directory.path, name);
-    if (detail::_shouldSkipDirectory(path, _root, _key))
+    const QString &profile = work.directory.profile;
+    if (profile.isEmpty() ? detail::_shouldSkipDirectory(path, _root, _key)
+                          : detail::_shouldSkipInProfile(path, profile, _key))
         return;
     if (work.directory.depth >= _limits.maxDepth) {
         _depthLimited = true;
@@ -262,7 +331,7 @@ void FolderScan::handleSubfolder(const FolderWork &work, const QString &name)
     }
     if (!_visited.contains(path)) {
         _visited.insert(path);
-        _queue.push_back({ path, work.directory.depth + 1 });
+        _queue.push_back({ path, work.directory.depth + 1, profile });
     }
 }
 
@@ -320,23 +389,62 @@ void FolderScan::scoreFolder(FolderWork &work)
         _warnings << QStringLiteral("Some database signatures could not be read.");
         return;
     }
+    if (!candidate && work.directory.path == _root)
+        candidate = pickedFolderCandidate(work);
     if (candidate)
         _ranking.offer(std::move(*candidate), std::move(work.manifest));
 }
 
+// A folder the user picked (not a whole drive) that holds exports Stage 2 can read is worth
+// offering whatever the product's own clues say: a shop's items.csv and parties.xlsx carry no
+// vendor marks, and "no supported data files" would be wrong for them.
+std::optional<MigrationLocationCandidate> FolderScan::pickedFolderCandidate(const FolderWork &work) const
+{
+    if (detail::_isDriveRoot(_root))
+        return std::nullopt;
+    static const QSet<QString> readable = { QStringLiteral("Delimited text"), QStringLiteral("JSON"),
+        QStringLiteral("JSON Lines"), QStringLiteral("XML"), QStringLiteral("XLSX"), QStringLiteral("DBF"),
+        QStringLiteral("SQLite"), QStringLiteral("ZIP archive"), QStringLiteral("OLE compound document") };
+    int count = 0;
+    for (const MigrationFileClues &file : work.registered)
+        count += readable.contains(file.label) ? 1 : 0;
+    if (count == 0)
+        return std::nullopt;
+    return MigrationLocationCandidate(winpath::normalize(_root), _sourceName, QStringLiteral("Unconfirmed local data"),
+        std::nullopt, MigrationConfidence::low, kPickedFolderScore, count,
+        { QString::number(count) + QStringLiteral(" file(s) in the selected folder can be read as data exports") },
+        { QStringLiteral("No product-specific clues were found; confirm these are the business's own exports.") });
+}
+
 } // namespace
 
-MigrationScanResult scanMigrationFolder(
-    const MigrationFolderSelection &selection, const QString &sourceName, const MigrationScanProgress &onProgress)
+MigrationScanResult scanMigrationFolder(const MigrationFolderSelection &selection, const QString &sourceName,
+    const MigrationScanProgress &onProgress, const MigrationScanStopCheck &stopRequested)
 {
-    return scanMigrationFolder(platform::fileSystem(), selection, sourceName, onProgress);
+    return scanMigrationFolder(platform::fileSystem(), selection, sourceName, onProgress, {}, stopRequested);
 }
 
 MigrationScanResult scanMigrationFolder(FileSystem &fs, const MigrationFolderSelection &selection,
-    const QString &sourceName, const MigrationScanProgress &onProgress, const MigrationScanLimits &limits)
+    const QString &sourceName, const MigrationScanProgress &onProgress, const MigrationScanLimits &limits,
+    const MigrationScanStopCheck &stopRequested)
 {
     const MigrationFolderSelection root = requireMigrationFolder(fs, selection.path);
-    return FolderScan(fs, root.path, sourceName, onProgress, limits).run();
+    return FolderScan(fs, root.path, sourceName, onProgress, limits, stopRequested).run();
+}
+
+void requestMigrationScanStop()
+{
+    stopAllScans.store(true);
+}
+
+void withdrawMigrationScanStop()
+{
+    stopAllScans.store(false);
+}
+
+bool migrationScanStopRequested()
+{
+    return stopAllScans.load();
 }
 
 } // namespace tarvello

@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <stdexcept>
 
 namespace tarvello {
 
@@ -28,16 +29,37 @@ struct MigrationScanLimits
     int maxCandidates = 30;
 };
 
+// Asked between folder entries; true ends the walk with MigrationScanStopped.
+using MigrationScanStopCheck = std::function<bool()>;
+
+// Thrown by a scan that was asked to stop (the page's Cancel, the page closing, the quit).
+class MigrationScanStopped : public std::runtime_error
+{
+public:
+    MigrationScanStopped()
+        : std::runtime_error("The scan was stopped.")
+    { }
+};
+
 // Walks `selection` for the source named as the screen shows it ("Marg ERP", "Duruda",
 // "Tally"). Synchronous and GUI-free: the screen runs it on a worker thread and queues the
 // progress reports (made on that thread) to the UI. Reads at most the first 16,384 bytes of a
 // registered file (plus a DBF header longer than that) and never opens a database. Throws
 // FileSystemError "The selected drive or folder is no longer available." when the root is gone;
 // unreadable folders and files become warnings of a partial result.
-MigrationScanResult scanMigrationFolder(
-    const MigrationFolderSelection &selection, const QString &sourceName, const MigrationScanProgress &onProgress);
+// `stopRequested` (and the process-wide stop below) is asked before every folder entry, so a
+// stop ends even a whole-drive walk within moments; the scan then throws MigrationScanStopped.
+MigrationScanResult scanMigrationFolder(const MigrationFolderSelection &selection, const QString &sourceName,
+    const MigrationScanProgress &onProgress, const MigrationScanStopCheck &stopRequested = {});
 // The same through `fs` and within `limits`.
 MigrationScanResult scanMigrationFolder(FileSystem &fs, const MigrationFolderSelection &selection,
-    const QString &sourceName, const MigrationScanProgress &onProgress, const MigrationScanLimits &limits = {});
+    const QString &sourceName, const MigrationScanProgress &onProgress, const MigrationScanLimits &limits = {},
+    const MigrationScanStopCheck &stopRequested = {});
+
+// For quitting: every scan in the process stops at its next folder entry, and scans started
+// later stop at once until the request is withdrawn.
+void requestMigrationScanStop();
+void withdrawMigrationScanStop();
+bool migrationScanStopRequested();
 
 } // namespace tarvello

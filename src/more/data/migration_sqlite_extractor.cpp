@@ -2,6 +2,7 @@
 #include "more/data/migration_sqlite_extractor.h"
 
 #include "core/database/sqlite/sqlite_database.h"
+#include "more/data/migration_raw_artifact_store.h"
 #include "more/data/migration_reader_errors.h"
 #include "more/data/migration_streaming_support.h"
 
@@ -179,6 +180,9 @@ MigrationStreamingResult extractSqliteFileStreaming(const MigrationPersistChunk 
     QString openPath = uriFor(filePath, true);
     const QString walPath = filePath + QStringLiteral("-wal");
     if (QFileInfo(walPath).size() > 0) {
+        // The copy goes to the temporary folder, which is on the system disk as often as not.
+        MigrationRawArtifactStore::requireFreeSpace(
+            QDir::tempPath(), QFileInfo(filePath).size() + QFileInfo(walPath).size(), filePath);
         copyDir.emplace();
         if (!copyDir->isValid())
             throw std::runtime_error(

@@ -1,5 +1,6 @@
 // The staging database's file format: the version-5 schema, the upgrades from versions 1 to 4
 // and the versioned open that applies them.
+#include "more/data/migration_locator_order.h"
 #include "more/data/migration_staging_log.h"
 #include "more/data/migration_staging_store.h"
 #include "more/data/migration_state_error.h"
@@ -199,6 +200,7 @@ std::unique_ptr<sqlite::Database> MigrationStagingStore::_openAtCurrentVersion(c
     std::unique_ptr<sqlite::Database> database = sqlite::DatabaseFactory::open(path);
     // Foreign keys are a per-connection setting and take no effect inside a transaction.
     database->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    installMigrationLocatorCollation(*database);
     int version = userVersion(*database);
     if (version == schemaVersion)
         return database;

@@ -139,6 +139,12 @@ public:
     void updateJobStatus(const QString &jobId, const QString &status);
     // Replaces the job's warnings with `warnings` as a JSON array.
     void updateJobWarnings(const QString &jobId, const QStringList &warnings);
+    // Deletes the job with its candidates, files, checkpoints and staged rows in one
+    // transaction, then its raw copies. Nothing else changes; a job that is gone is no error.
+    // The caller makes sure no extraction of it runs (see deleteMigrationJob).
+    void deleteJob(const QString &jobId);
+    // The ids of the jobs of `sourceName` older than its `keep` newest, oldest first.
+    std::vector<QString> jobsBeyondNewest(const QString &sourceName, int keep);
 
     // ---------------------------------------------------------------------------------
     // Staged records and parse checkpoints (migration_staging_store_records.cpp)

@@ -2,12 +2,17 @@
 // binding a run to its confirmed folder, and its status and warnings.
 #include "more/data/migration_staging_store.h"
 
+#include "more/data/migration_raw_artifact_store.h"
 #include "more/data/migration_staging_json.h"
+#include "more/data/migration_staging_log.h"
 #include "more/data/migration_state_error.h"
 #include "more/data/migration_utc_time.h"
 #include "more/domain/migration/migration_scan_models.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QUuid>
+
+#include <algorithm>
 
 namespace tarvello {
 
@@ -160,6 +165,42 @@ void MigrationStagingStore::updateJobWarnings(const QString &jobId, const QStrin
 {
     database()->execute(QStringLiteral("UPDATE migration_jobs SET warnings_json = ? WHERE id = ?"),
         { migrationJsonTextArray(warnings), jobId });
+}
+
+void MigrationStagingStore::deleteJob(const QString &jobId)
+{
+    const std::shared_ptr<sqlite::Database> db = database();
+    const QString hash = accountHash(accountKey());
+    {
+        sqlite::Transaction transaction(*db);
+        // Children first: staged rows name their files without a cascade.
+        for (const char *sql :
+            { "DELETE FROM migration_commit_receipts WHERE job_id = ?", "DELETE FROM staged_records WHERE job_id = ?",
+                "DELETE FROM migration_file_checkpoints WHERE job_id = ?", "DELETE FROM source_files WHERE job_id = ?",
+                "DELETE FROM discovery_locations WHERE job_id = ?", "DELETE FROM migration_jobs WHERE id = ?" })
+            db->execute(QString::fromLatin1(sql), { jobId });
+        transaction.commit();
+    }
+    // The copies go after the rows: a copy left by a failed removal is only disk space, a row
+    // left pointing at a removed copy would be a broken review.
+    QDir artifacts(QDir(dataFolder())
+                       .filePath(QStringLiteral("migration_raw_artifacts/") + hash + u'/'
+                           + MigrationRawArtifactStore::_safeSegment(jobId)));
+    if (artifacts.exists() && !artifacts.removeRecursively())
+        qCWarning(lcMigrationStaging) << "MigrationStagingStore::deleteJob: raw copies of" << jobId
+                                      << "could not all be removed";
+}
+
+std::vector<QString> MigrationStagingStore::jobsBeyondNewest(const QString &sourceName, int keep)
+{
+    std::vector<QString> ids;
+    for (const sqlite::Row &row :
+        database()->select(QStringLiteral("SELECT id FROM migration_jobs WHERE source_name = ? "
+                                          "ORDER BY created_at_utc DESC, rowid DESC LIMIT -1 OFFSET ?"),
+            { sourceName, qMax(keep, 0) }))
+        ids.push_back(row.value(0).toString());
+    std::reverse(ids.begin(), ids.end());
+    return ids;
 }
 
 } // namespace tarvello

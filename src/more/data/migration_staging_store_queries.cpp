@@ -68,7 +68,8 @@ std::vector<MigrationStagingRow> MigrationStagingStore::stagedRecordPreview(cons
     const std::shared_ptr<sqlite::Database> db = database();
     return rowMaps(db->select(QStringLiteral("SELECT r.id, r.record_type, r.source_locator, r.raw_payload_json, "
                                              "r.normalized_payload_json, f.file_name, f.relative_path, f.format")
-            + kRecordsOfFiles + QStringLiteral(" ORDER BY f.relative_path, r.source_locator LIMIT 25"),
+            + kRecordsOfFiles
+            + QStringLiteral(" ORDER BY f.relative_path, r.source_locator COLLATE migration_locator LIMIT 25"),
         { jobId }));
 }
 
@@ -122,7 +123,7 @@ MigrationStagingStore::StagedRecordPage MigrationStagingStore::stagedRecordPage(
         pageValues << qBound(1, limit, 500) << qMax(0, offset);
         page.records = rowMaps(db->select(kPageColumns + from + conditions
                 + QStringLiteral(" ORDER BY r.financial_year IS NULL, r.financial_year DESC, f.relative_path, "
-                                 "r.source_locator LIMIT ? OFFSET ?"),
+                                 "r.source_locator COLLATE migration_locator LIMIT ? OFFSET ?"),
             pageValues));
     } catch (const sqlite::SqliteError &error) {
         if (error.code() == SQLITE_INTERRUPT && overtaken())

@@ -6,6 +6,7 @@
 #include "more/data/migration_staging_json.h"
 #include "more/data/migration_staging_store.h"
 #include "more/data/migration_state_error.h"
+#include "more/data/migration_stop_point.h"
 #include "more/data/migration_utc_time.h"
 #include "more/domain/migration/migration_scan_models.h"
 
@@ -266,8 +267,13 @@ public:
 
     void writeAll(const MigrationRecordList &records, const std::string &recordType)
     {
-        for (std::size_t i = 0; i < records.size(); ++i)
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            // A whole file's records go in one transaction; a stop rolls it back, and the file,
+            // still "processing", is read again by the next run.
+            if ((i & 1023) == 1023)
+                migrationStopPoint();
             write(records[i], recordType, i);
+        }
     }
 
     void writeGroups(const MigrationRecordGroups &groups)

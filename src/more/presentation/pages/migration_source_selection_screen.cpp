@@ -230,7 +230,17 @@ QWidget *MigrationSourceSelectionScreen::buildBody()
     _scan->setProperty("migRole", QStringLiteral("filled"));
     _scan->setRestingIcon(glyphIcon(QStringLiteral("🔍")));
     connect(_scan, &QPushButton::clicked, _controller, &MigrationSourceSelectionController::scanSelectedFolder);
-    folderColumn->addWidget(_scan, 0, Qt::AlignLeft);
+    _cancelScan = new QPushButton(QStringLiteral("Cancel scan"));
+    _cancelScan->setObjectName(QStringLiteral("cancelScanButton"));
+    _cancelScan->setProperty("migRole", QStringLiteral("outlined"));
+    connect(_cancelScan, &QPushButton::clicked, _controller, &MigrationSourceSelectionController::cancelScan);
+    auto *scanRow = new QHBoxLayout;
+    scanRow->setContentsMargins(0, 0, 0, 0);
+    scanRow->setSpacing(palette::spacing::kSmall);
+    scanRow->addWidget(_scan);
+    scanRow->addWidget(_cancelScan);
+    scanRow->addStretch(1);
+    folderColumn->addLayout(scanRow);
     layout->addWidget(_folderSection);
 
     _scanResultsSlot = new QVBoxLayout;
@@ -266,8 +276,11 @@ QWidget *MigrationSourceSelectionScreen::buildBody()
 void MigrationSourceSelectionScreen::render()
 {
     const MigrationSourceSelectionState &state = _controller->state();
-    for (SourceCard *sourceCard : _sourceCards)
+    for (SourceCard *sourceCard : _sourceCards) {
         sourceCard->setChosen(state.selectedSource && sourceCard->label() == *state.selectedSource);
+        // The scan reads for the source it started with; the cards wait for it.
+        sourceCard->setEnabled(!state.isScanning);
+    }
 
     if (state.isBrowsing) {
         _browse->setText(QStringLiteral("Reading folder details…"));
@@ -294,6 +307,7 @@ void MigrationSourceSelectionScreen::render()
     actions.reviewExtracted = [this] { _controller->openExtractedReview(); };
     actions.resume = [this](const QVariantMap &run) { _controller->resumeSavedJob(run); };
     actions.review = [this](const QVariantMap &run) { _controller->openSavedJobReview(run); };
+    actions.remove = [this](const QVariantMap &run) { _controller->deleteSavedJob(run); };
     if (_scanBuiltFrom != state.scanRevision) {
         _scanBuiltFrom = state.scanRevision;
         rebuilt = true;
@@ -348,7 +362,22 @@ void MigrationSourceSelectionScreen::renderProgress()
         _scan->setText(QStringLiteral("Scan drive for company data"));
         _scan->setSpinning(false);
     }
-    _scan->setEnabled(!state.isScanning);
+    // Only the walk can be cancelled; saving its run takes a moment and is not cut short. The
+    // focus moves between the two buttons before one of them is disabled or hidden, so that
+    // Space on the scan button can be followed by Space on Cancel.
+    const bool cancelShown = state.isScanning && !state.scanResult;
+    _cancelScan->setText(state.isCancellingScan ? QStringLiteral("Stopping scan…") : QStringLiteral("Cancel scan"));
+    if (cancelShown) {
+        _cancelScan->setVisible(true);
+        if (_scan->hasFocus())
+            _cancelScan->setFocus(Qt::OtherFocusReason);
+        _scan->setEnabled(!state.isScanning);
+    } else {
+        _scan->setEnabled(!state.isScanning);
+        if (_cancelScan->hasFocus())
+            _scan->setFocus(Qt::OtherFocusReason);
+        _cancelScan->setVisible(false);
+    }
     for (CandidateCard *candidateCard : _candidateCards)
         candidateCard->showExtraction(state);
 }

@@ -85,6 +85,7 @@ private:
     QWidget *_folderSection = nullptr;
     QLabel *_folderPath = nullptr;
     migration_source::SpinnerButton *_scan = nullptr;
+    QPushButton *_cancelScan = nullptr;
     QVBoxLayout *_scanResultsSlot = nullptr;
     QVBoxLayout *_extractionSlot = nullptr;
     QVBoxLayout *_savedJobsSlot = nullptr;

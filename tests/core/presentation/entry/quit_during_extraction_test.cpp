@@ -3,6 +3,7 @@
 #include "app/app_entry.h"
 #include "core/presentation/app_exit.h"
 #include "migration_extraction/extraction_test_support.h"
+#include "more/data/migration_scan_service.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -21,6 +22,7 @@ protected:
     void TearDown() override
     {
         withdrawMigrationExtractionStop();
+        withdrawMigrationScanStop();
         setExitRequestListener({});
         ExtractionTest::TearDown();
     }
@@ -89,9 +91,10 @@ TEST_F(QuitDuringExtraction, WithNoRunTheQuitGoesOnAtOnce)
 {
     QElapsedTimer quitting;
     quitting.start();
-    stopMigrationExtractionsOnQuit();
+    stopMigrationWorkOnQuit();
     EXPECT_LT(quitting.elapsed(), 1000);
     EXPECT_TRUE(migrationExtractionStopRequested());
+    EXPECT_TRUE(migrationScanStopRequested());
 }
 
 } // namespace

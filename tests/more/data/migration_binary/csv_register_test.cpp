@@ -108,7 +108,10 @@ TEST(CsvRegister, readsIndianDatesAndAmounts)
         { QStringLiteral("5 Apr 2024"), QStringLiteral("2024-04-05") },
         { QStringLiteral("2024-04-13"), QStringLiteral("2024-04-13") },
         { QStringLiteral("2024-04-01T10:30:00"), QStringLiteral("2024-04-01") },
-        { QStringLiteral("2024-04-01T02:00:00+05:30"), QStringLiteral("2024-03-31") },
+        // A time keeps the date it was written with, whatever its zone.
+        { QStringLiteral("2024-04-01T02:00:00+05:30"), QStringLiteral("2024-04-01") },
+        { QStringLiteral("2024-04-01T00:30+05:30"), QStringLiteral("2024-04-01") },
+        { QStringLiteral("2024-03-31T23:30:00Z"), QStringLiteral("2024-03-31") },
         { QStringLiteral("04/05/2024"), std::nullopt },
         { QStringLiteral("31/04/2024"), std::nullopt },
         { QStringLiteral("03/25/2024"), std::nullopt },

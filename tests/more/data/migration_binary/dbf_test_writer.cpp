@@ -15,6 +15,7 @@ QByteArray dbfBytes(const DbfSpec &table)
     qToLittleEndian<quint32>(table.declaredRows.value_or(quint32(table.rows.size())), header.data() + 4);
     qToLittleEndian<quint16>(quint16(headerLength), header.data() + 8);
     qToLittleEndian<quint16>(quint16(recordLength), header.data() + 10);
+    header[29] = char(table.languageDriver);
     for (const auto &field : table.fields) {
         QByteArray descriptor(32, '\0');
         descriptor.replace(0, qMin<qsizetype>(field.name.size(), 11), field.name.left(11));

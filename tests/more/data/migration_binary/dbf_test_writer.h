@@ -24,6 +24,7 @@ struct DbfSpec
     std::optional<quint32> declaredRows;
     bool terminator = true;
     bool trailingEof = true;
+    quint8 languageDriver = 0; // header byte 29: the code page the text was written in
 };
 
 QByteArray dbfBytes(const DbfSpec &table);

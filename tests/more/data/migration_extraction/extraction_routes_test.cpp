@@ -234,6 +234,29 @@ TEST_F(ExtractionRoutesTest, SqliteStreamsAndAWalSidecarMakesItPartial)
     EXPECT_EQ(result.filesParsed, 2);
 }
 
+TEST_F(ExtractionRoutesTest, ASqliteFileWithItsLogIsCopiedOnlyWhereTheDiskHasRoom)
+{
+    {
+        std::unique_ptr<sqlite::Database> db = sqlite::DatabaseFactory::open(sourcePath(QStringLiteral("live.db")));
+        db->exec(QStringLiteral("CREATE TABLE items(name TEXT); INSERT INTO items VALUES ('Soap');"));
+    }
+    writeSource(QStringLiteral("live.db-wal"), QByteArray(4096, 'w'));
+    const SavedJob job = saveScan({ QStringLiteral("live.db") });
+    MigrationRawArtifactStore::setFreeSpaceProbe([](const QString &) { return qint64(1) << 20; });
+    const MigrationExtractionResult refused = extract(job);
+    MigrationRawArtifactStore::setFreeSpaceProbe({});
+    EXPECT_EQ(refused.recordsStaged, 0);
+    EXPECT_TRUE(std::any_of(refused.warnings.cbegin(), refused.warnings.cend(), [](const QString &warning) {
+        return warning.startsWith(QStringLiteral("live.db"))
+            && warning.contains(QStringLiteral("Not enough free disk space"));
+    })) << refused.warnings.join(u'|').toStdString();
+
+    // With room, the same file is read from its private copy.
+    const MigrationExtractionResult read = extract(job);
+    EXPECT_EQ(fileRow(job, QStringLiteral("live.db")).value(QStringLiteral("records_found")).toLongLong(), 1);
+    EXPECT_GT(read.recordsStaged, 0);
+}
+
 TEST_F(ExtractionRoutesTest, LargeJsonIsStreamedOnlyWhenItIsAnArray)
 {
     writeSparseJson(sourcePath(QStringLiteral("object.json")), "{\"a\":[", "1,");

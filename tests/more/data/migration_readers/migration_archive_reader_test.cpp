@@ -352,12 +352,17 @@ TEST(ZipReaderTest, MembersDrawOnOneBuildBudget)
     {
         MigrationBuildBudget limits;
         QString warning; // of the second member
+        qint64 rowsRead;
+        qint64 skipped;
     };
+    // The record limit ends the member's parse at its first record past it; the value budget
+    // only stops building, so the rest is still counted.
     for (const Case &c : { Case { { 4, 1000 },
                                QStringLiteral("b.json: JSON review-record safety limit (100,000) was "
-                                              "reached.") },
-             Case {
-                 { 1000, 12 }, QStringLiteral("b.json: JSON value safety limit (2,000,000 values) was reached.") } }) {
+                                              "reached."),
+                               5, 1 },
+             Case { { 1000, 12 }, QStringLiteral("b.json: JSON value safety limit (2,000,000 values) was reached."), 6,
+                 2 } }) {
         const auto result = _extractZipArchive(QStringLiteral("a.zip"), zip, QString(), c.limits);
         QStringList keys;
         for (const auto &record : result.records)
@@ -365,16 +370,16 @@ TEST(ZipReaderTest, MembersDrawOnOneBuildBudget)
         EXPECT_EQ(keys,
             (QStringList { QStringLiteral("archive:a.json:$[0]"), QStringLiteral("archive:a.json:$[1]"),
                 QStringLiteral("archive:a.json:$[2]"), QStringLiteral("archive:b.json:$[0]") }));
-        EXPECT_EQ(result.rowsRead, 6);
-        EXPECT_EQ(result.skipped, 2);
+        EXPECT_EQ(result.rowsRead, c.rowsRead);
+        EXPECT_EQ(result.skipped, c.skipped);
         EXPECT_EQ(result.valuesBuilt, 12);
         EXPECT_TRUE(result.warnings.contains(c.warning)) << result.warnings.join(QLatin1Char('|')).toStdString();
     }
-    // A member left nothing to build still counts its rows, as skipped.
+    // A member left nothing to build is counted as one skipped row: its parse ends at once.
     const auto spent = _extractZipArchive(QStringLiteral("a.zip"), zip, QString(), { 3, 1000 });
     EXPECT_EQ(spent.records.size(), 3u);
-    EXPECT_EQ(spent.rowsRead, 6);
-    EXPECT_EQ(spent.skipped, 3);
+    EXPECT_EQ(spent.rowsRead, 4);
+    EXPECT_EQ(spent.skipped, 1);
 }
 
 TEST(ZipReaderTest, NoRecordsGivesTheJoinedWarnings)

@@ -112,10 +112,11 @@ TEST(GenericJsonReaderTest, StopsAtTheReviewRecordLimit)
         EXPECT_EQ(result.skipped, count - 100000);
         EXPECT_EQ(result.warnings, count > 100000 ? QStringList { warning } : QStringList {});
     }
-    // Members of a key's array count the same way, and the key's records come first.
+    // Members of a key's array count the same way, and the key's records come first. The parse
+    // ends at the first member past the limit: nothing after it is read (b's member neither).
     const auto keyed = read(repeated(R"({"a":[)", "1,", 100000, R"(1],"b":[2]})"), QStringLiteral("a.json"));
     EXPECT_EQ(keyed.records.size(), 100000u);
-    EXPECT_EQ(keyed.skipped, 2);
+    EXPECT_EQ(keyed.skipped, 1);
     EXPECT_EQ(locators(keyed).back(), QStringLiteral("$.a[99999]"));
 }
 

@@ -283,3 +283,104 @@ TEST(MigrationScan, ARootThatIsGoneRaisesTheUnavailableError)
     EXPECT_TRUE(progress.isEmpty());
     EXPECT_TRUE(fs.listedFolders().isEmpty());
 }
+
+// A folder of a shop's own exports, picked directly, under each of the three products: its
+// readable files make it a candidate and are listed, whatever the product's clues say.
+TEST(MigrationScan, APickedFolderOfPlainExportsIsACandidateUnderEverySource)
+{
+    MemoryFileSystem fs;
+    fs.addFile(q(R"(D:\Shop exports\items.csv)"), csvTable());
+    fs.addFile(q(R"(D:\Shop exports\parties.xlsx)"), zipBytes());
+    fs.addFile(q(R"(D:\Shop exports\readme.txt)"), "exported from the old PC\n");
+    fs.addFile(q(R"(D:\Letters\note.txt)"), "only prose here\n");
+    fs.addFile(q(R"(D:\Letters\scan.bin)"), opaqueBytes());
+    for (const QString &source : { q("Marg ERP"), q("Duruda"), q("Tally") }) {
+        SCOPED_TRACE(source.toStdString());
+        const MigrationScanResult result = scanTree(fs, q(R"(D:\Shop exports)"), source);
+        ASSERT_EQ(result.candidates.size(), 1u);
+        const MigrationLocationCandidate &candidate = result.candidates.front();
+        EXPECT_EQ(candidate.directoryPath, q(R"(D:\Shop exports)"));
+        EXPECT_EQ(candidate.software, source);
+        EXPECT_GE(candidate.relevantFileCount, 2);
+        QStringList paths;
+        for (const MigrationScannedFile &file : result.files)
+            paths << file.relativePath;
+        EXPECT_TRUE(paths.contains(q("items.csv"))) << paths.join(q(", ")).toStdString();
+        EXPECT_TRUE(paths.contains(q("parties.xlsx"))) << paths.join(q(", ")).toStdString();
+
+        // A picked folder of prose and opaque bytes stays without a candidate or files.
+        const MigrationScanResult letters = scanTree(fs, q(R"(D:\Letters)"), source);
+        EXPECT_TRUE(letters.candidates.empty());
+        EXPECT_TRUE(letters.files.empty());
+    }
+}
+
+// Cloud folders named after their account, a profile moved off C:\Users, a browser's profile
+// store and the administrator's home on POSIX are kept out of a whole-drive scan; the product's
+// own folders in and beside them are still read.
+TEST(MigrationScan, SyncFoldersRelocatedProfilesAndRootsHomeStayPrivate)
+{
+    enum Expect { walked, notWalked, registered, notRegistered };
+    const struct
+    {
+        const char *root;
+        const char *path;
+        Expect expect;
+    } cases[] = {
+        { R"(G:\)", R"(G:\My Drive)", notWalked },
+        { R"(G:\)", R"(G:\Marg Data\ITEM.DBF)", registered },
+        { R"(D:\)", R"(D:\OneDrive - Firm)", notWalked },
+        { R"(D:\)", R"(D:\Google Drive (asha))", notWalked },
+        { R"(D:\)", R"(D:\Dropbox (Personal))", notWalked },
+        { R"(D:\)", R"(D:\OneDrive - Marg books\ITEM.DBF)", registered },
+        { R"(D:\)", R"(D:\Profiles\asha\ledger.csv)", notRegistered },
+        { R"(D:\)", R"(D:\Profiles\asha\AppData\Local\Google)", notWalked },
+        { R"(D:\)", R"(D:\Profiles\asha\Projects)", notWalked },
+        { R"(D:\)", R"(D:\Profiles\asha\Marg ERP\ITEM.DBF)", registered },
+        { R"(D:\)", R"(D:\Browsers\User Data\Default)", notWalked },
+        { R"(D:\)", R"(D:\Browsers\User Data\Local State)", notRegistered },
+        { R"(D:\)", R"(D:\Books\Marg\ITEM.DBF)", registered },
+        { "/", "/root/.ssh", notWalked },
+        { "/", "/root/marg/item.csv", registered },
+        { "/", "/srv/marg/item.csv", registered },
+    };
+    MemoryFileSystem fs;
+    const QByteArray dbf = dbfTable(0x03, { q("ITEM_NAME") });
+    fs.addFile(q(R"(G:\My Drive\Marg\ITEM.DBF)"), dbf);
+    fs.addFile(q(R"(G:\My Drive\ledger.csv)"), csvTable());
+    fs.addFile(q(R"(G:\Marg Data\ITEM.DBF)"), dbf);
+    fs.addFile(q(R"(D:\OneDrive - Firm\Marg\ITEM.DBF)"), dbf);
+    fs.addFile(q(R"(D:\Google Drive (asha)\ledger.csv)"), csvTable());
+    fs.addFile(q(R"(D:\Dropbox (Personal)\ledger.csv)"), csvTable());
+    fs.addFile(q(R"(D:\OneDrive - Marg books\ITEM.DBF)"), dbf);
+    fs.addFile(q(R"(D:\Profiles\asha\NTUSER.DAT)"), opaqueBytes());
+    fs.addFile(q(R"(D:\Profiles\asha\ledger.csv)"), csvTable());
+    fs.addFile(q(R"(D:\Profiles\asha\AppData\Local\Google\Chrome\Login Data)"), sqliteBytes());
+    fs.addFile(q(R"(D:\Profiles\asha\Projects\plan.csv)"), csvTable());
+    fs.addFile(q(R"(D:\Profiles\asha\Marg ERP\ITEM.DBF)"), dbf);
+    fs.addFile(q(R"(D:\Browsers\User Data\Local State)"), "{\"profile\":{}}");
+    fs.addFile(q(R"(D:\Browsers\User Data\Default\Cookies)"), sqliteBytes());
+    fs.addFile(q(R"(D:\Books\Marg\ITEM.DBF)"), dbf);
+    fs.addFile(q("/root/.ssh/id_ed25519"), "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    fs.addFile(q("/root/marg/item.csv"), csvTable());
+    fs.addFile(q("/srv/marg/item.csv"), csvTable());
+    for (const char *root : { R"(G:\)", R"(D:\)", "/" })
+        scanTree(fs, q(root), q("Marg ERP"));
+    for (const auto &c : cases) {
+        const QString path = q(c.path);
+        switch (c.expect) {
+        case walked:
+            EXPECT_TRUE(wasListed(fs, path)) << c.path;
+            break;
+        case notWalked:
+            EXPECT_FALSE(wasListed(fs, path)) << c.path;
+            break;
+        case registered:
+            EXPECT_GE(fs.openCount(path), 1) << c.path;
+            break;
+        case notRegistered:
+            EXPECT_EQ(fs.openCount(path), 0) << c.path;
+            break;
+        }
+    }
+}

@@ -1,14 +1,17 @@
 // The whole migration journey as the program wires it, by keyboard only, on a small real tree:
 // from "Settings & More" to the Data Migration page, a Tally scan saved as a run, the
 // extraction with its preview, the review over the page and back.
+#include "app/migration_work_pool.h"
 #include "app/screen_registry.h"
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/platform/file_system.h"
 #include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/tarvello_app.h"
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
+#include "features/billing/presentation/bloc/counter_books.h"
 #include "more/data/migration_extraction_service.h"
 #include "more/data/migration_staging_store.h"
 #include "more/presentation/pages/migration/migration_review_workspace_controller.h"
@@ -22,7 +25,9 @@
 #include "support/test_support.h"
 #include "support/widget_checks.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QSemaphore>
 #include <QtCore/QThreadPool>
 #include <QtTest/QTest>
@@ -30,11 +35,56 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include <atomic>
+
 using namespace tarvello;
 using namespace tarvello::migration_source;
 using tarvello::test::q;
 
 namespace {
+
+// This machine's file system, except that while `holdLists` is set listing a folder waits, and
+// while `holdFiles` is set resolving a file does (what extraction does first with each file),
+// as on a slow network drive; `release()` lets every waiting call go.
+class HoldingFileSystem final : public FileSystem
+{
+public:
+    mutable std::atomic<bool> holdLists { false };
+    mutable std::atomic<bool> holdFiles { false };
+    mutable std::atomic<int> waiting { 0 };
+
+    void release() { _gate.release(1000); }
+
+    QString absolute(const QString &path) const override { return _native->absolute(path); }
+    FileStatus status(const QString &path, LinkHandling links) const override { return _native->status(path, links); }
+    std::unique_ptr<DirectoryListing> list(const QString &folder) const override
+    {
+        if (holdLists.exchange(false))
+            wait();
+        return _native->list(folder);
+    }
+    std::unique_ptr<FileReader> openForReading(const QString &path, qint64 offset) const override
+    {
+        return _native->openForReading(path, offset);
+    }
+    QString resolveLinks(const QString &path) const override
+    {
+        if (path.endsWith(QLatin1String(".xml")) && holdFiles.exchange(false))
+            wait();
+        return _native->resolveLinks(path);
+    }
+
+private:
+    void wait() const
+    {
+        ++waiting;
+        // Bounded, so that a failing test ends instead of hanging.
+        _gate.tryAcquire(1, 30000);
+    }
+
+    std::shared_ptr<FileSystem> _native = makeNativeFileSystem();
+    mutable QSemaphore _gate;
+};
 
 QByteArray tallyExport(const QString &messages)
 {
@@ -71,6 +121,7 @@ protected:
     void TearDown() override
     {
         app.reset();
+        migrationWorkPool().waitForDone();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         AuthSession::setInstance(nullptr);
@@ -209,6 +260,56 @@ TEST_F(MigrationJourneyTest, FromMoreThroughScanExtractionAndReviewAndBack)
     EXPECT_FALSE(again->controller().state().selectedSource);
     QTRY_VERIFY(!again->controller().state().savedJobs.empty());
     QTRY_VERIFY(again->findChild<QPushButton *>(q("resumeExtractionButton")));
+}
+
+TEST_F(MigrationJourneyTest, TheCounterReadsWhileAScanAndAnExtractionWaitOnTheDisk)
+{
+    // A shop PC with two cores: the screens' pool has two threads.
+    QThreadPool *screens = QThreadPool::globalInstance();
+    const int screenThreads = screens->maxThreadCount();
+    screens->setMaxThreadCount(2);
+    auto disk = std::make_shared<HoldingFileSystem>();
+    platform::setFileSystem(disk);
+    start();
+    // The business database is opened and the counter's read warmed up before the disk waits.
+    QFuture<QString> warm = counter_books::previewInvoiceNumber(QDateTime::currentDateTime());
+    QTRY_VERIFY_WITH_TIMEOUT(warm.isFinished(), 10000);
+
+    app->router()->go(q("/more/migrate-data"));
+    QTRY_VERIFY(page<MigrationSourceSelectionScreen>());
+    MigrationSourceSelectionController &controller = page<MigrationSourceSelectionScreen>()->controller();
+    controller.chooseSource(q("Tally"));
+    selector->setNextFolder(root);
+    controller.browseFolder();
+    controller.scanSelectedFolder();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.state().jobId && !controller.state().isScanning, 10000);
+    const MigrationLocationCandidate candidate = controller.state().scanResult->candidates.front();
+
+    // An extraction waits on its first file, and a new scan on its first folder.
+    disk->holdFiles = true;
+    controller.extractFromCandidate(candidate);
+    QTRY_COMPARE_WITH_TIMEOUT(disk->waiting.load(), 1, 10000);
+    disk->holdLists = true;
+    controller.scanSelectedFolder();
+    QTRY_COMPARE_WITH_TIMEOUT(disk->waiting.load(), 2, 10000);
+    EXPECT_TRUE(controller.state().isScanning);
+    EXPECT_TRUE(controller.state().isExtracting);
+
+    // The counter's next invoice number comes back at once.
+    QElapsedTimer clock;
+    clock.start();
+    QFuture<QString> number = counter_books::previewInvoiceNumber(QDateTime::currentDateTime());
+    while (!number.isFinished() && clock.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(number.isFinished()) << "the counter's read waited behind migration work";
+
+    disk->release();
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.state().isScanning && !controller.state().isExtracting, 20000);
+    EXPECT_TRUE(number.isFinished());
+    EXPECT_FALSE(number.result().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(controller.pendingWaits(), 0, 10000);
+    screens->setMaxThreadCount(screenThreads);
+    EXPECT_EQ(migrationWorkPool().maxThreadCount(), kMigrationWorkThreads);
 }
 
 TEST_F(MigrationJourneyTest, AResumeOnAPageOpenedDuringARunIsRefusedAndTheRunGoesOn)

@@ -330,7 +330,7 @@ TEST_F(SourceControllerTest, ReviewsOpenForARunWithAnId)
     EXPECT_EQ(fakes.reviewsOpened, QStringList { q("r3") });
 }
 
-TEST_F(SourceControllerTest, ClosingMidScanChangesNothingAndSavesNoRun)
+TEST_F(SourceControllerTest, ClosingMidScanStopsItAndSavesNoRun)
 {
     make();
     controller->chooseSource(q("Tally"));
@@ -341,10 +341,84 @@ TEST_F(SourceControllerTest, ClosingMidScanChangesNothingAndSavesNoRun)
     controller->scanSelectedFolder();
     QTRY_COMPARE(fakes.scans.load(), 1);
     controller.reset();
-    fakes.release();
-    fakes.pool.waitForDone();
+    // The walk sees its stop without being let go.
+    QTRY_COMPARE_WITH_TIMEOUT(fakes.scansStopped.load(), 1, 2000);
+    EXPECT_TRUE(fakes.pool.waitForDone(2000));
     QTest::qWait(50);
     EXPECT_EQ(fakes.saves.load(), 0);
+}
+
+TEST_F(SourceControllerTest, CancelStopsTheScanWithoutAnErrorOrARun)
+{
+    scanned(test::scanOf(3, 1));
+    const QString earlierRun = *state().jobId;
+    fakes.holdScan();
+    controller->scanSelectedFolder();
+    QTRY_COMPARE(fakes.scans.load(), 2);
+    controller->cancelScan();
+    EXPECT_TRUE(state().isScanning) << "until the worker has wound down";
+    EXPECT_TRUE(state().isCancellingScan);
+    settle();
+    EXPECT_EQ(fakes.scansStopped.load(), 1);
+    EXPECT_FALSE(state().isScanning);
+    EXPECT_FALSE(state().isCancellingScan);
+    EXPECT_FALSE(state().error);
+    EXPECT_FALSE(state().scanResult);
+    EXPECT_FALSE(state().jobId);
+    EXPECT_EQ(fakes.saves.load(), 1) << "only the first scan, " << earlierRun.toStdString();
+
+    // A scan after the cancel runs and saves as usual.
+    controller->scanSelectedFolder();
+    settle();
+    EXPECT_TRUE(state().scanResult);
+    EXPECT_EQ(fakes.saves.load(), 2);
+    controller->cancelScan(); // nothing runs: nothing changes
+    EXPECT_FALSE(state().isCancellingScan);
+}
+
+TEST_F(SourceControllerTest, TheSourceCannotChangeWhileAScanRuns)
+{
+    make();
+    controller->chooseSource(q("Tally"));
+    fakes.nextFolder = q("/media/usb");
+    controller->browseFolder();
+    fakes.scanResult = test::scanOf(3, 1);
+    fakes.holdScan();
+    controller->scanSelectedFolder();
+    controller->chooseSource(q("Marg ERP"));
+    EXPECT_EQ(state().selectedSource, q("Tally"));
+    EXPECT_TRUE(state().selection);
+    // A resume meanwhile extracts for its own run's source and leaves the chosen card.
+    fakes.locations = { { { QStringLiteral("directory_path"), QStringLiteral("/data/Marg") } } };
+    fakes.extractionResult = test::extractionOf(q("complete"), 1);
+    controller->resumeSavedJob(test::runRow(q("r7"), q("/data/Marg"), 0, q("Marg ERP")));
+    QTRY_COMPARE(fakes.extractionsFinished.load(), 1);
+    EXPECT_EQ(state().selectedSource, q("Tally"));
+    EXPECT_EQ(fakes.extractedSources, QStringList { q("Marg ERP") });
+    fakes.release();
+    settle();
+    EXPECT_EQ(state().selectedSource, q("Tally"));
+    EXPECT_TRUE(state().scanResult);
+}
+
+TEST_F(SourceControllerTest, AnExtractionReadsForItsRunsSourceNotTheChosenCard)
+{
+    scanned(test::scanOf(3, 1));
+    const MigrationLocationCandidate candidate = state().scanResult->candidates.front();
+    fakes.extractionResult = test::extractionOf(q("complete"), 2);
+    // Another card after the scan: the run stays the Tally scan's.
+    controller->chooseSource(q("Marg ERP"));
+    controller->extractFromCandidate(candidate);
+    settle();
+    EXPECT_EQ(fakes.extractedSources, QStringList { q("Tally") });
+    // A resumed Duruda run, then a candidate of it, reads for Duruda too.
+    fakes.locations = { { { QStringLiteral("directory_path"), QStringLiteral("/data/Duruda") } } };
+    controller->resumeSavedJob(test::runRow(q("r9"), q("/data/Duruda"), 0, q("Duruda")));
+    settle();
+    controller->chooseSource(q("Tally"));
+    controller->extractFromCandidate(candidate);
+    settle();
+    EXPECT_EQ(fakes.extractedSources, (QStringList { q("Tally"), q("Duruda"), q("Duruda") }));
 }
 
 TEST_F(SourceControllerTest, ClosingMidExtractionLetsItFinishButReadsNoPreview)

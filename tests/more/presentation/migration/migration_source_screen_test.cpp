@@ -414,4 +414,62 @@ TEST_F(SourceScreenTest, ClosingMidScanChangesNothingAndTheNextPageStartsFresh)
     EXPECT_EQ(all(q("savedJobRow")).size(), 1);
 }
 
+TEST_F(SourceScreenTest, CancelStopsAScanByKeyboardWhileTheCardsWait)
+{
+    open();
+    ASSERT_TRUE(tabUntil([](QWidget *widget) {
+        auto *card = qobject_cast<SourceCard *>(widget);
+        return card && card->label() == QLatin1String("Tally");
+    }));
+    press();
+    fakes.nextFolder = q("/media/usb/Books");
+    ASSERT_TRUE(tabTo(q("browseButton")));
+    press();
+    fakes.scanResult = test::scanOf(3, 1);
+    fakes.scanProgress = { 250 };
+    fakes.holdScan();
+    ASSERT_TRUE(tabTo(q("scanButton")));
+    press();
+    QTRY_COMPARE(find<QPushButton>(q("scanButton"))->text(), q("Scanning 250 files…"));
+    EXPECT_TRUE(shows(q("cancelScanButton")));
+    EXPECT_EQ(focusName(), q("cancelScanButton")) << "the focus moves off the disabled scan button";
+    for (SourceCard *card : screen->findChildren<SourceCard *>(q("sourceCard")))
+        EXPECT_FALSE(card->isEnabled()) << card->label().toStdString();
+    test::saveScreenshot(screen.get(), q("migration_source_scanning"));
+
+    press();
+    settle();
+    EXPECT_EQ(fakes.scansStopped.load(), 1);
+    EXPECT_FALSE(controller().state().isScanning);
+    EXPECT_FALSE(shows(q("cancelScanButton")));
+    EXPECT_FALSE(shows(q("errorLabel")));
+    EXPECT_TRUE(find<QPushButton>(q("scanButton"))->isEnabled());
+    EXPECT_EQ(find<QPushButton>(q("scanButton"))->text(), q("Scan drive for company data"));
+    EXPECT_EQ(fakes.saves.load(), 0);
+    for (SourceCard *card : screen->findChildren<SourceCard *>(q("sourceCard")))
+        EXPECT_TRUE(card->isEnabled());
+}
+
+TEST_F(SourceScreenTest, ASavedRunIsDeletedFromItsRow)
+{
+    fakes.jobs = { test::runRow(q("run-1"), q("/data/Tally")), test::runRow(q("run-2")) };
+    open();
+    EXPECT_EQ(all(q("deleteRunButton")).size(), 2);
+    const int listsBefore = fakes.lists.load();
+    fakes.jobs = { test::runRow(q("run-2")) };
+    ASSERT_TRUE(tabTo(q("deleteRunButton")));
+    press();
+    settle();
+    EXPECT_EQ(fakes.deletedJobs, QStringList { q("run-1") });
+    EXPECT_GT(fakes.lists.load(), listsBefore);
+    EXPECT_EQ(all(q("savedJobRow")).size(), 1);
+
+    fakes.deleteFailure = q("Bad state: This run is being extracted. Delete it once the extraction ends.");
+    ASSERT_TRUE(tabTo(q("deleteRunButton")));
+    press();
+    settle();
+    EXPECT_EQ(text(q("errorLabel")),
+        q("Could not delete this run: Bad state: This run is being extracted. Delete it once the extraction ends."));
+}
+
 } // namespace

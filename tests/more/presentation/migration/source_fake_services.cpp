@@ -30,19 +30,25 @@ MigrationSourceSelectionServices SourceFakeServices::services()
         return MigrationFolderSelection(*nextFolder);
     };
     auto gate = _gate;
-    services.scanMigrationFolder
-        = [this, gate](const MigrationFolderSelection &, const QString &, std::function<void(qint64)> onProgress) {
-              ++scans;
-              for (qint64 seen : scanProgress)
-                  onProgress(seen);
-              if (_holdScan) {
-                  _holdScan = false;
-                  gate->acquire();
-              }
-              if (scanFailure)
-                  throw std::runtime_error(scanFailure->toStdString());
-              return *scanResult;
-          };
+    services.scanMigrationFolder = [this, gate](const MigrationFolderSelection &, const QString &,
+                                       std::function<void(qint64)> onProgress, std::function<bool()> stopRequested) {
+        ++scans;
+        for (qint64 seen : scanProgress)
+            onProgress(seen);
+        if (_holdScan) {
+            _holdScan = false;
+            // A held scan still sees its stop, as the real walk does between entries.
+            while (!gate->tryAcquire(1, 5)) {
+                if (stopRequested && stopRequested()) {
+                    ++scansStopped;
+                    throw std::runtime_error("The scan was stopped.");
+                }
+            }
+        }
+        if (scanFailure)
+            throw std::runtime_error(scanFailure->toStdString());
+        return *scanResult;
+    };
     services.saveDiscovery = [this](const MigrationScanResult &, const QString &root) {
         ++saves;
         {
@@ -52,6 +58,12 @@ MigrationSourceSelectionServices SourceFakeServices::services()
         if (saveFailure)
             throw std::runtime_error(saveFailure->toStdString());
         return jobId;
+    };
+    services.deleteJob = [this](const QString &deleted) {
+        if (deleteFailure)
+            throw std::runtime_error(deleteFailure->toStdString());
+        QMutexLocker lock(&mutex);
+        deletedJobs << deleted;
     };
     services.listJobs = [this] {
         ++lists;

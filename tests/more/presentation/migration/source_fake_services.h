@@ -37,6 +37,7 @@ public:
     std::vector<QVariantMap> preview;
     std::optional<QString> previewFailure;
     std::vector<QVariantMap> locations;
+    std::optional<QString> deleteFailure;
 
     // The next scan or extraction waits on its worker (after its progress reports) until
     // release() is called.
@@ -47,6 +48,7 @@ public:
     void drain();
 
     std::atomic<int> scans { 0 };
+    std::atomic<int> scansStopped { 0 };
     std::atomic<int> saves { 0 };
     std::atomic<int> lists { 0 };
     std::atomic<int> extractions { 0 };
@@ -56,6 +58,7 @@ public:
     QStringList savedRoots; // guarded by mutex
     QStringList extractedLocations; // guarded by mutex
     QStringList extractedSources; // guarded by mutex
+    QStringList deletedJobs; // guarded by mutex
     QStringList reviewsOpened;
     QMutex mutex;
 

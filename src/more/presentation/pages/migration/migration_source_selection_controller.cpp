@@ -60,18 +60,27 @@ MigrationSourceSelectionServices MigrationSourceSelectionServices::production()
 {
     MigrationSourceSelectionServices services;
     services.pickMigrationFolder = [] { return tarvello::pickMigrationFolder(); };
-    services.scanMigrationFolder
-        = [](const MigrationFolderSelection &selection, const QString &source, std::function<void(qint64)> progress) {
-              return tarvello::scanMigrationFolder(selection, source, progress);
-          };
+    services.scanMigrationFolder = [](const MigrationFolderSelection &selection, const QString &source,
+                                       std::function<void(qint64)> progress, std::function<bool()> stopRequested) {
+        return tarvello::scanMigrationFolder(selection, source, progress, stopRequested);
+    };
     services.extractMigrationJobFromLocation
         = [](const QString &location, const QString &jobId,
               std::function<void(const MigrationExtractionProgress &)> progress, const QString &source) {
               return tarvello::extractMigrationJobFromLocation(location, jobId, progress, source);
           };
     services.saveDiscovery = [](const MigrationScanResult &scan, const QString &root) {
-        return MigrationStagingStore::instance().saveDiscovery(scan, root);
+        const QString jobId = MigrationStagingStore::instance().saveDiscovery(scan, root);
+        // Each scan is a run of its own; the oldest of its source go, so the disk holds a
+        // bounded number of runs and raw copies however often a folder is scanned again.
+        try {
+            pruneMigrationJobs(scan.sourceName);
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "MigrationSourceSelectionServices::saveDiscovery: older runs stay:" << error.what();
+        }
+        return jobId;
     };
+    services.deleteJob = [](const QString &jobId) { deleteMigrationJob(jobId); };
     services.listJobs = [] { return MigrationStagingStore::instance().listJobs(); };
     services.stagedRecordPreview
         = [](const QString &jobId) { return MigrationStagingStore::instance().stagedRecordPreview(jobId); };
@@ -87,7 +96,12 @@ MigrationSourceSelectionController::MigrationSourceSelectionController(
     , _pool(pool ? pool : QThreadPool::globalInstance())
 { }
 
-MigrationSourceSelectionController::~MigrationSourceSelectionController() = default;
+MigrationSourceSelectionController::~MigrationSourceSelectionController()
+{
+    // The page closes: a scan nobody will see stops walking the disk.
+    if (_scanStop)
+        _scanStop->store(true);
+}
 
 // Runs `work` on the pool and hands its answer to `handler` on the UI thread, through the
 // event loop, unless this controller is gone by then. The check runs on the UI thread, where
@@ -114,7 +128,7 @@ void MigrationSourceSelectionController::await(Work work, Handler handler)
 
 void MigrationSourceSelectionController::chooseSource(const QString &label)
 {
-    if (_state.selectedSource == label)
+    if (_state.selectedSource == label || _state.isScanning)
         return;
     _state.selectedSource = label;
     _state.selection.reset();
@@ -155,6 +169,7 @@ void MigrationSourceSelectionController::browseFolder()
         _state.extractionResult.reset();
         _state.extractionProgress.reset();
         _state.jobId.reset();
+        _state.jobSource.reset();
         _state.saveError.reset();
         _state.scannedCount = 0;
         ++_state.scanRevision;
@@ -173,11 +188,13 @@ void MigrationSourceSelectionController::scanSelectedFolder()
     if (!_state.selection || !_state.selectedSource || _state.isScanning)
         return;
     _state.isScanning = true;
+    _state.isCancellingScan = false;
     _state.scannedCount = 0;
     _state.error.reset();
     _state.scanResult.reset();
     _state.extractionResult.reset();
     _state.jobId.reset();
+    _state.jobSource.reset();
     _state.saveError.reset();
     ++_state.scanRevision;
     ++_state.extractionRevision;
@@ -186,6 +203,8 @@ void MigrationSourceSelectionController::scanSelectedFolder()
     const MigrationFolderSelection selection = *_state.selection;
     const QString source = *_state.selectedSource;
     auto scan = _services.scanMigrationFolder;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    _scanStop = stop;
     QPointer<MigrationSourceSelectionController> guard(this);
     // Reports made on the worker are queued to the UI thread, where the page may be gone.
     std::function<void(qint64)> onProgress = [guard](qint64 seen) {
@@ -200,10 +219,20 @@ void MigrationSourceSelectionController::scanSelectedFolder()
             Qt::QueuedConnection);
     };
     await<std::shared_ptr<const MigrationScanResult>>(
-        [scan, selection, source, onProgress] {
-            return std::make_shared<const MigrationScanResult>(scan(selection, source, onProgress));
+        [scan, selection, source, onProgress, stop] {
+            return std::make_shared<const MigrationScanResult>(
+                scan(selection, source, onProgress, [stop] { return stop->load(std::memory_order_relaxed); }));
         },
-        [this, selection](Answer<std::shared_ptr<const MigrationScanResult>> answer) {
+        [this, selection, source, stop](Answer<std::shared_ptr<const MigrationScanResult>> answer) {
+            if (_scanStop == stop)
+                _scanStop.reset();
+            if (stop->load()) {
+                // Cancelled: whatever the worker answered is dropped, as if the scan never ran.
+                _state.isScanning = false;
+                _state.isCancellingScan = false;
+                Q_EMIT stateChanged();
+                return;
+            }
             if (!answer.value) {
                 if (answer.fault)
                     migration_source_async::reportFault("MigrationSourceSelectionController::scan: ", answer.error);
@@ -213,12 +242,12 @@ void MigrationSourceSelectionController::scanSelectedFolder()
                 Q_EMIT stateChanged();
                 return;
             }
-            scanFinished(std::move(*answer.value), selection.path);
+            scanFinished(std::move(*answer.value), selection.path, source);
         });
 }
 
 void MigrationSourceSelectionController::scanFinished(
-    std::shared_ptr<const MigrationScanResult> result, const QString &rootPath)
+    std::shared_ptr<const MigrationScanResult> result, const QString &rootPath, const QString &source)
 {
     _state.scanResult = result;
     ++_state.scanRevision;
@@ -226,7 +255,7 @@ void MigrationSourceSelectionController::scanFinished(
 
     auto save = _services.saveDiscovery;
     await<QString>([save, result, rootPath] { return save(*result, rootPath); },
-        [this](Answer<QString> answer) {
+        [this, source](Answer<QString> answer) {
             if (!answer.value) {
                 _state.saveError = answer.error;
                 _state.isScanning = false;
@@ -235,6 +264,7 @@ void MigrationSourceSelectionController::scanFinished(
                 return;
             }
             _state.jobId = *answer.value;
+            _state.jobSource = source;
             ++_state.runRevision;
             Q_EMIT stateChanged();
             loadSavedJobs([this] {
@@ -242,6 +272,15 @@ void MigrationSourceSelectionController::scanFinished(
                 Q_EMIT stateChanged();
             });
         });
+}
+
+void MigrationSourceSelectionController::cancelScan()
+{
+    if (!_state.isScanning || !_scanStop || _state.isCancellingScan)
+        return;
+    _scanStop->store(true);
+    _state.isCancellingScan = true;
+    Q_EMIT stateChanged();
 }
 
 void MigrationSourceSelectionController::refreshSavedJobs()
@@ -269,7 +308,8 @@ void MigrationSourceSelectionController::loadSavedJobs(std::function<void()> the
 
 void MigrationSourceSelectionController::extractFromCandidate(const MigrationLocationCandidate &candidate)
 {
-    if (!_state.jobId || !_state.selectedSource || _state.isExtracting)
+    const std::optional<QString> source = _state.jobSource ? _state.jobSource : _state.selectedSource;
+    if (!_state.jobId || !source || _state.isExtracting)
         return;
     _state.isExtracting = true;
     _state.extractionResult.reset();
@@ -279,7 +319,6 @@ void MigrationSourceSelectionController::extractFromCandidate(const MigrationLoc
     Q_EMIT stateChanged();
 
     const QString jobId = *_state.jobId;
-    const QString source = *_state.selectedSource;
     const QString location = candidate.directoryPath;
     auto extract = _services.extractMigrationJobFromLocation;
     QPointer<MigrationSourceSelectionController> guard(this);
@@ -295,8 +334,8 @@ void MigrationSourceSelectionController::extractFromCandidate(const MigrationLoc
                   },
                   Qt::QueuedConnection);
           };
-    await<MigrationExtractionResult>(
-        [extract, location, jobId, onProgress, source] { return extract(location, jobId, onProgress, source); },
+    await<MigrationExtractionResult>([extract, location, jobId, onProgress,
+                                         source = *source] { return extract(location, jobId, onProgress, source); },
         [this, jobId](Answer<MigrationExtractionResult> answer) {
             if (!answer.value) {
                 if (answer.fault) {
@@ -366,10 +405,44 @@ void MigrationSourceSelectionController::resumeSavedJob(const QVariantMap &run)
                 return;
             }
             _state.jobId = jobId;
-            _state.selectedSource = sourceName;
+            _state.jobSource = sourceName;
+            // The matching card shows as chosen, unless a scan runs for the chosen one.
+            if (!_state.isScanning)
+                _state.selectedSource = sourceName;
             ++_state.runRevision;
             Q_EMIT stateChanged();
             extractFromCandidate(*answer.value);
+        });
+}
+
+void MigrationSourceSelectionController::deleteSavedJob(const QVariantMap &run)
+{
+    const std::optional<QString> id = migration_source::textOf(run.value(QStringLiteral("id")));
+    if (!id || !_services.deleteJob)
+        return;
+    auto remove = _services.deleteJob;
+    const QString jobId = *id;
+    await<bool>(
+        [remove, jobId] {
+            remove(jobId);
+            return true;
+        },
+        [this, jobId](Answer<bool> answer) {
+            if (!answer.value) {
+                _state.error = QStringLiteral("Could not delete this run: ") + answer.error;
+                Q_EMIT stateChanged();
+                return;
+            }
+            if (_state.jobId == jobId) {
+                _state.jobId.reset();
+                _state.jobSource.reset();
+                _state.extractionResult.reset();
+                _state.extractionProgress.reset();
+                _state.previewRows.clear();
+                ++_state.runRevision;
+                ++_state.extractionRevision;
+            }
+            loadSavedJobs({});
         });
 }
 

@@ -744,6 +744,15 @@ QWidget *buildSavedJobs(const MigrationSourceSelectionState &state, const Sectio
             row->addWidget(review, 0, Qt::AlignVCenter);
             resumeButtons.push_back(resume);
         }
+        auto *remove = new QPushButton(QStringLiteral("Delete run"));
+        remove->setObjectName(QStringLiteral("deleteRunButton"));
+        remove->setProperty("migRole", QStringLiteral("outlined"));
+        remove->setToolTip(
+            QStringLiteral("Deletes this run's staged rows and copies; the source files stay as they are"));
+        remove->setEnabled(!state.isExtracting);
+        QObject::connect(remove, &QPushButton::clicked, remove, [action = actions.remove, run] { action(run); });
+        row->addWidget(remove, 0, Qt::AlignVCenter);
+        resumeButtons.push_back(remove);
         column->addWidget(line);
     }
     column->addWidget(roleLabel(QStringLiteral("Local-only staging. These discovery records are separate from live "

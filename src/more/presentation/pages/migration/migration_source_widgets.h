@@ -167,6 +167,7 @@ struct SectionActions
     std::function<void()> reviewExtracted;
     std::function<void(const QVariantMap &run)> resume;
     std::function<void(const QVariantMap &run)> review;
+    std::function<void(const QVariantMap &run)> remove;
 };
 
 // The scan results' run line: the saved run, the failure to save it, or hidden.
@@ -175,7 +176,8 @@ void showRunLine(QLabel *line, const MigrationSourceSelectionState &state);
 QWidget *buildScanResults(
     const MigrationSourceSelectionState &state, const SectionActions &actions, std::vector<CandidateCard *> &cards);
 QWidget *buildExtractionResult(const MigrationSourceSelectionState &state, const SectionActions &actions);
-// The saved runs; their "Resume extraction" buttons are appended to `resumeButtons`.
+// The saved runs; their "Resume extraction" and "Delete run" buttons, which wait while an
+// extraction runs, are appended to `resumeButtons`.
 QWidget *buildSavedJobs(const MigrationSourceSelectionState &state, const SectionActions &actions,
     std::vector<QPushButton *> &resumeButtons);
 
