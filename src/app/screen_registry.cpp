@@ -18,6 +18,7 @@
 #include "core/presentation/splash/splash_screen.h"
 #include "core/presentation/tarvello_app.h"
 #include "core/presentation/widgets/floating_message.h"
+#include "core/services/ai/ai_service.h"
 #include "core/services/auth_session.h"
 #include "core/services/document/file_picker_helper_stub.h"
 #include "core/services/document/image_ocr_helper_stub.h"
@@ -68,6 +69,7 @@
 #include "features/smart_review/presentation/smart_review_screen.h"
 #include "features/teams/presentation/team_management_screen.h"
 #include "more/data/migration_staging_store.h"
+#include "more/presentation/pages/gemini_key_screen.h"
 #include "more/presentation/pages/help_center_screen.h"
 #include "more/presentation/pages/legal_content_screen.h"
 #include "more/presentation/pages/migration/migration_review_workspace_screen.h"
@@ -526,6 +528,9 @@ void registerSmartAdd()
             deps.pickDocx = pickDocxFile;
             deps.pickPhoto = pickDesktopPhoto;
             deps.recognizeText = recognizeImageText;
+            deps.extractPackageFromImage = [](const QByteArray &bytes, const QString &mimeType) {
+                return AIService::instance().extractPackageFromImage(bytes, mimeType);
+            };
             deps.askTaxMode = [](QWidget *context) { return WholesaleTaxSelectionDialog::show(context); };
             deps.push = [](const QString &location, const QVariant &extra) {
                 QTimer::singleShot(0, [location, extra] {
@@ -762,6 +767,8 @@ void registerScreens()
             *self = screen;
             return screen;
         });
+    RouterService::registerScreen(QStringLiteral("GeminiKeyScreen"),
+        [](const ScreenRequest &, const RouteMatch &) { return new GeminiKeyScreen(GeminiKeyScreen::Deps {}); });
     // Opened over the Data Migration page for one run ("runId"); its back button closes it.
     RouterService::registerScreen(
         QStringLiteral("MigrationReviewWorkspaceScreen"), [](const ScreenRequest &request, const RouteMatch &) {

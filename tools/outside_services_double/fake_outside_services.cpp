@@ -219,6 +219,12 @@ void FakeOutsideServices::script(const std::string &path, Scripted reply)
     _scripts[path].push_back(std::move(reply));
 }
 
+void FakeOutsideServices::clearScripts(const std::string &path)
+{
+    std::lock_guard lock(_mutex);
+    _scripts.erase(path);
+}
+
 void FakeOutsideServices::delay(const std::string &path, int delayMs, int times)
 {
     Scripted reply;
@@ -693,6 +699,17 @@ void FakeOutsideServices::route()
                                     { { "role", "model" },
                                         { "parts", Json::array({ { { "text", cannedBill().dump(2) } } }) } } },
                     { "finishReason", "STOP" } } }) } });
+    }));
+
+    // A model's description: what a key check asks for. Any key in the header is taken.
+    _server->Get(R"(/v1beta/models/([^/:]+))", wrap([this](const auto &request, auto &response) {
+        if (request.get_header_value("x-goog-api-key").empty() || request.has_param("key")) {
+            sendJson(response, 403,
+                { { "error",
+                    { { "code", 403 }, { "message", "API key not valid." }, { "status", "PERMISSION_DENIED" } } } });
+            return;
+        }
+        sendJson(response, 200, { { "name", "models/" + request.matches[1].str() } });
     }));
 
     routeVault();

@@ -146,7 +146,9 @@ public:
     // The same for a double listening at `baseUrl` (a child process of a test).
     static void configureFor(const std::string &baseUrl);
 
+    // Scripts answer in the order given, each for its `times`.
     void script(const std::string &path, Scripted reply);
+    void clearScripts(const std::string &path);
     // A reply after `delayMs`; the normal logic answers.
     void delay(const std::string &path, int delayMs, int times = -1);
 

@@ -294,6 +294,7 @@ RouteTable::RouteTable(Lookups lookups)
         { QStringLiteral("/more/legal"), QStringLiteral("/more"), 4, legal, {} },
         { QStringLiteral("/more/team"), QStringLiteral("/more"), 4, screenOnly("TeamManagementScreen"), {} },
         { QStringLiteral("/more/security"), QStringLiteral("/more"), 4, screenOnly("SecuritySettingsScreen"), {} },
+        { QStringLiteral("/more/gemini-key"), QStringLiteral("/more"), 4, screenOnly("GeminiKeyScreen"), {} },
         { QStringLiteral("/more/migrate-data"), QStringLiteral("/more"), 4,
             screenOnly("MigrationSourceSelectionScreen"), {} },
         { QStringLiteral("/profile"), {}, 4, screenOnly("ProfileScreen"), {} },

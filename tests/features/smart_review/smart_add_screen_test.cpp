@@ -186,9 +186,10 @@ TEST(SmartAddTexts, SizeLineAndShownFailures)
     EXPECT_EQ(smart_add::sizeLine(1024 * 1024), q("1024.0 KB ready for analysis"));
     EXPECT_EQ(
         smart_add::shownFailure(std::make_exception_ptr(std::runtime_error("Exception: bad file"))), q("bad file"));
-    EXPECT_EQ(smart_add::photoMimeType(q("BILL.PNG")), q("image/png"));
-    EXPECT_EQ(smart_add::photoMimeType(q("bill.jpeg")), q("image/jpeg"));
-    EXPECT_EQ(smart_add::photoMimeType(q("bill")), q("image/jpeg"));
+    EXPECT_EQ(photoPickerMimeType(q("BILL.PNG")), q("image/png"));
+    EXPECT_EQ(photoPickerMimeType(q("shelf.WebP")), q("image/webp"));
+    EXPECT_EQ(photoPickerMimeType(q("bill.jpeg")), q("image/jpeg"));
+    EXPECT_EQ(photoPickerMimeType(q("bill")), q("image/jpeg"));
 }
 
 TEST_F(SmartAddScreenTest, FromTheProductListTheWordCardIsChosenAndTheButtonOff)

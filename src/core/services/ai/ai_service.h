@@ -5,8 +5,10 @@
 #include "core/models/smart_extracted_item.h"
 
 #include <QtCore/QFuture>
+#include <QtCore/QMutex>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -27,7 +29,17 @@ class GeminiProvider;
 // (default 50000) and those of GeminiProvider.
 //
 // The Gemini key lives in the secure store under kGeminiKeyName; a copy found in the
-// preference store is moved there. Once found, the key is kept for the life of the process.
+// preference store is moved there. The stores are read off the UI thread (a keyring job
+// waits in an event loop of its own). Once found, the key is kept for the life of the
+// process; a clean "no key" is kept too, until a key is saved here.
+
+// Whether Gemini took a key, as the sentence the settings entry shows.
+struct GeminiKeyCheck
+{
+    bool accepted = false;
+    QString message;
+};
+
 class AIService final : public QObject
 {
     Q_OBJECT
@@ -58,6 +70,14 @@ public:
     QFuture<QList<SmartExtractedItem>> extractFromText(const QString &text);
     // The trimmed Gemini key, or nothing. Never fails.
     QFuture<std::optional<QString>> getApiKey();
+    // Stores `key` (trimmed, not blank) in the secure store and keeps it. Fails with the
+    // store's reason when it refuses; never writes the key anywhere else.
+    QFuture<void> saveApiKey(const QString &key);
+    // Removes the key from both stores; from then on nothing is sent to Gemini.
+    QFuture<void> removeApiKey();
+    // One timed call to Gemini with `key` in its header: whether Gemini accepted it. Never
+    // fails; the key never appears in the message.
+    QFuture<GeminiKeyCheck> checkApiKey(const QString &key);
     // A provider with the key and the model "gemini-3.1-flash-lite"; fails with
     // "GEMINI_API_KEY_REQUIRED" without a key.
     QFuture<std::shared_ptr<GeminiProvider>> getProvider();
@@ -67,12 +87,18 @@ public:
     static int gatewayTimeoutMs();
 
 private:
+    // Runs on _keyWork: the stores may block.
     std::optional<QString> findApiKey();
+    std::optional<QString> cachedKey(bool *knownAbsent);
 
     IdTokenSource _idToken;
     bool _usesProcessTokenSource = false;
+    QMutex _keyMutex;
     std::optional<QString> _cachedKey;
+    bool _keyKnownAbsent = false;
     QNetworkAccessManager *_network;
+    // One thread, so reads, saves and removals of the key happen in the order asked.
+    QThreadPool _keyWork;
 };
 
 } // namespace tarvello

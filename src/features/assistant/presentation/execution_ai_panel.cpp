@@ -508,10 +508,8 @@ void ExecutionAiPanel::pick(const Picker &picker, const QString &failurePrefix, 
         if (!file || file->bytes.isEmpty())
             return;
         QString mimeType = file->mimeType;
-        if (photo) {
-            mimeType = file->name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? QStringLiteral("image/png")
-                                                                                       : QStringLiteral("image/jpeg");
-        }
+        if (photo)
+            mimeType = photoPickerMimeType(file->name);
         _processUploadedFile(file->bytes, file->name, mimeType);
     });
 }

@@ -6,6 +6,7 @@
 #include "core/services/ai/ai_service.h"
 #include "core/services/document/docx_extractor.h"
 #include "core/services/document/docx_text_parser.h"
+#include "core/services/document/excel_extractor.h"
 #include "core/services/document/file_picker_helper_stub.h"
 #include "core/services/document/image_ocr_helper_stub.h"
 #include "core/theme/palette.h"
@@ -44,7 +45,35 @@ Async<ReadLines> readLines(
     const QString kind = pickedExtension(fileName);
     ReadLines read;
 
-    if (kind == QLatin1String("docx") || kind == QLatin1String("doc")) {
+    if (kind == QLatin1String("doc"))
+        throw BillExtractionError(QStringLiteral("Old Word .doc files cannot be read; save it as .docx"));
+
+    if (kind == QLatin1String("xlsx") || kind == QLatin1String("xls") || kind == QLatin1String("csv")) {
+        // A sheet goes to Gemini as text when there is a key; the local reader takes what it
+        // could not read, or every sheet without a key.
+        const QFuture<std::optional<QString>> keyRead = ai.getApiKey();
+        const std::optional<QString> key = co_await keyRead;
+        if (key && !key->isEmpty()) {
+            try {
+                const QFuture<QString> textRead = QtConcurrent::run(
+                    pool, [bytes, fileName] { return ExcelExtractor::extractTextFromExcel(bytes, fileName); });
+                const QString text = co_await textRead;
+                const QFuture<QList<SmartExtractedItem>> aiLines = ai.extractFromText(text);
+                read.items = co_await aiLines;
+            } catch (...) {
+                *aiFailed = true;
+                read.items.clear();
+            }
+            if (!read.items.isEmpty())
+                co_return read;
+        }
+        const QFuture<QList<SmartExtractedItem>> localLines = QtConcurrent::run(
+            pool, [bytes, fileName] { return ExcelExtractor::extractItemsFromExcel(bytes, fileName); });
+        read.items = co_await localLines;
+        co_return read;
+    }
+
+    if (kind == QLatin1String("docx")) {
         const QFuture<std::optional<QString>> keyRead = ai.getApiKey();
         const std::optional<QString> key = co_await keyRead;
         if (!key || key->isEmpty()) {

@@ -74,12 +74,6 @@ void applyTaxMode(QList<SmartExtractedItem> &items, bool taxInclusive)
         item.isTaxInclusive = taxInclusive;
 }
 
-QString photoMimeType(const QString &fileName)
-{
-    return pickedExtension(fileName) == QLatin1String("png") ? QStringLiteral("image/png")
-                                                             : QStringLiteral("image/jpeg");
-}
-
 QString sizeLine(qint64 bytes)
 {
     return QString::number(static_cast<double>(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB ready for analysis");

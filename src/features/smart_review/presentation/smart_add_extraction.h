@@ -46,10 +46,6 @@ Extraction readPhotoText(const QString &text);
 // Every line takes the bill-wide tax mode the user chose.
 void applyTaxMode(QList<SmartExtractedItem> &items, bool taxInclusive);
 
-// The media type a photo travels with: "image/png" for a ".png" name (any case), else
-// "image/jpeg".
-QString photoMimeType(const QString &fileName);
-
 // The size line of a chosen file: bytes / 1024 with one decimal, " KB ready for analysis".
 QString sizeLine(qint64 bytes);
 

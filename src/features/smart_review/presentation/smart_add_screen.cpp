@@ -6,6 +6,7 @@
 #include "core/presentation/widgets/page_scaffold.h"
 #include "core/presentation/widgets/tap_target.h"
 #include "core/presentation/widgets/theme_follow.h"
+#include "core/services/document/file_picker_helper_stub.h"
 #include "core/theme/palette.h"
 #include "core/utils/failure_message.h"
 #include "features/smart_review/domain/smart_review_state.h"
@@ -372,7 +373,7 @@ Async<void> SmartAddScreen::pickPhoto(PhotoSource source)
         if (!picked)
             co_return;
         const QString name = photoNameOf(picked->path);
-        _mimeType = smart_add::photoMimeType(name);
+        _mimeType = photoPickerMimeType(name);
         _selectedType = SmartInputType::photo;
         _fileName = name;
         _fileBytes = picked->bytes;
@@ -436,14 +437,33 @@ Async<void> SmartAddScreen::startExtraction()
         } else {
             _statusText = QStringLiteral("Scanning photo with on-device smart OCR...");
             refresh();
-            QFuture<QString> recognising = _deps.recognizeText
-                ? _deps.recognizeText(bytes)
-                : QtFuture::makeExceptionalFuture<QString>(
-                    std::make_exception_ptr(std::runtime_error("No text recogniser is available.")));
-            const QString text = co_await recognising;
-            QFuture<smart_add::Extraction> reading
-                = QtConcurrent::run([text] { return smart_add::readPhotoText(text); });
-            extraction = co_await reading;
+            std::exception_ptr localFailure;
+            try {
+                QFuture<QString> recognising = _deps.recognizeText
+                    ? _deps.recognizeText(bytes)
+                    : QtFuture::makeExceptionalFuture<QString>(
+                        std::make_exception_ptr(std::runtime_error("No text recogniser is available.")));
+                const QString text = co_await recognising;
+                QFuture<smart_add::Extraction> reading
+                    = QtConcurrent::run([text] { return smart_add::readPhotoText(text); });
+                extraction = co_await reading;
+            } catch (...) {
+                localFailure = std::current_exception();
+            }
+            // What the device could not read goes to the AI reader, as the item editor does.
+            if (localFailure && !_deps.extractPackageFromImage)
+                std::rethrow_exception(localFailure);
+            if (localFailure) {
+                _statusText = QStringLiteral("Scanning bill with AI...");
+                refresh();
+                QFuture<AISmartExtractionPackage> answer
+                    = _deps.extractPackageFromImage(bytes, _mimeType.value_or(QStringLiteral("image/jpeg")));
+                AISmartExtractionPackage package = co_await answer;
+                if (package.items.isEmpty())
+                    throw smart_add::NothingFoundError();
+                extraction.items = std::move(package.items);
+                extraction.metadata = std::move(package.metadata);
+            }
         }
         smart_add::applyTaxMode(extraction.items, _isTaxInclusive);
         QVariantMap extra;

@@ -46,6 +46,10 @@ public:
         std::function<QFuture<std::optional<PickedPhoto>>(PhotoSource source, int quality)> pickPhoto;
         // The text of a photo; fails where the build has no text recogniser.
         std::function<QFuture<QString>(const QByteArray &image)> recognizeText;
+        // The AI reading of a photo the device could not read: its lines and header. A
+        // failure is the future's exception, whose text is shown.
+        std::function<QFuture<AISmartExtractionPackage>(const QByteArray &image, const QString &mimeType)>
+            extractPackageFromImage;
         // The tax-mode question over `context`: true when the rates include GST, nothing
         // when dismissed.
         std::function<QFuture<std::optional<bool>>(QWidget *context)> askTaxMode;

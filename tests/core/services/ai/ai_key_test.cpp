@@ -1,6 +1,13 @@
 // The user's Gemini key: the secure store first, a preference copy moved there, kept once found.
 #include "ai_test_support.h"
 
+#include "core/services/ai/ai_answer_reader.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
+
+#include <atomic>
+
 using namespace tarvello;
 using namespace tarvello::test;
 
@@ -12,6 +19,8 @@ public:
     std::optional<QString> read(const QString &key) override
     {
         ++reads;
+        if (QThread::currentThread() == qApp->thread())
+            readOnUiThread = true;
         if (failReads)
             throw std::runtime_error("keyring locked");
         return _store.read(key);
@@ -22,9 +31,11 @@ public:
         return refuseWrites ? false : _store.write(key, value);
     }
     bool remove(const QString &key) override { return _store.remove(key); }
+    QString lastError() const override { return refuseWrites ? QStringLiteral("The keyring is locked.") : QString(); }
 
-    int reads = 0;
-    int writes = 0;
+    std::atomic<int> reads = 0;
+    std::atomic<int> writes = 0;
+    std::atomic<bool> readOnUiThread = false;
     bool refuseWrites = false;
     bool failReads = false;
 
@@ -120,11 +131,68 @@ TEST_F(AiKeyTest, OnceFoundNoStoreIsReadAgain)
     EXPECT_EQ(prefs->reads, 0);
 }
 
-TEST_F(AiKeyTest, NoKeyMeansNoCache)
+TEST_F(AiKeyTest, NoKeyIsReadOnceOffTheUiThreadUntilOneIsSaved)
 {
+    for (int upload = 0; upload < 3; ++upload)
+        EXPECT_EQ(await(service->getApiKey()), std::nullopt);
+    EXPECT_EQ(counting->reads, 1);
+    EXPECT_FALSE(counting->readOnUiThread);
+
+    await(service->saveApiKey(q("  saved-here ")));
+    EXPECT_EQ(await(service->getApiKey()), q("saved-here"));
+    EXPECT_EQ(counting->read(name), q("saved-here"));
+}
+
+TEST_F(AiKeyTest, ARefusedSaveSaysWhyAndKeepsTheKeyNowhere)
+{
+    counting->refuseWrites = true;
+    EXPECT_EQ(failureOf(service->saveApiKey(q("secret-123"))), q("The key could not be saved: The keyring is locked."));
+    EXPECT_FALSE(prefs->contains(name));
     EXPECT_EQ(await(service->getApiKey()), std::nullopt);
-    counting->write(name, q("added-later"));
-    EXPECT_EQ(await(service->getApiKey()), q("added-later"));
+    EXPECT_EQ(failureOf(service->saveApiKey(q("   "))), q("Enter a Gemini API key first."));
+}
+
+TEST_F(AiKeyTest, RemoveForgetsTheKeyInBothStores)
+{
+    await(service->saveApiKey(q("secure-key")));
+    prefs->setValue(name, q("old-copy"));
+    await(service->removeApiKey());
+    EXPECT_EQ(counting->read(name), std::nullopt);
+    EXPECT_FALSE(prefs->contains(name));
+    EXPECT_EQ(await(service->getApiKey()), std::nullopt);
+    EXPECT_EQ(failureOf(service->getProvider()), q("GEMINI_API_KEY_REQUIRED"));
+}
+
+class AiKeyCheckTest : public AiServiceTest
+{
+};
+
+TEST_F(AiKeyCheckTest, SaysWhetherGeminiTookTheKeySentInItsHeader)
+{
+    const GeminiKeyCheck accepted = await(service->checkApiKey(q(" AIza-good ")));
+    EXPECT_TRUE(accepted.accepted);
+    EXPECT_EQ(accepted.message, q("Gemini accepted the key."));
+    const auto seen = services->requests("/v1beta/models/" + ai::kGeminiModel.toStdString());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].apiKeyHeader, "AIza-good");
+    EXPECT_EQ(seen[0].query.find("AIza"), std::string::npos);
+}
+
+TEST_F(AiKeyCheckTest, RefusalsAndSilenceAreSaidWithoutTheKey)
+{
+    const std::string path = "/v1beta/models/" + ai::kGeminiModel.toStdString();
+    services->script(
+        path, { .status = 400, .body = R"({"error":{"message":"API key AIza-bad not valid"}})", .times = 1 });
+    const GeminiKeyCheck refused = await(service->checkApiKey(q("AIza-bad")));
+    EXPECT_FALSE(refused.accepted);
+    EXPECT_EQ(refused.message, q("Gemini did not accept this key. Check that it was copied whole."));
+
+    config::setOverride(QStringLiteral("gemini.key-check-timeout-ms"), QStringLiteral("200"));
+    services->script(path, { .body = "{}", .delayMs = 2000, .times = 1 });
+    const GeminiKeyCheck silent = await(service->checkApiKey(q("AIza-slow")));
+    EXPECT_FALSE(silent.accepted);
+    EXPECT_EQ(silent.message, q("Gemini did not answer within 0.2 seconds, so the key could not be checked."));
+    EXPECT_FALSE(silent.message.contains(q("AIza")));
 }
 
 } // namespace

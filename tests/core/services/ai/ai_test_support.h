@@ -36,7 +36,8 @@ template<typename T> QString failureOf(QFuture<T> future)
     EXPECT_TRUE(finished) << "the operation never finished";
     try {
         future.waitForFinished();
-        (void)future.result();
+        if constexpr (!std::is_void_v<T>)
+            (void)future.result();
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     }
@@ -76,7 +77,8 @@ protected:
     }
 
     QString base() const { return QString::fromStdString(services->baseUrl()); }
-    void storeKey(const QString &key = QString::fromLatin1(kTestKey)) { secure->write(AIService::kGeminiKeyName, key); }
+    // Saved as the key screen saves it: a "no key" the service already read is forgotten.
+    void storeKey(const QString &key = QString::fromLatin1(kTestKey)) { await(service->saveApiKey(key)); }
     size_t gatewayCalls() const { return services->count(FakeOutsideServices::gatewayPath); }
     size_t geminiCalls() const { return services->count(FakeOutsideServices::geminiPath()); }
     // The next `times` answers of the gateway.

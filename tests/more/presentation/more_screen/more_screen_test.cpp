@@ -268,6 +268,7 @@ TEST_F(MoreScreenTest, EveryTileReachesItsOwnLocation)
         { "businessProfileTile", "/profile/edit?tab=profile" },
         { "invoiceTemplatesTile", "/finance/invoices" },
         { "securityTile", "/more/security" },
+        { "geminiKeyTile", "/more/gemini-key" },
         { "hotkeysTile", "/keyboard-shortcuts" },
         { "teamTile", "/team" },
         { "migrateDataTile", "/more/migrate-data" },
@@ -647,7 +648,7 @@ TEST_F(MoreScreenTest, TabWalksThePageTopToBottom)
     }
     const QStringList expected { q("editProfileButton"), q("invoiceStudioCard"), q("reportsHubCard"),
         q("partyLedgerCard"), q("storageCloudCard"), q("businessProfileTile"), q("invoiceTemplatesTile"),
-        q("currencyTile"), q("securityTile"), q("hotkeysTile"), q("teamTile"), q("migrateDataTile"),
+        q("currencyTile"), q("securityTile"), q("geminiKeyTile"), q("hotkeysTile"), q("teamTile"), q("migrateDataTile"),
         q("systemUpdateTile"), q("storageTile"), q("themeSwitch"), q("alertsTile"), q("languageTile"),
         q("helpCenterTile"), q("supportDeskTile"), q("featureRequestTile"), q("termsTile"), q("privacyTile"),
         q("refundTile"), q("aboutTile"), q("accountDeletionTile"), q("signOutTile") };
