@@ -272,6 +272,15 @@ void insertStockMovement(sqlite::Database &db, const StockMovement &m)
             m.newQuantity, m.createdAt, optionalValue(m.note) });
 }
 
+void writeMissingProductCodes(sqlite::Database &db, const std::vector<ProductCode> &codes, const QString &now)
+{
+    for (const auto &[productId, code] : codes) {
+        db.execute(QStringLiteral("UPDATE products SET barcode = ?, sku = ?, updated_at = ? WHERE id = ? "
+                                  "AND TRIM(COALESCE(barcode, '')) = '' AND TRIM(COALESCE(sku, '')) = ''"),
+            { code, code, now, productId });
+    }
+}
+
 void insertInventoryTransaction(sqlite::Database &db, const InventoryEntry &e)
 {
     db.execute(QStringLiteral("INSERT INTO inventory_transactions (id, product_id, quantity, type, date, reference, "

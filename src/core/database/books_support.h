@@ -134,6 +134,11 @@ struct StockMovement
 };
 void insertStockMovement(sqlite::Database &db, const StockMovement &movement);
 
+// A code for a stored product that has none: (product id, code). Written as its barcode,
+// and as its SKU, only while both are still blank.
+using ProductCode = std::pair<QString, QString>;
+void writeMissingProductCodes(sqlite::Database &db, const std::vector<ProductCode> &codes, const QString &now);
+
 struct InventoryEntry
 {
     QString productId;

@@ -206,7 +206,9 @@ public:
         const std::optional<double> &sellingPrice, const std::optional<double> &purchasePrice,
         const std::optional<QDateTime> &expiryDate);
     // One transaction; a bad row rolls back the whole import with a message naming it.
-    void executeBatchRestockDirect(const std::vector<JsonMap> &newProducts, const std::vector<JsonMap> &lines);
+    // `productCodes`: (product id, code) for stored products restocked without a code.
+    void executeBatchRestockDirect(const std::vector<JsonMap> &newProducts, const std::vector<JsonMap> &lines,
+        const std::vector<std::pair<QString, QString>> &productCodes = {});
 
     // ---------------------------------------------------------------------------------
     // Purchase returns and debit notes (returns_book.cpp)

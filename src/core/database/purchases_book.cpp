@@ -292,6 +292,7 @@ void books::PurchasesBook::insertPurchaseWithItems(
             if (!line.batch.isEmpty())
                 receiveBatch(*db, *product, line, stockQuantity, stockCost, previousStock, owner, purchase, now);
         }
+        writeMissingProductCodes(*db, extras.productCodes, now);
         transaction.commit();
     }
     _ctx.notify({ tables::kPurchases, tables::kPurchaseItems, tables::kPurchasePayments, tables::kContacts,

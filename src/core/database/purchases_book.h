@@ -25,6 +25,8 @@ struct PurchaseExtras
     std::vector<RowMap> newProducts;
     std::optional<RowMap> newSupplier;
     std::optional<RowMap> updatedSupplier;
+    // Codes for stored products the bill restocks that had none.
+    std::vector<std::pair<QString, QString>> productCodes;
 };
 
 class PurchasesBook

@@ -215,7 +215,8 @@ void StockBook::insertStockAdjustment(const QString &productId, const std::optio
         { tables::kProducts, tables::kProductBatches, tables::kStockMovements, tables::kInventoryTransactions });
 }
 
-void StockBook::executeBatchRestockDirect(const std::vector<RowMap> &newProducts, const std::vector<RowMap> &lines)
+void StockBook::executeBatchRestockDirect(const std::vector<RowMap> &newProducts, const std::vector<RowMap> &lines,
+    const std::vector<std::pair<QString, QString>> &productCodes)
 {
     const QString now = nowText();
     const QString owner = _ctx.userId();
@@ -339,6 +340,7 @@ void StockBook::executeBatchRestockDirect(const std::vector<RowMap> &newProducts
                                    .toStdString());
             }
         }
+        writeMissingProductCodes(db, productCodes, now);
         scope.commit();
     }
     _ctx.notify({ tables::kPurchases, tables::kPurchaseItems, tables::kContacts, tables::kProducts,
@@ -401,11 +403,11 @@ void DatabaseHelper::insertStockAdjustment(const QString &productId, const std::
     const auto db = database();
     books::StockBook(books::helperContext(*db)).insertStockAdjustment(productId, note, change);
 }
-void DatabaseHelper::executeBatchRestockDirect(
-    const std::vector<JsonMap> &newProducts, const std::vector<JsonMap> &lines)
+void DatabaseHelper::executeBatchRestockDirect(const std::vector<JsonMap> &newProducts,
+    const std::vector<JsonMap> &lines, const std::vector<std::pair<QString, QString>> &productCodes)
 {
     const auto db = database();
-    books::StockBook(books::helperContext(*db)).executeBatchRestockDirect(newProducts, lines);
+    books::StockBook(books::helperContext(*db)).executeBatchRestockDirect(newProducts, lines, productCodes);
 }
 
 } // namespace tarvello

@@ -43,7 +43,10 @@ public:
     // New products with their opening stock and batch, then restock lines converted
     // into each product's stock unit. A bad row rolls back the whole import; the
     // error names it ("New product 2: …", "Line 4: …").
-    void executeBatchRestockDirect(const std::vector<RowMap> &newProducts, const std::vector<RowMap> &lines);
+    // `productCodes` gives stored products without a code their new one (see
+    // writeMissingProductCodes), in the same transaction.
+    void executeBatchRestockDirect(const std::vector<RowMap> &newProducts, const std::vector<RowMap> &lines,
+        const std::vector<std::pair<QString, QString>> &productCodes = {});
 
 private:
     const BooksContext &_ctx;

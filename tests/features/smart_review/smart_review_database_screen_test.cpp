@@ -5,6 +5,7 @@
 #include "core/presentation/item_editor/item_success_dialog.h"
 #include "core/services/barcode/barcode_service.h"
 #include "database_test_support.h"
+#include "features/billing/domain/counter_scan.h"
 #include "features/smart_review/data/database_smart_review_backend.h"
 #include "features/smart_review/presentation/smart_review_screen.h"
 #include "smart_review_fixture.h"
@@ -143,12 +144,13 @@ TEST_F(ReviewScreenOnDatabaseTest, AStoredVendorWithADueCodesFromTheStripAndTheS
     EXPECT_TRUE(due->text().contains(q("2,500.00"))) << due->text().toStdString();
     EXPECT_TRUE(due->text().endsWith(q(" Udhar)"))) << due->text().toStdString();
 
-    // The strip's button gives the one line without a code an in-house code.
+    // The strip's button gives the one new line without a code an in-house code; the rice
+    // line is the stored product's and keeps its code.
     auto *generate = screen->findChild<QPushButton *>(q("generateBarcodesButton"));
     ASSERT_NE(generate, nullptr);
-    EXPECT_EQ(generate->text(), q("▥ Generate 2 Barcodes"));
+    EXPECT_EQ(generate->text(), q("▥ Generate 1 Barcodes"));
     press(generate);
-    QTRY_VERIFY(messages.contains(q("⚡ Auto-generated 2 unique barcode(s)!")));
+    QTRY_VERIFY(messages.contains(q("⚡ Auto-generated 1 unique barcode(s)!")));
     const QString riceCode = screen->state().items().at(0).barcode.value_or(QString());
     const QString oilCode = screen->state().items().at(1).barcode.value_or(QString());
     EXPECT_FALSE(oilCode.isEmpty());
@@ -179,11 +181,57 @@ TEST_F(ReviewScreenOnDatabaseTest, AStoredVendorWithADueCodesFromTheStripAndTheS
     QTRY_COMPARE(printTitle, q("Imported Products Barcodes"));
     ASSERT_EQ(printed.size(), 2);
     EXPECT_EQ(printed.at(0).productName, q("Basmati Rice"));
+    EXPECT_EQ(printed.at(0).code, q("8901234"));
     EXPECT_EQ(printed.at(1).code, oilCode);
     EXPECT_EQ(printed.at(1).mrp, std::optional<double>(150));
     QTest::qWait(50);
     EXPECT_EQ(pops, 0);
     EXPECT_TRUE(routes.isEmpty());
+}
+
+TEST_F(ReviewScreenOnDatabaseTest, EveryLabelsCodeFindsItsProduct)
+{
+    storeProduct(q("dal"), q("Toor Dal 1kg"), 4, q("8901234567890"));
+    storeProduct(q("salt"), q("Tata Salt 1kg"), 3, QString());
+    SmartExtractedItem dal = reviewLine(q("Toor Dal 1kg"), 5, 110, 5);
+    dal.barcode = q("ABC123"); // the supplier's own code, not the catalogue's
+    dal.sku = q("ABC123");
+    SmartExtractedItem salt = reviewLine(q("Tata Salt 1kg"), 6, 22, 5);
+    SmartExtractedItem ghee = reviewLine(q("Cow Ghee 500ml"), 2, 300, 12);
+    SmartReviewScreen *screen = open({ dal, salt, ghee });
+    ASSERT_EQ(screen->state().matchedProducts().size(), 2);
+
+    press(screen->findChild<QPushButton *>(q("generateBarcodesButton")));
+    QTRY_VERIFY(messages.contains(q("⚡ Auto-generated 1 unique barcode(s)!")));
+    EXPECT_EQ(screen->state().items().at(1).barcode, std::nullopt);
+
+    // Before the save the review prints the dal's catalogue code and skips the uncoded salt.
+    press(screen->findChild<QPushButton *>(q("printLabelsButton")));
+    QTRY_COMPARE(printed.size(), 2);
+    EXPECT_EQ(printed.at(0).code, q("8901234567890"));
+
+    press(screen->findChild<QPushButton *>(q("saveStockButton")));
+    ItemSuccessDialog *done = successDialog();
+    ASSERT_NE(done, nullptr);
+    QTRY_VERIFY(done->hasSettled());
+    printed.clear();
+    press(done->findChild<QPushButton *>(q("printBarcodesButton")));
+    QTRY_COMPARE(printed.size(), 3);
+
+    QList<Product> stored;
+    for (const JsonMap &row : rows("SELECT * FROM products"))
+        stored.append(Product::fromMap(row));
+    const ProductCodeIndex index(stored);
+    for (int i = 0; i < printed.size(); ++i) {
+        const int found = index.find(printed.at(i).code);
+        ASSERT_GE(found, 0) << printed.at(i).code.toStdString();
+        EXPECT_EQ(stored.at(found).name, printed.at(i).productName);
+    }
+    // The salt keeps the code its label carries; the dal keeps its own.
+    EXPECT_EQ(
+        Product::fromMap(*helper().getProductById(q("salt"))).barcode, std::optional<QString>(printed.at(1).code));
+    EXPECT_EQ(Product::fromMap(*helper().getProductById(q("dal"))).barcode, std::optional<QString>(q("8901234567890")));
+    EXPECT_DOUBLE_EQ(stockOf(q("salt")), 9);
 }
 
 TEST_F(ReviewScreenOnDatabaseTest, ADialogClosedWithoutAnActionGoesBack)

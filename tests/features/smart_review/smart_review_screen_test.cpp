@@ -302,14 +302,16 @@ TEST_F(SmartReviewScreenTest, CountsCodesAndLabels)
     spaces.barcode = q("   ");
     SmartReviewScreen *screen = open({ { rice, skuOnly, spaces }, std::nullopt, std::nullopt });
     EXPECT_EQ(pillTexts(screen),
-        (QStringList { q("3 Items Detected"), q("⟳ 1 to Restock"), q("+ 2 New Items"), q("▥ Generate 3 Barcodes") }));
+        (QStringList { q("3 Items Detected"), q("⟳ 1 to Restock"), q("+ 2 New Items"), q("▥ Generate 2 Barcodes") }));
     EXPECT_EQ(screen->model()->rowCount(), 3);
     EXPECT_EQ(child<QPushButton>(screen, "saveStockButton")->text(), q("✓ Save Stock (3 Items)"));
     screen->printLabels();
     ASSERT_EQ(printed.size(), 1);
     EXPECT_EQ(printTitle, q("Imported Bill Barcode Labels"));
-    EXPECT_EQ(printed.first().productName, q("Salt"));
-    EXPECT_EQ(printed.first().code, q("   "));
+    // The soap's SKU is its code; a blank barcode is none, and the matched rice's product has
+    // no code until the save gives it one.
+    EXPECT_EQ(printed.first().productName, q("Soap"));
+    EXPECT_EQ(printed.first().code, q("SKU-1"));
 }
 
 TEST_F(SmartReviewScreenTest, PaymentRulesOfTheSupplierCard)
@@ -565,7 +567,7 @@ TEST_F(SmartReviewScreenTest, EveryLineChangeRedrawsItsRowTheCountsAndTheTotals)
             } },
         { "a save that codes the new product", 1,
             [](SmartReviewScreen *s, FakeReviewBackend &f) {
-                f.codesToGive = { q("2000001") };
+                f.codesToGive = { q("2000001"), q("2000002") }; // the uncoded rice takes one too
                 press(child<QPushButton>(s, "saveStockButton"));
                 QTRY_COMPARE(f.intakes, 1);
                 QTRY_VERIFY(!s->state().isSaving());

@@ -102,6 +102,28 @@ TEST_F(SmartReviewStateTest, APassThatFinishesAfterANewerOneLeavesNothing)
     EXPECT_EQ(state->matchOf(rice.id)->id, QStringLiteral("new"));
 }
 
+TEST_F(SmartReviewStateTest, ALineRemovedDuringAPassIsNotCountedAsMatched)
+{
+    fake.holdNextProducts = true;
+    SmartExtractedItem rice = reviewLine(QStringLiteral("Rice"), 1, 10);
+    SmartExtractedItem dal = reviewLine(QStringLiteral("Dal"), 1, 10);
+    SmartExtractedItem ghee = reviewLine(QStringLiteral("Ghee"), 1, 10);
+    auto state = std::make_unique<SmartReviewState>(SmartReviewInput { { rice, dal, ghee }, {}, {} }, fake.backend());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.heldProducts != nullptr; }, 5000));
+    const QList<Product> catalogue { catalogueProduct(QStringLiteral("p-rice"), QStringLiteral("Rice")),
+        catalogueProduct(QStringLiteral("p-dal"), QStringLiteral("Dal")) };
+    fake.catalogue = catalogue;
+    // The pass waits for the catalogue while the dal line goes.
+    state->removeItem(1);
+    fake.release(catalogue);
+    settle(*state);
+    QTest::qWait(20);
+    EXPECT_EQ(state->items().size(), 2);
+    EXPECT_FALSE(state->matchOf(dal.id));
+    EXPECT_EQ(state->matchedProducts().size(), 1); // "1 to Restock"
+    EXPECT_EQ(state->newLinesWithoutCode(), QList<qsizetype> { 1 }); // the ghee: "1 New Items"
+}
+
 TEST_F(SmartReviewStateTest, AFailedCatalogueReadKeepsTheEarlierMatches)
 {
     fake.catalogue = { catalogueProduct(QStringLiteral("p1"), QStringLiteral("Rice")) };

@@ -59,12 +59,15 @@ std::shared_ptr<SmartReviewBackend> databaseSmartReviewBackend(
             extras.newProducts = purchase.newProducts;
             extras.newSupplier = purchase.newSupplier;
             extras.updatedSupplier = purchase.updatedSupplier;
+            extras.productCodes = purchase.productCodes;
             DatabaseHelper::instance().insertPurchaseWithItems(purchase.header, purchase.lines, extras);
         });
     };
     backend->postStockIntake = [](const SmartReviewStockIntake &intake) {
-        return QtConcurrent::run(
-            [intake] { DatabaseHelper::instance().executeBatchRestockDirect(intake.newProducts, intake.restocks); });
+        return QtConcurrent::run([intake] {
+            DatabaseHelper::instance().executeBatchRestockDirect(
+                intake.newProducts, intake.restocks, intake.productCodes);
+        });
     };
     backend->reloadProducts = [products] {
         if (products)

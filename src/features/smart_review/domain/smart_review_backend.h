@@ -30,12 +30,14 @@ struct SmartReviewPurchase
     std::vector<JsonMap> newProducts;
     std::optional<JsonMap> newSupplier;
     std::optional<JsonMap> updatedSupplier;
+    std::vector<std::pair<QString, QString>> productCodes; // (product id, new code) for uncoded products
 };
 
 struct SmartReviewStockIntake
 {
     std::vector<JsonMap> newProducts; // "current_stock" is the opening stock
     std::vector<JsonMap> restocks; // "product_id", "quantity", "unit", "unit_cost", "batch_number", "expiry_date"
+    std::vector<std::pair<QString, QString>> productCodes; // (product id, new code) for uncoded products
 };
 
 struct SmartReviewBackend

@@ -42,6 +42,16 @@ QString ownCode(const SmartExtractedItem &line)
     return {};
 }
 
+// A stored product's own code: its barcode, else its SKU, trimmed; empty when it has none.
+QString productCode(const Product &product)
+{
+    if (!blank(product.barcode))
+        return product.barcode->trimmed();
+    if (!blank(product.sku))
+        return product.sku->trimmed();
+    return {};
+}
+
 JsonMap textOrNull(const std::optional<QString> &text)
 {
     if (blank(text))
@@ -135,6 +145,27 @@ std::optional<Product> SmartReviewState::matchOf(const QString &lineId) const
     return *found;
 }
 
+std::optional<QString> SmartReviewState::labelCode(const SmartExtractedItem &line) const
+{
+    if (const std::optional<Product> matched = matchOf(line.id)) {
+        const QString code = productCode(*matched);
+        return code.isEmpty() ? std::nullopt : std::optional<QString>(code);
+    }
+    const QString own = ownCode(line);
+    return own.isEmpty() ? std::nullopt : std::optional<QString>(own);
+}
+
+QList<qsizetype> SmartReviewState::newLinesWithoutCode() const
+{
+    // A matched line is its product's: it keeps the product's code, never a new one.
+    QList<qsizetype> positions;
+    for (const qsizetype position : smart_review::linesWithoutCode(_items)) {
+        if (!_matchedProducts.contains(_items.at(position).id))
+            positions.append(position);
+    }
+    return positions;
+}
+
 void SmartReviewState::setSupplierName(const QString &text)
 {
     _supplierName = text;
@@ -219,7 +250,9 @@ void SmartReviewState::removeItem(qsizetype index)
     _matchedProducts.remove(_items.at(index).id);
     _items.removeAt(index);
     linesEdited();
-    Q_EMIT changed();
+    // A pass still running saw the removed line: it must store nothing, and a new one
+    // matches what is left.
+    loadCatalogAndMatch();
 }
 
 smart_review::BillTotals SmartReviewState::totals() const
@@ -334,7 +367,7 @@ void SmartReviewState::setAllTaxInclusive(bool inclusive)
 Async<void> SmartReviewState::autoGenerateMissingBarcodes()
 {
     QStringList lineIds;
-    for (const qsizetype position : smart_review::linesWithoutCode(_items))
+    for (const qsizetype position : newLinesWithoutCode())
         lineIds.append(_items.at(position).id);
     if (lineIds.isEmpty())
         co_return;
@@ -360,7 +393,7 @@ Async<void> SmartReviewState::autoGenerateMissingBarcodes()
     int given = 0;
     for (SmartExtractedItem &line : _items) {
         const qsizetype k = lineIds.indexOf(line.id);
-        if (k < 0 || k >= codes.size() || !blank(smart_review::lineCode(line)))
+        if (k < 0 || k >= codes.size() || !blank(smart_review::lineCode(line)) || _matchedProducts.contains(line.id))
             continue;
         line.barcode = codes.at(k);
         line.sku = codes.at(k);
@@ -488,6 +521,7 @@ Async<bool> SmartReviewState::confirmAndSave()
 
         // New products: the first line with a code keeps it; a line without one, or with
         // one already taken, gets an in-house code.
+        // A restocked product without a code gets one too, written onto it with the bill.
         QHash<qsizetype, QString> codes;
         QList<qsizetype> needCodes;
         QSet<QString> avoid = codesInUse;
@@ -496,8 +530,11 @@ Async<bool> SmartReviewState::confirmAndSave()
             const QString code = ownCode(line);
             if (!code.isEmpty())
                 avoid.insert(code);
-            if (_matchedProducts.contains(line.id))
+            if (const std::optional<Product> matched = matchOf(line.id)) {
+                if (productCode(*matched).isEmpty())
+                    needCodes.append(i);
                 continue;
+            }
             if (code.isEmpty() || codesInUse.contains(code)) {
                 needCodes.append(i);
             } else {
@@ -520,6 +557,7 @@ Async<bool> SmartReviewState::confirmAndSave()
         std::vector<JsonMap> newProducts;
         std::vector<JsonMap> restocks;
         std::vector<JsonMap> purchaseLines;
+        std::vector<std::pair<QString, QString>> productCodes;
         for (qsizetype i = 0; i < _items.size(); ++i) {
             SmartExtractedItem &line = _items[i];
             const double quantity = line.quantity;
@@ -527,6 +565,15 @@ Async<bool> SmartReviewState::confirmAndSave()
             QString productId;
             if (const std::optional<Product> matched = matchOf(line.id)) {
                 productId = matched->id;
+                // The line takes its product's code, so its label finds the product.
+                QString code = productCode(*matched);
+                if (code.isEmpty()) {
+                    code = codes.value(i);
+                    productCodes.emplace_back(productId, code);
+                }
+                line.barcode = code;
+                line.sku = code;
+                linesEdited();
                 if (!withSupplier) {
                     JsonMap restock = JsonMap::object();
                     restock["product_id"] = toJson(productId);
@@ -598,12 +645,14 @@ Async<bool> SmartReviewState::confirmAndSave()
             if (supplier.created)
                 purchase.newSupplier = supplier.created->toMap();
             purchase.updatedSupplier = supplier.update;
+            purchase.productCodes = std::move(productCodes);
             QFuture<void> posting = _backend->postPurchase(purchase);
             co_await posting;
         } else {
             SmartReviewStockIntake intake;
             intake.newProducts = std::move(newProducts);
             intake.restocks = std::move(restocks);
+            intake.productCodes = std::move(productCodes);
             QFuture<void> posting = _backend->postStockIntake(intake);
             co_await posting;
         }

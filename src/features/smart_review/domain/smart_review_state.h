@@ -86,6 +86,12 @@ public:
     // The catalogue product of a line, by line id; none for a line that becomes new.
     const QHash<QString, Product> &matchedProducts() const { return _matchedProducts; }
     std::optional<Product> matchOf(const QString &lineId) const;
+    // The code a line's label carries: its product's barcode (else SKU) when matched, so
+    // the label finds that product; the line's own code otherwise. None when the matched
+    // product has no code yet (the save gives it one).
+    std::optional<QString> labelCode(const SmartExtractedItem &line) const;
+    // Positions of the lines that become new products and have no code of their own.
+    QList<qsizetype> newLinesWithoutCode() const;
     const QList<Contact> &vendorContacts() const { return _vendorContacts; }
     // Goes up whenever a line or a line's match changes (never for the header's fields),
     // so a view redraws its rows, counts and totals only when this moved.
@@ -140,8 +146,8 @@ public:
     void applyBulkMargin(double percent);
     void applySellAtMrp();
     void setAllTaxInclusive(bool inclusive);
-    // Gives every line without a code a new in-house code as barcode and SKU. A failure
-    // changes no line and shows nothing.
+    // Gives every new line (not matched to a product) without a code a new in-house code as
+    // barcode and SKU. A failure changes no line and shows nothing.
     Async<void> autoGenerateMissingBarcodes();
 
     // The one write: refusals and failures end with a red `message` and false; success

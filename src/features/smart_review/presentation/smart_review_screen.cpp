@@ -302,7 +302,7 @@ void SmartReviewScreen::refreshStrip()
         figures.review = 0;
         for (const SmartExtractedItem &line : items)
             figures.review += line.needsReview ? 1 : 0;
-        figures.missing = smart_review::linesWithoutCode(items).size();
+        figures.missing = _state->newLinesWithoutCode().size();
     }
     figures.saving = _state->isSaving();
     figures.dark = _dark;
@@ -409,8 +409,8 @@ void SmartReviewScreen::printLabels()
     QList<BarcodeLabelData> labels;
     const QString symbol = currencySymbol();
     for (const SmartExtractedItem &line : _state->items()) {
-        const std::optional<QString> code = line.barcode ? line.barcode : line.sku;
-        if (!code || code->isEmpty())
+        const std::optional<QString> code = _state->labelCode(line);
+        if (!code)
             continue;
         labels.append({ line.name, *code, line.sellingPrice, symbol });
     }
