@@ -402,7 +402,8 @@ QString leftoverName(QString text)
 
 bool UniversalExtractionHeuristics::isValidProductName(const QString &text)
 {
-    static const QRegularExpression twoLetters(QStringLiteral("[a-zA-Z].*[a-zA-Z]"));
+    // Two letters of any script: "चीनी", "சர்க்கரை" and "চিনি" are names as much as "Sugar".
+    static const QRegularExpression twoLetters(QStringLiteral("\\p{L}.*\\p{L}"));
     static const QRegularExpression contactStart(
         QStringLiteral("^(?:contact|phone|mobile|tel|telephone)\\b"), kIgnoreCase);
     const QString trimmed = bill_text::plainSpaces(text).trimmed();
@@ -599,7 +600,7 @@ NameMetadata UniversalExtractionHeuristics::extractMetadataAndCleanName(const QS
 std::optional<SmartExtractedItem> UniversalExtractionHeuristics::parseTabularInvoiceLine(
     const QString &text, const std::optional<QString> &category)
 {
-    static const QRegularExpression serial(QStringLiteral("^\\s*([0-9]{1,3})[\\.\\)\\:\\-\\s]+\\s*(?=[a-zA-Z])"));
+    static const QRegularExpression serial(QStringLiteral("^\\s*([0-9]{1,3})[\\.\\)\\:\\-\\s]+\\s*(?=\\p{L})"));
     const QString trimmed = bill_text::plainSpaces(text).trimmed();
     if (trimmed.size() < 4 || trimmed.size() > bill_text::kLongestLine || isIgnoredInvoiceLine(trimmed))
         return std::nullopt;
@@ -614,8 +615,8 @@ std::optional<SmartExtractedItem> UniversalExtractionHeuristics::parseTabularInv
 std::optional<SmartExtractedItem> UniversalExtractionHeuristics::parseIndianGstTableRow(const QString &text)
 {
     static const QRegularExpression bracketSerial(
-        QStringLiteral("^\\s*\\[?[0-9]{1,3}\\]?[\\.\\)\\:\\-\\s]+\\s*(?=[a-zA-Z])"));
-    static const QRegularExpression spacedSerial(QStringLiteral("^\\s*[0-9]{1,3}\\s{2,}(?=[a-zA-Z])"));
+        QStringLiteral("^\\s*\\[?[0-9]{1,3}\\]?[\\.\\)\\:\\-\\s]+\\s*(?=\\p{L})"));
+    static const QRegularExpression spacedSerial(QStringLiteral("^\\s*[0-9]{1,3}\\s{2,}(?=\\p{L})"));
     static const QRegularExpression barcodePattern(QStringLiteral("\\b(890\\d{10}|\\d{12,14}|\\d{8})\\b"));
     static const QRegularExpression taxPattern(
         QStringLiteral("\\b(\\d+(?:\\.\\d+)?)\\s*%\\s*(?:\\([^\\)]*\\))?"), kIgnoreCase);

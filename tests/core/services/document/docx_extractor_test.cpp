@@ -2,11 +2,16 @@
 // category paragraphs, the total, the document text and the bill-header lines, and damaged
 // or hostile packages.
 #include "core/services/document/docx_extractor.h"
+#include "core/services/document/docx_text_parser.h"
+#include "core/services/document/universal_extraction_heuristics.h"
 
 #include "more/data/migration_readers/zip_test_writer.h"
 #include "support/test_support.h"
 
 #include <QtCore/QElapsedTimer>
+
+#include <functional>
+#include <vector>
 
 using namespace tarvello;
 using namespace tarvello::test;
@@ -389,3 +394,54 @@ INSTANTIATE_TEST_SUITE_P(Files, DocxHostileTest,
     CaseNamed());
 
 } // namespace
+
+namespace {
+
+struct ScriptName
+{
+    const char *script;
+    const char *name;
+};
+
+const ScriptName kScriptNames[] = { { "Devanagari", "चीनी" }, { "Tamil", "சர்க்கரை" }, { "Bengali", "চিনি" } };
+
+} // namespace
+
+// A name written only in an Indian script is a name: every local reader keeps its line and
+// reads it as it reads the same line with a Latin name.
+TEST(IndianScriptNamesTest, EveryReaderKeepsTheLine)
+{
+    using Reader = std::function<QList<SmartExtractedItem>(const QString &name)>;
+    const std::vector<std::pair<const char *, Reader>> readers {
+        { "word",
+            [](const QString &name) {
+                const QByteArray cell = name.toUtf8();
+                return DocxExtractor::extractItemsFromDocx(
+                    docx(table({ { "Item", "Qty", "Rate" }, { cell.constData(), "5", "45" } })));
+            } },
+        { "text",
+            [](const QString &name) {
+                return DocxExtractor::extractItemsFromText(name + QStringLiteral(" 5 kg 45"));
+            } },
+        { "photo text",
+            [](const QString &name) {
+                return UniversalExtractionHeuristics::extractItemsFromOcrText(
+                    QStringLiteral("1. ") + name + QStringLiteral(" 5 kg 45"));
+            } },
+    };
+    for (const auto &[reader, read] : readers) {
+        const QList<SmartExtractedItem> latin = read(QStringLiteral("Sugar"));
+        ASSERT_EQ(latin.size(), 1) << reader;
+        for (const ScriptName &c : kScriptNames) {
+            const QString name = QString::fromUtf8(c.name);
+            const QList<SmartExtractedItem> items = read(name);
+            ASSERT_EQ(items.size(), 1) << c.script << " through the " << reader << " reader";
+            EXPECT_EQ(items.front().name, QString(latin.front().name).replace(QStringLiteral("Sugar"), name))
+                << c.script << " through the " << reader;
+            EXPECT_DOUBLE_EQ(items.front().quantity, latin.front().quantity) << c.script << " through the " << reader;
+        }
+    }
+    for (const ScriptName &c : kScriptNames)
+        EXPECT_TRUE(UniversalExtractionHeuristics::isValidProductName(QString::fromUtf8(c.name))) << c.script;
+    EXPECT_FALSE(UniversalExtractionHeuristics::isValidProductName(QStringLiteral("5 ₹ 45")));
+}
