@@ -8,13 +8,22 @@
 // The Word and spreadsheet readers: a 10,000-row Word table (at most 2 s), and a 50,000-row
 // workbook and the same rows as CSV, each within 1.5x of the migration's generic reader on
 // the same file.
+//
+// A catalogue of 200,000 product rows (20 MiB of CSV) through the spreadsheet reader, beside
+// the migration's streaming delimited reader on the same file. Targets: the reader's peak
+// growth at most 200 MiB, its time within 1.5x of the migration's.
 #include "core/services/document/docx_extractor.h"
 #include "core/services/document/docx_text_parser.h"
 #include "core/services/document/excel_extractor.h"
 #include "core/services/document/universal_extraction_heuristics.h"
 #include "core/zip/memory_zip_writer.h"
 #include "more/data/migration_csv_extractor.h"
+#include "more/data/migration_delimited_rows.h"
 #include "more/data/migration_generic_extractor.h"
+#include "support/peak_memory.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 
 #include <nlohmann/json.hpp>
 
@@ -169,6 +178,65 @@ void BM_MigrationReader(benchmark::State &state, bool csv)
 }
 BENCHMARK_CAPTURE(BM_MigrationReader, xlsx, false)->Arg(25000)->ArgName("rows")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MigrationReader, csv, true)->Arg(25000)->ArgName("rows")->Unit(benchmark::kMillisecond);
+
+// 200,000 product rows of about 100 bytes each: 20 MiB.
+QByteArray catalogueCsv()
+{
+    static const QByteArray csv = [] {
+        QByteArray text = "Item Name,Qty,Purchase Price,MRP,Selling Price,Barcode,Category,Unit\n";
+        text.reserve(21 * 1024 * 1024);
+        for (int i = 0; i < 200000; ++i) {
+            text += QStringLiteral("Catalogue Product %1 Assorted Pack,%2,%3.25,%4.00,%5.50,8901%6,Grocery,pcs\n")
+                        .arg(i)
+                        .arg(1 + i % 40)
+                        .arg(20 + i % 300)
+                        .arg(40 + i % 400)
+                        .arg(35 + i % 350)
+                        .arg(100000000 + i)
+                        .toUtf8();
+        }
+        return text;
+    }();
+    return csv;
+}
+
+void BM_CatalogueCsvBillReader(benchmark::State &state)
+{
+    const QByteArray file = catalogueCsv();
+    const double before = tarvello::bench::peakResidentMiB();
+    qsizetype found = 0;
+    for (auto _ : state) {
+        found = ExcelExtractor::extractItemsFromExcel(file, QStringLiteral("catalogue.csv")).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["items"] = double(found);
+    state.counters["csv_mib"] = double(file.size()) / (1024.0 * 1024.0);
+    state.counters["peak_growth_mib"] = tarvello::bench::peakResidentMiB() - before;
+}
+BENCHMARK(BM_CatalogueCsvBillReader)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CatalogueCsvMigrationReader(benchmark::State &state)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("catalogue.csv"));
+    {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(catalogueCsv()) != catalogueCsv().size()) {
+            state.SkipWithError("could not write the catalogue");
+            return;
+        }
+    }
+    const MigrationPersistDelimitedRows discard
+        = [](const MigrationDelimitedRowChunk &chunk, qint64, qint64, qint64) { benchmark::DoNotOptimize(&chunk); };
+    qint64 rows = 0;
+    for (auto _ : state) {
+        const auto result
+            = extractDelimitedTextRows(QStringLiteral(","), discard, QStringLiteral("catalogue.csv"), path, 0);
+        rows = result.recordsFound + result.recordsSkipped;
+    }
+    state.counters["records"] = double(rows);
+}
+BENCHMARK(BM_CatalogueCsvMigrationReader)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OcrTextWalk(benchmark::State &state)
 {

@@ -7,6 +7,7 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <limits>
 #include <memory>
 
 namespace tarvello {
@@ -20,12 +21,53 @@ constexpr int kSheetColumns = 16384;
 // right-most cell, so a sheet of rows that each use only column XFD would otherwise cost
 // gigabytes; a sheet beyond this is refused as unreadable.
 constexpr qint64 kGridCellLimit = 4000000;
+// Rows a grid may hold: a supplier bill is far smaller, a whole catalogue fits.
+constexpr qsizetype kGridRowLimit = 250000;
 
 void countCells(qint64 &cells, qsizetype width)
 {
     cells += width;
     if (cells > kGridCellLimit)
-        throw std::runtime_error("The sheet holds more cells than can be read.");
+        throw SheetTooLargeError();
+}
+
+void countRow(const ExcelExtractor::Grid &grid)
+{
+    if (qsizetype(grid.size()) >= kGridRowLimit)
+        throw SheetTooLargeError();
+}
+
+// One line split as splitCsvLine does, each field counted against the grid's budget as it
+// is made, so one line of millions of delimiters is refused before it is held.
+QStringList splitCounted(QStringView line, QChar delimiter, qint64 &cells)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    auto endField = [&] {
+        countCells(cells, 1);
+        fields << field.trimmed();
+        field.clear();
+    };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == QLatin1Char('"') && quoted) {
+            if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+                field += QLatin1Char('"');
+                ++i;
+            } else {
+                quoted = false;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == delimiter && !quoted) {
+            endField();
+        } else {
+            field += c;
+        }
+    }
+    endField();
+    return fields;
 }
 
 bool sheetContains(const QString &text, std::initializer_list<const char *> words)
@@ -61,6 +103,7 @@ ExcelExtractor::Grid readLegacyWorkbook(const QByteArray &bytes)
                 continue;
             const int width = std::min(cells.rbegin()->first + 1, kSheetColumns);
             countCells(used, width);
+            countRow(grid);
             QStringList texts(width);
             for (const auto &[column, cell] : cells) {
                 if (column >= 0 && column < width)
@@ -68,6 +111,8 @@ ExcelExtractor::Grid readLegacyWorkbook(const QByteArray &bytes)
             }
             grid.push_back(texts);
         }
+    } catch (const SheetTooLargeError &) {
+        throw;
     } catch (const std::exception &) {
         grid.clear();
     }
@@ -194,6 +239,7 @@ ExcelExtractor::Grid readWorkbook(const MemoryZip &zip)
             if (cells.empty())
                 return;
             countCells(used, width);
+            countRow(grid);
             QStringList texts(width);
             for (auto &[column, value] : cells)
                 texts[column] = std::move(value);
@@ -202,15 +248,32 @@ ExcelExtractor::Grid readWorkbook(const MemoryZip &zip)
     return grid;
 }
 
+// Calls `each` with every line of `text` ("\n" or "\r\n" ends one), without copying any.
+template<typename Each> void forEachLine(QStringView text, Each each)
+{
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        QStringView line = text.sliced(start, end - start);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!each(line))
+            return;
+        start = end + 1;
+    }
+}
+
+// Read a line at a time under the grid's row and cell budgets: the text is held once,
+// the lines are never.
 ExcelExtractor::Grid readDelimitedText(const QByteArray &bytes)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\\r?\\n"));
     const QString text = office_package::decodeUtf8(bytes).value_or(QString::fromLatin1(bytes));
-    const QStringList lines = text.split(lineBreak);
     QChar delimiter = QLatin1Char(',');
-    for (const QString &line : lines) {
+    forEachLine(text, [&](QStringView line) {
         if (line.trimmed().isEmpty())
-            continue;
+            return true;
         const qsizetype tabs = line.count(QLatin1Char('\t'));
         const qsizetype commas = line.count(QLatin1Char(','));
         const qsizetype semicolons = line.count(QLatin1Char(';'));
@@ -218,14 +281,17 @@ ExcelExtractor::Grid readDelimitedText(const QByteArray &bytes)
             delimiter = QLatin1Char('\t');
         else if (semicolons > commas && semicolons > tabs)
             delimiter = QLatin1Char(';');
-        break;
-    }
+        return false;
+    });
     ExcelExtractor::Grid grid;
-    grid.reserve(std::size_t(lines.size()));
-    for (const QString &line : lines) {
-        if (!line.trimmed().isEmpty())
-            grid.push_back(ExcelExtractor::splitCsvLine(line, delimiter));
-    }
+    qint64 cells = 0;
+    forEachLine(text, [&](QStringView line) {
+        if (!line.trimmed().isEmpty()) {
+            countRow(grid);
+            grid.push_back(splitCounted(line, delimiter, cells));
+        }
+        return true;
+    });
     return grid;
 }
 
@@ -251,29 +317,8 @@ std::optional<int> ExcelExtractor::colRefToIndex(const QString &reference)
 
 QStringList ExcelExtractor::splitCsvLine(const QString &line, QChar delimiter)
 {
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (c == QLatin1Char('"') && quoted) {
-            if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
-                field += QLatin1Char('"');
-                ++i;
-            } else {
-                quoted = false;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == delimiter && !quoted) {
-            fields << field.trimmed();
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    fields << field.trimmed();
-    return fields;
+    qint64 unbounded = std::numeric_limits<qint64>::min();
+    return splitCounted(line, delimiter, unbounded);
 }
 
 ExcelExtractor::Grid ExcelExtractor::parseGrid(const QByteArray &bytes, const QString &fileName)
@@ -296,6 +341,8 @@ ExcelExtractor::Grid ExcelExtractor::parseGrid(const QByteArray &bytes, const QS
     // A ZIP package is read as a workbook or not at all; its bytes are no text either.
     try {
         return readWorkbook(*zip);
+    } catch (const SheetTooLargeError &) {
+        throw;
     } catch (const std::exception &) {
         return {};
     }
@@ -478,8 +525,14 @@ QList<SmartExtractedItem> ExcelExtractor::extractItemsFromExcel(const QByteArray
 
 QString ExcelExtractor::extractTextFromExcel(const QByteArray &bytes, const QString &fileName)
 {
+    Grid grid;
+    try {
+        grid = parseGrid(bytes, fileName);
+    } catch (const SheetTooLargeError &) {
+        return {}; // the local reader says why
+    }
     QString text;
-    for (const QStringList &row : parseGrid(bytes, fileName)) {
+    for (const QStringList &row : grid) {
         QStringList cells;
         bool any = false;
         for (const QString &each : row) {

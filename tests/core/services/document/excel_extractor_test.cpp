@@ -6,6 +6,10 @@
 #include "more/data/migration_readers/zip_test_writer.h"
 #include "support/test_support.h"
 
+#include <QtCore/QFile>
+
+#include <functional>
+
 using namespace tarvello;
 using namespace tarvello::test;
 
@@ -283,3 +287,65 @@ INSTANTIATE_TEST_SUITE_P(Files, ExcelHostileTest,
     CaseNamed());
 
 } // namespace
+
+namespace {
+
+qint64 statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
+// How far the resident peak rose above the resident size while `run` ran, in MiB. The
+// kernel's high-water mark is reset first, so earlier allocations do not count.
+qint64 peakGrowthMiB(const std::function<void()> &run)
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return -1;
+    clear.close();
+    const qint64 before = statusKiB("VmRSS:");
+    run();
+    return (statusKiB("VmHWM:") - before) / 1024;
+}
+
+QString refusal(const QByteArray &bytes)
+{
+    try {
+        ExcelExtractor::extractItemsFromExcel(bytes, QStringLiteral("huge.csv"));
+    } catch (const BillExtractionError &error) {
+        return error.message();
+    }
+    return QStringLiteral("<read>");
+}
+
+} // namespace
+
+// 20 MB of one-letter lines, and one line of 20 million commas: refused with a sentence,
+// never held whole.
+TEST(ExcelExtractorTest, HugeDelimitedTextIsRefusedWithinItsBudget)
+{
+    const QString tooLarge = SheetTooLargeError().message();
+    QByteArray built;
+    built.reserve(20'000'000);
+    for (int i = 0; i < 10'000'000; ++i)
+        built.append("a\n", 2);
+    const QByteArray lines = built;
+    const QByteArray commas(20'000'000, ',');
+    for (const QByteArray *bytes : { &lines, &commas }) {
+        QString said;
+        const qint64 peak = peakGrowthMiB([&] { said = refusal(*bytes); });
+        EXPECT_EQ(said, tooLarge);
+        ASSERT_GE(peak, 0) << "no /proc/self/clear_refs here";
+        EXPECT_LT(peak, 200);
+    }
+    // Under the budgets nothing changes: the rows are read.
+    EXPECT_EQ(ExcelExtractor::extractItemsFromExcel("Item,Qty\nSoap,2\n", QStringLiteral("b.csv")).size(), 1);
+    EXPECT_TRUE(ExcelExtractor::extractTextFromExcel(commas, QStringLiteral("huge.csv")).isEmpty());
+}
