@@ -103,13 +103,16 @@ std::array<Trigger, 3> triggers()
     } };
 }
 
-// The figures recomputed from the bills, grouped as the table keeps them.
+// The figures recomputed from the bills, grouped as the table keeps them. total() rather
+// than SUM(): SUM() fails the whole statement when a day's paise pass 2^63 (a restored
+// file may hold any number), while total() is exact up to 2^53 paise and then saturates;
+// the triggers' additions likewise turn to floating point instead of failing.
 QString recomputed()
 {
     const QString bill = QStringLiteral("i");
     QStringList sums;
     for (const QString &figure : figuresOf(bill))
-        sums.append(QStringLiteral("SUM(") + figure + QLatin1Char(')'));
+        sums.append(QStringLiteral("CAST(total(") + figure + QStringLiteral(") AS INTEGER)"));
     return QStringLiteral("SELECT %1, COUNT(*), %2 FROM invoices i WHERE %3 GROUP BY 1, 2")
         .arg(keyOf(bill).join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")), posted(bill));
 }
