@@ -2,6 +2,7 @@
 #include "support/test_support.h"
 
 #include "core/platform/platform_services.h"
+#include "core/utils/pin_hash.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -57,6 +58,9 @@ void PlatformTest::SetUp()
 {
     ASSERT_TRUE(tempDir.isValid());
     platform::resetToDefaults();
+    // PIN hashes at full strength cost a noticeable part of a second each; tests that
+    // measure the strength set it themselves.
+    pin_hash::setDefaultRoundsForTests(1000);
 }
 
 void waitForPooledTasks()
@@ -70,6 +74,7 @@ void PlatformTest::TearDown()
 {
     waitForPooledTasks();
     platform::resetToDefaults();
+    pin_hash::setDefaultRoundsForTests(0);
 }
 
 QString PlatformTest::tempPath(const QString &name) const

@@ -110,7 +110,8 @@ TeamMember TeamMember::fromMap(const JsonMap &map, const QDateTime &now)
     member.phone = fields::text(map, "phone");
     member.role = fields::text(map, "role", QStringLiteral("Cashier"));
     const auto pin = fields::text(map, "pin");
-    member.pin = pin ? *pin : defaultStaffPin();
+    member.hasOwnPin = pin && !pin->trimmed().isEmpty();
+    member.pin = member.hasOwnPin ? *pin : defaultStaffPin();
     const JsonMap *verified = fields::valueOf(map, "isEmailVerified");
     member.isEmailVerified = verified && isTrueOrOne(*verified);
     member.createdAt = fields::isoDateTime(map, "createdAt").value_or(now);
@@ -125,7 +126,7 @@ JsonMap TeamMember::toMap() const
     map["email"] = tarvello::toJson(email);
     map["phone"] = tarvello::toJson(phone);
     map["role"] = tarvello::toJson(role);
-    map["pin"] = tarvello::toJson(pin);
+    map["pin"] = hasOwnPin ? tarvello::toJson(pin) : JsonMap();
     map["isEmailVerified"] = isEmailVerified;
     map["isActive"] = isActive;
     map["status"] = isActive ? "active" : "inactive";

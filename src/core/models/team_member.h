@@ -39,7 +39,13 @@ struct TeamMember
     QString email;
     std::optional<QString> phone;
     QString role = QStringLiteral("Cashier");
-    QString pin; // four digits
+    // As kept on this computer: a salted hash of the four digits. A list from an older
+    // copy or the backend may still carry the clear digits until the staff service hashes
+    // them.
+    QString pin;
+    // False for a member read without a PIN: `pin` is then the default staff PIN, which
+    // nobody can sign in with, and the map form writes the PIN as null.
+    bool hasOwnPin = true;
     bool isEmailVerified = false;
     bool isActive = false;
     TeamPermissions permissions = defaultPermissions();

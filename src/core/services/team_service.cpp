@@ -7,8 +7,10 @@
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 #include "core/platform/secure_store.h"
+#include "core/utils/pin_hash.h"
 #include "core/utils/record_format_error.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
@@ -73,6 +75,20 @@ QList<TeamMember> parsePreferenceStaffList(const QStringList &texts)
     for (const QString &text : texts)
         members.append(TeamMember::fromJson(text));
     return members;
+}
+
+// Replaces every clear PIN (from an older copy, the backend or the form) by its hash;
+// true when one was replaced.
+bool hashClearPins(QList<TeamMember> &members)
+{
+    bool replaced = false;
+    for (TeamMember &member : members) {
+        if (member.hasOwnPin && !pin_hash::isHash(member.pin)) {
+            member.pin = pin_hash::make(member.pin.trimmed());
+            replaced = true;
+        }
+    }
+    return replaced;
 }
 
 QString staffListText(const QList<TeamMember> &members)
@@ -239,6 +255,8 @@ QList<TeamMember> TeamService::loadTeamMembers()
     }
     _unreadableKey.clear();
     _members = std::move(*local);
+    if (hashClearPins(_members))
+        store();
     _unsent = readUnsent(account);
     announceChange();
     syncFromBackend(account, _generation);
@@ -255,6 +273,8 @@ void TeamService::ensureLoaded()
     _members = local.value_or(QList<TeamMember>());
     _unsent = readUnsent(account);
     _unreadableKey = local ? QString() : storageKey(account);
+    if (hashClearPins(_members))
+        store();
 }
 
 void TeamService::store()
@@ -287,9 +307,17 @@ void TeamService::accountChanged()
     announceChange();
 }
 
-QFuture<bool> TeamService::saveMember(const TeamMember &member)
+QFuture<bool> TeamService::saveMember(const TeamMember &given)
 {
     ensureLoaded();
+    // A PIN typed in the form arrives in the clear: only its hash is kept, and only this
+    // one request carries the digits.
+    TeamMember member = given;
+    std::optional<QString> typedPin;
+    if (member.hasOwnPin && !pin_hash::isHash(member.pin)) {
+        typedPin = member.pin.trimmed();
+        member.pin = pin_hash::make(*typedPin);
+    }
     ++_generation;
     qsizetype at = -1;
     for (qsizetype i = 0; i < _members.size(); ++i) {
@@ -304,7 +332,10 @@ QFuture<bool> TeamService::saveMember(const TeamMember &member)
         _members[at] = member;
     store();
     announceChange();
-    return postChangeTaken(QStringLiteral("/save"), saveBody(member), member.id, ChangeKind::WholeState);
+    JsonMap body = saveBody(member);
+    if (typedPin)
+        body["pin"] = toJson(*typedPin);
+    return postChangeTaken(QStringLiteral("/save"), std::move(body), member.id, ChangeKind::WholeState);
 }
 
 JsonMap TeamService::saveBody(const TeamMember &member) const
@@ -461,6 +492,13 @@ Async<void> TeamService::syncFromBackend(QString account, quint64 generation)
     }
     if (members.isEmpty())
         co_return;
+    // A backend that keeps clear PINs sends them back: they are hashed off the UI thread
+    // before anything is stored.
+    const QFuture<QList<TeamMember>> hashing = QtConcurrent::run([members]() mutable {
+        hashClearPins(members);
+        return members;
+    });
+    members = co_await hashing;
     // A list asked for before the latest local change, or for another account, would
     // undo that change: the local list stays.
     if (generation != _generation || account != currentAccount() || _loadedFor != account) {

@@ -62,7 +62,9 @@ struct StaffCodeResult
 // account keeps its own staff. A copy without the suffix, or the lists earlier versions
 // kept in the preferences, move to the first signed-in account that loads. Every backend
 // call carries the account's identity token (the backend names the shop from it); with no
-// account or token nothing is sent. PINs never reach the preferences or the log.
+// account or token nothing is sent. PINs never reach the preferences or the log, and the
+// copy holds only their salted hashes: a clear PIN read from an older copy or the backend
+// is hashed before it is stored.
 //
 // Configuration value: "backend.base-url" (https, or loopback http where allowed); the
 // calls go to "<base>/api/staff/…".
@@ -97,7 +99,9 @@ public:
     QList<TeamMember> loadTeamMembers();
 
     // Replaces the member with the same id in place, or puts a new one first; stores and
-    // announces, then posts it. True when the backend took it.
+    // announces, then posts it. True when the backend took it. A clear PIN in `member`
+    // (typed in the form) is stored as its hash; the post carries the digits that once.
+    // A member whose PIN is already a hash keeps it, and the post carries the hash.
     QFuture<bool> saveMember(const TeamMember &member);
     // Removes every member with `staffId`, stores and announces (also when none had it),
     // then tells the backend. True when the backend answered.

@@ -10,6 +10,7 @@
 #include "core/presentation/widgets/toggle_switch.h"
 #include "core/services/team_service.h"
 #include "core/theme/team_palette.h"
+#include "core/utils/pin_hash.h"
 #include "features/teams/presentation/member_form_sheet.h"
 #include "features/teams/presentation/team_management_screen.h"
 #include "support/screenshots.h"
@@ -210,15 +211,11 @@ TEST_F(TeamScreenTest, ThreeMembersGiveTheFiguresAndTheBlockedCard)
     EXPECT_EQ(child<QLabel>(QStringLiteral("initialsLabel_stf_1"))->text(), QStringLiteral("RL"));
     EXPECT_EQ(child<QLabel>(QStringLiteral("roleTag_stf_2"))->text(), QStringLiteral("BILLING OPERATOR"));
 
-    // The PIN shows only after the owner presses its chip.
-    QPushButton *chip = child<QPushButton>(QStringLiteral("pinChip_stf_1"));
-    EXPECT_FALSE(chip->text().contains(QStringLiteral("4821")));
-    EXPECT_TRUE(chip->text().contains(QStringLiteral("••••")));
-    chip->setFocus();
-    QTest::keyClick(chip, Qt::Key_Space);
-    EXPECT_TRUE(screen->pinRevealed(QStringLiteral("stf_1")));
-    EXPECT_TRUE(child<QPushButton>(QStringLiteral("pinChip_stf_1"))->text().startsWith(QStringLiteral("PIN: 4821")));
-    EXPECT_FALSE(child<QPushButton>(QStringLiteral("pinChip_stf_3"))->text().contains(QStringLiteral("4821")));
+    // Only the PIN's hash is kept: the chip has nothing to reveal and is no button.
+    QLabel *chip = child<QLabel>(QStringLiteral("pinChip_stf_1"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), QStringLiteral("PIN: ••••"));
+    EXPECT_EQ(screen->findChild<QPushButton *>(QStringLiteral("pinChip_stf_1")), nullptr);
     saveScreenshot(screen.get(), QStringLiteral("team_three_members"));
 }
 
@@ -438,7 +435,7 @@ TEST_F(TeamScreenTest, KeyboardOnlyAddsAMemberAndBlocksIt)
     EXPECT_EQ(added.id.size(), 12);
     EXPECT_EQ(added.name, QStringLiteral("Ram Lal Verma"));
     EXPECT_EQ(added.role, QStringLiteral("Sales Associate"));
-    EXPECT_EQ(added.pin, QStringLiteral("7314"));
+    EXPECT_TRUE(pin_hash::verify(QStringLiteral("7314"), added.pin));
     EXPECT_FALSE(added.phone.has_value());
     EXPECT_TRUE(added.isActive);
     EXPECT_TRUE(waitForMessage(QStringLiteral("Staff \"Ram Lal Verma\" added with 4-Digit PIN & permissions!")));

@@ -189,12 +189,15 @@ void MemberFormSheet::build()
     auto *pinColumn = new QVBoxLayout;
     pinColumn->addWidget(fieldLabel(QStringLiteral("4-Digit Staff PIN *"), panel));
     auto *pinField = new QHBoxLayout;
-    _pin = new QLineEdit(_editing ? _editing->pin : QString(), panel);
+    // The stored PIN is a hash: an edit starts empty and keeps it unless a new one is typed.
+    _pin = new QLineEdit(QString(), panel);
     _pin->setObjectName(QStringLiteral("pinLineEdit"));
     _pin->setMaxLength(4);
     _pin->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), _pin));
     _pin->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    styleInput(_pin, QStringLiteral("e.g. 4821"), QStringLiteral("🔒"));
+    styleInput(_pin,
+        _editing && _editing->hasOwnPin ? QStringLiteral("Empty keeps the current PIN") : QStringLiteral("e.g. 4821"),
+        QStringLiteral("🔒"));
     pinField->addWidget(_pin, 1);
     _pinEye = plainButton(QStringLiteral("👁"), QStringLiteral("quiet"), panel);
     _pinEye->setObjectName(QStringLiteral("pinVisibilityButton"));
@@ -323,6 +326,9 @@ TeamMember MemberFormSheet::memberFromForm() const
     member.phone = phone.isEmpty() ? std::nullopt : std::optional<QString>(phone);
     member.role = _role;
     member.pin = _pin->text().trimmed();
+    if (member.pin.isEmpty() && _editing && _editing->hasOwnPin)
+        member.pin = _editing->pin;
+    member.hasOwnPin = !member.pin.isEmpty();
     member.isEmailVerified = _verified;
     member.isActive = _editing ? _editing->isActive : true;
     member.permissions = _permissions;
@@ -344,7 +350,9 @@ void MemberFormSheet::save()
         _message(QStringLiteral("Please enter a valid email address"), error, FloatingMessageContent::kDefaultMs);
         return;
     }
-    if (member.pin.size() != 4) {
+    const QString typedPin = _pin->text().trimmed();
+    const bool keepsPin = typedPin.isEmpty() && _editing && _editing->hasOwnPin;
+    if (!keepsPin && typedPin.size() != 4) {
         _message(QStringLiteral("Please set a 4-digit security PIN"), error, FloatingMessageContent::kDefaultMs);
         return;
     }

@@ -1,10 +1,13 @@
 // The staff page.
 #include "features/teams/presentation/team_management_screen.h"
 
+#include "core/presentation/app_lock/pin_form_dialog.h"
+#include "core/presentation/app_lock/recovery_key_dialog.h"
 #include "core/presentation/immersive_screen_header.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "core/presentation/widgets/toggle_switch.h"
 #include "core/presentation/widgets/validated_form.h"
+#include "core/services/security/app_lock_service.h"
 #include "core/services/team_service.h"
 #include "core/theme/palette.h"
 #include "core/theme/team_palette.h"
@@ -149,7 +152,32 @@ void TeamManagementScreen::showMemberForm(const std::optional<TeamMember> &membe
         return;
     _sheet = new MemberFormSheet(this, *_deps.service, member, messenger());
     connect(_sheet, &QDialog::finished, _sheet, &QObject::deleteLater);
+    connect(_sheet, &QDialog::finished, this, &TeamManagementScreen::askForMasterLock, Qt::QueuedConnection);
     _sheet->present();
+}
+
+void TeamManagementScreen::askForMasterLock()
+{
+    // Staff sign in at the lock screen, which only a master PIN brings up.
+    if (!_deps.lock || _lockPrompt || _sheet || _deps.lock->isPinEnabled())
+        return;
+    const QList<TeamMember> members = _deps.service->members();
+    if (std::none_of(members.cbegin(), members.cend(), [](const TeamMember &m) { return m.isActive; }))
+        return;
+    const TeamMessage show = messenger();
+    show(QStringLiteral("Staff sign in at the lock screen: set a Master PIN to switch it on."), message_colours::notice,
+        4000);
+    auto *dialog = new SetPinDialog(*_deps.lock, false, this);
+    _lockPrompt = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &SetPinDialog::pinSet, this, [this](const QString &key) {
+        const TeamMessage message = messenger();
+        auto *shown = new RecoveryKeyDialog(
+            key, [message](const QString &text, int ms) { message(text, message_colours::success, ms); }, this);
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->open();
+    });
+    dialog->open();
 }
 
 void TeamManagementScreen::confirmDelete(const TeamMember &member)
@@ -165,7 +193,10 @@ void TeamManagementScreen::toggleMember(const TeamMember &member)
 {
     const bool activating = !member.isActive;
     const TeamMessage show = messenger();
-    _deps.service->toggleActive(member.id).then(lifetimeSafeContext(), [show, activating, name = member.name](bool) {
+    QFuture<bool> toggling = _deps.service->toggleActive(member.id);
+    if (activating)
+        askForMasterLock();
+    toggling.then(lifetimeSafeContext(), [show, activating, name = member.name](bool) {
         if (activating)
             show(QStringLiteral("Staff \"%1\" Activated! Access allowed.").arg(name), message_colours::success, 2000);
         else
@@ -407,20 +438,11 @@ QWidget *TeamManagementScreen::buildMemberCard(const TeamMember &member)
     layout->addLayout(top);
 
     auto *bottom = new QHBoxLayout;
-    const bool revealed = _revealed.contains(member.id);
-    // The PIN shows only on the owner's own press, and only until the page closes.
-    auto *pin = actionButton(QStringLiteral("PIN: %1  %2")
-                                 .arg(revealed ? escapeAmpersands(member.pin) : QStringLiteral("••••"),
-                                     revealed ? QStringLiteral("🙈") : QStringLiteral("👁")),
-        QStringLiteral("keyChip"), card);
+    // Only a hash of the PIN is kept, so there is nothing to reveal.
+    auto *pin = textLabel(
+        member.hasOwnPin ? QStringLiteral("PIN: ••••") : QStringLiteral("PIN: not set"), QStringLiteral("chip"), card);
+    pin->setWordWrap(false);
     pin->setObjectName(QStringLiteral("pinChip_%1").arg(member.id));
-    pin->setToolTip(revealed ? QStringLiteral("Hide PIN") : QStringLiteral("Show PIN"));
-    pin->setAccessibleName(revealed ? QStringLiteral("Hide PIN") : QStringLiteral("Show PIN"));
-    connect(pin, &QPushButton::clicked, this, [this, id = member.id] {
-        if (!_revealed.remove(id))
-            _revealed.insert(id);
-        rebuild();
-    });
     bottom->addWidget(pin);
     if (!member.permissions.value(QStringLiteral("can_view_purchase_price"), false)) {
         auto *tag = textLabel(QStringLiteral("🛡️ Cost Hidden"), QStringLiteral("chip"), card);

@@ -6,7 +6,6 @@
 #include "features/teams/presentation/member_form_sheet.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QSet>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -17,6 +16,8 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace tarvello {
+
+class AppLockService;
 
 class TeamService;
 
@@ -33,6 +34,9 @@ public:
         std::function<QString()> businessName; // "My Store" when none
         // A transient message over the page's window.
         std::function<void(const QString &text, const QColor &colour, int ms)> showMessage;
+        // The master lock staff sign in through; when active staff exist without it, the
+        // page asks the owner to set a master PIN. Null: never asked (tests of the list).
+        AppLockService *lock = nullptr;
     };
 
     // The tint and ink of a role's initials circle and tag.
@@ -56,10 +60,10 @@ public:
     void showMemberForm(const std::optional<TeamMember> &member = std::nullopt);
     void confirmDelete(const TeamMember &member);
     void toggleMember(const TeamMember &member);
+    void askForMasterLock();
 
     MemberFormSheet *formSheet() const { return _sheet; }
     StaffRemovalDialog *removalDialog() const { return _removal; }
-    bool pinRevealed(const QString &id) const { return _revealed.contains(id); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -76,13 +80,13 @@ private:
 
     Deps _deps;
     bool _loading = true;
-    QSet<QString> _revealed;
     QScrollArea *_scroll = nullptr;
     QWidget *_list = nullptr;
     QVBoxLayout *_listLayout = nullptr;
     QPushButton *_fab = nullptr;
     QPointer<MemberFormSheet> _sheet;
     QPointer<StaffRemovalDialog> _removal;
+    QPointer<QDialog> _lockPrompt;
 };
 
 } // namespace tarvello

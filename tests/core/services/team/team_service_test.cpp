@@ -7,6 +7,7 @@
 #include "core/platform/preference_store.h"
 #include "core/platform/secure_store.h"
 #include "core/services/team_service.h"
+#include "core/utils/pin_hash.h"
 #include "support/test_support.h"
 
 #include <QtTest/QSignalSpy>
@@ -148,7 +149,7 @@ TEST_F(TeamServiceTest, OlderPreferenceListsMoveIntoTheSecureStore)
 
     EXPECT_EQ(idsOf(loaded), (QStringList { QStringLiteral("stf_1"), QStringLiteral("stf_2") }));
     EXPECT_EQ(idsOf(stored(a)), idsOf(loaded));
-    EXPECT_EQ(stored(a).at(0).pin, QStringLiteral("4821"));
+    EXPECT_TRUE(pin_hash::verify(QStringLiteral("4821"), stored(a).at(0).pin));
     EXPECT_FALSE(preferences->contains(TeamService::kStorageKey));
     EXPECT_FALSE(preferences->contains(TeamService::kOlderPreferenceKey));
     EXPECT_EQ(changed.count(), 1);
@@ -620,6 +621,74 @@ TEST(TeamStoreId, ReplacesEveryOtherCharacter)
     EXPECT_EQ(TeamService::storeIdFor(QString()), QStringLiteral("store_default"));
     EXPECT_EQ(TeamService::storeIdFor(QStringLiteral("ravi.k@shop")), QStringLiteral("ravi_k_shop"));
     EXPECT_EQ(TeamService::storeIdFor(QString::fromUtf8("é+1")), QStringLiteral("__1"));
+}
+
+} // namespace
+} // namespace tarvello::test
+
+namespace tarvello::test {
+namespace {
+
+// The one save request the backend received last.
+Json lastSaveBody(const FakeOutsideServices &backend)
+{
+    const auto saves = backend.requests(FakeOutsideServices::staffSavePath);
+    return saves.empty() ? Json() : bodyOf(saves.back());
+}
+
+TEST_F(TeamServiceTest, ASavedPinIsKeptOnlyAsItsSaltedHash)
+{
+    service->loadTeamMembers();
+    awaitResult(service->saveMember(member(QStringLiteral("stf_1"), QStringLiteral("Ravi"))));
+
+    const QString text = secure->read(keyOf(a)).value_or(QString());
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_FALSE(text.contains(QStringLiteral("4821")));
+    const TeamMember kept = stored(a).at(0);
+    EXPECT_TRUE(pin_hash::isHash(kept.pin));
+    EXPECT_TRUE(pin_hash::verify(QStringLiteral("4821"), kept.pin));
+    EXPECT_EQ(service->members().at(0).pin, kept.pin);
+    // The save that set the PIN carries its digits, as the backend's peer expects a PIN.
+    EXPECT_EQ(lastSaveBody(*backend).value("pin", std::string()), "4821");
+
+    // A save that keeps the PIN (the form left it empty) carries the hash, never digits.
+    TeamMember renamed = kept;
+    renamed.name = QStringLiteral("Ravi K");
+    awaitResult(service->saveMember(renamed));
+    EXPECT_EQ(stored(a).at(0).pin, kept.pin);
+    EXPECT_EQ(QString::fromStdString(lastSaveBody(*backend).value("pin", std::string())), kept.pin);
+}
+
+TEST_F(TeamServiceTest, AClearCopyFromAnOlderVersionIsRewrittenHashed)
+{
+    TeamMember noPin = member(QStringLiteral("stf_2"), QStringLiteral("Meena"));
+    JsonMap withoutPin = noPin.toMap();
+    withoutPin.erase("pin");
+    Json array = Json::array({ member(QStringLiteral("stf_1"), QStringLiteral("Ravi")).toMap(), withoutPin });
+    secure->write(keyOf(a), QString::fromStdString(array.dump()));
+
+    const QList<TeamMember> loaded = service->loadTeamMembers();
+
+    ASSERT_EQ(loaded.size(), 2);
+    EXPECT_FALSE(secure->read(keyOf(a)).value_or(QString()).contains(QStringLiteral("4821")));
+    EXPECT_TRUE(pin_hash::verify(QStringLiteral("4821"), stored(a).at(0).pin));
+    // A member read without a PIN has none of their own: nothing to hash, null when stored.
+    EXPECT_FALSE(loaded.at(1).hasOwnPin);
+    EXPECT_FALSE(stored(a).at(1).hasOwnPin);
+    EXPECT_TRUE(Json::parse(secure->read(keyOf(a))->toStdString()).at(1).at("pin").is_null());
+}
+
+TEST_F(TeamServiceTest, AClearPinFromTheBackendIsHashedBeforeItIsStored)
+{
+    backend->setStaff(
+        a.uid.toStdString(), Json::array({ member(QStringLiteral("stf_b"), QStringLiteral("Bala")).toMap() }));
+    service->loadTeamMembers();
+    settleListRequest();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stored(a).isEmpty(); }));
+    EXPECT_FALSE(secure->read(keyOf(a)).value_or(QString()).contains(QStringLiteral("4821")));
+    EXPECT_TRUE(pin_hash::verify(QStringLiteral("4821"), stored(a).at(0).pin));
+    EXPECT_TRUE(pin_hash::verify(QStringLiteral("4821"), service->members().at(0).pin));
 }
 
 } // namespace
