@@ -5,9 +5,12 @@
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 #include "core/platform/secure_store.h"
+#include "core/utils/pin_hash.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QRandomGenerator>
+
+#include <iterator>
 
 namespace tarvello {
 
@@ -169,10 +172,12 @@ QString AppLockService::setMasterPin(const QString &pin)
     const QString trimmed = pin.trimmed();
     if (!isValidPin(trimmed))
         throw PinFormatError();
+    // The salt stays for copies made before: their hashes were made with it. New hashes
+    // carry salts and rounds of their own.
     const QString salt = generateSalt();
-    const QString pinHash = hashWithSalt(trimmed, salt);
+    const QString pinHash = pin_hash::make(trimmed);
     const QString recoveryKey = generateEmergencyRecoveryKey();
-    const QString recoveryHash = hashWithSalt(QString(recoveryKey).remove(QLatin1Char('-')), salt);
+    const QString recoveryHash = pin_hash::make(QString(recoveryKey).remove(QLatin1Char('-')));
 
     // The three values cannot be written as one, so the change is noted first: until all
     // three are in place, the PIN and recovery key from before stay the valid ones.
@@ -198,17 +203,40 @@ QString AppLockService::setMasterPin(const QString &pin)
     return recoveryKey;
 }
 
+bool AppLockService::matchesStored(const QString &secret, const std::optional<QString> &salt, const QString &stored)
+{
+    if (pin_hash::isHash(stored))
+        return pin_hash::verify(secret, stored);
+    // A hash from before: salted SHA-256 stretched 5,000 times, with the shared salt.
+    return salt && constantTimeEquals(hashWithSalt(secret, *salt), stored);
+}
+
 bool AppLockService::verifyPin(const QString &pin)
 {
     const Secrets secrets = currentSecrets();
     if (!secrets.salt || !secrets.hash)
         return false;
-    const bool matches = constantTimeEquals(hashWithSalt(pin.trimmed(), *secrets.salt), *secrets.hash);
+    const QString trimmed = pin.trimmed();
+    const bool matches = matchesStored(trimmed, secrets.salt, *secrets.hash);
     if (matches) {
+        upgradeHash(trimmed, *secrets.hash);
         _isUnlocked = true;
         recordActivity();
     }
     return matches;
+}
+
+void AppLockService::upgradeHash(const QString &pin, const QString &stored)
+{
+    if (pin_hash::isHash(stored) && pin_hash::roundsOf(stored) >= pin_hash::defaultRounds())
+        return;
+    // A change note left over would take the new value for a change that did not finish.
+    SecureStore &store = platform::secureStore();
+    if (store.read(kPendingChangeKey))
+        return;
+    const QString stronger = pin_hash::make(pin);
+    if (!stronger.isEmpty() && !store.write(kHashKey, stronger))
+        qDebug() << "AppLockService.verifyPin: the stronger hash could not be stored:" << store.lastError();
 }
 
 bool AppLockService::verifyRecoveryKey(const QString &typedKey) const
@@ -217,7 +245,7 @@ bool AppLockService::verifyRecoveryKey(const QString &typedKey) const
     if (!secrets.salt || !secrets.recoveryHash)
         return false;
     const QString normalised = typedKey.trimmed().toUpper().remove(QLatin1Char('-'));
-    return constantTimeEquals(hashWithSalt(normalised, *secrets.salt), *secrets.recoveryHash);
+    return matchesStored(normalised, secrets.salt, *secrets.recoveryHash);
 }
 
 void AppLockService::removeSecrets()
@@ -241,26 +269,57 @@ bool AppLockService::disableMasterPin(const QString &pin)
     return true;
 }
 
-PinAttempt AppLockService::attemptPin(const QString &pin)
+int AppLockService::lockoutLengthSeconds(int failures)
+{
+    static constexpr int ladder[] = { 30, 60, 5 * 60, 15 * 60, 60 * 60 };
+    if (failures < kMaxFailedAttempts)
+        return 0;
+    return ladder[qMin(failures - kMaxFailedAttempts, int(std::size(ladder)) - 1)];
+}
+
+QString AppLockService::lockoutLengthText(int seconds)
+{
+    if (seconds >= 3600 && seconds % 3600 == 0)
+        return seconds == 3600 ? QStringLiteral("1 hour") : QStringLiteral("%1 hours").arg(seconds / 3600);
+    if (seconds >= 60 && seconds % 60 == 0)
+        return seconds == 60 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(seconds / 60);
+    return QStringLiteral("%1 seconds").arg(seconds);
+}
+
+std::optional<PinAttempt> AppLockService::refusedByLockout()
+{
+    const int left = lockoutSecondsRemaining();
+    if (left <= 0)
+        return std::nullopt;
+    PinAttempt attempt;
+    attempt.result = PinAttempt::Result::LockedOut;
+    attempt.failures = failedAttempts();
+    attempt.lockoutSeconds = left;
+    return attempt;
+}
+
+PinAttempt AppLockService::countWrongPin()
 {
     PinAttempt attempt;
-    if (const int left = lockoutSecondsRemaining(); left > 0) {
-        attempt.result = PinAttempt::Result::LockedOut;
-        attempt.failures = failedAttempts();
-        attempt.lockoutSeconds = left;
-        return attempt;
-    }
-    if (verifyPin(pin)) {
-        resetFailedAttempts();
-        attempt.result = PinAttempt::Result::Matched;
-        return attempt;
-    }
     attempt.failures = recordFailedAttempt();
     if (attempt.failures >= kMaxFailedAttempts) {
         attempt.result = PinAttempt::Result::LockedOut;
-        attempt.lockoutSeconds = kLockoutSeconds;
+        attempt.lockoutSeconds = lockoutLengthSeconds(attempt.failures);
     }
     return attempt;
+}
+
+PinAttempt AppLockService::attemptPin(const QString &pin)
+{
+    if (const std::optional<PinAttempt> refused = refusedByLockout())
+        return *refused;
+    if (verifyPin(pin)) {
+        resetFailedAttempts();
+        PinAttempt attempt;
+        attempt.result = PinAttempt::Result::Matched;
+        return attempt;
+    }
+    return countWrongPin();
 }
 
 PinAttempt AppLockService::attemptDisable(const QString &pin)
@@ -288,7 +347,7 @@ int AppLockService::recordFailedAttempt()
     const int count = int(preferences.getInt(kFailedAttemptsKey, 0)) + 1;
     preferences.setValue(kFailedAttemptsKey, count);
     if (count >= kMaxFailedAttempts) {
-        const QDateTime until = platform::clock().now().addSecs(kLockoutSeconds);
+        const QDateTime until = platform::clock().now().addSecs(lockoutLengthSeconds(count));
         preferences.setValue(kLockoutUntilKey, until.toMSecsSinceEpoch());
     }
     preferences.sync();
@@ -314,12 +373,11 @@ int AppLockService::lockoutSecondsRemaining()
     if (!until)
         return 0;
     const qint64 leftMs = *until - platform::clock().now().toMSecsSinceEpoch();
-    if (leftMs <= 0) {
-        resetFailedAttempts();
+    if (leftMs <= 0)
         return 0;
-    }
     // A clock set back must not stretch the lock-out beyond its length.
-    return int(qMin<qint64>((leftMs + 999) / 1000, kLockoutSeconds));
+    const int length = qMax(kLockoutSeconds, lockoutLengthSeconds(failedAttempts()));
+    return int(qMin<qint64>((leftMs + 999) / 1000, length));
 }
 
 void AppLockService::resetForTests()

@@ -1,5 +1,5 @@
-// The master-PIN lock: salted, stretched hashes of the PIN and of a recovery key in the
-// secure store, the switch and auto-lock minutes in the preferences, and the one
+// The master-PIN lock: salted, slow hashes (PBKDF2-HMAC-SHA256) of the PIN and of a
+// recovery key in the secure store, the switch and auto-lock minutes in the preferences, and the one
 // in-memory "unlocked" flag of this process.
 #pragma once
 
@@ -52,7 +52,12 @@ public:
     static const QString kPendingChangeKey;
 
     static constexpr int kMaxFailedAttempts = 5;
-    static constexpr int kLockoutSeconds = 30;
+    static constexpr int kLockoutSeconds = 30; // the first lock-out
+    // The lock-out a run of `failures` wrong PINs starts: none below five, then 30 s,
+    // 1 min, 5 min, 15 min and 1 h from the ninth on.
+    static int lockoutLengthSeconds(int failures);
+    // "30 seconds", "1 minute", "5 minutes", "1 hour": the lock-out's length in words.
+    static QString lockoutLengthText(int seconds);
     static constexpr int kDefaultTimeoutMinutes = 10;
 
     // On when the switch is on or a PIN hash is stored: a hash alone keeps the lock on,
@@ -79,6 +84,10 @@ public:
     // row starts the lock-out) and a match clears the count.
     PinAttempt attemptPin(const QString &pin);
     PinAttempt attemptDisable(const QString &pin);
+    // For PINs checked elsewhere (a staff member's): the lock-out under way, if any, and
+    // the count of a wrong one. Whoever is picked, the wrong PINs on this device add up.
+    std::optional<PinAttempt> refusedByLockout();
+    PinAttempt countWrongPin();
 
     QString generateEmergencyRecoveryKey() const;
     void lockSession() { _isUnlocked = false; }
@@ -88,17 +97,21 @@ public:
     QDateTime lastActivity() const { return _lastActivity; }
 
     // Wrong-PIN lock-out, stored so that restarting the application does not lift it.
-    // recordFailedAttempt returns the count so far (the fifth starts the lock-out).
+    // recordFailedAttempt returns the count so far (the fifth starts the lock-out, each
+    // further one a longer one). Only a right PIN or a recovery clears the count: a
+    // lock-out that runs out leaves it, so the next wrong PIN locks out again at once.
     int recordFailedAttempt();
     int failedAttempts() const;
     void resetFailedAttempts();
-    // Seconds left of the lock-out, 0 when none runs. A lock-out that has run out
-    // clears the count.
+    // Seconds left of the lock-out, 0 when none runs.
     int lockoutSecondsRemaining();
 
     // For tests: back to the state of a fresh start (locked, no activity).
     void resetForTests();
 
+    // The hash of copies made before PIN hashes carried their own parameters: SHA-256 of
+    // salt, ":" and the secret, stretched 5,000 times. Such a hash still verifies, and a
+    // right PIN replaces it by the stronger one.
     static QString hashWithSalt(const QString &secret, const QString &salt);
     static bool isValidPin(const QString &trimmedPin);
 
@@ -114,6 +127,9 @@ private:
 
     AppLockService() = default;
     static QString generateSalt();
+    static bool matchesStored(const QString &secret, const std::optional<QString> &salt, const QString &stored);
+    // After a right PIN: a hash weaker than today's is replaced.
+    static void upgradeHash(const QString &pin, const QString &stored);
     // The secret values in force, a change that did not finish resolved to the values
     // before it.
     static Secrets currentSecrets();

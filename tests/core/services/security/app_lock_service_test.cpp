@@ -5,6 +5,7 @@
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 #include "core/platform/secure_store.h"
+#include "core/utils/pin_hash.h"
 #include "support/test_support.h"
 
 #include <QtCore/QRegularExpression>
@@ -67,7 +68,10 @@ TEST_F(AppLockServiceTest, SetPinStoresSaltedHashesAndReturnsARecoveryKey)
     EXPECT_TRUE(keyForm.match(key).hasMatch()) << key.toStdString();
     const QString salt = *secure(AppLockService::kSaltKey);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(salt).hasMatch());
-    EXPECT_EQ(*secure(AppLockService::kHashKey), AppLockService::hashWithSalt(QStringLiteral("4321"), salt));
+    const QString hash = *secure(AppLockService::kHashKey);
+    EXPECT_TRUE(pin_hash::isHash(hash)) << hash.toStdString();
+    EXPECT_EQ(pin_hash::roundsOf(hash), pin_hash::defaultRounds());
+    EXPECT_TRUE(pin_hash::verify(QStringLiteral("4321"), hash));
     EXPECT_TRUE(lock().isPinEnabled());
     EXPECT_TRUE(lock().isUnlocked());
 
@@ -142,7 +146,8 @@ TEST_F(AppLockServiceTest, LockoutAfterFiveFailuresSurvivesARestart)
     EXPECT_EQ(lock().lockoutSecondsRemaining(), 18);
     clock->advanceMs(18000);
     EXPECT_EQ(lock().lockoutSecondsRemaining(), 0);
-    EXPECT_EQ(lock().failedAttempts(), 0);
+    // The count outlives the lock-out: only a right PIN or a recovery clears it.
+    EXPECT_EQ(lock().failedAttempts(), 5);
 }
 
 TEST_F(AppLockServiceTest, AClockSetBackCannotStretchTheLockout)
@@ -297,4 +302,82 @@ TEST_F(AppLockServiceTest, AttemptsCountWrongPinsAndRefuseDuringTheLockOut)
     clock->advanceMs(1000);
     EXPECT_EQ(lock().attemptPin(QStringLiteral("2468")).result, PinAttempt::Result::Matched);
     EXPECT_EQ(lock().failedAttempts(), 0);
+}
+
+TEST_F(AppLockServiceTest, EachWrongPinPastTheFifthLocksOutLonger)
+{
+    lock().setMasterPin(QStringLiteral("2468"));
+    struct Step
+    {
+        int failures;
+        int lockoutSeconds;
+        const char *words;
+    };
+    // From the fifth wrong PIN on, each one starts a longer lock-out; waiting one out
+    // leaves the count, so the next wrong PIN locks out again at once.
+    const Step steps[] = { { 5, 30, "30 seconds" }, { 6, 60, "1 minute" }, { 7, 300, "5 minutes" },
+        { 8, 900, "15 minutes" }, { 9, 3600, "1 hour" }, { 10, 3600, "1 hour" } };
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(lock().attemptPin(QStringLiteral("0000")).result, PinAttempt::Result::Wrong);
+    for (const Step &step : steps) {
+        const PinAttempt attempt = lock().attemptPin(QStringLiteral("0000"));
+        EXPECT_EQ(attempt.result, PinAttempt::Result::LockedOut) << step.failures;
+        EXPECT_EQ(attempt.failures, step.failures);
+        EXPECT_EQ(attempt.lockoutSeconds, step.lockoutSeconds);
+        EXPECT_EQ(AppLockService::lockoutLengthText(attempt.lockoutSeconds), QString::fromLatin1(step.words));
+        // During the lock-out even the right PIN is refused unchecked.
+        clock->advanceMs(qint64(step.lockoutSeconds) * 1000 - 1000);
+        EXPECT_EQ(lock().attemptPin(QStringLiteral("2468")).result, PinAttempt::Result::LockedOut);
+        EXPECT_EQ(lock().failedAttempts(), step.failures);
+        clock->advanceMs(1000);
+        EXPECT_EQ(lock().lockoutSecondsRemaining(), 0);
+    }
+    EXPECT_EQ(lock().attemptPin(QStringLiteral("2468")).result, PinAttempt::Result::Matched);
+    EXPECT_EQ(lock().failedAttempts(), 0);
+}
+
+TEST_F(AppLockServiceTest, TheLadderHoldsAcrossARestartAndAStaffPinCountsToo)
+{
+    auto preferences = std::make_shared<SettingsPreferenceStore>(tempPath(QStringLiteral("prefs.ini")));
+    platform::setPreferences(preferences);
+    lock().setMasterPin(QStringLiteral("2468"));
+    for (int i = 1; i <= 5; ++i)
+        lock().attemptPin(QStringLiteral("0000"));
+    clock->advanceMs(30000);
+
+    platform::setPreferences(std::make_shared<SettingsPreferenceStore>(tempPath(QStringLiteral("prefs.ini"))));
+    lock().resetForTests();
+    EXPECT_FALSE(lock().refusedByLockout().has_value());
+    // A wrong staff PIN adds to the same count as a wrong master PIN.
+    const PinAttempt sixth = lock().countWrongPin();
+    EXPECT_EQ(sixth.failures, 6);
+    EXPECT_EQ(sixth.lockoutSeconds, 60);
+    ASSERT_TRUE(lock().refusedByLockout().has_value());
+    EXPECT_EQ(lock().refusedByLockout()->lockoutSeconds, 60);
+}
+
+TEST_F(AppLockServiceTest, AHashFromBeforeVerifiesAndIsReplacedByAStrongerOne)
+{
+    // A copy made by an earlier version: the shared salt, SHA-256 stretched 5,000 times.
+    const QString salt = QStringLiteral("00112233445566778899aabbccddeeff");
+    const QString legacy = AppLockService::hashWithSalt(QStringLiteral("4821"), salt);
+    const QString legacyRecovery = AppLockService::hashWithSalt(QStringLiteral("ABCDEFGHJKLMNPQR"), salt);
+    platform::secureStore().write(AppLockService::kSaltKey, salt);
+    platform::secureStore().write(AppLockService::kHashKey, legacy);
+    platform::secureStore().write(AppLockService::kRecoveryHashKey, legacyRecovery);
+    platform::preferences().setValue(AppLockService::kEnabledKey, true);
+
+    // A wrong PIN upgrades nothing.
+    EXPECT_FALSE(lock().verifyPin(QStringLiteral("4822")));
+    EXPECT_EQ(*secure(AppLockService::kHashKey), legacy);
+
+    EXPECT_TRUE(lock().verifyPin(QStringLiteral("4821")));
+    const QString upgraded = *secure(AppLockService::kHashKey);
+    EXPECT_TRUE(pin_hash::isHash(upgraded));
+    EXPECT_TRUE(pin_hash::verify(QStringLiteral("4821"), upgraded));
+    lock().lockSession();
+    EXPECT_TRUE(lock().verifyPin(QStringLiteral("4821")));
+    EXPECT_FALSE(lock().verifyPin(QStringLiteral("4822")));
+    // The recovery key made before keeps verifying.
+    EXPECT_TRUE(lock().verifyRecoveryKey(QStringLiteral("abcd-efgh-jklm-npqr")));
 }
