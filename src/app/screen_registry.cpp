@@ -752,6 +752,8 @@ void registerScreens()
             };
             auto self = std::make_shared<QPointer<QWidget>>();
             deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
+            // Who may sign in at this counter: the staff list as it stands on this PC.
+            deps.staff = [] { return TeamService::instance().loadTeamMembers(); };
             auto *screen = new AppLockScreen(deps, arg(request, "redirect"));
             *self = screen;
             return screen;
@@ -761,6 +763,10 @@ void registerScreens()
             SecuritySettingsScreen::Deps deps;
             deps.lock = &AppLockService::instance();
             deps.go = go;
+            deps.staffActive = [] {
+                const QList<TeamMember> members = TeamService::instance().loadTeamMembers();
+                return std::any_of(members.cbegin(), members.cend(), [](const TeamMember &m) { return m.isActive; });
+            };
             auto self = std::make_shared<QPointer<QWidget>>();
             deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
             auto *screen = new SecuritySettingsScreen(deps);
@@ -810,6 +816,7 @@ void registerScreens()
         QStringLiteral("TeamManagementScreen"), [](const ScreenRequest &, const RouteMatch &) {
             TeamManagementScreen::Deps deps;
             deps.service = &TeamService::instance();
+            deps.lock = &AppLockService::instance();
             deps.userName = [] { return AuthSession::instance().cachedUserName(); };
             deps.businessName = [] { return AuthSession::instance().cachedBusinessName(); };
             auto page = std::make_shared<QPointer<QWidget>>();

@@ -2,6 +2,7 @@
 #include "core/presentation/app_sidebar.h"
 
 #include "core/services/router_service.h"
+#include "core/services/security/staff_session.h"
 #include "core/services/update/desktop_update_service.h"
 #include "core/theme/palette.h"
 
@@ -156,6 +157,9 @@ AppSidebar::AppSidebar(RouterService &router, QWidget *parent)
     assistant->setToolTip(QStringLiteral("Dizodevi VO (Local Duruda Assistant)"));
     connect(assistant, &QToolButton::clicked, this, &AppSidebar::openAssistant);
     layout->addWidget(assistant, 0, Qt::AlignHCenter);
+
+    offerOnlyWhatMayOpen();
+    connect(&StaffSession::instance(), &StaffSession::changed, this, &AppSidebar::offerOnlyWhatMayOpen);
 }
 
 void AppSidebar::addEntry(Entry entry, const char *objectName, const QString &icon, const QString &tooltip, int branch,
@@ -174,6 +178,14 @@ void AppSidebar::addEntry(Entry entry, const char *objectName, const QString &ic
     connect(button, &QToolButton::clicked, this, [this, target] { _router.go(target); });
     static_cast<QVBoxLayout *>(layout())->addWidget(button, 0, Qt::AlignHCenter);
     _buttons.insert(int(entry), button);
+    _targets.insert(int(entry), target);
+}
+
+void AppSidebar::offerOnlyWhatMayOpen()
+{
+    // The person at the counter is offered only what their rights open.
+    for (auto it = _buttons.begin(); it != _buttons.end(); ++it)
+        it.value()->setVisible(RouterService::mayOpen(_targets.value(it.key())));
 }
 
 QToolButton *AppSidebar::button(Entry entry) const

@@ -50,10 +50,12 @@ private:
     void addEntry(Entry entry, const char *objectName, const QString &icon, const QString &tooltip, int branch,
         const QString &target, bool subEntry = false);
     void openAssistant();
+    void offerOnlyWhatMayOpen();
     static AssistantBuilder &assistantBuilder();
 
     RouterService &_router;
     QHash<int, QToolButton *> _buttons;
+    QHash<int, QString> _targets;
     QWidget *_updateDot = nullptr;
 };
 

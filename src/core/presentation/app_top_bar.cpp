@@ -10,6 +10,8 @@
 #include "core/presentation/universal_search_dialog.h"
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
+#include "core/services/security/app_lock_service.h"
+#include "core/services/security/staff_session.h"
 #include "core/services/update/desktop_update_service.h"
 #include "core/theme/palette.h"
 
@@ -171,6 +173,22 @@ AppTopBar::AppTopBar(RouterService &router, SettingsBloc *settings, QWidget *par
     _date->setObjectName(QStringLiteral("dateLabel"));
     layout->addWidget(_date);
 
+    // A shared counter PC: who is signed in, and the way back to the lock screen for the
+    // next person.
+    _counterUser = new QLabel;
+    _counterUser->setObjectName(QStringLiteral("counterUserLabel"));
+    _counterUser->setTextFormat(Qt::PlainText);
+    layout->addWidget(_counterUser);
+    _switchUser = new QPushButton(QStringLiteral("⇄ Switch User"));
+    _switchUser->setObjectName(QStringLiteral("switchUserButton"));
+    _switchUser->setToolTip(QStringLiteral("Lock the counter for the next person"));
+    connect(_switchUser, &QPushButton::clicked, this, [] {
+        AppLockService::instance().lockSession();
+        StaffSession::instance().signOut(); // the guard then shows the lock screen
+    });
+    layout->addWidget(_switchUser);
+    connect(&StaffSession::instance(), &StaffSession::changed, this, &AppTopBar::refresh);
+
     _avatar = new QToolButton;
     _avatar->setObjectName(QStringLiteral("avatarButton"));
     _avatar->setFixedSize(38, 38);
@@ -246,6 +264,10 @@ void AppTopBar::refresh()
                        .toString(platform::clock().now().date(), QStringLiteral("ddd, d MMM yyyy")));
     const QString business = businessName();
     _avatar->setText(avatarLetter(business, user));
+    const StaffSession &counter = StaffSession::instance();
+    _counterUser->setText(counter.isMember() ? QStringLiteral("👤 ") + counter.memberName() : QString());
+    _counterUser->setVisible(counter.isMember());
+    _switchUser->setVisible(counter.isMember() || AppLockService::instance().isPinEnabled());
 
     _menu->clear();
     QAction *header = _menu->addAction(escapeAmpersands(user + QLatin1Char('\n') + business));
@@ -264,8 +286,10 @@ void AppTopBar::refresh()
         if (_settings)
             _settings->add(ToggleTheme { !dark });
     });
-    add("editAction", QStringLiteral("✎  Edit Details"),
-        [this] { _router.go(QStringLiteral("/profile/edit?tab=profile")); });
+    if (RouterService::mayOpen(QStringLiteral("/profile/edit"))) {
+        add("editAction", QStringLiteral("✎  Edit Details"),
+            [this] { _router.go(QStringLiteral("/profile/edit?tab=profile")); });
+    }
     add("helpAction", QStringLiteral("?  Help && Support"), [this] { _router.push(QStringLiteral("/more/help")); });
     _menu->addSeparator();
     QAction *logout = add("logoutAction", QStringLiteral("⎋  Log Out"), [] { AuthSession::instance().logout(); });

@@ -61,6 +61,8 @@ private:
     QPushButton *_search = nullptr;
     QWidget *_updateChip = nullptr;
     QLabel *_date = nullptr;
+    QLabel *_counterUser = nullptr;
+    QPushButton *_switchUser = nullptr;
     QToolButton *_avatar = nullptr;
     QMenu *_menu = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/services/router_service.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 
 #include <QtCore/QTimer>
@@ -95,6 +96,12 @@ MainNavigationWrapper::MainNavigationWrapper(RouterService &router, QWidget *par
         bottom->addWidget(button, 1);
         _bottomButtons[i] = button;
     }
+    const auto offerBranches = [this] {
+        for (size_t i = 0; i < _bottomButtons.size(); ++i)
+            _bottomButtons[i]->setVisible(RouterService::mayOpen(RouteTable::branchRoot(int(i))));
+    };
+    offerBranches();
+    connect(&StaffSession::instance(), &StaffSession::changed, this, offerBranches);
     column->addWidget(_bottomBar);
     outer->addLayout(column, 1);
 
@@ -187,6 +194,12 @@ void MainNavigationWrapper::openQuickActions()
         tile->setObjectName(QLatin1String(name));
         tile->setMinimumSize(120, 72);
         tile->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; }").arg(palette::css(color)));
+        static const std::array<const char *, 4> tileTargets { "/finance/add", "/finance/contacts/add", "/items/add",
+            "/finance/expenses/add" };
+        if (!RouterService::mayOpen(QString::fromLatin1(tileTargets[i]))) {
+            delete tile;
+            continue;
+        }
         connect(tile, &QPushButton::clicked, this, [this, guard, i] {
             if (guard)
                 guard->close();
@@ -236,18 +249,21 @@ bool MainNavigationWrapper::handleKeyPress(QKeyEvent &event)
     const bool typing = KeyboardShortcutService::isAnyTextInputFocused();
     KeyboardShortcutService &shortcuts = KeyboardShortcutService::instance();
     if (!onCounter) {
-        if (shortcuts.matches(QStringLiteral("new_sale"), event, typing)) {
+        if (shortcuts.matches(QStringLiteral("new_sale"), event, typing)
+            && RouterService::mayOpen(QStringLiteral("/finance/add"))) {
             _scannerBuffer.clear();
             _router.go(QStringLiteral("/finance/add"));
             return true;
         }
         if (!_location.startsWith(QLatin1String("/items"))
-            && shortcuts.matches(QStringLiteral("open_inventory"), event, typing)) {
+            && shortcuts.matches(QStringLiteral("open_inventory"), event, typing)
+            && RouterService::mayOpen(QStringLiteral("/items"))) {
             _scannerBuffer.clear();
             _router.go(QStringLiteral("/items"));
             return true;
         }
-        if (shortcuts.matches(QStringLiteral("quick_add_product"), event, typing)) {
+        if (shortcuts.matches(QStringLiteral("quick_add_product"), event, typing)
+            && RouterService::mayOpen(QStringLiteral("/items/add"))) {
             _scannerBuffer.clear();
             if (_location.startsWith(QLatin1String("/items"))) {
                 _router.openAddItemDialog(_router.currentPage());
@@ -289,7 +305,7 @@ void MainNavigationWrapper::actOnScannedCode(const QString &code)
 {
     // On the billing counter (also while it edits a stored bill) its own handler takes the
     // scan into the open bill.
-    if (isCounterLocation(_location))
+    if (isCounterLocation(_location) || !RouterService::mayOpen(QStringLiteral("/finance/add")))
         return;
     _router.push(QStringLiteral("/finance/add?barcode=") + QString::fromUtf8(QUrl::toPercentEncoding(code)));
 }

@@ -4,6 +4,8 @@
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
 
+#include <algorithm>
+
 namespace tarvello {
 namespace {
 
@@ -364,6 +366,74 @@ RouteMatch RouteTable::parse(const QString &location, const QVariant &extra)
     return match;
 }
 
+namespace {
+
+bool isAtOrBelow(const QString &path, QLatin1String prefix)
+{
+    return path == prefix || (path.startsWith(prefix) && path.at(prefix.size()) == QLatin1Char('/'));
+}
+
+} // namespace
+
+QStringList RouteTable::requiredPermissions(const QString &path)
+{
+    // Most specific first; the counter's keys are the same for a new and a stored bill.
+    static const std::pair<QLatin1String, QStringList> rules[] = {
+        { QLatin1String("/finance/add"), { QStringLiteral("can_view_pos") } },
+        { QLatin1String("/billing"), { QStringLiteral("can_view_pos") } },
+        { QLatin1String("/finance/invoices/edit"), { QStringLiteral("can_view_pos") } },
+        { QLatin1String("/items/add"), { QStringLiteral("can_view_inventory"), QStringLiteral("can_edit_inventory") } },
+        { QLatin1String("/items/edit"),
+            { QStringLiteral("can_view_inventory"), QStringLiteral("can_edit_inventory") } },
+        { QLatin1String("/items/smart-add"),
+            { QStringLiteral("can_view_inventory"), QStringLiteral("can_edit_inventory") } },
+        { QLatin1String("/items/smart-review"),
+            { QStringLiteral("can_view_inventory"), QStringLiteral("can_edit_inventory") } },
+        { QLatin1String("/items/expiry/returns"),
+            { QStringLiteral("can_view_inventory"), QStringLiteral("can_edit_inventory") } },
+        { QLatin1String("/items"), { QStringLiteral("can_view_inventory") } },
+        { QLatin1String("/inventory"), { QStringLiteral("can_view_inventory") } },
+        { QLatin1String("/finance/contacts"), { QStringLiteral("can_view_contacts") } },
+        { QLatin1String("/contacts"), { QStringLiteral("can_view_contacts") } },
+        { QLatin1String("/parties"), { QStringLiteral("can_view_contacts") } },
+        { QLatin1String("/customers"), { QStringLiteral("can_view_contacts") } },
+        { QLatin1String("/reports"), { QStringLiteral("can_view_reports") } },
+        { QLatin1String("/expenses"), { QStringLiteral("can_view_reports") } },
+        { QLatin1String("/finance/expenses"), { QStringLiteral("can_view_reports") } },
+        // Purchase bills are costs from top to bottom.
+        { QLatin1String("/finance/purchases"), { QStringLiteral("can_view_purchase_price") } },
+        { QLatin1String("/profile/edit"), { QStringLiteral("can_manage_settings") } },
+        { QLatin1String("/profile/shortcuts"), { QStringLiteral("can_manage_settings") } },
+        { QLatin1String("/keyboard-shortcuts"), { QStringLiteral("can_manage_settings") } },
+        { QLatin1String("/more/migrate-data"), { QStringLiteral("can_manage_settings") } },
+    };
+    if (path == QLatin1String("/finance") || path == QLatin1String("/finance/"))
+        return { QStringLiteral("can_view_reports") };
+    for (const auto &[prefix, keys] : rules) {
+        if (isAtOrBelow(path, prefix))
+            return keys;
+    }
+    return {};
+}
+
+bool RouteTable::isOwnerOnly(const QString &path)
+{
+    return isAtOrBelow(path, QLatin1String("/team")) || isAtOrBelow(path, QLatin1String("/more/team"))
+        || isAtOrBelow(path, QLatin1String("/security")) || isAtOrBelow(path, QLatin1String("/more/security"));
+}
+
+bool RouteTable::mayOpen(const QString &path, const GuardState &state)
+{
+    if (state.counterSignedOut)
+        return path == QLatin1String("/app-lock");
+    if (state.staffSession && isOwnerOnly(path))
+        return false;
+    if (!state.allows)
+        return true;
+    const QStringList keys = requiredPermissions(path);
+    return std::all_of(keys.cbegin(), keys.cend(), [&state](const QString &key) { return state.allows(key); });
+}
+
 std::optional<QString> RouteTable::guard(const RouteMatch &match, const GuardState &state)
 {
     const QString &path = match.path;
@@ -381,6 +451,13 @@ std::optional<QString> RouteTable::guard(const RouteMatch &match, const GuardSta
         if (!target || target->isEmpty() || *target == QLatin1String("/login") || *target == QLatin1String("/splash"))
             return QStringLiteral("/");
         return *target;
+    }
+    // The person at the counter: nobody signed in goes to the lock screen, and a location
+    // their rights do not cover gives way to home, which everyone may open.
+    if (!mayOpen(path, state)) {
+        if (state.counterSignedOut)
+            return QStringLiteral("/app-lock");
+        return QStringLiteral("/");
     }
     return std::nullopt;
 }

@@ -57,6 +57,13 @@ struct GuardState
 {
     bool isLoggedIn = false;
     bool onboardingCompleted = false;
+    // Who is at the counter. Nobody signed in (after a switch of user or a member's
+    // revocation): only the lock screen opens.
+    bool counterSignedOut = false;
+    // A staff member, not the owner, is signed in: the owner's own screens are refused.
+    bool staffSession = false;
+    // Whether the person at the counter holds a permission key; empty allows every key.
+    std::function<bool(const QString &key)> allows;
 };
 
 // What a navigation ends on: the final location and its entry chain (outermost first),
@@ -96,6 +103,13 @@ public:
     // The access guard on a location's path and query: the replacement location, or
     // nothing when the location passes.
     static std::optional<QString> guard(const RouteMatch &match, const GuardState &state);
+
+    // The permission keys a path needs (all of them), and whether only the owner may open
+    // it. Paths below a listed one need what it needs.
+    static QStringList requiredPermissions(const QString &path);
+    static bool isOwnerOnly(const QString &path);
+    // Whether the person at the counter may open the path (the sign-in rules aside).
+    static bool mayOpen(const QString &path, const GuardState &state);
 
     static RouteMatch parse(const QString &location, const QVariant &extra = {});
     // The entry chain matching a path (empty when none matches).

@@ -1,10 +1,13 @@
 // Navigation: go, push and back over the shell branches and full-screen pages.
 #include "core/services/router_service.h"
 
+#include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/presentation/main_navigation_wrapper.h"
 #include "core/presentation/placeholder_screen.h"
 #include "core/presentation/screen_error_panel.h"
 #include "core/services/auth_session.h"
+#include "core/services/security/app_lock_service.h"
+#include "core/services/security/staff_session.h"
 
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
@@ -73,6 +76,12 @@ RouterService::RouterService(Deps deps, QObject *parent)
     _root->addWidget(_fullScreenStack);
     // The guard runs again whenever the sign-in state changes.
     connect(&AuthSession::instance(), &AuthSession::changed, this, [this] { go(currentLocation()); });
+    // So does every change of who is at the counter or of their rights: a page they may no
+    // longer open gives way at once.
+    connect(&StaffSession::instance(), &StaffSession::changed, this, [this] {
+        if (!mayOpen(currentLocation()))
+            go(currentLocation());
+    });
     go(_deps.initialLocation);
 }
 
@@ -172,13 +181,44 @@ void RouterService::showNotFound(const QString &error, bool push)
     showCurrent();
 }
 
-void RouterService::navigate(const QString &location, const QVariant &extra, bool push, std::function<void()> onPopped)
+GuardState RouterService::guardState()
 {
     const AuthSession &session = AuthSession::instance();
-    const RouteResolution resolution
-        = _table.resolve(location, extra, GuardState { session.isLoggedIn(), session.onboardingCompleted() });
+    const StaffSession &counter = StaffSession::instance();
+    GuardState state { session.isLoggedIn(), session.onboardingCompleted() };
+    state.counterSignedOut = counter.isSignedOut();
+    state.staffSession = counter.isMember();
+    state.allows = [&counter](const QString &key) { return counter.allows(key); };
+    return state;
+}
+
+bool RouterService::mayOpen(const QString &location)
+{
+    return RouteTable::mayOpen(RouteTable::parse(location).path, guardState());
+}
+
+void RouterService::navigate(const QString &location, const QVariant &extra, bool push, std::function<void()> onPopped)
+{
+    const RouteResolution resolution = _table.resolve(location, extra, guardState());
     if (!resolution.ok()) {
         showNotFound(resolution.error, push);
+        return;
+    }
+    // The team and security screens are the owner's: once a master PIN is set, it is
+    // asked for each time one of them is opened from another location.
+    const bool reopened = RouteTable::parse(currentLocation()).path == resolution.match.path;
+    if (RouteTable::isOwnerOnly(resolution.match.path) && !reopened && !_ownerApproved
+        && AppLockService::instance().isPinEnabled()) {
+        QPointer<RouterService> self(this);
+        QWidget *over = currentPage() ? currentPage() : _root.data();
+        requestOwnerApproval(over, QStringLiteral("Staff and security settings are the owner's."),
+            [self, location, extra, push, onPopped = std::move(onPopped)]() mutable {
+                if (!self)
+                    return;
+                self->_ownerApproved = true;
+                self->navigate(location, extra, push, std::move(onPopped));
+                self->_ownerApproved = false;
+            });
         return;
     }
     const RouteEntry &leaf = *resolution.leaf();
@@ -356,6 +396,11 @@ void RouterService::goBranch(int branch)
         go(RouteTable::branchRoot(branch));
         return;
     }
+    // A branch left open by rights that have since narrowed is not shown again.
+    if (!mayOpen(_branches[size_t(branch)].last().location)) {
+        go(RouteTable::branchRoot(branch));
+        return;
+    }
     clearFullScreen();
     _currentBranch = branch;
     showCurrent();
@@ -371,6 +416,11 @@ std::shared_ptr<const SearchData> RouterService::searchData() const
 
 void RouterService::openAddItemDialog(QWidget *context, std::function<void()> onClosed)
 {
+    if (!mayOpen(QStringLiteral("/items/add"))) {
+        if (onClosed)
+            onClosed();
+        return;
+    }
     if (_deps.openAddItemDialog) {
         _deps.openAddItemDialog(context, std::move(onClosed));
         return;

@@ -88,6 +88,11 @@ public:
     int branchDepth(int branch) const { return int(_branches[size_t(branch)].size()); }
 
     QString currentLocation() const;
+    // The guard's view of the signed-in account and of the person at the counter.
+    static GuardState guardState();
+    // Whether the person at the counter may open `location` (its path, sign-in aside):
+    // what the sidebar, the bottom bar, quick actions and hotkeys offer.
+    static bool mayOpen(const QString &location);
     QWidget *currentPage() const;
     void openAddItemDialog(QWidget *context, std::function<void()> onClosed = {});
 
@@ -123,6 +128,7 @@ private:
     std::array<QList<Page>, 5> _branches;
     QList<Page> _fullScreen;
     int _currentBranch = 0;
+    bool _ownerApproved = false; // the master PIN was just given for this navigation
 };
 
 } // namespace tarvello

@@ -7,11 +7,16 @@
 #include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/presentation/app_lock/recovery_key_dialog.h"
 #include "core/services/security/app_lock_service.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
+#include "core/utils/pin_hash.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPalette>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -22,6 +27,15 @@ namespace tarvello {
 namespace {
 
 constexpr int kLockoutTickMs = 250;
+constexpr int kStaffPinLength = 4;
+
+const QString kOwnerSubtitle = QStringLiteral("Enter Master PIN to access store counter and financials");
+
+QString lockScreenLockoutText(int seconds)
+{
+    return QStringLiteral("Too many failed attempts. Use \"Forgot PIN\" or wait %1.")
+        .arg(AppLockService::lockoutLengthText(seconds));
+}
 
 bool isDarkPalette(const QWidget *widget)
 {
@@ -38,6 +52,14 @@ AppLockScreen::AppLockScreen(Deps deps, std::optional<QString> redirectTo, QWidg
     setObjectName(QStringLiteral("appLockScreen"));
     if (!_deps.lock)
         _deps.lock = &AppLockService::instance();
+    if (!_deps.session)
+        _deps.session = &StaffSession::instance();
+    if (_deps.staff) {
+        for (const TeamMember &member : _deps.staff()) {
+            if (member.isActive && member.hasOwnPin && pin_hash::isHash(member.pin))
+                _members.append(member);
+        }
+    }
     const bool dark = isDarkPalette(this);
     setAutoFillBackground(true);
     QPalette background = palette();
@@ -58,9 +80,25 @@ AppLockScreen::AppLockScreen(Deps deps, std::optional<QString> redirectTo, QWidg
     title->setObjectName(QStringLiteral("titleLabel"));
     title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
     column->addWidget(title, 0, Qt::AlignHCenter);
-    auto *subtitle = new QLabel(QStringLiteral("Enter Master PIN to access store counter and financials"), this);
-    subtitle->setProperty("role", QStringLiteral("body"));
-    column->addWidget(subtitle, 0, Qt::AlignHCenter);
+    _subtitle = new QLabel(kOwnerSubtitle, this);
+    _subtitle->setObjectName(QStringLiteral("subtitleLabel"));
+    _subtitle->setTextFormat(Qt::PlainText);
+    _subtitle->setProperty("role", QStringLiteral("body"));
+    column->addWidget(_subtitle, 0, Qt::AlignHCenter);
+
+    // A shared counter PC: whoever signs in picks themselves first (Tab reaches the picker,
+    // arrow keys choose, Tab goes back to the PIN).
+    if (!_members.isEmpty()) {
+        _person = new QComboBox(this);
+        _person->setObjectName(QStringLiteral("personComboBox"));
+        _person->setAccessibleName(QStringLiteral("Who is signing in"));
+        _person->setMinimumWidth(280);
+        _person->addItem(QStringLiteral("Owner (Master PIN)"));
+        for (const TeamMember &member : std::as_const(_members))
+            _person->addItem(member.name + QStringLiteral(" • ") + member.role);
+        connect(_person, &QComboBox::currentIndexChanged, this, &AppLockScreen::onPersonPicked);
+        column->addWidget(_person, 0, Qt::AlignHCenter);
+    }
 
     _dots = new PinDots(this);
     column->addWidget(_dots, 0, Qt::AlignHCenter);
@@ -86,8 +124,26 @@ AppLockScreen::AppLockScreen(Deps deps, std::optional<QString> redirectTo, QWidg
     _lockoutTimer->setInterval(kLockoutTickMs);
     connect(_lockoutTimer, &QTimer::timeout, this, &AppLockScreen::checkLockout);
     // A lock-out from before a restart still holds.
-    if (_deps.lock->lockoutSecondsRemaining() > 0)
-        startLockout();
+    if (const int left = _deps.lock->lockoutSecondsRemaining(); left > 0)
+        startLockout(left);
+}
+
+std::optional<TeamMember> AppLockScreen::pickedMember() const
+{
+    if (!_person || _person->currentIndex() <= 0)
+        return std::nullopt;
+    return _members.value(_person->currentIndex() - 1);
+}
+
+void AppLockScreen::onPersonPicked()
+{
+    const std::optional<TeamMember> member = pickedMember();
+    _subtitle->setText(member ? QStringLiteral("Enter the 4-digit staff PIN of %1").arg(member->name) : kOwnerSubtitle);
+    _field->clear();
+    _dots->setFilled(0);
+    _unlock->setEnabled(false);
+    if (!_lockedOut)
+        setMessage(QString());
 }
 
 QWidget *AppLockScreen::buildKeypad()
@@ -181,7 +237,8 @@ void AppLockScreen::onEntryChanged()
     const int count = int(_field->text().size());
     _dots->setFilled(count);
     _unlock->setEnabled(count >= 4);
-    if (count == 6)
+    // A staff PIN has four digits, the master PIN up to six.
+    if (count == (pickedMember() ? kStaffPinLength : 6))
         handleUnlock();
 }
 
@@ -190,6 +247,14 @@ void AppLockScreen::handleUnlock()
     if (_verifying || _lockedOut || _left)
         return;
     const QString pin = _field->text().trimmed();
+    if (const std::optional<TeamMember> member = pickedMember()) {
+        if (pin.size() != kStaffPinLength) {
+            setMessage(QStringLiteral("Enter your 4-digit staff PIN"));
+            return;
+        }
+        handleMemberUnlock(*member, pin);
+        return;
+    }
     if (pin.size() < 4) {
         setMessage(QStringLiteral("Enter your 4 to 6 digit Master PIN"));
         return;
@@ -206,9 +271,45 @@ void AppLockScreen::handleUnlock()
     }
     if (attempt.result == PinAttempt::Result::Matched) {
         _deps.lock->unlockSession();
+        _deps.session->signInOwner();
         navigateToHome();
         return;
     }
+    showWrongPin(attempt);
+}
+
+void AppLockScreen::handleMemberUnlock(const TeamMember &member, const QString &pin)
+{
+    if (const std::optional<PinAttempt> refused = _deps.lock->refusedByLockout()) {
+        showWrongPin(*refused);
+        return;
+    }
+    _verifying = true;
+    setMessage(QString());
+    // The slow hash runs off the UI thread; the dots stay as typed meanwhile.
+    const QString stored = member.pin;
+    QPointer<AppLockScreen> self(this);
+    QtConcurrent::run([pin, stored] { return pin_hash::verify(pin, stored); }).then(this, [self, member](bool matched) {
+        if (!self || self->_left)
+            return;
+        if (!matched) {
+            self->showWrongPin(self->_deps.lock->countWrongPin());
+            return;
+        }
+        // Blocked or removed while the PIN was typed: refused like a wrong one.
+        if (!self->_deps.session->signInMember(member)) {
+            self->_verifying = false;
+            self->setMessage(QStringLiteral("This staff member is blocked. Ask the owner."));
+            return;
+        }
+        self->_deps.lock->resetFailedAttempts();
+        self->_deps.lock->unlockSession();
+        self->navigateToHome();
+    });
+}
+
+void AppLockScreen::showWrongPin(const PinAttempt &attempt)
+{
     _verifying = false;
     _field->clear();
     _dots->setFilled(0);
@@ -217,15 +318,16 @@ void AppLockScreen::handleUnlock()
         setMessage(
             QStringLiteral("Incorrect PIN. ") + (attempt.failures >= 3 ? QStringLiteral("Try Forgot PIN") : QString()));
     else
-        startLockout();
+        startLockout(attempt.lockoutSeconds);
     _field->setFocus();
 }
 
-void AppLockScreen::startLockout()
+void AppLockScreen::startLockout(int seconds)
 {
     _lockedOut = true;
     _unlock->setEnabled(false);
-    setMessage(QStringLiteral("Too many failed attempts. Use \"Forgot PIN\" or wait 30 seconds."));
+    setMessage(
+        lockScreenLockoutText(qMax(seconds, AppLockService::lockoutLengthSeconds(_deps.lock->failedAttempts()))));
     _lockoutTimer->start();
 }
 
@@ -233,9 +335,9 @@ void AppLockScreen::checkLockout()
 {
     if (_deps.lock->lockoutSecondsRemaining() > 0)
         return;
+    // The count stays: the next wrong PIN starts a longer lock-out at once.
     _lockoutTimer->stop();
     _lockedOut = false;
-    _deps.lock->resetFailedAttempts();
     setMessage(QString());
 }
 
@@ -258,6 +360,7 @@ void AppLockScreen::showNewPinDialog()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &NewPinDialog::pinSet, this, [this](const QString &key) {
         _deps.lock->resetFailedAttempts();
+        _deps.session->signInOwner();
         auto *shown = new RecoveryKeyDialog(key, _deps.showMessage, this);
         shown->setAttribute(Qt::WA_DeleteOnClose);
         connect(shown, &QDialog::finished, this, &AppLockScreen::navigateToHome);

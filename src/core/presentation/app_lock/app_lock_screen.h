@@ -1,12 +1,15 @@
 // The full-window PIN pad between start-up and the application while the lock is on.
 #pragma once
 
+#include "core/models/team_member.h"
+
 #include <QtCore/QFuture>
 #include <QtWidgets/QWidget>
 
 #include <functional>
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -14,6 +17,8 @@ class QTimer;
 namespace tarvello {
 
 class AppLockService;
+struct PinAttempt;
+class StaffSession;
 class PinDots;
 class PinField;
 
@@ -31,12 +36,21 @@ public:
         std::function<QFuture<bool>(const QString &email)> requestOtp;
         std::function<QFuture<bool>(const QString &email, const QString &code)> verifyOtp;
         std::function<void(const QString &text, int ms)> showMessage;
+        // The staff list as read at start; the active members with a PIN of their own may
+        // sign in here besides the owner. Empty: only the owner.
+        std::function<QList<TeamMember>()> staff;
+        StaffSession *session = nullptr; // production: the instance
     };
 
     AppLockScreen(Deps deps, std::optional<QString> redirectTo, QWidget *parent = nullptr);
 
     QString message() const;
     QString entry() const;
+    // The members offered besides the owner, in the order of the picker.
+    QList<TeamMember> members() const { return _members; }
+    // The person picked: nothing for the owner.
+    std::optional<TeamMember> pickedMember() const;
+    bool isVerifying() const { return _verifying; }
     bool isLockedOut() const { return _lockedOut; }
 
 protected:
@@ -51,7 +65,10 @@ private:
     void showNewPinDialog();
     void navigateToHome();
     void setMessage(const QString &message);
-    void startLockout();
+    void startLockout(int seconds);
+    void onPersonPicked();
+    void handleMemberUnlock(const TeamMember &member, const QString &pin);
+    void showWrongPin(const PinAttempt &attempt);
     void checkLockout();
     QWidget *buildKeypad();
 
@@ -61,6 +78,9 @@ private:
     bool _lockedOut = false;
     bool _left = false;
 
+    QList<TeamMember> _members;
+    QComboBox *_person = nullptr;
+    QLabel *_subtitle = nullptr;
     PinField *_field = nullptr;
     PinDots *_dots = nullptr;
     QLabel *_message = nullptr;

@@ -3,6 +3,7 @@
 
 #include "core/presentation/app_lock/pin_field.h"
 #include "core/services/security/app_lock_service.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 
 #include <QtGui/QKeyEvent>
@@ -39,7 +40,7 @@ PinAttempt attemptOrMessage(const std::function<PinAttempt()> &attempt, QString 
 
 QString lockoutMessage(int seconds)
 {
-    return QStringLiteral("Too many failed attempts. Try again in %1 seconds.").arg(seconds);
+    return QStringLiteral("Too many failed attempts. Try again in %1.").arg(AppLockService::lockoutLengthText(seconds));
 }
 
 } // namespace
@@ -231,6 +232,61 @@ DisablePinDialog::DisablePinDialog(AppLockService &lock, QWidget *parent)
     connect(off, &QPushButton::clicked, this, turnOff);
     connect(_pin, &QLineEdit::returnPressed, this, turnOff);
     finishLayout();
+}
+
+MasterPinDialog::MasterPinDialog(AppLockService &lock, const QString &purpose, QWidget *parent)
+    : PinFormDialog(QStringLiteral("masterPinDialog"), QStringLiteral("Owner Approval"), 360, parent)
+    , _lock(lock)
+{
+    addText(purpose + QStringLiteral(" Enter the Master PIN to continue:"));
+    _pin = addPinField(QStringLiteral("masterPinField"), QStringLiteral("Master PIN"));
+    connect(addAction(QStringLiteral("cancelButton"), QStringLiteral("Cancel")), &QPushButton::clicked, this,
+        &QDialog::reject);
+    auto *confirm = addAction(QStringLiteral("approveButton"), QStringLiteral("Continue"));
+    const auto check = [this] {
+        QString failure;
+        const QString pin = _pin->text().trimmed();
+        const PinAttempt attempt = attemptOrMessage([this, &pin] { return _lock.attemptPin(pin); }, &failure);
+        if (attempt.result == PinAttempt::Result::Matched) {
+            accept();
+            Q_EMIT approved();
+            return;
+        }
+        _pin->clear();
+        if (!failure.isEmpty())
+            setMessage(failure);
+        else if (attempt.result == PinAttempt::Result::LockedOut)
+            setMessage(lockoutMessage(attempt.lockoutSeconds));
+        else
+            setMessage(QStringLiteral("Incorrect PIN"));
+    };
+    connect(confirm, &QPushButton::clicked, this, check);
+    connect(_pin, &QLineEdit::returnPressed, this, check);
+    finishLayout();
+}
+
+void requestOwnerApproval(QWidget *context, const QString &purpose, std::function<void()> approved,
+    std::function<void()> refused, AppLockService *lock)
+{
+    AppLockService &service = lock ? *lock : AppLockService::instance();
+    if (!service.isPinEnabled()) {
+        // Without a master PIN only the owner can be at the counter (staff need the lock).
+        const bool owner = !StaffSession::instance().isMember();
+        if (const auto &next = owner ? approved : refused)
+            next();
+        return;
+    }
+    auto *dialog = new MasterPinDialog(service, purpose, context);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &MasterPinDialog::approved, dialog, [approved = std::move(approved)] {
+        if (approved)
+            approved();
+    });
+    QObject::connect(dialog, &QDialog::rejected, dialog, [refused = std::move(refused)] {
+        if (refused)
+            refused();
+    });
+    dialog->open();
 }
 
 } // namespace tarvello

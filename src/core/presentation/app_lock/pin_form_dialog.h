@@ -101,6 +101,30 @@ private:
     PinField *_pin = nullptr;
 };
 
+// "Owner Approval": the master PIN before an action only the owner may take. A wrong PIN
+// counts towards the lock-out like one on the lock screen. Emits approved on a match.
+class MasterPinDialog final : public PinFormDialog
+{
+    Q_OBJECT
+
+public:
+    MasterPinDialog(AppLockService &lock, const QString &purpose, QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    void approved();
+
+private:
+    AppLockService &_lock;
+    PinField *_pin = nullptr;
+};
+
+// Runs `approved` once the master PIN has been typed in a dialog over `context`, or at
+// once when no master PIN is set and the owner is at the counter. Otherwise (cancelled,
+// or a member without a master PIN to ask for) `refused` runs. `lock` is the process's
+// service when null.
+void requestOwnerApproval(QWidget *context, const QString &purpose, std::function<void()> approved,
+    std::function<void()> refused = {}, AppLockService *lock = nullptr);
+
 // Runs `setMasterPin` and turns a store failure into a message instead of an escape.
 QString setPinOrMessage(AppLockService &lock, const QString &pin, QString *message);
 

@@ -11,10 +11,12 @@
 #include "core/services/barcode/barcode_service.h"
 #include "core/services/document/file_picker_helper_stub.h"
 #include "core/services/router_service.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/utils/failure_message.h"
 #include "core/utils/whatsapp_link.h"
+#include "features/assistant/domain/execution_ai_parser.h"
 #include "features/assistant/presentation/ai_history_list.h"
 #include "features/assistant/presentation/ai_result_card_view.h"
 #include "features/assistant/presentation/attachment_sheet.h"
@@ -38,6 +40,9 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 namespace tarvello {
 namespace {
@@ -365,8 +370,38 @@ void ExecutionAiPanel::_handleQuery(const QString &text)
     ask(question, true);
 }
 
+// The answers that quote purchase rates, margins or profit, and those that quote cash,
+// bank or the books' totals: staff without the right get a refusal instead.
+bool ExecutionAiPanel::mayAnswer(AiIntent intent)
+{
+    static constexpr AiIntent costs[] { AiIntent::profit, AiIntent::highMargin, AiIntent::marginOptimizer,
+        AiIntent::fastMovingHighMarginStars, AiIntent::dailyProfitLeakDetector, AiIntent::bulkDiscountBreakEvenMatrix,
+        AiIntent::supplierPriceVariance, AiIntent::vendorNegotiation, AiIntent::supplierDiscountPlanner,
+        AiIntent::businessHealth, AiIntent::dayEndSummary, AiIntent::dailyPulse };
+    static constexpr AiIntent financials[] { AiIntent::profit, AiIntent::businessHealth, AiIntent::cashFlowForecast,
+        AiIntent::cashDrawerAudit, AiIntent::dailyCashRegisterTallyAudit, AiIntent::bankReconciliationHelper,
+        AiIntent::workingCapitalCycle, AiIntent::monthlyOverheadRatio, AiIntent::expenses, AiIntent::dayEndSummary,
+        AiIntent::dailyPulse };
+    const auto among
+        = [intent](const auto &list) { return std::find(std::begin(list), std::end(list), intent) != std::end(list); };
+    const StaffSession &counter = StaffSession::instance();
+    if (among(costs) && !counter.allows(StaffSession::kViewPurchasePrice))
+        return false;
+    return !among(financials) || counter.allows(StaffSession::kViewFinancials);
+}
+
 void ExecutionAiPanel::ask(const QString &question, bool busy)
 {
+    if (!mayAnswer(ExecutionAiParser::parse(question).intent)) {
+        AiQueryResult card;
+        card.query = question;
+        card.title = QStringLiteral("Owner only");
+        card.headline = QStringLiteral("🔒 Hidden");
+        card.description = QStringLiteral("Purchase rates, margins, profit and cash figures are locked for staff.");
+        card.icon = QStringLiteral("error");
+        appendCard(std::move(card));
+        return;
+    }
     if (busy)
         setBusy(true);
     whenDone(this, _deps.ask(question, currencySymbol()), [this, question, busy](QFuture<AiQueryResult> answer) {

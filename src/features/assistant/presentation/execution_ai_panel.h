@@ -5,6 +5,7 @@
 
 #include "core/models/product.h"
 #include "core/models/smart_extracted_item.h"
+#include "features/assistant/domain/ai_enums.h"
 #include "features/assistant/domain/ai_query_result.h"
 #include "features/assistant/services/bill_upload.h"
 
@@ -140,6 +141,8 @@ private:
     QString currencySymbol() const;
     AiQueryResult errorCard(const QString &question, const QString &reason) const;
     void ask(const QString &question, bool busy);
+    // Whether the person at the counter may read answers of this kind.
+    static bool mayAnswer(AiIntent intent);
     void showHistoryOrSpinner();
     void navigateTo(const QString &location);
     void openReview(const AiQueryResult &card);

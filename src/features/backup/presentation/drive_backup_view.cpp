@@ -1,6 +1,7 @@
 // The Google Drive tab of the backup card.
 #include "features/backup/presentation/drive_backup_view.h"
 
+#include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/theme/palette.h"
 #include "features/backup/domain/drive_backup_bloc.h"
 #include "features/backup/domain/sync_coordinator_service.h"
@@ -10,6 +11,7 @@
 #include "features/backup/presentation/explicit_consent_dialog.h"
 #include "features/backup/presentation/restore_modal_helper.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -338,7 +340,12 @@ Async<void> DriveBackupView::runDisconnect()
 
 void DriveBackupView::restoreFromDrive()
 {
-    showDriveRestoreBottomSheet(_context());
+    // A restore replaces the books: the owner's to start.
+    QPointer<DriveBackupView> self(this);
+    requestOwnerApproval(this, QStringLiteral("A restore replaces every record of the shop."), [self] {
+        if (self)
+            showDriveRestoreBottomSheet(self->_context());
+    });
 }
 
 } // namespace tarvello

@@ -6,6 +6,7 @@
 #include "core/platform/file_system.h"
 #include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
+#include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/services/auth_session.h"
 #include "core/theme/palette.h"
@@ -26,6 +27,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
+#include <QtCore/QPromise>
 #include <QtCore/QRegularExpression>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -419,14 +421,34 @@ QFuture<bool> confirmRestoreDialog(const BackupContext &context, bool latest)
         QStringLiteral("Yes, Restore Database"));
 }
 
+namespace {
+
+QFuture<void> afterOwnerApproval(BackupContext context, std::function<QFuture<void>(BackupContext)> run)
+{
+    // A restore replaces the books: the owner's to start, with the master PIN once one is set.
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> done = promise->future();
+    QWidget *over = context.screen;
+    requestOwnerApproval(
+        over, QStringLiteral("A restore replaces every record of the shop."),
+        [promise, context = std::move(context), run = std::move(run)] {
+            run(context).then([promise] { promise->finish(); }).onFailed([promise] { promise->finish(); });
+        },
+        [promise] { promise->finish(); });
+    return done;
+}
+
+} // namespace
+
 QFuture<void> restoreFromLocalZipFile(BackupContext context)
 {
-    return runLocalZipRestore(std::move(context));
+    return afterOwnerApproval(std::move(context), &runLocalZipRestore);
 }
 
 QFuture<void> showCloudVaultRestoreDialog(BackupContext context)
 {
-    return runVaultRestore(std::move(context));
+    return afterOwnerApproval(std::move(context), &runVaultRestore);
 }
 
 QString _formatDateTime(const QDateTime &time)

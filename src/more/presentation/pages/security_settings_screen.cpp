@@ -86,10 +86,17 @@ SecuritySettingsScreen::SecuritySettingsScreen(Deps deps, QWidget *parent)
     // The switch shows only what was last read: a dialog decides whether it moves.
     connect(_switch, &QCheckBox::clicked, this, [this](bool on) {
         _switch->setChecked(_pinEnabled);
-        if (on)
+        if (on) {
             showSetPinDialog(false);
-        else
+        } else if (_deps.staffActive && _deps.staffActive()) {
+            // Staff sign in at the lock screen: without the lock they would meet none.
+            if (_deps.showMessage)
+                _deps.showMessage(QStringLiteral("Active staff sign in with the Master PIN lock. Block or remove them "
+                                                 "on the Team screen before turning it off."),
+                    4000);
+        } else {
             showDisablePinDialog();
+        }
     });
 
     _lockedRows = new QWidget(this);

@@ -8,12 +8,15 @@
 #include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/presentation/app_lock/recovery_key_dialog.h"
 #include "core/services/security/app_lock_service.h"
+#include "core/services/security/staff_session.h"
+#include "core/utils/pin_hash.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
 #include "support/widget_checks.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -37,6 +40,8 @@ protected:
     std::unique_ptr<AppLockScreen> open(std::optional<QString> redirect = std::nullopt, QString email = {})
     {
         AppLockScreen::Deps deps;
+        deps.session = &session;
+        deps.staff = [this] { return staff; };
         deps.go = [this](const QString &location) { visited << location; };
         deps.userEmail = [email] { return email; };
         deps.requestOtp = [this](const QString &address) {
@@ -59,7 +64,105 @@ protected:
     std::shared_ptr<ManualClock> clock;
     QString recoveryKey;
     QStringList visited, otpRequests, otpChecks;
+    StaffSession session { nullptr };
+    QList<TeamMember> staff;
 };
+
+namespace {
+
+TeamMember lockScreenMember(const QString &id, const QString &name, const QString &pin, bool active = true)
+{
+    TeamMember member;
+    member.id = id;
+    member.name = name;
+    member.role = QStringLiteral("Cashier");
+    member.pin = pin_hash::make(pin);
+    member.isActive = active;
+    return member;
+}
+
+// Moves the keyboard focus with Tab (or Shift+Tab) until `target` has it.
+bool tabUntil(QWidget *target, bool backwards)
+{
+    for (int i = 0; i < 12 && QApplication::focusWidget() != target; ++i) {
+        QWidget *from = QApplication::focusWidget();
+        if (!from)
+            return false;
+        QTest::keyClick(
+            from, backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    return QApplication::focusWidget() == target;
+}
+
+} // namespace
+
+TEST_F(AppLockScreenTest, AMemberPicksThemselvesAndSignsInWithTheirOwnPin)
+{
+    TeamMember pinless = lockScreenMember(QStringLiteral("stf_3"), QStringLiteral("Kiran"), QStringLiteral("1234"));
+    pinless.hasOwnPin = false;
+    pinless.pin = TeamMember::defaultStaffPin();
+    staff = { lockScreenMember(QStringLiteral("stf_1"), QStringLiteral("Ravi"), QStringLiteral("4821")),
+        lockScreenMember(QStringLiteral("stf_2"), QStringLiteral("Meena"), QStringLiteral("1357"), false), pinless };
+    auto screen = open(QStringLiteral("/finance/add"));
+    auto *person = screen->findChild<QComboBox *>(QStringLiteral("personComboBox"));
+    ASSERT_NE(person, nullptr);
+    // Blocked members and members without a PIN of their own are not offered.
+    ASSERT_EQ(person->count(), 2);
+    EXPECT_EQ(person->itemText(1), QStringLiteral("Ravi • Cashier"));
+    test::saveScreenshot(screen.get(), QStringLiteral("app_lock_screen_staff"));
+
+    QTRY_VERIFY(pinField(*screen)->hasFocus());
+    ASSERT_TRUE(tabUntil(person, true));
+    QTest::keyClick(person, Qt::Key_Down);
+    ASSERT_EQ(screen->pickedMember()->id, QStringLiteral("stf_1"));
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("subtitleLabel"))->text(),
+        QStringLiteral("Enter the 4-digit staff PIN of Ravi"));
+    ASSERT_TRUE(tabUntil(pinField(*screen), false));
+
+    // The master PIN is not Ravi's.
+    type(*screen, QStringLiteral("2580"));
+    QTRY_COMPARE(screen->message(), QStringLiteral("Incorrect PIN. "));
+    EXPECT_TRUE(visited.isEmpty());
+    EXPECT_EQ(lock().failedAttempts(), 1);
+
+    // Four digits check themselves, off the UI thread.
+    type(*screen, QStringLiteral("4821"));
+    QTRY_COMPARE(visited, QStringList { QStringLiteral("/finance/add") });
+    EXPECT_TRUE(session.isMember());
+    EXPECT_EQ(session.memberName(), QStringLiteral("Ravi"));
+    EXPECT_EQ(lock().failedAttempts(), 0);
+    EXPECT_TRUE(lock().isUnlocked());
+}
+
+TEST_F(AppLockScreenTest, WrongStaffPinsLockTheDeviceOutForLongerEachTime)
+{
+    staff = { lockScreenMember(QStringLiteral("stf_1"), QStringLiteral("Ravi"), QStringLiteral("4821")) };
+    auto screen = open();
+    auto *person = screen->findChild<QComboBox *>(QStringLiteral("personComboBox"));
+    ASSERT_NE(person, nullptr);
+    person->setCurrentIndex(1);
+    pinField(*screen)->setFocus();
+    for (int i = 1; i <= 5; ++i) {
+        type(*screen, QStringLiteral("0000"));
+        QTRY_VERIFY(!screen->isVerifying());
+    }
+    EXPECT_TRUE(screen->isLockedOut());
+    EXPECT_EQ(screen->message(), QStringLiteral("Too many failed attempts. Use \"Forgot PIN\" or wait 30 seconds."));
+    // Whoever is picked: the owner is locked out as well.
+    person->setCurrentIndex(0);
+    type(*screen, QStringLiteral("2580"));
+    QTest::keyClick(pinField(*screen), Qt::Key_Return);
+    EXPECT_TRUE(visited.isEmpty());
+
+    clock->advanceMs(30000);
+    QTRY_VERIFY(!screen->isLockedOut());
+    person->setCurrentIndex(1);
+    pinField(*screen)->setFocus();
+    type(*screen, QStringLiteral("0000"));
+    QTRY_VERIFY(screen->isLockedOut());
+    EXPECT_EQ(screen->message(), QStringLiteral("Too many failed attempts. Use \"Forgot PIN\" or wait 1 minute."));
+    EXPECT_FALSE(session.isMember());
+}
 
 TEST_F(AppLockScreenTest, FreshScreenTakesDigitsOnlyAndFocusesTheEntry)
 {

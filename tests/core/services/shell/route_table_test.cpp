@@ -243,3 +243,87 @@ TEST(RouteTable, LegalBuilder)
 }
 
 } // namespace
+
+namespace {
+
+// A staff member holding every key but `withheld`.
+GuardState memberWithout(const QString &withheld)
+{
+    GuardState state { true, true };
+    state.staffSession = true;
+    state.allows = [withheld](const QString &key) { return key != withheld; };
+    return state;
+}
+
+struct AccessCase
+{
+    const char *key;
+    std::vector<const char *> refused; // locations a member without the key cannot open
+};
+
+class AccessGuardTest : public ::testing::TestWithParam<AccessCase>
+{
+};
+
+TEST_P(AccessGuardTest, AMemberWithoutTheKeyIsSentHome)
+{
+    const AccessCase &c = GetParam();
+    const RouteTable table;
+    const QString key = QString::fromLatin1(c.key);
+    for (const char *location : c.refused) {
+        const RouteResolution without = table.resolve(QString::fromLatin1(location), {}, memberWithout(key));
+        ASSERT_TRUE(without.ok()) << without.error.toStdString();
+        EXPECT_EQ(without.match.location, QStringLiteral("/")) << location;
+        // With the key (and every other) the location opens as it did.
+        const RouteResolution with = table.resolve(QString::fromLatin1(location), {}, memberWithout(QString()));
+        ASSERT_TRUE(with.ok()) << with.error.toStdString();
+        EXPECT_NE(with.match.location, QStringLiteral("/")) << location;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AccessGuardTest,
+    ::testing::Values(AccessCase { "can_view_pos", { "/finance/add", "/billing", "/finance/invoices/edit?id=7" } },
+        AccessCase { "can_view_inventory", { "/items", "/items/expiry", "/inventory", "/items/edit?id=4" } },
+        AccessCase {
+            "can_edit_inventory", { "/items/add", "/items/edit?id=4", "/items/smart-add", "/items/expiry/returns" } },
+        AccessCase { "can_view_purchase_price", { "/finance/purchases", "/finance/purchases/add" } },
+        AccessCase { "can_view_financials", {} },
+        AccessCase { "can_view_contacts", { "/finance/contacts", "/customers", "/parties", "/finance/contacts/add" } },
+        AccessCase { "can_view_reports", { "/reports", "/reports?tab=gst", "/expenses", "/finance" } },
+        AccessCase {
+            "can_manage_settings", { "/profile/edit?tab=profile", "/profile/shortcuts", "/keyboard-shortcuts" } }),
+    [](const ::testing::TestParamInfo<AccessCase> &row) { return std::string(row.param.key); });
+
+TEST(AccessGuard, OnlyTheOwnerOpensTheTeamAndSecurityScreens)
+{
+    const RouteTable table;
+    GuardState member = memberWithout(QString());
+    for (const char *location : { "/team", "/more/team", "/security", "/more/security" }) {
+        EXPECT_EQ(table.resolve(QString::fromLatin1(location), {}, member).match.location, QStringLiteral("/"))
+            << location;
+        EXPECT_EQ(
+            table.resolve(QString::fromLatin1(location), {}, onboarded).match.location, QString::fromLatin1(location));
+    }
+    // Home and the rest of More stay open to everyone.
+    for (const char *location : { "/", "/more", "/more/help", "/profile" })
+        EXPECT_EQ(
+            table.resolve(QString::fromLatin1(location), {}, member).match.location, QString::fromLatin1(location));
+}
+
+TEST(AccessGuard, WithNobodyAtTheCounterOnlyTheLockScreenOpens)
+{
+    const RouteTable table;
+    GuardState nobody { true, true };
+    nobody.counterSignedOut = true;
+    nobody.allows = [](const QString &) { return false; };
+    for (const char *location : { "/", "/finance/add", "/more", "/team" })
+        EXPECT_EQ(table.resolve(QString::fromLatin1(location), {}, nobody).match.location, QStringLiteral("/app-lock"))
+            << location;
+    EXPECT_EQ(table.resolve(QStringLiteral("/app-lock?redirect=/items"), {}, nobody).match.location,
+        QStringLiteral("/app-lock?redirect=/items"));
+    // Signing out of the account still wins.
+    nobody.isLoggedIn = false;
+    EXPECT_EQ(table.resolve(QStringLiteral("/"), {}, nobody).match.location, QStringLiteral("/login"));
+}
+
+} // namespace

@@ -9,6 +9,8 @@
 #include "core/presentation/widgets/floating_message.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/services/scanner/scanner_feedback_helper.h"
+#include "core/services/security/app_lock_service.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/billing/presentation/bloc/search_batch_cache.h"
@@ -457,6 +459,17 @@ void AddInvoiceScreen::buildUi()
     _clearAll = new QPushButton(QStringLiteral("🧹 Clear All"), _toolbar);
     _clearAll->setObjectName(QStringLiteral("clearAllButton"));
     tools->addWidget(_clearAll);
+    // A shared counter: the cashier leaves it locked for the next person (the top bar,
+    // which has the same button, is hidden here).
+    if (AppLockService::instance().isPinEnabled() || StaffSession::instance().isMember()) {
+        auto *switchUser = new QPushButton(QStringLiteral("⇄ Switch User"), _toolbar);
+        switchUser->setObjectName(QStringLiteral("counterSwitchUserButton"));
+        connect(switchUser, &QPushButton::clicked, this, [] {
+            AppLockService::instance().lockSession();
+            StaffSession::instance().signOut();
+        });
+        tools->addWidget(switchUser);
+    }
     workColumn->addWidget(_toolbar);
     connect(_addItem, &QPushButton::clicked, this, &AddInvoiceScreen::openSearch);
     connect(itemPill, &QPushButton::clicked, this, &AddInvoiceScreen::openSearch);

@@ -3,6 +3,7 @@
 
 #include "core/models/unit_definition.h"
 #include "core/presentation/settings/settings_state.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "core/utils/product_unit_math.h"
 #include "features/billing/domain/counter_bill.h"
@@ -238,6 +239,7 @@ CounterCartTable::CounterCartTable(CounterBill &bill, Hooks hooks, QWidget *pare
         header->setSectionResizeMode(c, QHeaderView::Fixed);
         header->resizeSection(c, kFixedWidths[c]);
     }
+    _table->setColumnHidden(kMargin, !StaffSession::instance().allows(StaffSession::kViewPurchasePrice));
     _table->viewport()->installEventFilter(this); // its width is what the columns share
     // The two share columns read from the left, as their cells do, and cut a long head
     // at its end rather than at both.
@@ -461,8 +463,8 @@ bool CounterCartTable::eventFilter(QObject *watched, QEvent *event)
 void CounterCartTable::shareFreeWidth()
 {
     int fixed = 0;
-    for (const int width : kFixedWidths)
-        fixed += width;
+    for (int c = 0; c < kColumns; ++c)
+        fixed += _table->isColumnHidden(c) ? 0 : kFixedWidths[c];
     const int free = std::max(0, _table->viewport()->width() - fixed);
     const int item = free * 4 / 6;
     _table->horizontalHeader()->resizeSection(kItem, item);
@@ -537,7 +539,8 @@ void CounterCartTable::drawRow(int row, const CartLine &line, const Product *pro
     cell(_rateCells.value(line.item.productId), texts.rate, 0, true);
     cell(_discountCells.value(line.item.productId), texts.discount,
         line.item.discountAmount > 0 ? c.errorText : c.faintText, false);
-    set(kMargin, texts.margin, Qt::AlignHCenter,
+    const bool costsShown = StaffSession::instance().allows(StaffSession::kViewPurchasePrice);
+    set(kMargin, costsShown ? texts.margin : QString(), Qt::AlignHCenter,
         texts.margin == QLatin1String("-") ? 0 : (texts.marginLoss ? c.errorText : c.successText));
     set(kTotal, texts.total, Qt::AlignRight, palette::brand::kLink, true);
 }
@@ -550,6 +553,12 @@ void CounterCartTable::refresh(const SettingsState &settings)
     const QList<CartLine> &lines = _bill.cart.lines();
     _stack->setCurrentIndex(lines.isEmpty() ? 0 : 1);
     syncRows();
+    // Margins and profit show purchase rates; staff without that right see neither.
+    const bool costsShown = StaffSession::instance().allows(StaffSession::kViewPurchasePrice);
+    if (_table->isColumnHidden(kMargin) == costsShown) {
+        _table->setColumnHidden(kMargin, !costsShown);
+        shareFreeWidth();
+    }
 
     double totalQty = 0;
     double profit = 0;
@@ -569,7 +578,7 @@ void CounterCartTable::refresh(const SettingsState &settings)
         + QStringLiteral("    Total Qty: ")
         + (std::abs(totalQty - wholeQty) < 1e-9 ? QString::number(wholeQty, 'f', 0)
                                                 : QString::number(totalQty, 'f', 1)));
-    _profitLabel->setVisible(profit > 0);
+    _profitLabel->setVisible(costsShown && profit > 0);
     _profitLabel->setText(QStringLiteral("Total Est. Profit: +") + symbol + formatExactAmount(profit));
     const QString profitSheet
         = QStringLiteral("color: %1; font-weight: %2;").arg(palette::css(c.successText)).arg(palette::font::kBold);

@@ -5,6 +5,7 @@
 #include "core/presentation/widgets/busy_button.h"
 #include "core/presentation/widgets/restyle.h"
 #include "core/services/pdf_service/pdf_service.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "core/utils/product_unit_math.h"
 #include "features/billing/domain/counter_bill.h"
@@ -485,7 +486,8 @@ void CounterCheckoutPanel::refresh(const SettingsState &settings, bool compact)
         margin += line.item.unitPrice * line.item.quantity - line.item.discountAmount
             - product->purchasePrice * units * line.item.quantity;
     }
-    _margin->setVisible(anyCost);
+    // Staff without the right to purchase rates see no margin either.
+    _margin->setVisible(anyCost && StaffSession::instance().allows(StaffSession::kViewPurchasePrice));
     if (margin < 0) {
         _margin->setText(QStringLiteral("↘ Est. Loss on Bill  -") + _symbol + formatExactAmount(-margin));
         restyle(_margin, QStringLiteral("color: %1;").arg(palette::css(c.errorText)));

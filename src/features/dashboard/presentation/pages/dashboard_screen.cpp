@@ -3,6 +3,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/presentation/settings/settings_bloc.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
 #include "features/dashboard/presentation/widgets/counter_shortcuts.h"
@@ -245,6 +246,15 @@ void DashboardScreen::buildLoadedPage(const DashboardLoaded &state)
         _topBar = new DashboardTopBar(std::move(bar));
         layout->addWidget(_topBar);
         refreshTopBar();
+    }
+    // On a shared PC, home says who is at the counter.
+    if (const StaffSession &counter = StaffSession::instance(); counter.isMember()) {
+        auto *greeting = new QLabel(QStringLiteral("Welcome, %1!").arg(counter.memberName()));
+        greeting->setObjectName(QStringLiteral("memberGreetingLabel"));
+        greeting->setTextFormat(Qt::PlainText);
+        greeting->setStyleSheet(
+            QStringLiteral("font-size: %1px; font-weight: %2;").arg(palette::font::kTitle).arg(palette::font::kBold));
+        layout->addWidget(greeting);
     }
 
     layout->addWidget(section(_deps.sections.keyFigures, context, "keyFiguresSection", QStringLiteral("Key figures")));

@@ -3,6 +3,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "features/dashboard/presentation/bloc/dashboard_state.h"
 #include "features/dashboard/presentation/widgets/dashboard_look.h"
@@ -234,9 +235,12 @@ CollectionsCard::CollectionsCard(const DashboardSectionContext &context, QWidget
             colours::kPayables, QString(), "supplierDuesTile"),
         1);
     const bool rising = state.netMarginPercent >= 0;
-    tiles->addWidget(figureTile(QStringLiteral("Net Profit Margin"), texts::marginText(state.netMarginPercent),
-                         colours::kMargin, rising ? QStringLiteral("↗") : QStringLiteral("↘"), "netMarginTile"),
-        1);
+    // The margin is profit over sales: hidden from staff who may see neither costs nor profit.
+    const StaffSession &counter = StaffSession::instance();
+    if (counter.allows(StaffSession::kViewPurchasePrice) && counter.allows(StaffSession::kViewFinancials))
+        tiles->addWidget(figureTile(QStringLiteral("Net Profit Margin"), texts::marginText(state.netMarginPercent),
+                             colours::kMargin, rising ? QStringLiteral("↗") : QStringLiteral("↘"), "netMarginTile"),
+            1);
     layout->addLayout(tiles);
 }
 

@@ -1,6 +1,7 @@
 // The home screen's key figure tiles and their arrangement.
 #include "features/dashboard/presentation/widgets/key_figure_tiles.h"
 
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "features/dashboard/presentation/bloc/dashboard_state.h"
 #include "features/dashboard/presentation/widgets/dashboard_look.h"
@@ -112,14 +113,24 @@ KeyFiguresSection::KeyFiguresSection(const DashboardSectionContext &context, QWi
 
     const double profit = std::round(state.netProfit);
     const bool loss = state.netProfit < 0;
+    // Profit needs both rights (it is sales less costs); purchases are costs.
+    const StaffSession &counter = StaffSession::instance();
+    const bool costsShown = counter.allows(StaffSession::kViewPurchasePrice);
+    const bool profitShown = costsShown && counter.allows(StaffSession::kViewFinancials);
+    const QString locked = QStringLiteral("🔒 Hidden");
     const KeyFigureTile::Look profitLook { colours::kProfit, QStringLiteral("▥"), QStringLiteral("Net Profit"),
-        texts::formatCurrency(profit, symbol),
-        texts::profitSubLabel(state.totalSales, state.netProfit, state.netMarginPercent),
-        loss ? colours::kLoss : colours::kProfit, loss ? QStringLiteral("↘") : QStringLiteral("↗") };
+        profitShown ? texts::formatCurrency(profit, symbol) : locked,
+        profitShown ? texts::profitSubLabel(state.totalSales, state.netProfit, state.netMarginPercent)
+                    : QStringLiteral("Owner only"),
+        profitShown && loss ? colours::kLoss : colours::kProfit,
+        profitShown && loss ? QStringLiteral("↘") : QStringLiteral("↗") };
 
     const KeyFigureTile::Look purchases { colours::kPurchases, QStringLiteral("🛍"),
-        texts::purchasesTitle(state.timeframe), texts::formatCurrency(std::round(state.totalPurchases), symbol),
-        state.totalPurchases > 0 ? QStringLiteral("Supplier Stock") : QStringLiteral("No purchases in period"),
+        texts::purchasesTitle(state.timeframe),
+        costsShown ? texts::formatCurrency(std::round(state.totalPurchases), symbol) : locked,
+        !costsShown                    ? QStringLiteral("Owner only")
+            : state.totalPurchases > 0 ? QStringLiteral("Supplier Stock")
+                                       : QStringLiteral("No purchases in period"),
         colours::kPurchases, QStringLiteral("🛍") };
 
     const bool healthy = state.lowStockCount == 0;

@@ -1,5 +1,6 @@
 // The inventory screen.
 #include "features/inventory/presentation/pages/product_list_screen.h"
+#include "core/services/security/staff_session.h"
 #include "features/inventory/presentation/bloc/run_then.h"
 
 #include "core/platform/clock.h"
@@ -453,7 +454,7 @@ void ProductListScreen::rebuildRows()
                         QStringLiteral("/items/smart-add"), QVariantMap { { QStringLiteral("docxOnly"), true } });
             });
             row->addWidget(bulk);
-            if (_deps.openRestock) {
+            if (_deps.openRestock && mayEdit()) {
                 auto *restock = new QPushButton(QStringLiteral("Restock"), _banner);
                 restock->setObjectName(QStringLiteral("bannerRestockButton"));
                 const Product first = _index->products()[_rows.first()];
@@ -497,13 +498,17 @@ ProductCard *ProductListScreen::makeCard(int index)
     ProductCard::Facts facts { product, _index->soldOf(index), _batchesByProduct.value(product.id), symbol(),
         platform::clock().now().date(), isDarkWidget(this), !wide() };
     ProductCard::Actions actions;
-    actions.open = [this, product] { openProduct(product); };
-    if (_deps.openRestock)
+    // Staff without the right to edit stock see the cards and their history only.
+    const bool editable = mayEdit();
+    if (editable)
+        actions.open = [this, product] { openProduct(product); };
+    if (_deps.openRestock && editable)
         actions.restock = [this, product] { _deps.openRestock(this, product); };
     actions.history = [this, product] { showStockHistory(product); };
-    if (_deps.openBatchHub)
+    if (_deps.openBatchHub && editable)
         actions.batches = [this, product] { _deps.openBatchHub(this, product); };
-    actions.remove = [this, product] { confirmDelete(product); };
+    if (editable)
+        actions.remove = [this, product] { confirmDelete(product); };
     return new ProductCard(std::move(facts), std::move(actions), _content);
 }
 
@@ -592,8 +597,15 @@ QList<ProductCard *> ProductListScreen::cards() const
     return result;
 }
 
+bool ProductListScreen::mayEdit()
+{
+    return StaffSession::instance().allows(StaffSession::kEditInventory);
+}
+
 void ProductListScreen::openProduct(const Product &product)
 {
+    if (!mayEdit())
+        return;
     if (_deps.openBatchHub) {
         _deps.openBatchHub(this, product);
         return;

@@ -84,6 +84,8 @@ private:
     // the cards they change.
     void loadBatches(const QStringList &ids = {});
     void openProduct(const Product &product);
+    // Whether the person at the counter may change items, batches and stock.
+    static bool mayEdit();
     bool handleInventoryKey(QKeyEvent *event, QObject *receiver);
     QString symbol() const;
     bool wide() const;

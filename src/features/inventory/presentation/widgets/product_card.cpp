@@ -1,6 +1,7 @@
 // The product card.
 #include "features/inventory/presentation/widgets/product_card.h"
 
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "features/inventory/domain/product_list_rules.h"
 #include "features/inventory/presentation/widgets/inventory_style.h"
@@ -168,7 +169,7 @@ void ProductCard::buildWide()
         pills << pill(expiry->text, expiry->tone, this, QStringLiteral("expiryPill"));
     if (card_rules::showsReturned(p))
         pills << pill(QStringLiteral("↩ RETURNED"), PillTone::red, this, QStringLiteral("returnedPill"));
-    if (p.purchasePrice > 0)
+    if (p.purchasePrice > 0 && StaffSession::instance().allows(StaffSession::kViewPurchasePrice))
         pills << pill(QStringLiteral("Purchase: ") + money(p.purchasePrice, _facts.currencySymbol), PillTone::neutral,
             this, QStringLiteral("purchasePill"));
     if (card_rules::showsTax(p))
@@ -231,7 +232,7 @@ void ProductCard::buildCompact()
         tags << pill(expiry->text, expiry->tone, this, QStringLiteral("expiryPill"));
     if (card_rules::showsReturned(p))
         tags << pill(QStringLiteral("↩ RETURNED TO SUPPLIER"), PillTone::red, this, QStringLiteral("returnedPill"));
-    if (p.purchasePrice > 0)
+    if (p.purchasePrice > 0 && StaffSession::instance().allows(StaffSession::kViewPurchasePrice))
         tags << pill(QStringLiteral("Cost: ") + money(p.purchasePrice, _facts.currencySymbol), PillTone::neutral, this,
             QStringLiteral("purchasePill"));
     if (card_rules::showsTax(p))

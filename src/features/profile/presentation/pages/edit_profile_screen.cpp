@@ -5,6 +5,7 @@
 #include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/app_back_button.h"
+#include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/presentation/immersive_screen_header.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/widgets/theme_follow.h"
@@ -708,6 +709,30 @@ void EditProfileScreen::save()
     UpdateInvoiceCustomization signature;
     signature.authorizedSignatureBase64 = _signature;
 
+    // Where customers' money goes is the owner's to change: a changed UPI id or bank
+    // account waits for the master PIN (at once when none is set).
+    const SettingsState &before = _deps.settings->state();
+    const auto differs = [](const std::optional<QString> &stored, const std::optional<QString> &typed) {
+        return stored.value_or(QString()).trimmed() != typed.value_or(QString()).trimmed();
+    };
+    const bool paymentChanged = differs(before.upiId, details.upiId) || differs(before.bankName, details.bankName)
+        || differs(before.bankAccountNumber, details.bankAccountNumber) || differs(before.bankIfsc, details.bankIfsc);
+    if (!paymentChanged) {
+        commitSave(details, signature);
+        return;
+    }
+    QPointer<EditProfileScreen> self(this);
+    requestOwnerApproval(
+        this, QStringLiteral("Payment details decide where customers' money goes."), [self, details, signature] {
+            if (self)
+                self->commitSave(details, signature);
+        });
+}
+
+void EditProfileScreen::commitSave(const UpdateBusinessDetails &details, const UpdateInvoiceCustomization &signature)
+{
+    if (_saving || !_deps.settings)
+        return;
     _saving = true;
     if (!_writing)
         _writeError.clear();

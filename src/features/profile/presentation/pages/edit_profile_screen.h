@@ -23,6 +23,8 @@ namespace tarvello {
 
 class FileSelector;
 class SettingsBloc;
+struct UpdateBusinessDetails;
+struct UpdateInvoiceCustomization;
 class StoreTypeTile;
 
 class EditProfileScreen final : public QWidget
@@ -66,6 +68,8 @@ public:
     // Goes back a page, else to the More screen; nothing is saved.
     void goBack();
     void save();
+    // Hands the checked details to the settings holder.
+    void commitSave(const UpdateBusinessDetails &details, const UpdateInvoiceCustomization &signature);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

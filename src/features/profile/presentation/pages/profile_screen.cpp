@@ -2,6 +2,7 @@
 
 #include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
+#include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/presentation/immersive_screen_header.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/widgets/page_scaffold.h"
@@ -156,7 +157,14 @@ ProfileScreen::ProfileScreen(Deps deps, QWidget *parent)
     reset->setObjectName(QStringLiteral("masterResetButton"));
     reset->setProperty("accountRole", QStringLiteral("danger"));
     reset->setCursor(Qt::PointingHandCursor);
-    connect(reset, &QPushButton::clicked, this, &ProfileScreen::showResetConfirmation);
+    // Clearing the books is the owner's: the master PIN first, once one is set.
+    connect(reset, &QPushButton::clicked, this, [this] {
+        QPointer<ProfileScreen> self(this);
+        requestOwnerApproval(this, QStringLiteral("A master reset clears every record of the shop."), [self] {
+            if (self)
+                self->showResetConfirmation();
+        });
+    });
     column->addWidget(reset);
     column->addStretch(1);
 

@@ -1,0 +1,258 @@
+// Staff on a shared counter PC, in the program's own shell: what a member's rights open,
+// what they hide, and a member blocked while signed in.
+#include "app/screen_registry.h"
+#include "core/presentation/app_lock/app_lock_screen.h"
+#include "core/presentation/app_sidebar.h"
+#include "core/presentation/tarvello_app.h"
+#include "core/services/auth_session.h"
+#include "core/services/router_service.h"
+#include "core/services/security/app_lock_service.h"
+#include "core/services/security/staff_session.h"
+#include "core/services/team_service.h"
+#include "core/utils/pin_hash.h"
+#include "database_test_support.h"
+#include "features/assistant/presentation/ai_history_list.h"
+#include "features/assistant/presentation/execution_ai_panel.h"
+#include "support/root_view_at.h"
+#include "support/screenshots.h"
+#include "support/signed_in_session.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTableWidget>
+#include <QtWidgets/QToolButton>
+
+using namespace tarvello;
+using namespace tarvello::test;
+
+namespace {
+
+TeamMember cashier(const QString &id, const QString &name, const QString &pin)
+{
+    TeamMember member;
+    member.id = id;
+    member.name = name;
+    member.email = id + QStringLiteral("@shop.in");
+    member.pin = pin_hash::make(pin);
+    member.isActive = true;
+    return member;
+}
+
+class StaffAccessFlowTest : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        registerScreens();
+        AuthSession::setInstance(std::make_shared<SignedInSession>());
+        AppLockService::instance().resetForTests();
+        StaffSession::instance().resetForTests();
+        TeamService::instance().accountChanged();
+    }
+    void TearDown() override
+    {
+        app.reset();
+        StaffSession::instance().resetForTests();
+        TeamService::instance().accountChanged();
+        AuthSession::setInstance(nullptr);
+        DatabaseTest::TearDown();
+    }
+    void start(const QString &location)
+    {
+        app = openRootViewAt(location, QSize { 1280, 800 });
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    }
+    RouterService &router() const { return *RouterService::router(); }
+    QString here() const { return router().currentLocation(); }
+    template<typename T> T *find(const QString &name) const { return app->findChild<T *>(name); }
+    bool offered(const char *button) const
+    {
+        auto *found = find<QToolButton>(QString::fromLatin1(button));
+        return found && !found->isHidden();
+    }
+    // A member holding every default key and `key` as given, saved and signed in.
+    TeamMember signInMember(const QString &key, bool allowed)
+    {
+        TeamMember member = cashier(QStringLiteral("stf_ravi"), QStringLiteral("Ravi"), QStringLiteral("4821"));
+        const TeamPermissions defaults = TeamMember::defaultPermissions();
+        for (const auto &entry : defaults.entries())
+            member.permissions.set(entry.first, true);
+        member.permissions.set(key, allowed);
+        TeamService::instance().saveMember(member);
+        EXPECT_TRUE(StaffSession::instance().signInMember(member));
+        return member;
+    }
+    void addCostedProduct()
+    {
+        JsonMap row = JsonMap::object();
+        row["id"] = "tea";
+        row["name"] = "Assam Tea";
+        row["selling_price"] = 100.0;
+        row["purchase_price"] = 70.0;
+        row["unit"] = "pcs";
+        row["barcode"] = "890200001";
+        row["created_at"] = "2026-01-01T10:00:00.000";
+        row["updated_at"] = "2026-01-01T10:00:00.000";
+        helper().insertProduct(row, 50);
+    }
+    QStringList visibleCartHeads() const
+    {
+        auto *table = find<QTableWidget>(QStringLiteral("cartTableWidget"));
+        QStringList heads;
+        if (!table)
+            return heads;
+        for (int c = 0; c < table->columnCount(); ++c) {
+            if (!table->isColumnHidden(c) && table->horizontalHeaderItem(c))
+                heads << table->horizontalHeaderItem(c)->text();
+        }
+        return heads;
+    }
+
+    std::unique_ptr<TarvelloApp> app;
+};
+
+struct StaffKeyCase
+{
+    const char *key;
+    std::vector<const char *> refused; // locations the guard refuses without the key
+    std::vector<const char *> sidebar; // sidebar entries it takes away
+};
+
+class StaffKeyTest : public StaffAccessFlowTest, public ::testing::WithParamInterface<StaffKeyCase>
+{
+};
+
+TEST_P(StaffKeyTest, WithoutTheKeyTheGuardRefusesAndTheSidebarLacksIt)
+{
+    const StaffKeyCase &c = GetParam();
+    signInMember(QString::fromLatin1(c.key), false);
+    start(QStringLiteral("/"));
+    QTRY_COMPARE(here(), QStringLiteral("/"));
+    for (const char *location : c.refused) {
+        router().go(QString::fromLatin1(location));
+        EXPECT_EQ(here(), QStringLiteral("/")) << location;
+    }
+    for (const char *button : c.sidebar)
+        EXPECT_FALSE(offered(button)) << button;
+    // The owner's own screens are never a member's.
+    EXPECT_FALSE(offered("teamNavButton"));
+    EXPECT_TRUE(offered("dashboardNavButton"));
+
+    // The same member with the key is offered what it opens.
+    StaffSession::instance().signInMember(signInMember(QString::fromLatin1(c.key), true));
+    for (const char *button : c.sidebar)
+        EXPECT_TRUE(offered(button)) << button;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StaffKeyTest,
+    ::testing::Values(StaffKeyCase { "can_view_pos", { "/finance/add" }, { "newBillNavButton" } },
+        StaffKeyCase { "can_view_inventory", { "/items", "/items/expiry" }, { "inventoryNavButton" } },
+        StaffKeyCase { "can_edit_inventory", { "/items/add", "/items/edit?id=tea" }, {} },
+        StaffKeyCase { "can_view_purchase_price", { "/finance/purchases" }, {} },
+        StaffKeyCase { "can_view_financials", {}, {} },
+        StaffKeyCase { "can_view_contacts", { "/finance/contacts", "/customers" },
+            { "partiesNavButton", "customersNavButton", "allPartiesNavButton" } },
+        StaffKeyCase { "can_view_reports", { "/reports", "/finance/expenses" }, { "reportsNavButton" } },
+        StaffKeyCase { "can_manage_settings", { "/profile/edit?tab=profile", "/profile/shortcuts" }, {} }),
+    [](const ::testing::TestParamInfo<StaffKeyCase> &row) { return std::string(row.param.key); });
+
+TEST_F(StaffAccessFlowTest, WithoutPurchaseRatesTheCounterAndCardsShowNoCost)
+{
+    addCostedProduct();
+    signInMember(QStringLiteral("can_view_purchase_price"), false);
+    start(QStringLiteral("/finance/add"));
+    QTRY_VERIFY(!visibleCartHeads().isEmpty());
+    EXPECT_FALSE(visibleCartHeads().contains(QStringLiteral("MARGIN")));
+    EXPECT_TRUE(visibleCartHeads().contains(QStringLiteral("TOTAL")));
+
+    router().go(QStringLiteral("/items"));
+    QTRY_VERIFY(!app->findChildren<QWidget *>(QStringLiteral("stockPill")).isEmpty());
+    EXPECT_TRUE(app->findChildren<QWidget *>(QStringLiteral("purchasePill")).isEmpty());
+    saveScreenshot(app.get(), QStringLiteral("staff_session_items"));
+
+    // The owner sees both.
+    StaffSession::instance().signInOwner();
+    router().go(QStringLiteral("/finance/add"));
+    QTRY_VERIFY(visibleCartHeads().contains(QStringLiteral("MARGIN")));
+    router().go(QStringLiteral("/items"));
+    QTRY_VERIFY(!app->findChildren<QWidget *>(QStringLiteral("purchasePill")).isEmpty());
+}
+
+TEST_F(StaffAccessFlowTest, HomeGreetsTheMemberAndNarrowedRightsApplyAtOnce)
+{
+    TeamMember member = signInMember(QStringLiteral("can_view_reports"), true);
+    start(QStringLiteral("/reports"));
+    QTRY_COMPARE(here(), QStringLiteral("/reports"));
+
+    member.permissions.set(QStringLiteral("can_view_reports"), false);
+    TeamService::instance().saveMember(member);
+    QTRY_COMPARE(here(), QStringLiteral("/"));
+    EXPECT_FALSE(offered("reportsNavButton"));
+    QTRY_VERIFY(find<QLabel>(QStringLiteral("memberGreetingLabel")));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("memberGreetingLabel"))->text(), QStringLiteral("Welcome, Ravi!"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("counterUserLabel"))->text(), QStringLiteral("👤 Ravi"));
+    saveScreenshot(app.get(), QStringLiteral("staff_session_home"));
+}
+
+TEST_F(StaffAccessFlowTest, AMemberBlockedWhileSignedInMeetsTheLockScreenAtOnce)
+{
+    AppLockService::instance().setMasterPin(QStringLiteral("2580"));
+    const TeamMember member = signInMember(QStringLiteral("can_view_pos"), true);
+    start(QStringLiteral("/finance/add"));
+    QTRY_COMPARE(here(), QStringLiteral("/finance/add"));
+
+    TeamService::instance().toggleActive(member.id);
+
+    QTRY_VERIFY(qobject_cast<AppLockScreen *>(router().currentPage()));
+    EXPECT_TRUE(StaffSession::instance().isSignedOut());
+    // Nobody is at the counter: nothing but the lock screen opens.
+    router().go(QStringLiteral("/"));
+    EXPECT_TRUE(qobject_cast<AppLockScreen *>(router().currentPage()));
+    // The blocked member is not offered; only the owner is.
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("personComboBox")), nullptr);
+}
+
+TEST_F(StaffAccessFlowTest, TheAssistantRefusesProfitAnswersWithoutTheRight)
+{
+    int asked = 0;
+    ExecutionAiPanel::Deps deps;
+    deps.ask = [&asked](const QString &question, const QString &) {
+        ++asked;
+        AiQueryResult answer;
+        answer.query = question;
+        answer.title = QStringLiteral("Profit");
+        return QtFuture::makeReadyFuture(answer);
+    };
+    ExecutionAiPanel panel(deps);
+    panel.resize(600, 700);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    auto *question = panel.findChild<QLineEdit *>(QStringLiteral("questionLineEdit"));
+    ASSERT_NE(question, nullptr);
+    const auto ask = [&](const QString &text) {
+        question->setFocus();
+        QTest::keyClicks(question, text);
+        QTest::keyClick(question, Qt::Key_Return);
+    };
+    QTRY_VERIFY(panel.history().count() >= 1); // the greeting
+    const int before = asked;
+
+    signInMember(QStringLiteral("can_view_purchase_price"), false);
+    const int cards = panel.history().count();
+    ask(QStringLiteral("all time profit"));
+    QTRY_COMPARE(panel.history().count(), cards + 1);
+    EXPECT_EQ(panel.history().card(cards).title, QStringLiteral("Owner only"));
+    EXPECT_EQ(asked, before);
+
+    StaffSession::instance().signInOwner();
+    ask(QStringLiteral("all time profit"));
+    QTRY_COMPARE(asked, before + 1);
+}
+
+} // namespace
