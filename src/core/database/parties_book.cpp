@@ -139,7 +139,7 @@ void addBill(FiguresByKey &byId, FiguresByKey &byName, const sqlite::Statement &
     // A bill of no party is read no further.
     const QByteArray id = textKey(row, 0, hold, false);
     Figures *ofId = id.isEmpty() ? nullptr : byId.find(id);
-    const QByteArray name = textKey(row, 1, hold, true);
+    const QByteArray name = ofId ? QByteArray() : textKey(row, 1, hold, true);
     Figures *ofName = name.isEmpty() ? nullptr : byName.find(name);
     if (!ofId && !ofName)
         return;
@@ -153,15 +153,15 @@ void addBill(FiguresByKey &byId, FiguresByKey &byName, const sqlite::Statement &
     double due = 0.0;
     if (open)
         due = remaining > 0 ? remaining : std::clamp(total - paid, 0.0, std::max(0.0, total));
-    for (Figures *f : { ofId, ofName }) {
-        if (!f)
-            continue;
-        if (open)
-            f->due += due;
-        f->count += 1;
-        f->billed += total;
-        f->paid += paid;
-    }
+    // A bill that names a party is that party's alone; only a bill whose id is empty or
+    // names no party goes by its name, so two parties of one name keep their bills apart.
+    // (With no figures under its id, a bill's id is empty or names no party.)
+    Figures *f = ofId ? ofId : ofName;
+    if (open)
+        f->due += due;
+    f->count += 1;
+    f->billed += total;
+    f->paid += paid;
 }
 
 // The side an opening amount was entered on, as its text reads in any case.
@@ -289,11 +289,16 @@ struct PartiesBook::Sums
     QHash<QByteArray, Figures> byId;
     QHash<QByteArray, Figures> byName;
 
-    // The bills that name the party's id, else those that bear its name.
+    // The bills that name the party's id, and those that bear its name with no party's id.
     Figures of(const QByteArray &id, const QByteArray &name) const
     {
         Figures figures = byId.value(id);
-        return figures.count == 0 ? byName.value(name) : figures;
+        const Figures named = byName.value(name);
+        figures.due += named.due;
+        figures.count += named.count;
+        figures.billed += named.billed;
+        figures.paid += named.paid;
+        return figures;
     }
 };
 

@@ -163,9 +163,13 @@ std::vector<JsonMap> books::PaymentsBook::getInvoicePayments(const QString &cont
     if (customerName.isEmpty())
         return db::selectMaps(*db,
             QStringLiteral("SELECT * FROM invoice_payments WHERE contact_id = ? ORDER BY date DESC"), { contactId });
+    // A payment that names a party is that party's alone: the name finds only payments
+    // whose contact is empty or no longer in the books, so two customers of one name keep
+    // their receipts apart.
     return db::selectMaps(*db,
-        QStringLiteral("SELECT * FROM invoice_payments WHERE contact_id = ? OR LOWER(customer_name) = "
-                       "LOWER(?) ORDER BY date DESC"),
+        QStringLiteral("SELECT * FROM invoice_payments WHERE contact_id = ? OR ((contact_id IS NULL OR contact_id = "
+                       "'' OR contact_id NOT IN (SELECT id FROM contacts)) AND LOWER(TRIM(customer_name)) = "
+                       "LOWER(TRIM(?))) ORDER BY date DESC"),
         { contactId, customerName });
 }
 

@@ -70,4 +70,13 @@ QString AmountParser::fieldError(const QString &text, bool required)
     return QStringLiteral("Enter a valid number");
 }
 
+QString AmountParser::nonNegativeFieldError(const QString &text, bool required)
+{
+    const QString error = fieldError(text, required);
+    if (!error.isEmpty())
+        return error;
+    const Result result = parse(text);
+    return result.ok() && result.value < 0 ? QStringLiteral("Cannot be negative") : QString();
+}
+
 } // namespace tarvello

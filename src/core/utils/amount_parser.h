@@ -28,6 +28,9 @@ public:
     // The error a field shows under itself when its text is not an amount ("" when it is
     // an amount, or blank and `required` is false).
     static QString fieldError(const QString &text, bool required = false);
+    // As fieldError, and "Cannot be negative" for an amount below 0: money fields whose
+    // sign has a meaning of its own elsewhere (a side, a refund) never take a minus.
+    static QString nonNegativeFieldError(const QString &text, bool required = false);
 };
 
 } // namespace tarvello

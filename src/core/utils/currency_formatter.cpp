@@ -30,4 +30,16 @@ QString CurrencyFormatter::format(double amount) const
     return (units < 0 ? QStringLiteral("-") : QString()) + _symbol + grouped;
 }
 
+QString CurrencyFormatter::formatToPaise(double amount) const
+{
+    const qint64 paise = rupeesToPaise(amount);
+    const qint64 fraction = (paise < 0 ? -paise : paise) % 100;
+    if (fraction == 0)
+        return format(paiseToRupees(paise));
+    // Truncate towards zero for the rupees so that -0.40 keeps its sign.
+    const QString whole = format(static_cast<double>(paise / 100));
+    const QString sign = paise < 0 && !whole.startsWith(QLatin1Char('-')) ? QStringLiteral("-") : QString();
+    return sign + whole + QLatin1Char('.') + QStringLiteral("%1").arg(fraction, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace tarvello

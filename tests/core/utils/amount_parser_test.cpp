@@ -60,4 +60,28 @@ TEST(AmountParser, FieldErrors)
     EXPECT_EQ(AmountParser::value(QStringLiteral("1,000")), 1000.0);
 }
 
+TEST(AmountParser, NonNegativeFieldErrors)
+{
+    const struct
+    {
+        const char *text;
+        bool required;
+        const char *error;
+    } cases[] = {
+        { "-1", false, "Cannot be negative" },
+        { "-0.01", true, "Cannot be negative" },
+        { "-0", false, "" },
+        { "0", true, "" },
+        { "1,250.40", true, "" },
+        { "", false, "" },
+        { "", true, "Enter a number" },
+        { "12abc", false, "Enter a valid number" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(
+            AmountParser::nonNegativeFieldError(QString::fromLatin1(c.text), c.required), QString::fromLatin1(c.error));
+    }
+}
+
 } // namespace

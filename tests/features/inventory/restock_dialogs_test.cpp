@@ -269,6 +269,32 @@ TEST_F(RestockDialogsTest, ValidationAndTheTopUpWarning)
     EXPECT_EQ(repo->log.last(), QStringLiteral("restock p1 5 lot-7"));
 }
 
+TEST_F(RestockDialogsTest, APriceThatIsNoAmountStaysInItsFieldWithAnError)
+{
+    auto *dialog = openRestock();
+    const int before = int(repo->log.size());
+    EXPECT_EQ(focusName(), QStringLiteral("quantityField"));
+    type(QStringLiteral("5"));
+    auto *purchase = child<QLineEdit>(dialog, QStringLiteral("purchaseField"));
+    purchase->setFocus();
+    purchase->selectAll();
+    type(QStringLiteral("12,5x"));
+    child<QPushButton>(dialog, QStringLiteral("submitRestockButton"))->setFocus();
+    press(Qt::Key_Return);
+    auto *error = child<QLabel>(dialog, QStringLiteral("priceError"));
+    EXPECT_FALSE(error->isHidden());
+    EXPECT_EQ(error->text(), QStringLiteral("Purchase rate: Enter a valid number"));
+    EXPECT_EQ(focusName(), QStringLiteral("purchaseField"));
+    QTest::qWait(50);
+    EXPECT_EQ(int(repo->log.size()), before);
+    // "1,250" is a price of 1250: the restock goes.
+    type(QStringLiteral("1,250"));
+    child<QPushButton>(dialog, QStringLiteral("submitRestockButton"))->setFocus();
+    press(Qt::Key_Return);
+    QTRY_COMPARE(int(repo->log.size()), before + 1);
+    EXPECT_TRUE(error->isHidden());
+}
+
 TEST_F(RestockDialogsTest, QuickAmountsAndANarrowWindowShowsASheet)
 {
     auto *dialog = openRestock();

@@ -138,6 +138,28 @@ TEST(RestockRules, RequestFallsBackFromMrpToTheSellingRate)
     }
 }
 
+// Prices read as every money field reads them: grouping commas are thousands, and text
+// that is not an amount is an error under the field rather than a price left out.
+TEST(RestockRules, PricesReadWithGroupingAndRefuseWhatIsNoAmount)
+{
+    Product p;
+    p.id = QStringLiteral("p1");
+    restock::RestockInput input { QStringLiteral("3"), QStringLiteral("B-1"), QString(), std::nullopt,
+        QStringLiteral("1,500"), QStringLiteral("1,350.50"), QStringLiteral("1,250") };
+    const RestockRequest r = restock::buildRequest(p, input);
+    EXPECT_EQ(r.purchasePrice, 1250.0);
+    EXPECT_EQ(r.sellingPrice, 1350.5);
+    EXPECT_EQ(r.mrp, 1500.0);
+    const struct
+    {
+        const char *text;
+        bool refused;
+    } cases[] = { { "", false }, { "1,250", false }, { "0", false }, { "12,5x", true }, { "-40", true },
+        { "1,2,", true }, { "NaN", true } };
+    for (const auto &c : cases)
+        EXPECT_EQ(!restock::priceError(QString::fromLatin1(c.text)).isEmpty(), c.refused) << c.text;
+}
+
 TEST(BatchHubRules, ReturnsMatchTrimmedUpperCaseAndEmptyOnlyForOneBatch)
 {
     const auto record = [](const char *number, double qty) {

@@ -183,7 +183,7 @@ TEST(KeyFigures, TheCancelledChipSumsNothingButCounts)
     EXPECT_EQ(f.count, 2);
     choices.filter = QStringLiteral("all");
     f = derive(index, choices).figures;
-    EXPECT_EQ(money(f.totalInvoiced), q("₹12,346"));
+    EXPECT_EQ(money(f.totalInvoiced), q("₹12,345.60"));
     EXPECT_EQ(money(f.due), q("₹12,000"));
     EXPECT_EQ(f.count, 3);
 }
@@ -404,14 +404,14 @@ TEST(Statement, ListsTheFiveNewestBills)
     EXPECT_FALSE(text.contains(QStringLiteral("#INV-5")));
 }
 
-TEST(Money, WholeRupeesWithSeparators)
+TEST(Money, ToThePaisaWithSeparators)
 {
-    EXPECT_EQ(money(12345.6), q("₹12,346"));
-    EXPECT_EQ(money(0.4), q("₹0"));
+    EXPECT_EQ(money(12345.6), q("₹12,345.60"));
+    EXPECT_EQ(money(0.4), q("₹0.40"));
     EXPECT_EQ(money(1234567), q("₹1,234,567"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(dateText(QDateTime(QDate(2025, 3, 5), QTime(9, 0))), QStringLiteral("05 Mar 2025"));
-    EXPECT_EQ(money(12345.6), q("₹12,346"));
+    EXPECT_EQ(money(12345.6), q("₹12,345.60"));
     QLocale::setDefault(QLocale::c());
 }
 

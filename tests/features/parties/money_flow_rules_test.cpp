@@ -66,7 +66,11 @@ TEST(MoneyFlowText, FillsExactAndWholeAmounts)
 
 TEST(MoneyFlowReceipt, NamesTheChangeOnlyWhenThereIsSome)
 {
-    EXPECT_EQ(receiptMessage(101, 0.40, q("Cash")), q("₹101 settled via Cash (Change: ₹0)!"));
+    EXPECT_EQ(receiptMessage(101, 0.40, q("Cash")), q("₹100.60 settled via Cash (Change: ₹0.40)!"));
+    EXPECT_EQ(payMessage(600.40, q("UPI")), q("Payment of ₹600.40 recorded via UPI! Due deducted."));
+    EXPECT_EQ(halfText(100.41), q("50.21"));
+    EXPECT_EQ(halfText(100.40), q("50.20"));
+    EXPECT_EQ(halfText(600), q("300"));
     EXPECT_EQ(receiptMessage(700, 100, q("UPI")), q("₹600 settled via UPI (Change: ₹100)!"));
     EXPECT_EQ(receiptMessage(100, 0, q("Credit")), q("₹100 received via Credit! Reridar updated."));
 }

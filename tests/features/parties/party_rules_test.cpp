@@ -254,7 +254,8 @@ TEST(LedgerRules, RowsAreNewestFirstWithShortNumbersAndPaymentLines)
 TEST(LedgerRules, TheReminderLinkCarriesTheMessageAndNoPhoneNumber)
 {
     const QString message = ledger::reminderText(QStringLiteral("Asha & Sons"), 1499.6);
-    EXPECT_EQ(message, q("Dear Asha & Sons, your pending reridar is ₹1,500. Please pay at your earliest convenience."));
+    EXPECT_EQ(
+        message, q("Dear Asha & Sons, your pending reridar is ₹1,499.60. Please pay at your earliest convenience."));
     const QUrl url = ledger::reminderUrl(QStringLiteral("https://wa.me/"), message);
     EXPECT_TRUE(url.isValid());
     EXPECT_EQ(url.host(), QStringLiteral("wa.me"));
@@ -262,9 +263,59 @@ TEST(LedgerRules, TheReminderLinkCarriesTheMessageAndNoPhoneNumber)
     const QUrlQuery query(url);
     EXPECT_EQ(query.queryItems().size(), 1);
     EXPECT_EQ(query.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded), message);
-    EXPECT_EQ(ledger::money(1234.56), q("₹1,235"));
+    EXPECT_EQ(ledger::money(1234.56), q("₹1,234.56"));
+    EXPECT_EQ(ledger::money(1234), q("₹1,234"));
     EXPECT_EQ(ledger::quantityText(2.5), QStringLiteral("2.50"));
     EXPECT_EQ(ledger::quantityText(3), QStringLiteral("3"));
+}
+
+// Two customers called "Ramesh": each ledger holds the invoices and bills that name it; an
+// old row with the name and no id, or an id no party holds any more, goes by name.
+TEST(LedgerRules, PartiesOfOneNameKeepTheirOwnRows)
+{
+    Contact first = party(ContactType::customer);
+    first.id = q("r1");
+    first.name = q("Ramesh");
+    Contact second = first;
+    second.id = q("r2");
+    second.name = q(" ramesh ");
+    const auto sale = [](const char *id, std::optional<QString> contact) {
+        Invoice i = invoice(id, InvoiceStatus::pending, 100, 0, 100);
+        i.contactId = std::move(contact);
+        i.customerName = q("Ramesh");
+        return i;
+    };
+    const QList<Invoice> invoices { sale("A", q("r1")), sale("B", q("r2")), sale("OLD", std::nullopt),
+        sale("EMPTY", QString()), sale("GONE", q("r9")) };
+    const QSet<QString> known { q("r1"), q("r2") };
+    const auto numbers = [](const QList<Invoice> &list) {
+        QStringList n;
+        for (const Invoice &i : list)
+            n.append(i.invoiceNumber);
+        return n;
+    };
+    EXPECT_EQ(numbers(ledger::partyInvoices(invoices, first, &known)),
+        (QStringList { q("A"), q("OLD"), q("EMPTY"), q("GONE") }));
+    EXPECT_EQ(numbers(ledger::partyInvoices(invoices, second, &known)),
+        (QStringList { q("B"), q("OLD"), q("EMPTY"), q("GONE") }));
+    // Before the books' ids are read, an id that is not the party's is someone else's.
+    EXPECT_EQ(numbers(ledger::partyInvoices(invoices, first)), (QStringList { q("A"), q("OLD"), q("EMPTY") }));
+    // A party of another name never takes a row by its id being unknown.
+    Contact other = first;
+    other.id = q("x1");
+    other.name = q("Suresh");
+    EXPECT_TRUE(ledger::partyInvoices(invoices, other, &known).isEmpty());
+
+    const auto bill = [](const char *id, const char *supplier) {
+        return JsonMap { { "id", id }, { "supplier_id", supplier }, { "supplier_name", "Ramesh" } };
+    };
+    const std::vector<JsonMap> bills { bill("b1", "r1"), bill("b2", "r2"), bill("b3", ""), bill("b4", "r9") };
+    const std::vector<JsonMap> ofSecond = ledger::partyBills(bills, second, &known);
+    ASSERT_EQ(ofSecond.size(), 3U);
+    EXPECT_EQ(readString(ofSecond[0], "id"), q("b2"));
+    EXPECT_EQ(readString(ofSecond[1], "id"), q("b3"));
+    EXPECT_EQ(readString(ofSecond[2], "id"), q("b4"));
+    EXPECT_EQ(ledger::partyBills(bills, first, &known).size(), 3U);
 }
 
 TEST(DirectoryRules, TheFirstBadgeThatAppliesShows)

@@ -1,6 +1,8 @@
 // Quick restock and batch hub rules.
 #include "features/inventory/domain/restock_rules.h"
 
+#include "core/utils/amount_parser.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -10,11 +12,12 @@ namespace tarvello::restock {
 
 std::optional<double> readNumber(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return AmountParser::value(text);
+}
+
+QString priceError(const QString &text)
+{
+    return AmountParser::nonNegativeFieldError(text);
 }
 
 QString quantityText(double value)

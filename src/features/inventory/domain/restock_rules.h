@@ -22,8 +22,11 @@ namespace tarvello::restock {
 inline constexpr double kQuickMin = 1;
 inline constexpr double kQuickMax = 99999;
 
-// The trimmed text as a finite decimal number, else nothing.
+// The text as an amount the way every money field reads it (grouping commas allowed:
+// "1,250" is 1250), else nothing.
 std::optional<double> readNumber(const QString &text);
+// The error under a price field: "" for a blank field or an amount of 0 or more.
+QString priceError(const QString &text);
 // A quantity: no decimals when whole, else one ("2.5").
 QString quantityText(double value);
 // A price put into a field: no decimals when whole, else two.

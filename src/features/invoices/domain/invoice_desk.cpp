@@ -41,7 +41,7 @@ bool nonEmpty(const std::optional<QString> &text)
 QString money(double amount)
 {
     static const CurrencyFormatter formatter(QStringLiteral("₹"));
-    return formatter.format(amount);
+    return formatter.formatToPaise(amount);
 }
 
 QString dateText(const QDateTime &when)

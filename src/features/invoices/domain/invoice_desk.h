@@ -20,8 +20,8 @@
 
 namespace tarvello::invoice_desk {
 
-// Amounts as the desk writes them: "₹", thousands separators, whole rupees (12345.6 reads
-// ₹12,346).
+// Amounts as the desk writes them: "₹", thousands separators, to the paisa with decimals
+// only when not whole (12345.6 reads ₹12,345.60, 12000 reads ₹12,000).
 QString money(double amount);
 // "05 Mar 2025", in English whatever the system's locale.
 QString dateText(const QDateTime &when);

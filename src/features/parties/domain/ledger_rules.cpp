@@ -1,6 +1,7 @@
 // The party ledger's rules.
 #include "features/parties/domain/ledger_rules.h"
 
+#include "core/utils/currency_formatter.h"
 #include "core/utils/date_text.h"
 #include "core/utils/whatsapp_link.h"
 
@@ -63,10 +64,8 @@ void newestFirst(QList<Row> &rows)
 
 QString money(double amount)
 {
-    const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    const double rounded = std::round(amount);
-    const QString digits = locale.toString(std::abs(rounded), 'f', 0);
-    return (rounded < 0 ? QStringLiteral("-") : QString()) + QStringLiteral("₹") + digits;
+    static const CurrencyFormatter formatter(QStringLiteral("₹"));
+    return formatter.formatToPaise(amount);
 }
 
 double invoiceDue(const Invoice &invoice)
@@ -91,24 +90,41 @@ QString shortInvoiceNumber(const QString &invoiceNumber)
     return QStringLiteral("INV-") + (dash < 0 ? invoiceNumber : invoiceNumber.mid(dash + 1));
 }
 
-QList<Invoice> partyInvoices(const QList<Invoice> &invoices, const Contact &party)
+namespace {
+
+// A row belongs to the party its id names; only a row whose id is empty, or names no party
+// of the books, goes by its name. Without the books' ids (`knownIds` null) a row with an
+// id that is not the party's is taken as someone else's.
+bool belongsTo(const QString &rowId, const QString &rowName, const Contact &party, const QString &partyName,
+    const QSet<QString> *knownIds)
+{
+    if (!rowId.isEmpty() && rowId == party.id)
+        return true;
+    const bool orphan = rowId.isEmpty() || (knownIds && !knownIds->contains(rowId));
+    return orphan && !partyName.isEmpty() && normalisedName(rowName) == partyName;
+}
+
+} // namespace
+
+QList<Invoice> partyInvoices(const QList<Invoice> &invoices, const Contact &party, const QSet<QString> *knownIds)
 {
     const QString name = normalisedName(party.name);
     QList<Invoice> found;
     for (const Invoice &invoice : invoices) {
-        if ((invoice.contactId && *invoice.contactId == party.id)
-            || normalisedName(invoice.customerName.value_or(QString())) == name)
+        if (belongsTo(
+                invoice.contactId.value_or(QString()), invoice.customerName.value_or(QString()), party, name, knownIds))
             found.append(invoice);
     }
     return found;
 }
 
-std::vector<JsonMap> partyBills(const std::vector<JsonMap> &purchases, const Contact &party)
+std::vector<JsonMap> partyBills(
+    const std::vector<JsonMap> &purchases, const Contact &party, const QSet<QString> *knownIds)
 {
     const QString name = normalisedName(party.name);
     std::vector<JsonMap> found;
     for (const JsonMap &row : purchases) {
-        if (readString(row, "supplier_id") == party.id || normalisedName(readString(row, "supplier_name")) == name)
+        if (belongsTo(readString(row, "supplier_id"), readString(row, "supplier_name"), party, name, knownIds))
             found.push_back(row);
     }
     return found;

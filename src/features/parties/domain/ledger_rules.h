@@ -8,6 +8,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -16,7 +17,8 @@
 
 namespace tarvello::ledger {
 
-// Money as the ledger shows it: "₹", no decimals, the default grouping (1499.6: "₹1,500").
+// Money as the ledger shows it: "₹" and the default grouping, to the paisa: decimals only
+// when the amount is not whole (1499.6: "₹1,499.60"; 1500: "₹1,500").
 QString money(double amount);
 
 // What one invoice still asks of the customer: nothing when paid, cancelled or a draft;
@@ -27,12 +29,16 @@ bool invoiceIsPending(const Invoice &invoice);
 // "INV-" and the part of the number after its last "-": "INV-2024-0007" gives "INV-0007".
 QString shortInvoiceNumber(const QString &invoiceNumber);
 
-// The party's invoices: those whose contact is the party, or whose customer name is the
-// party's name (trimmed, ignoring case). In the order given.
-QList<Invoice> partyInvoices(const QList<Invoice> &invoices, const Contact &party);
-// The party's bills among purchase rows: by supplier id or supplier name (trimmed,
-// ignoring case). In the order given.
-std::vector<JsonMap> partyBills(const std::vector<JsonMap> &purchases, const Contact &party);
+// The party's invoices: those whose contact is the party; an invoice with no contact, or
+// one whose contact is not among `knownIds` (the ids of every party in the books), is the
+// party's when its customer name is the party's name (trimmed, ignoring case). Two parties
+// of one name so never see each other's bills. With `knownIds` null only invoices without a
+// contact go by name. In the order given.
+QList<Invoice> partyInvoices(
+    const QList<Invoice> &invoices, const Contact &party, const QSet<QString> *knownIds = nullptr);
+// The party's bills among purchase rows, by supplier id, and by supplier name as above.
+std::vector<JsonMap> partyBills(
+    const std::vector<JsonMap> &purchases, const Contact &party, const QSet<QString> *knownIds = nullptr);
 
 // A bill's number: its reference, else its purchase number, else "Bill".
 QString billNumber(const JsonMap &bill);

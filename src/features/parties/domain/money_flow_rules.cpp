@@ -39,6 +39,11 @@ QString exactText(double amount)
     return QString::number(paiseToRupees(paise), 'f', 2);
 }
 
+QString halfText(double amount)
+{
+    return exactText(paiseToRupees(divideRoundHalfAwayFromZero(rupeesToPaise(amount), 2)));
+}
+
 QString plainNumber(double value)
 {
     if (!std::isfinite(value))
@@ -57,9 +62,9 @@ QString invoiceTail(const QString &invoiceNumber)
 QString receiptMessage(double amount, double change, const QString &mode)
 {
     if (change > 0.01)
-        return QStringLiteral("₹") + wholeRupeesText(amount - change) + QStringLiteral(" settled via ") + mode
-            + QStringLiteral(" (Change: ₹") + wholeRupeesText(change) + QStringLiteral(")!");
-    return QStringLiteral("₹") + wholeRupeesText(amount) + QStringLiteral(" received via ") + mode
+        return QStringLiteral("₹") + exactText(amount - change) + QStringLiteral(" settled via ") + mode
+            + QStringLiteral(" (Change: ₹") + exactText(change) + QStringLiteral(")!");
+    return QStringLiteral("₹") + exactText(amount) + QStringLiteral(" received via ") + mode
         + QStringLiteral("! Reridar updated.");
 }
 
@@ -121,7 +126,7 @@ ReferenceSplit splitReference(const QString &mode, const QString &typed)
 
 QString payMessage(double amount, const QString &mode)
 {
-    return QStringLiteral("Payment of ₹") + wholeRupeesText(amount) + QStringLiteral(" recorded via ") + mode
+    return QStringLiteral("Payment of ₹") + exactText(amount) + QStringLiteral(" recorded via ") + mode
         + QStringLiteral("! Due deducted.");
 }
 

@@ -21,11 +21,14 @@ std::optional<double> readAmount(const QString &text);
 // As readAmount, with 0 for text that is not an amount.
 double amountOrZero(const QString &text);
 
-// An amount as a field is prefilled with it: whole rupees ("100.40" gives "100").
+// Whole rupees ("100.40" gives "100"), for counts that a field shows without decimals.
 QString wholeRupeesText(double amount);
-// The exact amount to the paisa, for "Full Due" and "Mark Full Paid": "600" for a whole
-// amount, else two decimals ("100.40").
+// The exact amount to the paisa, as every amount field is prefilled with it: "600" for a
+// whole amount, else two decimals ("100.40"). A prefill that rounded would leave paise
+// owing on a bill saved as offered.
 QString exactText(double amount);
+// Half an amount to the paisa, halves of a paisa away from zero: "50%" of 100.41 is 50.21.
+QString halfText(double amount);
 // The shortest decimal text of a number, a whole number with one decimal ("120.0", "2.5").
 QString plainNumber(double value);
 
@@ -37,7 +40,7 @@ inline const QStringList kReceiptModes { QStringLiteral("Cash"), QStringLiteral(
 inline const QString kReceiptStartMode = QStringLiteral("Credit");
 // "Invoice #" shows the part of the number after its last "-".
 QString invoiceTail(const QString &invoiceNumber);
-// The green note after a receipt of `amount` that gave back `change`.
+// The green note after a receipt of `amount` that gave back `change`, to the paisa.
 QString receiptMessage(double amount, double change, const QString &mode);
 
 // ---------------------------------------------------------------------------------
@@ -64,6 +67,7 @@ struct ReferenceSplit
     std::optional<QString> note;
 };
 ReferenceSplit splitReference(const QString &mode, const QString &typed);
+// The green note after a payment; `amount` is what the bill took, to the paisa.
 QString payMessage(double amount, const QString &mode);
 QString adjustMessage(const QString &billLabel);
 // Due of the edit dialog's summary: total less the typed paid, held between 0 and the total.

@@ -107,7 +107,7 @@ TEST_F(PartiesTest, StoredTextsAndFiguresOfEveryKindSumAsTheyRead)
     addInvoice({}, QStringLiteral("\tMeena "), QStringLiteral("pending"), 0, 0, 0);
     books.sql().exec(QStringLiteral("UPDATE invoices SET total_amount = '3 pcs' WHERE customer_name = '\tMeena '"));
     addInvoice({}, QStringLiteral("MEENA"), QStringLiteral("pending"), 700, 100, 0);
-    // A bill of one party under another party's name counts for both.
+    // A bill of one party under another party's name is that party's alone.
     addInvoice(QStringLiteral("c1"), QStringLiteral("meena"), QStringLiteral("paid"), 10, 10, 0);
 
     struct Expected
@@ -116,7 +116,7 @@ TEST_F(PartiesTest, StoredTextsAndFiguresOfEveryKindSumAsTheyRead)
         double due, count, billed, paid;
     };
     for (const Expected &party : { Expected { "c1", 600, 5, 960, 310 }, Expected { "c2", 400, 1, 400, 0 },
-             Expected { "c3", 600, 3, 710, 110 } }) {
+             Expected { "c3", 600, 2, 700, 100 } }) {
         SCOPED_TRACE(party.id);
         const RowMap row = partyNamed(QString::fromLatin1(party.id));
         EXPECT_EQ(books::number(row, "pending_due"), party.due);
@@ -227,6 +227,23 @@ TEST_F(PartiesTest, SameNameAndPhoneBothSurviveARead)
     EXPECT_EQ(books.scalar(QStringLiteral("SELECT gstin FROM contacts WHERE id = 'c2'")).toString(),
         QStringLiteral("27ABCDE1234F1Z5"));
     EXPECT_EQ(books.signals, 0);
+}
+
+// Two customers of one name: each one's dues are the bills that name it, plus the old bills
+// with the name and no party; neither takes the other's.
+TEST_F(PartiesTest, PartiesOfOneNameKeepTheirOwnDues)
+{
+    addContact(QStringLiteral("c1"), QStringLiteral("Ramesh"), QStringLiteral("customer"));
+    addContact(QStringLiteral("c2"), QStringLiteral("Ramesh"), QStringLiteral("customer"));
+    addInvoice(QStringLiteral("c1"), QStringLiteral("Ramesh"), QStringLiteral("pending"), 100, 0, 100);
+    addInvoice(QStringLiteral("c2"), QStringLiteral("Ramesh"), QStringLiteral("pending"), 40, 0, 40);
+    addInvoice({}, QStringLiteral("ramesh"), QStringLiteral("pending"), 7, 0, 7);
+    addInvoice(QStringLiteral("gone"), QStringLiteral("Ramesh"), QStringLiteral("pending"), 3, 0, 3);
+    EXPECT_EQ(books::number(partyNamed(QStringLiteral("c1")), "pending_due"), 110.0);
+    EXPECT_EQ(books::number(partyNamed(QStringLiteral("c2")), "pending_due"), 50.0);
+    EXPECT_EQ(books::number(partyNamed(QStringLiteral("c1")), "total_invoices"), 3.0);
+    for (const books::PartyDue &due : parties.getPartyBalances())
+        EXPECT_EQ(due.pendingDue, due.id == QLatin1String("c1") ? 110.0 : 50.0) << due.id.toStdString();
 }
 
 TEST_F(PartiesTest, WalkInBillsByNameAndSupplierBillsAndOrder)

@@ -38,6 +38,27 @@ TEST(CurrencyFormatter, FormatsWholeAmountsWithGrouping)
     }
 }
 
+TEST(CurrencyFormatter, ToThePaisaShowsDecimalsOnlyWhenNotWhole)
+{
+    const AmountCase cases[] = {
+        { "₹", 100.40, "₹100.40" },
+        { "₹", 0.40, "₹0.40" },
+        { "₹", 0.004, "₹0" },
+        { "₹", 600, "₹600" },
+        { "₹", 1234.4, "₹1,234.40" },
+        { "₹", 1499.999, "₹1,500" },
+        { "₹", 12345.06, "₹12,345.06" },
+        { "₹", -0.40, "-₹0.40" },
+        { "₹", -1234.56, "-₹1,234.56" },
+        { "₹", std::numeric_limits<double>::quiet_NaN(), "₹0" },
+    };
+    for (const AmountCase &c : cases) {
+        SCOPED_TRACE(c.amount);
+        EXPECT_EQ(
+            CurrencyFormatter(QString::fromUtf8(c.symbol)).formatToPaise(c.amount), QString::fromUtf8(c.expected));
+    }
+}
+
 TEST(CurrencyFormatter, DefaultSymbolIsRupee)
 {
     EXPECT_EQ(CurrencyFormatter().format(25), QStringLiteral("₹25"));

@@ -147,7 +147,8 @@ TEST_F(MoneyScreensTest, FullDueFillsThePaisaAndAFailedReceiptKeepsTheDialogOpen
     auto *dialog = openedDialog<ReceivePaymentDialog>();
     ASSERT_NE(dialog, nullptr);
     auto *amount = child<QLineEdit>(dialog, "amountLineEdit");
-    EXPECT_EQ(amount->text(), q("100"));
+    EXPECT_EQ(amount->text(), q("100.40"));
+    typeInto(amount, q("100"));
     press(child<QPushButton>(dialog, "fullDueButton"));
     EXPECT_EQ(amount->text(), q("100.40"));
 
@@ -165,7 +166,7 @@ TEST_F(MoneyScreensTest, FullDueFillsThePaisaAndAFailedReceiptKeepsTheDialogOpen
     EXPECT_DOUBLE_EQ(readDouble(books->receipts[0], "amount"), 100.40);
     EXPECT_EQ(readString(books->receipts[0], "payment_method"), q("Credit"));
     EXPECT_TRUE(books->receipts[0]["note"].is_null());
-    EXPECT_EQ(messages, QStringList { q("₹100 received via Credit! Reridar updated.") });
+    EXPECT_EQ(messages, QStringList { q("₹100.40 received via Credit! Reridar updated.") });
 }
 
 TEST_F(MoneyScreensTest, TheReceiptNamesTheChangeTheBooksGaveBack)
@@ -232,7 +233,7 @@ TEST_F(MoneyScreensTest, EditPaymentMarksFullUdharAndFullPaidToThePaisa)
     ASSERT_NE(dialog, nullptr);
     auto *paid = child<QLineEdit>(dialog, "paidLineEdit");
     EXPECT_EQ(paid->text(), q("400"));
-    EXPECT_EQ(child<QLabel>(dialog, "dueSummaryLabel")->text(), q("Due (Udhar): ₹834"));
+    EXPECT_EQ(child<QLabel>(dialog, "dueSummaryLabel")->text(), q("Due (Udhar): ₹834.40"));
     press(child<QPushButton>(dialog, "markPaidButton"));
     EXPECT_EQ(paid->text(), q("1234.40"));
     EXPECT_EQ(dialog->selectedMode(), q("Cash"));
@@ -386,6 +387,13 @@ TEST_F(MoneyScreensTest, TheExpenseEntryRefusesNaNReadsGroupedAmountsAndWaitsFor
     QTest::keyClicks(description, q("Diesel"));
     QTest::keyClick(description, Qt::Key_Return);
     EXPECT_FALSE(child<QLabel>(screen, "amountErrorLabel")->isHidden());
+    EXPECT_TRUE(books->expenses.empty());
+    // A negative expense would raise the profit: refused under the field.
+    typeInto(amount, q("-50"));
+    QTest::keyClick(description, Qt::Key_Return);
+    EXPECT_EQ(child<QLabel>(screen, "amountErrorLabel")->text(), q("Cannot be negative"));
+    EXPECT_FALSE(child<QLabel>(screen, "amountErrorLabel")->isHidden());
+    QTest::qWait(50);
     EXPECT_TRUE(books->expenses.empty());
 
     typeInto(amount, q("1,500"));

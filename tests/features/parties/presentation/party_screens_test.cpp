@@ -258,6 +258,21 @@ TEST_F(PartyScreensTest, AMistypedAmountIsAFieldErrorAndNothingIsSent)
     EXPECT_TRUE(books->inserted.empty()) << "a mistyped credit limit must not become \"no limit\"";
     EXPECT_TRUE(child<QLabel>(screen, "creditLimitErrorLabel")->isVisible());
     EXPECT_EQ(pops, 0);
+    // Below 0 an opening amount or limit would run against its side: refused too.
+    for (const char *field : { "creditLimitLineEdit", "openingReridarLineEdit" }) {
+        auto *edit = child<QLineEdit>(screen, field);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("-500"));
+        press(child<QPushButton>(screen, "saveButton"));
+        QTest::qWait(50);
+        EXPECT_TRUE(books->inserted.empty()) << field;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("0"));
+    }
+    EXPECT_EQ(pops, 0);
+    limit->setFocus();
     limit->selectAll();
     QTest::keyClicks(limit, QStringLiteral("5,000"));
     press(child<QPushButton>(screen, "saveButton"));
@@ -406,7 +421,7 @@ TEST_F(PartyScreensTest, TheReminderCarriesTheBalanceAndARefusedLaunchSaysSo)
     EXPECT_EQ(url.host(), QStringLiteral("wa.me"));
     EXPECT_EQ(url.path(), QStringLiteral("/")) << "no phone number: the user picks the chat";
     EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
-        q("Dear Asha & Sons, your pending reridar is ₹1,500. Please pay at your earliest convenience."));
+        q("Dear Asha & Sons, your pending reridar is ₹1,499.60. Please pay at your earliest convenience."));
     EXPECT_TRUE(errors.isEmpty());
 
     platform::setUrlLauncher(std::make_shared<RefusingUrlLauncher>());

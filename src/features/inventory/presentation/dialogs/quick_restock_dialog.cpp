@@ -335,6 +335,8 @@ void QuickRestockDialog::build()
     if (_product.purchasePrice > 0)
         _purchase->setText(restock::priceText(_product.purchasePrice));
     layout->addLayout(prices);
+    _priceError = errorLabel(body, QStringLiteral("priceError"));
+    layout->addWidget(_priceError);
 
     // Projection.
     auto *projection = new QFrame(body);
@@ -529,6 +531,20 @@ void QuickRestockDialog::submit()
         FloatingMessage::show(
             this, { QStringLiteral("Please specify a batch number"), message_colours::error, {}, 4000, {}, {} });
         _batchNumber->setFocus();
+        return;
+    }
+    // A price that does not read as an amount is refused, never saved as no price.
+    _priceError->hide();
+    for (const auto &[name, field] :
+        { std::pair { QStringLiteral("MRP"), _mrp }, std::pair { QStringLiteral("Selling rate"), _selling },
+            std::pair { QStringLiteral("Purchase rate"), _purchase } }) {
+        const QString error = restock::priceError(field->text());
+        if (error.isEmpty())
+            continue;
+        _priceError->setText(name + QStringLiteral(": ") + error);
+        _priceError->show();
+        field->setFocus();
+        field->selectAll();
         return;
     }
     if (const auto existing = restock::existingBatch(_batches, _batchNumber->text())) {

@@ -111,6 +111,7 @@ private:
     QPushButton *_expiryBox = nullptr;
     QLabel *_quantityError = nullptr;
     QLabel *_batchError = nullptr;
+    QLabel *_priceError = nullptr;
     QLabel *_projection = nullptr;
     QLabel *_projectionNote = nullptr;
     QProgressBar *_progress = nullptr;

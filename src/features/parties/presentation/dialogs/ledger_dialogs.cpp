@@ -261,7 +261,7 @@ ReceivePaymentDialog::ReceivePaymentDialog(
     QPushButton *full = inFieldButton(QStringLiteral("Full Due"), this, QStringLiteral("fullDueButton"));
     connect(full, &QPushButton::clicked, this, [this] { _amount->setText(money_flow::exactText(_due)); });
     _amount = addRupeeField(QStringLiteral("Amount Received Now (₹)"), QStringLiteral("amountLineEdit"),
-        money_flow::wholeRupeesText(_due), { full });
+        money_flow::exactText(_due), { full });
     body()->addWidget(dialogCaption(QStringLiteral("Enter full amount or partial instalment"), this));
 
     body()->addWidget(parties_style::plainText(QStringLiteral("Payment Mode"), this));
@@ -310,9 +310,9 @@ PaySupplierDialog::PaySupplierDialog(QWidget *parent, std::shared_ptr<PartiesRep
     QPushButton *full = inFieldButton(QStringLiteral("Full Due"), this, QStringLiteral("fullDueButton"));
     connect(full, &QPushButton::clicked, this, [this] { _amount->setText(money_flow::exactText(_due)); });
     QPushButton *half = inFieldButton(QStringLiteral("50%"), this, QStringLiteral("halfDueButton"));
-    connect(half, &QPushButton::clicked, this, [this] { _amount->setText(money_flow::wholeRupeesText(_due / 2)); });
+    connect(half, &QPushButton::clicked, this, [this] { _amount->setText(money_flow::halfText(_due)); });
     _amount = addRupeeField(QStringLiteral("Payment Amount (₹)"), QStringLiteral("amountLineEdit"),
-        money_flow::wholeRupeesText(_due), { full, half });
+        money_flow::exactText(_due), { full, half });
 
     body()->addWidget(parties_style::plainText(QStringLiteral("Payment Mode"), this));
     body()->addWidget(modeChips(money_flow::kPayModes, _mode, [this](const QString &mode) { pickMode(mode); }));
@@ -346,9 +346,12 @@ void PaySupplierDialog::save()
     const money_flow::ReferenceSplit split = money_flow::splitReference(_mode, _reference->text());
     const QString billId = readString(_bill, "id");
     const QString mode = _mode;
-    runWrite([billId, mode, split, amount](PartiesRepository &books) -> QString {
+    // An amount within a paisa above the due is taken as the due: the message names what
+    // the bill took.
+    const double applied = std::min(amount, _due);
+    runWrite([billId, mode, split, amount, applied](PartiesRepository &books) -> QString {
         books.recordPurchasePayment(split.note, mode, billId, split.reference, amount);
-        return money_flow::payMessage(amount, mode);
+        return money_flow::payMessage(applied, mode);
     });
 }
 
@@ -404,9 +407,10 @@ void OnAccountPaymentDialog::save()
     const QString contactId = _party.id;
     const QString mode = _mode;
     _applied = std::min(amount, _due);
-    runWrite([contactId, mode, split, amount, vendor](PartiesRepository &books) -> QString {
+    const double applied = _applied;
+    runWrite([contactId, mode, split, amount, applied, vendor](PartiesRepository &books) -> QString {
         books.recordOnAccountPayment(contactId, amount, mode, split.reference, split.note);
-        return vendor ? money_flow::payMessage(amount, mode) : money_flow::receiptMessage(amount, 0, mode);
+        return vendor ? money_flow::payMessage(applied, mode) : money_flow::receiptMessage(applied, 0, mode);
     });
 }
 
@@ -452,7 +456,7 @@ AdjustPurchasePaymentDialog::AdjustPurchasePaymentDialog(
     body()->addLayout(quick);
 
     _paid = addRupeeField(QStringLiteral("Paid Amount (₹)"), QStringLiteral("paidLineEdit"),
-        money_flow::wholeRupeesText(readDouble(_bill, "paid_amount")));
+        money_flow::exactText(readDouble(_bill, "paid_amount")));
     connect(_paid, &QLineEdit::textChanged, this, [this] { updateSummary(); });
 
     body()->addWidget(parties_style::plainText(QStringLiteral("Payment Mode"), this));
@@ -540,7 +544,7 @@ RecordPurchaseDialog::RecordPurchaseDialog(QWidget *parent, std::shared_ptr<Part
         for (const JsonMap &product : _products) {
             const QString name = readString(product, "name");
             _product->addItem((name.isEmpty() ? QStringLiteral("Item") : name) + QStringLiteral(" (Stock: ")
-                + money_flow::wholeRupeesText(readDouble(product, "current_stock")) + QLatin1Char(')'));
+                + ledger::quantityText(readDouble(product, "current_stock")) + QLatin1Char(')'));
         }
         boxLayout->addWidget(_product);
         auto *row = new QHBoxLayout;
@@ -682,7 +686,7 @@ void RecordPurchaseDialog::renderLines()
         layout->setContentsMargins(0, 0, 0, 0);
         auto *texts = new QVBoxLayout;
         texts->addWidget(parties_style::plainText(line.name + QStringLiteral(" (+")
-                + money_flow::wholeRupeesText(line.quantity) + QLatin1Char(' ') + line.unit + QLatin1Char(')'),
+                + ledger::quantityText(line.quantity) + QLatin1Char(' ') + line.unit + QLatin1Char(')'),
             row, QStringLiteral("lineTitleLabel")));
         texts->addWidget(dialogCaption(
             QStringLiteral("Rate: ₹") + money_flow::plainNumber(line.unitCost) + QStringLiteral(" / ") + line.unit,

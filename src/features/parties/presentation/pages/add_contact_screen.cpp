@@ -381,7 +381,8 @@ QWidget *AddContactScreen::buildForm(QWidget *parent)
         edit->setText(QStringLiteral("0"));
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         row->addWidget(edit, 1);
-        QLabel *error = _form->add(edit, [](const QString &text) { return AmountParser::fieldError(text); });
+        // The side buttons say which way an opening amount runs; a minus would turn it.
+        QLabel *error = _form->add(edit, [](const QString &text) { return AmountParser::nonNegativeFieldError(text); });
         error->setProperty("role", QStringLiteral("fieldError"));
         return std::pair<QWidget *, std::pair<QLineEdit *, QLabel *>>(box, { edit, error });
     };

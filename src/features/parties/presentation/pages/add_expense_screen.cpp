@@ -85,11 +85,12 @@ AddExpenseScreen::AddExpenseScreen(Deps deps, QWidget *parent)
     amountRow->addWidget(prefix);
     amountRow->addWidget(_amount, 1);
     column->addLayout(amountRow);
-    // An amount the parser refuses ("NaN", "12abc") is refused here too, never saved as 0.
+    // An amount the parser refuses ("NaN", "12abc") is refused here too, never saved as 0;
+    // a negative expense would raise the profit it is meant to lower.
     column->addWidget(_form->add(_amount, [](const QString &text) {
         if (text.isEmpty())
             return QStringLiteral("Required");
-        return AmountParser::fieldError(text, true);
+        return AmountParser::nonNegativeFieldError(text, true);
     }));
 
     auto *chipRow = new QHBoxLayout;

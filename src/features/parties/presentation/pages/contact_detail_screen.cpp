@@ -33,9 +33,18 @@ struct ExtraData
 {
     bool paymentsRead = false;
     bool billsRead = false;
+    std::optional<QSet<QString>> partyIds;
     std::vector<JsonMap> payments;
     std::vector<JsonMap> bills;
 };
+
+QSet<QString> idsOf(const std::vector<JsonMap> &contacts)
+{
+    QSet<QString> ids;
+    for (const JsonMap &contact : contacts)
+        ids.insert(readString(contact, "id"));
+    return ids;
+}
 
 struct ItemsRead
 {
@@ -282,7 +291,7 @@ QList<Invoice> ContactDetailScreen::partyInvoices(bool *loaded, bool *loading) c
         *loaded = list != nullptr;
     if (loading)
         *loading = _deps.invoices && std::holds_alternative<InvoiceLoading>(_deps.invoices->state());
-    return list ? ledger::partyInvoices(list->invoices, _party) : QList<Invoice>();
+    return list ? ledger::partyInvoices(list->invoices, _party, _partyIds ? &*_partyIds : nullptr) : QList<Invoice>();
 }
 
 ledger::Totals ContactDetailScreen::totals() const
@@ -332,11 +341,13 @@ void ContactDetailScreen::loadExtraData()
         [books, party, vendor] {
             ExtraData extra;
             try {
+                // Rows go by name only when their id names no party: the ids tell which.
+                extra.partyIds = idsOf(books->getContacts());
                 if (!vendor) {
                     extra.payments = books->getInvoicePayments(party.id, party.name);
                     extra.paymentsRead = true;
                 } else {
-                    extra.bills = ledger::partyBills(books->getPurchases(), party);
+                    extra.bills = ledger::partyBills(books->getPurchases(), party, &*extra.partyIds);
                     extra.billsRead = true;
                     extra.payments = books->getPurchasePayments(party.id, party.name);
                     extra.paymentsRead = true;
@@ -350,6 +361,8 @@ void ContactDetailScreen::loadExtraData()
         [this, generation](const ExtraData &extra) {
             if (generation != _extraGeneration)
                 return;
+            if (extra.partyIds)
+                _partyIds = extra.partyIds;
             if (extra.billsRead)
                 _bills = extra.bills;
             if (extra.paymentsRead)

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QDialog;
@@ -120,6 +121,7 @@ private:
     Contact _party; // as opened; only an on-account payment lowers its opening amount
     std::vector<JsonMap> _payments;
     std::vector<JsonMap> _bills;
+    std::optional<QSet<QString>> _partyIds; // every party's id, once read
     QSet<QString> _expanded;
     QSet<QString> _reading;
     QHash<QString, std::vector<JsonMap>> _itemCache;
