@@ -201,6 +201,12 @@ public:
         const std::optional<double> &sellingPrice = std::nullopt,
         const std::optional<QString> &supplierName = std::nullopt, const std::optional<QString> &note = std::nullopt);
     void insertStockAdjustment(const QString &productId, const std::optional<QString> &note, double change);
+    // A product edit and the stock it brings: the product as updateProduct writes it, then,
+    // when `stockTarget` is set, an adjustment of the difference to the stock stored at that
+    // moment. One transaction: an adjustment that fails leaves the product as it was. One
+    // change signal after the commit.
+    void updateProductWithStock(
+        const JsonMap &product, const std::optional<double> &stockTarget, const std::optional<QString> &note);
     // Changes one batch's rates and expiry (never its quantity, never the product).
     void updateProductBatch(const QString &batchId, const std::optional<double> &mrp,
         const std::optional<double> &sellingPrice, const std::optional<double> &purchasePrice,

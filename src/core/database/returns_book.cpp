@@ -129,12 +129,15 @@ ReturnDispatch ReturnsBook::dispatchPurchaseReturn(const QString &returnId)
                 const double quantity = number(item, "quantity");
                 if (productId.isEmpty() || !(quantity > 0))
                     continue;
+                // What left the shelf: the quantity asked, or the stock on hand when less. The
+                // movement, the ledger and the batch all take this, so the history adds up.
+                double taken = quantity;
                 const auto products = db.select(
                     QStringLiteral("SELECT current_stock, tags FROM products WHERE id = ? LIMIT 1"), { productId });
                 if (!products.empty()) {
                     const double previous = products.front().value(0).toDouble();
                     const double next = std::max(0.0, previous - quantity);
-                    const double taken = previous - next;
+                    taken = previous - next;
                     if (taken + 1e-9 < quantity) {
                         // Only what was on hand left the shop: the item and the note say so.
                         const double unitCost = number(item, "unit_cost");
@@ -162,13 +165,12 @@ ReturnDispatch ReturnsBook::dispatchPurchaseReturn(const QString &returnId)
                         QStringLiteral("UPDATE products SET current_stock = ?, tags = ?, updated_at = ? WHERE id = ?"),
                         { next, tags, now, productId });
                     insertStockMovement(db,
-                        { userId, productId, QStringLiteral("return_to_supplier"), -quantity, reference, previous, next,
+                        { userId, productId, QStringLiteral("return_to_supplier"), -taken, reference, previous, next,
                             now,
                             QStringLiteral("Supplier return: ") + reference + QStringLiteral(" (")
                                 + optionalText(item, "reason").value_or(QStringLiteral("return")) + u')' });
-                    // The ledger takes what actually left the shelf, so that it adds up to the stock.
                     insertInventoryTransaction(db,
-                        { productId, previous - next, QStringLiteral("Return Out"), now, reference,
+                        { productId, taken, QStringLiteral("Return Out"), now, reference,
                             optionalNumber(item, "unit_cost"), optionalText(item, "batch_number"),
                             optionalText(item, "expiry_date") });
                 }
@@ -181,7 +183,7 @@ ReturnDispatch ReturnsBook::dispatchPurchaseReturn(const QString &returnId)
                     if (!batches.empty())
                         db.execute(
                             QStringLiteral("UPDATE product_batches SET quantity = ?, updated_at = ? WHERE id = ?"),
-                            { std::max(0.0, batches.front().value(1).toDouble() - quantity), now,
+                            { std::max(0.0, batches.front().value(1).toDouble() - taken), now,
                                 batches.front().value(0) });
                 }
             }

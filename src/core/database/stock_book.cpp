@@ -2,6 +2,9 @@
 #include "core/database/stock_book.h"
 #include "core/database/database_helper.h"
 
+#include "core/database/catalogue_book.h"
+#include "core/database/database_errors.h"
+#include "core/database/database_postings.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/date_text.h"
@@ -402,6 +405,36 @@ void DatabaseHelper::insertStockAdjustment(const QString &productId, const std::
 {
     const auto db = database();
     books::StockBook(books::helperContext(*db)).insertStockAdjustment(productId, note, change);
+}
+void DatabaseHelper::updateProductWithStock(
+    const JsonMap &product, const std::optional<double> &stockTarget, const std::optional<QString> &note)
+{
+    const auto db = database();
+    // The two books write inside the one transaction; their own signals wait for its commit.
+    QStringList touched;
+    books::BooksContext quiet = books::helperContext(*db);
+    quiet.notifyMutation = [&touched](const QStringList &tables) {
+        for (const QString &table : tables)
+            if (!touched.contains(table))
+                touched.append(table);
+    };
+    {
+        books::WriteScope scope(*db);
+        books::CatalogueBook(quiet).updateProduct(product);
+        if (stockTarget) {
+            const QString productId = readString(product, "id");
+            const std::optional<JsonMap> row = db::productRow(*db, productId);
+            if (!row)
+                throw DatabaseException(QStringLiteral("The product was not found."));
+            const double change = *stockTarget - readDouble(*row, "current_stock");
+            if (change != 0)
+                books::StockBook(quiet).insertStockAdjustment(productId, note, change);
+        }
+        scope.commit();
+    }
+    const books::BooksContext books = books::helperContext(*db);
+    if (!touched.isEmpty() && books.notifyMutation)
+        books.notifyMutation(touched);
 }
 void DatabaseHelper::executeBatchRestockDirect(const std::vector<JsonMap> &newProducts,
     const std::vector<JsonMap> &lines, const std::vector<std::pair<QString, QString>> &productCodes)

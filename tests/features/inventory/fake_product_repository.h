@@ -88,6 +88,18 @@ public:
         }
         log.append(QStringLiteral("adjust %1 %2 %3").arg(productId).arg(change).arg(note));
     }
+    // As the books do it, less the transaction: the edit, then the difference to the stock.
+    void updateProductWithStock(
+        const JsonMap &product, const std::optional<double> &stockTarget, const QString &note) override
+    {
+        updateProduct(product);
+        if (!stockTarget)
+            return;
+        const QString id = QString::fromStdString(product["id"].get<std::string>());
+        const double change = *stockTarget - storedStock(id);
+        if (change != 0)
+            insertStockAdjustment(id, change, note);
+    }
     double storedStock(const QString &productId) override
     {
         QMutexLocker lock(&mutex);

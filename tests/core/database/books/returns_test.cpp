@@ -89,7 +89,7 @@ TEST_F(ReturnsTest, DispatchTakesStockAndTagsAndWritesTheLedger)
     const auto movement = books.sql().select(
         QStringLiteral("SELECT quantity, previous_quantity, new_quantity FROM stock_movements WHERE item_id = 'p'"));
     ASSERT_EQ(movement.size(), 1u);
-    EXPECT_EQ(movement[0].value(0).toDouble(), -5.0);
+    EXPECT_EQ(movement[0].value(0).toDouble(), -3.0); // what left, not the 5 asked
     EXPECT_EQ(movement[0].value(1).toDouble(), 3.0);
     EXPECT_EQ(movement[0].value(2).toDouble(), 0.0);
     // The ledger row takes what left the shelf: 3 of the 5 asked.
@@ -100,6 +100,31 @@ TEST_F(ReturnsTest, DispatchTakesStockAndTagsAndWritesTheLedger)
         3.0);
     EXPECT_EQ(books.scalar(QStringLiteral("SELECT COUNT(*) FROM stock_movements")).toInt(), 2);
     EXPECT_EQ(books.signals, 1);
+}
+
+// A dispatch of 25 with 10 on hand: the movement, the ledger and the batch all take the 10
+// that left, so the stock history sums to the stock.
+TEST_F(ReturnsTest, ACappedDispatchWritesWhatLeftEverywhere)
+{
+    books.sql().exec(QStringLiteral(
+        "INSERT INTO products (id, name, current_stock, created_at) VALUES ('r', 'Soap', 10, 'x');"
+        "INSERT INTO product_batches (id, product_id, batch_number, quantity, created_at) VALUES "
+        "('rb', 'r', 'L1', 15, 'x');"
+        "INSERT INTO stock_movements (id, user_id, item_id, type, quantity, previous_quantity, new_quantity, "
+        "created_at) VALUES ('m0', 'u', 'r', 'purchase', 10, 0, 10, '2026-03-01T09:00:00.000')"));
+    RowMap h = header(0);
+    h["status"] = "dispatched";
+    returns.createPurchaseReturn({ item(QStringLiteral("r"), 25, QStringLiteral("l1")) }, h);
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT current_stock FROM products WHERE id = 'r'")).toDouble(), 0.0);
+    EXPECT_EQ(books
+                  .scalar(QStringLiteral("SELECT quantity FROM stock_movements WHERE item_id = 'r' AND type = "
+                                         "'return_to_supplier'"))
+                  .toDouble(),
+        -10.0);
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT quantity FROM product_batches WHERE id = 'rb'")).toDouble(), 5.0);
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT SUM(quantity) FROM stock_movements WHERE item_id = 'r'")).toDouble(),
+        books.scalar(QStringLiteral("SELECT current_stock FROM products WHERE id = 'r'")).toDouble());
+    EXPECT_EQ(books.scalar(QStringLiteral("SELECT quantity FROM purchase_return_items")).toDouble(), 10.0);
 }
 
 TEST_F(ReturnsTest, OffsetIsCappedAtWhatTheBillsOwe)

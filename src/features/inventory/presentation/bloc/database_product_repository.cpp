@@ -28,6 +28,11 @@ public:
     {
         db().insertStockAdjustment(productId, note, change);
     }
+    void updateProductWithStock(
+        const JsonMap &product, const std::optional<double> &stockTarget, const QString &note) override
+    {
+        db().updateProductWithStock(product, stockTarget, note);
+    }
     double storedStock(const QString &productId) override
     {
         const auto row = db().getProductById(productId);
@@ -65,6 +70,7 @@ public:
     void updateProduct(const JsonMap &) override { refuse(); }
     void deleteProduct(const QString &) override { refuse(); }
     void insertStockAdjustment(const QString &, double, const QString &) override { refuse(); }
+    void updateProductWithStock(const JsonMap &, const std::optional<double> &, const QString &) override { refuse(); }
     double storedStock(const QString &) override
     {
         refuse();

@@ -80,14 +80,9 @@ void ProductBloc::add(ProductEvent event)
             } else if constexpr (std::is_same_v<E, UpdateProduct>) {
                 write(
                     QStringLiteral("Failed to update product: "),
-                    [repo, map = e.product.toMap(), id = e.product.id, target = e.stockTarget, note = e.stockNote] {
-                        repo->updateProduct(map);
-                        if (!target)
-                            return;
-                        // Against the stock stored now, not the one the form loaded.
-                        const double change = *target - repo->storedStock(id);
-                        if (change != 0)
-                            repo->insertStockAdjustment(id, change, note);
+                    // One whole, against the stock stored then, not the one the form loaded.
+                    [repo, map = e.product.toMap(), target = e.stockTarget, note = e.stockNote] {
+                        repo->updateProductWithStock(map, target, note);
                     },
                     std::move(e.done));
             } else if constexpr (std::is_same_v<E, DeleteProduct>) {

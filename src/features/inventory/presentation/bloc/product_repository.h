@@ -51,6 +51,11 @@ public:
     virtual void insertStockAdjustment(const QString &productId, double change, const QString &note) = 0;
     // The stored stock of the product now (throws when it is not found).
     virtual double storedStock(const QString &productId) = 0;
+    // The product edit and, when `stockTarget` is set, an adjustment to that stock against
+    // the stock stored at that moment, as one whole: nothing is written when either fails.
+    virtual void updateProductWithStock(
+        const JsonMap &product, const std::optional<double> &stockTarget, const QString &note)
+        = 0;
     virtual void restockProductBatch(const RestockRequest &request) = 0;
 
     // Reads for the screens. They throw on failure; the screens decide what that shows.

@@ -217,6 +217,8 @@ AddPurchaseScreen::AddPurchaseScreen(Deps deps, std::optional<Contact> supplier,
     auto *payRow = new QHBoxLayout;
     _paid = entryField(totalsCard, QStringLiteral("paidLineEdit"));
     _paid->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // Typed text is the user's: from then on a changed total leaves it as typed.
+    connect(_paid, &QLineEdit::textEdited, this, [this] { _paidTyped = true; });
     QVBoxLayout *paidColumn = labelled(QStringLiteral("Amount Paid Now (₹)"), _paid, totalsCard);
     QLabel *paidNote = parties_style::plainText(QStringLiteral("Enter 0 if bought on Udhar (Credit)"), totalsCard);
     paidNote->setProperty("role", QStringLiteral("secondary"));
@@ -295,7 +297,7 @@ void AddPurchaseScreen::renderProducts()
     int current = -1;
     for (int i = 0; i < loaded->products.size(); ++i) {
         const Product &product = loaded->products.at(i);
-        _product->addItem(product.name + QStringLiteral(" (Stock: ") + money_flow::wholeRupeesText(product.currentStock)
+        _product->addItem(product.name + QStringLiteral(" (Stock: ") + ledger::quantityText(product.currentStock)
                 + QLatin1Char(' ') + product.unit + QLatin1Char(')'),
             product.id);
         if (product.id == keep)
@@ -391,7 +393,7 @@ void AddPurchaseScreen::addLineItem()
     _cost->clear();
     _quantity->setText(QStringLiteral("10"));
     renderLines();
-    _paid->setText(QString::number(totals().total, 'f', 2));
+    followTotal();
 }
 
 void AddPurchaseScreen::removeLine(int index)
@@ -400,7 +402,13 @@ void AddPurchaseScreen::removeLine(int index)
         return;
     _lines.removeAt(index);
     renderLines();
-    _paid->setText(QString::number(totals().total, 'f', 2));
+    followTotal();
+}
+
+void AddPurchaseScreen::followTotal()
+{
+    if (!_paidTyped)
+        _paid->setText(QString::number(totals().total, 'f', 2));
 }
 
 void AddPurchaseScreen::renderLines()
@@ -424,8 +432,8 @@ void AddPurchaseScreen::renderLines()
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         auto *texts = new QVBoxLayout;
-        QLabel *title = parties_style::plainText(line.name + QStringLiteral(" (+")
-                + money_flow::wholeRupeesText(line.quantity) + QLatin1Char(' ') + line.unit + QLatin1Char(')'),
+        QLabel *title = parties_style::plainText(line.name + QStringLiteral(" (+") + ledger::quantityText(line.quantity)
+                + QLatin1Char(' ') + line.unit + QLatin1Char(')'),
             row, QStringLiteral("lineTitleLabel"));
         title->setStyleSheet(QStringLiteral("font-weight: %1;").arg(palette::font::kBold));
         texts->addWidget(title);

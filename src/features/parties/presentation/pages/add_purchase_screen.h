@@ -71,6 +71,8 @@ private:
     void renderProducts();
     void renderVendors();
     void renderLines();
+    // "Amount Paid Now" takes the grand total until the user types in it.
+    void followTotal();
     void setSaving(bool saving);
     void message(const QString &text, bool isError);
     void leave();
@@ -83,6 +85,7 @@ private:
     QString _productId;
     double _gstRate = 12;
     bool _saving = false;
+    bool _paidTyped = false; // "Amount Paid Now" was typed in: it no longer follows the total
     QList<money_flow::Line> _lines;
 
     QToolButton *_vendorMenu = nullptr;
