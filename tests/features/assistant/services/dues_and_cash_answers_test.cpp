@@ -426,6 +426,8 @@ TEST_F(DuesAnswersTest, MsmeInterestOnDuesBeyondFortyFiveDays)
     EXPECT_EQ(sample.headline, QStringLiteral("Example: 20.25% p.a. Compound Interest (+₹1,434/mo Claim)"));
     EXPECT_EQ(sample.breakdownItems[0].label, QStringLiteral("Overdue MSME Trade Receivables (> 45 Days) (example)"));
     EXPECT_EQ(sample.breakdownItems[0].value, QStringLiteral("₹85,000"));
+    // A sample figure demands nothing of anyone.
+    EXPECT_TRUE(sample.actions.isEmpty());
 
     invoice(QStringLiteral("old"), daysAgo(46), 12000, QStringLiteral("partially_paid"), 0);
     invoice(QStringLiteral("old-draft"), daysAgo(46), 90000, QStringLiteral("draft"));
@@ -443,16 +445,19 @@ TEST_F(DuesAnswersTest, MsmeInterestOnDuesBeyondFortyFiveDays)
 
 // ---- Supplier payables ------------------------------------------------------------------
 
-TEST_F(DuesAnswersTest, SupplierDuesFromOpeningAmounts)
+// Each supplier's balance as its ledger has it: the opening amount on its side ("cr" is what
+// we owe, as the party form saves it) plus its unpaid bills.
+TEST_F(DuesAnswersTest, SupplierDuesAreTheLedgerBalances)
 {
     books.add(SeedContact { .id = QStringLiteral("v1"),
         .name = QStringLiteral("Owed"),
         .type = QStringLiteral("vendor"),
         .phone = QStringLiteral("80000"),
-        .opening = -12000 });
+        .opening = 12000,
+        .openingType = QStringLiteral("cr") });
     books.add(SeedContact { .id = QStringLiteral("v2"),
         .name = QStringLiteral("Advanced"),
-        .type = QStringLiteral("Supplier"),
+        .type = QStringLiteral("vendor"),
         .opening = 8000 });
     books.add(
         SeedContact { .id = QStringLiteral("v3"), .name = QStringLiteral("Clear"), .type = QStringLiteral("vendor") });
@@ -460,21 +465,25 @@ TEST_F(DuesAnswersTest, SupplierDuesFromOpeningAmounts)
         "INSERT INTO purchases (id, user_id, supplier_id, date, status, total_amount, created_at) VALUES "
         "('p1', 'owner-b', 'v1', '2026-03-15T09:00:00.000', 'paid', 700, 'x'),"
         "('p2', 'owner-a', 'v1', '2026-03-14T09:00:00.000', 'paid', 300, 'x'),"
-        "('p3', 'owner-a', 'v1', '2026-03-15T10:00:00.000', 'Cancelled', 5000, 'x')"));
+        "('p3', 'owner-a', 'v1', '2026-03-15T10:00:00.000', 'Cancelled', 5000, 'x');"
+        "INSERT INTO purchases (id, user_id, supplier_id, date, status, total_amount, paid_amount, "
+        "remaining_amount, created_at) VALUES "
+        "('p4', 'owner-a', 'v1', '2026-03-01T10:00:00.000', 'pending', 632.80, 0, 632.80, 'x')"));
     const AiQueryResult card = ask(&detail::_executeSupplierDues, AiLanguage::english, AiTimeframe::today);
     EXPECT_EQ(card.title, QStringLiteral("Today's Purchases & Supplier Dues"));
-    EXPECT_EQ(card.headline, QStringLiteral("Payable: ₹12,000"));
+    EXPECT_EQ(card.headline, QStringLiteral("Payable: ₹12,633"));
     EXPECT_EQ(card.description, QStringLiteral("1 purchases recorded • 3 active suppliers"));
-    EXPECT_EQ(values(card), QStringList({ QStringLiteral("₹12,000"), QStringLiteral("₹8,000"), QStringLiteral("₹0") }));
+    EXPECT_EQ(values(card), QStringList({ QStringLiteral("₹12,633"), QStringLiteral("₹0"), QStringLiteral("₹0") }));
     EXPECT_EQ(card.breakdownItems[0].badge, QStringLiteral("PAYABLE"));
-    EXPECT_EQ(card.breakdownItems[1].badge, QStringLiteral("ADVANCE"));
+    // An opening on the "dr" side is an advance: nothing is payable.
+    EXPECT_EQ(card.breakdownItems[1].badge, QStringLiteral("CLEAR"));
     EXPECT_EQ(card.breakdownItems[2].badge, QStringLiteral("CLEAR"));
     ASSERT_TRUE(card.breakdownItems[0].action);
     EXPECT_EQ(card.breakdownItems[0].action->type, AiActionType::call);
     EXPECT_EQ(card.breakdownItems[1].detail, QStringLiteral("Supplier"));
     EXPECT_FALSE(card.breakdownItems[1].action);
 
-    books.sql().exec(QStringLiteral("UPDATE contacts SET opening_reridar = 0"));
+    books.sql().exec(QStringLiteral("UPDATE contacts SET opening_reridar = 0; DELETE FROM purchases WHERE id = 'p4'"));
     const AiQueryResult all = ask(&detail::_executeSupplierDues, AiLanguage::hindi, AiTimeframe::allTime);
     EXPECT_EQ(all.headline, QStringLiteral("कुल खरीद: ₹1,000"));
     EXPECT_EQ(all.breakdownItems[1].detail, QStringLiteral("सप्लायर"));
@@ -507,7 +516,8 @@ TEST_F(DuesAnswersTest, CreditTermRequestsFromSuppliersBalances)
     EXPECT_EQ(sample.headline, QStringLiteral("Example: 15 Days ➔ 45 Days Credit Window (+₹159,250 Working Float)"));
     ASSERT_EQ(sample.breakdownItems.size(), 2);
     EXPECT_TRUE(sample.breakdownItems[0].label.endsWith(QStringLiteral("(example)")));
-    EXPECT_TRUE(sample.breakdownItems[0].action->message);
+    // A sample distributor is sent nothing.
+    EXPECT_FALSE(sample.breakdownItems[0].action);
     EXPECT_FALSE(sample.breakdownItems[1].action);
     EXPECT_EQ(sample.actions[0].target, QStringLiteral("/finance/contacts?tab=vendors"));
 

@@ -312,7 +312,8 @@ TEST_F(DuesStockHealthTest, HealthCheckWeighsProfitDuesAndStock)
                     .productId = QStringLiteral("p"),
                     .quantity = 1,
                     .unitPrice = 100 });
-                t.books.addExpense(40, QStringLiteral("2024-01-01T10:00:00.000"));
+                // The open bill's sale counts too: profit is the books' one figure.
+                t.books.addExpense(1040, QStringLiteral("2024-01-01T10:00:00.000"));
                 t.books.addExpense(999, QStringLiteral("2024-01-01T10:00:00.000"), {}, QStringLiteral("rejected"));
                 t.books.add(test::SeedInvoice { .id = QStringLiteral("owe"),
                     .date = QStringLiteral("2026-01-05T10:00:00.000"),
@@ -326,7 +327,7 @@ TEST_F(DuesStockHealthTest, HealthCheckWeighsProfitDuesAndStock)
                 EXPECT_EQ(card.headline, utf8("+₹0"));
                 EXPECT_EQ(card.title, utf8("🟢 Excellent (Business is Healthy)"));
                 EXPECT_EQ(values(card)[1], utf8("₹400"));
-                EXPECT_EQ(details(card)[0], utf8("Gross: ₹40 • Expenses: ₹40"));
+                EXPECT_EQ(details(card)[0], utf8("Gross: ₹1,040 • Expenses: ₹1,040"));
                 EXPECT_EQ(details(card)[1], QStringLiteral("1 unpaid customer bills to collect"));
                 ASSERT_TRUE(card.breakdownItems[1].action);
                 EXPECT_EQ(card.breakdownItems[1].action->label, QStringLiteral("Collect"));
@@ -417,8 +418,8 @@ TEST_F(DuesStockHealthTest, TextsFollowTheQuestionsLanguage)
                 "View Finance", "Inventory", "Collect Dues" } },
         { &detail::_executeBusinessHealth, AiLanguage::hindi,
             { "🟡 ध्यान दें: 1 सामान खत्म",
-                "मुनाफा ठीक है लेकिन तुरंत नया स्टॉक मंगाना जरूरी है", "📈 शुद्ध मुनाफा", "सकल: ₹0 • खर्चे: ₹0", "💰 बाजार उधार (बाकी)",
-                "2 ग्राहकों के बाकी बिल वसूलने हैं", "📦 स्टॉक खत्म", "1 सामान 0 यूनिट पर हैं",
+                "मुनाफा ठीक है लेकिन तुरंत नया स्टॉक मंगाना जरूरी है", "📈 शुद्ध मुनाफा", "सकल: ₹1,100 • खर्चे: ₹0",
+                "💰 बाजार उधार (बाकी)", "2 ग्राहकों के बाकी बिल वसूलने हैं", "📦 स्टॉक खत्म", "1 सामान 0 यूनिट पर हैं",
                 "⚠️ कम स्टॉक चेतावनी", "1 सामान खत्म होने वाले हैं", "🏪 कुल कैटलॉग सामान",
                 "व्यापार में सक्रिय सामान", "2 सामान", "वित्तीय स्थिति", "स्टॉक देखें", "उधार वसूलें" } },
     };

@@ -81,14 +81,17 @@ TEST_F(FigureAnswersTest, SalesCountPostedBillsOfThePeriod)
     });
 }
 
-TEST_F(FigureAnswersTest, ProfitCountsPaidBillsWithKnownCosts)
+// The one profit of the books, as the profit and loss report states it: every posted bill
+// of the period at its taxable value, less each line's cost (as stored with the line, else
+// the product's purchase price), less the period's expenses.
+TEST_F(FigureAnswersTest, ProfitIsTheBooksNetProfit)
 {
     run({
-        { "paid bills only; no cost gives no margin; a line whose product is gone counts nowhere",
+        { "paid and unpaid bills, known and unknown costs, less the day's expenses",
             [](Books &t) {
                 t.product(QStringLiteral("costed"), {}, {}, 10, 60);
                 t.product(QStringLiteral("free"), {}, {}, 10, 0);
-                t.sale(QStringLiteral("p"), t.today(), 500);
+                t.sale(QStringLiteral("p"), t.today(), 250);
                 t.books.add(test::SeedLine { .invoiceId = QStringLiteral("p"),
                     .productId = QStringLiteral("costed"),
                     .quantity = 2,
@@ -97,43 +100,30 @@ TEST_F(FigureAnswersTest, ProfitCountsPaidBillsWithKnownCosts)
                     .productId = QStringLiteral("free"),
                     .quantity = 1,
                     .unitPrice = 50 });
-                t.books.add(test::SeedLine { .invoiceId = QStringLiteral("p"),
-                    .productId = QStringLiteral("gone"),
-                    .name = QStringLiteral("Gone"),
-                    .quantity = 9,
-                    .unitPrice = 100 });
-                t.sale(QStringLiteral("part"), t.today(), 500, QStringLiteral("partially_paid"));
+                t.sale(QStringLiteral("part"), t.today(), 500, QStringLiteral("pending"));
                 t.books.add(test::SeedLine { .invoiceId = QStringLiteral("part"),
                     .productId = QStringLiteral("costed"),
                     .quantity = 5,
+                    .unitPrice = 100,
+                    .cost = 55 });
+                t.sale(QStringLiteral("draft"), t.today(), 900, QStringLiteral("draft"));
+                t.books.add(test::SeedLine { .invoiceId = QStringLiteral("draft"),
+                    .productId = QStringLiteral("costed"),
+                    .quantity = 9,
                     .unitPrice = 100 });
+                t.books.addExpense(30, t.today());
             },
             &detail::_executeProfit,
             [](const AiQueryResult &card) {
+                // 750 of sales; 2 × 60 + 5 × 55 = 395 of goods; 30 of expenses.
                 EXPECT_EQ(card.title, QStringLiteral("Today's Net Profit"));
-                EXPECT_EQ(card.headline, utf8("₹80"));
-                EXPECT_EQ(card.description, QStringLiteral("Profit margin: 40.0% on paid sales"));
-                EXPECT_EQ(labels(card), list({ "Total Paid Sales", "Margin Sales" }));
-                EXPECT_EQ(values(card), list({ "₹250", "₹200" }));
-                EXPECT_EQ(details(card), list({ "", "" }));
+                EXPECT_EQ(card.headline, utf8("₹325"));
+                EXPECT_EQ(card.description, utf8("Sales excl. GST − cost of goods − expenses • Margin: 43.3%"));
+                EXPECT_EQ(labels(card), list({ "Sales (excl. GST)", "Cost of Goods Sold", "Expenses" }));
+                EXPECT_EQ(values(card), list({ "₹750", "₹395", "₹30" }));
                 EXPECT_EQ(card.color, 0xFF10B981u);
                 ASSERT_EQ(card.actions.size(), 1);
                 EXPECT_EQ(card.actions[0].target, QStringLiteral("/finance"));
-            } },
-        { "no purchase prices: margin 0.0%, paid sales in full",
-            [](Books &t) {
-                t.product(QStringLiteral("free"), {}, {}, 10, 0);
-                t.sale(QStringLiteral("p"), t.today(), 300);
-                t.books.add(test::SeedLine { .invoiceId = QStringLiteral("p"),
-                    .productId = QStringLiteral("free"),
-                    .quantity = 3,
-                    .unitPrice = 100 });
-            },
-            &detail::_executeProfit,
-            [](const AiQueryResult &card) {
-                EXPECT_EQ(card.headline, utf8("₹0"));
-                EXPECT_EQ(card.description, QStringLiteral("Profit margin: 0.0% on paid sales"));
-                EXPECT_EQ(values(card), list({ "₹300", "₹0" }));
             } },
         { "the invoice's date decides the period",
             [](Books &t) {
@@ -235,9 +225,32 @@ TEST_F(FigureAnswersTest, TopSellersCoverPostedBillsOfAllTime)
             [](const AiQueryResult &card) {
                 EXPECT_EQ(card.headline, QStringLiteral("5 Best Sellers"));
                 EXPECT_EQ(labels(card), list({ "Old Soap", "Item", "Small 4", "Small 3", "Rice" }));
-                EXPECT_EQ(details(card),
-                    list({ "9 units sold", "7 units sold", "4 units sold", "3 units sold", "3 units sold" }));
+                EXPECT_EQ(
+                    details(card), list({ "9 pcs sold", "7 pcs sold", "4 pcs sold", "3 pcs sold", "2.6 pcs sold" }));
                 EXPECT_EQ(values(card), list({ "₹45", "₹0", "₹0", "₹0", "₹26" }));
+            } },
+        { "one product is one row whatever its lines were named, in its own unit",
+            [](Books &t) {
+                t.item({ .id = QStringLiteral("butter"),
+                    .name = QStringLiteral("Amul Butter"),
+                    .unit = QStringLiteral("kg") });
+                t.sale(QStringLiteral("s"), t.today(), 300);
+                t.books.add(test::SeedLine { .invoiceId = QStringLiteral("s"),
+                    .productId = QStringLiteral("butter"),
+                    .name = QStringLiteral("Amul Butter [Batch: B1]"),
+                    .quantity = 0.5,
+                    .unitPrice = 400 });
+                t.books.add(test::SeedLine { .invoiceId = QStringLiteral("s"),
+                    .productId = QStringLiteral("butter"),
+                    .name = QStringLiteral("Amul Butter"),
+                    .quantity = 0.25,
+                    .unitPrice = 400 });
+            },
+            &detail::_executeTopSelling,
+            [](const AiQueryResult &card) {
+                EXPECT_EQ(labels(card), list({ "Amul Butter" }));
+                EXPECT_EQ(details(card), list({ "0.75 kg sold" }));
+                EXPECT_EQ(values(card), list({ "₹300" }));
             } },
     });
 }
@@ -345,19 +358,19 @@ TEST_F(FigureAnswersTest, TextsFollowTheQuestionsLanguage)
         { &detail::_executeSales, AiLanguage::hindi,
             { "आज की कुल बिक्री", "1 बिल दर्ज किए गए", "CASH", "भुगतान माध्यम", "नया बिल बनाएं", "सभी बिल देखें" } },
         { &detail::_executeProfit, AiLanguage::hinglish,
-            { "Aaj Ka Net Profit", "Profit margin: 50.0% on paid sales", "Total Paid Sales", "Margin Sales",
-                "View Finance" } },
+            { "Aaj Ka Net Profit", "₹40", "Sales excl. GST − cost of goods − expenses • Margin: 40.0%",
+                "Sales (excl. GST)", "Cost of Goods Sold", "Expenses", "View Finance" } },
         { &detail::_executeProfit, AiLanguage::hindi,
-            { "आज की शुद्ध मुनाफा", "पेड बिक्री पर मुनाफा मार्जिन: 50.0%", "कुल नकद बिक्री", "मार्जिन वाली बिक्री",
-                "वित्तीय स्थिति" } },
+            { "आज की शुद्ध मुनाफा", "जीएसटी छोड़कर बिक्री − माल की लागत − खर्चे • मार्जिन: 40.0%", "बिक्री (जीएसटी छोड़कर)",
+                "बेचे गए माल की लागत", "खर्चे", "वित्तीय स्थिति" } },
         { &detail::_executeExpenses, AiLanguage::hinglish,
             { "Aaj Ka Expenses", "1 expense items recorded", "Uncategorized", "Add Expense" } },
         { &detail::_executeExpenses, AiLanguage::hindi, { "आज की कुल खर्चे", "1 खर्चे दर्ज किए गए", "अन्य", "खर्चा जोड़ें" } },
         { &detail::_executeTopSelling, AiLanguage::hinglish,
-            { "Top Selling Products", "1 Best Sellers", "Sorted by total quantity sold", "1 units sold",
+            { "Top Selling Products", "1 Best Sellers", "Sorted by total quantity sold", "1 pcs sold",
                 "View Inventory" } },
         { &detail::_executeTopSelling, AiLanguage::hindi,
-            { "सबसे ज्यादा बिकने वाला सामान", "1 सबसे ज्यादा बिकने वाले सामान", "कुल बिक्री मात्रा के अनुसार", "1 यूनिट बिकीं",
+            { "सबसे ज्यादा बिकने वाला सामान", "1 सबसे ज्यादा बिकने वाले सामान", "कुल बिक्री मात्रा के अनुसार", "1 pcs बिकीं",
                 "स्टॉक देखें" } },
         { &detail::_executeGst, AiLanguage::hinglish,
             { "Aaj Ka GST Summary", "Net GST Payable: ₹18 • ITC: ₹0", "Output GST (Bikri par Tax)",

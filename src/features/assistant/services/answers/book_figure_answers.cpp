@@ -26,9 +26,11 @@ constexpr AiText kSalesViewInvoices { "View Invoices", "सभी बिल द�
 
 // ---- Profit ----------------------------------------------------------------------------
 constexpr AiText kProfitTitle { "{label} Net Profit", "{label} शुद्ध मुनाफा" };
-constexpr AiText kProfitDescription { "Profit margin: {margin}% on paid sales", "पेड बिक्री पर मुनाफा मार्जिन: {margin}%" };
-constexpr AiText kProfitPaidSales { "Total Paid Sales", "कुल नकद बिक्री" };
-constexpr AiText kProfitMarginSales { "Margin Sales", "मार्जिन वाली बिक्री" };
+constexpr AiText kProfitDescription { "Sales excl. GST − cost of goods − expenses • Margin: {margin}%",
+    "जीएसटी छोड़कर बिक्री − माल की लागत − खर्चे • मार्जिन: {margin}%" };
+constexpr AiText kProfitSales { "Sales (excl. GST)", "बिक्री (जीएसटी छोड़कर)" };
+constexpr AiText kProfitCogs { "Cost of Goods Sold", "बेचे गए माल की लागत" };
+constexpr AiText kProfitExpenses { "Expenses", "खर्चे" };
 constexpr AiText kProfitViewFinance { "View Finance", "वित्तीय स्थिति" };
 
 // ---- Expenses --------------------------------------------------------------------------
@@ -41,7 +43,7 @@ constexpr AiText kExpensesAdd { "Add Expense", "खर्चा जोड़े�
 constexpr AiText kBestSellersTitle { "Top Selling Products", "सबसे ज्यादा बिकने वाला सामान" };
 constexpr AiText kBestSellersHeadline { "{n} Best Sellers", "{n} सबसे ज्यादा बिकने वाले सामान" };
 constexpr AiText kTopDescription { "Sorted by total quantity sold", "कुल बिक्री मात्रा के अनुसार" };
-constexpr AiText kTopDetail { "{quantity} units sold", "{quantity} यूनिट बिकीं" };
+constexpr AiText kTopDetail { "{quantity} {unit} sold", "{quantity} {unit} बिकीं" };
 constexpr AiText kTopViewInventory { "View Inventory", "स्टॉक देखें" };
 
 // ---- GST -------------------------------------------------------------------------------
@@ -77,6 +79,17 @@ QVariantList ownerThen(const AiHandlerContext &context, const QVariantList &more
     QVariantList values { context.ownerId };
     values.append(more);
     return values;
+}
+
+// A sold quantity as the shop counts it: "3", "2.6", "0.75" (at most three decimals).
+QString quantityText(double quantity)
+{
+    QString text = QString::number(quantity, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
 AiAction coloured(AiAction action, AiColor color)
@@ -129,16 +142,19 @@ AiQueryResult _executeSales(const AiHandlerContext &context)
 AiQueryResult _executeProfit(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
-    const PaidProfit figures = paidProfit(context, periodOn(context, "i.date"));
-    const double margin = figures.marginSales > 0 ? figures.profit / figures.marginSales * 100.0 : 0.0;
+    // The profit and loss report's own figure, so that the home screen, the report and this
+    // answer never disagree.
+    const BookProfit figures = bookProfit(context, ExecutionAiExecutor::_getDateRange(context.parsed.timeframe));
 
     AiQueryResult card = aiCard(context, kFigureGreen, QStringLiteral("currency_rupee"));
     card.title = aiFill(kProfitTitle.in(language), { { "label", periodLabel(context) } });
-    card.headline = context.money.format(figures.profit);
-    card.description = aiFill(kProfitDescription.in(language), { { "margin", QString::number(margin, 'f', 1) } });
+    card.headline = context.money.format(figures.netProfit);
+    card.description
+        = aiFill(kProfitDescription.in(language), { { "margin", QString::number(figures.netMarginPct, 'f', 1) } });
     card.breakdownItems = {
-        aiRow(kProfitPaidSales.in(language), {}, context.money.format(figures.paidSales)),
-        aiRow(kProfitMarginSales.in(language), {}, context.money.format(figures.marginSales)),
+        aiRow(kProfitSales.in(language), {}, context.money.format(figures.sales)),
+        aiRow(kProfitCogs.in(language), {}, context.money.format(figures.cogs)),
+        aiRow(kProfitExpenses.in(language), {}, context.money.format(figures.expenses)),
     };
     card.actions = { aiNavigateButton(
         kProfitViewFinance.in(language), QStringLiteral("/finance"), QStringLiteral("account_balance")) };
@@ -174,15 +190,18 @@ AiQueryResult _executeExpenses(const AiHandlerContext &context)
 AiQueryResult _executeTopSelling(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
-    // A line whose product is gone still sold, under the name it was billed with; the
-    // product is looked up only for lines billed without a name. The kept per-product
-    // totals of posted sales stand for the lines.
+    // One row per product, whatever name each line was billed with (a batch tag in the name
+    // splits nothing), in the product's unit. A line whose product is gone still sold, under
+    // the name it was billed with. The kept per-product totals of posted sales stand for the
+    // lines; their stock quantity is in the product's unit.
     const auto items = context.database->select(
-        QStringLiteral("SELECT COALESCE(NULLIF(s.item_name, ''), (SELECT NULLIF(p.name, '') FROM products p WHERE p.id "
-                       "= s.product_id), 'Item') AS item, COALESCE(SUM(s.quantity), 0) AS quantity, "
-                       "COALESCE(SUM(s.total), 0) FROM sale_totals s WHERE ")
+        QStringLiteral("SELECT CASE WHEN p.id IS NULL THEN 'name:' || COALESCE(NULLIF(s.item_name, ''), 'Item') "
+                       "ELSE 'id:' || p.id END AS k, COALESCE(NULLIF(p.name, ''), NULLIF(MIN(s.item_name), ''), "
+                       "'Item') AS item, COALESCE(SUM(s.stock_quantity + s.loose_quantity), 0) AS quantity, "
+                       "COALESCE(SUM(s.total), 0), COALESCE(NULLIF(TRIM(p.unit), ''), NULLIF(TRIM(MIN(s.unit)), ''), "
+                       "'units') FROM sale_totals s LEFT JOIN products p ON p.id = s.product_id WHERE ")
             + aiOwnerScanFilter(QStringLiteral("s."))
-            + QStringLiteral(" GROUP BY item ORDER BY quantity DESC, item LIMIT 5"),
+            + QStringLiteral(" GROUP BY k ORDER BY quantity DESC, item LIMIT 5"),
         { context.ownerId });
 
     AiQueryResult card = aiCard(context, kFigureViolet, QStringLiteral("star"));
@@ -190,9 +209,10 @@ AiQueryResult _executeTopSelling(const AiHandlerContext &context)
     card.headline = aiFill(kBestSellersHeadline.in(language), { { "n", QString::number(items.size()) } });
     card.description = kTopDescription.in(language);
     for (const sqlite::Row &item : items)
-        card.breakdownItems.append(aiRow(textOf(item.value(0)),
-            aiFill(kTopDetail.in(language), { { "quantity", aiWholeNumber(realOf(item.value(1))) } }),
-            context.money.format(realOf(item.value(2)))));
+        card.breakdownItems.append(aiRow(textOf(item.value(1)),
+            aiFill(kTopDetail.in(language),
+                { { "quantity", quantityText(realOf(item.value(2))) }, { "unit", textOf(item.value(4)) } }),
+            context.money.format(realOf(item.value(3)))));
     card.actions = {
         aiNavigateButton(kTopViewInventory.in(language), QStringLiteral("/items"), QStringLiteral("inventory")),
     };

@@ -6,20 +6,24 @@
 #include "features/assistant/services/ai_answer_support.h"
 #include "features/assistant/services/ai_handler_context.h"
 
+#include <optional>
+
 namespace tarvello::detail {
 
-// Lines of the owner's paid invoices whose product row still exists. A line has a margin
-// when its product's current purchase price is above 0.
-struct PaidProfit
+// The period's profit as the profit and loss report states it, the one figure every screen
+// shows as "Net Profit": sales at their taxable value (GST excluded), less the cost of the
+// goods sold at each line's cost when sold, less the period's expenses. Every posted bill
+// counts, paid or not. Nothing for the period is all time.
+struct BookProfit
 {
-    // Quantity × (unit price − purchase price) over the lines with a margin.
-    double profit = 0.0;
-    // Line totals of the lines with a margin.
-    double marginSales = 0.0;
-    // Line totals of all the lines.
-    double paidSales = 0.0;
+    double sales = 0.0; // taxable value
+    double cogs = 0.0;
+    double grossProfit = 0.0;
+    double expenses = 0.0;
+    double netProfit = 0.0;
+    double netMarginPct = 0.0;
 };
-PaidProfit paidProfit(const AiHandlerContext &context, const AiPeriodFilter &period);
+BookProfit bookProfit(const AiHandlerContext &context, const std::optional<AiDateRange> &period);
 
 // Expenses in the period that are not rejected (in any case); one without a status counts.
 struct ExpenseTotal

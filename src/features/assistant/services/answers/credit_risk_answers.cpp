@@ -229,13 +229,16 @@ AiQueryResult _executeMsmeDelayedPaymentInterestCalculator(const AiHandlerContex
             QStringLiteral("Buyer cannot deduct this interest as business expense in income tax return"),
             QStringLiteral("100% Tax Disallowance")),
     };
-    card.actions = { aiWhatsAppMessageButton(QStringLiteral("Send Legal Notice"),
-        QStringLiteral("STATUTORY DEMAND NOTICE UNDER SECTION 16, MSMED ACT 2006: Respected Customer, Your payment of ")
-            + context.money.format(overdue)
-            + QStringLiteral(
-                " is overdue beyond 45 days. Under Section 16, statutory compound interest at 3x RBI Bank Rate "
-                "(20.25% p.a.) is accruing monthly. Kindly clear principal amount immediately to avoid formal "
-                "Samadhaan portal filing.")) };
+    // A notice demands a real overdue amount only: an example sends nothing.
+    if (!example)
+        card.actions = { aiWhatsAppMessageButton(QStringLiteral("Send Legal Notice"),
+            QStringLiteral(
+                "STATUTORY DEMAND NOTICE UNDER SECTION 16, MSMED ACT 2006: Respected Customer, Your payment of ")
+                + context.money.format(overdue)
+                + QStringLiteral(
+                    " is overdue beyond 45 days. Under Section 16, statutory compound interest at 3x RBI Bank Rate "
+                    "(20.25% p.a.) is accruing monthly. Kindly clear principal amount immediately to avoid formal "
+                    "Samadhaan portal filing.")) };
     return card;
 }
 

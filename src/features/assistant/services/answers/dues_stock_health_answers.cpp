@@ -253,8 +253,10 @@ AiQueryResult _executeLowStock(const AiHandlerContext &context)
 AiQueryResult _executeBusinessHealth(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
-    const double profit = paidProfit(context, {}).profit;
-    const double expenses = expenseTotal(context, {}).total;
+    // All time, as the profit and loss report has it: gross profit less expenses.
+    const BookProfit books = bookProfit(context, std::nullopt);
+    const double profit = books.grossProfit;
+    const double expenses = books.expenses;
     const OwedTotal owed = owedTotal(context);
     const sqlite::Row stock = context.database
                                   ->select(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(COALESCE(current_stock, 0) "
@@ -266,7 +268,7 @@ AiQueryResult _executeBusinessHealth(const AiHandlerContext &context)
     const qint64 catalogued = countOf(stock.value(0));
     const qint64 out = countOf(stock.value(1));
     const qint64 low = countOf(stock.value(2));
-    const double net = profit - expenses;
+    const double net = books.netProfit;
     const bool profitable = net >= 0;
     const HealthStatus &status = kHealthStatuses[out > 0 ? 1 : 0][profitable ? 0 : 1];
     const QString outText = QString::number(out);

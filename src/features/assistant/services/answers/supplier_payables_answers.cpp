@@ -7,6 +7,9 @@
 #include "features/assistant/services/answers/party_balances.h"
 #include "features/assistant/services/execution_ai_executor.h"
 
+#include <QtCore/QHash>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -110,25 +113,27 @@ AiQueryResult _executeSupplierDues(const AiHandlerContext &context)
         purchases = 0.0;
         count = 0;
     }
-    const auto suppliers = context.database->select(
-        QStringLiteral("SELECT name, phone, company, opening_reridar FROM contacts WHERE ") + aiOwnerFilter()
-            + QStringLiteral(
-                " AND LOWER(type) IN ('supplier', 'vendor') ORDER BY ABS(COALESCE(opening_reridar, 0)) DESC LIMIT 5"),
-        { context.ownerId });
+    // Each supplier's balance as its ledger shows it: the opening amount by its side, plus
+    // what its bills still owe.
+    const PartyBalances balances = partyBalances(context);
+    QHash<QString, QString> companies;
+    for (const sqlite::Row &row : context.database->select(QStringLiteral("SELECT id, company FROM contacts WHERE ")
+                 + aiOwnerFilter() + QStringLiteral(" AND LOWER(type) IN ('supplier', 'vendor')"),
+             { context.ownerId }))
+        companies.insert(textOf(row.value(0)), textOf(row.value(1)).trimmed());
     AiQueryResult card = aiCard(context, kSupplierIndigo, QStringLiteral("account_balance"));
-    double payable = 0.0;
-    for (const sqlite::Row &supplier : suppliers) {
-        const double opening = realOf(supplier.value(3));
-        const QString company = textOf(supplier.value(2)).trimmed();
-        const QString phone = textOf(supplier.value(1)).trimmed();
-        AiBreakdownItem row = aiRow(textOf(supplier.value(0)),
+    const double payable = balances.payable;
+    const std::size_t shown = std::min<std::size_t>(balances.suppliers.size(), 5);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const PartyBalance &supplier = balances.suppliers[i];
+        const QString company = companies.value(supplier.id);
+        const QString phone = supplier.phone.toString().trimmed();
+        AiBreakdownItem row = aiRow(supplier.name,
             !company.isEmpty()     ? company
                 : !phone.isEmpty() ? phone
                                    : kSupplierWord.in(language),
-            context.money.format(std::abs(opening)));
-        row.badge = opening < 0 ? QStringLiteral("PAYABLE")
-            : opening > 0       ? QStringLiteral("ADVANCE")
-                                : QStringLiteral("CLEAR");
+            context.money.format(supplier.pendingDue));
+        row.badge = supplier.pendingDue > 0.005 ? QStringLiteral("PAYABLE") : QStringLiteral("CLEAR");
         if (!phone.isEmpty()) {
             AiAction call;
             call.label = kCall.in(language);
@@ -137,14 +142,13 @@ AiQueryResult _executeSupplierDues(const AiHandlerContext &context)
             call.target = phone;
             row.action = call;
         }
-        if (opening < 0)
-            payable += -opening;
         card.breakdownItems.append(row);
     }
+    const qsizetype supplierCount = qsizetype(balances.suppliers.size());
     const std::initializer_list<std::pair<const char *, QString>> fills
         = { { "label", ExecutionAiExecutor::_getTimeframeLabel(context.parsed.timeframe, language) },
               { "payable", context.money.format(payable) }, { "purchases", context.money.format(purchases) },
-              { "count", QString::number(count) }, { "k", QString::number(suppliers.size()) } };
+              { "count", QString::number(count) }, { "k", QString::number(supplierCount) } };
     card.title = aiFill(kDuesTitle.in(language), fills);
     card.headline = aiFill((payable > 0 ? kPayable : kPurchases).in(language), fills);
     card.description = aiFill((purchases > 0 ? kPurchasesRecorded : kSuppliersOnly).in(language), fills);
@@ -207,10 +211,7 @@ AiQueryResult _executeSupplierCreditPeriodExtensionNegotiator(const AiHandlerCon
         AiBreakdownItem apex = aiRow(QStringLiteral("Apex Consumer Goods & FMCG Depot (example)"),
             QStringLiteral("Current Terms: 15 Days | Monthly Volume: ₹1,80,000"),
             QStringLiteral("Target: 45 Days Credit"));
-        apex.action = aiWhatsAppMessageButton(QStringLiteral("Send Request"),
-            QStringLiteral(
-                "Respected Apex Distributor, Based on our consistent on-time payments, we request extending our "
-                "credit cycle to 45 days for upcoming seasonal orders. Thank you!"));
+        // A sample distributor has no chat to send a request to.
         card.breakdownItems = { apex,
             aiRow(QStringLiteral("National Electricals & Hardware Supplies (example)"),
                 QStringLiteral("Current Terms: 7 Days (Cash & Carry)"), QStringLiteral("Target: 30 Days Credit")) };
