@@ -6,6 +6,7 @@
 #include "features/parties/domain/ledger_rules.h"
 #include "features/parties/presentation/bloc/parties_repository.h"
 #include "features/parties/presentation/dialogs/ledger_dialogs.h"
+#include "support/screenshots.h"
 #include "support/signed_in_session.h"
 
 #include "core/services/auth_session.h"
@@ -114,6 +115,10 @@ TEST_F(ExactMoneyTest, AReceiptSavedAsOfferedSettlesTheInvoice)
         EXPECT_EQ(dialog.findChild<QLineEdit *>(q("amountLineEdit"))->text(), QString::fromLatin1(c.text));
         EXPECT_EQ(
             dialog.findChild<QLabel *>(q("pendingDueLabel"))->text(), q("Pending Due: ") + QString::fromUtf8(c.shown));
+        if (c.amount == 100.40) {
+            dialog.show();
+            saveScreenshot(&dialog, QStringLiteral("parties_receive_payment_paise"));
+        }
         ASSERT_TRUE(saveAsOffered(&dialog, "amountLineEdit"));
         const auto status = db()->scalar(QStringLiteral("SELECT status FROM invoices WHERE id = 'i1'"), {});
         EXPECT_EQ(status.toString(), q("paid"));

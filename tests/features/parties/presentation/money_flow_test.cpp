@@ -181,6 +181,36 @@ TEST_F(MoneyFlowTest, RecordsABillOfThreeLinesWithANewSupplierThenPaysItFromTheL
     QTRY_VERIFY(!list->isLoading() && list->findChild<QPushButton *>(QStringLiteral("recordPaymentButton")) == nullptr);
 }
 
+// "Amount Paid Now" takes the grand total as lines come and go, until the user types in it:
+// from then on the typed amount stays whatever the total does.
+TEST_F(MoneyFlowTest, AmountPaidNowFollowsTheTotalOnlyUntilTyped)
+{
+    addProduct("p1", "Amul Butter", 50, 0);
+    start(QStringLiteral("/finance/purchases"));
+    QTRY_VERIFY(page<PurchasesListScreen>() && !page<PurchasesListScreen>()->isLoading());
+    press(child<QPushButton>(page<PurchasesListScreen>(), "newBillButton"));
+    QTRY_VERIFY(page<AddPurchaseScreen>());
+    auto *entry = page<AddPurchaseScreen>();
+    QTRY_VERIFY(app->productBloc()->loaded() && app->productBloc()->loaded()->products.size() == 1);
+    auto *product = child<QComboBox>(entry, "productComboBox");
+    auto *paid = child<QLineEdit>(entry, "paidLineEdit");
+    const auto addLine = [&](const char *quantity) {
+        product->setFocus();
+        QTest::keyClick(product, Qt::Key_Down);
+        typeInto(child<QLineEdit>(entry, "quantityLineEdit"), QString::fromLatin1(quantity));
+        press(child<QPushButton>(entry, "addLineButton"));
+    };
+    // 50 a piece and the 12 % a product without a rate of its own takes.
+    addLine("2");
+    EXPECT_EQ(paid->text(), q("112.00"));
+    addLine("1");
+    EXPECT_EQ(paid->text(), q("168.00"));
+    typeInto(paid, q("40"));
+    addLine("3");
+    EXPECT_DOUBLE_EQ(entry->totals().total, 336);
+    EXPECT_EQ(paid->text(), q("40"));
+}
+
 TEST_F(MoneyFlowTest, RecordsAnExpenseFromUniversalSearch)
 {
     start(QStringLiteral("/"));
