@@ -272,13 +272,6 @@ INSTANTIATE_TEST_SUITE_P(Files, ExcelHostileTest,
                     QStringLiteral("<worksheet>") + QStringLiteral("<x>").repeated(129)
                         + QStringLiteral("</x>").repeated(129) + QStringLiteral("</worksheet>") } });
             } },
-        HostileBook { "RowsWideOnlyInTheLastColumn",
-            [] {
-                QString rows;
-                for (int i = 1; i <= 300; ++i)
-                    rows += sheetRow({ inlineCell(QStringLiteral("XFD%1").arg(i).toUtf8().constData(), "x") });
-                return makeXlsx({ { QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml(rows) } });
-            } },
         HostileBook { "OnlyCellsBeyondTheLastColumn",
             [] {
                 return makeXlsx({ { QStringLiteral("xl/worksheets/sheet1.xml"),
@@ -345,6 +338,13 @@ TEST(ExcelExtractorTest, HugeDelimitedTextIsRefusedWithinItsBudget)
         ASSERT_GE(peak, 0) << "no /proc/self/clear_refs here";
         EXPECT_LT(peak, 200);
     }
+    // A workbook whose rows each use only the last column is past the cell budget too.
+    QString wide;
+    for (int i = 1; i <= 300; ++i)
+        wide += sheetRow({ inlineCell(QStringLiteral("XFD%1").arg(i).toUtf8().constData(), "x") });
+    const QByteArray book = makeXlsx({ { QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml(wide) } });
+    EXPECT_EQ(sheetThrown([&] { ExcelExtractor::extractItemsFromExcel(book, QStringLiteral("book.xlsx")); }), tooLarge);
+    EXPECT_TRUE(ExcelExtractor::extractTextFromExcel(book, QStringLiteral("book.xlsx")).isEmpty());
     // Under the budgets nothing changes: the rows are read.
     EXPECT_EQ(ExcelExtractor::extractItemsFromExcel("Item,Qty\nSoap,2\n", QStringLiteral("b.csv")).size(), 1);
     EXPECT_TRUE(ExcelExtractor::extractTextFromExcel(commas, QStringLiteral("huge.csv")).isEmpty());
