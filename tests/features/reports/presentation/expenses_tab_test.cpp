@@ -241,13 +241,17 @@ TEST_F(ExpensesTabTest, AFailedDeleteShowsTheHoldersMessage)
     EXPECT_EQ(view.shownIds().size(), 3);
 }
 
-TEST_F(ExpensesTabTest, TheSpinnerShowsWhileTheHolderLoads)
+// A reload over a shown page (a write elsewhere, a new load) keeps the page in place: the
+// spinner is for a holder that has shown nothing yet.
+TEST_F(ExpensesTabTest, AReloadKeepsThePageWhileTheHolderLoads)
 {
     seed();
     ExpensesView &view = open();
     holder->add(LoadExpenses {});
-    EXPECT_EQ(view.shown(), ExpensesView::Shown::spinner);
-    QTRY_COMPARE(view.shown(), ExpensesView::Shown::page);
+    EXPECT_EQ(view.shown(), ExpensesView::Shown::page);
+    QTest::qWait(50);
+    EXPECT_EQ(view.shown(), ExpensesView::Shown::page);
+    EXPECT_EQ(view.shownIds().size(), 3);
 }
 
 } // namespace
