@@ -74,56 +74,9 @@ void JsonArrayElements::skipSpace()
     } while (_at == _text.size() && more());
 }
 
-// A string runs up to its closing quote, an object or array up to its matching bracket
-// (brackets inside strings do not count), anything else up to the next delimiter. Inside
-// a string the next quote is found with memchr; it closes the string unless an odd run of
-// backslashes comes before it.
 qsizetype JsonArrayElements::endOfValue() const
 {
-    const char *const begin = _text.data();
-    const char *const end = begin + _text.size();
-    int depth = 0;
-    for (const char *p = begin + _at; p < end; ++p) {
-        switch (*p) {
-        case '"': {
-            const char *quote = p;
-            for (;;) {
-                quote = static_cast<const char *>(std::memchr(quote + 1, '"', std::size_t(end - quote - 1)));
-                if (!quote)
-                    return -1;
-                const char *slash = quote;
-                while (slash > p + 1 && slash[-1] == '\\')
-                    --slash;
-                if ((quote - slash) % 2 == 0)
-                    break;
-            }
-            p = quote;
-            if (depth == 0)
-                return p + 1 - begin;
-            break;
-        }
-        case '{':
-        case '[':
-            ++depth;
-            break;
-        case '}':
-        case ']':
-            if (depth == 0)
-                return p - begin;
-            if (--depth == 0)
-                return p + 1 - begin;
-            break;
-        case ',':
-            if (depth == 0)
-                return p - begin;
-            break;
-        default:
-            if (depth == 0 && isJsonSpace(*p))
-                return p - begin;
-            break;
-        }
-    }
-    return -1;
+    return endOfJsonValue(_text.data(), _text.data() + _text.size(), _at);
 }
 
 std::optional<QByteArrayView> JsonArrayElements::next()

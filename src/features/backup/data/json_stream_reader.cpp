@@ -136,54 +136,9 @@ bool JsonStreamReader::nextElement()
     return _scopes.size() == depth;
 }
 
-// As JsonArrayElements finds an element's end: strings up to their closing quote, objects
-// and arrays up to their matching bracket, anything else up to the next delimiter.
 qsizetype JsonStreamReader::endOfValue() const
 {
-    const char *const begin = _buffer.constData();
-    const char *const end = begin + _size;
-    int depth = 0;
-    for (const char *p = begin + _at; p < end; ++p) {
-        switch (*p) {
-        case '"': {
-            const char *quote = p;
-            for (;;) {
-                quote = static_cast<const char *>(std::memchr(quote + 1, '"', std::size_t(end - quote - 1)));
-                if (!quote)
-                    return -1;
-                const char *slash = quote;
-                while (slash > p + 1 && slash[-1] == '\\')
-                    --slash;
-                if ((quote - slash) % 2 == 0)
-                    break;
-            }
-            p = quote;
-            if (depth == 0)
-                return p + 1 - begin;
-            break;
-        }
-        case '{':
-        case '[':
-            ++depth;
-            break;
-        case '}':
-        case ']':
-            if (depth == 0)
-                return p - begin;
-            if (--depth == 0)
-                return p + 1 - begin;
-            break;
-        case ',':
-            if (depth == 0)
-                return p - begin;
-            break;
-        default:
-            if (depth == 0 && isJsonSpace(*p))
-                return p - begin;
-            break;
-        }
-    }
-    return -1;
+    return endOfJsonValue(_buffer.constData(), _buffer.constData() + _size, _at);
 }
 
 QByteArrayView JsonStreamReader::value()

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 
 namespace tarvello::backup {
@@ -465,6 +466,52 @@ qint64 JsonMembers::find(std::string_view key) const
         }
         if (++at == count)
             at = 0;
+    }
+    return -1;
+}
+
+qsizetype endOfJsonValue(const char *begin, const char *end, qsizetype at)
+{
+    int depth = 0;
+    for (const char *p = begin + at; p < end; ++p) {
+        switch (*p) {
+        case '"': {
+            const char *quote = p;
+            for (;;) {
+                quote = static_cast<const char *>(std::memchr(quote + 1, '"', std::size_t(end - quote - 1)));
+                if (!quote)
+                    return -1;
+                const char *slash = quote;
+                while (slash > p + 1 && slash[-1] == '\\')
+                    --slash;
+                if ((quote - slash) % 2 == 0)
+                    break;
+            }
+            p = quote;
+            if (depth == 0)
+                return p + 1 - begin;
+            break;
+        }
+        case '{':
+        case '[':
+            ++depth;
+            break;
+        case '}':
+        case ']':
+            if (depth == 0)
+                return p - begin;
+            if (--depth == 0)
+                return p + 1 - begin;
+            break;
+        case ',':
+            if (depth == 0)
+                return p - begin;
+            break;
+        default:
+            if (depth == 0 && isJsonSpace(*p))
+                return p - begin;
+            break;
+        }
     }
     return -1;
 }

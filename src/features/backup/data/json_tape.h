@@ -20,6 +20,12 @@ inline bool isJsonSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Where the value that starts at `at` ends (one past its last byte): a string at its
+// closing quote (a quote counts as closing when an even run of backslashes comes before
+// it), an object or array at its matching bracket, anything else at the next delimiter.
+// -1 when the text ends first.
+qsizetype endOfJsonValue(const char *begin, const char *end, qsizetype at);
+
 enum class JsonKind : unsigned char { Null, False, True, Integer, Unsigned, Float, String, Object, Array };
 
 struct JsonNode
