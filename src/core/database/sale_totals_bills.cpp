@@ -1,6 +1,8 @@
 // The per-buyer and per-method totals of posted bills and the triggers that keep them.
 #include "core/database/sale_totals_bills.h"
 
+#include "core/database/kept_totals_triggers.h"
+
 #include <QtCore/QStringList>
 
 #include <array>
@@ -25,27 +27,22 @@ const std::array<const char *, 4> kKey = {
     "COALESCE(%1.payment_method, X'')",
 };
 
-QString fill(const char *part, const QString &bill)
-{
-    return QString::fromLatin1(part).replace(QLatin1String("%1"), bill);
-}
-
 QStringList keyOf(const QString &bill)
 {
     QStringList key;
     for (const char *part : kKey)
-        key.append(fill(part, bill));
+        key.append(kept_totals::fill(part, bill));
     return key;
 }
 
 QString posted(const QString &bill)
 {
-    return fill("LOWER(%1.status) NOT IN ('cancelled', 'draft')", bill);
+    return kept_totals::fill("LOWER(%1.status) NOT IN ('cancelled', 'draft')", bill);
 }
 
 QString amountOf(const QString &bill)
 {
-    return fill("(0.0 + COALESCE(%1.total_amount, 0))", bill);
+    return kept_totals::fill("(0.0 + COALESCE(%1.total_amount, 0))", bill);
 }
 
 // One bill (NEW or OLD) added or taken away, when it is a posted sale; `sign` is "" or "-".
@@ -68,35 +65,15 @@ QString dropEmptied(const QString &bill)
 // A bill counts elsewhere once its key, its posting or its amount changes.
 QString anyChanged()
 {
-    const QStringList oldParts = keyOf(QStringLiteral("OLD"))
-        << posted(QStringLiteral("OLD")) << amountOf(QStringLiteral("OLD"));
-    const QStringList newParts = keyOf(QStringLiteral("NEW"))
-        << posted(QStringLiteral("NEW")) << amountOf(QStringLiteral("NEW"));
-    QStringList changes;
-    for (qsizetype at = 0; at < oldParts.size(); ++at)
-        changes.append(QStringLiteral("(%1) IS NOT (%2)").arg(oldParts[at], newParts[at]));
-    return changes.join(QStringLiteral(" OR "));
-}
-
-struct Trigger
-{
-    const char *name;
-    QString head; // what follows "CREATE TEMP TRIGGER IF NOT EXISTS name"
-    QString body;
-};
-
-std::array<Trigger, 3> triggers()
-{
     const QString old = QStringLiteral("OLD");
     const QString fresh = QStringLiteral("NEW");
-    const QString minus = QStringLiteral("-");
-    return { {
-        { "sale_totals_bills_added", QStringLiteral("AFTER INSERT ON invoices"), billStatement(fresh, {}) },
-        { "sale_totals_bills_removed", QStringLiteral("AFTER DELETE ON invoices"),
-            billStatement(old, minus) + dropEmptied(old) },
-        { "sale_totals_bills_changed", QStringLiteral("AFTER UPDATE ON invoices WHEN ") + anyChanged(),
-            billStatement(old, minus) + dropEmptied(old) + billStatement(fresh, {}) },
-    } };
+    return kept_totals::anyPartChanged(
+        keyOf(old) << posted(old) << amountOf(old), keyOf(fresh) << posted(fresh) << amountOf(fresh));
+}
+
+kept_totals::Triggers triggers()
+{
+    return kept_totals::invoiceTriggers(QStringLiteral("sale_totals_bills"), billStatement, dropEmptied, anyChanged());
 }
 
 } // namespace
@@ -121,15 +98,12 @@ void fill(sqlite::Database &db)
 
 void createTriggers(sqlite::Database &db)
 {
-    for (const Trigger &trigger : triggers())
-        db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") + QLatin1String(trigger.name) + QLatin1Char(' ')
-            + trigger.head + QStringLiteral(" BEGIN ") + trigger.body + QStringLiteral(" END"));
+    kept_totals::create(db, triggers());
 }
 
 void dropTriggers(sqlite::Database &db)
 {
-    for (const Trigger &trigger : triggers())
-        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QLatin1String(trigger.name));
+    kept_totals::drop(db, triggers());
 }
 
 } // namespace tarvello::sale_totals_bills

@@ -1,6 +1,8 @@
 // The per-day totals of posted bills and the triggers that keep them.
 #include "core/database/sale_totals_days.h"
 
+#include "core/database/kept_totals_triggers.h"
+
 #include "core/database/posted_invoice.h"
 
 #include <QtCore/QStringList>
@@ -19,11 +21,6 @@ const char *const kCreateTable = R"(CREATE TABLE IF NOT EXISTS sale_totals_days 
 
 const char *const kColumns = "user_id, day, bills, total_paise, taxable_paise, discount_paise, tax_paise";
 
-QString fill(const char *part, const QString &bill)
-{
-    return QString::fromLatin1(part).replace(QLatin1String("%1"), bill);
-}
-
 QString paiseOf(const QString &expression)
 {
     return QStringLiteral("CAST(ROUND(COALESCE(%1, 0) * 100) AS INTEGER)").arg(expression);
@@ -31,21 +28,21 @@ QString paiseOf(const QString &expression)
 
 QStringList keyOf(const QString &bill)
 {
-    return { fill("COALESCE(%1.user_id, 'local_default_user')", bill),
-        fill("COALESCE(SUBSTR(%1.date, 1, 10), X'')", bill) };
+    return { kept_totals::fill("COALESCE(%1.user_id, 'local_default_user')", bill),
+        kept_totals::fill("COALESCE(SUBSTR(%1.date, 1, 10), X'')", bill) };
 }
 
 QStringList figuresOf(const QString &bill)
 {
-    return { paiseOf(fill("%1.total_amount", bill)), taxablePaiseOf(bill), paiseOf(fill("%1.discount_amount", bill)),
-        paiseOf(fill("%1.tax_amount", bill)) };
+    return { paiseOf(kept_totals::fill("%1.total_amount", bill)), taxablePaiseOf(bill),
+        paiseOf(kept_totals::fill("%1.discount_amount", bill)), paiseOf(kept_totals::fill("%1.tax_amount", bill)) };
 }
 
 // A posted bill dated by text or not at all; the reports sum the rare others from the bills.
 QString posted(const QString &bill)
 {
     return postedInvoiceCondition(bill + QLatin1Char('.'))
-        + fill(" AND (%1.date IS NULL OR typeof(%1.date) = 'text')", bill);
+        + kept_totals::fill(" AND (%1.date IS NULL OR typeof(%1.date) = 'text')", bill);
 }
 
 // One bill (NEW or OLD) added or taken away, when it is a posted sale; `sign` is "" or "-".
@@ -74,33 +71,13 @@ QString anyChanged()
 {
     const QString old = QStringLiteral("OLD");
     const QString fresh = QStringLiteral("NEW");
-    const QStringList oldParts = keyOf(old) << posted(old) << figuresOf(old);
-    const QStringList newParts = keyOf(fresh) << posted(fresh) << figuresOf(fresh);
-    QStringList changes;
-    for (qsizetype at = 0; at < oldParts.size(); ++at)
-        changes.append(QStringLiteral("(%1) IS NOT (%2)").arg(oldParts[at], newParts[at]));
-    return changes.join(QStringLiteral(" OR "));
+    return kept_totals::anyPartChanged(
+        keyOf(old) << posted(old) << figuresOf(old), keyOf(fresh) << posted(fresh) << figuresOf(fresh));
 }
 
-struct Trigger
+kept_totals::Triggers triggers()
 {
-    const char *name;
-    QString head; // what follows "CREATE TEMP TRIGGER IF NOT EXISTS name"
-    QString body;
-};
-
-std::array<Trigger, 3> triggers()
-{
-    const QString old = QStringLiteral("OLD");
-    const QString fresh = QStringLiteral("NEW");
-    const QString minus = QStringLiteral("-");
-    return { {
-        { "sale_totals_days_added", QStringLiteral("AFTER INSERT ON invoices"), billStatement(fresh, {}) },
-        { "sale_totals_days_removed", QStringLiteral("AFTER DELETE ON invoices"),
-            billStatement(old, minus) + dropEmptied(old) },
-        { "sale_totals_days_changed", QStringLiteral("AFTER UPDATE ON invoices WHEN ") + anyChanged(),
-            billStatement(old, minus) + dropEmptied(old) + billStatement(fresh, {}) },
-    } };
+    return kept_totals::invoiceTriggers(QStringLiteral("sale_totals_days"), billStatement, dropEmptied, anyChanged());
 }
 
 // The figures recomputed from the bills, grouped as the table keeps them. total() rather
@@ -121,8 +98,8 @@ QString recomputed()
 
 QString taxablePaiseOf(const QString &bill)
 {
-    return paiseOf(fill("CASE WHEN COALESCE(%1.subtotal_basis_version, 1) >= 2 THEN %1.subtotal ELSE "
-                        "COALESCE(%1.subtotal, 0) - COALESCE(%1.discount_amount, 0) END",
+    return paiseOf(kept_totals::fill("CASE WHEN COALESCE(%1.subtotal_basis_version, 1) >= 2 THEN %1.subtotal ELSE "
+                                     "COALESCE(%1.subtotal, 0) - COALESCE(%1.discount_amount, 0) END",
         bill));
 }
 
@@ -154,15 +131,12 @@ void fill(sqlite::Database &db)
 
 void createTriggers(sqlite::Database &db)
 {
-    for (const Trigger &trigger : triggers())
-        db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") + QLatin1String(trigger.name) + QLatin1Char(' ')
-            + trigger.head + QStringLiteral(" BEGIN ") + trigger.body + QStringLiteral(" END"));
+    kept_totals::create(db, triggers());
 }
 
 void dropTriggers(sqlite::Database &db)
 {
-    for (const Trigger &trigger : triggers())
-        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QLatin1String(trigger.name));
+    kept_totals::drop(db, triggers());
 }
 
 qint64 differences(sqlite::Database &db)
