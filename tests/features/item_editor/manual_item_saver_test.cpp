@@ -1,6 +1,6 @@
 // Saving the item dialog into a real business database: the supplier bill road, the
 // plain road, the edit road, the code rules, the supplier section's figures and editor,
-// and the keyboard path from typing an item to "+ Add Another".
+// and the keyboard path from typing an item to "Add Another".
 #include "app/item_dialog_opener.h"
 #include "core/database/database_rows.h"
 #include "core/presentation/item_editor/item_success_dialog.h"

@@ -445,7 +445,7 @@ ItemSuccessDialog::ItemSuccessDialog(QWidget *context, bool dark, std::optional<
             1);
     } else {
         buttons->addWidget(addButton(QStringLiteral("addAnotherButton"), QStringLiteral("+"),
-                               QStringLiteral("+ Add Another"), false, run(_options.onAddAnother)),
+                               QStringLiteral("Add Another"), false, run(_options.onAddAnother)),
             1);
         buttons->addWidget(addButton(QStringLiteral("doneButton"), QStringLiteral("✔"), QStringLiteral("Done"), true,
                                run(_options.onViewInventory)),

@@ -41,7 +41,7 @@ struct ItemSuccessOptions
 {
     int itemCount = 1; // replaced by the number of lines when there are lines
     std::optional<QList<ItemSuccessLine>> itemsList;
-    std::function<void()> onAddAnother; // "+ Add Another"
+    std::function<void()> onAddAnother; // "Add Another" (its icon is the "+")
     std::function<void()> onPrintBarcodes; // "Print (n)"
     std::function<void()> onStartBilling; // "Billing"
     std::function<void()> onViewInventory; // "Inventory", "Done", and "Billing" without onStartBilling

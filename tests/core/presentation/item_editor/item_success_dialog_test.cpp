@@ -144,7 +144,7 @@ TEST_F(ItemSuccessDialogTest, SingleViewShowsTheItemAndEscapeLeavesWithoutAction
     EXPECT_EQ(text(dialog, "sellingPriceValueLabel"), QStringLiteral("₹ 250"));
     EXPECT_EQ(text(dialog, "stockAddedValueLabel"), QStringLiteral("2.50 kg"));
     EXPECT_EQ(text(dialog, "barcodeValueLabel"), QStringLiteral("8901262010017"));
-    EXPECT_EQ(buttons(dialog), buttonTexts("+ Add Another|Done"));
+    EXPECT_EQ(buttons(dialog), buttonTexts("Add Another|Done"));
     EXPECT_EQ(dialog->barrierLabel(), QStringLiteral("Dismiss"));
     EXPECT_EQ(dialog->content()->width(), 460);
     // Nothing takes the focus at the start: Enter does nothing.
@@ -193,7 +193,7 @@ TEST_F(ItemSuccessDialogTest, CountsAndTitles)
     EXPECT_EQ(text(dialog, "successSubtitleLabel"),
         QStringLiteral("All extracted products are reviewed, saved, and ready for instant billing."));
     EXPECT_EQ(text(dialog, "successItemLineLabel"), QStringLiteral("3 total products imported"));
-    EXPECT_EQ(buttons(dialog), buttonTexts("+ Add Another|Done"));
+    EXPECT_EQ(buttons(dialog), buttonTexts("Add Another|Done"));
     EXPECT_EQ(dialog->content()->width(), 520);
     dialog->reject();
     QTRY_VERIFY(future.isFinished());
