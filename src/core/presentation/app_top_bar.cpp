@@ -65,6 +65,8 @@ AppTopBar::Title AppTopBar::titleFor(const QString &path)
         return { QStringLiteral("Settings & More"), {}, home };
     if (starts("/team"))
         return { QStringLiteral("Staff & Team Management"), {}, QStringLiteral("/more") };
+    if (starts("/profile/shortcuts"))
+        return { QStringLiteral("Hotkeys & Shortcuts"), {}, QStringLiteral("/more") };
     if (starts("/profile/edit"))
         return { QStringLiteral("Business Profile"), {}, QStringLiteral("/more") };
     if (starts("/profile"))

@@ -83,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TopBarTitleTest,
         TitleCase { "/more/migrate-data", "Data Migration", "Settings & More", "/more" },
         TitleCase { "/team", "Staff & Team Management", "", "/more" },
         TitleCase { "/profile/edit?tab=profile", "Business Profile", "", "/more" },
+        TitleCase { "/profile/shortcuts", "Hotkeys & Shortcuts", "", "/more" },
         TitleCase { "/profile", "My Profile", "", "/" }, TitleCase { "//", "Tarvello", "", "/" }),
     [](const ::testing::TestParamInfo<TitleCase> &row) { return test::paramCaseName(row.index, row.param.path); });
 
