@@ -96,9 +96,11 @@ GeminiKeyScreen::GeminiKeyScreen(Deps deps, QWidget *parent)
 Async<void> GeminiKeyScreen::loadState()
 {
     showStored(false);
+    const int changesBefore = _keyChanges;
     const QFuture<std::optional<QString>> read = _deps.ai->getApiKey();
     const std::optional<QString> key = co_await read;
-    showStored(key.has_value());
+    if (_keyChanges == changesBefore)
+        showStored(key.has_value());
 }
 
 Async<void> GeminiKeyScreen::save()
@@ -110,6 +112,7 @@ Async<void> GeminiKeyScreen::save()
     }
     // The typed key leaves the field at once: it is never shown again.
     _field->clear();
+    ++_keyChanges;
     setBusy(true);
     std::optional<QString> refusal;
     try {
@@ -121,6 +124,8 @@ Async<void> GeminiKeyScreen::save()
     if (refusal) {
         setBusy(false);
         showResult(*refusal, QStringLiteral("fieldError"));
+        // The store kept whatever it held: read it again, as an earlier read was set aside.
+        loadState();
         co_return;
     }
     showStored(true);
@@ -134,6 +139,7 @@ Async<void> GeminiKeyScreen::save()
 
 Async<void> GeminiKeyScreen::remove()
 {
+    ++_keyChanges;
     setBusy(true);
     std::optional<QString> refusal;
     try {

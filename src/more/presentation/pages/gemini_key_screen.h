@@ -38,6 +38,9 @@ private:
     Deps _deps;
     bool _hasKey = false;
     bool _busy = false;
+    // Bumped by every save and remove: a read of the store that began before one of them
+    // must not paint its older answer over theirs.
+    int _keyChanges = 0;
     QLabel *_stored = nullptr;
     QLineEdit *_field = nullptr;
     QPushButton *_save = nullptr;

@@ -148,4 +148,24 @@ TEST_F(GeminiKeyScreenTest, AStoreThatRefusesIsSaidAndNothingIsKeptInClear)
     QTRY_COMPARE(result(), q("Enter a Gemini API key first."));
 }
 
+TEST_F(GeminiKeyScreenTest, ARefusedSaveStillShowsTheKeyAlreadyKept)
+{
+    class KeepsOldKey final : public SecureStore
+    {
+    public:
+        std::optional<QString> read(const QString &) override { return q("AIza-old"); }
+        bool write(const QString &, const QString &) override { return false; }
+        bool remove(const QString &) override { return false; }
+        QString lastError() const override { return q("The keyring is locked."); }
+    };
+    platform::setSecureStore(std::make_shared<KeepsOldKey>());
+    open();
+    auto *field = child<QLineEdit>("keyField");
+    QTest::keyClicks(field, q("AIza-new"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(result(), q("The key could not be saved: The keyring is locked."));
+    QTRY_COMPARE(stored(), q("A key is saved."));
+    EXPECT_TRUE(child<QPushButton>("removeKeyButton")->isEnabled());
+}
+
 } // namespace
