@@ -17,6 +17,8 @@
 #include "features/invoices/presentation/widgets/create_quotation_dialog.h"
 #include "features/invoices/presentation/widgets/customer_summary_card.h"
 #include "features/invoices/presentation/widgets/desk_question.h"
+#include "features/invoices/presentation/widgets/quotation_card.h"
+#include "features/invoices/presentation/widgets/quotations_tab.h"
 #include "support/qtry_gtest.h"
 #include "support/root_view_at.h"
 #include "support/signed_in_session.h"
@@ -247,6 +249,58 @@ TEST_F(InvoiceDeskFlowTest, AConvertedQuotationIsMarkedByTheSaleThatBillsIt)
     QTRY_VERIFY(FloatingMessage::of(counter->window())->text().contains(QStringLiteral("already billed as invoice #")));
     EXPECT_EQ(count(QStringLiteral("invoices")), 1);
     EXPECT_EQ(counter->bill().cart.lines().size(), 1); // the form keeps the sale
+}
+
+TEST_F(InvoiceDeskFlowTest, BackOnTheDeskABilledQuotationShowsConvertedAndItsStaleEditIsRefused)
+{
+    const Quotation q = storeQuotation(QStringLiteral("QUO-2605-003"), 2, 10);
+    start(QStringLiteral("/finance/invoices"));
+    AddInvoiceScreen *counter = convertFromTheCard(q.quotationNumber);
+    ASSERT_NE(counter, nullptr);
+    InvoiceListScreen *desk = nullptr;
+    for (QWidget *w : app->findChildren<InvoiceListScreen *>())
+        desk = qobject_cast<InvoiceListScreen *>(w);
+    ASSERT_NE(desk, nullptr);
+    QuotationsTab *tab = desk->quotationsTab();
+    ASSERT_EQ(tab->cards().size(), 1);
+    // What the card still held while the sale was made: an open estimate.
+    const Quotation stale = tab->cards().first()->quotation();
+    ASSERT_EQ(stale.status, QuotationStatus::open);
+    saveAtTheCounter(counter);
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("invoices")), 1, 20000);
+    const QString billedNumber
+        = db::optText(*db::selectOne(*db(), QStringLiteral("SELECT invoice_number FROM invoices")), "invoice_number")
+              .value_or(QString());
+
+    // Back on the desk, with nothing reloaded by hand: the card says converted, offers
+    // neither Edit nor Convert, and the typed search is still there.
+    router()->pop();
+    if (page<InvoiceListScreen>() == nullptr)
+        router()->goBranch(3);
+    QTRY_VERIFY(page<InvoiceListScreen>() == desk);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        tab->cards().size() == 1 && tab->cards().first()->quotation().status == QuotationStatus::converted, 20000);
+    QuotationCard *card = tab->cards().first();
+    EXPECT_EQ(card->quotation().convertedInvoiceNumber, billedNumber);
+    EXPECT_EQ(card->findChild<QPushButton *>(QStringLiteral("convertButton")), nullptr);
+    EXPECT_EQ(card->findChild<QPushButton *>(QStringLiteral("editButton")), nullptr);
+    EXPECT_EQ(tab->searchField()->text(), q.quotationNumber);
+
+    // An editor opened from the stale copy (a second window) saves it: the database
+    // refuses, the editor stays with its message, and the estimate stays billed.
+    QPointer<CreateQuotationDialog> editor = CreateQuotationDialog::show(desk, {}, stale, [] {});
+    ASSERT_TRUE(editor);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->isLoading() && !editor->isCatalogueLoading(), 20000);
+    editor->save();
+    QTRY_VERIFY_WITH_TIMEOUT(editor && !editor->isSaving() && FloatingMessage::of(editor.data()), 20000);
+    EXPECT_EQ(FloatingMessage::of(editor.data())->text(),
+        QStringLiteral("Quotation QUO-2605-003 is already billed as invoice #%1; it can no longer be edited.")
+            .arg(billedNumber));
+    EXPECT_TRUE(editor->isVisible());
+    const std::optional<JsonMap> row = quotationRow(q.id);
+    EXPECT_EQ(db::optText(*row, "status"), QStringLiteral("converted"));
+    EXPECT_EQ(db::optText(*row, "converted_invoice_number"), billedNumber);
+    editor->close();
 }
 
 TEST_F(InvoiceDeskFlowTest, AFailedSaleLeavesTheQuotationOpen)
