@@ -763,10 +763,6 @@ void registerScreens()
             SecuritySettingsScreen::Deps deps;
             deps.lock = &AppLockService::instance();
             deps.go = go;
-            deps.staffActive = [] {
-                const QList<TeamMember> members = TeamService::instance().loadTeamMembers();
-                return std::any_of(members.cbegin(), members.cend(), [](const TeamMember &m) { return m.isActive; });
-            };
             auto self = std::make_shared<QPointer<QWidget>>();
             deps.showMessage = [self](const QString &text, int ms) { showMessage(*self, text, ms); };
             auto *screen = new SecuritySettingsScreen(deps);

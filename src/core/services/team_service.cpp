@@ -263,6 +263,12 @@ QList<TeamMember> TeamService::loadTeamMembers()
     return _members;
 }
 
+QList<TeamMember> TeamService::storedMembers()
+{
+    ensureLoaded();
+    return _members;
+}
+
 void TeamService::ensureLoaded()
 {
     const QString account = currentAccount();
@@ -307,13 +313,18 @@ void TeamService::accountChanged()
     announceChange();
 }
 
-QFuture<bool> TeamService::saveMember(const TeamMember &given)
+QFuture<QString> TeamService::hashPin(const QString &typedPin)
+{
+    return QtConcurrent::run([pin = typedPin.trimmed()] { return pin_hash::make(pin); });
+}
+
+QFuture<bool> TeamService::saveMember(const TeamMember &given, const std::optional<QString> &typed)
 {
     ensureLoaded();
     // A PIN typed in the form arrives in the clear: only its hash is kept, and only this
     // one request carries the digits.
     TeamMember member = given;
-    std::optional<QString> typedPin;
+    std::optional<QString> typedPin = member.hasOwnPin && pin_hash::isHash(member.pin) ? typed : std::nullopt;
     if (member.hasOwnPin && !pin_hash::isHash(member.pin)) {
         typedPin = member.pin.trimmed();
         member.pin = pin_hash::make(*typedPin);

@@ -90,6 +90,9 @@ public:
 
     // The list as it stands.
     QList<TeamMember> members() const { return _members; }
+    // The list of the signed-in account, read from this PC's copy when not read yet
+    // (no announcement, no request).
+    QList<TeamMember> storedMembers();
     // The ids whose last change has not reached the backend yet, oldest first.
     QStringList unsentChanges() const { return _unsent; }
 
@@ -101,8 +104,13 @@ public:
     // Replaces the member with the same id in place, or puts a new one first; stores and
     // announces, then posts it. True when the backend took it. A clear PIN in `member`
     // (typed in the form) is stored as its hash; the post carries the digits that once.
-    // A member whose PIN is already a hash keeps it, and the post carries the hash.
-    QFuture<bool> saveMember(const TeamMember &member);
+    // A member whose PIN is already a hash keeps it, and the post carries the hash, or
+    // `typedPin` when given: the digits the hash was just made from (off the UI thread,
+    // see hashPin), which the backend's peer expects once.
+    QFuture<bool> saveMember(const TeamMember &member, const std::optional<QString> &typedPin = std::nullopt);
+    // The stored form of a typed PIN, made on a worker thread (the slow hash would freeze
+    // the form for a moment).
+    static QFuture<QString> hashPin(const QString &typedPin);
     // Removes every member with `staffId`, stores and announces (also when none had it),
     // then tells the backend. True when the backend answered.
     QFuture<bool> deleteMember(const QString &staffId);

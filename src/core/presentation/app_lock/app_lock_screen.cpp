@@ -1,6 +1,7 @@
 // The lock screen.
 #include "core/presentation/app_lock/app_lock_screen.h"
 
+#include "core/net/async_task.h"
 #include "core/presentation/app_lock/forgot_pin_dialog.h"
 #include "core/presentation/app_lock/pin_dots.h"
 #include "core/presentation/app_lock/pin_field.h"
@@ -261,21 +262,24 @@ void AppLockScreen::handleUnlock()
     }
     _verifying = true;
     setMessage(QString());
-    PinAttempt attempt;
-    try {
-        attempt = _deps.lock->attemptPin(pin);
-    } catch (const std::exception &error) {
-        _verifying = false;
-        setMessage(QString::fromUtf8(error.what()));
-        return;
-    }
-    if (attempt.result == PinAttempt::Result::Matched) {
-        _deps.lock->unlockSession();
-        _deps.session->signInOwner();
-        navigateToHome();
-        return;
-    }
-    showWrongPin(attempt);
+    // The slow hash runs off the UI thread; the dots stay as typed meanwhile.
+    QPointer<AppLockScreen> self(this);
+    _deps.lock->attemptPinAsync(pin).then(lifetimeSafeContext(), [self](const PinAttempt &attempt) {
+        if (!self || self->_left)
+            return;
+        if (!attempt.error.isEmpty()) {
+            self->_verifying = false;
+            self->setMessage(attempt.error);
+            return;
+        }
+        if (attempt.result == PinAttempt::Result::Matched) {
+            self->_deps.lock->unlockSession();
+            self->_deps.session->signInOwner();
+            self->navigateToHome();
+            return;
+        }
+        self->showWrongPin(attempt);
+    });
 }
 
 void AppLockScreen::handleMemberUnlock(const TeamMember &member, const QString &pin)
@@ -289,7 +293,9 @@ void AppLockScreen::handleMemberUnlock(const TeamMember &member, const QString &
     // The slow hash runs off the UI thread; the dots stay as typed meanwhile.
     const QString stored = member.pin;
     QPointer<AppLockScreen> self(this);
-    QtConcurrent::run([pin, stored] { return pin_hash::verify(pin, stored); }).then(this, [self, member](bool matched) {
+    QtConcurrent::run([pin, stored] {
+        return pin_hash::verify(pin, stored);
+    }).then(lifetimeSafeContext(), [self, member](bool matched) {
         if (!self || self->_left)
             return;
         if (!matched) {

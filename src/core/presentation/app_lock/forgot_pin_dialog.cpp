@@ -187,13 +187,18 @@ void ForgotPinDialog::verifyKey()
         return;
     }
     setBusy(true);
-    if (!_deps.lock->verifyRecoveryKey(key)) {
-        setBusy(false);
-        setMessage(QStringLiteral("Invalid Recovery Key. Please check the code."));
-        return;
-    }
-    accept();
-    Q_EMIT verified();
+    QPointer<ForgotPinDialog> self(this);
+    _deps.lock->verifyRecoveryKeyAsync(key).then(lifetimeSafeContext(), [self](bool matched) {
+        if (!self)
+            return;
+        if (!matched) {
+            self->setBusy(false);
+            self->setMessage(QStringLiteral("Invalid Recovery Key. Please check the code."));
+            return;
+        }
+        self->accept();
+        Q_EMIT self->verified();
+    });
 }
 
 } // namespace tarvello

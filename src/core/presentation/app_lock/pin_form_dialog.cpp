@@ -1,11 +1,13 @@
 // The PIN dialogs of the lock.
 #include "core/presentation/app_lock/pin_form_dialog.h"
 
+#include "core/net/async_task.h"
 #include "core/presentation/app_lock/pin_field.h"
 #include "core/services/security/app_lock_service.h"
 #include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -14,29 +16,7 @@
 
 namespace tarvello {
 
-QString setPinOrMessage(AppLockService &lock, const QString &pin, QString *message)
-{
-    try {
-        return lock.setMasterPin(pin);
-    } catch (const std::exception &error) {
-        *message = QString::fromUtf8(error.what());
-        return {};
-    }
-}
-
 namespace {
-
-// The PIN check shared with the lock screen's lock-out; a store failure comes back as
-// the message to show.
-PinAttempt attemptOrMessage(const std::function<PinAttempt()> &attempt, QString *message)
-{
-    try {
-        return attempt();
-    } catch (const std::exception &error) {
-        *message = QString::fromUtf8(error.what());
-        return PinAttempt {};
-    }
-}
 
 QString lockoutMessage(int seconds)
 {
@@ -45,22 +25,66 @@ QString lockoutMessage(int seconds)
 
 } // namespace
 
-QString PinFormDialog::saveNewPin(AppLockService &lock, PinField *pin, PinField *confirmation)
+void PinFormDialog::setBusy(bool busy)
+{
+    _busy = busy;
+    for (QWidget *input : findChildren<PinField *>())
+        input->setEnabled(!busy);
+    for (QWidget *button : findChildren<QPushButton *>())
+        button->setEnabled(!busy);
+    if (!busy) {
+        if (auto *first = findChild<PinField *>())
+            first->setFocus();
+    }
+}
+
+void PinFormDialog::checkMasterPin(QFuture<PinAttempt> check, const QString &wrongText, std::function<void()> matched)
+{
+    setBusy(true);
+    setMessage(QString());
+    QPointer<PinFormDialog> self(this);
+    check.then(lifetimeSafeContext(), [self, wrongText, matched = std::move(matched)](const PinAttempt &attempt) {
+        if (!self)
+            return;
+        self->setBusy(false);
+        if (attempt.result == PinAttempt::Result::Matched && attempt.error.isEmpty()) {
+            matched();
+            return;
+        }
+        if (!attempt.error.isEmpty())
+            self->setMessage(attempt.error);
+        else if (attempt.result == PinAttempt::Result::LockedOut)
+            self->setMessage(lockoutMessage(attempt.lockoutSeconds));
+        else
+            self->setMessage(wrongText);
+    });
+}
+
+void PinFormDialog::saveNewPin(
+    AppLockService &lock, PinField *pin, PinField *confirmation, std::function<void(const QString &recoveryKey)> saved)
 {
     const QString newPin = pin->text().trimmed();
     if (!isPinText(newPin)) {
         setMessage(QStringLiteral("PIN must be 4 to 6 digits"));
-        return {};
+        return;
     }
     if (newPin != confirmation->text().trimmed()) {
         setMessage(QStringLiteral("PINs do not match"));
-        return {};
+        return;
     }
-    QString failure;
-    const QString key = setPinOrMessage(lock, newPin, &failure);
-    if (key.isEmpty())
-        setMessage(failure);
-    return key;
+    setBusy(true);
+    QPointer<PinFormDialog> self(this);
+    lock.setMasterPinAsync(newPin).then(
+        lifetimeSafeContext(), [self, saved = std::move(saved)](const PinChange &change) {
+            if (!self)
+                return;
+            self->setBusy(false);
+            if (change.recoveryKey.isEmpty()) {
+                self->setMessage(change.error);
+                return;
+            }
+            saved(change.recoveryKey);
+        });
 }
 
 PinFormDialog::PinFormDialog(const QString &objectName, const QString &title, int width, QWidget *parent)
@@ -153,25 +177,20 @@ SetPinDialog::SetPinDialog(AppLockService &lock, bool changeMode, QWidget *paren
 
 void SetPinDialog::save()
 {
-    if (_current) {
-        QString failure;
-        const QString pin = _current->text().trimmed();
-        const PinAttempt attempt = attemptOrMessage([this, &pin] { return _lock.attemptPin(pin); }, &failure);
-        if (attempt.result != PinAttempt::Result::Matched) {
-            if (!failure.isEmpty())
-                setMessage(failure);
-            else if (attempt.result == PinAttempt::Result::LockedOut)
-                setMessage(lockoutMessage(attempt.lockoutSeconds));
-            else
-                setMessage(QStringLiteral("Current PIN is incorrect"));
-            return;
-        }
-    }
-    const QString key = saveNewPin(_lock, _new, _confirm);
-    if (key.isEmpty())
+    if (isBusy())
         return;
-    accept();
-    Q_EMIT pinSet(key);
+    const auto saveNew = [this] {
+        saveNewPin(_lock, _new, _confirm, [this](const QString &key) {
+            accept();
+            Q_EMIT pinSet(key);
+        });
+    };
+    if (!_current) {
+        saveNew();
+        return;
+    }
+    checkMasterPin(
+        _lock.attemptPinAsync(_current->text().trimmed()), QStringLiteral("Current PIN is incorrect"), saveNew);
 }
 
 NewPinDialog::NewPinDialog(AppLockService &lock, QWidget *parent)
@@ -197,12 +216,13 @@ void NewPinDialog::keyPressEvent(QKeyEvent *event)
 
 void NewPinDialog::save()
 {
-    const QString key = saveNewPin(_lock, _new, _confirm);
-    if (key.isEmpty())
+    if (isBusy())
         return;
-    _lock.unlockSession();
-    done(QDialog::Accepted);
-    Q_EMIT pinSet(key);
+    saveNewPin(_lock, _new, _confirm, [this](const QString &key) {
+        _lock.unlockSession();
+        done(QDialog::Accepted);
+        Q_EMIT pinSet(key);
+    });
 }
 
 DisablePinDialog::DisablePinDialog(AppLockService &lock, QWidget *parent)
@@ -215,19 +235,12 @@ DisablePinDialog::DisablePinDialog(AppLockService &lock, QWidget *parent)
         &QDialog::reject);
     auto *off = addAction(QStringLiteral("turnOffButton"), QStringLiteral("Turn Off"), true);
     const auto turnOff = [this] {
-        QString failure;
-        const QString pin = _pin->text().trimmed();
-        const PinAttempt attempt = attemptOrMessage([this, &pin] { return _lock.attemptDisable(pin); }, &failure);
-        if (attempt.result == PinAttempt::Result::Matched) {
+        if (isBusy())
+            return;
+        checkMasterPin(_lock.attemptDisableAsync(_pin->text().trimmed()), QStringLiteral("Incorrect PIN"), [this] {
             accept();
             Q_EMIT turnedOff();
-        } else if (!failure.isEmpty()) {
-            setMessage(failure);
-        } else if (attempt.result == PinAttempt::Result::LockedOut) {
-            setMessage(lockoutMessage(attempt.lockoutSeconds));
-        } else {
-            setMessage(QStringLiteral("Incorrect PIN"));
-        }
+        });
     };
     connect(off, &QPushButton::clicked, this, turnOff);
     connect(_pin, &QLineEdit::returnPressed, this, turnOff);
@@ -244,21 +257,14 @@ MasterPinDialog::MasterPinDialog(AppLockService &lock, const QString &purpose, Q
         &QDialog::reject);
     auto *confirm = addAction(QStringLiteral("approveButton"), QStringLiteral("Continue"));
     const auto check = [this] {
-        QString failure;
+        if (isBusy())
+            return;
         const QString pin = _pin->text().trimmed();
-        const PinAttempt attempt = attemptOrMessage([this, &pin] { return _lock.attemptPin(pin); }, &failure);
-        if (attempt.result == PinAttempt::Result::Matched) {
+        _pin->clear(); // a wrong PIN is typed again from the start
+        checkMasterPin(_lock.attemptPinAsync(pin), QStringLiteral("Incorrect PIN"), [this] {
             accept();
             Q_EMIT approved();
-            return;
-        }
-        _pin->clear();
-        if (!failure.isEmpty())
-            setMessage(failure);
-        else if (attempt.result == PinAttempt::Result::LockedOut)
-            setMessage(lockoutMessage(attempt.lockoutSeconds));
-        else
-            setMessage(QStringLiteral("Incorrect PIN"));
+        });
     };
     connect(confirm, &QPushButton::clicked, this, check);
     connect(_pin, &QLineEdit::returnPressed, this, check);

@@ -3,6 +3,9 @@
 // and stays open until its action succeeds.
 #pragma once
 
+#include "core/services/security/app_lock_service.h"
+
+#include <QtCore/QFuture>
 #include <QtWidgets/QDialog>
 
 #include <functional>
@@ -14,7 +17,6 @@ class QVBoxLayout;
 
 namespace tarvello {
 
-class AppLockService;
 class PinField;
 
 class PinFormDialog : public QDialog
@@ -25,6 +27,8 @@ class PinFormDialog : public QDialog
 public:
     void setMessage(const QString &message);
     QString message() const;
+    // A PIN is being checked or stored off the UI thread.
+    bool isBusy() const { return _busy; }
 
 protected:
     PinFormDialog(const QString &objectName, const QString &title, int width, QWidget *parent);
@@ -32,11 +36,19 @@ protected:
     QPushButton *addAction(const QString &objectName, const QString &text, bool destructive = false);
     void addText(const QString &text);
     void finishLayout();
-    // Checks the new PIN and its confirmation, sets it and returns the new recovery key;
-    // empty (with the message shown) when refused.
-    QString saveNewPin(AppLockService &lock, PinField *pin, PinField *confirmation);
+    // Checks the new PIN and its confirmation and sets it off the UI thread; `saved` runs
+    // with the new recovery key. Refused, the message says why and the dialog stays.
+    void saveNewPin(AppLockService &lock, PinField *pin, PinField *confirmation,
+        std::function<void(const QString &recoveryKey)> saved);
+    // Checks `pin` as the master PIN off the UI thread (disabling the dialog meanwhile);
+    // `matched` runs on a match, otherwise the message tells the refusal (`wrongText` for a
+    // plain wrong PIN). A wrong PIN counts towards the lock-out either way.
+    void checkMasterPin(QFuture<PinAttempt> check, const QString &wrongText, std::function<void()> matched);
+    // While a check runs, the fields and actions take no input.
+    void setBusy(bool busy);
 
 private:
+    bool _busy = false;
     QVBoxLayout *_fields = nullptr;
     QHBoxLayout *_actions = nullptr;
     QLabel *_message = nullptr;
@@ -124,8 +136,5 @@ private:
 // service when null.
 void requestOwnerApproval(QWidget *context, const QString &purpose, std::function<void()> approved,
     std::function<void()> refused = {}, AppLockService *lock = nullptr);
-
-// Runs `setMasterPin` and turns a store failure into a message instead of an escape.
-QString setPinOrMessage(AppLockService &lock, const QString &pin, QString *message);
 
 } // namespace tarvello

@@ -5,11 +5,15 @@
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 #include "core/platform/secure_store.h"
+#include "core/services/team_service.h"
 #include "core/utils/pin_hash.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QRandomGenerator>
 
+#include <algorithm>
 #include <iterator>
 
 namespace tarvello {
@@ -69,6 +73,13 @@ AppLockService &AppLockService::instance()
 {
     static AppLockService service;
     return service;
+}
+
+bool AppLockService::activeStaffSignInThroughTheLock()
+{
+    // Active staff sign in at the lock screen: without the lock they would meet none.
+    const QList<TeamMember> members = TeamService::instance().storedMembers();
+    return std::any_of(members.cbegin(), members.cend(), [](const TeamMember &m) { return m.isActive; });
 }
 
 bool AppLockService::isValidPin(const QString &trimmedPin)
@@ -174,11 +185,14 @@ QString AppLockService::setMasterPin(const QString &pin)
         throw PinFormatError();
     // The salt stays for copies made before: their hashes were made with it. New hashes
     // carry salts and rounds of their own.
-    const QString salt = generateSalt();
-    const QString pinHash = pin_hash::make(trimmed);
     const QString recoveryKey = generateEmergencyRecoveryKey();
-    const QString recoveryHash = pin_hash::make(QString(recoveryKey).remove(QLatin1Char('-')));
+    return storeNewSecrets(generateSalt(), pin_hash::make(trimmed),
+        pin_hash::make(QString(recoveryKey).remove(QLatin1Char('-'))), recoveryKey);
+}
 
+QString AppLockService::storeNewSecrets(
+    const QString &salt, const QString &pinHash, const QString &recoveryHash, const QString &recoveryKey)
+{
     // The three values cannot be written as one, so the change is noted first: until all
     // three are in place, the PIN and recovery key from before stay the valid ones.
     SecureStore &store = platform::secureStore();
@@ -226,16 +240,25 @@ bool AppLockService::verifyPin(const QString &pin)
     return matches;
 }
 
+bool AppLockService::needsUpgrade(const QString &stored)
+{
+    return !pin_hash::isHash(stored) || pin_hash::roundsOf(stored) < pin_hash::defaultRounds();
+}
+
 void AppLockService::upgradeHash(const QString &pin, const QString &stored)
 {
-    if (pin_hash::isHash(stored) && pin_hash::roundsOf(stored) >= pin_hash::defaultRounds())
-        return;
-    // A change note left over would take the new value for a change that did not finish.
+    if (needsUpgrade(stored))
+        storeUpgrade(stored, pin_hash::make(pin));
+}
+
+void AppLockService::storeUpgrade(const QString &verified, const QString &stronger)
+{
     SecureStore &store = platform::secureStore();
-    if (store.read(kPendingChangeKey))
+    // A change note left over would take the new value for a change that did not finish;
+    // a PIN set since the check must not be overwritten by the old one.
+    if (stronger.isEmpty() || store.read(kPendingChangeKey) || store.read(kHashKey) != verified)
         return;
-    const QString stronger = pin_hash::make(pin);
-    if (!stronger.isEmpty() && !store.write(kHashKey, stronger))
+    if (!store.write(kHashKey, stronger))
         qDebug() << "AppLockService.verifyPin: the stronger hash could not be stored:" << store.lastError();
 }
 
@@ -263,10 +286,30 @@ void AppLockService::removeSecrets()
 
 bool AppLockService::disableMasterPin(const QString &pin)
 {
-    if (!verifyPin(pin))
+    if (refusedDisable() || !verifyPin(pin))
         return false;
     removeSecrets();
     return true;
+}
+
+QString AppLockService::disableRefusalText()
+{
+    return QStringLiteral("Active staff sign in with the Master PIN lock. Block or remove them on the Team screen "
+                          "before turning it off.");
+}
+
+bool AppLockService::isDisableRefused() const
+{
+    return _disableRefused && _disableRefused();
+}
+
+std::optional<PinAttempt> AppLockService::refusedDisable() const
+{
+    if (!isDisableRefused())
+        return std::nullopt;
+    PinAttempt attempt;
+    attempt.error = disableRefusalText();
+    return attempt;
 }
 
 int AppLockService::lockoutLengthSeconds(int failures)
@@ -309,25 +352,141 @@ PinAttempt AppLockService::countWrongPin()
     return attempt;
 }
 
+PinAttempt AppLockService::finishAttempt(bool matched)
+{
+    if (!matched)
+        return countWrongPin();
+    _isUnlocked = true;
+    recordActivity();
+    resetFailedAttempts();
+    PinAttempt attempt;
+    attempt.result = PinAttempt::Result::Matched;
+    return attempt;
+}
+
 PinAttempt AppLockService::attemptPin(const QString &pin)
 {
     if (const std::optional<PinAttempt> refused = refusedByLockout())
         return *refused;
-    if (verifyPin(pin)) {
-        resetFailedAttempts();
-        PinAttempt attempt;
-        attempt.result = PinAttempt::Result::Matched;
-        return attempt;
-    }
-    return countWrongPin();
+    return finishAttempt(verifyPin(pin));
 }
 
 PinAttempt AppLockService::attemptDisable(const QString &pin)
 {
+    if (const std::optional<PinAttempt> refused = refusedDisable())
+        return *refused;
     const PinAttempt attempt = attemptPin(pin);
     if (attempt.result == PinAttempt::Result::Matched)
         removeSecrets();
     return attempt;
+}
+
+namespace {
+
+// What the worker hands back: whether the PIN matched and, for a match against a weaker
+// hash, the stronger one to store.
+struct HashCheck
+{
+    bool matched = false;
+    QString stronger;
+};
+
+template<typename T> T orError(const std::function<T()> &step)
+{
+    try {
+        return step();
+    } catch (const std::exception &error) {
+        T failed;
+        failed.error = QString::fromUtf8(error.what());
+        return failed;
+    }
+}
+
+} // namespace
+
+QFuture<PinAttempt> AppLockService::attemptPinAsync(const QString &pin)
+{
+    if (const std::optional<PinAttempt> refused = refusedByLockout())
+        return QtFuture::makeReadyFuture(*refused);
+    Secrets secrets;
+    try {
+        secrets = currentSecrets();
+    } catch (const std::exception &error) {
+        PinAttempt failed;
+        failed.error = QString::fromUtf8(error.what());
+        return QtFuture::makeReadyFuture(failed);
+    }
+    const QString trimmed = pin.trimmed();
+    const auto check = [trimmed, secrets] {
+        HashCheck result;
+        if (!secrets.salt || !secrets.hash)
+            return result;
+        result.matched = matchesStored(trimmed, secrets.salt, *secrets.hash);
+        if (result.matched && needsUpgrade(*secrets.hash))
+            result.stronger = pin_hash::make(trimmed);
+        return result;
+    };
+    const QString verified = secrets.hash.value_or(QString());
+    return QtConcurrent::run(check).then(QCoreApplication::instance(), [this, verified](const HashCheck &result) {
+        return orError<PinAttempt>([&] {
+            if (result.matched)
+                storeUpgrade(verified, result.stronger);
+            return finishAttempt(result.matched);
+        });
+    });
+}
+
+QFuture<PinAttempt> AppLockService::attemptDisableAsync(const QString &pin)
+{
+    if (const std::optional<PinAttempt> refused = refusedDisable())
+        return QtFuture::makeReadyFuture(*refused);
+    return attemptPinAsync(pin).then(QCoreApplication::instance(), [this](PinAttempt attempt) {
+        if (attempt.result != PinAttempt::Result::Matched)
+            return attempt;
+        // Staff activated while the PIN was checked keep the lock on.
+        if (const std::optional<PinAttempt> refused = refusedDisable())
+            return *refused;
+        return orError<PinAttempt>([&] {
+            removeSecrets();
+            return attempt;
+        });
+    });
+}
+
+QFuture<bool> AppLockService::verifyRecoveryKeyAsync(const QString &typedKey) const
+{
+    Secrets secrets;
+    try {
+        secrets = currentSecrets();
+    } catch (const std::exception &) {
+        return QtFuture::makeReadyFuture(false);
+    }
+    if (!secrets.salt || !secrets.recoveryHash)
+        return QtFuture::makeReadyFuture(false);
+    const QString normalised = typedKey.trimmed().toUpper().remove(QLatin1Char('-'));
+    return QtConcurrent::run(
+        [normalised, secrets] { return matchesStored(normalised, secrets.salt, *secrets.recoveryHash); });
+}
+
+QFuture<PinChange> AppLockService::setMasterPinAsync(const QString &pin)
+{
+    const QString trimmed = pin.trimmed();
+    if (!isValidPin(trimmed))
+        return QtFuture::makeReadyFuture(PinChange { {}, QString::fromUtf8(PinFormatError().what()) });
+    struct Made
+    {
+        QString salt, pinHash, recoveryKey, recoveryHash;
+    };
+    const QString recoveryKey = generateEmergencyRecoveryKey();
+    const auto make = [trimmed, recoveryKey] {
+        return Made { generateSalt(), pin_hash::make(trimmed), recoveryKey,
+            pin_hash::make(QString(recoveryKey).remove(QLatin1Char('-'))) };
+    };
+    return QtConcurrent::run(make).then(QCoreApplication::instance(), [this](const Made &made) {
+        return orError<PinChange>([&] {
+            return PinChange { storeNewSecrets(made.salt, made.pinHash, made.recoveryHash, made.recoveryKey), {} };
+        });
+    });
 }
 
 void AppLockService::unlockSession()
@@ -382,6 +541,7 @@ int AppLockService::lockoutSecondsRemaining()
 
 void AppLockService::resetForTests()
 {
+    _disableRefused = activeStaffSignInThroughTheLock;
     _isUnlocked = false;
     _lastActivity = QDateTime();
 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFuture>
 #include <QtCore/QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -31,6 +33,14 @@ struct PinAttempt
     Result result = Result::Wrong;
     int failures = 0; // wrong PINs in a row, this one included
     int lockoutSeconds = 0; // left of the lock-out when LockedOut
+    QString error; // a store that failed during the check; nothing was counted
+};
+
+// A new master PIN: the recovery key to show, or why nothing was stored.
+struct PinChange
+{
+    QString recoveryKey; // with its dashes; empty when refused
+    QString error; // "PIN must be 4 to 6 digits", or the store's refusal
 };
 
 class AppLockService
@@ -76,7 +86,7 @@ public:
     // True when the typed key matches the recovery hash (case, dashes and blanks around
     // it ignored). Does not unlock.
     bool verifyRecoveryKey(const QString &typedKey) const;
-    // Switches the lock off when the PIN matches.
+    // Switches the lock off when the PIN matches and no refusal holds (below).
     bool disableMasterPin(const QString &pin);
 
     // verifyPin and disableMasterPin for the screens where a PIN is typed: during a
@@ -84,6 +94,20 @@ public:
     // row starts the lock-out) and a match clears the count.
     PinAttempt attemptPin(const QString &pin);
     PinAttempt attemptDisable(const QString &pin);
+    // The same three with the slow hashing on a worker thread, so the counter does not
+    // freeze while 600,000 rounds run. The stores are read before and written after on
+    // the application's thread (the continuation runs there even when the caller has
+    // gone, so a wrong PIN is counted whatever happens to the dialog it was typed in).
+    QFuture<PinAttempt> attemptPinAsync(const QString &pin);
+    QFuture<PinAttempt> attemptDisableAsync(const QString &pin);
+    QFuture<PinChange> setMasterPinAsync(const QString &pin);
+    QFuture<bool> verifyRecoveryKeyAsync(const QString &typedKey) const;
+    // Refuses turning the lock off while this answers true (active staff sign in through
+    // the lock screen): attemptDisable* then answer Wrong with `error` set and count
+    // nothing. By default: while the staff list holds an active member. Empty: never.
+    void setDisableRefusal(std::function<bool()> refused) { _disableRefused = std::move(refused); }
+    bool isDisableRefused() const;
+    static QString disableRefusalText();
     // For PINs checked elsewhere (a staff member's): the lock-out under way, if any, and
     // the count of a wrong one. Whoever is picked, the wrong PINs on this device add up.
     std::optional<PinAttempt> refusedByLockout();
@@ -106,7 +130,8 @@ public:
     // Seconds left of the lock-out, 0 when none runs.
     int lockoutSecondsRemaining();
 
-    // For tests: back to the state of a fresh start (locked, no activity).
+    // For tests: back to the state of a fresh start (locked, no activity, the refusal of
+    // turning the lock off as in production).
     void resetForTests();
 
     // The hash of copies made before PIN hashes carried their own parameters: SHA-256 of
@@ -126,10 +151,20 @@ private:
     };
 
     AppLockService() = default;
+    static bool activeStaffSignInThroughTheLock();
     static QString generateSalt();
     static bool matchesStored(const QString &secret, const std::optional<QString> &salt, const QString &stored);
     // After a right PIN: a hash weaker than today's is replaced.
     static void upgradeHash(const QString &pin, const QString &stored);
+    static bool needsUpgrade(const QString &stored);
+    // Stores `stronger` for the verified hash `verified`, unless the PIN changed since.
+    static void storeUpgrade(const QString &verified, const QString &stronger);
+    // The stores' side of a PIN set: the three values with a change note, then the switch.
+    QString storeNewSecrets(
+        const QString &salt, const QString &pinHash, const QString &recoveryHash, const QString &recoveryKey);
+    // A match or a miss, once the hash has been compared.
+    PinAttempt finishAttempt(bool matched);
+    std::optional<PinAttempt> refusedDisable() const;
     // The secret values in force, a change that did not finish resolved to the values
     // before it.
     static Secrets currentSecrets();
@@ -139,6 +174,7 @@ private:
 
     bool _isUnlocked = false;
     QDateTime _lastActivity;
+    std::function<bool()> _disableRefused = activeStaffSignInThroughTheLock;
 };
 
 } // namespace tarvello

@@ -358,26 +358,44 @@ void MemberFormSheet::save()
     }
     _saving = true;
     refresh();
+    if (keepsPin) {
+        submit(member, std::nullopt);
+        return;
+    }
+    // The slow hash runs off the UI thread; the busy button shows meanwhile.
+    QPointer<MemberFormSheet> self(this);
+    TeamService::hashPin(typedPin).then(lifetimeSafeContext(), [self, member, typedPin](const QString &hash) {
+        if (!self)
+            return;
+        TeamMember hashed = member;
+        hashed.pin = hash;
+        self->submit(hashed, typedPin);
+    });
+}
+
+void MemberFormSheet::submit(const TeamMember &member, const std::optional<QString> &typedPin)
+{
     const bool edit = _editing.has_value();
     QPointer<MemberFormSheet> self(this);
     TeamMessage message = _message;
-    _service.saveMember(member).then(lifetimeSafeContext(), [self, message, edit, name = member.name](bool reached) {
-        if (self) {
-            self->_saving = false;
-            self->accept();
-        }
-        if (!edit) {
-            message(QStringLiteral("Staff \"%1\" added with 4-Digit PIN & permissions!").arg(name),
-                message_colours::success, FloatingMessageContent::kDefaultMs);
-        } else if (reached) {
-            message(QStringLiteral("Staff profile updated and synced!"), message_colours::success,
-                FloatingMessageContent::kDefaultMs);
-        } else {
-            message(QStringLiteral("Staff profile updated on this computer. The Tarvello server could not be reached; "
-                                   "the change is sent again when the staff list next loads."),
-                message_colours::notice, FloatingMessageContent::kDefaultMs);
-        }
-    });
+    _service.saveMember(member, typedPin)
+        .then(lifetimeSafeContext(), [self, message, edit, name = member.name](bool reached) {
+            if (self) {
+                self->_saving = false;
+                self->accept();
+            }
+            if (!edit) {
+                message(QStringLiteral("Staff \"%1\" added with 4-Digit PIN & permissions!").arg(name),
+                    message_colours::success, FloatingMessageContent::kDefaultMs);
+            } else if (reached) {
+                message(QStringLiteral("Staff profile updated and synced!"), message_colours::success,
+                    FloatingMessageContent::kDefaultMs);
+            } else {
+                message(QStringLiteral("Staff profile updated on this computer. The Tarvello server could not be "
+                                       "reached; the change is sent again when the staff list next loads."),
+                    message_colours::notice, FloatingMessageContent::kDefaultMs);
+            }
+        });
 }
 
 void MemberFormSheet::sendCode()

@@ -56,6 +56,8 @@ public:
     QString role() const { return _role; }
 
     void save();
+    // Stores and posts the member whose PIN is already hashed (`typedPin`: its digits).
+    void submit(const TeamMember &member, const std::optional<QString> &typedPin);
     void sendCode();
     void verifyCode();
 

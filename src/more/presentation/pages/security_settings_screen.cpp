@@ -88,12 +88,10 @@ SecuritySettingsScreen::SecuritySettingsScreen(Deps deps, QWidget *parent)
         _switch->setChecked(_pinEnabled);
         if (on) {
             showSetPinDialog(false);
-        } else if (_deps.staffActive && _deps.staffActive()) {
-            // Staff sign in at the lock screen: without the lock they would meet none.
+        } else if (_deps.lock->isDisableRefused()) {
+            // Said before the PIN is asked for; the service refuses it either way.
             if (_deps.showMessage)
-                _deps.showMessage(QStringLiteral("Active staff sign in with the Master PIN lock. Block or remove them "
-                                                 "on the Team screen before turning it off."),
-                    4000);
+                _deps.showMessage(AppLockService::disableRefusalText(), 4000);
         } else {
             showDisablePinDialog();
         }

@@ -26,8 +26,6 @@ public:
         AppLockService *lock = nullptr; // production: AppLockService::instance()
         std::function<void(const QString &location)> go; // the router's go
         std::function<void(const QString &text, int ms)> showMessage;
-        // Whether active staff sign in through the lock, which then cannot be turned off.
-        std::function<bool()> staffActive;
     };
 
     explicit SecuritySettingsScreen(Deps deps, QWidget *parent = nullptr);

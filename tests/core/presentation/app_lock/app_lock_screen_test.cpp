@@ -184,7 +184,7 @@ TEST_F(AppLockScreenTest, CorrectPinOnEnterContinuesToTheRequestedLocation)
     type(*screen, QStringLiteral("0"));
     EXPECT_TRUE(screen->message().isEmpty());
     QTest::keyClick(pinField(*screen), Qt::Key_Return);
-    EXPECT_EQ(visited, QStringList { QStringLiteral("/finance/invoices") });
+    QTRY_COMPARE(visited, QStringList { QStringLiteral("/finance/invoices") });
     EXPECT_TRUE(lock().isUnlocked());
 }
 
@@ -197,7 +197,7 @@ TEST_F(AppLockScreenTest, SixDigitPinChecksItselfAndNoRedirectMeansHome)
     EXPECT_TRUE(visited.isEmpty()); // never checked on the first four digits of a longer PIN
     type(*screen, QStringLiteral("909"));
     EXPECT_EQ(screen->entry().size(), 6); // a seventh digit is ignored
-    EXPECT_EQ(visited, QStringList { QStringLiteral("/") });
+    QTRY_COMPARE(visited, QStringList { QStringLiteral("/") });
 }
 
 TEST_F(AppLockScreenTest, WrongPinsWarnThenLockOutAcrossARestart)
@@ -208,12 +208,12 @@ TEST_F(AppLockScreenTest, WrongPinsWarnThenLockOutAcrossARestart)
     for (const QString &message : expected) {
         type(*screen, QStringLiteral("1111"));
         QTest::keyClick(pinField(*screen), Qt::Key_Return);
-        EXPECT_EQ(screen->message(), message);
+        QTRY_COMPARE(screen->message(), message);
         EXPECT_TRUE(screen->entry().isEmpty());
     }
     type(*screen, QStringLiteral("1111"));
     QTest::keyClick(pinField(*screen), Qt::Key_Return);
-    EXPECT_TRUE(screen->isLockedOut());
+    QTRY_VERIFY(screen->isLockedOut());
     EXPECT_EQ(screen->message(), QStringLiteral("Too many failed attempts. Use \"Forgot PIN\" or wait 30 seconds."));
     type(*screen, QStringLiteral("2580"));
     EXPECT_TRUE(screen->entry().isEmpty());
@@ -228,7 +228,7 @@ TEST_F(AppLockScreenTest, WrongPinsWarnThenLockOutAcrossARestart)
     EXPECT_TRUE(reopened->message().isEmpty());
     type(*reopened, QStringLiteral("2580"));
     QTest::keyClick(pinField(*reopened), Qt::Key_Return);
-    EXPECT_EQ(visited, QStringList { QStringLiteral("/") });
+    QTRY_COMPARE(visited, QStringList { QStringLiteral("/") });
 }
 
 TEST_F(AppLockScreenTest, RecoveryKeyResetSetsANewPinAndShowsTheNewKeyOnce)
@@ -244,7 +244,7 @@ TEST_F(AppLockScreenTest, RecoveryKeyResetSetsANewPinAndShowsTheNewKeyOnce)
     EXPECT_EQ(forgot->message(), QStringLiteral("Please enter recovery key or use email OTP"));
     QTest::keyClicks(keyField, QStringLiteral("WRONG-KEY"));
     QTest::keyClick(keyField, Qt::Key_Return);
-    EXPECT_EQ(forgot->message(), QStringLiteral("Invalid Recovery Key. Please check the code."));
+    QTRY_COMPARE(forgot->message(), QStringLiteral("Invalid Recovery Key. Please check the code."));
     keyField->clear();
     QTest::keyClicks(keyField, QString(recoveryKey).remove(QLatin1Char('-')).toLower());
     QTest::keyClick(keyField, Qt::Key_Return);

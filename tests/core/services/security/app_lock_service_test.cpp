@@ -9,6 +9,7 @@
 #include "support/test_support.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtTest/QTest>
 
 using namespace tarvello;
 
@@ -21,6 +22,11 @@ protected:
         clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
         platform::setClock(clock);
         lock().resetForTests();
+    }
+    void TearDown() override
+    {
+        lock().resetForTests(); // a refusal a test set must not outlive it
+        PlatformTest::TearDown();
     }
     AppLockService &lock() { return AppLockService::instance(); }
     std::optional<QString> secure(const QString &key) { return platform::secureStore().read(key); }
@@ -380,4 +386,133 @@ TEST_F(AppLockServiceTest, AHashFromBeforeVerifiesAndIsReplacedByAStrongerOne)
     EXPECT_FALSE(lock().verifyPin(QStringLiteral("4822")));
     // The recovery key made before keeps verifying.
     EXPECT_TRUE(lock().verifyRecoveryKey(QStringLiteral("abcd-efgh-jklm-npqr")));
+}
+
+namespace {
+
+// Waits for a check that runs off the calling thread; its answer comes through the event
+// loop, never inside the call that started it.
+template<typename T> T waitFor(QFuture<T> future)
+{
+    if (!QTest::qWaitFor([&future] { return future.isFinished(); }, 10000))
+        ADD_FAILURE() << "the check did not finish";
+    return future.result();
+}
+
+} // namespace
+
+TEST_F(AppLockServiceTest, SlowChecksAnswerLaterAndCountLikeTheQuickOnes)
+{
+    lock().setMasterPin(QStringLiteral("2468"));
+    lock().lockSession();
+    struct Step
+    {
+        const char *pin;
+        qint64 advanceMsBefore;
+        PinAttempt::Result result;
+        int failures;
+        int lockoutSeconds;
+        bool checked; // false: refused unchecked during a lock-out
+    };
+    using R = PinAttempt::Result;
+    const Step steps[] = {
+        { "0000", 0, R::Wrong, 1, 0, true },
+        { " 1111 ", 0, R::Wrong, 2, 0, true },
+        { "2222", 0, R::Wrong, 3, 0, true },
+        { "3333", 0, R::Wrong, 4, 0, true },
+        { "4444", 0, R::LockedOut, 5, 30, true },
+        { "2468", 10000, R::LockedOut, 5, 20, false },
+        { "5555", 20000, R::LockedOut, 6, 60, true }, // the lock-out ran out, the count did not
+        { "2468", 60000, R::Matched, 0, 0, true },
+    };
+    for (const Step &step : steps) {
+        clock->advanceMs(step.advanceMsBefore);
+        QFuture<PinAttempt> check = lock().attemptPinAsync(QString::fromLatin1(step.pin));
+        if (step.checked) {
+            EXPECT_FALSE(check.isFinished()) << step.pin << " was answered inside the call";
+        }
+        const PinAttempt attempt = waitFor(check);
+        EXPECT_EQ(attempt.result, step.result) << step.pin;
+        EXPECT_EQ(attempt.failures, step.failures) << step.pin;
+        EXPECT_EQ(attempt.lockoutSeconds, step.lockoutSeconds) << step.pin;
+        EXPECT_TRUE(attempt.error.isEmpty());
+        EXPECT_EQ(lock().failedAttempts(), step.failures) << step.pin;
+    }
+    EXPECT_TRUE(lock().isUnlocked());
+}
+
+TEST_F(AppLockServiceTest, ASlowCheckUpgradesAnOldHashButNotOverAPinSetMeanwhile)
+{
+    const QString salt = QStringLiteral("00112233445566778899aabbccddeeff");
+    const auto storeLegacy = [&] {
+        platform::secureStore().write(AppLockService::kSaltKey, salt);
+        platform::secureStore().write(
+            AppLockService::kHashKey, AppLockService::hashWithSalt(QStringLiteral("4821"), salt));
+        platform::preferences().setValue(AppLockService::kEnabledKey, true);
+    };
+    storeLegacy();
+    EXPECT_EQ(waitFor(lock().attemptPinAsync(QStringLiteral("4822"))).result, PinAttempt::Result::Wrong);
+    EXPECT_FALSE(pin_hash::isHash(*secure(AppLockService::kHashKey))); // a wrong PIN upgrades nothing
+    EXPECT_EQ(waitFor(lock().attemptPinAsync(QStringLiteral("4821"))).result, PinAttempt::Result::Matched);
+    EXPECT_TRUE(pin_hash::verify(QStringLiteral("4821"), *secure(AppLockService::kHashKey)));
+
+    // The owner sets a new PIN while a check of the old one still runs: the check's
+    // upgrade must not bring the old PIN back.
+    storeLegacy();
+    QFuture<PinAttempt> check = lock().attemptPinAsync(QStringLiteral("4821"));
+    lock().setMasterPin(QStringLiteral("1357"));
+    waitFor(check);
+    EXPECT_TRUE(lock().verifyPin(QStringLiteral("1357")));
+    EXPECT_FALSE(lock().verifyPin(QStringLiteral("4821")));
+}
+
+TEST_F(AppLockServiceTest, ASlowPinSetStoresAsTheQuickOneOrNothing)
+{
+    for (const char *refused : { "123", "12a4", "1234567" }) {
+        QFuture<PinChange> change = lock().setMasterPinAsync(QString::fromLatin1(refused));
+        const PinChange result = waitFor(change);
+        EXPECT_TRUE(result.recoveryKey.isEmpty()) << refused;
+        EXPECT_EQ(result.error, QStringLiteral("PIN must be 4 to 6 digits"));
+    }
+    EXPECT_FALSE(secure(AppLockService::kHashKey).has_value());
+    EXPECT_FALSE(lock().isPinEnabled());
+
+    const QString first = lock().setMasterPin(QStringLiteral("2468"));
+    QFuture<PinChange> change = lock().setMasterPinAsync(QStringLiteral(" 4321 "));
+    EXPECT_FALSE(change.isFinished());
+    EXPECT_TRUE(lock().verifyPin(QStringLiteral("2468"))); // nothing changes until the hashes are made
+    const PinChange result = waitFor(change);
+    EXPECT_TRUE(result.error.isEmpty());
+    EXPECT_TRUE(lock().verifyPin(QStringLiteral("4321")));
+    EXPECT_FALSE(lock().verifyPin(QStringLiteral("2468")));
+    EXPECT_TRUE(waitFor(lock().verifyRecoveryKeyAsync(result.recoveryKey.toLower())));
+    EXPECT_FALSE(waitFor(lock().verifyRecoveryKeyAsync(first)));
+}
+
+TEST_F(AppLockServiceTest, TheLockStaysOnWhileTheRefusalHoldsAndCountsNothing)
+{
+    lock().setMasterPin(QStringLiteral("2468"));
+    lock().setDisableRefusal([] { return true; });
+    EXPECT_FALSE(lock().disableMasterPin(QStringLiteral("2468")));
+    const PinAttempt quick = lock().attemptDisable(QStringLiteral("2468"));
+    const PinAttempt slow = waitFor(lock().attemptDisableAsync(QStringLiteral("2468")));
+    for (const PinAttempt &attempt : { quick, slow }) {
+        EXPECT_NE(attempt.result, PinAttempt::Result::Matched);
+        EXPECT_EQ(attempt.error, AppLockService::disableRefusalText());
+    }
+    EXPECT_TRUE(lock().isPinEnabled());
+    EXPECT_EQ(lock().failedAttempts(), 0);
+
+    // Refused as well when staff became active while the PIN was being checked.
+    bool staffActive = false;
+    lock().setDisableRefusal([&staffActive] { return staffActive; });
+    QFuture<PinAttempt> check = lock().attemptDisableAsync(QStringLiteral("2468"));
+    staffActive = true;
+    EXPECT_EQ(waitFor(check).error, AppLockService::disableRefusalText());
+    EXPECT_TRUE(lock().isPinEnabled());
+
+    staffActive = false;
+    EXPECT_EQ(waitFor(lock().attemptDisableAsync(QStringLiteral("2468"))).result, PinAttempt::Result::Matched);
+    EXPECT_FALSE(lock().isPinEnabled());
+    lock().resetForTests();
 }

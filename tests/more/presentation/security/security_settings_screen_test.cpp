@@ -111,7 +111,7 @@ TEST_F(SecuritySettingsScreenTest, ChangingWithAWrongCurrentPinKeepsEverything)
     QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("newPinField")), QStringLiteral("1357"));
     QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("confirmPinField")), QStringLiteral("1357"));
     QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("confirmPinField")), Qt::Key_Return);
-    EXPECT_EQ(dialog->message(), QStringLiteral("Current PIN is incorrect"));
+    QTRY_COMPARE(dialog->message(), QStringLiteral("Current PIN is incorrect"));
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(AppLockService::instance().verifyPin(QStringLiteral("4826")));
 }
@@ -135,7 +135,7 @@ TEST_F(SecuritySettingsScreenTest, NeverAutoLockAndTurningOff)
     auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("currentPinField"));
     QTest::keyClicks(field, QStringLiteral("1111"));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(dialog->message(), QStringLiteral("Incorrect PIN"));
+    QTRY_COMPARE(dialog->message(), QStringLiteral("Incorrect PIN"));
     EXPECT_TRUE(AppLockService::instance().isPinEnabled());
     field->clear();
     QTest::keyClicks(field, QStringLiteral("4826"));
@@ -177,7 +177,7 @@ TEST_F(SecuritySettingsScreenTest, WrongPinsInTheDialogsCountTowardsTheLockOut)
         current->clear();
         QTest::keyClicks(current, QString::fromLatin1(guess));
         QTest::keyClick(confirm, Qt::Key_Return);
-        EXPECT_EQ(change->message(), QStringLiteral("Current PIN is incorrect"));
+        QTRY_COMPARE(change->message(), QStringLiteral("Current PIN is incorrect"));
     }
     EXPECT_EQ(lock.failedAttempts(), 3);
     QTest::keyClick(change, Qt::Key_Escape);
@@ -194,14 +194,14 @@ TEST_F(SecuritySettingsScreenTest, WrongPinsInTheDialogsCountTowardsTheLockOut)
         QTest::keyClick(field, Qt::Key_Return);
     };
     typePin(QStringLiteral("3333"));
-    EXPECT_EQ(turnOff->message(), QStringLiteral("Incorrect PIN"));
+    QTRY_COMPARE(turnOff->message(), QStringLiteral("Incorrect PIN"));
     typePin(QStringLiteral("4444"));
-    EXPECT_EQ(turnOff->message(), QStringLiteral("Too many failed attempts. Try again in 30 seconds."));
+    QTRY_COMPARE(turnOff->message(), QStringLiteral("Too many failed attempts. Try again in 30 seconds."));
 
     // During the lock-out even the right PIN is refused unchecked, here and on the lock screen.
     clock->advanceMs(10000);
     typePin(QStringLiteral("4826"));
-    EXPECT_EQ(turnOff->message(), QStringLiteral("Too many failed attempts. Try again in 20 seconds."));
+    QTRY_COMPARE(turnOff->message(), QStringLiteral("Too many failed attempts. Try again in 20 seconds."));
     EXPECT_TRUE(lock.isPinEnabled());
     EXPECT_EQ(lock.attemptPin(QStringLiteral("4826")).result, PinAttempt::Result::LockedOut);
 
