@@ -183,9 +183,10 @@ void AppSidebar::addEntry(Entry entry, const char *objectName, const QString &ic
 
 void AppSidebar::offerOnlyWhatMayOpen()
 {
-    // The person at the counter is offered only what their rights open.
+    // The person at the counter is offered only what their rights open (the owner's
+    // screens to a member only behind the master PIN).
     for (auto it = _buttons.begin(); it != _buttons.end(); ++it)
-        it.value()->setVisible(RouterService::mayOpen(_targets.value(it.key())));
+        it.value()->setVisible(RouterService::mayOffer(_targets.value(it.key())));
 }
 
 QToolButton *AppSidebar::button(Entry entry) const

@@ -426,7 +426,7 @@ bool RouteTable::mayOpen(const QString &path, const GuardState &state)
 {
     if (state.counterSignedOut)
         return path == QLatin1String("/app-lock");
-    if (state.staffSession && isOwnerOnly(path))
+    if (state.staffSession && isOwnerOnly(path) && !state.ownerApproved)
         return false;
     if (!state.allows)
         return true;

@@ -60,8 +60,10 @@ struct GuardState
     // Who is at the counter. Nobody signed in (after a switch of user or a member's
     // revocation): only the lock screen opens.
     bool counterSignedOut = false;
-    // A staff member, not the owner, is signed in: the owner's own screens are refused.
+    // A staff member, not the owner, is signed in: the owner's own screens are refused
+    // unless the master PIN was given for them (ownerApproved).
     bool staffSession = false;
+    bool ownerApproved = false;
     // Whether the person at the counter holds a permission key; empty allows every key.
     std::function<bool(const QString &key)> allows;
 };

@@ -181,6 +181,19 @@ void RouterService::showNotFound(const QString &error, bool push)
     showCurrent();
 }
 
+namespace {
+
+// Who is at the counter, as the owner's-screen approval remembers it.
+QString counterIdentity(const StaffSession &counter)
+{
+    if (counter.isOwner())
+        return QStringLiteral("owner");
+    const std::optional<TeamMember> member = counter.member();
+    return counter.isMember() && member ? QStringLiteral("member:") + member->id : QString();
+}
+
+} // namespace
+
 GuardState RouterService::guardState()
 {
     const AuthSession &session = AuthSession::instance();
@@ -189,6 +202,10 @@ GuardState RouterService::guardState()
     state.counterSignedOut = counter.isSignedOut();
     state.staffSession = counter.isMember();
     state.allows = [&counter](const QString &key) { return counter.allows(key); };
+    if (const RouterService *current = router()) {
+        const QString who = counterIdentity(counter);
+        state.ownerApproved = current->_ownerApproved || (!who.isEmpty() && current->_ownerScreenApprovedFor == who);
+    }
     return state;
 }
 
@@ -197,17 +214,25 @@ bool RouterService::mayOpen(const QString &location)
     return RouteTable::mayOpen(RouteTable::parse(location).path, guardState());
 }
 
+bool RouterService::mayOffer(const QString &location)
+{
+    if (mayOpen(location))
+        return true;
+    const QString path = RouteTable::parse(location).path;
+    return RouteTable::isOwnerOnly(path) && StaffSession::instance().isMember()
+        && AppLockService::instance().isPinEnabled();
+}
+
 void RouterService::navigate(const QString &location, const QVariant &extra, bool push, std::function<void()> onPopped)
 {
-    const RouteResolution resolution = _table.resolve(location, extra, guardState());
-    if (!resolution.ok()) {
-        showNotFound(resolution.error, push);
-        return;
-    }
     // The team and security screens are the owner's: once a master PIN is set, it is
-    // asked for each time one of them is opened from another location.
-    const bool reopened = RouteTable::parse(currentLocation()).path == resolution.match.path;
-    if (RouteTable::isOwnerOnly(resolution.match.path) && !reopened && !_ownerApproved
+    // asked for each time one of them is opened from another location, also by a member
+    // who knows it. Where the location leads once approved decides whether to ask.
+    GuardState approved = guardState();
+    approved.ownerApproved = true;
+    const RouteResolution ahead = _table.resolve(location, extra, approved);
+    const bool reopened = ahead.ok() && RouteTable::parse(currentLocation()).path == ahead.match.path;
+    if (ahead.ok() && RouteTable::isOwnerOnly(ahead.match.path) && !reopened && !_ownerApproved
         && AppLockService::instance().isPinEnabled()) {
         QPointer<RouterService> self(this);
         QWidget *over = currentPage() ? currentPage() : _root.data();
@@ -216,11 +241,19 @@ void RouterService::navigate(const QString &location, const QVariant &extra, boo
                 if (!self)
                     return;
                 self->_ownerApproved = true;
+                self->_ownerScreenApprovedFor = counterIdentity(StaffSession::instance());
                 self->navigate(location, extra, push, std::move(onPopped));
                 self->_ownerApproved = false;
             });
         return;
     }
+    const RouteResolution resolution = _table.resolve(location, extra, guardState());
+    if (!resolution.ok()) {
+        showNotFound(resolution.error, push);
+        return;
+    }
+    if (!RouteTable::isOwnerOnly(resolution.match.path))
+        _ownerScreenApprovedFor.clear();
     const RouteEntry &leaf = *resolution.leaf();
     const RouteMatch &match = resolution.match;
 

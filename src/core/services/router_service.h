@@ -93,6 +93,9 @@ public:
     // Whether the person at the counter may open `location` (its path, sign-in aside):
     // what the sidebar, the bottom bar, quick actions and hotkeys offer.
     static bool mayOpen(const QString &location);
+    // What may be offered: mayOpen, and also the owner's screens to a member while a
+    // master PIN is set (opening them asks for it).
+    static bool mayOffer(const QString &location);
     QWidget *currentPage() const;
     void openAddItemDialog(QWidget *context, std::function<void()> onClosed = {});
 
@@ -129,6 +132,9 @@ private:
     QList<Page> _fullScreen;
     int _currentBranch = 0;
     bool _ownerApproved = false; // the master PIN was just given for this navigation
+    // Who gave the master PIN for the owner's screen now open ("owner" or a member's id);
+    // empty once another screen opens. A member keeps that screen only while it is theirs.
+    QString _ownerScreenApprovedFor;
 };
 
 } // namespace tarvello

@@ -2,6 +2,7 @@
 // what they hide, and a member blocked while signed in.
 #include "app/screen_registry.h"
 #include "core/presentation/app_lock/app_lock_screen.h"
+#include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/presentation/app_sidebar.h"
 #include "core/presentation/tarvello_app.h"
 #include "core/services/auth_session.h"
@@ -216,6 +217,54 @@ TEST_F(StaffAccessFlowTest, AMemberBlockedWhileSignedInMeetsTheLockScreenAtOnce)
     EXPECT_TRUE(qobject_cast<AppLockScreen *>(router().currentPage()));
     // The blocked member is not offered; only the owner is.
     EXPECT_EQ(find<QComboBox>(QStringLiteral("personComboBox")), nullptr);
+}
+
+// A member who knows the master PIN may open the owner's screens by giving it, each time;
+// a wrong one opens nothing and counts towards the lock-out.
+TEST_F(StaffAccessFlowTest, AMemberOpensTheTeamScreenOnlyByGivingTheMasterPin)
+{
+    AppLockService &lock = AppLockService::instance();
+    lock.setMasterPin(QStringLiteral("2580"));
+    TeamMember member = signInMember(QStringLiteral("can_view_pos"), true);
+    start(QStringLiteral("/"));
+    QTRY_COMPARE(here(), QStringLiteral("/"));
+    ASSERT_TRUE(offered("teamNavButton"));
+    const auto approval = [] { return qobject_cast<MasterPinDialog *>(QApplication::activeModalWidget()); };
+    const auto typePin = [&approval](const QString &pin) {
+        auto *field = approval()->findChild<QLineEdit *>(QStringLiteral("masterPinField"));
+        QTest::keyClicks(field, pin);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+
+    auto *team = find<QToolButton>(QStringLiteral("teamNavButton"));
+    team->setFocus();
+    QTest::keyClick(team, Qt::Key_Space);
+    QTRY_VERIFY(approval());
+    typePin(QStringLiteral("1111"));
+    QTRY_COMPARE(approval()->message(), QStringLiteral("Incorrect PIN"));
+    saveScreenshot(approval(), QStringLiteral("owner_approval_wrong_pin"));
+    EXPECT_EQ(here(), QStringLiteral("/"));
+    EXPECT_EQ(lock.failedAttempts(), 1);
+    typePin(QStringLiteral("2580"));
+    QTRY_COMPARE(here(), QStringLiteral("/team"));
+    EXPECT_EQ(router().currentPage()->objectName(), QStringLiteral("teamManagementScreen"));
+    EXPECT_EQ(lock.failedAttempts(), 0);
+    EXPECT_TRUE(StaffSession::instance().isMember());
+
+    // A change of the staff list keeps the screen open for the member who gave the PIN.
+    member.name = QStringLiteral("Ravi Kumar");
+    TeamService::instance().saveMember(member);
+    QTest::qWait(50);
+    EXPECT_EQ(here(), QStringLiteral("/team"));
+
+    // Left and opened again: the PIN is asked again; cancelled, nothing opens.
+    router().go(QStringLiteral("/"));
+    QTRY_COMPARE(here(), QStringLiteral("/"));
+    router().go(QStringLiteral("/security"));
+    QTRY_VERIFY(approval());
+    QTest::keyClick(approval(), Qt::Key_Escape);
+    QTRY_VERIFY(!approval());
+    EXPECT_EQ(here(), QStringLiteral("/"));
 }
 
 TEST_F(StaffAccessFlowTest, TheAssistantRefusesProfitAnswersWithoutTheRight)

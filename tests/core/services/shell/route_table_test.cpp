@@ -304,6 +304,16 @@ TEST(AccessGuard, OnlyTheOwnerOpensTheTeamAndSecurityScreens)
         EXPECT_EQ(
             table.resolve(QString::fromLatin1(location), {}, onboarded).match.location, QString::fromLatin1(location));
     }
+    // A member who gave the master PIN for them opens them; nobody at the counter does not.
+    GuardState approved = member;
+    approved.ownerApproved = true;
+    GuardState nobody = approved;
+    nobody.counterSignedOut = true;
+    for (const char *location : { "/team", "/more/security" }) {
+        EXPECT_EQ(
+            table.resolve(QString::fromLatin1(location), {}, approved).match.location, QString::fromLatin1(location));
+        EXPECT_EQ(table.resolve(QString::fromLatin1(location), {}, nobody).match.location, QStringLiteral("/app-lock"));
+    }
     // Home and the rest of More stay open to everyone.
     for (const char *location : { "/", "/more", "/more/help", "/profile" })
         EXPECT_EQ(
