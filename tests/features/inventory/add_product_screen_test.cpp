@@ -2,6 +2,7 @@
 // adjustment, number fields and the unavailable view.
 #include "features/inventory/presentation/pages/add_product_screen.h"
 
+#include "core/services/security/staff_session.h"
 #include "features/inventory/presentation/form/unit_choice_field.h"
 #include "inventory_fixture.h"
 
@@ -223,6 +224,39 @@ TEST_F(EditProductTest, FillsTheFormAndKeepsOwnerSyncStockAndMrp)
     EXPECT_DOUBLE_EQ(sent.mrp, 10999);
     EXPECT_DOUBLE_EQ(sent.sellingPrice, 9499);
     EXPECT_EQ(sent.updatedAt, clock->now());
+}
+
+// A member who may edit items but not see purchase rates: the editor shows no cost, and
+// the save keeps the stored one whatever was in the hidden field.
+TEST_F(EditProductTest, WithoutPurchaseRatesTheCostIsNeitherShownNorChanged)
+{
+    TeamMember member;
+    member.id = QStringLiteral("stf_1");
+    member.name = QStringLiteral("Ravi");
+    member.isActive = true;
+    member.hasOwnPin = true;
+    member.permissions.set(StaffSession::kEditInventory, true);
+    member.permissions.set(StaffSession::kViewPurchasePrice, false);
+    struct OwnerAgain
+    {
+        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
+    } ownerAgain;
+    ASSERT_TRUE(StaffSession::instance().signInMember(member));
+
+    auto *screen = open(QStringLiteral("p"), true);
+    EXPECT_FALSE(field(screen, "purchasePrice")->isVisible());
+    EXPECT_NE(field(screen, "purchasePrice")->text(), QStringLiteral("45.0"));
+    for (QLabel *label : screen->findChildren<QLabel *>()) {
+        if (label->isVisible()) {
+            EXPECT_FALSE(label->text().contains(QStringLiteral("Purchase"), Qt::CaseInsensitive))
+                << label->text().toStdString();
+        }
+    }
+    retype(field(screen, "sellingPrice"), QStringLiteral("9499"));
+    saveAndWait(screen);
+    const Product sent = Product::fromMap(repo->updates.back());
+    EXPECT_DOUBLE_EQ(sent.sellingPrice, 9499);
+    EXPECT_DOUBLE_EQ(sent.purchasePrice, 45);
 }
 
 TEST_F(EditProductTest, ChangingTheStockAdjustsByTheDifference)

@@ -97,12 +97,13 @@ public:
         return d;
     }
     void updateProductBatch(const QString &batchId, const std::optional<double> &mrp, const std::optional<double> &,
-        const std::optional<double> &, const std::optional<QDateTime> &) override
+        const std::optional<double> &purchase, const std::optional<QDateTime> &) override
     {
         QMutexLocker lock(&mutex);
         if (failWrites)
             throw std::runtime_error("database is locked");
         batchUpdates << batchId + QStringLiteral(" mrp=") + (mrp ? QString::number(*mrp) : QStringLiteral("-"));
+        batchPurchases << purchase;
     }
 
     QMutex mutex;
@@ -117,6 +118,7 @@ public:
     std::vector<std::pair<std::vector<JsonMap>, JsonMap>> created;
     QStringList dispatched;
     QStringList batchUpdates;
+    QList<std::optional<double>> batchPurchases; // the purchase rate of each update; none keeps it
 };
 
 } // namespace tarvello::test

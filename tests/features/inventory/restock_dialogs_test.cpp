@@ -2,6 +2,7 @@
 // by the keyboard.
 #include "core/platform/native_services.h"
 #include "core/presentation/widgets/floating_message.h"
+#include "core/services/security/staff_session.h"
 #include "fake_inventory_store.h"
 #include "features/inventory/presentation/dialogs/barcode_dialogs.h"
 #include "features/inventory/presentation/dialogs/product_batch_hub_dialog.h"
@@ -372,6 +373,67 @@ TEST_F(RestockDialogsTest, BatchHubShowsReturnsAndEditsOnlyTheBatch)
     Q_UNUSED(editor)
     // The product itself was not written.
     EXPECT_TRUE(repo->updates.empty());
+}
+
+// A member who may edit stock but not see purchase rates restocks and edits batches
+// without meeting the cost, and what they save keeps it.
+TEST_F(RestockDialogsTest, WithoutPurchaseRatesNeitherDialogShowsOrChangesTheCost)
+{
+    TeamMember member;
+    member.id = QStringLiteral("stf_1");
+    member.name = QStringLiteral("Ravi");
+    member.isActive = true;
+    member.hasOwnPin = true;
+    member.permissions.set(StaffSession::kEditInventory, true);
+    member.permissions.set(StaffSession::kViewPurchasePrice, false);
+    struct OwnerAgain
+    {
+        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
+    } ownerAgain;
+    ASSERT_TRUE(StaffSession::instance().signInMember(member));
+    const auto costSeen = [](QWidget *dialog) {
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text().contains(QStringLiteral("purchase"), Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    };
+
+    std::optional<std::optional<bool>> result;
+    auto *restock = openRestock(&result);
+    EXPECT_FALSE(child<QLineEdit>(restock, QStringLiteral("purchaseField"))->isVisible());
+    EXPECT_FALSE(costSeen(restock));
+    EXPECT_EQ(focusName(), QStringLiteral("quantityField"));
+    type(QStringLiteral("5"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    EXPECT_EQ(focusName(), QStringLiteral("mrpField"));
+    press(Qt::Key_Down); // past the hidden cost, to the button
+    EXPECT_EQ(focusName(), QStringLiteral("submitRestockButton"));
+    press(Qt::Key_Return);
+    QTRY_VERIFY(result.has_value());
+    EXPECT_EQ(*result, std::optional<bool>(true));
+
+    store->batches = { batchRow(QStringLiteral("p1"), QStringLiteral("b-1"), 6, QDate(2027, 1, 10)) };
+    ProductBatchHubDialog::Options options;
+    options.products = bloc.get();
+    options.store = store;
+    auto *hub = ProductBatchHubDialog::show(window.get(), product, options);
+    QTRY_COMPARE(hub->findChildren<QFrame *>(QStringLiteral("batchCard")).size(), 1);
+    EXPECT_TRUE(hub->findChildren<QLabel *>(QStringLiteral("batchPurchase")).isEmpty());
+    EXPECT_FALSE(hub->findChildren<QLabel *>(QStringLiteral("batchSelling")).isEmpty());
+    auto *edit = hub->findChildren<QPushButton *>(QStringLiteral("editBatchButton")).first();
+    edit->setFocus();
+    press(Qt::Key_Space);
+    QTRY_VERIFY(modal<BatchEditDialog>());
+    EXPECT_EQ(modal<BatchEditDialog>()->findChild<QLineEdit *>(QStringLiteral("batchPurchaseField")), nullptr);
+    EXPECT_FALSE(costSeen(modal<BatchEditDialog>()));
+    QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("44"));
+    press(Qt::Key_Return);
+    QTRY_COMPARE(store->batchPurchases.size(), 1);
+    EXPECT_EQ(store->batchUpdates.first(), QStringLiteral("p1b-1 mrp=44"));
+    EXPECT_FALSE(store->batchPurchases.first().has_value()); // the stored cost stays
 }
 
 // The batch cards stay legible when the theme switches with the hub open, both ways.

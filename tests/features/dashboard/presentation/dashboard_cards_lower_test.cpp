@@ -7,6 +7,7 @@
 #include "features/dashboard/presentation/widgets/dashboard_texts.h"
 
 #include "core/presentation/settings/settings_bloc.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "support/memory_settings_storage.h"
 #include "support/screenshots.h"
@@ -238,6 +239,44 @@ TEST_F(DashboardLowerCardsTest, CollectionsSplitTheWindowsMoney)
     ASSERT_EQ(card->barSegments().size(), 2);
     EXPECT_EQ(card->barSegments()[0], qMakePair(palette::dashboard::kCash, 600));
     EXPECT_EQ(card->barSegments()[1], qMakePair(palette::dashboard::kBank, 400));
+}
+
+// A member without the right to the shop's money sees what customers owe, and neither
+// the cash and bank figures nor a split that would give them away.
+TEST_F(DashboardLowerCardsTest, WithoutFinancialsTheCollectionsShowOnlyTheDues)
+{
+    addInvoice(QStringLiteral("a"), at(0, -60), QStringLiteral("paid"), 600, 600, 0, QStringLiteral("cash"));
+    addInvoice(QStringLiteral("b"), at(0, -120), QStringLiteral("paid"), 400, 400, 0, QStringLiteral("UPI"));
+    addInvoice(QStringLiteral("c"), at(0, -30), QStringLiteral("pending"), 250, 0, 250, QStringLiteral("udhar"));
+    TeamMember member;
+    member.id = QStringLiteral("stf_1");
+    member.name = QStringLiteral("Ravi");
+    member.isActive = true;
+    member.hasOwnPin = true;
+    member.permissions.set(StaffSession::kViewFinancials, false);
+    struct OwnerAgain
+    {
+        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
+    } ownerAgain;
+    ASSERT_TRUE(StaffSession::instance().signInMember(member));
+    loadFigures(QStringLiteral("Today"));
+    open();
+    auto *card = find<CollectionsCard>("collectionsSection");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->findChild<QWidget *>(QStringLiteral("inHandChip")), nullptr);
+    EXPECT_EQ(card->findChild<QWidget *>(QStringLiteral("collectionsBar")), nullptr);
+    EXPECT_EQ(card->findChild<QWidget *>(QStringLiteral("cashRow")), nullptr);
+    EXPECT_EQ(card->findChild<QWidget *>(QStringLiteral("bankRow")), nullptr);
+    EXPECT_TRUE(card->findChildren<QLabel *>(QStringLiteral("paymentPercentLabel")).isEmpty());
+    const QList<QLabel *> amounts = card->findChildren<QLabel *>(QStringLiteral("paymentAmountLabel"));
+    ASSERT_EQ(amounts.size(), 1);
+    EXPECT_EQ(amounts[0]->text(), fromUtf8("₹ 250"));
+    EXPECT_EQ(
+        labelIn("collectionsSection", "collectionsHiddenLabel"), fromUtf8("🔒 Cash and bank collections: Owner only"));
+    for (QLabel *label : card->findChildren<QLabel *>()) {
+        for (const char *figure : { "600", "400", "1,000" })
+            EXPECT_FALSE(label->text().contains(QLatin1String(figure))) << label->text().toStdString();
+    }
 }
 
 TEST_F(DashboardLowerCardsTest, TheRecentInvoicesCardShowsSixRowsWithTheirStatus)

@@ -111,6 +111,10 @@ QWidget *paymentProgressRow(const QString &amount, QRgb colour, const QString &i
     auto *value = cardLabel(amount, "paymentAmountLabel", "heading");
     line->addWidget(value);
     body->addLayout(line);
+    if (percent.isEmpty()) { // a share that is not shown
+        layout->addLayout(body, 1);
+        return row;
+    }
     auto *progressLine = new QHBoxLayout;
     progressLine->setSpacing(palette::spacing::kSmall);
     auto *bar = ShareBar::progress(colour, dashboard_texts::progressFill(percent), 4);
@@ -191,12 +195,17 @@ CollectionsCard::CollectionsCard(const DashboardSectionContext &context, QWidget
     titles->addWidget(title);
     titles->addWidget(cardLabel(QStringLiteral("Payment mode distribution"), "collectionsSubtitleLabel", "body"));
     header->addLayout(titles, 1);
-    auto *chip
-        = cardLabel(texts::formatCurrency(cash + online, symbol) + QStringLiteral(" In Hand"), "inHandChip", "body");
-    chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 4px 10px;"
-                                       " font-weight: 700; }")
-                            .arg(dashboard_look::tint(colours::kHealthy, 30), palette::css(colours::kHealthy)));
-    header->addWidget(chip, 0, Qt::AlignTop);
+    // Cash in hand and bank collections are the owner's figures: a member without the
+    // right sees the dues alone, and no split that would tell the rest.
+    const bool moneyShown = StaffSession::instance().allows(StaffSession::kViewFinancials);
+    if (moneyShown) {
+        auto *chip = cardLabel(
+            texts::formatCurrency(cash + online, symbol) + QStringLiteral(" In Hand"), "inHandChip", "body");
+        chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 4px 10px;"
+                                           " font-weight: 700; }")
+                                .arg(dashboard_look::tint(colours::kHealthy, 30), palette::css(colours::kHealthy)));
+        header->addWidget(chip, 0, Qt::AlignTop);
+    }
     layout->addLayout(header);
 
     const QRgb categoryColours[3] = { colours::kCash, colours::kBank, colours::kRunningLow };
@@ -206,9 +215,14 @@ CollectionsCard::CollectionsCard(const DashboardSectionContext &context, QWidget
         for (const auto &segment : split.segments)
             _segments.append({ categoryColours[segment.category], segment.weight });
     }
-    auto *bar = new ShareBar(_segments, 8);
-    bar->setObjectName(QStringLiteral("collectionsBar"));
-    layout->addWidget(bar);
+    if (moneyShown) {
+        auto *bar = new ShareBar(_segments, 8);
+        bar->setObjectName(QStringLiteral("collectionsBar"));
+        layout->addWidget(bar);
+    } else {
+        layout->addWidget(
+            cardLabel(QStringLiteral("🔒 Cash and bank collections: Owner only"), "collectionsHiddenLabel", "body"));
+    }
 
     const struct
     {
@@ -221,9 +235,10 @@ CollectionsCard::CollectionsCard(const DashboardSectionContext &context, QWidget
         { "Bank & UPI Collections", online, "🏦", "bankRow" },
         { "Customer Udhar (Due)", dues, "⏳", "duesRow" },
     };
-    for (int i = 0; i < 3; ++i)
+    for (int i = moneyShown ? 0 : 2; i < 3; ++i)
         layout->addWidget(paymentProgressRow(texts::formatCurrency(rows[i].amount, symbol), categoryColours[i],
-            QString::fromUtf8(rows[i].icon), QLatin1String(rows[i].label), split.percentTexts[i], rows[i].name));
+            QString::fromUtf8(rows[i].icon), QLatin1String(rows[i].label),
+            moneyShown ? split.percentTexts[i] : QString(), rows[i].name));
 
     auto *divider = new QFrame;
     divider->setProperty("role", QStringLiteral("hairline"));

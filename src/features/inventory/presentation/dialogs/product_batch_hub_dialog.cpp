@@ -6,6 +6,7 @@
 #include "core/presentation/widgets/floating_message.h"
 #include "core/presentation/widgets/overlay_dialog.h"
 #include "core/presentation/widgets/theme_follow.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "features/inventory/data/inventory_store.h"
 #include "features/inventory/domain/restock_rules.h"
@@ -350,10 +351,13 @@ QWidget *ProductBatchHubDialog::batchCard(const ProductBatch &batch)
     grid->addWidget(column(card, QStringLiteral("SELLING RATE"), hubPrice(symbol, batch.sellingPrice),
                         palette::accent::kBlue, _dark, QStringLiteral("batchSelling")),
         0, 2);
-    grid->addWidget(column(card, QStringLiteral("PURCHASE RATE"), hubPrice(symbol, batch.purchasePrice), c.mainText,
-                        _dark, QStringLiteral("batchPurchase")),
-        0, 3);
-    for (int i = 0; i < 4; ++i)
+    // A member without the right to purchase rates sees the batch without its cost.
+    const bool costShown = StaffSession::instance().allows(StaffSession::kViewPurchasePrice);
+    if (costShown)
+        grid->addWidget(column(card, QStringLiteral("PURCHASE RATE"), hubPrice(symbol, batch.purchasePrice), c.mainText,
+                            _dark, QStringLiteral("batchPurchase")),
+            0, 3);
+    for (int i = 0; i < (costShown ? 4 : 3); ++i)
         grid->setColumnStretch(i, 1);
     layout->addLayout(grid);
     if (returned > 0) {
@@ -444,13 +448,16 @@ BatchEditDialog::BatchEditDialog(
     };
     _mrp = field(QStringLiteral("batchMrpField"), restock::priceText(_batch.mrp));
     _selling = field(QStringLiteral("batchSellingField"), restock::priceText(_batch.sellingPrice));
-    _purchase = field(QStringLiteral("batchPurchaseField"), restock::priceText(_batch.purchasePrice));
+    // Without the right to purchase rates the cost is not shown, and the save keeps it.
+    if (StaffSession::instance().allows(StaffSession::kViewPurchasePrice))
+        _purchase = field(QStringLiteral("batchPurchaseField"), restock::priceText(_batch.purchasePrice));
     _expiry = field(QStringLiteral("batchExpiryField"),
         _batch.expiryDate ? _batch.expiryDate->toString(QStringLiteral("dd/MM/yyyy")) : QString());
     _expiry->setPlaceholderText(QStringLiteral("dd/mm/yyyy (blank: none)"));
     form->addRow(QStringLiteral("MRP"), _mrp);
     form->addRow(QStringLiteral("Selling rate"), _selling);
-    form->addRow(QStringLiteral("Purchase rate"), _purchase);
+    if (_purchase)
+        form->addRow(QStringLiteral("Purchase rate"), _purchase);
     form->addRow(QStringLiteral("Expiry"), _expiry);
     layout->addLayout(form);
     _error = new QLabel(this);
@@ -490,7 +497,7 @@ void BatchEditDialog::save()
     bool ok = true;
     const auto mrp = rate(_mrp, ok);
     const auto selling = rate(_selling, ok);
-    const auto purchase = rate(_purchase, ok);
+    const auto purchase = _purchase ? rate(_purchase, ok) : std::nullopt;
     std::optional<QDateTime> expiry;
     if (!_expiry->text().trimmed().isEmpty()) {
         expiry = ProductBatch::parseDateSafe(_expiry->text().trimmed());

@@ -6,6 +6,7 @@
 #include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "core/presentation/widgets/overlay_dialog.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "features/inventory/data/inventory_store.h"
 #include "features/inventory/domain/restock_rules.h"
@@ -322,7 +323,14 @@ void QuickRestockDialog::build()
     _purchase = numberField(body, QStringLiteral("purchaseField"), QStringLiteral("Cost"));
     const QList<std::pair<QString, QLineEdit *>> priceFields { { QStringLiteral("MRP (₹)"), _mrp },
         { QStringLiteral("SELLING RATE (OPTIONAL)"), _selling }, { QStringLiteral("PURCHASE RATE (₹)"), _purchase } };
+    // Without the right to purchase rates the cost is not shown: the batch takes the
+    // item's cost as it stands.
+    const bool costShown = StaffSession::instance().allows(StaffSession::kViewPurchasePrice);
     for (int i = 0; i < priceFields.size(); ++i) {
+        if (priceFields[i].second == _purchase && !costShown) {
+            _purchase->hide();
+            continue;
+        }
         prices->addWidget(dialog_frame::caption(priceFields[i].first, body, _dark), 0, i);
         auto *cell = new QHBoxLayout;
         cell->addWidget(new QLabel(prefix, body));
@@ -692,6 +700,8 @@ bool QuickRestockDialog::eventFilter(QObject *watched, QEvent *event)
         else if (enter || k == Qt::Key_Space)
             doSubmit = true;
     }
+    if (target == _purchase && _purchase->isHidden())
+        target = _submit;
     if (target) {
         target->setFocus(Qt::TabFocusReason);
         return true;

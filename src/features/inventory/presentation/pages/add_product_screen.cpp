@@ -8,6 +8,7 @@
 #include "core/presentation/immersive_screen_header.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/services/barcode/barcode_service.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "core/utils/amount_parser.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
@@ -103,6 +104,19 @@ AddProductScreen::AddProductScreen(Deps deps, QString productId, bool editMode, 
     else
         initEmptyForm();
     refreshPackFields();
+    // Without the right to purchase rates the cost is neither shown nor changed here: the
+    // field goes, and a save keeps the stored cost.
+    hideCostUnlessAllowed();
+    connect(&StaffSession::instance(), &StaffSession::changed, this, &AddProductScreen::hideCostUnlessAllowed);
+}
+
+void AddProductScreen::hideCostUnlessAllowed()
+{
+    if (!_purchase || StaffSession::instance().allows(StaffSession::kViewPurchasePrice))
+        return;
+    _costHidden = true;
+    _purchase->setText(QStringLiteral("0"));
+    _purchase->parentWidget()->hide();
 }
 
 AddProductScreen::~AddProductScreen() = default;
@@ -604,7 +618,10 @@ void AddProductScreen::finishSave(const QString &code)
     const QString description = _description.trimmed();
     p.description = description.isEmpty() ? std::nullopt : std::optional<QString>(description);
     p.unit = _editing ? _editing->unit : _unit;
-    p.purchasePrice = AmountParser::value(_purchase->text()).value_or(0);
+    if (_costHidden)
+        p.purchasePrice = _editing ? _editing->purchasePrice : 0;
+    else
+        p.purchasePrice = AmountParser::value(_purchase->text()).value_or(0);
     p.sellingPrice = AmountParser::value(_selling->text()).value_or(0);
     p.taxRate = AmountParser::value(_tax->text()).value_or(0);
     p.minStock = qint64(AmountParser::value(_minStock->text()).value_or(0));

@@ -70,6 +70,7 @@ private:
     void populate(const Product &product);
     void deriveUnit();
     void refreshPackFields();
+    void hideCostUnlessAllowed();
     QLineEdit *addField(QVBoxLayout *into, const QString &name, const QString &label, const QString &hint,
         ValidatedForm::Rule rule = {}, const QString &help = {}, const QString &prefix = {});
     void finishSave(const QString &code);
@@ -80,6 +81,7 @@ private:
     bool _editMode = false;
     bool _unavailable = false;
     bool _saving = false;
+    bool _costHidden = false; // the person at the counter may not see purchase rates
     StoreAdaptiveConfig _config;
     QString _symbol;
     std::optional<Product> _editing;
