@@ -4,8 +4,13 @@
 
 #include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
+#include "core/platform/preference_store.h"
+#include "core/platform/secure_store.h"
+#include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/presentation/settings/database_settings_storage.h"
 #include "core/presentation/settings/settings_bloc.h"
+#include "core/services/security/app_lock_service.h"
+#include "core/services/security/staff_session.h"
 #include "database_test_support.h"
 #include "features/profile/presentation/pages/master_reset_dialog.h"
 #include "support/memory_settings_storage.h"
@@ -320,4 +325,71 @@ TEST_F(ProfileScreenTest, ResetOnAReadOnlyDatabaseShowsTheErrorAndClaimsNothing)
     EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Failed to reset all data: "))) << shown[0].text.toStdString();
     EXPECT_EQ(count(QStringLiteral("products")), 1);
     EXPECT_EQ(text("businessNameLabel"), QStringLiteral("Velmora Supermarket"));
+}
+
+// The master reset is the owner's: once a master PIN is set it is asked for in the owner's
+// session and a member's alike. A wrong one opens nothing and clears nothing; a member
+// with no master PIN to give is refused outright.
+TEST_F(ProfileScreenTest, TheResetAsksForTheMasterPinInEverySession)
+{
+    struct Case
+    {
+        const char *name;
+        bool member;
+        bool pinSet;
+    };
+    const Case cases[] = {
+        { "owner with a master PIN", false, true },
+        { "member with a master PIN", true, true },
+        { "member without one", true, false },
+    };
+    struct OwnerAgain
+    {
+        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
+    } ownerAgain;
+    seedBooks();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppLockService &lock = AppLockService::instance();
+        lock.resetForTests();
+        platform::secureStore().remove(AppLockService::kHashKey);
+        platform::secureStore().remove(AppLockService::kSaltKey);
+        platform::preferences().setValue(AppLockService::kEnabledKey, false);
+        if (c.pinSet)
+            lock.setMasterPin(QStringLiteral("2580"));
+        TeamMember member;
+        member.id = QStringLiteral("stf_1");
+        member.name = QStringLiteral("Ravi");
+        member.isActive = true;
+        member.hasOwnPin = true;
+        if (c.member)
+            ASSERT_TRUE(StaffSession::instance().signInMember(member));
+        else
+            StaffSession::instance().signInOwner();
+        ProfileScreen *screen = open();
+        auto *button = screen->findChild<QPushButton *>(QStringLiteral("masterResetButton"));
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        const auto approval = [] { return qobject_cast<MasterPinDialog *>(QApplication::activeModalWidget()); };
+        if (!c.pinSet) {
+            QTest::qWait(50);
+            EXPECT_EQ(approval(), nullptr);
+            EXPECT_EQ(screen->resetDialog(), nullptr);
+        } else {
+            QTRY_VERIFY(approval());
+            auto *field = approval()->findChild<QLineEdit *>(QStringLiteral("masterPinField"));
+            QTest::keyClicks(field, QStringLiteral("1111"));
+            QTest::keyClick(field, Qt::Key_Return);
+            QTRY_COMPARE(approval()->message(), QStringLiteral("Incorrect PIN"));
+            EXPECT_EQ(screen->resetDialog(), nullptr);
+            EXPECT_EQ(lock.failedAttempts(), 1);
+            QTest::keyClicks(field, QStringLiteral("2580"));
+            QTest::keyClick(field, Qt::Key_Return);
+            QTRY_VERIFY(screen->resetDialog() != nullptr);
+            EXPECT_EQ(lock.failedAttempts(), 0);
+            QTest::keyClick(screen->resetDialog(), Qt::Key_Escape);
+        }
+        EXPECT_EQ(count(QStringLiteral("products")), 1); // nothing was cleared
+        window.reset();
+    }
 }

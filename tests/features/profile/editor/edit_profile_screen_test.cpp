@@ -6,7 +6,10 @@
 #include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
+#include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/presentation/settings/settings_bloc.h"
+#include "core/services/security/app_lock_service.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "features/profile/presentation/widgets/store_type_tile.h"
 #include "support/memory_settings_storage.h"
@@ -408,6 +411,57 @@ TEST_F(EditProfileScreenTest, SaveTrimsEveryFieldCapitalisesCodesAndWritesTheBan
     for (const auto &s : stored) {
         EXPECT_EQ(storage->row(s.key), q(s.value)) << s.key;
         EXPECT_EQ(platform::preferences().getString(QLatin1String(s.key)), q(s.value)) << s.key;
+    }
+}
+
+// Where customers' money goes is the owner's: with a master PIN set, a changed UPI id waits
+// for it in the owner's session and a member's alike, and a wrong one stores nothing.
+TEST_F(EditProfileScreenTest, AChangedUpiIdWaitsForTheMasterPinInEverySession)
+{
+    struct OwnerAgain
+    {
+        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
+    } ownerAgain;
+    AppLockService &lock = AppLockService::instance();
+    lock.resetForTests();
+    lock.setMasterPin(QStringLiteral("2580"));
+    for (const bool member : { false, true }) {
+        SCOPED_TRACE(member ? "member" : "owner");
+        TeamMember ravi;
+        ravi.id = QStringLiteral("stf_1");
+        ravi.name = QStringLiteral("Ravi");
+        ravi.isActive = true;
+        ravi.hasOwnPin = true;
+        ravi.permissions.set(QStringLiteral("can_manage_settings"), true);
+        if (member)
+            ASSERT_TRUE(StaffSession::instance().signInMember(ravi));
+        else
+            StaffSession::instance().signInOwner();
+        const std::optional<QString> before = storage->row("upiId");
+        const QString typed = member ? QStringLiteral("ravi@okaxis") : QStringLiteral("owner@okaxis");
+        open(QStringLiteral("upi"));
+        retype(child<QLineEdit>("upiIdLineEdit"), typed);
+        press(child<QPushButton>("barSaveButton"));
+        const auto approval = [] { return qobject_cast<MasterPinDialog *>(QApplication::activeModalWidget()); };
+        QTRY_VERIFY(approval());
+        auto *field = approval()->findChild<QLineEdit *>(QStringLiteral("masterPinField"));
+        QTest::keyClicks(field, QStringLiteral("1111"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(approval()->message(), QStringLiteral("Incorrect PIN"));
+        EXPECT_EQ(storage->row("upiId"), before);
+        QTest::keyClick(approval(), Qt::Key_Escape);
+        QTRY_VERIFY(!approval());
+        QTest::qWait(50);
+        EXPECT_EQ(storage->row("upiId"), before);
+        EXPECT_TRUE(locations.isEmpty());
+
+        press(child<QPushButton>("barSaveButton"));
+        QTRY_VERIFY(approval());
+        field = approval()->findChild<QLineEdit *>(QStringLiteral("masterPinField"));
+        QTest::keyClicks(field, QStringLiteral("2580"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(storage->row("upiId"), std::optional<QString>(typed));
+        locations.clear();
     }
 }
 
