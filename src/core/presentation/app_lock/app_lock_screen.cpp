@@ -7,6 +7,7 @@
 #include "core/presentation/app_lock/pin_field.h"
 #include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/presentation/app_lock/recovery_key_dialog.h"
+#include "core/presentation/widgets/theme_follow.h"
 #include "core/services/security/app_lock_service.h"
 #include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
@@ -61,12 +62,9 @@ AppLockScreen::AppLockScreen(Deps deps, std::optional<QString> redirectTo, QWidg
                 _members.append(member);
         }
     }
-    const bool dark = isDarkPalette(this);
+    _dark = isDarkPalette(this);
     setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(
-        QPalette::Window, QColor::fromRgba(dark ? palette::kind::kLockNight : palette::kLight.pageBackground));
-    setPalette(background);
+    applyBackground();
 
     auto *column = new QVBoxLayout(this);
     column->setAlignment(Qt::AlignCenter);
@@ -241,6 +239,22 @@ void AppLockScreen::onEntryChanged()
     // A staff PIN has four digits, the master PIN up to six.
     if (count == (pickedMember() ? kStaffPinLength : 6))
         handleUnlock();
+}
+
+void AppLockScreen::applyBackground()
+{
+    QPalette background = palette();
+    background.setColor(
+        QPalette::Window, QColor::fromRgba(_dark ? palette::kind::kLockNight : palette::kLight.pageBackground));
+    setPalette(background);
+}
+
+void AppLockScreen::changeEvent(QEvent *event)
+{
+    // The text follows the theme; the background, chosen here, follows it too.
+    if (themeFlipped(event, _dark))
+        applyBackground();
+    QWidget::changeEvent(event);
 }
 
 void AppLockScreen::handleUnlock()

@@ -55,6 +55,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void onKeypadPress(int digit);
@@ -71,12 +72,14 @@ private:
     void showWrongPin(const PinAttempt &attempt);
     void checkLockout();
     QWidget *buildKeypad();
+    void applyBackground();
 
     Deps _deps;
     std::optional<QString> _redirectTo;
     bool _verifying = false;
     bool _lockedOut = false;
     bool _left = false;
+    bool _dark = false; // the background drawn is the dark one
 
     QList<TeamMember> _members;
     QComboBox *_person = nullptr;

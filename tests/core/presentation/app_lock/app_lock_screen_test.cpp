@@ -164,6 +164,24 @@ TEST_F(AppLockScreenTest, WrongStaffPinsLockTheDeviceOutForLongerEachTime)
     EXPECT_FALSE(session.isMember());
 }
 
+// The screen draws its own background: a switch of theme while it is shown must not
+// leave light text on a light page or the other way round.
+TEST_F(AppLockScreenTest, TheTitleStaysLegibleWhenTheThemeSwitches)
+{
+    test::ScopedAppTheme theme(false);
+    auto screen = open();
+    for (const bool dark : { true, false, true }) {
+        theme.use(dark);
+        QTest::qWait(50);
+        const QImage shown = screen->grab().toImage();
+        for (const char *name : { "titleLabel", "subtitleLabel" }) {
+            EXPECT_GE(
+                test::renderedContrast(shown, screen.get(), screen->findChild<QLabel *>(QLatin1String(name))), 3.0)
+                << (dark ? "dark " : "light ") << name;
+        }
+    }
+}
+
 TEST_F(AppLockScreenTest, FreshScreenTakesDigitsOnlyAndFocusesTheEntry)
 {
     auto screen = open();

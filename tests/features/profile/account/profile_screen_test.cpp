@@ -381,6 +381,8 @@ TEST_F(ProfileScreenTest, TheResetAsksForTheMasterPinInEverySession)
             QTest::keyClicks(field, QStringLiteral("1111"));
             QTest::keyClick(field, Qt::Key_Return);
             QTRY_COMPARE(approval()->message(), QStringLiteral("Incorrect PIN"));
+            if (!c.member)
+                test::saveScreenshot(approval(), QStringLiteral("owner_approval_reset"));
             EXPECT_EQ(screen->resetDialog(), nullptr);
             EXPECT_EQ(lock.failedAttempts(), 1);
             QTest::keyClicks(field, QStringLiteral("2580"));
