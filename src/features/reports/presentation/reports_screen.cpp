@@ -6,6 +6,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "features/reports/domain/accountant_summary.h"
 #include "features/reports/domain/report_tabs.h"
@@ -42,6 +43,27 @@ namespace tarvello {
 namespace {
 
 const QString kTitle = QStringLiteral("Reports & Intelligence");
+
+// Tabs built on purchase costs or profit: hidden from a member who may not see both.
+bool showsCostOrProfit(ReportTab tab)
+{
+    switch (tab) {
+    case ReportTab::ProfitAndLoss:
+    case ReportTab::TarvelloSheet:
+    case ReportTab::ItemProfitMatrix:
+    case ReportTab::SalesPurchase:
+    case ReportTab::Comparative:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool costAndProfitShown()
+{
+    const StaffSession &counter = StaffSession::instance();
+    return counter.allows(StaffSession::kViewPurchasePrice) && counter.allows(StaffSession::kViewFinancials);
+}
 
 QString tabGlyph(ReportTab tab)
 {
@@ -182,6 +204,7 @@ void ReportsScreen::buildHeader(QLayout *column)
     connect(share, &QPushButton::clicked, this, &ReportsScreen::shareWithCA);
     actions->addWidget(download, 1);
     actions->addWidget(share, 1);
+    share->setVisible(costAndProfitShown());
     band->addLayout(actions);
     auto *bandDivider = reportDivider();
     band->addWidget(bandDivider);
@@ -200,6 +223,7 @@ void ReportsScreen::buildHeader(QLayout *column)
     connect(wideShare, &QPushButton::clicked, this, &ReportsScreen::shareWithCA);
     wide->addWidget(wideDownload);
     wide->addWidget(wideShare);
+    wideShare->setVisible(costAndProfitShown());
     _periodBar->trailing()->addWidget(_wideActions);
     column->addWidget(_periodBar);
     column->addWidget(reportDivider());
@@ -300,8 +324,12 @@ void ReportsScreen::buildTabs(QLayout *column)
             _tabStack->addWidget(page);
         }
     }
+    if (!costAndProfitShown()) {
+        for (int i = 0; i < kReportTabCount; ++i)
+            _tabBar->setTabVisible(i, !showsCostOrProfit(ReportTab(i)));
+    }
     connect(_tabBar, &QTabBar::currentChanged, _tabStack, &QStackedWidget::setCurrentIndex);
-    const int initial = initialReportTabIndex(_deepLinkKey);
+    const int initial = shownTab(initialReportTabIndex(_deepLinkKey));
     _tabBar->setCurrentIndex(initial);
     _tabStack->setCurrentIndex(initial);
 
@@ -316,7 +344,13 @@ void ReportsScreen::setDeepLinkKey(const std::optional<QString> &key)
     if (key == _deepLinkKey)
         return;
     _deepLinkKey = key;
-    _tabBar->setCurrentIndex(initialReportTabIndex(key));
+    _tabBar->setCurrentIndex(shownTab(initialReportTabIndex(key)));
+}
+
+int ReportsScreen::shownTab(int index) const
+{
+    // A tab the person at the counter may not see gives way to the day book.
+    return _tabBar->isTabVisible(index) ? index : int(ReportTab::DayBook);
 }
 
 int ReportsScreen::currentTab() const
@@ -332,7 +366,7 @@ QWidget *ReportsScreen::tabPage(int index) const
 void ReportsScreen::openExistingRegister(bool purchase)
 {
     _registers->setRegisterType(purchase ? RegisterKind::purchase : RegisterKind::sales);
-    _tabBar->setCurrentIndex(int(ReportTab::SalesPurchase));
+    _tabBar->setCurrentIndex(shownTab(int(ReportTab::SalesPurchase)));
 }
 
 void ReportsScreen::applyState(const ReportsState &state)
@@ -388,6 +422,9 @@ void ReportsScreen::exportDocxReport()
 
 void ReportsScreen::shareWithCA()
 {
+    // The accountant's summary carries the profit and the purchases.
+    if (!costAndProfitShown())
+        return;
     if (_deps.shareWithCa) {
         _deps.shareWithCa(_bloc->state());
         return;

@@ -109,6 +109,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // `index`, or the tab shown instead when the person at the counter may not see it.
+    int shownTab(int index) const;
     void buildHeader(QLayout *column);
     void buildTabs(QLayout *column);
     void applyState(const ReportsState &state);

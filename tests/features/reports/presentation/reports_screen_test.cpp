@@ -7,6 +7,7 @@
 #include "core/presentation/widgets/floating_message.h"
 #include "core/services/ai/predictive_advisor.h"
 #include "core/services/route_table.h"
+#include "core/services/security/staff_session.h"
 #include "database_test_support.h"
 #include "fake_report_queries.h"
 #include "features/reports/domain/report_tabs.h"
@@ -170,6 +171,51 @@ TEST_F(ReportsScreenTest, DeepLinksOpenTheirTab)
             reportTabLabel(ReportTab(c.tab)));
         QTRY_VERIFY(loaded());
     }
+}
+
+// A member with the reports but without purchase rates or the shop's money sees no tab
+// built on cost or profit and cannot send the accountant's summary; deep links to such a
+// tab land on the day book. The owner keeps every tab.
+TEST_F(ReportsScreenTest, WithoutCostsOrFinancialsNoProfitTabOpens)
+{
+    struct OwnerAgain
+    {
+        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
+    } ownerAgain;
+    const ReportTab hidden[] = { ReportTab::ProfitAndLoss, ReportTab::TarvelloSheet, ReportTab::ItemProfitMatrix,
+        ReportTab::SalesPurchase, ReportTab::Comparative };
+    for (const char *missing : { "can_view_purchase_price", "can_view_financials" }) {
+        SCOPED_TRACE(missing);
+        TeamMember member;
+        member.id = QStringLiteral("stf_1");
+        member.name = QStringLiteral("Ravi");
+        member.isActive = true;
+        member.hasOwnPin = true;
+        member.permissions.set(QStringLiteral("can_view_reports"), true);
+        member.permissions.set(StaffSession::kViewPurchasePrice, true);
+        member.permissions.set(StaffSession::kViewFinancials, true);
+        member.permissions.set(QLatin1String(missing), false);
+        ASSERT_TRUE(StaffSession::instance().signInMember(member));
+        for (const std::optional<QString> &key :
+            { std::optional<QString>(), std::optional<QString>(QStringLiteral("registers")) }) {
+            ReportsScreen &page = open(key);
+            EXPECT_EQ(page.currentTab(), int(ReportTab::DayBook));
+            auto *tabs = page.findChild<QTabBar *>(QStringLiteral("reportsTabBar"));
+            for (const ReportTab tab : hidden)
+                EXPECT_FALSE(tabs->isTabVisible(int(tab))) << reportTabLabel(tab).toStdString();
+            EXPECT_TRUE(tabs->isTabVisible(int(ReportTab::ExpensesLog)));
+            EXPECT_TRUE(tabs->isTabVisible(int(ReportTab::GstSummary)));
+            for (const char *button : { "shareWithCaButton", "shareWithCaHeaderButton" })
+                EXPECT_FALSE(page.findChild<QPushButton *>(QLatin1String(button))->isVisibleTo(&page)) << button;
+            QTRY_VERIFY(loaded());
+        }
+    }
+    StaffSession::instance().signInOwner();
+    ReportsScreen &page = open();
+    EXPECT_EQ(page.currentTab(), int(ReportTab::ProfitAndLoss));
+    EXPECT_TRUE(
+        page.findChild<QTabBar *>(QStringLiteral("reportsTabBar"))->isTabVisible(int(ReportTab::ProfitAndLoss)));
+    QTRY_VERIFY(loaded());
 }
 
 TEST_F(ReportsScreenTest, TheExpensesLocationLandsOnTheExpensesLog)
