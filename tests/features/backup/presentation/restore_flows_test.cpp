@@ -4,6 +4,9 @@
 #include "backup_ui_test_support.h"
 
 #include "core/models/product.h"
+#include "core/presentation/app_lock/pin_form_dialog.h"
+#include "core/services/security/app_lock_service.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "core/zip/memory_zip.h"
 #include "core/zip/memory_zip_writer.h"
@@ -195,6 +198,70 @@ TEST_F(RestoreFlowsTest, AValidFileIsRestoredAndReloaded)
     test::saveScreenshot(dialog, q("zip_restore_success"));
     test::keyOn(dialog, Qt::Key_Return);
     QTRY_VERIFY(flow.isFinished());
+}
+
+// A restore replaces the books: with a master PIN set it is asked for in the owner's
+// session and a member's alike. A wrong one restores nothing and asks nothing more; the
+// right one goes on to the restore's own question.
+TEST_F(RestoreFlowsTest, ALocalRestoreWaitsForTheMasterPinInEverySession)
+{
+    struct OwnerAgain
+    {
+        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
+    } ownerAgain;
+    AppLockService &lock = AppLockService::instance();
+    lock.resetForTests();
+    lock.setMasterPin(q("2580"));
+    addProduct(q("p-tea"), q("Assam Tea"));
+    addProduct(q("p-rice"), q("Basmati Rice"));
+    addProduct(q("p-dal"), q("Toor Dal"));
+    const QByteArray backup = packNow();
+    const auto approval = [] { return qobject_cast<MasterPinDialog *>(QApplication::activeModalWidget()); };
+    const auto typePin = [&approval](const QString &pin) {
+        auto *field = approval()->findChild<QLineEdit *>(q("masterPinField"));
+        QTest::keyClicks(field, pin);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    for (const bool member : { false, true }) {
+        SCOPED_TRACE(member ? "member" : "owner");
+        TeamMember ravi;
+        ravi.id = q("stf_1");
+        ravi.name = q("Ravi");
+        ravi.isActive = true;
+        ravi.hasOwnPin = true;
+        if (member)
+            ASSERT_TRUE(StaffSession::instance().signInMember(ravi));
+        else
+            StaffSession::instance().signInOwner();
+        addProduct(q("p-salt"), q("Rock Salt")); // after the backup: a restore takes it away
+        ASSERT_EQ(productCount(), 4);
+
+        pickFile(q("tarvello_backup.zip"), backup);
+        QFuture<void> refused = restoreFromLocalZipFile(context());
+        QTRY_VERIFY(approval());
+        typePin(q("1111"));
+        QTRY_COMPARE(approval()->message(), q("Incorrect PIN"));
+        EXPECT_EQ(lock.failedAttempts(), 1);
+        test::keyOn(approval(), Qt::Key_Escape);
+        QTRY_VERIFY(refused.isFinished());
+        EXPECT_EQ(test::shownDialog(q("restoreFileConfirmDialog")), nullptr);
+        EXPECT_EQ(productCount(), 4);
+        EXPECT_TRUE(holders->loads.isEmpty());
+
+        pickFile(q("tarvello_backup.zip"), backup);
+        QFuture<void> flow = restoreFromLocalZipFile(context());
+        QTRY_VERIFY(approval());
+        typePin(q("2580"));
+        BackupDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = test::shownDialog(q("restoreFileConfirmDialog"))) != nullptr);
+        ASSERT_TRUE(test::pressByKeyboard(button(dialog, "confirmRestoreButton")));
+        QTRY_VERIFY((dialog = test::shownDialog(q("restoreSuccessDialog"))) != nullptr);
+        EXPECT_EQ(productCount(), 3);
+        EXPECT_EQ(lock.failedAttempts(), 0);
+        test::keyOn(dialog, Qt::Key_Return);
+        QTRY_VERIFY(flow.isFinished());
+        holders->loads.clear();
+    }
 }
 
 // The packed file without its metadata, as an older version or another program writes one.
