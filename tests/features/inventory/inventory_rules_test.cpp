@@ -31,12 +31,16 @@ TEST(ProductListRules, StockRulesOfTheListAndTheCard)
         double stock;
         std::optional<qint64> min;
         bool listLow, out, cardLow;
+        bool tracked = true;
     };
     for (const Case &c : { Case { 3, 0, true, false, false }, Case { 8, 10, true, false, true },
              Case { 6, 5, false, false, false }, Case { 0, 0, true, true, true },
-             Case { 4, std::nullopt, true, false, false }, Case { -2, 0, true, true, true } }) {
+             Case { 4, std::nullopt, true, false, false }, Case { -2, 0, true, true, true },
+             // A service keeps no stock: never low, never out.
+             Case { 0, 0, false, false, false, false }, Case { -3, 10, false, false, false, false } }) {
         Product p = makeProduct(QStringLiteral("p"), QStringLiteral("P"), c.stock);
         p.minStock = c.min;
+        p.trackStock = c.tracked;
         EXPECT_EQ(isListLowStock(p), c.listLow) << c.stock;
         EXPECT_EQ(isOutOfStock(p), c.out) << c.stock;
         EXPECT_EQ(isCardLowStock(p), c.cardLow) << c.stock;
@@ -56,6 +60,17 @@ TEST(ProductListRules, KeyFiguresWithoutSales)
     EXPECT_EQ(k.slowIndex, 0); // the first of the loaded list
     EXPECT_EQ(k.lowCount, 2);
     EXPECT_EQ(k.outCount, 2);
+}
+
+TEST(ProductListRules, AServiceIsLeftOutOfTheStockCountsAndTheLowStockList)
+{
+    Product visit = makeProduct(QStringLiteral("v"), QStringLiteral("Home visit"), 0, 300);
+    visit.trackStock = false;
+    ProductListIndex index({ makeProduct(QStringLiteral("a"), QStringLiteral("Atta"), 0, 50), visit }, {});
+    EXPECT_EQ(index.kpis().total, 2);
+    EXPECT_EQ(index.kpis().lowCount, 1);
+    EXPECT_EQ(index.kpis().outCount, 1);
+    EXPECT_EQ(card_rules::stockTone(visit), PillTone::green);
 }
 
 TEST(ProductListRules, KeyFiguresWithSales)

@@ -32,19 +32,21 @@ QString listModeKey(ListMode mode)
     return QStringLiteral("all");
 }
 
+// A service (stock not kept) is never low and never out.
 bool isListLowStock(const Product &product)
 {
-    return product.currentStock <= double(product.minStock.value_or(0)) || product.currentStock <= 5;
+    return product.trackStock
+        && (product.currentStock <= double(product.minStock.value_or(0)) || product.currentStock <= 5);
 }
 
 bool isOutOfStock(const Product &product)
 {
-    return product.currentStock <= 0;
+    return product.trackStock && product.currentStock <= 0;
 }
 
 bool isCardLowStock(const Product &product)
 {
-    return product.currentStock <= double(product.minStock.value_or(0));
+    return product.trackStock && product.currentStock <= double(product.minStock.value_or(0));
 }
 
 QString fixedDecimals(double value, int places)

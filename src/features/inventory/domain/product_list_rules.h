@@ -20,7 +20,8 @@ enum class ListMode { all, top, lowSales, lowStock };
 QString listModeKey(ListMode mode); // "all", "top", "low_sales", "low_stock"
 
 // The list's low-stock rule (key figure and "low_stock" mode): at or below the minimum
-// (none counts as 0) or at or below 5.
+// (none counts as 0) or at or below 5. A service, whose stock is not kept, is never low
+// nor out.
 bool isListLowStock(const Product &product);
 bool isOutOfStock(const Product &product);
 // The card's narrower rule for its colours: at or below the minimum only.

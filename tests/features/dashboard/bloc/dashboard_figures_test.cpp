@@ -108,6 +108,19 @@ TEST_F(DashboardFigures, StockAtOrBelowTheReorderLevelIsLowAndNoneIsAlsoOut)
     EXPECT_EQ(figures.outOfStockCount, 2);
 }
 
+TEST_F(DashboardFigures, AServiceIsNeverLowNorOut)
+{
+    addProduct(QStringLiteral("goods"), 0);
+    addProduct(QStringLiteral("visit"), 0);
+    addProduct(QStringLiteral("repair"), -1, 10);
+    db()->execute(QStringLiteral("UPDATE products SET track_stock = 0 WHERE id IN ('visit', 'repair')"), {});
+    const DashboardLoaded figures = loaded();
+    ASSERT_EQ(figures.lowStockProducts.size(), 1U);
+    EXPECT_EQ(figures.lowStockProducts.front().at("id").get<std::string>(), "goods");
+    EXPECT_EQ(figures.outOfStockCount, 1);
+    EXPECT_EQ(figures.lowStockCount, 1);
+}
+
 TEST_F(DashboardFigures, SupplierDuesAreVendorsAndExpensesStillOwed)
 {
     addContact(QStringLiteral("v1"), QStringLiteral("Vendor"), 1000);

@@ -220,6 +220,9 @@ DashboardLoaded computeDashboardFigures(
     }
 
     for (const JsonMap &product : reads.products) {
+        // A service keeps no stock: it is never low and never out.
+        if (optionalFigure(product, "track_stock").value_or(1) == 0)
+            continue;
         const double stock = stockOf(product);
         if (stock <= reorderLevelOf(product))
             loaded.lowStockProducts.push_back(product);
