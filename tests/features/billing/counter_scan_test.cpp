@@ -1,6 +1,7 @@
 // Scanner input: the key timing under a manual clock, the product of a code, out-of-stock
 // refusals and the quick add product.
 #include "core/platform/clock.h"
+#include "features/billing/domain/batch_search.h"
 #include "features/billing/domain/billing_cart.h"
 #include "features/billing/domain/counter_scan.h"
 
@@ -126,6 +127,44 @@ TEST_F(CounterScanTest, OutOfStockGivesTheErrorSoundAndNoLine)
     EXPECT_EQ(outcome.message, QStringLiteral("Empty is Out of Stock! (Stock: 0)"));
     EXPECT_TRUE(cart.isEmpty());
     EXPECT_EQ(processScannedBarcode(QStringLiteral("555"), &products, index, cart).kind, ScanOutcome::Kind::added);
+}
+
+TEST_F(CounterScanTest, AGoodScanIsSaidBrieflyAndAnEmptyShelfLonger)
+{
+    struct Case
+    {
+        const char *code;
+        int ms;
+    };
+    for (const Case &c : { Case { "ABC-1", 1400 }, Case { "000111", 2000 }, Case { "555", 1400 } })
+        EXPECT_EQ(processScannedBarcode(QString::fromLatin1(c.code), &products, index, cart).durationMs, c.ms)
+            << c.code;
+}
+
+TEST_F(CounterScanTest, ALineWhoseUnitNoLongerConvertsIsKeptAndSaysWhy)
+{
+    Product loose = product(QStringLiteral("r"), QStringLiteral("Loose Rice"), 60, 10);
+    loose.unit = QStringLiteral("kg");
+    loose.barcode = QStringLiteral("777");
+    ASSERT_TRUE(cart.addOrUpdateItem(loose, 1));
+    // The product was edited to sell in pieces while its kg line was on the bill.
+    Product packed = loose;
+    packed.unit = QStringLiteral("pcs");
+    const QList<Product> reloaded { packed };
+    const ProductCodeIndex reindexed(reloaded);
+    const QString why = QStringLiteral("Cannot add Loose Rice: its unit \"kg\" does not convert to \"pcs\".");
+
+    const ScanOutcome scanned = processScannedBarcode(QStringLiteral("777"), &reloaded, reindexed, cart);
+    EXPECT_EQ(scanned.sound, ScanOutcome::Sound::error);
+    EXPECT_EQ(scanned.message, why);
+    ProductBatchSearchEntry row;
+    row.product = packed;
+    row.quantity = 10;
+    row.rate = 60;
+    EXPECT_EQ(selectBatchSearchEntry(row, cart).refusal, why);
+    ASSERT_EQ(cart.size(), 1);
+    EXPECT_EQ(cart.lines().at(0).item.unit, QStringLiteral("kg"));
+    EXPECT_DOUBLE_EQ(cart.lines().at(0).item.quantity, 1);
 }
 
 TEST_F(CounterScanTest, UnknownCodeOffersQuickAddAndUnloadedListDropsIt)

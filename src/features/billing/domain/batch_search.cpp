@@ -175,7 +175,7 @@ SearchPickOutcome selectBatchSearchEntry(const ProductBatchSearchEntry &entry, B
     options.unitPrice = price;
     options.skipFefoAutoSelect = true;
     if (!cart.addOrUpdateItem(product, 1, options))
-        return { false, {} };
+        return { false, cart.unitRefusal(product) };
     QString expiry;
     if (entry.batch && entry.batch->expiryDate)
         expiry = BillingCart::expiryText(*entry.batch->expiryDate);

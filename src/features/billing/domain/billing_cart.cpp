@@ -229,6 +229,14 @@ void BillingCart::rebuild(CartLine &line, std::optional<double> quantity, std::o
     computeLineAmounts(line.item, line.itemDiscount, line.itemDiscountIsPercent, _applyGst);
 }
 
+QString BillingCart::unitRefusal(const Product &product) const
+{
+    const CartLine *line = lineOf(product.id);
+    const QString unit = line ? line->item.unit : product.unit;
+    return QStringLiteral("Cannot add ") + product.name + QStringLiteral(": its unit \"") + unit
+        + QStringLiteral("\" does not convert to \"") + product.unit + QStringLiteral("\".");
+}
+
 void BillingCart::changeSaleUnit(const Product &product, const QString &newUnit)
 {
     CartLine *line = find(product.id);

@@ -78,6 +78,9 @@ public:
     // otherwise, starts the first-expiry batch choice.
     bool addOrUpdateItem(const Product &product, double quantity, const AddOptions &options);
     bool addOrUpdateItem(const Product &product, double quantity) { return addOrUpdateItem(product, quantity, {}); }
+    // What the cashier is told when addOrUpdateItem refused the product: the unit its line
+    // sells in does not convert to the product's stock unit.
+    QString unitRefusal(const Product &product) const;
 
     // Switches a line to another sale unit: 1 of it (or all there is when less), at the
     // line's rate converted. Nothing happens without stock in that unit.

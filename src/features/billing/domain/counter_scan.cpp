@@ -71,16 +71,23 @@ ScanOutcome processScannedBarcode(
         outcome.kind = ScanOutcome::Kind::outOfStock;
         outcome.sound = ScanOutcome::Sound::error;
         outcome.message = product.name + QStringLiteral(" is Out of Stock! (Stock: 0)");
+        outcome.durationMs = ScanOutcome::kOutOfStockMs;
         return outcome;
     }
     const CartLine *line = cart.lineOf(product.id);
     const double quantity = line ? line->item.quantity + 1 : 1.0;
-    if (!cart.addOrUpdateItem(product, quantity))
-        return outcome; // the line's unit no longer converts: it stays as it is
+    if (!cart.addOrUpdateItem(product, quantity)) {
+        // The line's unit no longer converts: it stays as it is, and the cashier hears why.
+        outcome.sound = ScanOutcome::Sound::error;
+        outcome.message = cart.unitRefusal(product);
+        outcome.durationMs = ScanOutcome::kOutOfStockMs;
+        return outcome;
+    }
     outcome.kind = ScanOutcome::Kind::added;
     outcome.sound = ScanOutcome::Sound::beep;
     outcome.message = QStringLiteral("✓ Scanned: ") + product.name + QStringLiteral(" (Qty: ")
         + QString::number(static_cast<qint64>(std::trunc(quantity))) + QLatin1Char(')');
+    outcome.durationMs = ScanOutcome::kScannedMs;
     return outcome;
 }
 

@@ -59,7 +59,10 @@ struct ScanOutcome
     enum class Sound { none, beep, error };
     Kind kind = Kind::ignored;
     Sound sound = Sound::none;
+    static constexpr int kScannedMs = 1400; // a good scan's message, short for the next one
+    static constexpr int kOutOfStockMs = 2000;
     QString message; // the floating message to show (empty: none)
+    int durationMs = 0; // how long it shows
     QString code; // unknown: the code as passed, trimmed, for the quick add
 };
 

@@ -832,7 +832,7 @@ void AddInvoiceScreen::processScannedCode(const QString &code)
     if (!outcome.message.isEmpty())
         message(CounterMessage { outcome.message,
             outcome.kind == ScanOutcome::Kind::added ? CounterMessage::Colour::success : CounterMessage::Colour::error,
-            0 });
+            outcome.durationMs });
 }
 
 void AddInvoiceScreen::openScanner()
