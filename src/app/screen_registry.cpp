@@ -487,6 +487,7 @@ void registerCounterScreen()
             deps.settings = settings();
             deps.capture = productionPrescriptionCapture();
             deps.doctorPicker = productionDoctorPicker();
+            deps.createProduct = [](QWidget *over) { openItemDialog(over); };
             deps.batches = databaseSearchBatchReader();
             deps.isStored = counter_books::isInvoiceStored;
             deps.storedNumber = counter_books::storedInvoiceNumber;

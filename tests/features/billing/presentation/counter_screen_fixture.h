@@ -17,6 +17,7 @@
 #include "features/billing/presentation/widgets/counter_cart_table.h"
 #include "features/billing/presentation/widgets/counter_checkout_panel.h"
 #include "features/billing/presentation/widgets/counter_customer_bar.h"
+#include "features/billing/presentation/widgets/counter_search_panel.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/inventory/presentation/bloc/product_repository.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
@@ -183,13 +184,14 @@ protected:
         QTest::keyClick(focused(), Qt::Key(code), modifiers);
     }
 
+    CounterSearchPanel *searchPanel() const { return screen->findChild<CounterSearchPanel *>(); }
+
     void searchAndPick(const QString &text)
     {
         key(Qt::Key_F2);
         ASSERT_EQ(focusedName(), QStringLiteral("productSearchLineEdit"));
         type(text);
-        auto *results = screen->findChild<QListWidget *>(QStringLiteral("searchResultsList"));
-        QTRY_VERIFY(results->count() > 0);
+        QTRY_VERIFY(searchPanel()->rowCount() > 0);
         key(Qt::Key_Return);
         key(Qt::Key_Escape);
     }

@@ -21,6 +21,7 @@
 #include "features/billing/presentation/widgets/counter_cart_table.h"
 #include "features/billing/presentation/widgets/counter_checkout_panel.h"
 #include "features/billing/presentation/widgets/counter_customer_bar.h"
+#include "features/billing/presentation/widgets/counter_search_panel.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
 
@@ -32,7 +33,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QListWidget>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -482,19 +482,20 @@ void AddInvoiceScreen::buildUi()
     });
     connect(_clearAll, &QPushButton::clicked, this, &AddInvoiceScreen::clearCart);
 
-    _searchBar = new QWidget(_workspace);
-    _searchBar->setObjectName(QStringLiteral("searchBar"));
-    auto *searchColumn = new QVBoxLayout(_searchBar);
-    searchColumn->setContentsMargins(palette::spacing::kSmall, palette::spacing::kSmall, palette::spacing::kSmall, 0);
-    _search = new QLineEdit(_searchBar);
-    _search->setObjectName(QStringLiteral("productSearchLineEdit"));
-    _search->setPlaceholderText(QStringLiteral("Search item by name, SKU, barcode or batch… (Esc to close)"));
-    _results = new QListWidget(_searchBar);
-    _results->setObjectName(QStringLiteral("searchResultsList"));
-    _results->setFocusPolicy(Qt::NoFocus);
-    _results->setMaximumHeight(240);
-    searchColumn->addWidget(_search);
-    searchColumn->addWidget(_results);
+    CounterSearchPanel::Hooks searchHooks;
+    searchHooks.pick = [this](int row) { pickSearchRow(row); };
+    searchHooks.clear = [this] {
+        _searchTyping->stop();
+        searchChanged(QString());
+    };
+    searchHooks.close = [this] { closeSearch(); };
+    searchHooks.openCamera = [this] { openScanner(); };
+    searchHooks.createProduct = [this] {
+        if (_deps.createProduct)
+            _deps.createProduct(this);
+    };
+    _searchBar = new CounterSearchPanel(std::move(searchHooks), _workspace);
+    _search = _searchBar->field();
     _searchBar->hide();
     workColumn->addWidget(_searchBar);
     _searchTyping = new QTimer(this);
@@ -502,8 +503,6 @@ void AddInvoiceScreen::buildUi()
     _searchTyping->setInterval(CounterCustomerBar::kSuggestionDelayMs);
     connect(_searchTyping, &QTimer::timeout, this, [this] { searchChanged(_search->text()); });
     connect(_search, &QLineEdit::textEdited, this, [this] { _searchTyping->start(); });
-    connect(_results, &QListWidget::itemClicked, this,
-        [this](QListWidgetItem *item) { pickSearchRow(_results->row(item)); });
     _search->installEventFilter(this);
 
     CounterCartTable::Hooks cartHooks;
@@ -750,42 +749,34 @@ void AddInvoiceScreen::openSearch()
 
 void AddInvoiceScreen::closeSearch()
 {
-    _searchTyping->stop();
     _isSearchOpen = false;
-    _search->clear();
-    _results->clear();
-    _searchEntries.clear();
+    clearSearchField();
     refresh();
+}
+
+void AddInvoiceScreen::clearSearchField()
+{
+    _searchTyping->stop();
+    _search->clear();
+    searchChanged(QString());
 }
 
 void AddInvoiceScreen::searchChanged(const QString &text)
 {
-    _results->clear();
     _searchEntries.clear();
-    const QList<Product> *products = loadedProducts();
-    if (!products)
-        return;
-    QList<const Product *> matches;
-    // A query shows the first screenfuls, not the whole catalogue.
-    for (int index : _searchIndex.match(text, 50))
-        matches.append(&products->at(index));
-    _searchEntries = buildSearchEntries(matches, _batchCache->batchesByProduct(), _batchCache->returnsByProduct());
-    const QString symbol = settings().currencySymbol();
-    for (const ProductBatchSearchEntry &entry : std::as_const(_searchEntries)) {
-        QString row = entry.product.name;
-        if (!entry.batchNumber.isEmpty())
-            row += QStringLiteral("  · Batch ") + entry.batchNumber;
-        if (entry.expiryText)
-            row += QStringLiteral("  · Exp ") + *entry.expiryText;
-        row += QStringLiteral("  · ") + symbol + formatExactAmount(entry.rate) + QStringLiteral("  · Stock ")
-            + formatExactAmount(entry.quantity);
-        if (entry.isReturned)
-            row += QStringLiteral("  · Returned");
-        _results->addItem(row);
-    }
     _searchHighlight = 0;
-    if (_results->count() > 0)
-        _results->setCurrentRow(0);
+    const QList<Product> *products = loadedProducts();
+    const QList<int> matched = products ? _searchIndex.match(text) : QList<int>();
+    // A query lists the first screenfuls of products, not the whole catalogue, and says so.
+    const int shown = int(std::min<qsizetype>(matched.size(), CounterSearchPanel::kProductCap));
+    QList<const Product *> matches;
+    matches.reserve(shown);
+    for (int i = 0; i < shown; ++i)
+        matches.append(&products->at(matched.at(i)));
+    _searchEntries = buildSearchEntries(matches, _batchCache->batchesByProduct(), _batchCache->returnsByProduct());
+    const SettingsState current = settings();
+    _searchBar->showResults(
+        text, _searchEntries, shown, int(matched.size()), current.currencySymbol(), current.isDark());
 }
 
 void AddInvoiceScreen::pickSearchRow(int row)
@@ -798,11 +789,20 @@ void AddInvoiceScreen::pickSearchRow(int row)
         return;
     }
     _bill->refreshReceived();
-    _searchTyping->stop();
-    _search->clear();
-    _results->clear();
-    _searchEntries.clear();
+    clearSearchField();
     refresh();
+    _search->setFocus(Qt::OtherFocusReason);
+}
+
+void AddInvoiceScreen::submitSearch()
+{
+    const QString code = _search->text().trimmed().toLower();
+    if (code.isEmpty())
+        return;
+    clearSearchField();
+    processScannedCode(code);
+    if (_isSearchOpen && !QApplication::activeModalWidget())
+        _search->setFocus(Qt::OtherFocusReason);
 }
 
 void AddInvoiceScreen::processScannedCode(const QString &code)
@@ -1075,6 +1075,7 @@ void AddInvoiceScreen::act(CounterAction action)
         break;
     case CounterAction::closeSearch:
         closeSearch();
+        focusStop(CounterStop::addItem, false);
         break;
     case CounterAction::scanned:
     case CounterAction::none:
@@ -1225,12 +1226,21 @@ bool AddInvoiceScreen::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
 
-    // The search bar's own keys: rows by Up and Down, the highlighted row by Enter.
+    // The search bar's own keys: rows by Up and Down (and the page keys), the highlighted
+    // row by Enter, and Right in the empty field on to the bill discount.
     if (target == _search && _isSearchOpen) {
-        if (key.key() == Qt::Key_Down || key.key() == Qt::Key_Up) {
-            _searchHighlight
-                = moveSearchHighlight(_searchHighlight, key.key() == Qt::Key_Down ? 1 : -1, int(_searchEntries.size()));
-            _results->setCurrentRow(_searchHighlight);
+        const int k = key.key();
+        if (k == Qt::Key_Down || k == Qt::Key_Up || k == Qt::Key_PageDown || k == Qt::Key_PageUp) {
+            if (_searchEntries.isEmpty())
+                return true;
+            const int step = (k == Qt::Key_Down || k == Qt::Key_PageDown) ? 1 : -1;
+            _searchHighlight = moveSearchHighlight(_searchHighlight, step, int(_searchEntries.size()));
+            _searchBar->setHighlight(_searchHighlight);
+            return true;
+        }
+        if (k == Qt::Key_Right && key.modifiers() == Qt::NoModifier && _search->text().isEmpty()) {
+            closeSearch();
+            focusStop(CounterStop::discount, true);
             return true;
         }
     }
@@ -1241,7 +1251,10 @@ bool AddInvoiceScreen::eventFilter(QObject *watched, QEvent *event)
             _searchTyping->stop();
             searchChanged(_search->text());
         }
-        pickSearchRow(_searchHighlight);
+        if (_searchHighlight < _searchEntries.size())
+            pickSearchRow(_searchHighlight);
+        else
+            submitSearch();
         return true;
     }
     if (handleStop(target, key))

@@ -22,7 +22,6 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
@@ -40,6 +39,7 @@ class ImmersiveScreenHeader;
 class InvoiceBloc;
 class PrescriptionCapture;
 class ProductBloc;
+class CounterSearchPanel;
 class SearchBatchCache;
 class SearchBatchReader;
 class SettingsBloc;
@@ -80,6 +80,8 @@ public:
         SettingsBloc *settings = nullptr;
         std::shared_ptr<PrescriptionCapture> capture;
         std::shared_ptr<DoctorPicker> doctorPicker;
+        // The item dialog over the counter, from the search's "+ Create Product".
+        std::function<void(QWidget *context)> createProduct;
         std::shared_ptr<SearchBatchReader> batches;
         std::function<QFuture<bool>(const QString &)> isStored;
         std::function<QFuture<QString>(const QString &)> storedNumber;
@@ -140,6 +142,9 @@ private:
     void indexProducts(const QList<Product> &products);
     void searchChanged(const QString &text);
     void pickSearchRow(int row);
+    // Enter with no row to pick: the text is taken as a scanned code.
+    void submitSearch();
+    void clearSearchField();
     void loadDoctors();
     void message(const CounterMessage &message);
     bool handleHook(QKeyEvent &event);
@@ -188,9 +193,8 @@ private:
     QPushButton *_scanButton = nullptr;
     QPushButton *_clearAll = nullptr;
     QPushButton *_doctorPill = nullptr;
-    QWidget *_searchBar = nullptr;
+    CounterSearchPanel *_searchBar = nullptr;
     QLineEdit *_search = nullptr;
-    QListWidget *_results = nullptr;
     CounterCartTable *_cart = nullptr;
     CounterCheckoutPanel *_checkout = nullptr;
     QWidget *_wideBody = nullptr;
