@@ -2,6 +2,7 @@
 #include "app/counter_compliance_wiring.h"
 
 #include "features/compliance/presentation/compliance_forms.h"
+#include "features/compliance/presentation/compliance_setup_dialogs.h"
 #include "features/compliance/presentation/doctor_directory_dialog.h"
 
 namespace tarvello {
@@ -19,7 +20,10 @@ public:
         sale.invoiceId = request.invoiceId;
         sale.productIds = request.productIds;
         sale.doctorAddress = request.doctorAddress;
-        return capturePrescriptionForSale(context, std::move(sale));
+        // The prescription form has no field for the shop's pharmacist: it offers the
+        // licence profile when the pharmacist is missing.
+        return capturePrescriptionForSale(context, std::move(sale), {}, std::nullopt,
+            [](QWidget *over) { return PharmacyLicenceSetupDialog::show(over, false); });
     }
 };
 

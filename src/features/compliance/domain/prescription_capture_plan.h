@@ -5,6 +5,7 @@
 
 #include "core/utils/json_map.h"
 
+#include <QtCore/QFuture>
 #include <QtCore/QMap>
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -44,6 +45,9 @@ struct ComplianceFieldsForm
     QSet<QString> requiredFields;
     QStringList schedules; // shown as "Schedule: … Controlled Supply"
     bool prescriptionCheck = false;
+    // Lets the shop fill in its pharmacist, which the form has no field for, and finishes
+    // with the licence profile as it then stands; absent where no profile can be opened.
+    std::function<QFuture<JsonMap>()> fillPharmacist;
 };
 
 // The three reads capture makes, in this order. Each runs off the UI thread and may throw

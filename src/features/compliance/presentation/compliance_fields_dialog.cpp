@@ -6,6 +6,7 @@
 #include "features/compliance/domain/off_ui_thread.h"
 #include "features/compliance/presentation/compliance_dialog_style.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFrame>
@@ -127,6 +128,13 @@ ComplianceFieldsDialog::ComplianceFieldsDialog(QWidget *context, ComplianceField
     _error = compliance_style::label(QString(), QStringLiteral("error"), QStringLiteral("complianceFieldsErrorLabel"));
     _error->hide();
     layout->addWidget(_error);
+    if (_form.fillPharmacist) {
+        _pharmacist = compliance_style::button(QStringLiteral("Set Up Shop Pharmacist"), QStringLiteral("plain"),
+            QStringLiteral("complianceFieldsPharmacistButton"));
+        _pharmacist->hide();
+        connect(_pharmacist, &QPushButton::clicked, this, [this] { fillPharmacist(); });
+        layout->addWidget(_pharmacist, 0, Qt::AlignLeft);
+    }
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -235,6 +243,15 @@ void ComplianceFieldsDialog::save()
         const QStringList missing = ComplianceRecordStore::missingPrescription(map, schedules);
         if (!missing.isEmpty()) {
             setError(QStringLiteral("Required: ") + missing.join(QStringLiteral(", ")));
+            // The pharmacist comes from the shop's licence profile: offered from here.
+            const bool noPharmacist = missing.contains(QStringLiteral("Dispensing pharmacist"))
+                || missing.contains(QStringLiteral("Pharmacist registration"));
+            if (_pharmacist) {
+                _pharmacist->setVisible(noPharmacist);
+                if (noPharmacist)
+                    _pharmacist->setFocus();
+                relayout();
+            }
             return;
         }
     }
@@ -272,6 +289,33 @@ Async<void> ComplianceFieldsDialog::runSave(JsonMap map)
     _saved = std::move(map);
     _saving = false;
     accept();
+}
+
+Async<void> ComplianceFieldsDialog::fillPharmacist()
+{
+    if (_saving || !_form.fillPharmacist)
+        co_return;
+    const QPointer<ComplianceFieldsDialog> self(this);
+    JsonMap profile;
+    std::exception_ptr failure;
+    try {
+        QFuture<JsonMap> filled = _form.fillPharmacist();
+        profile = co_await filled;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setError(failureText(failure));
+        co_return;
+    }
+    for (const char *key : { "pharmacist_name", "pharmacist_reg_no" })
+        if (profile.is_object() && profile.contains(key))
+            _form.initial[key] = profile.at(key);
+    _pharmacist->hide();
+    // On with the sale: the form saves as if pressed again, or says what is still missing.
+    save();
 }
 
 QFuture<std::optional<JsonMap>> showComplianceFields(

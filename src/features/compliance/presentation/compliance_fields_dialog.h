@@ -53,6 +53,7 @@ protected:
 private:
     struct Field;
     Async<void> runSave(JsonMap map);
+    Async<void> fillPharmacist();
     void setSaving(bool saving);
     void setError(const QString &text);
     QString fieldText(const Field &field) const;
@@ -67,6 +68,7 @@ private:
     QScrollArea *_scroll = nullptr;
     QCheckBox *_verified = nullptr;
     QLabel *_error = nullptr;
+    QPushButton *_pharmacist = nullptr; // with a fillPharmacist hook: shown when the pharmacist is missing
     QPushButton *_close = nullptr;
     QPushButton *_cancel = nullptr;
     QPushButton *_save = nullptr;

@@ -12,8 +12,19 @@ namespace tarvello {
 
 namespace {
 
+// The licence profile opened over `context`, then read again once it closed.
+Async<JsonMap> refilledProfile(QPointer<QWidget> context, PharmacistSetup setUp, PrescriptionSources sources)
+{
+    if (context) {
+        QFuture<void> shown = setUp(context);
+        co_await shown;
+    }
+    QFuture<JsonMap> read = offUiThread([sources] { return sources.licenceProfile(); });
+    co_return co_await read;
+}
+
 Async<PrescriptionCaptureResult> capture(QPointer<QWidget> context, PrescriptionCaptureRequest request,
-    ComplianceFieldsDialog::OnSave onSave, PrescriptionSources sources)
+    ComplianceFieldsDialog::OnSave onSave, PrescriptionSources sources, PharmacistSetup setUpPharmacist)
 {
     const PrescriptionCaptureResult cancelled { std::nullopt, true };
     // Each read's future is made in a statement of its own: a temporary with a destructor
@@ -56,6 +67,10 @@ Async<PrescriptionCaptureResult> capture(QPointer<QWidget> context, Prescription
     case PrescriptionCapturePlan::Kind::Ask:
         break;
     }
+    if (setUpPharmacist)
+        plan.form.fillPharmacist = [context, setUpPharmacist, sources]() -> QFuture<JsonMap> {
+            return refilledProfile(context, setUpPharmacist, sources);
+        };
     QFuture<std::optional<JsonMap>> answer = showComplianceFields(context, std::move(plan.form), onSave);
     const std::optional<JsonMap> saved = co_await answer;
     if (!saved)
@@ -66,11 +81,12 @@ Async<PrescriptionCaptureResult> capture(QPointer<QWidget> context, Prescription
 } // namespace
 
 QFuture<PrescriptionCaptureResult> capturePrescriptionForSale(QWidget *context, PrescriptionCaptureRequest request,
-    ComplianceFieldsDialog::OnSave onSave, std::optional<PrescriptionSources> sources)
+    ComplianceFieldsDialog::OnSave onSave, std::optional<PrescriptionSources> sources, PharmacistSetup setUpPharmacist)
 {
     PrescriptionSources reads
         = sources ? std::move(*sources) : PrescriptionSources::of(ComplianceReportsService::instance());
-    return capture(QPointer<QWidget>(context), std::move(request), std::move(onSave), std::move(reads));
+    return capture(QPointer<QWidget>(context), std::move(request), std::move(onSave), std::move(reads),
+        std::move(setUpPharmacist));
 }
 
 } // namespace tarvello

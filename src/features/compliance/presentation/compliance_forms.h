@@ -22,7 +22,12 @@ namespace tarvello {
 // closes the form, the result is cancelled. Failures of the reads and of a quiet `onSave`
 // reach the caller through the future (the service's error kinds, unchanged).
 // `sources`: the compliance reports service of the current shop when absent.
+// `setUpPharmacist`: opens the shop's licence profile over the given widget; with it, a
+// form refused for the missing pharmacist offers the profile and, once it closed, saves
+// again with the pharmacist it then holds.
+using PharmacistSetup = std::function<QFuture<void>(QWidget *over)>;
 QFuture<PrescriptionCaptureResult> capturePrescriptionForSale(QWidget *context, PrescriptionCaptureRequest request,
-    ComplianceFieldsDialog::OnSave onSave = {}, std::optional<PrescriptionSources> sources = std::nullopt);
+    ComplianceFieldsDialog::OnSave onSave = {}, std::optional<PrescriptionSources> sources = std::nullopt,
+    PharmacistSetup setUpPharmacist = {});
 
 } // namespace tarvello

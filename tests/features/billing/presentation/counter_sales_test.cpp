@@ -2,13 +2,17 @@
 // is taxed for its own state, reverse charge ends with the bill it was set for, a converted
 // estimate bills what it quoted, a service sells without stock, the scanner sheet bills
 // what it reads and is heard, Enter in Quick Add Customer chooses the new contact, and an
-// udhar bill never prints a mode it did not take.
+// udhar bill never prints a mode it did not take, and a pharmacy's first scheduled sale
+// goes on once the shop's pharmacist is filled in.
 #include "counter_screen_fixture.h"
 
+#include "app/counter_compliance_wiring.h"
 #include "core/models/quotation.h"
 #include "core/platform/scan_feedback.h"
 #include "core/presentation/scanner/barcode_scanner_sheet.h"
+#include "features/compliance/presentation/compliance_fields_dialog.h"
 #include "features/invoices/domain/quotation_desk.h"
+#include "features/reports/services/compliance_reports_service.h"
 #include "support/poppler_reader.h"
 
 #include <QtWidgets/QCheckBox>
@@ -346,6 +350,65 @@ TEST_F(CounterSalesTest, AnUdharBillPrintsNoCashMode)
     EXPECT_EQ(
         db()->scalar(QStringLiteral("SELECT payment_method FROM invoice_payments")).toString(), QStringLiteral("Cash"));
     EXPECT_EQ(db()->scalar(QStringLiteral("SELECT payment_method FROM invoices")).toString(), QStringLiteral("Cash"));
+}
+
+TEST_F(CounterSalesTest, AScheduleHSaleWithoutAShopPharmacistGoesOnOnceTheProfileIsFilled)
+{
+    signIn(QStringLiteral("pharmacy-1"));
+    addProduct(QStringLiteral("azi"), QStringLiteral("Azithral 500"), 120, 20, QStringLiteral("890300001"));
+    ComplianceReportsService::instance()->saveMedicineRules(
+        QStringLiteral("azi"), { QStringLiteral("H") }, QStringLiteral("Label review"));
+    capture = productionPrescriptionCapture();
+    loadHolders();
+    open();
+    const auto shownForm = [this](const QString &title) -> ComplianceFieldsDialog * {
+        for (ComplianceFieldsDialog *form : screen->window()->findChildren<ComplianceFieldsDialog *>())
+            if (form->isVisible() && form->windowTitle() == title)
+                return form;
+        return nullptr;
+    };
+
+    scan(QStringLiteral("890300001"));
+    ASSERT_EQ(screen->bill().cart.size(), 1);
+    key(Qt::Key_F3);
+    ASSERT_EQ(focusedName(), QStringLiteral("doctorLineEdit"));
+    type(QStringLiteral("Dr Rao"));
+    key(Qt::Key_F4);
+
+    ComplianceFieldsDialog *prescription = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (prescription = shownForm(QStringLiteral("Prescription supply details"))) != nullptr, 20000);
+    prescription->findChild<QLineEdit *>(QStringLiteral("patient_nameLineEdit"))->setText(QStringLiteral("Meena"));
+    prescription->findChild<QCheckBox *>(QStringLiteral("prescriptionVerifiedCheckBox"))->setChecked(true);
+    auto *save = prescription->findChild<QPushButton *>(QStringLiteral("complianceFieldsSaveButton"));
+    save->click();
+    // No pharmacist in the shop's profile, and no field for one here: the profile is offered.
+    QTRY_COMPARE(prescription->errorText(), QStringLiteral("Required: Dispensing pharmacist, Pharmacist registration"));
+    auto *offer = prescription->findChild<QPushButton *>(QStringLiteral("complianceFieldsPharmacistButton"));
+    ASSERT_NE(offer, nullptr);
+    QTRY_VERIFY(offer->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), offer);
+    key(Qt::Key_Space);
+
+    ComplianceFieldsDialog *profile = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((profile = shownForm(QStringLiteral("Shop licence & pharmacist"))) != nullptr, 20000);
+    profile->findChild<QLineEdit *>(QStringLiteral("pharmacist_nameLineEdit"))->setText(QStringLiteral("Sunil Shah"));
+    profile->findChild<QLineEdit *>(QStringLiteral("pharmacist_reg_noLineEdit"))->setText(QStringLiteral("PH-778"));
+    EXPECT_EQ(screen->bill().cart.size(), 1);
+    EXPECT_TRUE(storedInvoices().empty());
+    profile->findChild<QPushButton *>(QStringLiteral("complianceFieldsSaveButton"))->click();
+
+    // The sale goes on by itself with the cart it had.
+    QTRY_VERIFY_WITH_TIMEOUT(storedInvoices().size() == 1 && !screen->bill().isSaving, 20000);
+    QTRY_VERIFY(screen->bill().cart.isEmpty());
+    const QString stored
+        = db()->scalar(QStringLiteral("SELECT prescription_json FROM compliance_invoice_records")).toString();
+    const JsonMap recorded = JsonMap::parse(stored.toStdString());
+    EXPECT_EQ(recorded["details"]["pharmacist_name"], "Sunil Shah");
+    EXPECT_EQ(recorded["details"]["pharmacist_reg_no"], "PH-778");
+    EXPECT_EQ(recorded["details"]["patient_name"], "Meena");
+    EXPECT_EQ(recorded["details"]["prescriber_name"], "Dr Rao");
+    EXPECT_EQ(count(QStringLiteral("invoice_items")), 1);
 }
 
 } // namespace

@@ -117,6 +117,7 @@ protected:
         deps.userId = [] { return QStringLiteral("local_default_user"); };
         deps.newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
         deps.clock = screenClock ? screenClock : clock.get();
+        deps.capture = capture;
         deps.print = [this](const AddInvoiceScreen::PrintJob &job) {
             const ProductsLoaded *loaded = products->loaded();
             return printCounterSale(screen.get(), job, settingsBloc->state(), loaded ? &loaded->products : nullptr);
@@ -221,6 +222,7 @@ protected:
     std::unique_ptr<ContactBloc> contacts;
     std::unique_ptr<AddInvoiceScreen> screen;
     const Clock *screenClock = nullptr; // the counter's clock when not the manual one
+    std::shared_ptr<PrescriptionCapture> capture; // none unless a test sets it
     QStringList went;
 };
 
