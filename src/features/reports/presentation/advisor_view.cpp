@@ -8,6 +8,7 @@
 #include "core/presentation/widgets/validated_form.h"
 #include "core/services/ai/advisor/prakoria_predictive_service.h"
 #include "core/services/ai/predictive_advisor.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "core/utils/indian_money_format.h"
 #include "features/reports/presentation/metric_tile.h"
@@ -306,6 +307,8 @@ void AdvisorView::buildQuickItemCard(QVBoxLayout *column)
     _quickError->hide();
     layout->addWidget(_quickError);
     column->addWidget(card);
+    // Adding an item is a stock edit: not offered to a member without that right.
+    card->setVisible(StaffSession::instance().allows(StaffSession::kEditInventory));
 }
 
 void AdvisorView::setResults(
@@ -511,7 +514,7 @@ QString AdvisorView::plainNumber(double value)
 Async<void> AdvisorView::addQuickItem()
 {
     const QString text = _quickField->text().trimmed();
-    if (text.isEmpty() || _adding)
+    if (text.isEmpty() || _adding || !StaffSession::instance().allows(StaffSession::kEditInventory))
         co_return;
     _adding = true;
     _quickAdd->setEnabled(false);

@@ -5,6 +5,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
+#include "core/services/security/staff_session.h"
 #include "database_test_support.h"
 #include "fake_report_queries.h"
 #include "features/reports/domain/report_tabs.h"
@@ -281,6 +282,31 @@ TEST_F(AdvisorTabTest, TheHintLineAddsItsProductFromTheKeyboard)
     EXPECT_TRUE(FloatingMessage::of(screen.get())->text().endsWith(q("(SP: ₹45.0, HSN: N/A) to catalog!")))
         << FloatingMessage::of(screen.get())->text().toStdString();
     EXPECT_NE(readString(store.inserted[0].first, "id"), readString(store.inserted[1].first, "id"));
+}
+
+// Adding an item is a stock edit: a member with the reports but without that right is not
+// offered the parser, and its button adds nothing even when pressed all the same.
+TEST_F(AdvisorTabTest, WithoutStockEditsTheQuickItemParserIsNotOffered)
+{
+    struct OwnerAgain
+    {
+        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
+    } ownerAgain;
+    TeamMember member;
+    member.id = QStringLiteral("stf_1");
+    member.name = QStringLiteral("Ravi");
+    member.isActive = true;
+    member.hasOwnPin = true;
+    member.permissions.set(QStringLiteral("can_view_reports"), true);
+    member.permissions.set(StaffSession::kEditInventory, false);
+    ASSERT_TRUE(StaffSession::instance().signInMember(member));
+    AdvisorView &view = open(store.deps());
+    EXPECT_FALSE(view.findChild<QWidget *>(QStringLiteral("quickItemCard"))->isVisibleTo(&view));
+    QLineEdit *field = view.quickItemField();
+    field->setText(QStringLiteral("Sugar 1kg sell 45"));
+    view.quickItemButton()->click();
+    QTest::qWait(100);
+    EXPECT_TRUE(store.inserted.empty());
 }
 
 TEST_F(AdvisorTabTest, SpacesDoNothingAndADoublePressAddsOneProduct)
