@@ -18,6 +18,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
@@ -270,6 +272,52 @@ TEST_F(QuotationsTabTest, AQuotationBilledAtTheCounterShowsConvertedWithoutLosin
     notifier.bump({ QStringLiteral("expenses") });
     QTest::qWait(30);
     EXPECT_EQ(loaded.count(), 1);
+    changes = nullptr;
+}
+
+TEST_F(QuotationsTabTest, ALongListBuildsAPageOfCardsAndTheNextOnlyAtItsEnd)
+{
+    MutationNotifier notifier;
+    changes = &notifier;
+    for (int i = 1; i <= 300; ++i)
+        book->stored.append(test::sampleQuotation(QStringLiteral("QUO-2605-%1").arg(i, 3, 10, QLatin1Char('0')),
+            QuotationStatus::open, i % 3 == 0 ? QStringLiteral("City Traders") : QStringLiteral("Ravi Electricals")));
+    open();
+    QTRY_COMPARE(tab->shownCount(), 300);
+    EXPECT_EQ(tab->cards().size(), QuotationsTab::kPageSize);
+
+    // A search over all of them builds the first page of its matches, and only matches.
+    QTest::keyClicks(tab->searchField(), QStringLiteral("City"));
+    ASSERT_EQ(tab->shownCount(), 100);
+    ASSERT_EQ(tab->cards().size(), QuotationsTab::kPageSize);
+    for (QuotationCard *c : tab->cards())
+        EXPECT_EQ(c->quotation().customerName, QStringLiteral("City Traders"));
+
+    // Each time the reader reaches the end the next page follows, until none is left.
+    auto *bar = tab->findChild<QScrollArea *>(QStringLiteral("quotationsScroll"))->verticalScrollBar();
+    for (const int built : { 80, 100 }) {
+        QTRY_VERIFY(bar->maximum() > bar->value()); // the cards built last are laid out
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(tab->cards().size(), built);
+    }
+    QTRY_VERIFY(bar->maximum() > bar->value());
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(tab->cards().size(), 100);
+
+    // A change elsewhere reloads the same view as far as it was built, where it was.
+    bar->setValue(bar->maximum() / 2);
+    const int at = bar->value();
+    QSignalSpy loaded(tab.get(), &QuotationsTab::loaded);
+    notifier.bump({ QStringLiteral("quotations") });
+    QTRY_COMPARE(loaded.count(), 1);
+    EXPECT_EQ(tab->cards().size(), 100);
+    QTRY_COMPARE(bar->value(), at);
+    EXPECT_EQ(tab->searchField()->text(), QStringLiteral("City"));
+
+    // A new search starts again at its first page.
+    tab->searchField()->clear();
+    EXPECT_EQ(tab->cards().size(), QuotationsTab::kPageSize);
     changes = nullptr;
 }
 

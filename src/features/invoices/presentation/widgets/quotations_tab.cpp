@@ -32,6 +32,8 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvello {
 
 namespace {
@@ -171,6 +173,10 @@ QuotationsTab::QuotationsTab(Deps deps, QWidget *parent)
     column->addLayout(_list);
     column->addStretch(1);
     scroll->setWidget(content);
+    // Cards are made a page at a time: a search over thousands of quotations builds only
+    // what can be seen, and scrolling (or tabbing) to the end builds the next page.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &QuotationsTab::fillToTheEnd);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &QuotationsTab::fillToTheEnd);
     desk_style::clearBackground(scroll);
     _pages->addWidget(scroll);
     _pages->setCurrentIndex(1);
@@ -254,11 +260,17 @@ void QuotationsTab::rebuild()
         }
         delete item;
     }
-    const QDateTime at = now();
-    const std::vector<int> shown = quotation_desk::visible(_quotations, _filter, _search->text(), at);
-    for (int index : shown)
-        _list->addWidget(new QuotationCard(_quotations.at(index), at, &_actions, _list->parentWidget()));
-    if (shown.empty()) {
+    // A reload of the same view builds as far as the reader had got, so the scroll
+    // position and the focused card can be had again; a new search starts at its top page.
+    const bool sameView = _search->text() == _shownSearch && _filter == _shownFilter;
+    const int keep = sameView ? _built : 0;
+    _shownAt = now();
+    _shown = quotation_desk::visible(_quotations, _filter, _search->text(), _shownAt);
+    _shownSearch = _search->text();
+    _shownFilter = _filter;
+    _built = 0;
+    buildMoreCards(std::max(kPageSize, keep));
+    if (_shown.empty()) {
         auto *panel = new QWidget(_list->parentWidget());
         panel->setObjectName(QStringLiteral("quotationsEmptyPanel"));
         auto *layout = new QVBoxLayout(panel);
@@ -289,6 +301,21 @@ void QuotationsTab::rebuild()
     if (listHadFocus)
         _search->setFocus();
     restoreScroll(bar, scrolled);
+}
+
+void QuotationsTab::buildMoreCards(int count)
+{
+    const int end = std::min(static_cast<int>(_shown.size()), _built + count);
+    for (; _built < end; ++_built)
+        _list->addWidget(new QuotationCard(
+            _quotations.at(_shown[static_cast<size_t>(_built)]), _shownAt, &_actions, _list->parentWidget()));
+}
+
+void QuotationsTab::fillToTheEnd()
+{
+    QScrollBar *bar = _scroll->verticalScrollBar();
+    if (_scroll->isVisible() && _built < shownCount() && bar->value() >= bar->maximum() - bar->pageStep())
+        buildMoreCards(kPageSize);
 }
 
 void QuotationsTab::resizeEvent(QResizeEvent *event)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QGridLayout;
 class QLabel;
@@ -76,7 +77,12 @@ public:
     bool isLoading() const { return _loading; }
     QString filter() const { return _filter; }
     QLineEdit *searchField() const { return _search; }
+    // The cards built so far, in list order: the first kPageSize of what the search and
+    // filter show, and more as the list is scrolled to its end.
     QList<QuotationCard *> cards() const;
+    // How many quotations the search and filter show, built or not.
+    int shownCount() const { return static_cast<int>(_shown.size()); }
+    static constexpr int kPageSize = 40;
 
 Q_SIGNALS:
     // After every completed load, and after the view is rebuilt.
@@ -87,6 +93,10 @@ protected:
 
 private:
     void rebuild();
+    // Appends the next `count` cards of what is shown.
+    void buildMoreCards(int count);
+    // Builds on while the end of the list is in view and cards remain.
+    void fillToTheEnd();
     void layoutFigures();
     QDateTime now() const;
 
@@ -107,6 +117,13 @@ private:
     QList<QPushButton *> _chips;
     QVBoxLayout *_list = nullptr;
     int _figureColumns = 0;
+    // What the list shows: indexes into _quotations, the search and filter they answer,
+    // and the moment their validity was judged at.
+    std::vector<int> _shown;
+    QString _shownSearch;
+    QString _shownFilter;
+    QDateTime _shownAt;
+    int _built = 0;
 };
 
 } // namespace tarvello
