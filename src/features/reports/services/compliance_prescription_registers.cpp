@@ -108,8 +108,9 @@ compliance::PeriodCondition saleDateCondition(
         condition.values.append(*upper);
     }
     condition.values.append(shopId);
-    const QString recorded = QStringLiteral(
-        "SELECT rowid FROM compliance_invoice_records WHERE prescription_json IS NOT NULL AND user_id = ? AND ");
+    const QString recorded
+        = QStringLiteral("SELECT rowid FROM compliance_invoice_records WHERE prescription_json IS NOT NULL AND ")
+        + compliance::shopBooks(QString()) + QStringLiteral(" AND ");
     condition.sql = QStringLiteral(" AND r.rowid IN (") + recorded + ComplianceRecordStore::kSaleDateIsIso
         + QStringLiteral(" = 1") + range + QStringLiteral(" UNION ALL ") + recorded
         + ComplianceRecordStore::kSaleDateIsIso + QStringLiteral(" = 0)");
@@ -207,9 +208,9 @@ void ComplianceReportsService::_prescriptionRows(const std::optional<QDateTime> 
     const compliance::PeriodCondition period = saleDateCondition(userId(), from, to);
     // With a period the snapshots are found by their row ids; the unary plus keeps the
     // planner from walking every snapshot of the shop through the owner column instead.
-    const QString snapshotsWhere = period.sql.isEmpty()
-        ? QStringLiteral(" WHERE r.user_id = ? AND r.prescription_json IS NOT NULL")
-        : QStringLiteral(" WHERE +r.user_id = ? AND r.prescription_json IS NOT NULL");
+    const QString snapshotsWhere = QStringLiteral(" WHERE ")
+        + compliance::shopBooks(QStringLiteral("r."), !period.sql.isEmpty())
+        + QStringLiteral(" AND r.prescription_json IS NOT NULL");
     QVariantList values { userId() };
     values.append(period.values);
 
@@ -304,9 +305,9 @@ void ComplianceReportsService::_prescriptionRows(const std::optional<QDateTime> 
             QStringLiteral("invoices"), QStringLiteral("i"), QStringLiteral("date"), from, to);
         QVariantList saleValues { userId() };
         saleValues.append(dated.values);
-        sqlite::Statement doctorSales = db->prepare(kDoctorSalesSelect
-            + (dated.sql.isEmpty() ? QStringLiteral(" WHERE i.user_id = ?") : QStringLiteral(" WHERE +i.user_id = ?"))
-            + kDoctorSalesRule + dated.sql + QStringLiteral(" ORDER BY i.date DESC, i.rowid, ii.rowid"));
+        sqlite::Statement doctorSales = db->prepare(kDoctorSalesSelect + QStringLiteral(" WHERE ")
+            + compliance::shopBooks(QStringLiteral("i."), !dated.sql.isEmpty()) + kDoctorSalesRule + dated.sql
+            + QStringLiteral(" ORDER BY i.date DESC, i.rowid, ii.rowid"));
         doctorSales.bindAll(saleValues);
         while (doctorSales.step()) {
             const JsonMap doctor = db::jsonValue(doctorSales.column(3));

@@ -15,8 +15,8 @@ namespace {
 
 // Purchases of the shop that are neither draft nor cancelled; a purchase without a status
 // counts. The status is checked again row by row (`counts`), since SQL trims fewer blanks.
-const QString kPurchasesWhere
-    = QStringLiteral(" WHERE p.user_id = ? AND ") + postedPurchaseCondition(QStringLiteral("p."));
+const QString kPurchasesWhere = QStringLiteral(" WHERE ") + compliance::shopBooks(QStringLiteral("p."))
+    + QStringLiteral(" AND ") + postedPurchaseCondition(QStringLiteral("p."));
 const QString kSupplierJoin = QStringLiteral(" LEFT JOIN contacts c ON c.id = p.supplier_id AND c.user_id = p.user_id");
 
 const QString kPurchaseTaxSelect = QStringLiteral(
@@ -39,14 +39,16 @@ const char *const kInwardKeys[] = { "purchase_item_id", "purchase_id", "bill_num
 const QString kBatchesSelect
     = QStringLiteral("SELECT b.quantity, b.product_id, p.name, b.batch_number, b.expiry_date, b.quantity, b.status"
                      " FROM product_batches b JOIN products p ON p.id = b.product_id AND p.user_id = b.user_id"
-                     " WHERE b.user_id = ? AND b.quantity > 0");
+                     " WHERE ")
+    + compliance::shopBooks(QStringLiteral("b.")) + QStringLiteral(" AND b.quantity > 0");
 const char *const kBatchKeys[]
     = { "product_id", "medicine_name", "batch_number", "expiry_date", "current_batch_quantity", "saved_status" };
 
-const QString kReturnsSelect = QStringLiteral(
-    "SELECT r.id, r.return_number, r.date, r.supplier_name, r.status, ri.product_name, ri.purchase_id,"
-    " ri.batch_number, ri.expiry_date, ri.quantity, ri.reason"
-    " FROM purchase_returns r JOIN purchase_return_items ri ON ri.return_id = r.id WHERE r.user_id = ?");
+const QString kReturnsSelect
+    = QStringLiteral("SELECT r.id, r.return_number, r.date, r.supplier_name, r.status, ri.product_name, ri.purchase_id,"
+                     " ri.batch_number, ri.expiry_date, ri.quantity, ri.reason"
+                     " FROM purchase_returns r JOIN purchase_return_items ri ON ri.return_id = r.id WHERE ")
+    + compliance::shopBooks(QStringLiteral("r."));
 const char *const kReturnKeys[] = { "return_id", "return_number", "return_date", "supplier_name", "return_status",
     "medicine_name", "purchase_id", "batch_number", "expiry_date", "return_quantity", "reason" };
 

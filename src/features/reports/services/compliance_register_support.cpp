@@ -172,4 +172,10 @@ double RupeeSum::rupees() const
     return paiseToRupees(_paise);
 }
 
+QString shopBooks(const QString &alias, bool planned)
+{
+    const QString column = (planned ? QStringLiteral("+") : QString()) + alias + QStringLiteral("user_id");
+    return QStringLiteral("(%1 = ? OR %2user_id IS NULL OR %1 = 'local_default_user')").arg(column, alias);
+}
+
 } // namespace tarvello::compliance

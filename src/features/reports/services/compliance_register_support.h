@@ -83,6 +83,13 @@ PeriodCondition periodCondition(const QString &table, const QString &alias, cons
 // a partial index serves it (ComplianceRecordStore::ensureUndatedSalesIndex).
 QString notIsoDate(const QString &column);
 
+// The rows of the shop's books in a register's WHERE clause, as every other report of the
+// shop reads them: the shop's own rows, rows without an owner and rows kept before the shop
+// signed in ("local_default_user"). It binds one value, the shop id. `alias` is the
+// caller's table alias with its dot; with `planned` each term carries a unary plus, so
+// the planner walks the statement's other index (a period's dates) instead of the owner's.
+QString shopBooks(const QString &alias, bool planned = false);
+
 // The values of one recorded line, one per key asked for, in the keys' order (null when absent).
 using LineValues = std::vector<JsonMap>;
 

@@ -2,8 +2,11 @@
 // registers and write the owner-entered compliance records of one shop.
 //
 // A service is made per use and bound to the shop that was signed in when it was made:
-// every statement binds that shop id as the owner, and every row it reads or checks must
-// carry exactly that `user_id` (the database service's wider owner filter is not used).
+// every statement binds that shop id as the owner. The registers read the shop's books as
+// every other report does (`compliance::shopBooks`: the shop's rows, rows without an owner
+// and rows kept before signing in), so GST Summary and GSTR-1 count the same sales; the
+// compliance records the owner enters (profiles, setups, reviews, audits, imports) carry
+// exactly the shop id.
 // Once the signed-in account changes, every call that reaches the database fails with
 // "Shop changed. Reopen this report for the current shop." and the screen makes a new one.
 //
@@ -109,7 +112,8 @@ public:
 
     // The business database, after the scope check, the open, the scope check again (the
     // account may change while the database opens) and the compliance tables' set-up
-    // (with the index the registers find migrated sale dates by).
+    // (with the index the registers find migrated sale dates by), made once per open
+    // connection, not on every read.
     std::shared_ptr<sqlite::Database> database() const;
 
     // Throws DatabaseStateError "Shop changed. Reopen this report for the current shop."

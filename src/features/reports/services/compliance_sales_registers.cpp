@@ -31,7 +31,7 @@ const QString kPostedSalesRule
 // through the owner index instead.
 QString postedSalesWhere(const compliance::PeriodCondition &period)
 {
-    return (period.sql.isEmpty() ? QStringLiteral(" WHERE i.user_id = ?") : QStringLiteral(" WHERE +i.user_id = ?"))
+    return QStringLiteral(" WHERE ") + compliance::shopBooks(QStringLiteral("i."), !period.sql.isEmpty())
         + kPostedSalesRule + period.sql;
 }
 

@@ -1,5 +1,5 @@
 // The purchase-side and combined registers: which purchases count, supplier licences, the
-// expiry window, the GSTR-3B working row, the packs and the strict shop scope of them all.
+// expiry window, the GSTR-3B working row, the packs and the shop scope of them all.
 #include "compliance_register_shop.h"
 
 namespace tarvello::test {
@@ -89,6 +89,27 @@ TEST_F(CompliancePurchaseRegistersTest, NoRegisterListsARowOfAnotherOwner)
             }
         }
     }
+}
+
+// The shop's books from before it signed in (rows of "local_default_user" and rows without
+// an owner) are its books in every register, as in every other report of the shop.
+TEST_F(CompliancePurchaseRegistersTest, TheBooksKeptBeforeSignInAreInEveryRegister)
+{
+    seedBooksBeforeSignIn();
+    const auto has = [](const Strings &values, const char *wanted) {
+        return std::find(values.begin(), values.end(), std::string(wanted)) != values.end();
+    };
+    const Strings sales = column(rows("gst-gstr1"), "invoice_id");
+    EXPECT_TRUE(has(sales, "o-null"));
+    EXPECT_TRUE(has(sales, "o-default"));
+    EXPECT_FALSE(has(sales, "o-other"));
+    const Strings purchases = column(rows("gst-purchase-itc"), "purchase_id");
+    EXPECT_TRUE(has(purchases, "p-null"));
+    EXPECT_TRUE(has(purchases, "p-default"));
+    const Rows expiry = rows("pharmacy-expiry", true);
+    EXPECT_TRUE(has(column(expiry, "batch_number"), "D2"));
+    EXPECT_TRUE(has(column(expiry, "return_number"), "RET-D"));
+    EXPECT_TRUE(has(column(rows("pharmacy-controlled"), "medicine_name"), "Default"));
 }
 
 using ComplianceEmptyShopTest = ComplianceServiceTest;

@@ -47,7 +47,7 @@ void ComplianceRegisterTest::SetUp()
     seedSales();
     seedPurchases();
     seedStock();
-    seedOtherOwners();
+    seedOtherShop();
 
     PharmacyLicenceProfileInput profile;
     profile.businessName = QStringLiteral("Asha Medicals");
@@ -261,49 +261,66 @@ void ComplianceRegisterTest::seedStock()
         " ('ri2', 'r2', 'tram', 'Tramadol 50', 'p-paid', 'T1', '2027-01-31', 1, 15.0, 15.0, 'damaged');"));
 }
 
-void ComplianceRegisterTest::seedOtherOwners()
+void ComplianceRegisterTest::seedOtherShop()
 {
-    // Another shop, rows without an owner and rows of the default owner: none is this shop's.
+    // Another shop's rows: none is this shop's.
     db()->exec(QStringLiteral(
         "INSERT INTO invoices (id, user_id, invoice_number, date, customer_name, subtotal, tax_amount, total_amount,"
         " status, doctor_name, created_at) VALUES"
-        " ('o-other', 'shop-b', 'B-1', '2026-03-10T10:00:00.000', 'Elsewhere', 10, 0, 10, 'paid', 'Dr. B', 'x'),"
-        " ('o-null', NULL, 'N-1', '2026-03-10T10:00:00.000', 'Nobody', 10, 0, 10, 'paid', 'Dr. N', 'x'),"
-        " ('o-default', 'local_default_user', 'D-1', '2026-03-10T10:00:00.000', 'Default', 10, 0, 10, 'paid',"
-        "  'Dr. D', 'x');"
+        " ('o-other', 'shop-b', 'B-1', '2026-03-10T10:00:00.000', 'Elsewhere', 10, 0, 10, 'paid', 'Dr. B', 'x');"
         "INSERT INTO invoice_items (id, invoice_id, product_id, item_name_snapshot, quantity, unit, unit_price, total)"
-        " VALUES ('ol1', 'o-other', 'othr', 'Other', 1, 'pcs', 10, 10), ('ol2', 'o-null', 'none', 'Null', 1, 'pcs',"
-        " 10, 10), ('ol3', 'o-default', 'dflt', 'Default', 1, 'pcs', 10, 10);"
+        " VALUES ('ol1', 'o-other', 'othr', 'Other', 1, 'pcs', 10, 10);"
         "INSERT INTO compliance_invoice_records (user_id, invoice_id, tax_json, prescription_json, captured_at,"
         " updated_at) VALUES"
         " ('shop-b', 'o-other', '{\"customer_gstin\": \"27AAAPM1234C1Z5\"}', '{\"sale_date\": \"2026-03-10\","
         "  \"lines\": [{\"product_name\": \"Other\", \"schedules\": [\"H1\", \"X\"]}]}', 'x', 'x'),"
         " ('shop-b', 's-walkin', '{\"customer_gstin\": \"27AAAPM1234C1Z5\", \"identity_source\": \"At posting\"}',"
         "  '{\"sale_date\": \"2026-03-15\", \"lines\": [{\"product_name\": \"Foreign\", \"schedules\": [\"H1\"]}]}',"
-        "  'x', 'x'),"
+        "  'x', 'x');"
+        "INSERT INTO purchases (id, user_id, supplier_id, supplier_name, reference_number, date, status, subtotal,"
+        " tax_amount, total_amount, created_at) VALUES"
+        " ('p-other', 'shop-b', 'v3', 'Elsewhere', 'E-1', '2026-03-04T10:00:00.000', 'paid', 10, 1, 11, 'x');"
+        "INSERT INTO purchase_items (id, purchase_id, product_id, item_name_snapshot, quantity, unit, unit_cost,"
+        " tax_rate, total) VALUES ('io1', 'p-other', 'othr', 'Other', 1, 'pcs', 10, 10, 11);"
+        "INSERT INTO product_batches (id, user_id, product_id, batch_number, quantity, expiry_date, status,"
+        " created_at) VALUES ('bo1', 'shop-b', 'othr', 'O2', 5, '2026-03-12', 'active', 'x');"
+        "INSERT INTO purchase_returns (id, user_id, return_number, supplier_name, date, status, created_at) VALUES"
+        " ('ro1', 'shop-b', 'RET-B', 'Elsewhere', '2026-03-20T10:00:00.000', 'draft', 'x');"
+        "INSERT INTO purchase_return_items (id, return_id, product_id, product_name, quantity, unit_cost, total)"
+        " VALUES ('rio1', 'ro1', 'othr', 'Other', 1, 10, 10);"
+        "INSERT INTO compliance_suppliers (user_id, contact_id, licence, updated_at) VALUES"
+        " ('shop-b', 'v2', 'FOREIGN-LICENCE', 'x');"));
+}
+
+void ComplianceRegisterTest::seedBooksBeforeSignIn()
+{
+    db()->exec(QStringLiteral(
+        "INSERT INTO invoices (id, user_id, invoice_number, date, customer_name, subtotal, tax_amount, total_amount,"
+        " status, doctor_name, created_at) VALUES"
+        " ('o-null', NULL, 'N-1', '2026-03-10T10:00:00.000', 'Nobody', 10, 0, 10, 'paid', 'Dr. N', 'x'),"
+        " ('o-default', 'local_default_user', 'D-1', '2026-03-10T10:00:00.000', 'Default', 10, 0, 10, 'paid',"
+        "  'Dr. D', 'x');"
+        "INSERT INTO invoice_items (id, invoice_id, product_id, item_name_snapshot, quantity, unit, unit_price, total)"
+        " VALUES ('ol2', 'o-null', 'none', 'Null', 1, 'pcs', 10, 10), ('ol3', 'o-default', 'dflt', 'Default', 1,"
+        " 'pcs', 10, 10);"
+        "INSERT INTO compliance_invoice_records (user_id, invoice_id, tax_json, prescription_json, captured_at,"
+        " updated_at) VALUES"
         " ('local_default_user', 'o-default', '{}', '{\"sale_date\": \"2026-03-10\", \"lines\": [{\"product_name\":"
         "  \"Default\", \"schedules\": [\"X\"]}]}', 'x', 'x');"
         "INSERT INTO purchases (id, user_id, supplier_id, supplier_name, reference_number, date, status, subtotal,"
         " tax_amount, total_amount, created_at) VALUES"
-        " ('p-other', 'shop-b', 'v3', 'Elsewhere', 'E-1', '2026-03-04T10:00:00.000', 'paid', 10, 1, 11, 'x'),"
         " ('p-null', NULL, 'v1', 'Zenith Pharma', 'N-1', '2026-03-04T10:00:00.000', 'paid', 10, 1, 11, 'x'),"
         " ('p-default', 'local_default_user', 'v1', 'Zenith Pharma', 'D-1', '2026-03-04T10:00:00.000', 'paid', 10,"
         "  1, 11, 'x');"
         "INSERT INTO purchase_items (id, purchase_id, product_id, item_name_snapshot, quantity, unit, unit_cost,"
-        " tax_rate, total) VALUES ('io1', 'p-other', 'othr', 'Other', 1, 'pcs', 10, 10, 11),"
-        " ('io2', 'p-null', 'para', 'Null', 1, 'pcs', 10, 10, 11), ('io3', 'p-default', 'para', 'Default', 1, 'pcs',"
-        " 10, 10, 11);"
+        " tax_rate, total) VALUES ('io2', 'p-null', 'para', 'Null', 1, 'pcs', 10, 10, 11), ('io3', 'p-default',"
+        " 'para', 'Default', 1, 'pcs', 10, 10, 11);"
         "INSERT INTO product_batches (id, user_id, product_id, batch_number, quantity, expiry_date, status,"
-        " created_at) VALUES ('bo1', 'shop-b', 'othr', 'O2', 5, '2026-03-12', 'active', 'x'),"
-        " ('bo2', NULL, 'none', 'N2', 5, '2026-03-12', 'active', 'x'),"
-        " ('bo3', 'local_default_user', 'dflt', 'D2', 5, '2026-03-12', 'active', 'x');"
+        " created_at) VALUES ('bo3', 'local_default_user', 'dflt', 'D2', 5, '2026-03-12', 'active', 'x');"
         "INSERT INTO purchase_returns (id, user_id, return_number, supplier_name, date, status, created_at) VALUES"
-        " ('ro1', 'shop-b', 'RET-B', 'Elsewhere', '2026-03-20T10:00:00.000', 'draft', 'x'),"
         " ('ro2', 'local_default_user', 'RET-D', 'Zenith Pharma', '2026-03-20T10:00:00.000', 'draft', 'x');"
         "INSERT INTO purchase_return_items (id, return_id, product_id, product_name, quantity, unit_cost, total)"
-        " VALUES ('rio1', 'ro1', 'othr', 'Other', 1, 10, 10), ('rio2', 'ro2', 'dflt', 'Default', 1, 10, 10);"
-        "INSERT INTO compliance_suppliers (user_id, contact_id, licence, updated_at) VALUES"
-        " ('shop-b', 'v2', 'FOREIGN-LICENCE', 'x');"));
+        " VALUES ('rio2', 'ro2', 'dflt', 'Default', 1, 10, 10);"));
 }
 
 ComplianceReportsService::Rows ComplianceRegisterTest::rows(const char *reportId, bool march)

@@ -24,6 +24,10 @@ protected:
     static QDateTime marchStart() { return QDateTime(QDate(2026, 3, 1), QTime(0, 0)); }
     static QDateTime marchEnd() { return QDateTime(QDate(2026, 3, 31), QTime(23, 59, 59, 999)); }
 
+    // Rows of the shop's books from before it signed in: a sale, a purchase, a batch and a
+    // return owned by "local_default_user", a sale and a purchase without an owner.
+    void seedBooksBeforeSignIn();
+
     ComplianceReportsService::Rows rows(const char *reportId, bool march = false);
     // The values of `key` in the rows, in their order.
     static std::vector<std::string> column(const ComplianceReportsService::Rows &rows, const char *key);
@@ -35,7 +39,7 @@ private:
     void seedSales();
     void seedPurchases();
     void seedStock();
-    void seedOtherOwners();
+    void seedOtherShop();
 };
 
 } // namespace tarvello::test

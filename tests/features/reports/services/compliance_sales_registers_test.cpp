@@ -2,7 +2,10 @@
 // order by the date as read, and the period bound on dates of every form.
 #include "compliance_register_shop.h"
 
+#include "core/database/database_helper.h"
 #include "core/database/database_rows.h"
+
+#include <algorithm>
 
 namespace tarvello::test {
 namespace {
@@ -172,6 +175,47 @@ TEST_F(ComplianceSalesRegistersTest, HsnRowsComeFromTheSnapshotLinesOrSayWhyNot)
         sale["hsn"] = "Historical HSN not recorded — review original bill";
         EXPECT_EQ(copies.front(), sale);
     }
+}
+
+using GstCountsTest = ComplianceServiceTest;
+
+// GST Summary (the reports screen) and the GSTR-1 working read the same sales: the shop's,
+// those without an owner and those kept before it signed in; never another shop's.
+TEST_F(GstCountsTest, GstSummaryAndGstr1CountTheSameSales)
+{
+    const struct
+    {
+        const char *id;
+        QVariant owner;
+    } sales[] = {
+        { "mine", kShop },
+        { "before-sign-in", QStringLiteral("local_default_user") },
+        { "unowned", QVariant() },
+        { "elsewhere", kOtherShop },
+    };
+    for (const auto &sale : sales) {
+        const QString id = QString::fromLatin1(sale.id);
+        db()->execute(QStringLiteral("INSERT INTO invoices (id, user_id, invoice_number, date, customer_name, status,"
+                                     " subtotal, tax_amount, total_amount, created_at) VALUES (?, ?, ?,"
+                                     " '2026-03-01T09:00:00.000', 'Asha', 'paid', 100, 12, 112, 'x')"),
+            { id, sale.owner, QString(QStringLiteral("INV-") + id) });
+        db()->execute(QStringLiteral("INSERT INTO invoice_items (id, invoice_id, product_id, item_name_snapshot,"
+                                     " quantity, unit, unit_price, tax_rate, taxable_amount, cgst_amount, sgst_amount,"
+                                     " total) VALUES (?, ?, 'para', 'Paracetamol', 1, 'strip', 112, 12, 100, 6, 6,"
+                                     " 112)"),
+            { db::newId(), id });
+    }
+
+    std::vector<std::string> gstr1;
+    for (const JsonMap &row : service->getReportRows(QStringLiteral("gst-gstr1")))
+        gstr1.push_back(row["invoice_id"].get<std::string>());
+    std::sort(gstr1.begin(), gstr1.end());
+    EXPECT_EQ(gstr1, (std::vector<std::string> { "before-sign-in", "mine", "unowned" }));
+
+    const std::vector<JsonMap> slabs
+        = DatabaseHelper::instance().getGstRateWiseSummaryReport(std::nullopt, std::nullopt);
+    ASSERT_EQ(slabs.size(), 1u);
+    EXPECT_EQ(slabs[0]["invoiceCount"].get<qint64>(), static_cast<qint64>(gstr1.size()));
 }
 
 } // namespace
