@@ -6,10 +6,13 @@
 #include "core/database/database_helper.h"
 #include "core/database/record_owner.h"
 
+#include <QtCore/QMutex>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 namespace tarvello {
 
@@ -47,13 +50,32 @@ void ComplianceReportsService::checkScope() const
         throw DatabaseStateError(QStringLiteral("Shop changed. Reopen this report for the current shop."));
 }
 
+namespace {
+
+// Sets up the compliance tables on a connection the first time a register reads it. The
+// connections are known by their owner blocks, which outlive them as long as a weak
+// pointer does, so a new connection at a freed address is never taken for an old one.
+void ensureSchemaOnce(const std::shared_ptr<sqlite::Database> &db)
+{
+    static QMutex mutex;
+    static std::set<std::weak_ptr<sqlite::Database>, std::owner_less<std::weak_ptr<sqlite::Database>>> ready;
+    QMutexLocker lock(&mutex);
+    if (ready.count(db))
+        return;
+    ComplianceRecordStore::ensureSchema(*db);
+    ComplianceRecordStore::ensureUndatedSalesIndex(*db);
+    std::erase_if(ready, [](const std::weak_ptr<sqlite::Database> &seen) { return seen.expired(); });
+    ready.insert(db);
+}
+
+} // namespace
+
 std::shared_ptr<sqlite::Database> ComplianceReportsService::database() const
 {
     checkScope();
     std::shared_ptr<sqlite::Database> db = _database();
     checkScope();
-    ComplianceRecordStore::ensureSchema(*db);
-    ComplianceRecordStore::ensureUndatedSalesIndex(*db);
+    ensureSchemaOnce(db);
     return db;
 }
 

@@ -127,5 +127,20 @@ TEST_F(ComplianceScopeTest, ReportIdsOutsideTheCatalogueAreHandledElsewhere)
     }
 }
 
+// The compliance tables are set up once per open connection: later reads of the same
+// connection, by this service or a new one, run no set-up (a dropped index stays dropped).
+TEST_F(ComplianceScopeTest, TheTablesAreSetUpOncePerConnection)
+{
+    const QString index = QStringLiteral("compliance_invoices_undated");
+    const auto indexed = [&](sqlite::Database &db) {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"), { index }).toInt() == 1;
+    };
+    service->getReportRows(QStringLiteral("gst-gstr1"));
+    db()->exec(QStringLiteral("DROP INDEX compliance_invoices_undated"));
+    service->getReportRows(QStringLiteral("gst-gstr1"));
+    ComplianceReportsService::instance()->getReportRows(QStringLiteral("gst-b2b"));
+    EXPECT_FALSE(indexed(*db()));
+}
+
 } // namespace
 } // namespace tarvello::test
