@@ -643,6 +643,8 @@ SalesReportFile SalesReportDocxService::writeReport(const std::vector<JsonMap> &
     const QDateTime now = platform::clock().now();
     const QByteArray bytes
         = buildDocx(businessName, phone, address, gstin, rows, composePeriodLabel(label, start, end), now);
+    if (!sources.target.isEmpty())
+        return { writeDocxFileAt(bytes, sources.target), QFileInfo(sources.target).fileName() };
     const QString fileName = fileNameFor(businessName, now);
     return { writeDocxFile(bytes, fileName), fileName };
 }
@@ -669,7 +671,20 @@ QString writeDocxFile(const QByteArray &bytes, const QString &fileName)
     const QString folder = docxFolder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         throw std::runtime_error("No folder of yours is available for the report.");
-    const QString path = QDir(folder).filePath(fileName);
+    return writeDocxFileAt(bytes, QDir(folder).filePath(fileName));
+}
+
+QString suggestedDocxFileName(const SalesReportSources &sources)
+{
+    const std::optional<QString> name = sources.setting
+        ? sources.setting(QStringLiteral("businessName"))
+        : DatabaseHelper::instance().getSetting(QStringLiteral("businessName"));
+    return SalesReportDocxService::fileNameFor(
+        name.value_or(SalesReportDocxService::defaultBusinessName()), platform::clock().now());
+}
+
+QString writeDocxFileAt(const QByteArray &bytes, const QString &path)
+{
     // The register lists the shop's customers and sales: for the owner's eyes only.
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QSaveFile file(path);

@@ -25,6 +25,8 @@ struct SalesReportSources
     // The item rows of at most kItemChunk invoices, by invoice id, each list in stored
     // order. Throws when the read fails; those invoices are then listed without items.
     std::function<QHash<QString, std::vector<JsonMap>>(const QStringList &invoiceIds)> itemsOf;
+    // The file the user chose for the register; empty: fileNameFor(...) in docxFolder().
+    QString target;
 };
 
 // A written report: the file's full path and its name.
@@ -104,6 +106,10 @@ QString docxFolder();
 // of that name and never leaving a torn one, and returns its path. Throws
 // std::runtime_error naming the path.
 QString writeDocxFile(const QByteArray &bytes, const QString &fileName);
+// The same at the path the user chose.
+QString writeDocxFileAt(const QByteArray &bytes, const QString &path);
+// The register's suggested file name for the shop named in the settings, now.
+QString suggestedDocxFileName(const SalesReportSources &sources = {});
 // Shows the saved file in its folder; the clipboard is left alone. Whether the folder
 // opened. UI thread.
 bool shareDocxFile(const QString &path, const QString &fileName);

@@ -4,6 +4,7 @@
 #include "core/database/database_helper.h"
 #include "core/net/async_task.h"
 #include "core/platform/clock.h"
+#include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "core/theme/palette.h"
@@ -12,6 +13,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QLocale>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QGridLayout>
@@ -94,10 +96,17 @@ ExportDocxDialog::Deps ExportDocxDialog::Deps::production()
     Deps deps;
     deps.loadInvoices = [] { return DatabaseHelper::instance().getInvoices(); };
     deps.writeReport = [](const std::vector<JsonMap> &rows, const QString &label, const std::optional<QDateTime> &start,
-                           const std::optional<QDateTime> &end) {
-        return SalesReportDocxService::writeReport(rows, label, start, end);
+                           const std::optional<QDateTime> &end, const QString &target) {
+        SalesReportSources sources;
+        sources.target = target;
+        return SalesReportDocxService::writeReport(rows, label, start, end, sources);
     };
-    deps.share = [](const SalesReportFile &file) { shareDocxFile(file.path, file.fileName); };
+    deps.suggestName = [] { return suggestedDocxFileName(); };
+    deps.chooseTarget = [](const QString &suggestedName) {
+        return platform::fileSelector().saveFile(
+            QStringLiteral("Save sales register"), suggestedName, { QStringLiteral("Word documents (*.docx)") });
+    };
+    deps.share = [](const SalesReportFile &file) { return shareDocxFile(file.path, file.fileName); };
     return deps;
 }
 
@@ -481,30 +490,41 @@ void ExportDocxDialog::pickCustomEndDate()
 
 void ExportDocxDialog::loadInvoices()
 {
+    struct Loaded
+    {
+        std::vector<JsonMap> rows;
+        std::optional<QString> failure;
+        QString suggestedName;
+    };
     auto load = _deps.loadInvoices;
-    QtConcurrent::run([load]() -> std::pair<std::vector<JsonMap>, std::optional<QString>> {
+    auto suggest = _deps.suggestName;
+    QtConcurrent::run([load, suggest]() -> Loaded {
+        Loaded loaded;
         try {
             if (!load)
                 throw std::runtime_error("no invoice source");
-            std::vector<JsonMap> rows = load();
+            loaded.rows = load();
             // A draft is no sale: it is neither counted nor exported.
-            std::erase_if(rows, [](const JsonMap &row) { return SalesReportDocxService::isDraft(row); });
-            return { std::move(rows), std::nullopt };
+            std::erase_if(loaded.rows, [](const JsonMap &row) { return SalesReportDocxService::isDraft(row); });
         } catch (const std::exception &error) {
-            return { {}, QString::fromUtf8(error.what()) };
+            loaded.rows.clear();
+            loaded.failure = QString::fromUtf8(error.what());
         }
-    })
-        .then(lifetimeSafeContext(),
-            [this, alive = std::weak_ptr<bool>(_alive)](
-                std::pair<std::vector<JsonMap>, std::optional<QString>> result) {
-                if (alive.expired())
-                    return; // closed while the books were read
-                _invoices = std::move(result.first);
-                _loadError = result.second;
-                _loading = false;
-                refresh();
-                Q_EMIT invoicesLoaded();
-            });
+        try {
+            if (suggest)
+                loaded.suggestedName = suggest();
+        } catch (const std::exception &) { } // the dialog proposes a plain name instead
+        return loaded;
+    }).then(lifetimeSafeContext(), [this, alive = std::weak_ptr<bool>(_alive)](Loaded result) {
+        if (alive.expired())
+            return; // closed while the books were read
+        _invoices = std::move(result.rows);
+        _suggestedName = result.suggestedName;
+        _loadError = result.failure;
+        _loading = false;
+        refresh();
+        Q_EMIT invoicesLoaded();
+    });
 }
 
 void ExportDocxDialog::refresh()
@@ -572,6 +592,14 @@ void ExportDocxDialog::exportDocx()
         FloatingMessage::show(this, message);
         return;
     }
+    QString target;
+    if (_deps.chooseTarget) {
+        const std::optional<QString> chosen
+            = _deps.chooseTarget(_suggestedName.isEmpty() ? QStringLiteral("SalesReport.docx") : _suggestedName);
+        if (!chosen || chosen->isEmpty())
+            return; // the user kept the register unsaved
+        target = *chosen;
+    }
     _exporting = true;
     refresh();
 
@@ -585,23 +613,26 @@ void ExportDocxDialog::exportDocx()
     QPointer<QWidget> context = _context;
     // The file and the share sheet complete even when the dialog is closed meanwhile;
     // only the messages and the dialog's own state need it open.
-    QtConcurrent::run([write, rows, label, start, end]() -> std::pair<SalesReportFile, std::optional<QString>> {
+    QtConcurrent::run([write, rows, label, start, end, target]() -> std::pair<SalesReportFile, std::optional<QString>> {
         try {
             if (!write)
                 throw std::runtime_error("no document writer");
-            return { write(rows, label, start, end), std::nullopt };
+            return { write(rows, label, start, end, target), std::nullopt };
         } catch (const std::exception &error) {
             return { {}, QString::fromUtf8(error.what()) };
         }
     })
         .then(QCoreApplication::instance(),
             [this, alive, share, count, context](std::pair<SalesReportFile, std::optional<QString>> result) {
-                std::optional<QString> failure = result.second;
+                const std::optional<QString> failure = result.second;
+                // The register is saved once written: a folder that does not open is said,
+                // not taken for a failed export.
+                bool shown = true;
                 if (!failure && share) {
                     try {
-                        share(result.first);
-                    } catch (const std::exception &error) {
-                        failure = QString::fromUtf8(error.what());
+                        shown = share(result.first);
+                    } catch (const std::exception &) {
+                        shown = false;
                     }
                 }
                 if (alive.expired())
@@ -620,8 +651,10 @@ void ExportDocxDialog::exportDocx()
                 accept();
                 if (context) {
                     FloatingMessageContent message;
-                    message.text
-                        = QString::number(count) + QStringLiteral(" invoices exported to .docx successfully! 📄");
+                    message.text = QString::number(count)
+                        + QStringLiteral(" invoices exported to .docx successfully! 📄 Saved as ")
+                        + QDir::toNativeSeparators(result.first.path)
+                        + (shown ? QString() : QStringLiteral(" (its folder could not be opened)"));
                     message.icon = QStringLiteral("✔");
                     message.colour = QColor::fromRgba(palette::reports::kAccent);
                     FloatingMessage::show(context, message);

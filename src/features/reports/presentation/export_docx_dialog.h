@@ -31,15 +31,21 @@ public:
         // Every invoice row of the account, newest first. Runs off the UI thread; throws
         // (what() is the reason) when the rows cannot be read.
         std::function<std::vector<JsonMap>()> loadInvoices;
-        // Writes the document for the rows, the label and the bounds. Runs off the UI
-        // thread; throws with the reason.
+        // Writes the document for the rows, the label and the bounds at `target` (empty:
+        // the writer's own place). Runs off the UI thread; throws with the reason.
         std::function<SalesReportFile(const std::vector<JsonMap> &, const QString &, const std::optional<QDateTime> &,
-            const std::optional<QDateTime> &)>
+            const std::optional<QDateTime> &, const QString &target)>
             writeReport;
-        // Hands the written file to the share sheet. UI thread.
-        std::function<void(const SalesReportFile &)> share;
+        // The file name proposed for the register. Runs off the UI thread, with the load.
+        std::function<QString()> suggestName;
+        // Asks where the register goes, proposing `suggestedName`; nothing when the user
+        // cancels. UI thread. Unset: nothing is asked.
+        std::function<std::optional<QString>(const QString &suggestedName)> chooseTarget;
+        // Shows the written file in its folder; whether it opened. UI thread.
+        std::function<bool(const SalesReportFile &)> share;
 
-        // The business database, the sales register writer and the platform's sharing.
+        // The business database, the sales register writer, the file dialog and the
+        // platform's sharing.
         static Deps production();
     };
 
@@ -103,6 +109,7 @@ private:
     std::optional<QDateTime> _start;
     std::optional<QDateTime> _end;
     std::vector<JsonMap> _invoices;
+    QString _suggestedName;
     bool _loading = true;
     bool _exporting = false;
     std::optional<QString> _loadError;

@@ -538,6 +538,41 @@ TEST_F(SalesReportExportTest, WritesTheFileIntoTheUsersDocumentsForTheOwnerOnlyA
         q("• Item 1.0 (1 pcs × ₹10.00 = ₹10.00)\n• Item 1.1 (1 pcs × ₹10.00 = ₹10.00)"));
 }
 
+TEST_F(SalesReportExportTest, AChosenFileGetsTheRegisterForTheOwnerOnlyAndTheNameIsSuggested)
+{
+    helper().saveSetting(QStringLiteral("businessName"), QStringLiteral("Blue Lotus"));
+    EXPECT_EQ(suggestedDocxFileName(), QStringLiteral("SalesReport_Blue_Lotus_20260215_1842.docx"));
+    store(1, 1);
+    const QString chosen = QDir(tempFolder).filePath(QStringLiteral("march register.docx"));
+    QFile old(chosen);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older file of that name");
+    old.close();
+    ASSERT_TRUE(
+        QFile::setPermissions(chosen, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+
+    SalesReportSources sources;
+    sources.target = chosen;
+    const SalesReportFile file = SalesReportDocxService::writeReport(
+        helper().getInvoices(), QStringLiteral("All Time"), std::nullopt, std::nullopt, sources);
+    EXPECT_EQ(file.path, chosen);
+    EXPECT_EQ(file.fileName, QStringLiteral("march register.docx"));
+    EXPECT_EQ(
+        QFile::permissions(chosen) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions())
+        << "mode 0600";
+    EXPECT_EQ(documentAt(chosen).paragraphs.at(0).text, QStringLiteral("Blue Lotus"));
+    EXPECT_TRUE(QDir(documents).entryList(QDir::Files).isEmpty()) << "nothing else is written";
+
+    sources.target = QDir(tempFolder).filePath(QStringLiteral("no such folder/register.docx"));
+    try {
+        SalesReportDocxService::writeReport(
+            helper().getInvoices(), QStringLiteral("All Time"), std::nullopt, std::nullopt, sources);
+        ADD_FAILURE() << "a folder that does not exist takes no file";
+    } catch (const std::runtime_error &error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("register.docx"))) << error.what();
+    }
+}
+
 TEST_F(SalesReportExportTest, WithoutAStoredNameTheDefaultStoreNamesTheFile)
 {
     store(1, 1);

@@ -12,6 +12,7 @@
 #include "support/test_support.h"
 #include "support/widget_checks.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QThread>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -47,6 +48,7 @@ struct Export
     std::vector<JsonMap> rows;
     QString label;
     std::optional<QDateTime> start, end;
+    QString target;
 };
 
 class ExportDocxDialogTest : public test::PlatformTest
@@ -90,16 +92,28 @@ protected:
                 throw std::runtime_error(loadFailure->toStdString());
             return invoices;
         };
-        d.writeReport = [this](const std::vector<JsonMap> &rows, const QString &label,
-                            const std::optional<QDateTime> &start, const std::optional<QDateTime> &end) {
-            if (holdWriter)
-                QThread::msleep(150);
-            if (writeFailure)
-                throw std::runtime_error(writeFailure->toStdString());
-            written.append(Export { rows, label, start, end });
-            return SalesReportFile { QStringLiteral("/tmp/x.docx"), QStringLiteral("x.docx") };
+        d.writeReport
+            = [this](const std::vector<JsonMap> &rows, const QString &label, const std::optional<QDateTime> &start,
+                  const std::optional<QDateTime> &end, const QString &target) {
+                  if (holdWriter)
+                      QThread::msleep(150);
+                  if (writeFailure)
+                      throw std::runtime_error(writeFailure->toStdString());
+                  written.append(Export { rows, label, start, end, target });
+                  return target.isEmpty() ? SalesReportFile { QStringLiteral("/tmp/x.docx"), QStringLiteral("x.docx") }
+                                          : SalesReportFile { target, QFileInfo(target).fileName() };
+              };
+        d.share = [this](const SalesReportFile &file) {
+            shared.append(file.fileName);
+            return folderOpens;
         };
-        d.share = [this](const SalesReportFile &file) { shared.append(file.fileName); };
+        if (chooser) {
+            d.suggestName = [] { return QStringLiteral("SalesReport_Shop_20260215_1400.docx"); };
+            d.chooseTarget = [this](const QString &suggested) {
+                suggestions.append(suggested);
+                return *chooser;
+            };
+        }
         return d;
     }
 
@@ -145,6 +159,10 @@ protected:
     bool holdWriter = false;
     QList<Export> written;
     QStringList shared;
+    bool folderOpens = true;
+    // When set, the dialog asks where to save and gets this answer (nothing: cancelled).
+    std::optional<std::optional<QString>> chooser;
+    QStringList suggestions;
 };
 
 TEST_F(ExportDocxDialogTest, OpenedFromTodayItSelectsThisMonthButCountsOnlyToday)
@@ -304,7 +322,7 @@ TEST_F(ExportDocxDialogTest, ADoublePressMakesOneDocumentAndSuccessClosesWithThe
     EXPECT_EQ(shared, QStringList({ QStringLiteral("x.docx") }));
     EXPECT_EQ(written.at(0).label, QStringLiteral("This Month"));
     EXPECT_EQ(written.at(0).start, QDateTime(QDate(2026, 2, 15), QTime(0, 0)));
-    EXPECT_EQ(hostMessage(), q("2 invoices exported to .docx successfully! 📄"));
+    EXPECT_EQ(hostMessage(), q("2 invoices exported to .docx successfully! 📄 Saved as /tmp/x.docx"));
 }
 
 TEST_F(ExportDocxDialogTest, AnEmptyPeriodWritesNothingAndAFailedWriteKeepsTheDialogOpen)
@@ -336,6 +354,32 @@ TEST_F(ExportDocxDialogTest, AnEmptyPeriodWritesNothingAndAFailedWriteKeepsTheDi
     dialog->exportDocx();
     ASSERT_TRUE(QTest::qWaitFor([this] { return dialog.isNull(); }));
     EXPECT_EQ(written.size(), 1);
+}
+
+TEST_F(ExportDocxDialogTest, TheRegisterGoesWhereTheUserChoosesAndACancelWritesNothing)
+{
+    chooser = std::optional<QString>();
+    open(QStringLiteral("All Time"), std::nullopt, std::nullopt);
+    dialog->exportDocx();
+    EXPECT_EQ(suggestions, QStringList({ QStringLiteral("SalesReport_Shop_20260215_1400.docx") }));
+    EXPECT_FALSE(dialog->isExporting());
+    QTest::qWait(50);
+    EXPECT_TRUE(written.isEmpty()) << "a cancelled save writes nothing";
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialogMessage(), QString());
+
+    chooser = std::optional<QString>(QStringLiteral("/home/owner/registers/feb.docx"));
+    folderOpens = false;
+    delete dialog.data();
+    open(QStringLiteral("All Time"), std::nullopt, std::nullopt);
+    dialog->exportDocx();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog.isNull(); }));
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written.at(0).target, QStringLiteral("/home/owner/registers/feb.docx"));
+    EXPECT_EQ(shared, QStringList({ QStringLiteral("feb.docx") }));
+    EXPECT_EQ(hostMessage(),
+        q("5 invoices exported to .docx successfully! 📄 Saved as /home/owner/registers/feb.docx (its folder could "
+          "not be opened)"));
 }
 
 TEST_F(ExportDocxDialogTest, AFailedLoadSaysSoAndKeepsDownloadDisabled)
@@ -380,7 +424,7 @@ TEST_F(ExportDocxDialogTest, KeyboardOnlyTabToTheChipsSpaceSelectsEnterDownloads
     ASSERT_EQ(written.size(), 1);
     EXPECT_EQ(written.at(0).label, QStringLiteral("All Time"));
     EXPECT_EQ(written.at(0).rows.size(), 5u);
-    EXPECT_EQ(hostMessage(), q("5 invoices exported to .docx successfully! 📄"));
+    EXPECT_EQ(hostMessage(), q("5 invoices exported to .docx successfully! 📄 Saved as /tmp/x.docx"));
 
     // Escape leaves without exporting.
     open(QStringLiteral("This Month"), std::nullopt, std::nullopt);
