@@ -225,6 +225,30 @@ TEST_F(PartyScreensTest, TheFormDecodesATypedGstinAndAutoFetchAddsTheStateOnce)
     EXPECT_FALSE(errors.isEmpty());
 }
 
+// A name or address pasted whole from elsewhere stops where the books stop keeping it, and
+// the same-for-shipping copy follows the cut text.
+TEST_F(PartyScreensTest, NamesAndAddressesStopAtTheirBound)
+{
+    AddContactScreen *screen = form();
+    show(screen);
+    auto *name = child<QLineEdit>(screen, "nameLineEdit");
+    name->setFocus();
+    QTest::keyClicks(name, QString(260, QLatin1Char('r')));
+    EXPECT_EQ(name->text().size(), 200);
+    EXPECT_EQ(child<QLineEdit>(screen, "companyLineEdit")->maxLength(), 200);
+
+    child<QCheckBox>(screen, "sameForShippingCheckBox")->setChecked(true);
+    auto *billing = child<QPlainTextEdit>(screen, "billingAddressEdit");
+    billing->setFocus();
+    QTest::keyClicks(billing, QStringLiteral("Plot 4, "));
+    billing->insertPlainText(QString(700, QLatin1Char('a')));
+    EXPECT_EQ(billing->toPlainText().size(), 500);
+    EXPECT_TRUE(billing->toPlainText().startsWith(QStringLiteral("Plot 4, aaa")));
+    EXPECT_EQ(child<QPlainTextEdit>(screen, "shippingAddressEdit")->toPlainText(), billing->toPlainText());
+    QTest::keyClicks(billing, QStringLiteral("x"));
+    EXPECT_EQ(billing->toPlainText().size(), 500) << "typing at the bound adds nothing";
+}
+
 TEST_F(PartyScreensTest, AVendorDefaultsToCreditAndSwitchingTypeKeepsTheSide)
 {
     AddContactScreen *screen = form(std::nullopt, ContactType::vendor);

@@ -5,6 +5,7 @@
 #include "core/presentation/widgets/dialog_parts.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
+#include "core/utils/text_bounds.h"
 #include "features/billing/domain/counter_bill.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
 
@@ -230,6 +231,7 @@ QuickAddCustomerDialog::QuickAddCustomerDialog(QWidget *context, ContactBloc *co
     column->addWidget(new QLabel(QStringLiteral("Customer Name *"), _card));
     _name = new QLineEdit(prefilledName, _card);
     _name->setObjectName(QStringLiteral("customerNameLineEdit"));
+    _name->setMaxLength(text_bounds::kName);
     styleInput(_name, QStringLiteral("e.g. Sunita Verma"), QStringLiteral("👤"));
     column->addWidget(_name);
     column->addWidget(new QLabel(QStringLiteral("Phone Number (Optional)"), _card));

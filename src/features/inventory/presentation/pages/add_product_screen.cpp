@@ -11,6 +11,7 @@
 #include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "core/utils/amount_parser.h"
+#include "core/utils/text_bounds.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/inventory/presentation/form/product_form_rules.h"
 #include "features/inventory/presentation/form/unit_choice_field.h"
@@ -227,6 +228,7 @@ void AddProductScreen::buildForm()
     _name = addField(form, QStringLiteral("name"), _config.itemFieldLabel() + QStringLiteral(" *"),
         _config.itemFieldHint(),
         [](const QString &text) { return text.trimmed().isEmpty() ? QStringLiteral("Name is required") : QString(); });
+    _name->setMaxLength(text_bounds::kName);
     {
         auto [left, right] = pair();
         _code = addField(left, QStringLiteral("barcode"), QStringLiteral("Barcode / SKU"),

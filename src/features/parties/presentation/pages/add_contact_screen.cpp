@@ -7,11 +7,14 @@
 #include "core/theme/palette.h"
 #include "core/utils/amount_parser.h"
 #include "core/utils/date_text.h"
+#include "core/utils/text_bounds.h"
 #include "features/parties/domain/party_form_rules.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
 #include "features/parties/presentation/widgets/parties_style.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QSignalBlocker>
+#include <QtGui/QTextCursor>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
@@ -27,6 +30,21 @@
 
 namespace tarvello {
 namespace {
+
+// A pasted address longer than the books keep is cut where typing would have stopped,
+// the cursor at the cut.
+void keepWithin(QPlainTextEdit *edit, int limit)
+{
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, limit] {
+        const QString text = edit->toPlainText();
+        if (text.size() <= limit)
+            return;
+        const QSignalBlocker quiet(edit);
+        edit->setPlainText(text_bounds::cut(text, limit));
+        edit->moveCursor(QTextCursor::End);
+        // The slots after this one in the same emission read the cut text.
+    });
+}
 
 QString partyTypeStyle(QRgb accent)
 {
@@ -262,8 +280,10 @@ QWidget *AddContactScreen::buildForm(QWidget *parent)
         return text.trimmed().isEmpty() ? QStringLiteral("Party name is required") : QString();
     });
     nameError->setProperty("role", QStringLiteral("fieldError"));
+    _name->setMaxLength(text_bounds::kName);
     _company = new QLineEdit;
     _company->setObjectName(QStringLiteral("companyLineEdit"));
+    _company->setMaxLength(text_bounds::kName);
     _company->setPlaceholderText(QStringLiteral("e.g. Shree Ganesh Kirana Store"));
     QBoxLayout *namesRow = pair(primaryBody);
     namesRow->addWidget(labelled(QStringLiteral("Full Name"), true, _name, primaryCard, nameError), 1);
@@ -356,6 +376,8 @@ QWidget *AddContactScreen::buildForm(QWidget *parent)
         _shipping->setPlaceholderText(
             on ? QStringLiteral("Same as billing address") : QStringLiteral("Warehouse / Delivery address..."));
     });
+    for (QPlainTextEdit *address : { _billing, _shipping })
+        keepWithin(address, text_bounds::kAddress);
     connect(_billing, &QPlainTextEdit::textChanged, this, [this] {
         if (_sameAsBilling)
             _shipping->setPlainText(_billing->toPlainText());
