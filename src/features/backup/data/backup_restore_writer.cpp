@@ -1,6 +1,7 @@
 // Turning the entries of a backup file back into rows.
 #include "features/backup/data/backup_restore_writer.h"
 
+#include "core/utils/text_bounds.h"
 #include "features/backup/data/backup_entry_fields.h"
 #include "features/backup/data/backup_restore_element.h"
 #include "features/backup/data/backup_restore_errors.h"
@@ -26,6 +27,30 @@ using nlohmann::json;
 namespace {
 
 constexpr std::string_view kLocalOwner = "local_default_user";
+
+// UTF-8 text cut to at most `limit` UTF-16 units (a character outside the basic plane
+// counts two), never inside a character: the bound the forms keep names and addresses in,
+// so a file made elsewhere brings none that no document can print whole.
+std::string_view bounded(std::string_view text, int limit)
+{
+    qsizetype units = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        units += length == 4 ? 2 : 1;
+        if (units > limit)
+            return text.substr(0, at);
+        at += length;
+    }
+    return text;
+}
+
+Cell bounded(Cell cell, int limit)
+{
+    if (cell.kind == Cell::Kind::Text)
+        cell.bytes = bounded(cell.bytes, limit);
+    return cell;
+}
 
 // Calls `write(element)` for every element of an array entry, each read ahead into a
 // tape on the feed's thread; elements that are not objects fail the restore unless
@@ -213,7 +238,7 @@ void BackupRestoreWriter::writeItems(JsonArrayElements::Source entry)
             return;
         table.begin(item);
         row.put(id, itemId);
-        row.put(name, item.text("name", {}));
+        row.put(name, bounded(item.text("name", {}), text_bounds::kName));
         for (std::size_t i = 0; i < copiedColumns.size(); ++i)
             row.put(copiedColumns[i], item.copied(copiedKeys[i]));
         row.put(category, item.text("cat", {}));
@@ -256,7 +281,8 @@ void BackupRestoreWriter::writeParties(JsonArrayElements::Source entry)
               type = row.require("type"), opening = row.require("opening_reridar"),
               creditLimit = row.require("credit_limit"), deletedAt = row.require("deleted_at"),
               created = row.require("created_at"), updated = row.require("updated_at");
-    const char *const copiedKeys[] = { "phone", "email", "address", "gstin" };
+    const int address = row.require("address");
+    const char *const copiedKeys[] = { "phone", "email", "gstin" };
     const std::vector<int> copiedColumns = requireAll(row, copiedKeys);
 
     forEachObject(std::move(entry), QStringLiteral("parties.json"), false, [&](const Element &party) {
@@ -265,9 +291,10 @@ void BackupRestoreWriter::writeParties(JsonArrayElements::Source entry)
             return;
         table.begin(party);
         row.put(id, partyId);
-        row.put(name, party.text("name", {}));
+        row.put(name, bounded(party.text("name", {}), text_bounds::kName));
         for (std::size_t i = 0; i < copiedColumns.size(); ++i)
             row.put(copiedColumns[i], party.copied(copiedKeys[i]));
+        row.put(address, bounded(party.copied("address"), text_bounds::kAddress));
         const JsonNode *kind = party.get("type");
         const bool vendor
             = kind && kind->kind == JsonKind::String && JsonTape::decoded(*kind, party.storage()) == "VEND";
@@ -334,7 +361,7 @@ void BackupRestoreWriter::writeSales(JsonArrayElements::Source entry)
         }
         sale.put(date, dateText);
         sale.put(contact, bill.copied("contact_id"));
-        sale.put(customer, bill.text("cust_name", {}));
+        sale.put(customer, bounded(bill.text("cust_name", {}), text_bounds::kName));
         sale.put(subtotal, bill.real("subtotal", 0.0));
         sale.put(basis, bill.integer("subtotal_basis_version").value_or(1));
         sale.put(tax, bill.real("tax_amt", 0.0));
@@ -402,7 +429,7 @@ void BackupRestoreWriter::writeSales(JsonArrayElements::Source entry)
             }
             line.put(lineInvoice, std::string_view(invoiceId));
             line.put(lineProduct, productId);
-            line.put(lineName, item.text("name", {}));
+            line.put(lineName, bounded(item.text("name", {}), text_bounds::kName));
             line.put(lineUnit, item.text("unit", "pcs"));
             const double quantity = item.real("qty", 1.0);
             const double price = item.real("rate", 0.0);

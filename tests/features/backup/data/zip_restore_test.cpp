@@ -272,6 +272,37 @@ TEST_F(ZipRestoreTest, AFileWithoutStoredValuesIsMappedByItsKeys)
     EXPECT_EQ(helper().getSetting(QStringLiteral("currency")), QStringLiteral("INR"));
 }
 
+// Names and addresses longer than the forms keep are cut at the same bound, never inside a
+// character: a file made elsewhere brings no name that no document prints whole.
+TEST_F(ZipRestoreTest, LongNamesAndAddressesAreCutAtTheFormsBound)
+{
+    const std::string longName(300, 'n');
+    const std::string hindi = [] {
+        std::string text;
+        for (int i = 0; i < 250; ++i)
+            text += "\xE0\xA4\xB0"; // one BMP character, three UTF-8 bytes
+        return text;
+    }();
+    const std::string faceAtTheBound = std::string(199, 'a') + "\xF0\x9F\x98\x80" + "tail";
+    const Json sales
+        = Json::array({ Json { { "id", "S" }, { "inv_no", "INV-1" }, { "total", 10.0 }, { "cust_name", faceAtTheBound },
+            { "items", Json::array({ Json { { "id", "A" }, { "name", longName } } }) } } });
+    const Json parties = Json::array(
+        { Json { { "id", "c1" }, { "name", hindi }, { "address", std::string(600, 'x') }, { "phone", "98" } } });
+    const Json products = Json::array({ Json { { "id", "i1" }, { "name", longName } } });
+    ASSERT_TRUE(restore(handMade(products, sales, parties)).restored);
+
+    const auto length = [&](const char *sql) { return db()->scalar(QString::fromLatin1(sql)).toInt(); };
+    EXPECT_EQ(length("SELECT length(name) FROM products WHERE id = 'i1'"), 200);
+    EXPECT_EQ(length("SELECT length(item_name_snapshot) FROM invoice_items WHERE invoice_id = 'S'"), 200);
+    EXPECT_EQ(length("SELECT length(name) FROM contacts WHERE id = 'c1'"), 200);
+    EXPECT_EQ(length("SELECT length(address) FROM contacts WHERE id = 'c1'"), 500);
+    EXPECT_EQ(db()->scalar(QStringLiteral("SELECT customer_name FROM invoices WHERE id = 'S'")).toString(),
+        QString(199, QLatin1Char('a')));
+    EXPECT_EQ(
+        db()->scalar(QStringLiteral("SELECT phone FROM contacts WHERE id = 'c1'")).toString(), QStringLiteral("98"));
+}
+
 // Values of every form, read from the text as a decoded tree reads them: the expected
 // value of each comes from nlohmann's parse of the same text.
 TEST_F(ZipRestoreTest, ValuesOfEveryFormAreReadAsADecodedTreeReadsThem)
