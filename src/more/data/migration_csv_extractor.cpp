@@ -661,6 +661,122 @@ QStringList distinct(const QStringList &warnings)
     return out;
 }
 
+QStringList repeatedNames(const QStringList &normalizedHeaders)
+{
+    QStringList repeated;
+    QHash<QString, int> seen;
+    for (const QString &name : normalizedHeaders) {
+        if (!name.isEmpty() && ++seen[name] == 2)
+            repeated << name;
+    }
+    return repeated;
+}
+
+HeaderIndex headerIndexOf(const QStringList &normalizedHeaders)
+{
+    HeaderIndex index;
+    for (int i = 0; i < normalizedHeaders.size(); ++i) {
+        if (!normalizedHeaders.at(i).isEmpty())
+            index.insert(normalizedHeaders.at(i), i);
+    }
+    return index;
+}
+
+// The required column groups of `kind` the header lacks, each as "{alias, alias}".
+QStringList missingHeaderGroups(MigrationDataKind kind, const HeaderIndex &index)
+{
+    QStringList missingGroups;
+    for (const Aliases &group : requiredHeaders(kind)) {
+        if (!firstIndex(index, group))
+            missingGroups << QLatin1Char('{') + group.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    return missingGroups;
+}
+
+bool isBlankRow(const Row &row)
+{
+    return std::all_of(row.begin(), row.end(), [](const QString &cell) { return cell.trimmed().isEmpty(); });
+}
+
+// A total line is told by its label ("Grand Total", "Bill Total"), not by a figure in a total
+// column: registers such as party lists carry a due or balance on every row.
+// `knownTotal`, when given, says whether a total column holds a number (the caller looked).
+bool isSummaryRow(const HeaderIndex &index, const Row &row, std::optional<bool> knownTotal)
+{
+    bool rowHasTotal = knownTotal.value_or(false);
+    for (const TotalKind &total : totalKinds()) {
+        if (knownTotal)
+            break;
+        const auto position = firstIndex(index, total.aliases);
+        if (!position)
+            continue;
+        const QString value = cellAt(row, *position).trimmed();
+        if (!value.isEmpty() && csv_register::parseNumber(value)) {
+            rowHasTotal = true;
+            break;
+        }
+    }
+    return rowHasTotal && std::any_of(row.begin(), row.end(), isSummaryLabel);
+}
+
+// How the register takes one data row; the in-memory reader and the typed columns of a
+// streamed file both go by it, so the two stage the same rows.
+struct RegisterRow
+{
+    enum Verdict { staged, blank, wrongWidth, summary, missingValues, invalidNumber } verdict = staged;
+    JsonMap normalized; // made from `summary` on
+    QStringList names; // the missing values or the columns with an invalid number
+};
+
+RegisterRow readRegisterRow(MigrationDataKind kind, const HeaderIndex &index, const Row &row, qsizetype headerSize,
+    const QString &relativePath, std::optional<bool> knownTotal = std::nullopt)
+{
+    RegisterRow read;
+    if (isBlankRow(row)) {
+        read.verdict = RegisterRow::blank;
+        return read;
+    }
+    if (row.size() != headerSize) {
+        read.verdict = RegisterRow::wrongWidth;
+        return read;
+    }
+    if (isSummaryRow(index, row, knownTotal)) {
+        read.verdict = RegisterRow::summary;
+        return read;
+    }
+    read.normalized = normalizeRecord(kind, index, row, relativePath);
+    read.names = requiredValues(kind, read.normalized);
+    if (!read.names.isEmpty()) {
+        read.verdict = RegisterRow::missingValues;
+        return read;
+    }
+    read.names = invalidNumericFields(index, row);
+    if (!read.names.isEmpty())
+        read.verdict = RegisterRow::invalidNumber;
+    return read;
+}
+
+// A staged row's own columns, made from its canonical fields; `k` counts the data rows.
+JsonMap typedRecord(const JsonMap &normalized, qint64 k)
+{
+    const JsonMap &transactionDate = normalized["transaction_date"];
+    std::optional<QString> year;
+    if (transactionDate.is_string())
+        year = csv_register::financialYear(fromStdString(transactionDate.get<std::string>()));
+    JsonMap record = JsonMap::object();
+    record["source_locator"] = toJson(QString(QStringLiteral("row:") + QString::number(k)));
+    record["source_key"] = normalized["source_key"];
+    record["source_document_key"] = normalized["source_invoice_number"];
+    record["financial_year"] = nullable(year);
+    record["transaction_date"] = transactionDate;
+    record["party_source_key"] = normalized["party_source_key"];
+    record["item_source_key"] = normalized["item_source_key"];
+    record["quantity"] = normalized["quantity"];
+    record["net_amount"] = normalized["net_amount"];
+    record["tax_amount"] = normalized["tax_amount"];
+    return record;
+}
+
 } // namespace
 
 namespace csv_register {
@@ -792,14 +908,7 @@ MigrationCsvExtractionResult extractMigrationCsv(
     if (normalizedHeaders.contains(QString()))
         warnings << QStringLiteral("One or more header cells are blank.");
 
-    QStringList repeated;
-    {
-        QHash<QString, int> seen;
-        for (const QString &name : normalizedHeaders) {
-            if (!name.isEmpty() && ++seen[name] == 2)
-                repeated << name;
-        }
-    }
+    const QStringList repeated = repeatedNames(normalizedHeaders);
     if (!repeated.isEmpty())
         return unknownResult({ QStringLiteral("Duplicate normalized column names make this export ambiguous: ")
             + repeated.join(QStringLiteral(", ")) + QLatin1Char('.') });
@@ -811,16 +920,8 @@ MigrationCsvExtractionResult extractMigrationCsv(
         return unknownResult(warnings, dataRows);
     }
 
-    HeaderIndex index;
-    for (int i = 0; i < normalizedHeaders.size(); ++i) {
-        if (!normalizedHeaders.at(i).isEmpty())
-            index.insert(normalizedHeaders.at(i), i);
-    }
-    QStringList missingGroups;
-    for (const Aliases &group : requiredHeaders(kind)) {
-        if (!firstIndex(index, group))
-            missingGroups << QLatin1Char('{') + group.join(QStringLiteral(", ")) + QLatin1Char('}');
-    }
+    const HeaderIndex index = headerIndexOf(normalizedHeaders);
+    const QStringList missingGroups = missingHeaderGroups(kind, index);
     if (!missingGroups.isEmpty()) {
         warnings << QStringLiteral("Register appears to be ") + migrationDataKindName(kind)
                 + QStringLiteral(", but required columns are missing: ") + missingGroups.join(QStringLiteral(", "))
@@ -865,16 +966,13 @@ MigrationCsvExtractionResult extractMigrationCsv(
         }
     }
     qint64 valuesBuilt = 0;
-    const auto isBlank = [](const Row &row) {
-        return std::all_of(row.begin(), row.end(), [](const QString &cell) { return cell.trimmed().isEmpty(); });
-    };
 
     Row row;
     for (qint64 k = 1; rows.next(row); ++k) {
         if ((k & 1023) == 0)
             migrationStopPoint();
         const QString rowNumber = QString::number(k + 1);
-        if (isBlank(row))
+        if (isBlankRow(row))
             continue;
         if (row.size() != headerRow.size()) {
             warnings << QStringLiteral("Row ") + rowNumber + QStringLiteral(" has ") + QString::number(row.size())
@@ -898,38 +996,26 @@ MigrationCsvExtractionResult extractMigrationCsv(
             rowHasTotal = true;
             anyTotal = true;
         }
-        // A total line is told by its label ("Grand Total", "Bill Total"), not by a figure in a
-        // total column: registers such as party lists carry a due or balance on every row.
-        if (rowHasTotal) {
-            bool summary = false;
-            for (const QString &cell : row) {
-                if (isSummaryLabel(cell)) {
-                    summary = true;
-                    break;
-                }
-            }
-            if (summary)
-                continue;
-        }
+        RegisterRow read = readRegisterRow(kind, index, row, headerRow.size(), relativePath, rowHasTotal);
+        if (read.verdict == RegisterRow::summary)
+            continue;
 
-        JsonMap normalized = normalizeRecord(kind, index, row, relativePath);
+        JsonMap &normalized = read.normalized;
         if (dateColumn && !cellAt(row, *dateColumn).trimmed().isEmpty() && normalized["transaction_date"].is_null())
             warnings << QStringLiteral("Row ") + rowNumber + QStringLiteral(": date \"")
                     + cellAt(row, *dateColumn).trimmed()
                     + QStringLiteral(
                         "\" was preserved as raw text but not normalized because its format is ambiguous or "
                         "unsupported.");
-        const QStringList missing = requiredValues(kind, normalized);
-        if (!missing.isEmpty()) {
+        if (read.verdict == RegisterRow::missingValues) {
             warnings << QStringLiteral("Row ") + rowNumber + QStringLiteral(" skipped: missing ")
-                    + missing.join(QStringLiteral(", ")) + QLatin1Char('.');
+                    + read.names.join(QStringLiteral(", ")) + QLatin1Char('.');
             ++notStaged;
             continue;
         }
-        const QStringList invalid = invalidNumericFields(index, row);
-        if (!invalid.isEmpty()) {
+        if (read.verdict == RegisterRow::invalidNumber) {
             warnings << QStringLiteral("Row ") + rowNumber + QStringLiteral(" skipped: invalid numeric value in ")
-                    + invalid.join(QStringLiteral(", ")) + QLatin1Char('.');
+                    + read.names.join(QStringLiteral(", ")) + QLatin1Char('.');
             ++notStaged;
             continue;
         }
@@ -946,7 +1032,7 @@ MigrationCsvExtractionResult extractMigrationCsv(
                                          kMigrationInMemoryValueLimit, QStringLiteral("values")));
             ++notStaged;
             while (rows.next(row))
-                notStaged += isBlank(row) ? 0 : 1;
+                notStaged += isBlankRow(row) ? 0 : 1;
             break;
         }
         valuesBuilt += cost;
@@ -962,21 +1048,7 @@ MigrationCsvExtractionResult extractMigrationCsv(
         raw["headers"] = headersJson;
         raw["values"] = std::move(values);
 
-        const JsonMap &transactionDate = normalized["transaction_date"];
-        std::optional<QString> year;
-        if (transactionDate.is_string())
-            year = csv_register::financialYear(fromStdString(transactionDate.get<std::string>()));
-        JsonMap record = JsonMap::object();
-        record["source_locator"] = toJson(QString(QStringLiteral("row:") + QString::number(k)));
-        record["source_key"] = normalized["source_key"];
-        record["source_document_key"] = normalized["source_invoice_number"];
-        record["financial_year"] = nullable(year);
-        record["transaction_date"] = transactionDate;
-        record["party_source_key"] = normalized["party_source_key"];
-        record["item_source_key"] = normalized["item_source_key"];
-        record["quantity"] = normalized["quantity"];
-        record["net_amount"] = normalized["net_amount"];
-        record["tax_amount"] = normalized["tax_amount"];
+        JsonMap record = typedRecord(normalized, k);
         record["raw"] = std::move(raw);
         record["normalized"] = std::move(normalized);
         result.records.push_back(std::move(record));
@@ -997,6 +1069,37 @@ MigrationCsvExtractionResult extractMigrationCsv(
     result.valuesBuilt = valuesBuilt;
     result.warnings = distinct(warnings);
     return result;
+}
+
+std::optional<MigrationCsvRegisterColumns> MigrationCsvRegisterColumns::forHeader(
+    const QStringList &headerCells, const QString &sourceName, const QString &relativePath)
+{
+    QStringList normalizedHeaders;
+    for (const QString &cell : headerCells)
+        normalizedHeaders << normalizeHeader(cell);
+    if (!repeatedNames(normalizedHeaders).isEmpty())
+        return std::nullopt;
+    const MigrationDataKind kind = identifyKind(relativePath, sourceName, normalizedHeaders);
+    if (kind == MigrationDataKind::unknown)
+        return std::nullopt;
+    MigrationCsvRegisterColumns columns;
+    columns._index = headerIndexOf(normalizedHeaders);
+    if (!missingHeaderGroups(kind, columns._index).isEmpty())
+        return std::nullopt;
+    columns._kind = kind;
+    columns._headerSize = headerCells.size();
+    columns._relativePath = relativePath;
+    return columns;
+}
+
+std::optional<JsonMap> MigrationCsvRegisterColumns::record(const QStringList &cells, qint64 dataRow) const
+{
+    RegisterRow read = readRegisterRow(_kind, _index, cells, _headerSize, _relativePath);
+    if (read.verdict != RegisterRow::staged)
+        return std::nullopt;
+    JsonMap record = typedRecord(read.normalized, dataRow);
+    record["normalized"] = std::move(read.normalized);
+    return record;
 }
 
 void installMigrationCsvRegisterReader()

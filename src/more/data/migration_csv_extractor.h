@@ -5,6 +5,7 @@
 #include "more/data/migration_generic_extractor.h"
 #include "more/domain/migration/migration_scan_models.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -40,6 +41,28 @@ struct MigrationCsvExtractionResult
 // and what it builds by `limits` (a record costs its cells as a table row's do, and 24 values).
 MigrationCsvExtractionResult extractMigrationCsv(
     const QString &text, const QString &sourceName, const QString &relativePath, MigrationBuildBudget limits = {});
+
+// The register's reading of a file whose rows come one at a time (a file too large for
+// extractMigrationCsv): the header once, then for each data row the staged record's own
+// columns and "normalized" map that extractMigrationCsv makes for it, without "raw".
+class MigrationCsvRegisterColumns
+{
+public:
+    // Nothing unless the header makes one clear register with its required columns.
+    static std::optional<MigrationCsvRegisterColumns> forHeader(
+        const QStringList &headerCells, const QString &sourceName, const QString &relativePath);
+    // Nothing for a row the register stages no record for (blank, of another width, a total
+    // line, a required value missing or an amount that is no number). `dataRow` counts the
+    // data rows from 1, blank ones too.
+    std::optional<JsonMap> record(const QStringList &cells, qint64 dataRow) const;
+
+private:
+    MigrationCsvRegisterColumns() = default;
+    MigrationDataKind _kind = MigrationDataKind::unknown;
+    QHash<QString, int> _index;
+    qsizetype _headerSize = 0;
+    QString _relativePath;
+};
 
 // Plugs the extractor into the generic readers, which then read a delimited archive member as a
 // register when it is one. The composition root (and tests of the dispatch) call it once.

@@ -6,6 +6,7 @@
 #include "more/data/migration_streaming_extractors.h"
 #include "more/domain/migration/migration_scan_models.h"
 
+#include <QtCore/QStringList>
 #include <QtCore/QtGlobal>
 
 #include <functional>
@@ -22,6 +23,7 @@ struct MigrationDelimitedLayout
 {
     std::string sourcePath; // the file's relative path, UTF-8
     std::vector<std::string> headers; // the header names, distinct, UTF-8 (at most 512)
+    QStringList headerCells; // the header row's cells as written (at most 512)
     // The header that is itself named "_extra_columns", if any: a row's extra fields take its
     // place rather than adding a second key of that name.
     std::optional<std::size_t> extraColumnsHeader;

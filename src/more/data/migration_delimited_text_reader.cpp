@@ -316,6 +316,7 @@ void DelimitedTextParser::takeHeader(bool wide)
     }
     _layout = std::make_shared<MigrationDelimitedLayout>();
     _layout->sourcePath = _sourcePath;
+    _layout->headerCells = names;
     for (const QString &name : detail::_uniqueHeaders(names)) {
         _layout->headers.push_back(name.toStdString());
         if (_layout->headers.back() == "_extra_columns")

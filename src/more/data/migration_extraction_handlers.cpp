@@ -3,6 +3,7 @@
 
 #include "core/platform/windows_path.h"
 #include "more/data/migration_binary_text_evidence.h"
+#include "more/data/migration_csv_extractor.h"
 #include "more/data/migration_dbf_extractor.h"
 #include "more/data/migration_delimited_rows.h"
 #include "more/data/migration_json_array_streaming.h"
@@ -11,8 +12,10 @@
 #include "more/data/migration_staging_store.h"
 #include "more/data/migration_stop_point.h"
 #include "more/data/migration_streaming_extractors.h"
+#include "more/data/migration_text_encoding.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 
 #include <nlohmann/json.hpp>
 
@@ -275,9 +278,71 @@ QString headerHexPrefix(QByteArrayView head)
     return QString::fromLatin1(prefix.toByteArray().toHex(' '));
 }
 
+namespace {
+
+// The own columns of a streamed delimited file's rows: made by the register reader from the
+// header and each row's cells, then as _prepareCsvRecords prepares an in-memory file's records
+// (a document's totals on its first row only, across chunks).
+class StreamedRegisterColumns
+{
+public:
+    StreamedRegisterColumns(const QString &sourceName, const QString &relativePath)
+        : _sourceName(sourceName)
+        , _relativePath(relativePath)
+    { }
+    // The document keys a resumed file staged before its checkpoint.
+    void resumeAfter(QSet<QString> keys) { _seenDocumentKeys = std::move(keys); }
+
+    // One entry for each row of `rows` (null where the register stages no record), or null
+    // when the file is no register.
+    const std::vector<JsonMap> *of(const MigrationDelimitedRowChunk &rows)
+    {
+        if (rows.empty())
+            return nullptr;
+        if (!_headerRead) {
+            _headerRead = true;
+            _register = MigrationCsvRegisterColumns::forHeader(rows.layout().headerCells, _sourceName, _relativePath);
+        }
+        if (!_register)
+            return nullptr;
+        MigrationRecordList records;
+        std::vector<std::size_t> rowOfRecord;
+        QStringList cells;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const MigrationDelimitedRowChunk::Row &row = rows.row(i);
+            if (row.folded)
+                continue; // wider than the header
+            cells.clear();
+            for (std::size_t c = 0; c < row.cellCount; ++c) {
+                const std::string_view cell = rows.cell(row.firstCell + c);
+                cells << QString::fromUtf8(cell.data(), qsizetype(cell.size()));
+            }
+            if (std::optional<JsonMap> record = _register->record(cells, row.index)) {
+                records.push_back(std::move(*record));
+                rowOfRecord.push_back(i);
+            }
+        }
+        MigrationRecordList prepared = _prepareCsvRecords(records, _seenDocumentKeys);
+        _columns.assign(rows.size(), JsonMap());
+        for (std::size_t r = 0; r < prepared.size(); ++r)
+            _columns[rowOfRecord[r]] = std::move(prepared[r]);
+        return &_columns;
+    }
+
+private:
+    QString _sourceName;
+    QString _relativePath;
+    bool _headerRead = false;
+    std::optional<MigrationCsvRegisterColumns> _register;
+    QSet<QString> _seenDocumentKeys;
+    std::vector<JsonMap> _columns;
+};
+
+} // namespace
+
 StreamingFileResult _extractStreamingSourceFile(const QString &format, const QString &jobId, const QString &fileId,
-    const QString &relativePath, const QStringList &xmlElementNames, const QString &fullPath, qint64 startOffset,
-    MigrationStagingStore &store, const HandOverGate &gate)
+    const QString &relativePath, const QString &sourceName, const QStringList &xmlElementNames, const QString &fullPath,
+    qint64 startOffset, MigrationStagingStore &store, const HandOverGate &gate)
 {
     qint64 staged = 0;
     const MigrationPersistChunk persistChunk
@@ -299,16 +364,21 @@ StreamingFileResult _extractStreamingSourceFile(const QString &format, const QSt
         QFile file(fullPath);
         QByteArray head;
         if (file.open(QIODevice::ReadOnly))
-            head = file.read(kDelimiterGuessBytes);
+            head = migrationTextAsUtf8(file.read(kDelimiterGuessBytes)); // as the reader will see it
         file.close();
         const QString delimiter = _guessDelimitedDelimiter(head, winpath::extension(winpath::fileName(relativePath)));
-        // The rows go to the store as read, without a record map made for each.
-        const MigrationPersistDelimitedRows persistRows
-            = [&](const MigrationDelimitedRowChunk &rows, qint64 nextRecordOffset, qint64 found, qint64 skipped) {
-                  if (gate)
-                      gate();
-                  staged += store.stageDelimitedRowChunk(rows, jobId, nextRecordOffset, found, skipped, fileId);
-              };
+        // The rows go to the store as read, without a record map made for each; a register's
+        // rows also take their own columns, as the in-memory reader would give them.
+        StreamedRegisterColumns columns(sourceName, relativePath);
+        if (startOffset > 0)
+            columns.resumeAfter(store.stagedDocumentKeys(jobId, fileId));
+        const MigrationPersistDelimitedRows persistRows = [&](const MigrationDelimitedRowChunk &rows,
+                                                              qint64 nextRecordOffset, qint64 found, qint64 skipped) {
+            if (gate)
+                gate();
+            const std::vector<JsonMap> *rowColumns = columns.of(rows);
+            staged += store.stageDelimitedRowChunk(rows, jobId, nextRecordOffset, found, skipped, fileId, rowColumns);
+        };
         result = extractDelimitedTextRows(delimiter, persistRows, relativePath, fullPath, startOffset);
     } else if (format == QLatin1String("XML")) {
         result = extractXmlRecordElements(persistChunk, xmlElementNames, relativePath, fullPath, startOffset);

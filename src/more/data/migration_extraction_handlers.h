@@ -82,10 +82,12 @@ struct StreamingFileResult
 };
 
 // Streams `fullPath` through the reader of `format` ("SQLite", "DBF", "JSON Lines", "JSON",
-// "Delimited text", "XML") from `startOffset`, each chunk staged with its checkpoint.
+// "Delimited text", "XML") from `startOffset`, each chunk staged with its checkpoint. The rows
+// of a delimited register of `sourceName` take the date, year, key and amount columns the
+// in-memory register reader gives them.
 StreamingFileResult _extractStreamingSourceFile(const QString &format, const QString &jobId, const QString &fileId,
-    const QString &relativePath, const QStringList &xmlElementNames, const QString &fullPath, qint64 startOffset,
-    MigrationStagingStore &store, const HandOverGate &gate);
+    const QString &relativePath, const QString &sourceName, const QStringList &xmlElementNames, const QString &fullPath,
+    qint64 startOffset, MigrationStagingStore &store, const HandOverGate &gate);
 
 // Keeps the evidence of a file no reader interprets: a byte-exact copy (resumed from the
 // checkpoint's byte count), a header record and, when the file still matches the copy, its

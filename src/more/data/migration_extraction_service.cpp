@@ -239,8 +239,8 @@ void ExtractionRun::streamFile(const SourceFile &file, const QString &readerForm
     const QStringList &xmlNames, const QString &path)
 {
     const qint64 start = _store.sourceFileCheckpointOffset(_jobId, file.id);
-    StreamingFileResult streamed = _extractStreamingSourceFile(
-        readerFormat, _jobId, file.id, file.relativePath, xmlNames, path, start, _store, [this] { gate(); });
+    StreamingFileResult streamed = _extractStreamingSourceFile(readerFormat, _jobId, file.id, file.relativePath,
+        _sourceName, xmlNames, path, start, _store, [this] { gate(); });
     _recordsStaged += streamed.recordsStaged;
     if (readerFormat == QLatin1String("SQLite") && QFile::exists(path + QStringLiteral("-wal"))) {
         streamed.warnings << QStringLiteral("A SQLite WAL sidecar exists. Verify the database and sidecar are a "

@@ -15,6 +15,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 
 #include <QtCore/QMutex>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
@@ -190,8 +191,15 @@ public:
         qint64 recordsFoundDelta, qint64 recordsSkippedDelta, const QString &sourceFileId);
     // stageCheckpointChunk for the rows of the streaming delimited reader: the same rows as
     // for the records extractDelimitedTextFile hands over, written from the cells.
+    // `rowColumns`, when given, holds for each row the record whose own columns (document
+    // key, year, date, party and item keys, quantity and amounts) the row takes; an entry that
+    // is null leaves the row's columns empty.
     qint64 stageDelimitedRowChunk(const MigrationDelimitedRowChunk &rows, const QString &jobId, qint64 nextRecordOffset,
-        qint64 recordsFoundDelta, qint64 recordsSkippedDelta, const QString &sourceFileId);
+        qint64 recordsFoundDelta, qint64 recordsSkippedDelta, const QString &sourceFileId,
+        const std::vector<nlohmann::ordered_json> *rowColumns = nullptr);
+    // The document keys staged so far for the file, so that a resumed file counts a
+    // document's totals once.
+    QSet<QString> stagedDocumentKeys(const QString &jobId, const QString &sourceFileId);
     // Stages one typed list (records without a locator take their position in it) and returns
     // the rows newly staged. Throws MigrationStateError when the file is not the job's. The
     // count is exact while nothing else stages rows for the job at the same time.

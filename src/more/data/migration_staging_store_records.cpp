@@ -215,22 +215,14 @@ public:
         bindText(position1++, review.stagingType(recordType));
         bindOptionalText(position1++, entryOf(record, staged_keys::sourceKey));
         bindText(position1++, locator);
-        for (const char *key : kTextKeys)
-            bindOptionalText(position1++, entryOf(record, key));
-        for (const char *key : kNumberKeys) {
-            const JsonMap *value = entryOf(record, key);
-            const std::optional<double> number = value ? stagedNumber(*value) : std::nullopt;
-            check(number ? sqlite3_bind_double(_statement, position1, *number)
-                         : sqlite3_bind_null(_statement, position1));
-            ++position1;
-        }
+        position1 = bindOwnColumns(position1, record);
         insertWithPayloads(position1, rawText, normalizedText);
     }
 
     // Writes the rows of a streamed delimited file: the rows write() gives for their records,
     // with the payload texts made straight from the cells. Such a record has a text source key
     // and locator, only text in its maps and none of the key or amount columns' entries.
-    void writeDelimitedRows(const MigrationDelimitedRowChunk &rows)
+    void writeDelimitedRows(const MigrationDelimitedRowChunk &rows, const std::vector<JsonMap> *rowColumns)
     {
         static const std::string recordType = "delimited_rows";
         if (rows.empty())
@@ -259,8 +251,13 @@ public:
             bindText(position1++, review.stagingType(recordType));
             bindText(position1++, sourceKey);
             bindText(position1++, locator);
-            for (std::size_t c = 0; c < std::size(kTextKeys) + std::size(kNumberKeys); ++c)
-                check(sqlite3_bind_null(_statement, position1++));
+            const JsonMap *columns = rowColumns && i < rowColumns->size() ? &(*rowColumns)[i] : nullptr;
+            if (columns && columns->is_object()) {
+                position1 = bindOwnColumns(position1, *columns);
+            } else {
+                for (std::size_t c = 0; c < std::size(kTextKeys) + std::size(kNumberKeys); ++c)
+                    check(sqlite3_bind_null(_statement, position1++));
+            }
             insertWithPayloads(position1, rawText, normalizedText);
         }
     }
@@ -286,6 +283,22 @@ public:
     qint64 written() const { return _written; }
 
 private:
+    // Binds the text and amount columns from `position` on from the record's own entries;
+    // returns the position after them.
+    int bindOwnColumns(int position, const JsonMap &record)
+    {
+        for (const char *key : kTextKeys)
+            bindOptionalText(position++, entryOf(record, key));
+        for (const char *key : kNumberKeys) {
+            const JsonMap *value = entryOf(record, key);
+            const std::optional<double> number = value ? stagedNumber(*value) : std::nullopt;
+            check(
+                number ? sqlite3_bind_double(_statement, position, *number) : sqlite3_bind_null(_statement, position));
+            ++position;
+        }
+        return position;
+    }
+
     // Binds the two payloads and the time from `position` on, and inserts the row.
     void insertWithPayloads(int position, std::string_view rawText, std::string_view normalizedText)
     {
@@ -513,10 +526,23 @@ qint64 MigrationStagingStore::stageCheckpointChunk(const MigrationRecordGroups &
 }
 
 qint64 MigrationStagingStore::stageDelimitedRowChunk(const MigrationDelimitedRowChunk &rows, const QString &jobId,
-    qint64 nextRecordOffset, qint64 recordsFoundDelta, qint64 recordsSkippedDelta, const QString &sourceFileId)
+    qint64 nextRecordOffset, qint64 recordsFoundDelta, qint64 recordsSkippedDelta, const QString &sourceFileId,
+    const std::vector<JsonMap> *rowColumns)
 {
     return stageAtCheckpoint(*database(), jobId, nextRecordOffset, recordsFoundDelta, recordsSkippedDelta, sourceFileId,
-        [&](StagedRowWriter &writer) { writer.writeDelimitedRows(rows); });
+        [&](StagedRowWriter &writer) { writer.writeDelimitedRows(rows, rowColumns); });
+}
+
+QSet<QString> MigrationStagingStore::stagedDocumentKeys(const QString &jobId, const QString &sourceFileId)
+{
+    const std::shared_ptr<sqlite::Database> db = database();
+    QSet<QString> keys;
+    for (const sqlite::Row &row :
+        db->select(QStringLiteral("SELECT DISTINCT source_document_key FROM staged_records "
+                                  "WHERE job_id = ? AND source_file_id = ? AND source_document_key IS NOT NULL"),
+            { jobId, sourceFileId }))
+        keys.insert(row.value(0).toString());
+    return keys;
 }
 
 qint64 MigrationStagingStore::stageDocumentRecords(

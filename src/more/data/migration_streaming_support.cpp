@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tarvello {
@@ -113,17 +114,21 @@ std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
 
 namespace {
 
-void openSourceFile(QFile &file, const QString &filePath)
+// A surrogate that is not half of a pair.
+bool hasLoneSurrogate(const QString &text)
 {
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QString(QStringLiteral("Cannot open ") + filePath + QStringLiteral(": ") + file.errorString())
-                .toStdString());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
 }
 
 // Reads the next bytes of the file into `into`; 0 at its end, once the decoder is known to
 // hold no half character. The file is closed at its end and on any failure.
-qint64 readSourcePiece(QFile &file, char *into, qint64 bytes, const Utf8StreamDecoder &decoder)
+qint64 readSourcePiece(MigrationUtf8Source &file, char *into, qint64 bytes, const Utf8StreamDecoder &decoder)
 {
     const qint64 got = file.read(into, bytes);
     if (got < 0) {
@@ -142,12 +147,69 @@ qint64 readSourcePiece(QFile &file, char *into, qint64 bytes, const Utf8StreamDe
 
 } // namespace
 
+MigrationUtf8Source::MigrationUtf8Source(const QString &filePath)
+    : _file(filePath)
+{
+    if (!_file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QString(QStringLiteral("Cannot open ") + filePath + QStringLiteral(": ") + _file.errorString())
+                .toStdString());
+}
+
+qint64 MigrationUtf8Source::read(char *into, qint64 bytes)
+{
+    if (!_sniffed) {
+        _sniffed = true;
+        _order = migrationUtf16Order(_file.peek(4096));
+        if (_order != MigrationUtf16Order::none)
+            _utf16 = QStringDecoder(
+                _order == MigrationUtf16Order::littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+    }
+    if (_order == MigrationUtf16Order::none)
+        return _file.read(into, bytes);
+    return readConverted(into, bytes);
+}
+
+qint64 MigrationUtf8Source::readConverted(char *into, qint64 bytes)
+{
+    constexpr qint64 kRawPiece = 1 << 16;
+    while (_converted.size() - _convertedAt < bytes) {
+        _raw.resize(kRawPiece);
+        const qint64 got = _file.read(_raw.data(), kRawPiece);
+        if (got < 0)
+            return -1;
+        if (got == 0) {
+            if (_utf16Bytes % 2 != 0 || !_heldHigh.isNull())
+                throw MigrationFormatError(
+                    QStringLiteral("The file is not valid UTF-16 text (it ends inside a character)."));
+            break;
+        }
+        _utf16Bytes += got;
+        QString text = _utf16(QByteArrayView(_raw.constData(), got));
+        if (!_heldHigh.isNull())
+            text.prepend(std::exchange(_heldHigh, QChar()));
+        // A pair split between two reads is joined in the next one.
+        if (!text.isEmpty() && text.back().isHighSurrogate()) {
+            _heldHigh = text.back();
+            text.chop(1);
+        }
+        if (_utf16.hasError() || hasLoneSurrogate(text))
+            throw MigrationFormatError(QStringLiteral("The file is not valid UTF-16 text."));
+        // The text handed out is dropped first, so the buffer holds one piece and a little.
+        _converted.remove(0, _convertedAt);
+        _convertedAt = 0;
+        _converted += text.toUtf8();
+    }
+    const qint64 given = qMin<qint64>(bytes, _converted.size() - _convertedAt);
+    std::memcpy(into, _converted.constData() + _convertedAt, std::size_t(given));
+    _convertedAt += given;
+    return given;
+}
+
 Utf8FileReader::Utf8FileReader(const QString &filePath, qint64 pieceBytes)
     : _file(filePath)
     , _pieceBytes(pieceBytes > 0 ? pieceBytes : 1 << 16)
-{
-    openSourceFile(_file, filePath);
-}
+{ }
 
 bool Utf8FileReader::next(QString &piece)
 {
@@ -178,9 +240,7 @@ bool Utf8FileReader::next(QString &piece)
 Utf8FileBytes::Utf8FileBytes(const QString &filePath, qint64 pieceBytes)
     : _file(filePath)
     , _pieceBytes(pieceBytes > 0 ? pieceBytes : 1 << 16)
-{
-    openSourceFile(_file, filePath);
-}
+{ }
 
 bool Utf8FileBytes::next(QByteArrayView &piece)
 {

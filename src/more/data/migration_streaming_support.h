@@ -4,10 +4,12 @@
 #pragma once
 
 #include "more/data/migration_streaming_extractors.h"
+#include "more/data/migration_text_encoding.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
 #include <QtCore/QString>
+#include <QtCore/QStringDecoder>
 
 #include <optional>
 #include <string>
@@ -51,9 +53,37 @@ private:
 // Strict UTF-8 decoding of a whole byte run. Nothing when it is malformed or ends inside a character.
 std::optional<QString> decodeUtf8Strict(QByteArrayView bytes);
 
+// A source file's bytes as UTF-8: a file of UTF-16 text (by its byte-order mark or the byte
+// pattern of its first 4 KiB) is converted as it is read, any other passes as it is. The
+// streaming readers read every text file through it.
+class MigrationUtf8Source
+{
+public:
+    // Throws std::runtime_error when the file cannot be opened.
+    explicit MigrationUtf8Source(const QString &filePath);
+    // Up to `bytes` bytes into `into`; 0 at the end, -1 on a read error. Throws
+    // MigrationFormatError for UTF-16 text that is malformed or ends inside a character.
+    qint64 read(char *into, qint64 bytes);
+    void close() { _file.close(); }
+    QString errorString() const { return _file.errorString(); }
+
+private:
+    qint64 readConverted(char *into, qint64 bytes);
+
+    QFile _file;
+    bool _sniffed = false;
+    MigrationUtf16Order _order = MigrationUtf16Order::none;
+    QStringDecoder _utf16;
+    qint64 _utf16Bytes = 0; // bytes of UTF-16 read so far
+    QChar _heldHigh; // the first half of a pair whose second half is in the next read
+    QByteArray _raw;
+    QByteArray _converted; // UTF-8 not yet handed out, from _convertedAt on
+    qsizetype _convertedAt = 0;
+};
+
 // Reads a file from its start in pieces of decoded text. Throws MigrationFormatError for
 // invalid UTF-8 and std::runtime_error when the file cannot be opened or read. A leading
-// byte-order mark is dropped.
+// byte-order mark is dropped; UTF-16 text is read as its UTF-8 (MigrationUtf8Source).
 class Utf8FileReader
 {
 public:
@@ -62,7 +92,7 @@ public:
     bool next(QString &piece);
 
 private:
-    QFile _file;
+    MigrationUtf8Source _file;
     qint64 _pieceBytes;
     Utf8StreamDecoder _decoder;
     bool _atStart = true;
@@ -81,7 +111,7 @@ public:
     bool next(QByteArrayView &piece);
 
 private:
-    QFile _file;
+    MigrationUtf8Source _file;
     qint64 _pieceBytes;
     Utf8StreamDecoder _decoder;
     bool _atStart = true;

@@ -91,7 +91,8 @@ std::vector<ReadCase> readCases()
     };
 }
 
-class ExtractionEncodingsTest : public ExtractionTest, public ::testing::WithParamInterface<ReadCase>
+// Each case is read whole in memory and streamed as a file too large for that would be.
+class ExtractionEncodingsTest : public ExtractionTest, public ::testing::WithParamInterface<std::tuple<ReadCase, bool>>
 {
 protected:
     void SetUp() override { ExtractionTest::SetUp(); }
@@ -100,13 +101,18 @@ protected:
 
 TEST_P(ExtractionEncodingsTest, IsStagedWithItsLabelValuesAndYear)
 {
-    const ReadCase &c = GetParam();
+    const auto &[c, streamed] = GetParam();
     const QString path = QString::fromUtf8(c.relativePath);
     const QString value = QString::fromUtf8(c.value);
     const QString date = QString::fromUtf8(c.date);
     writeSource(path, c.content);
     const SavedJob job = saveScan({ path });
-    const MigrationExtractionResult result = extract(job);
+    MigrationExtractionOptions options;
+    if (streamed) {
+        options.inMemoryTextLimitBytes = 16;
+        options.wholeReadLimitBytes = 16;
+    }
+    const MigrationExtractionResult result = extract(job, QStringLiteral("Marg ERP"), options);
     EXPECT_EQ(result.status, QStringLiteral("complete")) << result.warnings.join(u'|').toStdString();
     EXPECT_EQ(fileRow(job, path).value(QStringLiteral("format")).toString(), QString::fromUtf8(c.label));
 
@@ -131,8 +137,11 @@ TEST_P(ExtractionEncodingsTest, IsStagedWithItsLabelValuesAndYear)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, ExtractionEncodingsTest, ::testing::ValuesIn(readCases()),
-    [](const ::testing::TestParamInfo<ReadCase> &param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Exports, ExtractionEncodingsTest,
+    ::testing::Combine(::testing::ValuesIn(readCases()), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<ReadCase, bool>> &param) {
+        return std::string(std::get<0>(param.param).name) + (std::get<1>(param.param) ? "Streamed" : "InMemory");
+    });
 
 // Bytes with zeros in no pattern stay a binary: kept as evidence, not read as UTF-16 text.
 TEST_F(ExtractionTest, ARealBinaryIsNotTakenForUtf16Text)

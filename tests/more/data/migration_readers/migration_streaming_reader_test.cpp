@@ -407,6 +407,57 @@ TEST_F(StreamingTest, FileBytesEndEachPieceAtACharacterAndGiveTheReadersText)
     }
 }
 
+// UTF-16 text, as Excel's "Unicode text" writes it, reads as the same text as its UTF-8, in
+// pieces of any size (a surrogate pair or a byte pair split between reads included); malformed
+// UTF-16 is an error, not text with holes.
+TEST_F(StreamingTest, Utf16FilesReadAsTheirUtf8)
+{
+    // Mostly Latin, as a shop's export is, so that the byte pattern tells UTF-16 without a mark.
+    QString text = QStringLiteral("Item,Rate\nSugar चीनी ₹,45\nSmile ") + QString::fromUcs4(U"\U0001F642", 1)
+        + QStringLiteral(",1\n");
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("Soap %1,30\n").arg(i);
+    const auto utf16 = [](const QString &from, bool little, bool mark) {
+        QByteArray bytes;
+        if (mark)
+            bytes += little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar c : from) {
+            const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+            bytes.append(little ? low : high);
+            bytes.append(little ? high : low);
+        }
+        return bytes;
+    };
+    for (const bool little : { true, false }) {
+        for (const bool mark : { true, false }) {
+            const QString path = write(utf16(text, little, mark));
+            for (const qint64 pieceBytes : { 1, 3, 64, 65536 }) {
+                SCOPED_TRACE(testing::Message() << "little " << little << " mark " << mark << " piece " << pieceBytes);
+                Utf8FileReader reader(path, pieceBytes);
+                QString read, piece;
+                while (reader.next(piece))
+                    read += piece;
+                EXPECT_EQ(read, text) << little << mark << pieceBytes;
+                Utf8FileBytes bytes(path, pieceBytes);
+                QByteArrayView bytePiece;
+                QByteArray joined;
+                while (bytes.next(bytePiece))
+                    joined += bytePiece.toByteArray();
+                EXPECT_EQ(joined, text.toUtf8()) << little << mark << pieceBytes;
+            }
+        }
+    }
+    // Cut inside a character, and a high surrogate followed by a letter.
+    const QByteArray cut = utf16(text, true, true).chopped(1);
+    const QByteArray lone
+        = utf16(QStringLiteral("Item,Rate\nab"), true, true) + QByteArray("\x3D\xD8\x41\x00\n\x00", 6);
+    for (const QByteArray &bad : { cut, lone }) {
+        Utf8FileReader reader(write(bad), 64);
+        QString piece;
+        EXPECT_THROW(while (reader.next(piece)) {}, MigrationFormatError);
+    }
+}
+
 TEST_F(DelimitedReaderTest, DelimitersBeyondAscii)
 {
     // "§" is C2 A7; "©" (C2 A9) only begins like it. "€" takes three bytes.
