@@ -43,7 +43,7 @@ public:
         : _zip(DatabaseHelper::instance())
         , _times(times)
     { }
-    bool isDatabaseEmpty() override { return false; }
+    QFuture<bool> isDatabaseEmpty() override { return QtFuture::makeReadyFuture(false); }
     QFuture<PackagedBackupResult> packageBackup() override
     {
         QElapsedTimer timer;

@@ -16,4 +16,15 @@ QString backupFailureText(const std::exception_ptr &failure)
     }
 }
 
+bool backupFailureNeedsSignIn(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BackupError &error) {
+        return error.needsSignIn();
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace tarvello

@@ -23,11 +23,19 @@ public:
     static BackupError plain(const QString &message) { return BackupError(QStringLiteral("Exception: "), message); }
     static BackupError state(const QString &message) { return BackupError(QStringLiteral("Bad state: "), message); }
     static BackupError described(const QString &message) { return BackupError(QString(), message); }
+    // The vault no longer accepts the account's sign-in (or there is none): nothing but
+    // signing in again lets an upload through.
+    static BackupError needingSignIn(BackupError error)
+    {
+        error._needsSignIn = true;
+        return error;
+    }
 
     QString message() const { return QString::fromUtf8(what()); }
     // Kinds that add more to their text form (the Drive sign-in's cause) override this.
     virtual QString textForm() const { return _prefix + message(); }
     bool isStateError() const { return _prefix == QLatin1String("Bad state: "); }
+    bool needsSignIn() const { return _needsSignIn; }
 
 protected:
     BackupError(QString prefix, const QString &message)
@@ -37,10 +45,13 @@ protected:
 
 private:
     QString _prefix;
+    bool _needsSignIn = false;
 };
 
 // The text form of any failure a backup step may pass on: a BackupError's own, else the
 // failure's description (what()), else "Unknown error".
 QString backupFailureText(const std::exception_ptr &failure);
+// True when `failure` is a BackupError that only signing in again can mend.
+bool backupFailureNeedsSignIn(const std::exception_ptr &failure);
 
 } // namespace tarvello

@@ -28,6 +28,8 @@ namespace {
 
 const QString kBackendBaseUrlKey = QStringLiteral("backend.base-url");
 const QString kSignInRequired = QStringLiteral("Sign in is required before accessing the VPS backup.");
+const QString kSignInExpired = QStringLiteral(
+    "Your sign-in has expired, so the Cloud Vault refused the backup. Sign in again to resume cloud backups.");
 const QString kLocalDefaultUser = QStringLiteral("local_default_user");
 // A failed upload's message quotes the start of the reply only: an error page can be
 // long, and what it says past this is noise to the user.
@@ -184,11 +186,11 @@ Async<QList<std::pair<QByteArray, QByteArray>>> vaultHeaders(VaultAccount accoun
 {
     const std::optional<QString> shop = vaultShopOf(account);
     if (!shop || !account.idToken)
-        throw BackupError::state(kSignInRequired);
+        throw BackupError::needingSignIn(BackupError::state(kSignInRequired));
     const QFuture<std::optional<QString>> fetching = account.idToken();
     const std::optional<QString> token = co_await fetching;
     if (!token || token->trimmed().isEmpty())
-        throw BackupError::state(kSignInRequired);
+        throw BackupError::needingSignIn(BackupError::state(kSignInRequired));
     QList<std::pair<QByteArray, QByteArray>> headers;
     headers.append({ QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token->trimmed().toUtf8() });
     headers.append({ QByteArrayLiteral("X-Shop-Id"), shop->toUtf8() });
@@ -227,6 +229,9 @@ Async<VpsFileInfo> vaultUpload(VaultCall call, bool force, BackupRecordCounts co
         throw transportFailure(response, QStringLiteral("the VPS backup upload"), call.timeouts.uploadMs);
     if (response.status == 409)
         throw BackupError::plain(shrinkRefusal(response.body, total));
+    // The vault no longer takes this sign-in: retrying cannot help, signing in again does.
+    if (response.status == 401)
+        throw BackupError::needingSignIn(BackupError::plain(kSignInExpired));
     if (response.status != 200)
         throw BackupError::plain(QStringLiteral("VPS Backup Upload failed (%1): %2")
                                      .arg(QString::number(response.status), replyExcerpt(response.body)));

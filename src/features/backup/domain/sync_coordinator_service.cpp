@@ -49,6 +49,12 @@ std::function<SyncCoordinatorDeps()> &coordinatorFactory()
     return factory;
 }
 
+std::function<void(SyncCoordinatorService &)> &createdListener()
+{
+    static std::function<void(SyncCoordinatorService &)> listener;
+    return listener;
+}
+
 // `future`'s result, or `fallback` when it fails or has not finished `ms` from now on
 // `scheduler`'s time.
 template<typename T>
@@ -86,6 +92,8 @@ SyncCoordinatorService &SyncCoordinatorService::instance()
     if (!service) {
         const auto &factory = coordinatorFactory();
         service = std::make_unique<SyncCoordinatorService>(factory ? factory() : productionSyncDeps());
+        if (const auto &listener = createdListener())
+            listener(*service);
         service->start();
     }
     return *service;
@@ -104,6 +112,11 @@ void SyncCoordinatorService::resetInstance()
 void SyncCoordinatorService::setDependencyFactory(std::function<SyncCoordinatorDeps()> factory)
 {
     coordinatorFactory() = std::move(factory);
+}
+
+void SyncCoordinatorService::setCreatedListener(std::function<void(SyncCoordinatorService &)> listener)
+{
+    createdListener() = std::move(listener);
 }
 
 SyncCoordinatorService::SyncCoordinatorService(SyncCoordinatorDeps deps, QObject *parent)
@@ -160,6 +173,8 @@ void SyncCoordinatorService::emitState(SyncStatus status, const QString &message
     state.lastSyncedAt = syncedAt ? syncedAt : _lastSyncedAt;
     state.hasPendingChanges = pending.value_or(_hasPendingChanges);
     state.errorMessage = std::move(error);
+    state.lastFailure = _lastError;
+    state.signInRequired = _signInRequired;
     _lastStatus = state;
     Q_EMIT statusChanged(state);
 }
@@ -189,6 +204,22 @@ void SyncCoordinatorService::armPeriodicCheck()
 QString SyncCoordinatorService::booksSeenKey(const QString &shop)
 {
     return QStringLiteral("sync_books_seen/") + (shop.isEmpty() ? QStringLiteral("local") : shop);
+}
+
+QString SyncCoordinatorService::resetKey(const QString &shop)
+{
+    return QStringLiteral("sync_reset_awaits_upload/") + (shop.isEmpty() ? QStringLiteral("local") : shop);
+}
+
+void SyncCoordinatorService::booksResetByUser()
+{
+    platform::preferences().setValue(resetKey(currentShop()), true);
+    markBooksSeen();
+}
+
+bool SyncCoordinatorService::resetAwaitsUpload() const
+{
+    return platform::preferences().getBool(resetKey(currentShop()), false);
 }
 
 QString SyncCoordinatorService::currentShop() const
@@ -228,7 +259,10 @@ Async<void> SyncCoordinatorService::runStartup()
             co_await _deps.drive->initialize();
         if (epoch != _accountEpoch)
             co_return;
-        if (_deps.books->isDatabaseEmpty()) {
+        const bool startsEmpty = co_await booksEmpty();
+        if (epoch != _accountEpoch)
+            co_return;
+        if (startsEmpty) {
             qCDebug(lcBackup)
                 << "SyncCoordinatorService: Cold-start detected empty local DB, initiating silent cloud restore...";
             checkAndAutoRestoreIfEmpty();
@@ -270,6 +304,11 @@ void SyncCoordinatorService::notifyDataChanged()
 
 void SyncCoordinatorService::accountChanged()
 {
+    const QString shop = currentShop();
+    const bool resumeAfterSignIn = !_pendingAtSignInLossFor.isEmpty() && shop == _pendingAtSignInLossFor;
+    if (!shop.isEmpty())
+        _pendingAtSignInLossFor.clear();
+    _signInRequired = false;
     ++_accountEpoch;
     cancelTimer(_debounceTimer);
     cancelTimer(_hardCeilingTimer);
@@ -279,6 +318,8 @@ void SyncCoordinatorService::accountChanged()
     _hasPendingChanges = false;
     _lastSyncedAt.reset();
     readStoredFlags();
+    if (resumeAfterSignIn)
+        notifyDataChanged();
 }
 
 QFuture<bool> SyncCoordinatorService::triggerSync(SyncTriggerReason reason, bool force)
@@ -309,6 +350,7 @@ Async<bool> SyncCoordinatorService::runSync(SyncTriggerReason reason, bool force
     emitState(SyncStatus::syncing, QStringLiteral("Uploading backup to Cloud Vault..."));
 
     QString failure;
+    bool failureNeedsSignIn = false;
     bool vaultConfirmed = false;
     try {
         const PackagedBackupResult backup = co_await _deps.books->packageBackup();
@@ -331,18 +373,23 @@ Async<bool> SyncCoordinatorService::runSync(SyncTriggerReason reason, bool force
             co_return co_await runAutoRestore();
         }
         markBooksSeen();
+        // After a master reset the books hold fewer records than the cloud copy: the user
+        // confirmed that shrink when they reset, so the upload says so.
+        const bool resetShrink = resetAwaitsUpload();
+        const bool forceUpload = forced || resetShrink;
         QDateTime syncTime = _deps.scheduler->now();
         QString vaultError;
         bool driveConfirmed = false;
         if (vaultOn) {
             try {
                 const VpsFileInfo stored = co_await _deps.vault->uploadSnapshot(
-                    forced, backup.recordCounts, backup.zipBytes, backup.zipSha256);
+                    forceUpload, backup.recordCounts, backup.zipBytes, backup.zipSha256);
                 if (stored.modifiedTime.isValid())
                     syncTime = stored.modifiedTime;
                 vaultConfirmed = true;
             } catch (...) {
                 vaultError = backupFailureText(std::current_exception());
+                failureNeedsSignIn = backupFailureNeedsSignIn(std::current_exception());
                 qCDebug(lcBackup).noquote()
                     << QStringLiteral("SyncCoordinatorService: VPS upload notice: ") + vaultError;
             }
@@ -350,7 +397,7 @@ Async<bool> SyncCoordinatorService::runSync(SyncTriggerReason reason, bool force
         if (driveOn) {
             try {
                 const QDateTime driveTime
-                    = co_await _deps.drive->uploadSnapshot(forced, backup.recordCounts, backup.zipBytes);
+                    = co_await _deps.drive->uploadSnapshot(forceUpload, backup.recordCounts, backup.zipBytes);
                 if (driveTime.isValid())
                     syncTime = driveTime;
                 driveConfirmed = true;
@@ -370,7 +417,10 @@ Async<bool> SyncCoordinatorService::runSync(SyncTriggerReason reason, bool force
                       .textForm()
                 : vaultError;
         } else {
+            if (resetShrink)
+                platform::preferences().remove(resetKey(currentShop()));
             _lastError.reset();
+            _signInRequired = false;
             _isSyncing = false;
             _retryAttempt = 0;
             cancelTimer(_retryTimer);
@@ -406,6 +456,18 @@ Async<bool> SyncCoordinatorService::runSync(SyncTriggerReason reason, bool force
     qCDebug(lcBackup).noquote() << QStringLiteral("SyncCoordinatorService: Sync failed (")
             + syncTriggerReasonName(reason) + QStringLiteral("): ") + failure;
     setPendingSync(true);
+    if (failureNeedsSignIn) {
+        // Retrying the same sign-in is refused the same way; the periodic check still tries
+        // while changes wait, and signing in again uploads them.
+        _signInRequired = true;
+        _pendingAtSignInLossFor = currentShop();
+        cancelTimer(_retryTimer);
+        emitState(SyncStatus::error,
+            QStringLiteral("Sign-in expired - Changes saved locally. Sign in again to resume cloud backups."), true,
+            failure);
+        co_return false;
+    }
+    _signInRequired = false;
     if (_retryAttempt >= 3) {
         emitState(
             SyncStatus::error, QStringLiteral("Sync failed - Changes saved locally. Tap to retry."), true, failure);
@@ -442,12 +504,16 @@ Async<bool> SyncCoordinatorService::runAutoRestore()
         qCDebug(lcBackup) << "SyncCoordinatorService: Books were emptied here; no automatic restore.";
         co_return false;
     }
-    if (!_deps.books->isDatabaseEmpty()) {
-        markBooksSeen();
-        co_return false;
-    }
+    // Running from here on: a second request while the books are counted yields false.
     _autoRestoreRunning = true;
     const quint64 epoch = _accountEpoch;
+    const bool empty = co_await booksEmpty();
+    if (!empty) {
+        _autoRestoreRunning = false;
+        if (epoch == _accountEpoch)
+            markBooksSeen();
+        co_return false;
+    }
     const QString shop = _deps.shopId ? _deps.shopId() : QString();
 
     // Every source that may be restored, newest first: the vault's backup and Drive's live
@@ -508,7 +574,10 @@ Async<bool> SyncCoordinatorService::runAutoRestore()
     const QList<Candidate> order = primary.isEmpty() ? archives : primary;
 
     for (const Candidate &candidate : order) {
-        if (epoch != _accountEpoch || !_deps.books->isDatabaseEmpty())
+        if (epoch != _accountEpoch)
+            break;
+        const bool stillEmpty = co_await booksEmpty();
+        if (epoch != _accountEpoch || !stillEmpty)
             break;
         _isSyncing = true;
         emitState(SyncStatus::syncing,
@@ -602,7 +671,22 @@ Async<bool> SyncCoordinatorService::runExitSync()
 {
     if (_hasPendingChanges && !_isSyncing && (hasVpsAuth() || driveConnected()))
         co_await runSync(SyncTriggerReason::exit, false);
-    co_return !_hasPendingChanges || _deps.books->isDatabaseEmpty();
+    if (!_hasPendingChanges)
+        co_return true;
+    co_return co_await booksEmpty();
+}
+
+Async<bool> SyncCoordinatorService::booksEmpty()
+{
+    // Counted on a worker: the count waits out a running restore or posting.
+    try {
+        const QFuture<bool> counting = _deps.books->isDatabaseEmpty();
+        co_return co_await counting;
+    } catch (...) {
+        qCWarning(lcBackup) << "SyncCoordinatorService: the books could not be counted:"
+                            << backupFailureText(std::current_exception());
+        co_return false;
+    }
 }
 
 } // namespace tarvello

@@ -43,6 +43,8 @@ public:
     static void resetInstance();
     // What the next instance() is made from; empty restores the production ones.
     static void setDependencyFactory(std::function<SyncCoordinatorDeps()> factory);
+    // Runs with each instance() made, before it starts, so a listener hears its first status.
+    static void setCreatedListener(std::function<void(SyncCoordinatorService &)> listener);
 
     // Not started; start() runs the start-up sequence.
     explicit SyncCoordinatorService(SyncCoordinatorDeps deps, QObject *parent = nullptr);
@@ -64,6 +66,12 @@ public:
     QFuture<bool> syncBeforeExit();
     // The signed-in account changed: cancels the timers and rereads the stored flags.
     void accountChanged();
+    // The user emptied the books on purpose (a master reset): the cloud copy holds more
+    // than the books will, and the next upload replaces it as the user confirmed, though
+    // the vault refuses a shrinking backup otherwise. Remembered across restarts until an
+    // upload goes through.
+    void booksResetByUser();
+    bool resetAwaitsUpload() const;
 
     // True when this installation once held records of `shop` (empty: nobody signed in):
     // books of that shop that are empty now were emptied on purpose, and nothing brings
@@ -74,6 +82,8 @@ public:
     bool hasPendingChanges() const { return _hasPendingChanges; }
     std::optional<QDateTime> lastSyncedAt() const { return _lastSyncedAt; }
     std::optional<QString> lastError() const { return _lastError; }
+    // The last upload was refused because the vault no longer takes the sign-in.
+    bool signInRequired() const { return _signInRequired; }
     SyncStatusState lastStatus() const { return _lastStatus; }
     int retryAttempt() const { return _retryAttempt; }
 
@@ -87,6 +97,8 @@ private:
     Async<bool> runVaultRestore();
     Async<bool> runExitSync();
     Async<bool> restoreBytes(QByteArray bytes);
+    // Whether the books hold no records; false when they cannot be counted.
+    Async<bool> booksEmpty();
 
     bool hasVpsAuth() const;
     bool driveConnected() const;
@@ -101,6 +113,7 @@ private:
     void readStoredFlags();
     // The per-account marker that this installation has held this shop's records.
     static QString booksSeenKey(const QString &shop);
+    static QString resetKey(const QString &shop);
     QString currentShop() const;
     void markBooksSeen();
     bool booksSeen() const;
@@ -118,6 +131,10 @@ private:
     quint64 _accountEpoch = 0;
     std::optional<QDateTime> _lastSyncedAt;
     std::optional<QString> _lastError;
+    bool _signInRequired = false;
+    // The shop whose sign-in the vault refused while changes were pending: signing in to
+    // it again uploads them, though signing out forgot the pending flag.
+    QString _pendingAtSignInLossFor;
     SyncStatusState _lastStatus;
 };
 

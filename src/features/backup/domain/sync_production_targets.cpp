@@ -10,6 +10,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFuture>
 
 namespace tarvello {
@@ -21,7 +22,10 @@ public:
     PackagerBooks()
         : _zip(DatabaseHelper::instance())
     { }
-    bool isDatabaseEmpty() override { return DatabaseHelper::instance().isDatabaseEmpty(); }
+    QFuture<bool> isDatabaseEmpty() override
+    {
+        return QtConcurrent::run([] { return DatabaseHelper::instance().isDatabaseEmpty(); });
+    }
     QFuture<PackagedBackupResult> packageBackup() override { return _zip.packageBackup(); }
     QFuture<RestoreResult> restoreFromZip(const QByteArray &bytes) override { return _zip.restoreFromZip(bytes); }
 

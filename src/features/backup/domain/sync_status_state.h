@@ -35,6 +35,11 @@ struct SyncStatusState
     std::optional<QDateTime> lastSyncedAt;
     bool hasPendingChanges = false;
     std::optional<QString> errorMessage; // set on failures only
+    // The text form of the last upload failure while no upload has succeeded since, on
+    // every status: a new change does not make failing uploads look healthy.
+    std::optional<QString> lastFailure;
+    // The vault refuses the account's sign-in: only signing in again lets uploads through.
+    bool signInRequired = false;
 };
 
 } // namespace tarvello

@@ -25,7 +25,8 @@ class SyncLocalBooks
 {
 public:
     virtual ~SyncLocalBooks() = default;
-    virtual bool isDatabaseEmpty() = 0;
+    // Counted off the UI thread.
+    virtual QFuture<bool> isDatabaseEmpty() = 0;
     virtual QFuture<PackagedBackupResult> packageBackup() = 0;
     virtual QFuture<RestoreResult> restoreFromZip(const QByteArray &bytes) = 0;
 };

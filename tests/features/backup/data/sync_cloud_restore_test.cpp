@@ -16,6 +16,7 @@
 #include "core/platform/preference_store.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
 
 namespace tarvello::test {
 namespace {
@@ -150,6 +151,66 @@ TEST_F(SyncCloudRestoreTest, AShopThatHeldRecordsHereIsNotRefilledFromTheCloud)
     EXPECT_FALSE(awaitDrive(sync->checkAndAutoRestoreIfEmpty(), 60000));
     EXPECT_EQ(productCount(), 0);
     EXPECT_EQ(reloads, 0);
+}
+
+// The vault stops taking the account's sign-in: the status says so (not a retry schedule)
+// until the shop signs in again, and nothing reaches the vault meanwhile.
+TEST_F(SyncCloudRestoreTest, AVaultRefusingTheSignInAsksForSigningInAgain)
+{
+    addProducts(2);
+    VaultIdentity revoked = vault;
+    revoked.token = QStringLiteral("id-no-longer-accepted");
+    VpsSyncRepository::setAccountSource(revoked.account());
+    auto sync = coordinator();
+    EXPECT_FALSE(awaitDrive(sync->triggerSync(SyncTriggerReason::manual, true), 60000));
+    EXPECT_TRUE(sync->signInRequired());
+    const SyncStatusState refused = sync->lastStatus();
+    EXPECT_EQ(refused.status, SyncStatus::error);
+    EXPECT_TRUE(refused.signInRequired);
+    EXPECT_TRUE(
+        refused.errorMessage.value_or(QString()).startsWith(QStringLiteral("Exception: Your sign-in has expired")))
+        << refused.errorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(sync->retryAttempt(), 0);
+    EXPECT_FALSE(services->vaultBackup(vault.uid->toStdString()));
+
+    VpsSyncRepository::setAccountSource(vault.account());
+    EXPECT_TRUE(awaitDrive(sync->triggerSync(SyncTriggerReason::manual, true), 60000));
+    EXPECT_FALSE(sync->lastStatus().signInRequired);
+    EXPECT_FALSE(sync->lastStatus().lastFailure.has_value());
+    EXPECT_TRUE(services->vaultBackup(vault.uid->toStdString()));
+}
+
+// After a master reset and one new party, the next automatic upload replaces the larger
+// cloud copy, though the vault refuses a shrinking backup that nobody confirmed.
+TEST_F(SyncCloudRestoreTest, TheFirstUploadAfterAMasterResetIsAcceptedByTheShrinkGuard)
+{
+    addProducts(3);
+    auto sync = coordinator();
+    ASSERT_TRUE(awaitDrive(sync->triggerSync(SyncTriggerReason::manual, true), 60000));
+    ASSERT_EQ(awaitVault(VpsSyncRepository(vault.account()).fetchMetadata())->totalRecords, 3);
+
+    const auto addParty = [] {
+        DatabaseHelper::instance().database()->execute(
+            QStringLiteral("INSERT INTO contacts (id, name, type, created_at) VALUES (?, 'Ravi Traders', 'customer', "
+                           "'2026-12-17T10:00:00.000')"),
+            { QUuid::createUuid().toString(QUuid::WithoutBraces) });
+    };
+    // Without the reset's confirmation the guard holds: fewer records are refused.
+    DatabaseHelper::instance().database()->execute(QStringLiteral("DELETE FROM products"));
+    addParty();
+    sync->notifyDataChanged();
+    EXPECT_FALSE(awaitDrive(sync->triggerSync(SyncTriggerReason::debounce), 60000));
+    EXPECT_TRUE(sync->lastError().value_or(QString()).contains(QStringLiteral("VPS Guard")))
+        << sync->lastError().value_or(QString()).toStdString();
+    EXPECT_EQ(awaitVault(VpsSyncRepository(vault.account()).fetchMetadata())->totalRecords, 3);
+
+    DatabaseHelper::instance().clearAllData();
+    sync->booksResetByUser();
+    addParty();
+    sync->notifyDataChanged();
+    EXPECT_TRUE(awaitDrive(sync->triggerSync(SyncTriggerReason::debounce), 60000));
+    EXPECT_EQ(awaitVault(VpsSyncRepository(vault.account()).fetchMetadata())->totalRecords, 1);
+    EXPECT_FALSE(sync->resetAwaitsUpload());
 }
 
 } // namespace

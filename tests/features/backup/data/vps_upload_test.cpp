@@ -368,14 +368,49 @@ TEST_F(VaultUploadTest, AnOversizedReplyIsAFailure)
         QStringLiteral("The VPS server's reply to the VPS backup upload was too large."));
 }
 
-TEST_F(VaultUploadTest, AnUnknownTokenIsRefusedByTheVault)
+// Whether a refused upload is one only signing in again mends: the sync status offers
+// sign-in for those and for nothing else.
+TEST_F(VaultUploadTest, OnlyARefusedSignInAsksForSigningInAgain)
 {
-    VaultIdentity forged = asha;
-    forged.token = QStringLiteral("id-made-up");
-    const QString failure
-        = uploadFailure(repositoryFor(forged)->uploadSnapshot(false, counts(2, 0, 0, 0, 0, 0, 0, 0), sampleZip()));
-    EXPECT_TRUE(failure.startsWith(QStringLiteral("Exception: VPS Backup Upload failed (401): ")))
-        << failure.toStdString();
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> token; // nullopt: the account's own token
+        int scriptedStatus; // 0: the double answers by itself
+        const char *failureStart;
+        bool needsSignIn;
+    };
+    const Case cases[] = {
+        { "unknown token", QStringLiteral("id-made-up"), 0,
+            "Exception: Your sign-in has expired, so the Cloud Vault refused the backup.", true },
+        { "no token", QString(), 0, "Bad state: Sign in is required before accessing the VPS backup.", true },
+        { "vault answers 401", std::nullopt, 401,
+            "Exception: Your sign-in has expired, so the Cloud Vault refused the backup.", true },
+        { "another shop", std::nullopt, 403, "Exception: VPS Backup Upload failed (403): ", false },
+        { "server down", std::nullopt, 503, "Exception: VPS Backup Upload failed (503): ", false },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        VaultIdentity identity = asha;
+        if (row.token)
+            identity.token = *row.token;
+        if (row.scriptedStatus != 0)
+            services->script(FakeOutsideServices::vaultUploadPath,
+                scriptedReply(row.scriptedStatus, "{\"success\":false,\"error\":\"NO\"}"));
+        QFuture<VpsFileInfo> upload
+            = repositoryFor(identity)->uploadSnapshot(false, counts(2, 0, 0, 0, 0, 0, 0, 0), sampleZip());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return upload.isFinished(); }, 30000));
+        try {
+            upload.result();
+            ADD_FAILURE() << "the upload succeeded";
+        } catch (...) {
+            const QString failure = backupFailureText(std::current_exception());
+            EXPECT_TRUE(failure.startsWith(QString::fromUtf8(row.failureStart))) << failure.toStdString();
+            EXPECT_EQ(backupFailureNeedsSignIn(std::current_exception()), row.needsSignIn);
+        }
+        services->clearScripts(FakeOutsideServices::vaultUploadPath);
+    }
+    EXPECT_FALSE(services->vaultBackup(asha.uid->toStdString()));
 }
 
 } // namespace

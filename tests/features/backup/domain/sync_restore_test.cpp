@@ -169,4 +169,25 @@ TEST_F(SyncRestoreTest, TwoAutomaticRestoresNeverRunAtOnce)
     EXPECT_EQ(rig.reloads, 1);
 }
 
+// The books are counted off the UI thread, and a count can wait behind a running
+// restore: meanwhile the start-up goes on, and a second restore asked for is refused.
+TEST_F(SyncRestoreTest, WhileTheBooksAreCountedTheRestoreCountsAsRunning)
+{
+    rig.drive->connected = false;
+    rig.vault->stored = vaultBackup(40, 2);
+    rig.books->holdCounts = true;
+    SyncCoordinatorService &sync = rig.start();
+    ASSERT_EQ(rig.books->heldCounts.size(), 1); // start-up waits for its count, the UI does not
+    // Asked while the start-up's count waits: this one runs, and the start-up's own
+    // request, made once its count is in, finds it running.
+    QFuture<bool> meanwhile = sync.checkAndAutoRestoreIfEmpty();
+    EXPECT_FALSE(meanwhile.isFinished());
+    rig.books->releaseCounts();
+    drainEvents();
+    ASSERT_TRUE(meanwhile.isFinished());
+    EXPECT_TRUE(meanwhile.result());
+    EXPECT_EQ(rig.books->restored.size(), 1);
+    EXPECT_EQ(rig.reloads, 1);
+}
+
 } // namespace

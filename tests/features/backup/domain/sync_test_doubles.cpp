@@ -69,6 +69,28 @@ QFuture<RestoreResult> FakeBooks::restoreFromZip(const QByteArray &bytes)
     return QtFuture::makeReadyFuture(result);
 }
 
+QFuture<bool> FakeBooks::isDatabaseEmpty()
+{
+    ++emptinessChecks;
+    if (!holdCounts)
+        return QtFuture::makeReadyFuture(empty);
+    auto held = std::make_shared<QPromise<bool>>();
+    held->start();
+    heldCounts.append(held);
+    return held->future();
+}
+
+void FakeBooks::releaseCounts()
+{
+    holdCounts = false;
+    const auto held = std::move(heldCounts);
+    heldCounts.clear();
+    for (const auto &count : held) {
+        count->addResult(empty);
+        count->finish();
+    }
+}
+
 QFuture<VpsFileInfo> FakeVault::uploadSnapshot(
     bool force, const BackupRecordCounts &, const QByteArray &, const QByteArray &zipSha256)
 {
@@ -79,6 +101,10 @@ QFuture<VpsFileInfo> FakeVault::uploadSnapshot(
         _held = std::make_shared<QPromise<VpsFileInfo>>();
         _held->start();
         return _held->future();
+    }
+    if (refusesSignIn) {
+        return QtFuture::makeExceptionalFuture<VpsFileInfo>(std::make_exception_ptr(
+            BackupError::needingSignIn(BackupError::plain(QStringLiteral("Your sign-in has expired.")))));
     }
     if (failing) {
         return QtFuture::makeExceptionalFuture<VpsFileInfo>(

@@ -43,11 +43,16 @@ private:
 class FakeBooks final : public SyncLocalBooks
 {
 public:
-    bool isDatabaseEmpty() override { return empty; }
+    QFuture<bool> isDatabaseEmpty() override;
+    // The held counts answer now, with `empty`.
+    void releaseCounts();
     QFuture<PackagedBackupResult> packageBackup() override;
     QFuture<RestoreResult> restoreFromZip(const QByteArray &bytes) override;
 
     bool empty = false;
+    int emptinessChecks = 0;
+    bool holdCounts = false; // counts wait for releaseCounts, as a count behind a restore does
+    QList<std::shared_ptr<QPromise<bool>>> heldCounts;
     qint64 items = 5;
     int packages = 0;
     QList<QByteArray> restored; // the bytes of each restore
@@ -71,6 +76,7 @@ public:
 
     bool available = true;
     bool failing = false;
+    bool refusesSignIn = false; // uploads fail as a vault answering 401 does
     bool holdUploads = false; // uploads wait for releaseHeld
     QList<qint64> uploadsAtMs; // virtual times of the uploads
     QList<bool> forcedFlags;
