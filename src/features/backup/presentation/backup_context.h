@@ -58,6 +58,9 @@ struct BackupServices
     // The shop's name and id as the vault tab shows them; the signed-in session's when empty.
     std::function<QString()> businessName;
     std::function<QString()> shopId;
+    // Signs in again after the vault refused the sign-in; signs the session out (to the
+    // sign-in page) when empty.
+    std::function<void()> signInAgain;
 
     SyncCoordinatorService &syncCoordinator() const;
     QFuture<std::optional<VpsFileInfo>> vaultMetadata() const;
@@ -65,6 +68,7 @@ struct BackupServices
     FileSelector &fileSelector() const;
     QString shopName() const;
     QString tenantId() const;
+    void startSignInAgain() const;
 };
 
 // The screen a backup flow runs for, with its services. A flow shows its dialogs, sheets

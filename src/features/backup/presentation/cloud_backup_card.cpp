@@ -145,6 +145,11 @@ QWidget *CloudBackupCard::buildVaultView()
         QStringLiteral("Auto-Sync Active (Every 5 mins & on changes)"), QStringLiteral("autoSyncLabel"), "successText");
     status->addWidget(_autoSync, 1);
     titles->addLayout(status);
+    _signInAgain
+        = filledButton(QStringLiteral("Sign In Again"), QStringLiteral("signInAgainButton"), palette::state::kDeepRed);
+    _signInAgain->setVisible(false);
+    connect(_signInAgain, &QPushButton::clicked, this, [this] { _services.startSignInAgain(); });
+    titles->addWidget(_signInAgain, 0, Qt::AlignLeft);
     header->addLayout(titles, 1);
     _refresh = new QToolButton;
     _refresh->setObjectName(QStringLiteral("refreshVaultButton"));
@@ -295,8 +300,16 @@ void CloudBackupCard::showSyncStatus(const SyncStatusState &state)
     QString text = QStringLiteral("Auto-Sync Active (Every 5 mins & on changes)");
     const char *role = "successText";
     QRgb dot = palette::state::kSuccess;
-    if (state.status == SyncStatus::error) {
-        text = QStringLiteral("Backups failing: ") + state.errorMessage.value_or(state.message)
+    // Failing uploads stay on show until one succeeds: a new change (a pending status)
+    // does not make them look healthy.
+    if (state.signInRequired) {
+        text = QStringLiteral("Backups stopped: your sign-in has expired and the Cloud Vault refuses every upload. "
+                              "Your changes stay on this computer. Sign in again to resume cloud backups.");
+        role = "fieldError";
+        dot = palette::state::kError;
+    } else if (state.lastFailure || state.status == SyncStatus::error) {
+        text = QStringLiteral("Backups failing: ")
+            + state.lastFailure.value_or(state.errorMessage.value_or(state.message))
             + QStringLiteral(" Your changes stay on this computer until an upload succeeds.");
         role = "fieldError";
         dot = palette::state::kError;
@@ -305,6 +318,7 @@ void CloudBackupCard::showSyncStatus(const SyncStatusState &state)
         role = "body";
         dot = palette::state::kNotice;
     }
+    _signInAgain->setVisible(state.signInRequired);
     _autoSync->setText(text);
     _autoSync->setProperty("role", QLatin1String(role));
     _autoSync->style()->unpolish(_autoSync);

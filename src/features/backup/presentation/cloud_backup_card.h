@@ -73,6 +73,7 @@ private:
     QLabel *_shopName = nullptr;
     QLabel *_autoSyncDot = nullptr;
     QLabel *_autoSync = nullptr;
+    QPushButton *_signInAgain = nullptr;
     QToolButton *_refresh = nullptr;
     ButtonSpinner *_refreshSpinner = nullptr;
     QLabel *_tenant = nullptr;

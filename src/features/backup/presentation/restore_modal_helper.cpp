@@ -75,6 +75,14 @@ QString BackupServices::tenantId() const
     return shopId ? shopId() : AuthSession::instance().currentUserId();
 }
 
+void BackupServices::startSignInAgain() const
+{
+    if (signInAgain)
+        signInAgain();
+    else
+        AuthSession::instance().logout();
+}
+
 namespace {
 
 // The holder a lookup answers; throws when it cannot be had.

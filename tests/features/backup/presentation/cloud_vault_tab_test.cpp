@@ -204,6 +204,33 @@ TEST_F(CloudVaultTabTest, TheAutoSyncLineTurnsRedWhileUploadsFailAndBackWhenOneS
     EXPECT_EQ(line->text(), q("Auto-Sync Active (Every 5 mins & on changes)"));
 }
 
+// The vault refuses the sign-in: the line never reads "Auto-Sync Active" meanwhile, not
+// even after a new sale, and signing in again is one key away.
+TEST_F(CloudVaultTabTest, ARefusedSignInStaysRedAndOffersSigningInAgain)
+{
+    int signIns = 0;
+    BackupServices with = services();
+    with.signInAgain = [&signIns] { ++signIns; };
+    open(std::move(with));
+    auto *line = child<QLabel>("autoSyncLabel");
+    auto *signIn = child<QPushButton>("signInAgainButton");
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_FALSE(signIn->isVisible());
+    rig->vault->refusesSignIn = true;
+    QFuture<bool> failed = rig->coordinator->triggerSync(SyncTriggerReason::debounce, true);
+    QTRY_VERIFY(failed.isFinished());
+    const QString stopped = q("Backups stopped: your sign-in has expired and the Cloud Vault refuses every upload. "
+                              "Your changes stay on this computer. Sign in again to resume cloud backups.");
+    EXPECT_EQ(line->text(), stopped);
+    EXPECT_EQ(line->property("role").toString(), q("fieldError"));
+    EXPECT_TRUE(signIn->isVisible());
+    rig->coordinator->notifyDataChanged();
+    EXPECT_EQ(line->text(), stopped);
+    test::saveScreenshot(card, q("cloud_vault_sign_in_expired"));
+    ASSERT_TRUE(test::pressByKeyboard(signIn));
+    EXPECT_EQ(signIns, 1);
+}
+
 TEST_F(CloudVaultTabTest, AnOfflineSyncIsAmberNotUpToDateEvenAfterAnEarlierFailure)
 {
     // An earlier failure is still the coordinator's last error.
