@@ -5,6 +5,7 @@
 
 #include "app/production_services.h"
 #include "app/screen_registry.h"
+#include "app/sync_status_shell.h"
 #include "core/config/app_config.h"
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -170,6 +171,7 @@ StartupSteps productionStartupSteps()
     };
     steps.buildRootView = [] {
         registerScreens();
+        installSyncStatusInShell();
         return new TarvelloApp(productionRootDeps());
     };
     steps.startUpdateCheck = [] {

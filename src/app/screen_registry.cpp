@@ -296,10 +296,37 @@ BackupServices backupServices()
     };
     services.holders.settings = [] { return settings(); };
     services.holders.dashboard = [] { return sharedHolder<DashboardBloc>(); };
+    // The card is titled with the shop's name as the profile and the top bar hold it.
+    services.businessName = [] {
+        SettingsBloc *holder = settings();
+        const QString fromProfile = holder ? holder->state().businessName.value_or(QString()).trimmed() : QString();
+        return fromProfile.isEmpty() ? AuthSession::instance().cachedBusinessName() : fromProfile;
+    };
     // The one Drive holder of the root view.
     TarvelloApp *app = rootView();
     services.drive = app ? driveBackupStore(*app) : nullptr;
     return services;
+}
+
+bool asksForStorage(const RouteMatch &match)
+{
+    return match.queryValue(QStringLiteral("sheet")) == QLatin1String("storage");
+}
+
+// "/more?sheet=storage" opens Storage & Cloud Backup once the page is on screen (one sheet
+// at a time).
+void openStorageWhenAsked(MoreScreen *screen, const RouteMatch &match)
+{
+    if (!asksForStorage(match))
+        return;
+    QTimer::singleShot(0, screen, [screen = QPointer<MoreScreen>(screen)] {
+        if (!screen || !screen->isVisible())
+            return;
+        QWidget *open = screen->findChild<QWidget *>(QStringLiteral("storageSheet"));
+        if (open && open->isVisible())
+            return;
+        screen->showStorageSheet();
+    });
 }
 
 void pushWithClose(const QString &location, const QVariant &extra, std::function<void()> onClosed)
@@ -833,7 +860,7 @@ void registerScreens()
             *page = screen;
             return screen;
         });
-    RouterService::registerScreen(QStringLiteral("MoreScreen"), [](const ScreenRequest &, const RouteMatch &) {
+    RouterService::registerScreen(QStringLiteral("MoreScreen"), [](const ScreenRequest &, const RouteMatch &match) {
         MoreScreen::Deps deps;
         deps.makeStorageContent
             = [](QWidget *sheet) -> QWidget * { return new CloudBackupCard(backupServices(), sheet); };
@@ -842,8 +869,19 @@ void registerScreens()
         deps.settings = settings();
         deps.userEmail = [] { return QtFuture::makeReadyFuture(AuthService::instance().getUserEmail()); };
         deps.logout = [] { return AuthService::instance().logout(); };
-        return new MoreScreen(std::move(deps));
+        auto *screen = new MoreScreen(std::move(deps));
+        openStorageWhenAsked(screen, match);
+        return screen;
     });
+    // The shell's sync status opens Storage over the More page that is already there.
+    RouterService::registerRequestReceiver(
+        QStringLiteral("MoreScreen"), [](QWidget *page, const ScreenRequest &, const RouteMatch &match) {
+            auto *screen = qobject_cast<MoreScreen *>(page);
+            if (!screen || !asksForStorage(match))
+                return false;
+            openStorageWhenAsked(screen, match);
+            return true;
+        });
     RouterService::registerScreen(QStringLiteral("ProfileScreen"), [](const ScreenRequest &, const RouteMatch &) {
         ProfileScreen::Deps deps;
         deps.settings = settings();

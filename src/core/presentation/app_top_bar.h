@@ -1,5 +1,5 @@
 // The desktop header strip: greeting or title with back control, the search entry, the
-// update chip, today's date and the profile menu.
+// update chip, the shell's status chip, today's date and the profile menu.
 #pragma once
 
 #include <QtCore/QPointer>
@@ -15,6 +15,7 @@ namespace tarvello {
 class AppBackButton;
 class RouterService;
 class SettingsBloc;
+struct ShellStatus;
 
 class AppTopBar final : public QFrame
 {
@@ -50,6 +51,7 @@ protected:
 
 private:
     void refresh();
+    void showShellStatus(const ShellStatus &status);
     QString businessName() const;
     QString userName() const;
 
@@ -60,6 +62,9 @@ private:
     QLabel *_title = nullptr;
     QPushButton *_search = nullptr;
     QWidget *_updateChip = nullptr;
+    QFrame *_statusChip = nullptr;
+    QPushButton *_statusButton = nullptr;
+    QPushButton *_signInButton = nullptr;
     QLabel *_date = nullptr;
     QLabel *_counterUser = nullptr;
     QPushButton *_switchUser = nullptr;

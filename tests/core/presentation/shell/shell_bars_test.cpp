@@ -3,11 +3,13 @@
 #include "core/presentation/app_sidebar.h"
 #include "core/presentation/app_top_bar.h"
 #include "core/presentation/immersive_screen_header.h"
+#include "core/presentation/shell_status_board.h"
 #include "shell_fixture.h"
 #include "support/test_support.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
 
 using namespace tarvello;
@@ -131,6 +133,61 @@ TEST_F(BarsTest, ProfileMenuTogglesTheThemeAndLogsOut)
     auto *logout = menu->findChild<QAction *>(QStringLiteral("logoutAction"));
     ASSERT_NE(logout, nullptr);
     logout->trigger();
+    EXPECT_EQ(location(), QStringLiteral("/login"));
+}
+
+class StatusChipTest : public ShellTest
+{
+protected:
+    void TearDown() override
+    {
+        ShellStatusBoard::instance().setStatus({});
+        ShellStatusBoard::instance().setActions({}, {});
+        ShellTest::TearDown();
+    }
+};
+
+// The shell's status shows on every screen; from the keyboard its chip opens what tells
+// more, and a refused sign-in is mended from it.
+TEST_F(StatusChipTest, AFailingStatusShowsEverywhereAndItsActionsWorkFromTheKeyboard)
+{
+    int opened = 0;
+    ShellStatusBoard::instance().setActions([&opened] { ++opened; }, [this] { session->logout(); });
+    start();
+    QWidget *bar = router->shell()->topBar();
+    auto *chip = bar->findChild<QWidget *>(QStringLiteral("shellStatusChip"));
+    auto *button = bar->findChild<QPushButton *>(QStringLiteral("shellStatusButton"));
+    auto *signIn = bar->findChild<QPushButton *>(QStringLiteral("shellSignInButton"));
+    ASSERT_TRUE(chip && button && signIn);
+    EXPECT_FALSE(chip->isVisible()); // nothing said yet
+
+    ShellStatus quiet;
+    quiet.tone = ShellStatus::Tone::quiet;
+    quiet.text = QStringLiteral("☁ Backed up 10:05 AM");
+    ShellStatusBoard::instance().setStatus(quiet);
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_FALSE(signIn->isVisible());
+
+    ShellStatus failing;
+    failing.tone = ShellStatus::Tone::failing;
+    failing.text = QStringLiteral("⚠ Sign-in expired: backups stopped");
+    failing.detail = QStringLiteral("The Cloud Vault no longer accepts this sign-in & nothing went up.");
+    failing.offersSignIn = true;
+    ShellStatusBoard::instance().setStatus(failing);
+    router->go(QStringLiteral("/items"));
+    QApplication::processEvents();
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_EQ(button->text(), failing.text);
+    EXPECT_EQ(chip->toolTip(), failing.detail);
+    EXPECT_TRUE(signIn->isVisible());
+    saveScreenshot(bar, QStringLiteral("shell_sync_sign_in_expired"));
+
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(opened, 1);
+    QTest::keyClick(button, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), signIn);
+    QTest::keyClick(signIn, Qt::Key_Space);
     EXPECT_EQ(location(), QStringLiteral("/login"));
 }
 
