@@ -29,10 +29,37 @@
 
 namespace tarvello {
 
+namespace {
+
+// The settings storage of the database, telling the sync coordinator when the user wiped
+// the books (the master reset), so the next backup may replace the larger cloud copy.
+class ResetReportingSettingsStorage final : public SettingsStorage
+{
+public:
+    explicit ResetReportingSettingsStorage(std::shared_ptr<SettingsStorage> inner)
+        : _inner(std::move(inner))
+    { }
+    std::optional<QString> getSetting(const QString &key) override { return _inner->getSetting(key); }
+    void saveSetting(const QString &key, const QString &value) override { _inner->saveSetting(key, value); }
+    void clearAllData() override
+    {
+        _inner->clearAllData();
+        // This runs on the holder's worker; the coordinator lives on the UI thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { SyncCoordinatorService::instance().booksResetByUser(); },
+            Qt::QueuedConnection);
+    }
+
+private:
+    std::shared_ptr<SettingsStorage> _inner;
+};
+
+} // namespace
+
 TarvelloApp::Deps productionRootDeps()
 {
     TarvelloApp::Deps deps;
-    deps.settingsStorage = databaseSettingsStorage();
+    deps.settingsStorage = std::make_shared<ResetReportingSettingsStorage>(databaseSettingsStorage());
     // Quick add, the list's Enter and Insert, "Add First Product" and the dashboard open
     // the item dialog in its chooser.
     deps.openAddItemDialog = [](QWidget *context, std::function<void()> onClosed) {

@@ -58,6 +58,10 @@ MasterResetDialog::MasterResetDialog(QWidget *context, SettingsBloc *settings)
     column->addWidget(
         resetLabel(QStringLiteral("This will permanently wipe all local inventory, invoices, and ledgers."),
             "resetWarningLabel", card));
+    // The cloud copy is not wiped with the books: say what becomes of it.
+    column->addWidget(resetLabel(QStringLiteral("Your cloud backup keeps the old records until the next backup, "
+                                                "which replaces it with the emptied books and what you add after."),
+        "resetCloudLabel", card));
     column->addWidget(
         resetLabel(QStringLiteral("Type \"") + confirmationPhrase() + QStringLiteral("\" below to confirm:"),
             "resetInstructionLabel", card));
