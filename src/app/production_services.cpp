@@ -10,8 +10,10 @@
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
 #include "core/services/universal_search_index.h"
+#include "features/backup/data/desktop_drive_auth_platform.h"
 #include "features/backup/domain/drive_backup_backend.h"
 #include "features/backup/domain/sync_coordinator_service.h"
+#include "features/backup/presentation/consent_address_dialog.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
@@ -24,6 +26,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtWidgets/QApplication>
 
 #include <nlohmann/json.hpp>
 
@@ -289,6 +293,14 @@ void createSharedHolders(TarvelloApp &app)
             account = now;
             drive->add(DriveBackupInitEvent {});
         });
+    // A computer without a browser: the Google sign-in's address is shown to open elsewhere.
+    DesktopDriveAuthPlatform::setConsentAddressHandler([root = QPointer<TarvelloApp>(&app)](const QUrl &address) {
+        QWidget *over = QApplication::activeWindow();
+        if (!over)
+            over = root;
+        if (over)
+            ConsentAddressDialog::show(over, address);
+    });
 }
 
 void installDataChangeHook()

@@ -32,6 +32,12 @@ namespace {
 
 std::atomic<int> consentTimeoutOverride { 0 };
 
+DesktopDriveAuthPlatform::ConsentAddressHandler &consentAddressHandler()
+{
+    static DesktopDriveAuthPlatform::ConsentAddressHandler handler;
+    return handler;
+}
+
 QByteArray randomUrlSafeText(int bytes)
 {
     QByteArray raw(bytes, Qt::Uninitialized);
@@ -199,11 +205,16 @@ QFuture<DriveCredentials> runConsent(const DriveSettings &settings, int timeoutM
             live->fail(BackupError::described(reason));
     };
     QObject::connect(flow, &QAbstractOAuth::authorizeWithBrowser, attempt->root, [weak](const QUrl &url) {
-        if (!platform::urlLauncher().launch(url)) {
-            if (const auto live = weak.lock())
-                live->fail(
-                    BackupError::plain(QStringLiteral("The browser could not be opened for the Google sign-in.")));
+        if (platform::urlLauncher().launch(url))
+            return;
+        // No browser here: the user may open the address in one of their own, and the
+        // listener takes its answer as it would the opened browser's.
+        if (const auto &show = consentAddressHandler()) {
+            show(url);
+            return;
         }
+        if (const auto live = weak.lock())
+            live->fail(BackupError::plain(QStringLiteral("The browser could not be opened for the Google sign-in.")));
     });
     QObject::connect(
         flow, &QAbstractOAuth2::error, attempt->root, [weak](const QString &error, const QString &, const QUrl &) {
@@ -306,6 +317,11 @@ Async<std::optional<DriveConnection>> silent(QString account)
 QString DesktopDriveAuthPlatform::credentialsKey(const QString &account)
 {
     return QString::fromLatin1(kCredentialsKey) + QLatin1Char('_') + account;
+}
+
+void DesktopDriveAuthPlatform::setConsentAddressHandler(ConsentAddressHandler handler)
+{
+    consentAddressHandler() = std::move(handler);
 }
 
 void DesktopDriveAuthPlatform::setConsentTimeoutMs(int ms)

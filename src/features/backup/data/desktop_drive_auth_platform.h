@@ -5,8 +5,11 @@
 #include <QtCore/QFuture>
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QUrl;
 
 namespace tarvello {
 
@@ -51,6 +54,13 @@ public:
 
     // Tests shorten the wait for the consent (0 puts the default back).
     static void setConsentTimeoutMs(int ms);
+
+    // Shows the consent address to the user when no browser opens on this computer; the
+    // consent then goes on waiting (within its time-out) for the answer of a browser the
+    // user opens themselves. Without one, a browser that does not open fails the attempt.
+    // Runs on the UI thread.
+    using ConsentAddressHandler = std::function<void(const QUrl &address)>;
+    static void setConsentAddressHandler(ConsentAddressHandler handler);
 };
 
 } // namespace tarvello

@@ -183,6 +183,31 @@ TEST_F(DriveSignInTest, FailuresOfTheAttemptEndItAtOnceWithoutAnyToken)
     }
 }
 
+// Without a browser on this computer the address is shown instead of failing; a browser
+// the user opens elsewhere with it completes the same consent.
+TEST_F(DriveSignInTest, WithoutABrowserTheShownAddressCompletesTheConsent)
+{
+    auto refusing = std::make_shared<FakeUrlLauncher>();
+    refusing->setRefusing(true);
+    platform::setUrlLauncher(refusing);
+    QList<QUrl> shown;
+    DesktopDriveAuthPlatform::setConsentAddressHandler([&shown](const QUrl &address) { shown.append(address); });
+    const std::shared_ptr<void> forget(nullptr, [](void *) { DesktopDriveAuthPlatform::setConsentAddressHandler({}); });
+    DriveBackupAuth auth;
+    QFuture<std::shared_ptr<DriveApi>> connecting = auth.connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 10000));
+    EXPECT_FALSE(connecting.isFinished()); // still waiting for the browser's answer
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(queryValue(shown.constFirst(), "scope"), QStringLiteral("https://www.googleapis.com/auth/drive.appdata"));
+
+    auto elsewhere = std::make_shared<ConsentBrowser>(ConsentBrowser::Click::Allow);
+    browser = elsewhere; // joined before the double goes
+    elsewhere->launch(shown.constFirst());
+    EXPECT_TRUE(awaitDrive(connecting));
+    EXPECT_TRUE(auth.isSignedIn());
+    EXPECT_TRUE(storedCredentials());
+}
+
 TEST_F(DriveSignInTest, NoTokenOrCodeReachesTheLog)
 {
     static QStringList lines;

@@ -8,6 +8,7 @@
 #include "features/backup/domain/drive_backup_bloc.h"
 #include "features/backup/presentation/backup_widgets.h"
 #include "features/backup/presentation/cloud_backup_card.h"
+#include "features/backup/presentation/consent_address_dialog.h"
 #include "features/backup/presentation/drive_restore_sheet.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "support/screenshots.h"
@@ -15,10 +16,13 @@
 #include "support/widget_checks.h"
 
 #include <QtCore/QPromise>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTabWidget>
@@ -253,6 +257,29 @@ TEST_F(DriveTabTest, DecliningTheConsentSendsNothingAndConnectingShowsItsProgres
     QTRY_COMPARE(currentDriveView()->objectName(), q("driveConnectedView"));
     QTRY_COMPARE(test::floatingText(card), q("Connected to Google Drive successfully!"));
     EXPECT_EQ(test::floatingColour(card), palette::state::kSuccess);
+}
+
+// No browser opened: the sign-in's address is there to copy from the keyboard, whole.
+TEST_F(DriveTabTest, TheSignInAddressCanBeCopiedWhenNoBrowserOpens)
+{
+    openDriveTab();
+    const QUrl address(q("https://accounts.google.com/o/oauth2/auth?client_id=shop&scope=drive.appdata&state=x%2By"));
+    ConsentAddressDialog::show(card, address);
+    BackupDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = test::shownDialog(q("consentAddressDialog"))) != nullptr);
+    auto *field = in<QLineEdit>(dialog, "consentAddressField");
+    EXPECT_EQ(field->text(), address.toString(QUrl::FullyEncoded));
+    EXPECT_TRUE(field->isReadOnly());
+    auto *copy = in<QPushButton>(dialog, "copyConsentAddressButton");
+    QTRY_VERIFY(copy->hasFocus());
+    QGuiApplication::clipboard()->clear();
+    test::keyOn(dialog, Qt::Key_Space);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), address.toString(QUrl::FullyEncoded));
+    EXPECT_FALSE(labelText(dialog, "consentAddressCopiedLabel").isEmpty());
+    EXPECT_TRUE(dialog->isVisible()); // copying does not close it
+    test::saveScreenshot(dialog, q("drive_consent_address_dialog"));
+    ASSERT_TRUE(test::pressByKeyboard(in<QPushButton>(dialog, "closeConsentAddressButton")));
+    QTRY_VERIFY(test::shownDialog(q("consentAddressDialog")) == nullptr);
 }
 
 TEST_F(DriveTabTest, TheConnectedViewShowsTheLinkAndDisconnectsAfterAsking)
