@@ -208,8 +208,15 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
             refresh();
         });
     connect(_batchCache, &SearchBatchCache::updated, this, [this] {
-        if (_isSearchOpen)
-            searchChanged(_search->text());
+        if (!_isSearchOpen)
+            return;
+        // Fresh batches redraw the rows of the same query: the row the cashier moved to stays.
+        const int highlight = _searchHighlight;
+        searchChanged(_search->text());
+        if (highlight < _searchEntries.size()) {
+            _searchHighlight = highlight;
+            _searchBar->setHighlight(highlight);
+        }
     });
 
     loadDoctors();
@@ -1231,6 +1238,10 @@ bool AddInvoiceScreen::eventFilter(QObject *watched, QEvent *event)
     if (target == _search && _isSearchOpen) {
         const int k = key.key();
         if (k == Qt::Key_Down || k == Qt::Key_Up || k == Qt::Key_PageDown || k == Qt::Key_PageUp) {
+            if (_searchTyping->isActive()) { // the rows of the text typed so far, before moving
+                _searchTyping->stop();
+                searchChanged(_search->text());
+            }
             if (_searchEntries.isEmpty())
                 return true;
             const int step = (k == Qt::Key_Down || k == Qt::Key_PageDown) ? 1 : -1;

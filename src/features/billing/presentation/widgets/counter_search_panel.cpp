@@ -222,7 +222,9 @@ public:
             painter->drawText(QRect(priceLeft, rect.top(), width, rect.height()), Qt::AlignVCenter, row.struckMrp);
         }
 
-        const int nameRight = rect.left() + (rect.width() * 2) / 5;
+        // The name takes a little over a quarter, so the batch, expiry and supplier fit beside
+        // a struck MRP and the widest stock chip.
+        const int nameRight = rect.left() + std::max(150, (rect.width() * 7) / 25);
         painter->setFont(small);
         int badgeX = nameRight + pad;
         const ChipColours badge { c.mainText, c.chipFill, c.chipFill };
