@@ -280,6 +280,10 @@ TEST_F(CounterSalesTest, TheScanButtonOpensTheSheetAndEveryScanIsHeard)
     key(Qt::Key_Space);
     BarcodeScannerSheet *sheet = nullptr;
     QTRY_VERIFY((sheet = screen->findChild<BarcodeScannerSheet *>()) != nullptr && sheet->isVisible());
+    // The strip shows the bill as the sheet opened.
+    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("scannerItemsLabel"))->text(),
+        QStringLiteral("🛒 Items in Bill: 0"));
+    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("scannerTotalLabel"))->text(), QStringLiteral("Total: ₹0"));
     auto *field = sheet->findChild<QLineEdit *>(QStringLiteral("typedCodeLineEdit"));
     ASSERT_NE(field, nullptr);
     QTRY_COMPARE(QApplication::focusWidget(), field);
@@ -387,7 +391,7 @@ TEST_F(CounterSalesTest, AScheduleHSaleWithoutAShopPharmacistGoesOnOnceTheProfil
     auto *offer = prescription->findChild<QPushButton *>(QStringLiteral("complianceFieldsPharmacistButton"));
     ASSERT_NE(offer, nullptr);
     QTRY_VERIFY(offer->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), offer);
+    QTRY_COMPARE(focused(), static_cast<QWidget *>(offer));
     key(Qt::Key_Space);
 
     ComplianceFieldsDialog *profile = nullptr;

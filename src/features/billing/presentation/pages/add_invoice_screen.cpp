@@ -853,8 +853,29 @@ void AddInvoiceScreen::openScanner()
         if (self)
             self->processScannedCode(code);
     };
-    BarcodeScannerSheet::show(this, QStringLiteral("Scan Barcode"),
-        QStringLiteral("Scan or type item barcodes; each is added to the bill"), std::move(options));
+    // The strip shows the bill as the sheet opens.
+    auto *strip = new QWidget;
+    strip->setObjectName(QStringLiteral("scannerStatusStrip"));
+    strip->setAttribute(Qt::WA_StyledBackground);
+    strip->setStyleSheet(QStringLiteral("#scannerStatusStrip { background: %1; border-radius: %2px; } QLabel { color: "
+                                        "%3; font-weight: %4; }")
+                             .arg(palette::css(palette::showcase::kNight))
+                             .arg(palette::radius::kSmall)
+                             .arg(palette::css(palette::showcase::kLight))
+                             .arg(palette::font::kBold));
+    auto *stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(
+        palette::spacing::kMedium, palette::spacing::kSmall, palette::spacing::kMedium, palette::spacing::kSmall);
+    auto *items = new QLabel(QStringLiteral("🛒 Items in Bill: ") + QString::number(_bill->cart.size()), strip);
+    items->setObjectName(QStringLiteral("scannerItemsLabel"));
+    auto *total = new QLabel(QStringLiteral("Total: ₹") + formatExactAmount(_bill->totals().grandTotal()), strip);
+    total->setObjectName(QStringLiteral("scannerTotalLabel"));
+    stripRow->addWidget(items);
+    stripRow->addStretch(1);
+    stripRow->addWidget(total);
+    options.statusView = strip;
+    BarcodeScannerSheet::show(this, QStringLiteral("POS Barcode Scanner"),
+        QStringLiteral("Express Multi-Scan Active · Point at products to add"), std::move(options));
 }
 
 void AddInvoiceScreen::submit(bool print)
