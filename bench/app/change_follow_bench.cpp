@@ -175,8 +175,7 @@ void BM_SaleToEveryOpenScreenCurrent(benchmark::State &state)
     // Both screens settle: the list has its first cards and batches, the counter its cache.
     QElapsedTimer settle;
     settle.start();
-    while ((list.cards().isEmpty() || list.batchesByProduct().isEmpty() || cache->isFetching()
-               || cache->batchesByProduct().isEmpty())
+    while ((list.cards().isEmpty() || list.batchesByProduct().isEmpty() || cache->isFetching())
         && settle.elapsed() < 120000)
         QTest::qWait(50);
     QTest::qWait(500);
@@ -195,7 +194,7 @@ void BM_SaleToEveryOpenScreenCurrent(benchmark::State &state)
                 if (p.id == id)
                     stock = p.currentStock;
             const double expectedStock = stock - 1;
-            const double expectedBatch = batchQuantity(cache->batchesByProduct(), id) - 1;
+            const double expectedBatch = batchQuantity(list.batchesByProduct(), id) - 1;
             const auto isCurrent = [&] {
                 const ProductsLoaded *loaded = products.loaded();
                 if (!loaded)
@@ -208,15 +207,24 @@ void BM_SaleToEveryOpenScreenCurrent(benchmark::State &state)
                 for (ProductCard *c : list.cards())
                     if (c->product().id == id)
                         card = c->product().currentStock == expectedStock;
-                return holder && card && batchQuantity(list.batchesByProduct(), id) == expectedBatch
-                    && !cache->isFetching() && batchQuantity(cache->batchesByProduct(), id) == expectedBatch;
+                // The counter holds batches only of products it has shown; those must be fresh.
+                const bool cached = !cache->isFetching()
+                    && (!cache->batchesByProduct().contains(id)
+                        || batchQuantity(cache->batchesByProduct(), id) == expectedBatch);
+                return holder && card && batchQuantity(list.batchesByProduct(), id) == expectedBatch && cached;
             };
             app.restartCount();
             QElapsedTimer timer;
             timer.start();
             QFuture<void> posting = QtConcurrent::run([i, id] { postSale(i, id); });
-            while (!(posting.isFinished() && isCurrent()) && timer.elapsed() < 20000)
+            while (!(posting.isFinished() && isCurrent()) && timer.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            try {
+                posting.waitForFinished();
+            } catch (const std::exception &error) {
+                state.SkipWithError(error.what());
+                return;
+            }
             if (isCurrent())
                 ++current;
             wall.push_back(double(timer.nsecsElapsed()) / 1e6);
