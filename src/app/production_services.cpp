@@ -3,6 +3,7 @@
 
 #include "app/drive_backup_store.h"
 #include "app/item_dialog_opener.h"
+#include "app/search_invoice_feed.h"
 #include "core/database/database_helper.h"
 #include "core/presentation/main_navigation_wrapper.h"
 #include "core/presentation/settings/database_settings_storage.h"
@@ -82,18 +83,6 @@ TarvelloApp::Deps productionRootDeps()
 
 namespace {
 
-// The loaded sales as universal search lists them, status as stored.
-QList<SearchInvoice> searchInvoices(const QList<Invoice> &invoices)
-{
-    QList<SearchInvoice> rows;
-    rows.reserve(invoices.size());
-    for (const Invoice &invoice : invoices) {
-        rows.append(SearchInvoice { invoice.invoiceNumber, invoice.customerName, invoice.notes,
-            invoice.date.toString(Qt::ISODateWithMs), invoice.totalAmount, invoiceStatusName(invoice.status) });
-    }
-    return rows;
-}
-
 // The party books the holders of one root view share, kept beside them.
 class PartiesBooks final : public QObject
 {
@@ -162,7 +151,10 @@ ContactBloc *createContactStore(TarvelloApp &app, std::shared_ptr<PartiesReposit
             finance->add(LoadFinanceData {});
     });
     // Universal search lists expenses: opening it is the expense holder's first use.
-    app.setBeforeSearch([&app] { expenseStore(app); });
+    app.setBeforeSearch([&app] {
+        expenseStore(app);
+        searchInvoiceFeed(app);
+    });
     return contacts;
 }
 
@@ -196,6 +188,24 @@ FinanceBloc *financeStore(TarvelloApp &app)
     finance->followChanges(DatabaseHelper::mutationNotifier());
     finance->add(LoadFinanceData {});
     return finance;
+}
+
+SearchInvoiceFeed *searchInvoiceFeed(TarvelloApp &app)
+{
+    if (auto *existing = app.findChild<SearchInvoiceFeed *>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    auto *feed = new SearchInvoiceFeed(
+        [] { return SearchInvoiceFeed::fromSummaries(DatabaseHelper::instance().getInvoiceSummaries()); },
+        [&app](QList<SearchInvoice> rows) { app.setSearchInvoices(rows); }, &app);
+    feed->setObjectName(QStringLiteral("searchInvoiceFeed"));
+    feed->followChanges(DatabaseHelper::mutationNotifier());
+    app.onBooksRestored([feed = QPointer<SearchInvoiceFeed>(feed)] {
+        if (feed)
+            feed->load();
+    });
+    QObject::connect(&AuthSession::instance(), &AuthSession::changed, feed, [feed] { feed->load(); });
+    feed->load();
+    return feed;
 }
 
 ProductBloc *createProductStore(TarvelloApp &app, std::shared_ptr<ProductRepository> repository)
@@ -242,22 +252,18 @@ void createSharedHolders(TarvelloApp &app)
     createProductStore(app, databaseProductRepository())->followChanges(changes);
     ContactBloc *contacts = createContactStore(app, databasePartiesRepository());
     contacts->followChanges(changes);
-    // The sales holder loads at once, after the product and party stores.
+    // The sales holder reads the sales list when a screen first shows it (the invoice
+    // desk, a party's ledger): start-up and the counter never wait for a shop's history.
     auto *invoices = new InvoiceBloc(databaseInvoiceRepository(), &app);
     invoices->setObjectName(QStringLiteral("invoiceBloc"));
+    invoices->setLoadOnDemand();
     invoices->followChanges(changes);
-    QObject::connect(invoices, &InvoiceBloc::stateChanged, &app, [&app](const InvoiceState &state) {
-        if (const auto *loaded = std::get_if<InvoicesLoaded>(&state))
-            app.setSearchInvoices(searchInvoices(loaded->invoices));
-    });
-    invoices->add(LoadInvoices {});
     app.onBooksRestored([invoices = QPointer<InvoiceBloc>(invoices)] {
         if (invoices)
-            invoices->add(LoadInvoices {});
+            invoices->refresh();
     });
     // Another account's books: the sales shown must be that account's.
-    QObject::connect(
-        &AuthSession::instance(), &AuthSession::changed, invoices, [invoices] { invoices->add(LoadInvoices {}); });
+    QObject::connect(&AuthSession::instance(), &AuthSession::changed, invoices, [invoices] { invoices->refresh(); });
 
     auto *dashboard = new DashboardBloc(DatabaseHelper::instance(), &app);
     dashboard->setObjectName(QStringLiteral("dashboardBloc"));

@@ -135,6 +135,8 @@ public:
     void insertInvoice(const JsonMap &invoice, const std::vector<JsonMap> &items,
         const std::optional<JsonMap> &prescription = std::nullopt);
     std::vector<JsonMap> getInvoices();
+    // Every invoice's listed columns, no lines (see SalesBook::getInvoiceSummaries).
+    std::vector<JsonMap> getInvoiceSummaries();
     std::vector<JsonMap> getInvoiceItems(const QString &invoiceId);
     // The lines of many invoices in a few queries (chunks of 900 ids), by invoice id.
     QHash<QString, std::vector<JsonMap>> getInvoiceItemsForInvoices(const QStringList &invoiceIds);

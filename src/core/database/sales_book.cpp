@@ -251,6 +251,16 @@ std::vector<JsonMap> books::SalesBook::getInvoices()
         { _ctx.userId() });
 }
 
+std::vector<JsonMap> books::SalesBook::getInvoiceSummaries()
+{
+    sqlite::Database *db = &_ctx.database();
+    return db::selectMaps(*db,
+        QStringLiteral("SELECT id, invoice_number, user_id, date, created_at, status, total_amount, contact_id, "
+                       "customer_name, notes FROM invoices WHERE ")
+            + DatabaseHelper::ownerFilter() + QStringLiteral(" ORDER BY date DESC"),
+        { _ctx.userId() });
+}
+
 std::vector<JsonMap> books::SalesBook::getInvoiceItems(const QString &invoiceId)
 {
     sqlite::Database *db = &_ctx.database();
@@ -322,6 +332,12 @@ std::vector<JsonMap> DatabaseHelper::getInvoices()
 {
     std::shared_ptr<sqlite::Database> db = database();
     return books::SalesBook(books::helperContext(*db)).getInvoices();
+}
+
+std::vector<JsonMap> DatabaseHelper::getInvoiceSummaries()
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    return books::SalesBook(books::helperContext(*db)).getInvoiceSummaries();
 }
 
 std::vector<JsonMap> DatabaseHelper::getInvoiceItems(const QString &invoiceId)

@@ -39,6 +39,9 @@ public:
     void insertInvoice(const JsonMap &invoice, const std::vector<JsonMap> &items,
         const std::optional<JsonMap> &prescription, const QString &quotationId = {});
     std::vector<JsonMap> getInvoices();
+    // The columns a sales list shows of every invoice (no lines, no tax detail), newest
+    // date first: what search keeps of the sales books.
+    std::vector<JsonMap> getInvoiceSummaries();
     std::vector<JsonMap> getInvoiceItems(const QString &invoiceId);
     // The lines of many invoices, read in chunks of 900 ids: by invoice id, each invoice's
     // lines in stored order. Ids without lines have no entry.

@@ -393,3 +393,50 @@ TEST_F(InvoiceBlocTest, ASaleMadeElsewhereReloadsTheListInPlace)
         QStringLiteral("E:Failed to delete invoice: Bad state: Invoice belongs to a different shop. D1"));
     EXPECT_NE(bloc->loaded(), nullptr);
 }
+
+// Loaded on demand, the holder reads the list only once a screen asks for it: writes,
+// changes made elsewhere and a refresh before that read nothing and publish nothing.
+TEST_F(InvoiceBlocTest, OnDemandItReadsNothingUntilAScreenAsks)
+{
+    MutationNotifier changes;
+    bloc->setLoadOnDemand();
+    bloc->followChanges(changes);
+    std::exception_ptr failure;
+    int calls = 0;
+    run(CreateInvoiceEvent { sale(QStringLiteral("n1")), std::nullopt, recorder(&failure, &calls) });
+    run(CancelInvoiceEvent { QStringLiteral("n1") });
+    changes.bump({ QStringLiteral("invoices") });
+    bloc->refresh();
+    QTest::qWait(30);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(repo->calls, QStringList { QStringLiteral("cancel n1") });
+    EXPECT_EQ(repo->invoiceReads.load(), 0);
+    EXPECT_TRUE(states.isEmpty());
+
+    // A failed write is still told.
+    repo->failWrites = true;
+    run(DeleteInvoiceEvent { QStringLiteral("n1") });
+    EXPECT_EQ(
+        trace(states), QStringLiteral("E:Failed to delete invoice: Bad state: Invoice belongs to a different shop."));
+    repo->failWrites = false;
+    states.clear();
+
+    // The first screen asks: one read; asking again reads nothing more.
+    QSignalSpy idle(bloc.get(), &InvoiceBloc::idle);
+    bloc->ensureLoaded();
+    bloc->ensureLoaded();
+    QTRY_VERIFY(idle.count() >= 1);
+    EXPECT_EQ(repo->invoiceReads.load(), 1);
+    EXPECT_EQ(trace(states), QStringLiteral("L D1"));
+
+    // From then on it follows writes and changes as any holder does.
+    run(CreateInvoiceEvent { sale(QStringLiteral("n2")), std::nullopt, recorder(&failure, &calls) });
+    EXPECT_EQ(repo->invoiceReads.load(), 2);
+    ASSERT_NE(bloc->loaded(), nullptr);
+    EXPECT_EQ(bloc->loaded()->invoices.size(), 2);
+    idle.clear();
+    changes.bump({ QStringLiteral("invoices") });
+    QTRY_VERIFY(idle.count() >= 1);
+    EXPECT_EQ(repo->invoiceReads.load(), 3);
+}

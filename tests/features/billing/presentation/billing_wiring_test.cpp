@@ -1,5 +1,5 @@
-// The sales holder as the program wires it: created by the root view, loading at once,
-// feeding universal search and reloading after a restore.
+// The sales holder as the program wires it: created by the root view, reading nothing
+// until a screen shows the sales, and universal search's own sales rows.
 #include "app/production_services.h"
 #include "app/screen_registry.h"
 #include "core/presentation/tarvello_app.h"
@@ -10,6 +10,8 @@
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <algorithm>
 
 using namespace tarvello;
 using namespace tarvello::test;
@@ -41,7 +43,7 @@ protected:
 
 } // namespace
 
-TEST_F(BillingWiringTest, TheRootViewsSalesHolderLoadsAndFeedsSearch)
+TEST_F(BillingWiringTest, TheRootViewsSalesHolderWaitsForAScreenAndSearchReadsItsOwnRows)
 {
     addInvoice(QStringLiteral("a"), QStringLiteral("pending"));
     registerScreens();
@@ -50,22 +52,47 @@ TEST_F(BillingWiringTest, TheRootViewsSalesHolderLoadsAndFeedsSearch)
     app = std::make_unique<TarvelloApp>(deps);
     auto *holder = app->findChild<InvoiceBloc *>(QStringLiteral("invoiceBloc"));
     ASSERT_NE(holder, nullptr);
-    QTRY_VERIFY(holder->loaded() != nullptr);
-    ASSERT_EQ(holder->loaded()->invoices.size(), 1);
-    EXPECT_EQ(holder->loaded()->invoices[0].items.size(), 1);
+    QSignalSpy holderStates(holder, &InvoiceBloc::stateChanged);
+    // Start-up reads no sales: the products and parties load, the sales list does not,
+    // and neither a restore nor a sale made meanwhile makes it.
+    QTRY_VERIFY(app->searchData()->products.has_value());
+    app->reloadSharedHolders();
+    addInvoice(QStringLiteral("early"), QStringLiteral("paid"));
+    DatabaseHelper::mutationNotifier().bump({ QStringLiteral("invoices") });
+    QTest::qWait(50);
+    EXPECT_EQ(holderStates.count(), 0);
+    EXPECT_TRUE(std::holds_alternative<InvoiceInitial>(holder->state()));
+    EXPECT_FALSE(app->searchData()->invoices.has_value());
+
+    // Opening search reads its rows of the sales, as stored.
+    app->searchSnapshot();
     QTRY_VERIFY(app->searchData()->invoices.has_value());
-    const SearchInvoice &row = app->searchData()->invoices->at(0);
-    EXPECT_EQ(row.invoiceNumber, QStringLiteral("INV-a"));
+    ASSERT_EQ(app->searchData()->invoices->size(), 2);
+    const auto &rows = *app->searchData()->invoices;
+    const auto found = std::find_if(rows.begin(), rows.end(),
+        [](const SearchInvoice &row) { return row.invoiceNumber == QStringLiteral("INV-a"); });
+    ASSERT_NE(found, rows.end());
+    const SearchInvoice &row = *found;
+    EXPECT_EQ(row.customerName, std::optional<QString>(QStringLiteral("Asha")));
     EXPECT_EQ(row.status, QStringLiteral("pending"));
     EXPECT_DOUBLE_EQ(row.totalAmount, 250.0);
+    EXPECT_TRUE(std::holds_alternative<InvoiceInitial>(holder->state()));
 
-    // A restore brings other books: the holder reads them again.
+    // The first screen of the sales list asks for it; from then on it follows the books.
+    holder->ensureLoaded();
+    QTRY_VERIFY(holder->loaded() != nullptr);
+    ASSERT_EQ(holder->loaded()->invoices.size(), 2);
+    for (const Invoice &invoice : holder->loaded()->invoices)
+        EXPECT_EQ(invoice.items.size(), 1) << invoice.id.toStdString();
+    // A restore brings other books: the holder and search read them again.
     addInvoice(QStringLiteral("b"), QStringLiteral("paid"));
-    QSignalSpy states(holder, &InvoiceBloc::stateChanged);
     app->reloadSharedHolders();
-    QTRY_VERIFY(holder->loaded() != nullptr && holder->loaded()->invoices.size() == 2);
-    QTRY_COMPARE(app->searchData()->invoices->size(), 2);
-    // The products loaded meanwhile keep the invoices in the search snapshot.
-    QTRY_VERIFY(app->searchData()->products.has_value());
-    EXPECT_TRUE(app->searchData()->invoices.has_value());
+    QTRY_VERIFY(holder->loaded() != nullptr && holder->loaded()->invoices.size() == 3);
+    QTRY_COMPARE(app->searchData()->invoices->size(), 3);
+    // A sale posted elsewhere reaches both.
+    addInvoice(QStringLiteral("c"), QStringLiteral("paid"));
+    DatabaseHelper::mutationNotifier().bump({ QStringLiteral("invoices") });
+    QTRY_VERIFY(holder->loaded() != nullptr && holder->loaded()->invoices.size() == 4);
+    QTRY_COMPARE(app->searchData()->invoices->size(), 4);
+    EXPECT_TRUE(app->searchData()->products.has_value());
 }

@@ -88,7 +88,30 @@ void InvoiceBloc::followChanges(MutationNotifier &notifier)
         notifier,
         DataChange::of({ tables::kInvoices, tables::kInvoiceItems, tables::kInvoicePayments, tables::kContacts })
             .tables,
-        [this] { load(); }, this);
+        [this] { reloadIfAsked(); }, this);
+}
+
+void InvoiceBloc::setLoadOnDemand()
+{
+    if (std::holds_alternative<InvoiceInitial>(_state) && _running == 0)
+        _asked = false;
+}
+
+void InvoiceBloc::ensureLoaded()
+{
+    if (!_asked)
+        load();
+}
+
+void InvoiceBloc::refresh()
+{
+    reloadIfAsked();
+}
+
+void InvoiceBloc::reloadIfAsked()
+{
+    if (_asked)
+        load();
 }
 
 void InvoiceBloc::add(InvoiceEvent event)
@@ -124,6 +147,7 @@ void InvoiceBloc::add(InvoiceEvent event)
 
 void InvoiceBloc::load()
 {
+    _asked = true;
     const quint64 generation = ++_loadGeneration;
     ++_running;
     if (_changes)
@@ -207,7 +231,7 @@ void InvoiceBloc::post(
             if (completer)
                 completer(failure);
             if (!failure) {
-                add(LoadInvoices {});
+                reloadIfAsked();
             } else {
                 QString message;
                 try {
@@ -247,7 +271,7 @@ void InvoiceBloc::change(
             if (failure)
                 emitError(prefix + errorText(failure));
             else
-                add(LoadInvoices {});
+                reloadIfAsked();
             finished();
         });
 }

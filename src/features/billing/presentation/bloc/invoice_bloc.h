@@ -102,6 +102,14 @@ public:
     const InvoicesLoaded *loaded() const { return std::get_if<InvoicesLoaded>(&_state); }
 
     void add(InvoiceEvent event);
+    // Reads nothing until a screen asks for the list (LoadInvoices or ensureLoaded): a
+    // shop's history is not read at start-up for screens that do not show it. Until then
+    // writes and changes read nothing either. Call before the first event.
+    void setLoadOnDemand();
+    // Loads the list unless it has been asked for already.
+    void ensureLoaded();
+    // Reads the list again when it has been asked for; else nothing.
+    void refresh();
     // Reloads whenever a committed write touches sales, their lines, payments or parties,
     // wherever it was made.
     void followChanges(MutationNotifier &notifier);
@@ -122,6 +130,7 @@ Q_SIGNALS:
 
 private:
     void load();
+    void reloadIfAsked();
     void post(bool isEdit, Invoice invoice, std::optional<JsonMap> prescription, InvoiceCompletion completer,
         QString quotationId = {});
     void change(const QString &prefix, std::function<void(InvoiceRepository &)> work, InvoiceCompletion completer);
@@ -134,6 +143,7 @@ private:
     ChangeWatch *_changes = nullptr;
     InvoiceState _state;
     quint64 _loadGeneration = 0;
+    bool _asked = true; // a screen has asked for the list (always, unless loaded on demand)
     int _running = 0;
 };
 

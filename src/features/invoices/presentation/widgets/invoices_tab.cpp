@@ -207,6 +207,9 @@ InvoicesTab::InvoicesTab(Deps deps, QWidget *parent)
                 showState();
         });
     placeFigures();
+    // The desk is the first screen that needs every sale: the shared holder reads them now.
+    if (_deps.invoices)
+        _deps.invoices->ensureLoaded();
     showState();
 }
 
