@@ -137,6 +137,9 @@ public:
     std::vector<JsonMap> getInvoices();
     // Every invoice's listed columns, no lines (see SalesBook::getInvoiceSummaries).
     std::vector<JsonMap> getInvoiceSummaries();
+    // What home's figures read of the sales (see SalesBook::getInvoiceFigureRows).
+    std::vector<JsonMap> getInvoiceFigureRows(const std::optional<QString> &fromDate);
+    std::vector<JsonMap> getRecentInvoices(int limit);
     std::vector<JsonMap> getInvoiceItems(const QString &invoiceId);
     // The lines of many invoices in a few queries (chunks of 900 ids), by invoice id.
     QHash<QString, std::vector<JsonMap>> getInvoiceItemsForInvoices(const QStringList &invoiceIds);

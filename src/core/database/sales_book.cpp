@@ -261,6 +261,32 @@ std::vector<JsonMap> books::SalesBook::getInvoiceSummaries()
         { _ctx.userId() });
 }
 
+std::vector<JsonMap> books::SalesBook::getInvoiceFigureRows(const std::optional<QString> &fromDate)
+{
+    sqlite::Database *db = &_ctx.database();
+    QString sql = QStringLiteral("SELECT id, date, status, total_amount, paid_amount, remaining_amount, "
+                                 "payment_method FROM invoices WHERE ")
+        + DatabaseHelper::ownerFilter();
+    QVariantList values = { _ctx.userId() };
+    if (fromDate) {
+        // A text below "0" starts with a space or a control character; the date reader
+        // skips leading spaces, so such dates are left to the caller. Blobs sort above
+        // every text and come along too.
+        sql += QStringLiteral(" AND (date >= ? OR date < '0' OR status IS NULL OR lower(trim(status)) <> 'paid')");
+        values.append(*fromDate);
+    }
+    return db::selectMaps(*db, sql + QStringLiteral(" ORDER BY date DESC"), values);
+}
+
+std::vector<JsonMap> books::SalesBook::getRecentInvoices(int limit)
+{
+    sqlite::Database *db = &_ctx.database();
+    return db::selectMaps(*db,
+        QStringLiteral("SELECT * FROM invoices WHERE ") + DatabaseHelper::ownerFilter()
+            + QStringLiteral(" ORDER BY date DESC LIMIT ?"),
+        { _ctx.userId(), limit });
+}
+
 std::vector<JsonMap> books::SalesBook::getInvoiceItems(const QString &invoiceId)
 {
     sqlite::Database *db = &_ctx.database();
@@ -338,6 +364,18 @@ std::vector<JsonMap> DatabaseHelper::getInvoiceSummaries()
 {
     std::shared_ptr<sqlite::Database> db = database();
     return books::SalesBook(books::helperContext(*db)).getInvoiceSummaries();
+}
+
+std::vector<JsonMap> DatabaseHelper::getInvoiceFigureRows(const std::optional<QString> &fromDate)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    return books::SalesBook(books::helperContext(*db)).getInvoiceFigureRows(fromDate);
+}
+
+std::vector<JsonMap> DatabaseHelper::getRecentInvoices(int limit)
+{
+    std::shared_ptr<sqlite::Database> db = database();
+    return books::SalesBook(books::helperContext(*db)).getRecentInvoices(limit);
 }
 
 std::vector<JsonMap> DatabaseHelper::getInvoiceItems(const QString &invoiceId)

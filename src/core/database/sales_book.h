@@ -42,6 +42,13 @@ public:
     // The columns a sales list shows of every invoice (no lines, no tax detail), newest
     // date first: what search keeps of the sales books.
     std::vector<JsonMap> getInvoiceSummaries();
+    // The money columns of the invoices that home's figures can count, newest date first:
+    // every invoice not marked paid, and every invoice dated from `fromDate` (an ISO
+    // day) on, or whose date does not read as one (spaces first, not a text). With no
+    // day, every invoice. The caller applies its own rules to these rows.
+    std::vector<JsonMap> getInvoiceFigureRows(const std::optional<QString> &fromDate);
+    // The `limit` newest invoices, whole rows, newest date first.
+    std::vector<JsonMap> getRecentInvoices(int limit);
     std::vector<JsonMap> getInvoiceItems(const QString &invoiceId);
     // The lines of many invoices, read in chunks of 900 ids: by invoice id, each invoice's
     // lines in stored order. Ids without lines have no entry.

@@ -31,10 +31,13 @@ LoadOutcome runLoad(DatabaseHelper &database, const std::optional<QString> &time
             return outcome;
         }
         DashboardReads reads;
-        reads.invoices = database.getInvoices();
+        const QDateTime now = platform::clock().now();
+        // Home counts the window's sales and every open bill: the rows older than the
+        // window that are paid count for nothing, so a shop's history is not read.
+        reads.invoices = database.getInvoiceFigureRows(dashboardReadsFrom(timeframe, now));
+        reads.recentInvoices = database.getRecentInvoices(kDashboardRecentInvoices);
         reads.products = database.getProducts();
         reads.expenses = database.getExpenses();
-        const QDateTime now = platform::clock().now();
         const DashboardWindow window = chooseDashboardWindow(timeframe, reads.invoices, now);
         const std::optional<QDateTime> to = window.start ? std::optional<QDateTime>(now) : std::nullopt;
         reads.profitAndLoss = database.getProfitAndLossReport(window.start, to);

@@ -176,6 +176,18 @@ DashboardWindow chooseDashboardWindow(
     return window;
 }
 
+std::optional<QString> dashboardReadsFrom(const std::optional<QString> &requested, const QDateTime &now)
+{
+    // Without a request the window is today's or the week's: the week reaches further.
+    const DashboardWindow window = chooseDashboardWindow(requested.value_or(QStringLiteral("Weekly")), {}, now);
+    if (!window.start)
+        return std::nullopt;
+    // Today's sales decide the window, so today is always read; a date with a zone can
+    // land a day either side of its text.
+    const QDateTime from = std::min(*window.start, startOfDay(now)).addDays(-2);
+    return from.date().toString(Qt::ISODate);
+}
+
 DashboardLoaded computeDashboardFigures(
     const DashboardWindow &window, const DashboardReads &reads, const QDateTime &now)
 {
@@ -274,8 +286,12 @@ DashboardLoaded computeDashboardFigures(
             loaded.supplierDues += figure(expense, "amount");
     }
 
-    const size_t recent = std::min<size_t>(10, reads.invoices.size());
-    loaded.recentInvoices.assign(reads.invoices.begin(), reads.invoices.begin() + qsizetype(recent));
+    if (reads.recentInvoices) {
+        loaded.recentInvoices = *reads.recentInvoices;
+    } else {
+        const size_t recent = std::min<size_t>(kDashboardRecentInvoices, reads.invoices.size());
+        loaded.recentInvoices.assign(reads.invoices.begin(), reads.invoices.begin() + qsizetype(recent));
+    }
     return loaded;
 }
 

@@ -25,10 +25,17 @@ struct DashboardWindow
     std::optional<QDateTime> start;
 };
 
+// How many of the newest invoices home lists.
+inline constexpr int kDashboardRecentInvoices = 10;
+
 // Everything one load reads, in the order it reads it.
 struct DashboardReads
 {
-    std::vector<JsonMap> invoices; // newest date first
+    // Newest date first: every invoice, or at least every one the figures can count
+    // (see dashboardReadsFrom).
+    std::vector<JsonMap> invoices;
+    // The newest invoices, whole rows; none: the first ones of `invoices`.
+    std::optional<std::vector<JsonMap>> recentInvoices;
     std::vector<JsonMap> products;
     std::vector<JsonMap> expenses;
     JsonMap profitAndLoss; // the report over the window
@@ -41,6 +48,10 @@ struct DashboardReads
 // start on (tomorrow's included), else "Weekly".
 DashboardWindow chooseDashboardWindow(
     const std::optional<QString> &requested, const std::vector<JsonMap> &invoices, const QDateTime &now);
+
+// The first day whose invoices a load over `requested` can count beside the open ones,
+// with a margin for dates written with a zone; none when every invoice counts.
+std::optional<QString> dashboardReadsFrom(const std::optional<QString> &requested, const QDateTime &now);
 
 // All sixteen figures. Throws DashboardDataError when a numeric column holds text.
 DashboardLoaded computeDashboardFigures(

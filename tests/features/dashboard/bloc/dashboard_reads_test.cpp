@@ -1,0 +1,169 @@
+// Home reads only the sales its figures can count: over a shop with old, open, oddly dated
+// and oddly marked bills, each window's figures equal those computed from every invoice.
+#include "dashboard_fixture.h"
+
+#include "core/database/database_helper.h"
+#include "features/dashboard/presentation/bloc/dashboard_figures.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+using namespace tarvello;
+using namespace tarvello::test;
+
+namespace {
+
+class HomeSalesReads : public DashboardDatabaseTest
+{
+protected:
+    // The figures as computed from every stored invoice.
+    DashboardLoaded fromEveryInvoice(const std::optional<QString> &timeframe)
+    {
+        DatabaseHelper &helper = DatabaseHelper::instance();
+        const QDateTime now = clock->now();
+        tarvello::DashboardReads reads;
+        reads.invoices = helper.getInvoices();
+        reads.products = helper.getProducts();
+        reads.expenses = helper.getExpenses();
+        const DashboardWindow window = chooseDashboardWindow(
+            timeframe ? std::optional<QString>(timeframe->isNull() ? QStringLiteral("") : *timeframe) : std::nullopt,
+            reads.invoices, now);
+        const std::optional<QDateTime> to = window.start ? std::optional<QDateTime>(now) : std::nullopt;
+        reads.profitAndLoss = helper.getProfitAndLossReport(window.start, to);
+        reads.purchases = helper.getPurchases(window.start, to);
+        reads.contacts = helper.getContacts();
+        return computeDashboardFigures(window, reads, now);
+    }
+    void addRawInvoice(const QString &id, const QVariant &date, const QVariant &status, double total, double paid)
+    {
+        db()->execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, status, total_amount, "
+                                     "subtotal, paid_amount, remaining_amount, created_at) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, 0, 'x')"),
+            { id, QString(QStringLiteral("INV-") + id), date, status, total, total, paid });
+    }
+    // Now is Wednesday 1 April 2026, 10:00.
+    void addShop()
+    {
+        int n = 0;
+        const auto id = [&n] { return QStringLiteral("s%1").arg(++n, 3, 10, QLatin1Char('0')); };
+        const QString paid = QStringLiteral("paid");
+        const QString pending = QStringLiteral("pending");
+        // History: paid, still owed, cancelled and draft bills of past years.
+        for (int days : { 900, 400, 90, 40, 33, 31, 29 }) {
+            addInvoice(id(), at(-days), paid, 100 + days, 100 + days, 0, QStringLiteral("Cash"));
+            addInvoice(id(), at(-days, 3600), pending, 50 + days, 10, 40 + days, QStringLiteral("UPI"));
+            addInvoice(id(), at(-days, 7200), pending, 70 + days, 20, 0);
+            addInvoice(id(), at(-days, 60), QStringLiteral("cancelled"), 999, 0, 999);
+            addInvoice(id(), at(-days, 120), QStringLiteral("draft"), 888, 0, 888);
+        }
+        // Around the week's and today's edges, and tomorrow.
+        for (const auto &[days, seconds] : std::vector<std::pair<int, int>> {
+                 { -8, 0 }, { -7, -60 }, { -7, 60 }, { -3, 0 }, { -1, 0 }, { 0, -36001 }, { 0, -60 }, { 1, 0 } }) {
+            addInvoice(id(), at(days, seconds), paid, 200 + days, 200 + days, 0,
+                seconds % 2 ? QStringLiteral("Card") : QStringLiteral("Cash"));
+            addInvoice(id(), at(days, seconds + 5), QStringLiteral("partial"), 300, 100, 200);
+        }
+        // Dates written with a zone, a leading space, or not as a date; statuses marked
+        // "paid" in other cases and spacing, or as a number.
+        for (const QString &date : { QStringLiteral("2026-03-25T04:00:00+05:30"),
+                 QStringLiteral("2026-03-24T23:30:00-11:00"), QStringLiteral("2026-03-31T20:00:00Z"),
+                 QStringLiteral("2026-02-27T23:00:00-12:00"), QString(QStringLiteral(" ") + at(-2)),
+                 QString(QStringLiteral("\t") + at(-400)), QStringLiteral("yesterday"), QStringLiteral("") }) {
+            addRawInvoice(id(), date, paid, 41, 41);
+            addRawInvoice(id(), date, pending, 43, 0);
+        }
+        for (const QVariant &status : { QVariant(QStringLiteral("PAID ")), QVariant(QStringLiteral(" Paid")),
+                 QVariant(QStringLiteral("paid\t")), QVariant(7) }) {
+            addRawInvoice(id(), at(-500), status, 61, 0);
+            addRawInvoice(id(), at(-2), status, 67, 0);
+        }
+        addRawInvoice(id(), QVariant(20260331), pending, 73, 0);
+        addRawInvoice(id(), QVariant(QByteArray("2026-03-31")), paid, 79, 79);
+        addExpense(QStringLiteral("e1"), at(-2), 30, QStringLiteral("Cash"), QStringLiteral("paid"));
+        addExpense(QStringLiteral("e2"), at(-300), 20, {}, QStringLiteral("pending"));
+        addContact(QStringLiteral("v1"), QStringLiteral("vendor"), 500);
+    }
+};
+
+void expectSameFigures(const DashboardLoaded &got, const DashboardLoaded &want)
+{
+    EXPECT_EQ(got.timeframe, want.timeframe);
+    EXPECT_DOUBLE_EQ(got.totalSales, want.totalSales);
+    EXPECT_DOUBLE_EQ(got.netProfit, want.netProfit);
+    EXPECT_DOUBLE_EQ(got.netMarginPercent, want.netMarginPercent);
+    EXPECT_DOUBLE_EQ(got.totalPurchases, want.totalPurchases);
+    EXPECT_DOUBLE_EQ(got.customerDues, want.customerDues);
+    EXPECT_DOUBLE_EQ(got.cashInHand, want.cashInHand);
+    EXPECT_DOUBLE_EQ(got.onlineCollections, want.onlineCollections);
+    EXPECT_DOUBLE_EQ(got.supplierDues, want.supplierDues);
+    EXPECT_EQ(got.salesChartValues, want.salesChartValues);
+    EXPECT_EQ(got.salesChartLabels, want.salesChartLabels);
+    EXPECT_EQ(got.lowStockCount, want.lowStockCount);
+    // The same rows in the same order of dates (bills of one date in either order).
+    const auto listed = [](const std::vector<JsonMap> &rows) {
+        std::vector<std::pair<std::string, std::string>> dated;
+        for (const JsonMap &row : rows)
+            dated.emplace_back(row["date"].dump(), row.dump());
+        std::vector<std::string> dates;
+        for (const auto &[date, whole] : dated)
+            dates.push_back(date);
+        std::sort(dated.begin(), dated.end());
+        return std::make_pair(dates, dated);
+    };
+    EXPECT_EQ(listed(got.recentInvoices), listed(want.recentInvoices));
+}
+
+} // namespace
+
+TEST_F(HomeSalesReads, EveryWindowCountsWhatEveryInvoiceWouldGive)
+{
+    addShop();
+    for (const std::optional<QString> &timeframe :
+        { std::optional<QString>(), std::optional<QString>(QStringLiteral("Today")),
+            std::optional<QString>(QStringLiteral("Weekly")), std::optional<QString>(QStringLiteral("Monthly")),
+            std::optional<QString>(QStringLiteral("")), std::optional<QString>(QStringLiteral("Yearly")) }) {
+        SCOPED_TRACE(timeframe ? timeframe->toStdString() : std::string("(none)"));
+        const DashboardLoaded want = fromEveryInvoice(timeframe);
+        expectSameFigures(loaded(timeframe), want);
+    }
+    // The shop has sales of today, so without a request the window is today's; and the
+    // history counts in the dues.
+    EXPECT_EQ(loaded().timeframe, QStringLiteral("Today"));
+    EXPECT_GT(loaded().customerDues, 1000.0);
+}
+
+TEST_F(HomeSalesReads, WithoutSalesOfTodayTheWeekIsReadAndChosen)
+{
+    addInvoice(QStringLiteral("old"), at(-400), QStringLiteral("pending"), 100, 0, 100);
+    addInvoice(QStringLiteral("wk"), at(-6), QStringLiteral("paid"), 80, 80, 0, QStringLiteral("Cash"));
+    addInvoice(QStringLiteral("gone"), at(-9), QStringLiteral("paid"), 70, 70, 0, QStringLiteral("Cash"));
+    const DashboardLoaded figures = loaded();
+    expectSameFigures(figures, fromEveryInvoice(std::nullopt));
+    EXPECT_EQ(figures.timeframe, QStringLiteral("Weekly"));
+    EXPECT_DOUBLE_EQ(figures.cashInHand, 80.0);
+    EXPECT_DOUBLE_EQ(figures.customerDues, 100.0);
+    ASSERT_EQ(figures.recentInvoices.size(), 3u);
+    EXPECT_EQ(figures.recentInvoices.back()["id"].get<std::string>(), "old");
+}
+
+// The day a load reads from: the window's start or today's, two days earlier; none for a
+// window that counts every date.
+TEST(DashboardReadsFrom, TheWindowsStartLessTwoDays)
+{
+    const QDateTime now(QDate(2026, 4, 1), QTime(10, 0));
+    const struct
+    {
+        std::optional<QString> requested;
+        std::optional<QString> from;
+    } cases[] = {
+        { std::nullopt, QStringLiteral("2026-03-23") },
+        { QStringLiteral("Weekly"), QStringLiteral("2026-03-23") },
+        { QStringLiteral("Today"), QStringLiteral("2026-03-30") },
+        { QStringLiteral("Monthly"), QStringLiteral("2026-02-27") },
+        { QStringLiteral(""), std::nullopt },
+        { QStringLiteral("Yearly"), std::nullopt },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(dashboardReadsFrom(c.requested, now), c.from) << (c.requested ? c.requested->toStdString() : "-");
+}
