@@ -371,12 +371,46 @@ TEST(Statement, ReadsByteForByteWithTheUpiLink)
     EXPECT_EQ(text,
         q(kStatementHead)
             + q("\nPay Reridar Due via UPI:\n"
-                "upi://pay?pa=sharma@upi&pn=Sharma%20Stores&am=1235&cu=INR\n"
+                "upi://pay?pa=sharma@upi&pn=Sharma%20Stores&am=1234.50&cu=INR\n"
                 "\nThank you for doing business with Sharma Stores!\n"));
 
     const QUrl url = statementLink(profile, text);
     EXPECT_EQ(url.path(), QStringLiteral("/919876543210")) << "the country code is written once";
     EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded), text);
+}
+
+// The UPI link asks for the due itself: never a rupee rounded up or down, and no link
+// for a due that is less than a paisa.
+TEST(Statement, TheUpiLinkAsksForTheDueToThePaisa)
+{
+    struct Case
+    {
+        double total;
+        double paid;
+        const char *amount; // nullptr: no payment lines
+    };
+    const Case cases[] = {
+        { 1234.5, 0, "1234.50" },
+        { 100.40, 100, "0.40" },
+        { 0.1 + 0.2, 0, "0.30" },
+        { 3200, 0, "3200" },
+        { 99.999, 0, "100" },
+        { 50.004, 50, nullptr },
+    };
+    for (const Case &c : cases) {
+        const InvoiceDeskIndex index(
+            { deskInvoice(QStringLiteral("A1"), kDay, c.total, c.paid, std::nullopt, QStringLiteral("c1")) },
+            { deskContact(QStringLiteral("c1"), QStringLiteral("Asha Traders")) });
+        const QString text = statementText(
+            index.groups().front().profile, index, QStringLiteral("Sharma Stores"), QStringLiteral("sharma@upi"));
+        if (!c.amount) {
+            EXPECT_FALSE(text.contains(QStringLiteral("upi://"))) << c.total;
+            continue;
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("&am=") + QLatin1String(c.amount) + QStringLiteral("&cu=INR\n")))
+            << c.total << "\n"
+            << text.toStdString();
+    }
 }
 
 TEST(Statement, WithoutUpiIdOrNameTheStoreIsOursAndNoPaymentLines)

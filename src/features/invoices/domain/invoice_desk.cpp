@@ -3,12 +3,12 @@
 
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_text.h"
+#include "core/utils/money.h"
 #include "core/utils/whatsapp_link.h"
 
 #include <QtCore/QHash>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tarvello::invoice_desk {
 
@@ -34,6 +34,17 @@ QString phoneDigits(const QString &phone)
 bool nonEmpty(const std::optional<QString> &text)
 {
     return text && !text->isEmpty();
+}
+
+// The amount a UPI app asks the customer for: the due to the paisa ("1234.50"), whole
+// rupees without decimals ("3200"). A rounded amount would ask for more or less than owed.
+QString upiAmountText(double rupees)
+{
+    const qint64 paise = rupeesToPaise(rupees);
+    if (paise % 100 == 0)
+        return QString::number(paise / 100);
+    return QString::number(paise / 100) + QLatin1Char('.')
+        + QStringLiteral("%1").arg(paise % 100, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -407,12 +418,11 @@ QString statementText(const CustomerProfile &profile, const InvoiceDeskIndex &in
         lines << QStringLiteral("• #") + invoice.invoiceNumber + QStringLiteral(" (") + dateText(invoice.date)
                 + QStringLiteral("): ") + money(invoice.totalAmount) + QLatin1Char(' ') + state;
     }
-    if (profile.totalDue > 0 && upiId && !upiId->isEmpty()) {
-        const auto amount = qint64(std::floor(profile.totalDue + 0.5));
+    if (rupeesToPaise(profile.totalDue) > 0 && upiId && !upiId->isEmpty()) {
         lines << QString() << QStringLiteral("Pay Reridar Due via UPI:")
               << QStringLiteral("upi://pay?pa=") + *upiId + QStringLiteral("&pn=")
                 + QString::fromLatin1(whatsapp::encodeUriComponent(store)) + QStringLiteral("&am=")
-                + QString::number(amount) + QStringLiteral("&cu=INR");
+                + upiAmountText(profile.totalDue) + QStringLiteral("&cu=INR");
     }
     lines << QString() << QStringLiteral("Thank you for doing business with ") + store + QStringLiteral("!");
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
