@@ -338,7 +338,7 @@ std::vector<JsonMap> books::PurchasesBook::getPurchaseItems(const QString &purch
 
 void books::PurchasesBook::linkProductToSupplier(const QDate &billDate, const QString &billNumber,
     const QString &paymentMethod, const QString &productId, const std::optional<QString> &supplierGstin,
-    double amountPaid, double unitCost, double quantity, const QString &supplierName,
+    double amountPaid, double unitCost, double /*quantity: already in stock*/, const QString &supplierName,
     const std::optional<QString> &supplierPhone)
 {
     sqlite::Database *db = &_ctx.database();
@@ -375,14 +375,19 @@ void books::PurchasesBook::linkProductToSupplier(const QDate &billDate, const QS
                     supplierGstin ? QVariant(*supplierGstin) : QVariant(), now, now });
         }
 
-        const double units = quantity > 0 ? quantity : 1.0;
-        const double total = unitCost * units;
-        const double remaining = db::clampAmount(total - amountPaid, 0, total);
-        const QString status = remaining <= 0.01 ? QStringLiteral("paid")
-            : amountPaid > 0                     ? QStringLiteral("partially_paid")
-                                                 : QStringLiteral("unpaid");
-        const QString method = amountPaid > 0 ? (paymentMethod.isEmpty() ? QStringLiteral("Cash") : paymentMethod)
-                                              : QStringLiteral("Credit / Udhar");
+        // The goods of an edited item are in the shop already and were never billed here:
+        // the link is a record that names the supplier, with a line of no quantity (the
+        // item's cost kept for reference) and, as its amount, only what the user typed as
+        // paid. It leaves nothing owing, so no stock x cost payable appears in the dues.
+        if (unitCost < 0)
+            throw DatabaseException(QStringLiteral("The purchase price cannot be negative."));
+        const double paid = amountPaid > 0 ? amountPaid : 0.0;
+        const double total = paid;
+        const double remaining = 0.0;
+        const QString status = QStringLiteral("paid");
+        const QString method = paymentMethod.isEmpty() ? QStringLiteral("Cash") : paymentMethod;
+        const double units = 0.0;
+        const double lineTotal = 0.0;
 
         // Only a record this link made earlier is rewritten; a real purchase bill of the
         // shop is never touched by the item editor.
@@ -402,13 +407,13 @@ void books::PurchasesBook::linkProductToSupplier(const QDate &billDate, const QS
             update["date"] = date.toStdString();
             update["subtotal"] = total;
             update["total_amount"] = total;
-            update["paid_amount"] = amountPaid;
+            update["paid_amount"] = paid;
             update["remaining_amount"] = remaining;
             update["status"] = status.toStdString();
             update["payment_method"] = method.toStdString();
             db::updateRow(*db, QStringLiteral("purchases"), update, QStringLiteral("id"), purchaseId);
             db->execute(QStringLiteral("UPDATE purchase_items SET unit_cost = ?, quantity = ?, total = ? WHERE id = ?"),
-                { unitCost, units, total, db::optText(*linked, "item_id").value_or(QString()) });
+                { unitCost, units, lineTotal, db::optText(*linked, "item_id").value_or(QString()) });
         } else {
             const QString purchaseId = db::newId();
             const QString reference = billNumber.isEmpty()
@@ -418,11 +423,11 @@ void books::PurchasesBook::linkProductToSupplier(const QDate &billDate, const QS
                                        "reference_number, status, subtotal, tax_amount, total_amount, paid_amount, "
                                        "remaining_amount, payment_method, notes, created_at) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)"),
-                { purchaseId, owner, supplierId, name, date, reference, status, total, total, amountPaid, remaining,
-                    method, kSupplierLinkNote, now });
+                { purchaseId, owner, supplierId, name, date, reference, status, total, total, paid, remaining, method,
+                    kSupplierLinkNote, now });
             db->execute(QStringLiteral("INSERT INTO purchase_items (id, purchase_id, product_id, quantity, unit_cost, "
                                        "total, tax_rate) VALUES (?, ?, ?, ?, ?, ?, 0)"),
-                { db::newId(), purchaseId, productId, units, unitCost, total });
+                { db::newId(), purchaseId, productId, units, unitCost, lineTotal });
         }
         transaction.commit();
     }

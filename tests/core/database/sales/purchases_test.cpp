@@ -199,9 +199,8 @@ TEST_F(PurchasesTest, SupplierLinkNeverRewritesARealBill)
     EXPECT_DOUBLE_EQ(purchaseRow(QStringLiteral("real"))["total_amount"].get<double>(), 100);
     const auto link = db::selectOne(*db(), QStringLiteral("SELECT * FROM purchases WHERE id <> 'real'"));
     ASSERT_TRUE(link);
-    EXPECT_DOUBLE_EQ((*link)["total_amount"].get<double>(), 50);
-    EXPECT_EQ((*link)["status"], "unpaid");
-    EXPECT_EQ((*link)["payment_method"], "Credit / Udhar");
+    EXPECT_DOUBLE_EQ((*link)["total_amount"].get<double>(), 0) << "nothing typed as paid: nothing billed";
+    EXPECT_EQ((*link)["status"], "paid");
 
     // A second link rewrites only the record the first one made.
     helper().linkProductToSupplier(QDate(2026, 4, 3), QStringLiteral("B9"), QString(), QStringLiteral("egg"),
@@ -209,6 +208,7 @@ TEST_F(PurchasesTest, SupplierLinkNeverRewritesARealBill)
     EXPECT_EQ(count(QStringLiteral("purchases")), 2);
     const auto relinked = db::selectOne(*db(), QStringLiteral("SELECT * FROM purchases WHERE id <> 'real'"));
     EXPECT_EQ((*relinked)["status"], "paid");
+    EXPECT_DOUBLE_EQ((*relinked)["total_amount"].get<double>(), 50) << "the amount typed as paid";
     EXPECT_EQ((*relinked)["payment_method"], "Cash");
     EXPECT_EQ((*relinked)["reference_number"], "B9");
     EXPECT_EQ(count(QStringLiteral("contacts")), 2);
@@ -217,6 +217,55 @@ TEST_F(PurchasesTest, SupplierLinkNeverRewritesARealBill)
     ASSERT_TRUE(supplier);
     EXPECT_EQ((*supplier)["supplier_name"], "new dairy");
     EXPECT_EQ((*supplier)["supplier_phone"], "99");
+}
+
+// Linking a supplier to an item already in the shop bills no stock x cost: the record
+// names the supplier, moves no stock and leaves nothing owing; its amount is only what
+// was typed as paid.
+TEST_F(PurchasesTest, ASupplierLinkOwesNothingAndBillsOnlyWhatWasPaid)
+{
+    const struct
+    {
+        double paid;
+        double cost;
+        double quantity;
+        double total; // what the link record holds
+    } cases[] = { { 0, 50, 40, 0 }, { 0, 50, 0, 0 }, { 300, 50, 40, 300 }, { -5, 50, 40, 0 } };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(n);
+        const QString item = QStringLiteral("item%1").arg(n++);
+        JsonMap pcs = JsonMap::object();
+        pcs["unit"] = "pcs";
+        addProduct(item, item, c.quantity, pcs);
+        helper().linkProductToSupplier(QDate(2026, 4, 2), QString(), QStringLiteral("UPI"), item, std::nullopt, c.paid,
+            c.cost, c.quantity, QStringLiteral("Mehta"), std::nullopt);
+        const auto link = db::selectOne(*db(),
+            QStringLiteral("SELECT p.* FROM purchases p JOIN purchase_items pi ON pi.purchase_id = p.id "
+                           "WHERE pi.product_id = ?"),
+            { item });
+        ASSERT_TRUE(link);
+        EXPECT_EQ((*link)["supplier_id"], "s1") << "the saved vendor of that name";
+        EXPECT_DOUBLE_EQ((*link)["total_amount"].get<double>(), c.total);
+        EXPECT_DOUBLE_EQ((*link)["paid_amount"].get<double>(), c.total);
+        EXPECT_DOUBLE_EQ((*link)["remaining_amount"].get<double>(), 0);
+        EXPECT_DOUBLE_EQ((*link)["tax_amount"].get<double>(), 0);
+        const auto line
+            = db::selectOne(*db(), QStringLiteral("SELECT * FROM purchase_items WHERE product_id = ?"), { item });
+        ASSERT_TRUE(line);
+        EXPECT_DOUBLE_EQ((*line)["quantity"].get<double>(), 0) << "no goods came in through the link";
+        EXPECT_DOUBLE_EQ((*line)["unit_cost"].get<double>(), c.cost);
+        EXPECT_DOUBLE_EQ(stock(item), c.quantity);
+        const auto supplier = helper().getSupplierForProduct(item);
+        ASSERT_TRUE(supplier);
+        EXPECT_EQ((*supplier)["supplier_id"], "s1");
+    }
+    EXPECT_DOUBLE_EQ(
+        db()->scalar(QStringLiteral("SELECT COALESCE(SUM(remaining_amount), 0) FROM purchases"), {}).toDouble(), 0)
+        << "no payable to the supplier";
+    EXPECT_THROW(helper().linkProductToSupplier(QDate(2026, 4, 2), QString(), QString(), QStringLiteral("egg"),
+                     std::nullopt, 0, -1, 5, QStringLiteral("Mehta"), std::nullopt),
+        DatabaseException);
 }
 
 } // namespace
