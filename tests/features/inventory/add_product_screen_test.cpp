@@ -131,20 +131,49 @@ TEST_F(AddProductScreenTest, ANewItemWithoutACodeGetsOneAsBarcodeAndSku)
     EXPECT_EQ(pops, 1);
 }
 
-TEST_F(AddProductScreenTest, ATakenCodeIsReplacedSilently)
+// A typed code another item holds is refused, naming that item, and nothing is saved;
+// the field keeps the code for the user to change. A code only the books know (not the
+// loaded list) is refused all the same.
+TEST_F(AddProductScreenTest, ATakenCodeIsRefusedNamingTheItemThatHasIt)
 {
     add([] {
         Product p = makeProduct(QStringLiteral("x"), QStringLiteral("Other"), 1);
         p.sku = QStringLiteral("ABC123");
         return p;
     }());
+    takenCodes.insert(QStringLiteral("ZZ9"));
     startHolders();
     auto *screen = open();
+    const std::size_t rowsBefore = repo->rows.size();
     QTest::keyClicks(field(screen, "name"), QStringLiteral("Salt"));
-    QTest::keyClicks(field(screen, "barcode"), QStringLiteral(" abc123 "));
+    const struct
+    {
+        const char *typed;
+        const char *message;
+    } cases[] = {
+        { " abc123 ",
+            "Barcode abc123 is already used by \u201COther\u201D. Enter another code, or clear it to get a new one." },
+        { "zz9", nullptr },
+    };
+    for (const auto &c : cases) {
+        messages.clear();
+        retype(field(screen, "barcode"), QString::fromUtf8(c.typed));
+        save(screen);
+        QTRY_COMPARE(messages.size(), 1);
+        if (c.message)
+            EXPECT_EQ(messages.front(), QString::fromUtf8(c.message));
+        else
+            EXPECT_TRUE(messages.front().contains(QStringLiteral("already used by another item")))
+                << messages.front().toStdString();
+        EXPECT_EQ(field(screen, "barcode")->text(), QString::fromUtf8(c.typed));
+        EXPECT_TRUE(field(screen, "barcode")->hasFocus());
+        EXPECT_EQ(repo->rows.size(), rowsBefore) << "nothing saved";
+        EXPECT_EQ(pops, 0);
+    }
+    // Another code saves.
+    retype(field(screen, "barcode"), QStringLiteral("NEW-1"));
     saveAndWait(screen);
-    EXPECT_EQ(Product::fromMap(repo->rows.back()).barcode, QStringLiteral("8900000000001"));
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(Product::fromMap(repo->rows.back()).barcode, QStringLiteral("NEW-1"));
 }
 
 TEST_F(AddProductScreenTest, NotANumberIsAFieldErrorAndSavesNothing)

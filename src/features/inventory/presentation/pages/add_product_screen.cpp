@@ -569,13 +569,16 @@ void AddProductScreen::submit()
     {
         QString code;
         QString error;
+        bool taken = false; // the typed code is on another product: nothing is saved
     };
     runThen(
         this,
         [typed, excluded, newItem, inUse, isUsed, generate]() -> Outcome {
             try {
+                // A typed code another product holds is refused, never swapped for a new
+                // one behind the user's back: the label on the goods would no longer scan.
                 if (!typed.isEmpty() && isUsed(typed, excluded, inUse))
-                    return { generate(inUse), {} };
+                    return { {}, {}, true };
                 if (typed.isEmpty() && newItem)
                     return { generate(inUse), {} };
                 return { typed, {} };
@@ -583,7 +586,12 @@ void AddProductScreen::submit()
                 return { {}, QString::fromUtf8(error.what()) };
             }
         },
-        [this](const Outcome &outcome) {
+        [this, typed](const Outcome &outcome) {
+            if (outcome.taken) {
+                _saving = false;
+                refuseTakenCode(typed);
+                return;
+            }
             if (!outcome.error.isEmpty()) {
                 // Nothing is saved; the form stays as typed so the user can try again.
                 _saving = false;
@@ -593,6 +601,30 @@ void AddProductScreen::submit()
             }
             finishSave(outcome.code);
         });
+}
+
+void AddProductScreen::refuseTakenCode(const QString &code)
+{
+    QString holder;
+    if (const ProductsLoaded *loaded = _deps.products ? _deps.products->loaded() : nullptr) {
+        for (const Product &p : loaded->products) {
+            if (_editing && p.id == _editing->id)
+                continue;
+            for (const auto &own : { p.barcode, p.sku }) {
+                if (holder.isEmpty() && own && own->trimmed().compare(code, Qt::CaseInsensitive) == 0)
+                    holder = p.name;
+            }
+        }
+    }
+    const QString owner = holder.isEmpty() ? QStringLiteral("another item")
+                                           : QStringLiteral("\u201C") + holder + QStringLiteral("\u201D");
+    QString text = QStringLiteral("Barcode ") + code + QStringLiteral(" is already used by ") + owner
+        + QStringLiteral(". Enter another code");
+    text += _editing ? QStringLiteral(".") : QStringLiteral(", or clear it to get a new one.");
+    if (_deps.showMessage)
+        _deps.showMessage(text, true);
+    _code->setFocus(Qt::OtherFocusReason);
+    _code->selectAll();
 }
 
 void AddProductScreen::finishSave(const QString &code)

@@ -73,6 +73,8 @@ private:
     void hideCostUnlessAllowed();
     QLineEdit *addField(QVBoxLayout *into, const QString &name, const QString &label, const QString &hint,
         ValidatedForm::Rule rule = {}, const QString &help = {}, const QString &prefix = {});
+    // Says which item holds the typed code and hands the field back for another one.
+    void refuseTakenCode(const QString &code);
     void finishSave(const QString &code);
     void leave();
 
