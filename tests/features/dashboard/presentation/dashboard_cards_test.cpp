@@ -153,6 +153,9 @@ TEST_F(DashboardCardsTest, TilesNameTheWindowAndTheirFigures)
     EXPECT_EQ(tileSub("purchasesTile"), QStringLiteral("No purchases in period"));
     EXPECT_EQ(tileSub("lowStockTile"), QStringLiteral("Stock healthy"));
     EXPECT_EQ(find<KeyFigureTile>("lowStockTile")->value(), QStringLiteral("0"));
+    // The two figures that could be read two ways say what they are.
+    EXPECT_TRUE(find<KeyFigureTile>("salesTile")->toolTip().contains(QStringLiteral("excl. GST")));
+    EXPECT_TRUE(find<KeyFigureTile>("profitTile")->toolTip().contains(QStringLiteral("expenses")));
 }
 
 TEST_F(DashboardCardsTest, NoDuesReadAllSettledInGreen)

@@ -38,6 +38,27 @@ TEST(DashboardTextsTest, CurrencyIsTheSymbolABlankAndIndianWholeUnits)
     EXPECT_EQ(texts::formatCurrency(1500, QStringLiteral("$")), QStringLiteral("$ 1,500"));
 }
 
+// The profit tile reads the Profit & Loss figure as that report shows it: to the paisa,
+// whole rupees without decimals.
+TEST(DashboardTextsTest, TheExactFormatKeepsThePaise)
+{
+    const struct
+    {
+        double amount;
+        const char *text;
+    } cases[] = {
+        { -51.72, "₹ -51.72" },
+        { 125000.5, "₹ 1,25,000.50" },
+        { 1500, "₹ 1,500" },
+        { 0.004, "₹ 0" },
+        { -0.4, "₹ -0.40" },
+        { 0.1 + 0.2, "₹ 0.30" },
+        { 99.999, "₹ 100" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(texts::formatCurrencyExact(c.amount, u8("₹")), u8(c.text)) << c.amount;
+}
+
 TEST(DashboardTextsTest, TileTitlesFollowTheWindow)
 {
     const struct

@@ -3,6 +3,7 @@
 
 #include "core/utils/date_text.h"
 #include "core/utils/indian_money_format.h"
+#include "core/utils/money.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,28 @@ namespace tarvello::dashboard_texts {
 QString formatCurrency(double amount, const QString &symbol)
 {
     return symbol + QLatin1Char(' ') + formatIndianWholeUnits(amount);
+}
+
+QString formatCurrencyExact(double amount, const QString &symbol)
+{
+    const qint64 paise = rupeesToPaise(amount);
+    if (paise % 100 == 0)
+        return formatCurrency(amount, symbol);
+    const qint64 whole = std::abs(paise) / 100;
+    const qint64 fraction = std::abs(paise) % 100;
+    return symbol + QLatin1Char(' ') + (paise < 0 ? QStringLiteral("-") : QString())
+        + groupIndianDigits(QString::number(whole)) + QLatin1Char('.')
+        + QStringLiteral("%1").arg(fraction, 2, 10, QLatin1Char('0'));
+}
+
+QString salesDefinition()
+{
+    return QStringLiteral("Taxable value of the period's bills (excl. GST)");
+}
+
+QString profitDefinition()
+{
+    return QStringLiteral("Sales excl. GST − cost of goods − expenses, as in Profit & Loss");
 }
 
 QString salesTitle(const QString &timeframe)

@@ -13,6 +13,12 @@ namespace tarvello::dashboard_texts {
 // The symbol, a blank, then the amount in whole units (halves away from zero) grouped the
 // Indian way: "₹ 1,25,001", "₹ -1,234", "₹ 0".
 QString formatCurrency(double amount, const QString &symbol);
+// The same, to the paisa where the amount has paise ("₹ -51.72", "₹ 1,500"): a figure that
+// the Profit & Loss report shows to the paisa reads the same here.
+QString formatCurrencyExact(double amount, const QString &symbol);
+// What the sales and profit figures are, said on their tiles.
+QString salesDefinition();
+QString profitDefinition();
 
 // Tile titles for a window: "Today's Sales", "Weekly Sales", "Monthly Sales", else
 // "Total Sales"; the same for "Purchases".

@@ -111,7 +111,6 @@ KeyFiguresSection::KeyFiguresSection(const DashboardSectionContext &context, QWi
         sales.subLabel = QStringLiteral("All Settled");
     }
 
-    const double profit = std::round(state.netProfit);
     const bool loss = state.netProfit < 0;
     // Profit needs both rights (it is sales less costs); purchases are costs.
     const StaffSession &counter = StaffSession::instance();
@@ -119,7 +118,7 @@ KeyFiguresSection::KeyFiguresSection(const DashboardSectionContext &context, QWi
     const bool profitShown = costsShown && counter.allows(StaffSession::kViewFinancials);
     const QString locked = QStringLiteral("🔒 Hidden");
     const KeyFigureTile::Look profitLook { colours::kProfit, QStringLiteral("▥"), QStringLiteral("Net Profit"),
-        profitShown ? texts::formatCurrency(profit, symbol) : locked,
+        profitShown ? texts::formatCurrencyExact(state.netProfit, symbol) : locked,
         profitShown ? texts::profitSubLabel(state.totalSales, state.netProfit, state.netMarginPercent)
                     : QStringLiteral("Owner only"),
         profitShown && loss ? colours::kLoss : colours::kProfit,
@@ -144,20 +143,25 @@ KeyFiguresSection::KeyFiguresSection(const DashboardSectionContext &context, QWi
         const KeyFigureTile::Look &look;
         const char *name;
         std::function<void()> action;
+        QString definition; // what the figure is, as the tooltip and the description read
     } tiles[] = {
-        { sales, "salesTile", pushThenReload(context, "/finance/invoices") },
-        { profitLook, "profitTile", pushThenReload(context, "/reports") },
-        { purchases, "purchasesTile", pushThenReload(context, "/finance/purchases") },
+        { sales, "salesTile", pushThenReload(context, "/finance/invoices"), texts::salesDefinition() },
+        { profitLook, "profitTile", pushThenReload(context, "/reports"),
+            profitShown ? texts::profitDefinition() : QString() },
+        { purchases, "purchasesTile", pushThenReload(context, "/finance/purchases"), {} },
         { lowStock, "lowStockTile",
             [show = context.showStockSheet, rows = state.lowStockProducts] {
                 if (show)
                     show(rows, QStringLiteral("Low Stock Items"),
                         QStringLiteral("Items at or below minimum stock alert level."), palette::dashboard::kLoss);
-            } },
+            },
+            {} },
     };
     for (const auto &tile : tiles) {
         auto *widget = new KeyFigureTile(tile.look, this);
         widget->setObjectName(QLatin1String(tile.name));
+        widget->setToolTip(tile.definition);
+        widget->setAccessibleDescription(tile.definition);
         connect(widget, &KeyFigureTile::activated, this, tile.action);
         _tiles << widget;
     }
