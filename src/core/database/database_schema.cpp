@@ -4,6 +4,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/database_log.h"
 #include "core/database/sale_totals.h"
+#include "core/models/opening_payments.h"
 
 #include <nlohmann/json.hpp>
 
@@ -256,6 +257,42 @@ const char *const kRepairReturnTagsClear = R"(UPDATE products SET
    tags = TRIM(REPLACE(REPLACE(tags, 'returned_to_supplier', ''), ',,', ','), ',')
  WHERE current_stock > 0 AND tags LIKE '%returned_to_supplier%')";
 
+// Payments towards an opening amount were once recorded by lowering the opening itself,
+// with a payment row naming no invoice or bill (''). Such a row gives its amount back to
+// the opening, as entered, and is marked as an opening payment, which every balance takes
+// off; the due stays what it was. A converted row no longer matches, so each open (and a
+// restored older backup) converts only what is left.
+const char *const kOpeningPaymentsMarker = "'On account (opening amount)%'";
+
+void keepOpeningsAsEntered(sqlite::Database &db)
+{
+    const QString marker = QLatin1String(kOpeningPaymentsMarker);
+    const QString customerRows = QStringLiteral("invoice_id = '' AND note LIKE ") + marker
+        + QStringLiteral(" AND COALESCE(contact_id, '') <> ''");
+    const QString supplierRows = QStringLiteral("purchase_id = '' AND note LIKE ") + marker
+        + QStringLiteral(" AND COALESCE(supplier_id, '') <> ''");
+    try {
+        sqlite::Transaction transaction(db);
+        db.exec(QStringLiteral("UPDATE contacts SET opening_reridar = COALESCE(opening_reridar, 0) + (SELECT "
+                               "SUM(amount) FROM invoice_payments p WHERE p.contact_id = contacts.id AND ")
+            + customerRows + QStringLiteral(") WHERE id IN (SELECT contact_id FROM invoice_payments WHERE ")
+            + customerRows + QStringLiteral(")"));
+        db.exec(QStringLiteral("UPDATE contacts SET opening_reridar = COALESCE(opening_reridar, 0) + (SELECT "
+                               "SUM(amount) FROM purchase_payments p WHERE p.supplier_id = contacts.id AND ")
+            + supplierRows + QStringLiteral(") WHERE id IN (SELECT supplier_id FROM purchase_payments WHERE ")
+            + supplierRows + QStringLiteral(")"));
+        db.exec(QStringLiteral("UPDATE invoice_payments SET invoice_id = '") + QLatin1String(books::kOpeningPaymentRef)
+            + QStringLiteral("' WHERE ") + customerRows);
+        db.exec(QStringLiteral("UPDATE purchase_payments SET purchase_id = '")
+            + QLatin1String(books::kOpeningPaymentRef) + QStringLiteral("' WHERE ") + supplierRows);
+        transaction.commit();
+    } catch (const sqlite::SqliteError &error) {
+        // Nothing was changed: the rows keep their old form, which the balances still read.
+        qCDebug(lcDatabase).noquote() << QStringLiteral("Opening payments conversion deferred: ")
+                + QString::fromUtf8(error.what());
+    }
+}
+
 } // namespace
 
 void DatabaseHelper::_ensureTablesExist(sqlite::Database &db)
@@ -432,6 +469,7 @@ void DatabaseHelper::_runOpenSteps(sqlite::Database &db)
         db.exec(QString::fromLatin1(kRepairReturnTagsSet));
         db.exec(QString::fromLatin1(kRepairReturnTagsClear));
     } catch (const sqlite::SqliteError &) { }
+    keepOpeningsAsEntered(db);
     guardedSaleTotals(db);
 }
 

@@ -1,6 +1,9 @@
 // Parties with their dues, doctors, expenses and quotations.
 #include "core/database/parties_book.h"
+
 #include "core/database/database_helper.h"
+#include "core/models/opening_payments.h"
+#include "core/utils/money.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -195,10 +198,14 @@ double balanceOf(const Figures &figures, double opening)
     return due > 0 ? due : 0.0;
 }
 
-double balanceOf(const Figures &figures, double opening, const QString &type, const std::optional<QString> &side)
+// `openingPaid`: what was paid towards the opening amount, which stays as entered.
+double balanceOf(
+    const Figures &figures, double opening, const QString &type, const std::optional<QString> &side, double openingPaid)
 {
     const bool vendor = isVendorType(type);
-    return balanceOf(figures, signedOpening(opening, vendor, side ? sideOf(QStringView(*side)) : OpeningSide::Unset));
+    return balanceOf(figures,
+        roundMoney(
+            signedOpening(opening, vendor, side ? sideOf(QStringView(*side)) : OpeningSide::Unset) - openingPaid));
 }
 
 // A contact's cell as its row map reads: stored text as is, anything else through the map.
@@ -288,6 +295,7 @@ struct PartiesBook::Sums
 {
     QHash<QByteArray, Figures> byId;
     QHash<QByteArray, Figures> byName;
+    QHash<QByteArray, double> openingPaid; // by party id: paid towards its opening amount
 
     // The bills that name the party's id, and those that bear its name with no party's id.
     Figures of(const QByteArray &id, const QByteArray &name) const
@@ -336,7 +344,7 @@ RowList PartiesBook::contactsWithDues(const QString &columns)
         RowMap &party = result[std::size_t(i)];
         const Figures figures = sums.of(ids[i], names[i]);
         party["pending_due"] = balanceOf(figures, number(party, "opening_reridar"), text(party, "type"),
-            optionalText(party, "opening_reridar_type"));
+            optionalText(party, "opening_reridar_type"), sums.openingPaid.value(ids[i]));
         party["total_invoices"] = figures.count;
         party["total_purchases"] = figures.billed;
         party["total_paid"] = figures.paid;
@@ -366,7 +374,8 @@ std::vector<PartyDue> PartiesBook::getPartyBalances()
         return {};
     const Sums sums = sumBills(ids, names);
     for (std::size_t i = 0; i < parties.size(); ++i)
-        parties[i].pendingDue = balanceOf(sums.of(ids[qsizetype(i)], names[qsizetype(i)]), openings[i]);
+        parties[i].pendingDue = balanceOf(sums.of(ids[qsizetype(i)], names[qsizetype(i)]),
+            roundMoney(openings[i] - sums.openingPaid.value(ids[qsizetype(i)])));
     return parties;
 }
 
@@ -416,6 +425,14 @@ PartiesBook::Sums PartiesBook::sumBills(const QList<QByteArray> &ids, const QLis
         while (purchases.step())
             addBill(byId, byName, purchases, connection, true);
     }
+    // Payments towards opening amounts name their party by id.
+    const auto paid = db.select(QStringLiteral("SELECT contact_id, SUM(amount) FROM invoice_payments WHERE "
+                                               "invoice_id = ? GROUP BY contact_id UNION ALL SELECT supplier_id, "
+                                               "SUM(amount) FROM purchase_payments WHERE purchase_id = ? GROUP BY "
+                                               "supplier_id"),
+        { QLatin1String(kOpeningPaymentRef), QLatin1String(kOpeningPaymentRef) });
+    for (const sqlite::Row &row : paid)
+        sums.openingPaid[row.value(0).toString().toUtf8()] += row.value(1).toDouble();
     return sums;
 }
 

@@ -5,6 +5,7 @@
 // the paisa however many rows they cover; computed amounts (quantity times price) are
 // summed as reals and rounded to the paisa once, at the end.
 #include "core/database/reports_book.h"
+#include "core/models/opening_payments.h"
 
 #include "core/database/database_helper.h"
 #include "core/database/posted_invoice.h"
@@ -353,8 +354,15 @@ RowMap ReportsBook::getTarvelloSheetReport()
                                    "THEN opening_reridar END"))
             + QStringLiteral(" FROM contacts WHERE ") + ownerFilter(),
         { userId });
-    const double receivable = roundMoney(pendingDues + rupees(openings.front().value(0)));
-    const double payable = roundMoney(supplierDues + rupees(openings.front().value(1)));
+    // Openings stay as entered; what was paid towards them comes off.
+    const auto openingPaid = db.select(QStringLiteral("SELECT (SELECT ") + paise(QStringLiteral("amount"))
+            + QStringLiteral(" FROM invoice_payments WHERE invoice_id = ?), (SELECT ") + paise(QStringLiteral("amount"))
+            + QStringLiteral(" FROM purchase_payments WHERE purchase_id = ?)"),
+        { QLatin1String(kOpeningPaymentRef), QLatin1String(kOpeningPaymentRef) });
+    const double receivable
+        = roundMoney(pendingDues + rupees(openings.front().value(0)) - rupees(openingPaid.front().value(0)));
+    const double payable
+        = roundMoney(supplierDues + rupees(openings.front().value(1)) - rupees(openingPaid.front().value(1)));
 
     const double inventory
         = roundMoney(real(db.scalar(QStringLiteral("SELECT SUM(current_stock * purchase_price) FROM products WHERE ")

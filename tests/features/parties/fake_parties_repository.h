@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/database/database_errors.h"
+#include "core/models/opening_payments.h"
 #include "features/parties/presentation/bloc/parties_repository.h"
 
 #include <QtCore/QMutex>
@@ -143,6 +144,13 @@ public:
             { "payment_method", paymentMethod.toStdString() },
             { "reference", reference ? JsonMap(reference->toStdString()) : JsonMap(nullptr) },
             { "note", note ? JsonMap(note->toStdString()) : JsonMap(nullptr) } });
+        // As the books keep it: a payment row naming the opening amount, the opening as
+        // entered (the fake does not know the party's side, so both histories get it).
+        const JsonMap row { { "invoice_id", books::kOpeningPaymentRef }, { "purchase_id", books::kOpeningPaymentRef },
+            { "contact_id", contactId.toStdString() }, { "supplier_id", contactId.toStdString() }, { "amount", amount },
+            { "payment_method", paymentMethod.toStdString() }, { "date", "2026-04-01T10:00:00.000" } };
+        invoicePayments.push_back(row);
+        purchasePayments.push_back(row);
     }
     std::vector<JsonMap> getProducts() override
     {

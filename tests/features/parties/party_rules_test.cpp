@@ -329,6 +329,7 @@ TEST(DirectoryRules, TheFirstBadgeThatAppliesShows)
         double opening;
         directory::BadgeTone tone;
         const char *text;
+        const char *side = "dr";
     };
     using T = directory::BadgeTone;
     const Case cases[] = {
@@ -337,11 +338,14 @@ TEST(DirectoryRules, TheFirstBadgeThatAppliesShows)
         { ContactType::vendor, 900, 2, 5000, 0, T::red, "₹900 to Pay" },
         { ContactType::vendor, 0, 2, 5000, 0, T::green, "✓ All Settled" },
         { ContactType::vendor, 0, 0, 0, 300, T::brand, "✓ No Dues" },
-        { ContactType::customer, 0, 0, 0, 300, T::plain, "Bal: ₹300" },
+        { ContactType::customer, 0, 0, 0, 300, T::plain, "Bal: ₹300", "cr" },
+        // An opening owed and since paid on account: nothing is left to show.
+        { ContactType::customer, 0, 0, 0, 300, T::none, "" },
+        { ContactType::customer, 300, 0, 0, 300, T::orange, "₹300 Udhar" },
         { ContactType::customer, 0, 0, 0, 0, T::none, "" },
     };
     for (const Case &c : cases) {
-        Contact contact = party(c.type, c.opening);
+        Contact contact = party(c.type, c.opening, c.side);
         contact.pendingDue = c.due;
         contact.totalInvoices = c.bills;
         contact.totalPurchases = c.purchases;

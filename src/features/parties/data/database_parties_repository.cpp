@@ -4,6 +4,7 @@
 #include "core/database/database_errors.h"
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/models/opening_payments.h"
 #include "core/utils/money.h"
 #include "features/parties/domain/ledger_rules.h"
 #include "features/parties/domain/money_flow_rules.h"
@@ -36,37 +37,48 @@ void payOnAccount(const QString &contactId, double amount, const QString &paymen
         const QString name = party.value(1).toString();
         const QString type = party.value(2).toString();
         const double opening = party.value(3).toDouble();
-        const double due
-            = money_flow::openingDue(type.toLower() == QLatin1String("vendor"), party.value(4).toString(), opening);
-        if (amount > due + 0.01)
+        const bool vendor = type.toLower() == QLatin1String("vendor");
+        // The opening stays as entered: what is still due of it is the opening less the
+        // payments made towards it so far.
+        const double paidBefore = vendor
+            ? db->scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM purchase_payments WHERE supplier_id = ? "
+                                        "AND purchase_id = ?"),
+                    { contactId, QLatin1String(books::kOpeningPaymentRef) })
+                  .toDouble()
+            : db->scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM invoice_payments WHERE contact_id = ? "
+                                        "AND invoice_id = ?"),
+                    { contactId, QLatin1String(books::kOpeningPaymentRef) })
+                  .toDouble();
+        const double due = std::max(0.0,
+            paiseToRupees(
+                rupeesToPaise(money_flow::openingDue(vendor, party.value(4).toString(), opening) - paidBefore)));
+        if (!(due > 0.01) || amount > due + 0.01)
             throw DatabaseException(
                 QStringLiteral("Payment cannot exceed the opening due of ") + ledger::money(due) + QLatin1Char('.'));
         const double applied = std::min(amount, due);
-        const double left = paiseToRupees(rupeesToPaise(opening - applied));
-        db->execute(QStringLiteral("UPDATE contacts SET opening_reridar = ?, updated_at = ? WHERE id = ?"),
-            { left > 0 ? left : 0.0, now, contactId });
         const QString trimmedNote = note.value_or(QString()).trimmed();
         const QString shownNote = trimmedNote.isEmpty()
             ? QStringLiteral("On account (opening amount)")
             : QStringLiteral("On account (opening amount) • ") + trimmedNote;
         const QVariant ownerValue = owner.isEmpty() ? QVariant(QStringLiteral("local_default_user")) : QVariant(owner);
-        if (type.toLower() == QLatin1String("vendor")) {
-            // No bill stands behind it: the payment row names none.
+        const QString openingRef = QLatin1String(books::kOpeningPaymentRef);
+        if (vendor) {
+            // No bill stands behind it: the payment row names the opening amount instead.
             db->execute(QStringLiteral("INSERT INTO purchase_payments (id, user_id, purchase_id, supplier_id, "
                                        "supplier_name, amount, payment_method, reference_number, note, date, "
-                                       "created_at) VALUES (?, ?, '', ?, ?, ?, ?, ?, ?, ?, ?)"),
-                { QUuid::createUuid().toString(QUuid::WithoutBraces), ownerValue, contactId, name, applied,
+                                       "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                { QUuid::createUuid().toString(QUuid::WithoutBraces), ownerValue, openingRef, contactId, name, applied,
                     paymentMethod, reference ? QVariant(reference->trimmed()) : QVariant(), shownNote, now, now });
         } else {
             db->execute(QStringLiteral("INSERT INTO invoice_payments (id, user_id, invoice_id, contact_id, "
                                        "customer_name, amount, payment_method, note, date, created_at) "
-                                       "VALUES (?, ?, '', ?, ?, ?, ?, ?, ?, ?)"),
-                { QUuid::createUuid().toString(QUuid::WithoutBraces), ownerValue, contactId, name, applied,
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                { QUuid::createUuid().toString(QUuid::WithoutBraces), ownerValue, openingRef, contactId, name, applied,
                     paymentMethod, shownNote, now, now });
         }
         transaction.commit();
     }
-    DatabaseHelper::notifyChanged({ tables::kContacts, tables::kInvoicePayments, tables::kPurchasePayments });
+    DatabaseHelper::notifyChanged({ tables::kInvoicePayments, tables::kPurchasePayments });
 }
 
 class DatabasePartiesRepository final : public PartiesRepository

@@ -1,6 +1,8 @@
 // The party directory's rules.
 #include "features/parties/domain/directory_rules.h"
 
+#include "features/parties/domain/money_flow_rules.h"
+
 #include <QtCore/QLocale>
 #include <QtCore/QStringList>
 
@@ -46,7 +48,10 @@ Badge badge(const Contact &contact, const QString &symbol)
         return { BadgeTone::green, QStringLiteral("✓ All Settled") };
     if (vendor)
         return { BadgeTone::brand, QStringLiteral("✓ No Dues") };
-    if (contact.openingReridar != 0)
+    // An opening the customer owes shows in the due above; once paid off on account it
+    // stays as entered but is no balance.
+    if (contact.openingReridar != 0
+        && money_flow::openingDue(false, contact.openingReridarType, contact.openingReridar) == 0)
         return { BadgeTone::plain, QStringLiteral("Bal: ") + money(contact.openingReridar, symbol) };
     return {};
 }

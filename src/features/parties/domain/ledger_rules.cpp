@@ -1,8 +1,10 @@
 // The party ledger's rules.
 #include "features/parties/domain/ledger_rules.h"
 
+#include "core/models/opening_payments.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_text.h"
+#include "core/utils/money.h"
 #include "core/utils/whatsapp_link.h"
 
 #include <QtCore/QLocale>
@@ -148,7 +150,21 @@ double billRemaining(const JsonMap &bill)
     return std::clamp(total - paid, 0.0, std::max(0.0, total));
 }
 
-Totals customerTotals(const Contact &party, const std::optional<QList<Invoice>> &invoices)
+double openingPaid(const Contact &party, const std::vector<JsonMap> &payments)
+{
+    const bool vendor = party.type == ContactType::vendor;
+    const char *billKey = vendor ? "purchase_id" : "invoice_id";
+    const char *partyKey = vendor ? "supplier_id" : "contact_id";
+    qint64 paise = 0;
+    for (const JsonMap &payment : payments) {
+        if (readString(payment, billKey) == QLatin1String(books::kOpeningPaymentRef)
+            && readString(payment, partyKey) == party.id)
+            paise += rupeesToPaise(readDouble(payment, "amount"));
+    }
+    return paiseToRupees(paise);
+}
+
+Totals customerTotals(const Contact &party, const std::optional<QList<Invoice>> &invoices, double openingPaid)
 {
     Totals totals;
     if (!invoices) {
@@ -163,11 +179,11 @@ Totals customerTotals(const Contact &party, const std::optional<QList<Invoice>> 
         dues += invoiceDue(invoice);
     }
     const bool credit = party.openingReridarType.compare(QLatin1String("cr"), Qt::CaseInsensitive) == 0;
-    totals.balance = std::max(0.0, dues + (credit ? -party.openingReridar : party.openingReridar));
+    totals.balance = std::max(0.0, dues + (credit ? -party.openingReridar : party.openingReridar) - openingPaid);
     return totals;
 }
 
-Totals supplierTotals(const Contact &party, const std::vector<JsonMap> &bills)
+Totals supplierTotals(const Contact &party, const std::vector<JsonMap> &bills, double openingPaid)
 {
     Totals totals;
     double remaining = 0;
@@ -177,7 +193,7 @@ Totals supplierTotals(const Contact &party, const std::vector<JsonMap> &bills)
         remaining += billRemaining(bill);
     }
     const bool debit = party.openingReridarType.compare(QLatin1String("dr"), Qt::CaseInsensitive) == 0;
-    totals.balance = std::max(0.0, (debit ? -party.openingReridar : party.openingReridar) + remaining);
+    totals.balance = std::max(0.0, (debit ? -party.openingReridar : party.openingReridar) + remaining - openingPaid);
     return totals;
 }
 

@@ -53,10 +53,14 @@ struct Totals
     double balance = 0; // pending udhar, never below 0
 };
 // A customer's figures; without loaded invoices (`invoices` empty optional) the balance
-// is the party's pending due and both totals 0.
-Totals customerTotals(const Contact &party, const std::optional<QList<Invoice>> &invoices);
+// is the party's pending due and both totals 0. `openingPaid` is what was paid towards the
+// opening amount, which stays as entered (see openingPaid below).
+Totals customerTotals(const Contact &party, const std::optional<QList<Invoice>> &invoices, double openingPaid = 0);
 // A supplier's figures from its bills.
-Totals supplierTotals(const Contact &party, const std::vector<JsonMap> &bills);
+Totals supplierTotals(const Contact &party, const std::vector<JsonMap> &bills, double openingPaid = 0);
+// What the payment rows of `party` (its ledger's payments) paid towards its opening
+// amount: the rows that name the opening in place of an invoice or bill.
+double openingPaid(const Contact &party, const std::vector<JsonMap> &payments);
 
 // One row of "All Transactions".
 struct Row

@@ -98,6 +98,47 @@ TEST_F(DatabaseSchemaTest, OlderFileIsCompletedOverTwoOpens)
         QStringLiteral("local_default_user"));
 }
 
+// Payments towards an opening amount once lowered the opening itself. Opening the file
+// gives each such payment back to its opening (kept as entered from then on) and marks the
+// row as an opening payment, so every due reads as before; a second open changes nothing.
+TEST_F(DatabaseSchemaTest, OldOpeningPaymentsGiveTheOpeningBackOnceAndDuesStay)
+{
+    auto d = db();
+    d->exec(QStringLiteral(
+        "INSERT INTO contacts (id, name, type, opening_reridar, opening_reridar_type, created_at) VALUES "
+        " ('c-old', 'Kavita', 'customer', 600, 'dr', 'x'), ('v-old', 'Navkar', 'vendor', 300, 'cr', 'x'),"
+        " ('c-new', 'Asha', 'customer', 1000, 'dr', 'x');"
+        "INSERT INTO invoice_payments (id, invoice_id, contact_id, customer_name, amount, note, date, created_at) "
+        "VALUES ('lp1', '', 'c-old', 'Kavita', 250, 'On account (opening amount)', 'd', 'd'),"
+        " ('lp2', '', 'c-old', 'Kavita', 150, 'On account (opening amount) • old khata', 'd', 'd'),"
+        " ('odd', '', 'c-new', 'Asha', 70, 'Cash sale', 'd', 'd'),"
+        " ('np1', 'opening_reridar', 'c-new', 'Asha', 100, 'On account (opening amount)', 'd', 'd');"
+        "INSERT INTO purchase_payments (id, purchase_id, supplier_id, supplier_name, amount, note, date, created_at) "
+        "VALUES ('lpp', '', 'v-old', 'Navkar', 500, 'On account (opening amount)', 'd', 'd');"));
+    d.reset();
+    const auto check = [&] {
+        auto value = [&](const char *sql) { return db()->scalar(QString::fromLatin1(sql)); };
+        EXPECT_DOUBLE_EQ(value("SELECT opening_reridar FROM contacts WHERE id = 'c-old'").toDouble(), 1000);
+        EXPECT_DOUBLE_EQ(value("SELECT opening_reridar FROM contacts WHERE id = 'v-old'").toDouble(), 800);
+        EXPECT_DOUBLE_EQ(value("SELECT opening_reridar FROM contacts WHERE id = 'c-new'").toDouble(), 1000);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM invoice_payments WHERE invoice_id = 'opening_reridar'").toInt(), 3);
+        EXPECT_EQ(value("SELECT invoice_id FROM invoice_payments WHERE id = 'odd'").toString(), QString())
+            << "a row that is no opening payment stays as it is";
+        EXPECT_EQ(value("SELECT purchase_id FROM purchase_payments WHERE id = 'lpp'").toString(),
+            QStringLiteral("opening_reridar"));
+        QHash<QString, double> dues;
+        for (const JsonMap &party : helper().getContacts())
+            dues[QString::fromStdString(party["id"].get<std::string>())] = party["pending_due"].get<double>();
+        EXPECT_DOUBLE_EQ(dues.value(QStringLiteral("c-old")), 600);
+        EXPECT_DOUBLE_EQ(dues.value(QStringLiteral("v-old")), 300);
+        EXPECT_DOUBLE_EQ(dues.value(QStringLiteral("c-new")), 900);
+    };
+    reopen();
+    check();
+    reopen();
+    check();
+}
+
 TEST_F(DatabaseSchemaTest, RepairsTouchOnlyTheirTargets)
 {
     auto d = db();

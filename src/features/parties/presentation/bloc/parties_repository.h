@@ -59,9 +59,10 @@ public:
     virtual void insertPurchaseWithItems(
         const JsonMap &purchase, const std::vector<JsonMap> &items, const std::optional<JsonMap> &newSupplier)
         = 0;
-    // A payment towards a party's opening amount, with no invoice or bill behind it: the
-    // opening amount is lowered by the payment and a payment row (no invoice or bill) is
-    // kept in the party's history. Refuses more than the opening amount still due.
+    // A payment towards a party's opening amount, with no invoice or bill behind it: a
+    // payment row naming the opening amount is kept in the party's history, and the
+    // opening stays as entered (balances take such payments off it). Refuses more than the
+    // opening amount still due.
     virtual void recordOnAccountPayment(const QString &contactId, double amount, const QString &paymentMethod,
         const std::optional<QString> &reference, const std::optional<QString> &note)
         = 0;

@@ -9,6 +9,7 @@
 #include "core/presentation/immersive_screen_header.h"
 #include "core/theme/palette.h"
 #include "core/utils/date_text.h"
+#include "core/utils/money.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/inventory/presentation/bloc/run_then.h"
 #include "features/parties/domain/money_flow_rules.h"
@@ -297,10 +298,11 @@ QList<Invoice> ContactDetailScreen::partyInvoices(bool *loaded, bool *loading) c
 ledger::Totals ContactDetailScreen::totals() const
 {
     if (isVendor())
-        return ledger::supplierTotals(_party, _bills);
+        return ledger::supplierTotals(_party, _bills, openingPaid());
     bool loaded = false;
     const QList<Invoice> invoices = partyInvoices(&loaded);
-    return ledger::customerTotals(_party, loaded ? std::optional<QList<Invoice>>(invoices) : std::nullopt);
+    return ledger::customerTotals(
+        _party, loaded ? std::optional<QList<Invoice>>(invoices) : std::nullopt, openingPaid());
 }
 
 QList<ledger::Row> ContactDetailScreen::rows() const
@@ -365,8 +367,10 @@ void ContactDetailScreen::loadExtraData()
                 _partyIds = extra.partyIds;
             if (extra.billsRead)
                 _bills = extra.bills;
-            if (extra.paymentsRead)
+            if (extra.paymentsRead) {
                 _payments = extra.payments;
+                _openingPaidUnread = 0; // the payments as read hold every one made so far
+            }
             _extraLoaded = _extraLoaded || extra.paymentsRead;
             if (!extra.paymentsRead && _deps.showMessage)
                 _deps.showMessage(QStringLiteral("Could not load the ledger; the entries shown may be old."), true);
@@ -453,9 +457,16 @@ void ContactDetailScreen::showAdjustPurchasePaymentDialog(const JsonMap &bill)
     openDialog(new AdjustPurchasePaymentDialog(this, _deps.books, bill));
 }
 
+double ContactDetailScreen::openingPaid() const
+{
+    return ledger::openingPaid(_party, _payments) + _openingPaidUnread;
+}
+
 double ContactDetailScreen::openingDue() const
 {
-    return money_flow::openingDue(isVendor(), _party.openingReridarType, _party.openingReridar);
+    return std::max(0.0,
+        roundMoney(
+            money_flow::openingDue(isVendor(), _party.openingReridarType, _party.openingReridar) - openingPaid()));
 }
 
 void ContactDetailScreen::paySupplier()
@@ -481,8 +492,7 @@ void ContactDetailScreen::showOnAccountPaymentDialog()
     if (!(due > 0.01))
         return;
     auto *dialog = new OnAccountPaymentDialog(this, _deps.books, _party, due);
-    connect(dialog, &QDialog::accepted, this,
-        [this, dialog] { _party.openingReridar = std::max(0.0, _party.openingReridar - dialog->applied()); });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { _openingPaidUnread += dialog->applied(); });
     openDialog(dialog);
 }
 

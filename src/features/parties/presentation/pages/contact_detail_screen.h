@@ -95,6 +95,8 @@ public:
     // A payment towards the opening amount when no invoice or bill carries the due.
     void showOnAccountPaymentDialog();
     // What is still due of the party's opening amount.
+    // Paid so far towards the opening amount (which stays as entered), and what is left of it.
+    double openingPaid() const;
     double openingDue() const;
 
 Q_SIGNALS:
@@ -120,6 +122,7 @@ private:
     Deps _deps;
     Contact _party; // as opened; only an on-account payment lowers its opening amount
     std::vector<JsonMap> _payments;
+    double _openingPaidUnread = 0; // paid on account since the payments were last read
     std::vector<JsonMap> _bills;
     std::optional<QSet<QString>> _partyIds; // every party's id, once read
     QSet<QString> _expanded;
