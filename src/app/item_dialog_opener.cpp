@@ -78,14 +78,10 @@ std::shared_ptr<ItemSaveBackend> databaseItemSaveBackend(ProductBloc *productsHo
             DatabaseHelper::instance().insertPurchaseWithItems(purchase.bill, { purchase.line }, extras);
         });
     };
-    backend->moveLatestPurchase = [](const QString &productId, const SupplierTarget &target) {
-        return QtConcurrent::run([productId, target] { return moveLatestPurchaseToSupplier(productId, target); });
-    };
-    backend->linkSupplier = [](const SupplierLinkRequest &link) {
-        return QtConcurrent::run([link] {
-            DatabaseHelper::instance().linkProductToSupplier(link.billDate, link.billNumber, link.paymentMethod,
-                link.productId, link.gstin, link.amountPaid, link.unitCost, link.quantity, link.supplierName,
-                link.supplierPhone);
+    backend->saveEdit = [](const ItemEdit &edit) {
+        return QtConcurrent::run([edit] {
+            saveItemEdit(
+                edit.product.toMap(), edit.stockChange, QStringLiteral("Manual Adjustment (Edit)"), edit.supplier);
         });
     };
     backend->isCodeTaken

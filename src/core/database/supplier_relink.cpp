@@ -2,8 +2,13 @@
 #include "core/database/supplier_relink.h"
 
 #include "core/database/books_support.h"
+#include "core/database/catalogue_book.h"
+#include "core/database/database_errors.h"
 #include "core/database/database_helper.h"
+#include "core/database/database_postings.h"
 #include "core/database/database_rows.h"
+#include "core/database/purchases_book.h"
+#include "core/database/stock_book.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +17,52 @@ namespace tarvello {
 bool moveLatestPurchaseToSupplier(const QString &productId, const SupplierTarget &target)
 {
     std::shared_ptr<sqlite::Database> connection = DatabaseHelper::instance().database();
-    const books::BooksContext context = books::helperContext(*connection);
+    return moveLatestPurchaseToSupplier(books::helperContext(*connection), productId, target);
+}
+
+void relinkSupplier(const books::BooksContext &context, const QString &productId, const SupplierRelink &relink)
+{
+    if (moveLatestPurchaseToSupplier(context, productId, relink.target))
+        return;
+    books::PurchasesBook(context).linkProductToSupplier(relink.billDate, relink.billNumber, relink.paymentMethod,
+        productId, relink.target.gstin, relink.amountPaid, relink.unitCost, relink.quantity, relink.target.name,
+        relink.target.phone);
+}
+
+void saveItemEdit(const JsonMap &product, const std::optional<double> &stockChange, const QString &note,
+    const std::optional<SupplierRelink> &supplier)
+{
+    std::shared_ptr<sqlite::Database> connection = DatabaseHelper::instance().database();
+    sqlite::Database &db = *connection;
+    // The books write inside the one transaction; their own signals wait for its commit.
+    QStringList touched;
+    books::BooksContext quiet = books::helperContext(db);
+    quiet.notifyMutation = [&touched](const QStringList &tables) {
+        for (const QString &table : tables)
+            if (!touched.contains(table))
+                touched.append(table);
+    };
+    {
+        books::WriteScope scope(db);
+        const QString productId = readString(product, "id");
+        if (supplier)
+            relinkSupplier(quiet, productId, *supplier);
+        books::CatalogueBook(quiet).updateProduct(product);
+        if (stockChange && *stockChange != 0) {
+            if (!db::productRow(db, productId))
+                throw DatabaseException(QStringLiteral("The product was not found."));
+            books::StockBook(quiet).insertStockAdjustment(productId, note, *stockChange);
+        }
+        scope.commit();
+    }
+    const books::BooksContext books = books::helperContext(db);
+    if (!touched.isEmpty() && books.notifyMutation)
+        books.notifyMutation(touched);
+}
+
+bool moveLatestPurchaseToSupplier(
+    const books::BooksContext &context, const QString &productId, const SupplierTarget &target)
+{
     sqlite::Database &db = context.database();
     const QString owner = context.userId();
     const QString now = db::nowText();

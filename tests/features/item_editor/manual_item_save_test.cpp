@@ -171,8 +171,8 @@ TEST_P(VendorChecksTest, RefusesWhatCannotBeTold)
     std::optional<Contact> picked;
     if (row.pickFirst)
         picked = row.vendors.constFirst();
-    const manual_item::VendorDecision decision
-        = manual_item::decideVendor(row.vendors, picked, QString::fromUtf8(row.typedName), QString::fromUtf8(row.phone),
+    const VendorDecision decision
+        = decideVendor(row.vendors, picked, QString::fromUtf8(row.typedName), QString::fromUtf8(row.phone),
             QString::fromUtf8(row.gstin), QStringLiteral("new-id"), QDateTime(QDate(2026, 4, 1), QTime(9, 0)));
     EXPECT_EQ(decision.refusal, QString::fromUtf8(row.refusal));
     if (*row.refusal)
@@ -214,17 +214,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, VendorChecksTest,
         VendorCase { "phoneDigitsMatch", kOneMehta, false, "Someone", "(98) 100", "", "", "m1" }),
     test::CaseNamed {});
 
+// A refused name names the vendor to pick only when one vendor has it.
+TEST(ManualItemSaveTest, ANameAloneOffersItsOneVendorToPick)
+{
+    const VendorDecision one = decideVendor(kOneMehta, std::nullopt, QStringLiteral(" mehta"), {}, {}, {}, {});
+    ASSERT_TRUE(one.namesake);
+    EXPECT_EQ(one.namesake->id, QStringLiteral("m1"));
+    EXPECT_FALSE(one.chosen);
+    EXPECT_FALSE(decideVendor(kTwoMehtas, std::nullopt, QStringLiteral("Mehta"), {}, {}, {}, {}).namesake);
+    EXPECT_FALSE(
+        decideVendor(kOneMehta, std::nullopt, QStringLiteral("Mehta"), QStringLiteral("98100"), {}, {}, {}).namesake)
+        << "the phone names the vendor: nothing to ask";
+}
+
 TEST(ManualItemSaveTest, AnEmptySavedGstinTakesTheTypedText)
 {
     const QList<Contact> vendors { vendor(QStringLiteral("v"), QStringLiteral("Gupta"), QStringLiteral("98100")) };
-    const manual_item::VendorDecision decision = manual_item::decideVendor(vendors, vendors.constFirst(),
-        QStringLiteral("Gupta"), QStringLiteral("98100"), QStringLiteral(" 27aaapl-1234c1zv "), {}, {});
+    const VendorDecision decision = decideVendor(vendors, vendors.constFirst(), QStringLiteral("Gupta"),
+        QStringLiteral("98100"), QStringLiteral(" 27aaapl-1234c1zv "), {}, {});
     ASSERT_TRUE(decision.update);
     EXPECT_EQ((*decision.update)["gstin"], "27aaapl-1234c1zv");
     EXPECT_FALSE(decision.update->contains("phone"));
     // Nothing to fill: no update at all.
-    const manual_item::VendorDecision same = manual_item::decideVendor(
-        vendors, vendors.constFirst(), QStringLiteral("Gupta"), QString(), QString(), {}, {});
+    const VendorDecision same
+        = decideVendor(vendors, vendors.constFirst(), QStringLiteral("Gupta"), QString(), QString(), {}, {});
     EXPECT_FALSE(same.update);
 }
 

@@ -537,6 +537,44 @@ TEST_F(ManualItemSaverTest, AChangedSupplierMovesTheLatestBillWithItsAmounts)
     EXPECT_EQ(count(QStringLiteral("contacts")), 2);
 }
 
+// The supplier relink, the item and its stock change are one write: a stock change the
+// books refuse leaves the bill on its supplier, makes no party and keeps the item as it was.
+TEST_F(ManualItemSaverTest, AnEditWritesItsSupplierItemAndStockTogetherOrNotAtAll)
+{
+    addVendor(QStringLiteral("v1"), QStringLiteral("Mehta"));
+    addStoredProduct(QStringLiteral("p"), QStringLiteral("Ghee"), 4);
+    JsonMap bill = JsonMap::object();
+    bill["id"] = "b1";
+    bill["supplier_id"] = "v1";
+    bill["supplier_name"] = "Mehta";
+    bill["date"] = "2026-03-10T00:00:00.000";
+    bill["total_amount"] = 500.0;
+    bill["paid_amount"] = 500.0;
+    JsonMap line = JsonMap::object();
+    line["product_id"] = "p";
+    line["quantity"] = 5.0;
+    line["unit_cost"] = 100.0;
+    helper().insertPurchaseWithItems(bill, { line });
+    reloadProducts();
+    const qint64 movements = count(QStringLiteral("stock_movements"));
+
+    db()->exec(QStringLiteral("CREATE TRIGGER refuse_movements BEFORE INSERT ON stock_movements "
+                              "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    AddItemDialog *dialog = open(storedProduct(QStringLiteral("p")));
+    QTRY_COMPARE(dialog->state().supplierNameController, QStringLiteral("Mehta"));
+    dialog->state().nameController = QStringLiteral("Desi Ghee");
+    dialog->state().onSupplierNameChanged(QStringLiteral("Sharma Dairy"));
+    dialog->state().stockController = QStringLiteral("7");
+    save(dialog);
+    QTRY_VERIFY(!lastMessage().isEmpty());
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(onlyPurchase()["supplier_id"], "v1");
+    EXPECT_EQ(count(QStringLiteral("contacts")), 1);
+    EXPECT_EQ(storedProduct(QStringLiteral("p")).name, QStringLiteral("Ghee"));
+    EXPECT_EQ(count(QStringLiteral("stock_movements")), movements);
+    EXPECT_DOUBLE_EQ(storedProduct(QStringLiteral("p")).currentStock, 9);
+}
+
 TEST_F(ManualItemSaverTest, BillTotalsEditorKeysTypedTotalsToTheStock)
 {
     AddItemDialog *dialog = open();

@@ -5,6 +5,7 @@
 
 #include "core/models/contact.h"
 #include "core/models/product.h"
+#include "core/models/vendor_decision.h"
 #include "core/utils/json_map.h"
 #include "features/item_editor/domain/add_item_dialog_state.h"
 
@@ -19,21 +20,6 @@
 #include <optional>
 
 namespace tarvello::manual_item {
-
-// The supplier of a bill: a saved vendor (with the blanks the typed phone and GSTIN
-// fill), or a new one; or the sentence that refuses the save.
-struct VendorDecision
-{
-    QString refusal; // not empty: nothing may be stored
-    std::optional<Contact> chosen; // the saved vendor the bill goes to
-    std::optional<Contact> newVendor; // the vendor made with the bill
-    std::optional<JsonMap> update; // "id" with "phone" and "gstin" blanks filled; none when nothing to fill
-};
-
-// The vendor checks over the saved vendors (as read at save time), the picked
-// suggestion and the typed name, phone and GSTIN. A new vendor takes `newId` and `now`.
-VendorDecision decideVendor(const QList<Contact> &vendors, const std::optional<Contact> &selected, const QString &name,
-    const QString &phone, const QString &gstin, const QString &newId, const QDateTime &now);
 
 // Reading rules of one save.
 double sellingPrice(const AddItemDialogState &state); // selling price, else MRP

@@ -21,19 +21,14 @@
 
 namespace tarvello {
 
-// The link of an edited item without any purchase to the supplier named in the form.
-struct SupplierLinkRequest
+// One edit of a stored item, written as one whole: the changed item, the change of stock
+// the user typed (added onto the stock as stored) and, when the supplier section changed,
+// the item's supplier relink.
+struct ItemEdit
 {
-    QDate billDate;
-    QString billNumber;
-    QString paymentMethod;
-    QString productId;
-    std::optional<QString> gstin;
-    double amountPaid = 0;
-    double unitCost = 0;
-    double quantity = 0;
-    QString supplierName;
-    std::optional<QString> supplierPhone;
+    Product product;
+    std::optional<double> stockChange;
+    std::optional<SupplierRelink> supplier;
 };
 
 struct ItemSaveBackend
@@ -44,9 +39,9 @@ struct ItemSaveBackend
     std::function<QFuture<std::optional<JsonMap>>(const QString &productId)> supplierForProduct;
     // Posts the new item, its vendor and the bill with its first payment as one write.
     std::function<QFuture<void>(const manual_item::SupplierPurchase &purchase)> postSupplierPurchase;
-    // Puts the latest purchase of an item on another supplier; false when it has none.
-    std::function<QFuture<bool>(const QString &productId, const SupplierTarget &target)> moveLatestPurchase;
-    std::function<QFuture<void>(const SupplierLinkRequest &link)> linkSupplier;
+    // Writes an edit with a supplier relink in one transaction; fails, having written
+    // nothing, with the sentence to show.
+    std::function<QFuture<void>(const ItemEdit &edit)> saveEdit;
     // Whether a code is on another item; fails when that cannot be known.
     std::function<QFuture<bool>(
         const QString &code, const std::optional<QString> &excludedProductId, const QSet<QString> &reservedCodes)>

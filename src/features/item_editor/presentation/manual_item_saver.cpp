@@ -156,7 +156,7 @@ Async<void> submitValidated(AddItemDialog &dialog, bool addAnother)
         co_return;
     }
     const bool supplierRoad = !editing && !supplierName.isEmpty() && quantity > 0;
-    manual_item::VendorDecision vendor;
+    VendorDecision vendor;
     if (supplierRoad) {
         if (AddItemDialogState::readNumber(state.purchasePriceController).value_or(0) <= 0) {
             dialog.showError(
@@ -170,8 +170,8 @@ Async<void> submitValidated(AddItemDialog &dialog, bool addAnother)
         for (const Contact &party : parties)
             if (party.type == ContactType::vendor)
                 vendors.append(party);
-        vendor = manual_item::decideVendor(vendors, state.selectedSupplier, supplierName, supplierPhone, supplierGstin,
-            newUuid(), QDateTime::currentDateTime());
+        vendor = decideVendor(vendors, state.selectedSupplier, supplierName, supplierPhone, supplierGstin, newUuid(),
+            QDateTime::currentDateTime());
         if (!vendor.refusal.isEmpty()) {
             dialog.showError(vendor.refusal);
             co_return;
@@ -190,35 +190,38 @@ Async<void> submitValidated(AddItemDialog &dialog, bool addAnother)
     const QDateTime now = QDateTime::currentDateTime();
     if (editing) {
         const Product edited = manual_item::editedProduct(state, code, now);
+        ItemEdit edit;
+        edit.product = edited;
+        edit.stockChange = manual_item::stockChange(state);
         if (relink) {
-            SupplierTarget target;
+            SupplierRelink link;
             if (state.selectedSupplier)
-                target.id = state.selectedSupplier->id;
-            target.name = supplierName;
-            target.phone = textOrNone(supplierPhone);
-            target.gstin = textOrNone(supplierGstin);
-            const bool moved = co_await backend->moveLatestPurchase(edited.id, target);
-            if (!moved) {
-                SupplierLinkRequest link;
-                link.billDate = state.supplierBillDate.date();
-                link.billNumber = state.supplierBillNumberController.trimmed();
-                link.paymentMethod = state.paymentMethod;
-                link.productId = edited.id;
-                link.gstin = textOrNone(supplierGstin);
-                link.amountPaid = state.paidAmount();
-                link.unitCost = edited.purchasePrice;
-                link.quantity = quantity;
-                link.supplierName = supplierName;
-                link.supplierPhone = textOrNone(supplierPhone);
-                co_await backend->linkSupplier(link);
-            }
+                link.target.id = state.selectedSupplier->id;
+            link.target.name = supplierName;
+            link.target.phone = textOrNone(supplierPhone);
+            link.target.gstin = textOrNone(supplierGstin);
+            link.billDate = state.supplierBillDate.date();
+            link.billNumber = state.supplierBillNumberController.trimmed();
+            link.paymentMethod = state.paymentMethod;
+            link.amountPaid = state.paidAmount();
+            link.unitCost = edited.purchasePrice;
+            link.quantity = quantity;
+            edit.supplier = link;
+        }
+        if (edit.supplier) {
+            // The relink, the item and its stock change commit together or not at all.
+            QFuture<void> written = backend->saveEdit(edit);
+            co_await written;
+            if (backend->reloadProducts)
+                backend->reloadProducts();
             if (backend->reloadContacts)
                 backend->reloadContacts();
+        } else {
+            throwIfFailed(co_await backend->updateProduct(edited));
+            if (edit.stockChange)
+                throwIfFailed(co_await backend->adjustStock(
+                    edited.id, *edit.stockChange, QStringLiteral("Manual Adjustment (Edit)")));
         }
-        throwIfFailed(co_await backend->updateProduct(edited));
-        if (const std::optional<double> change = manual_item::stockChange(state))
-            throwIfFailed(
-                co_await backend->adjustStock(edited.id, *change, QStringLiteral("Manual Adjustment (Edit)")));
         if (dialog.isVisible())
             dialog.closeSaved();
         co_return;

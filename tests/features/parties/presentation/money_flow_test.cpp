@@ -10,6 +10,7 @@
 #include "core/services/router_service.h"
 #include "database_test_support.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
+#include "features/parties/domain/ledger_rules.h"
 #include "features/parties/presentation/bloc/parties_repository.h"
 #include "features/parties/presentation/dialogs/ledger_dialogs.h"
 #include "features/parties/presentation/pages/add_expense_screen.h"
@@ -211,6 +212,74 @@ TEST_F(MoneyFlowTest, AmountPaidNowFollowsTheTotalOnlyUntilTyped)
     EXPECT_EQ(paid->text(), q("40"));
 }
 
+// A bill saved without "Pick Vendor" goes to the saved vendor its GSTIN or phone names; a
+// name a vendor already has is asked about (that vendor is picked, nothing is stored until
+// the next save); only a name no vendor has makes a new vendor.
+TEST_F(MoneyFlowTest, ABillWithoutAPickedVendorFindsTheSavedOne)
+{
+    addProduct("p1", "Amul Butter", 50, 0);
+    JsonMap navkar = contactRow("v1", "Navkar Distributors", "vendor");
+    navkar["phone"] = "98111 22233";
+    navkar["gstin"] = "27AAAAA0000A1Z5";
+    helper().insertContact(navkar);
+    helper().insertContact(contactRow("v2", "Mehta Traders", "vendor"));
+    start(QStringLiteral("/finance/purchases"));
+    QTRY_VERIFY(page<PurchasesListScreen>() && !page<PurchasesListScreen>()->isLoading());
+
+    const struct
+    {
+        const char *name;
+        const char *gstin;
+        const char *phone;
+        bool asked; // refused once with the saved vendor picked, then saved
+        const char *supplierId; // empty: a new vendor
+    } cases[] = {
+        { "Navkar Dist.", "27aaaaa0000a1z5", "", false, "v1" },
+        { "Navkar (new branch)", "", "98111-22233", false, "v1" },
+        { " mehta traders ", "", "", true, "v2" },
+        { "Gupta Agencies", "", "98000 11111", false, "" },
+    };
+    int bills = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        press(child<QPushButton>(page<PurchasesListScreen>(), "newBillButton"));
+        QTRY_VERIFY(page<AddPurchaseScreen>());
+        auto *entry = page<AddPurchaseScreen>();
+        QTRY_VERIFY(app->productBloc()->loaded() && app->productBloc()->loaded()->products.size() == 1);
+        typeInto(child<QLineEdit>(entry, "supplierNameLineEdit"), QString::fromUtf8(c.name));
+        typeInto(child<QLineEdit>(entry, "gstinLineEdit"), QString::fromUtf8(c.gstin));
+        typeInto(child<QLineEdit>(entry, "phoneLineEdit"), QString::fromUtf8(c.phone));
+        auto *product = child<QComboBox>(entry, "productComboBox");
+        product->setFocus();
+        QTest::keyClick(product, Qt::Key_Down);
+        press(child<QPushButton>(entry, "addLineButton"));
+        ASSERT_EQ(entry->lines().size(), 1);
+        press(child<QPushButton>(entry, "savePurchaseButton"));
+        if (c.asked) {
+            QTRY_COMPARE(child<QLineEdit>(entry, "supplierNameLineEdit")->text(), q("Mehta Traders"));
+            QTRY_VERIFY(child<QPushButton>(entry, "savePurchaseButton")->isEnabled());
+            EXPECT_EQ(page<AddPurchaseScreen>(), entry) << "asked, not saved";
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM purchases").toInt(), bills);
+            press(child<QPushButton>(entry, "savePurchaseButton"));
+        }
+        QTRY_VERIFY(page<PurchasesListScreen>() && !page<PurchasesListScreen>()->isLoading());
+        ++bills;
+        QTRY_COMPARE(scalar("SELECT COUNT(*) FROM purchases").toInt(), bills);
+        const QString supplier
+            = db()->scalar(QStringLiteral("SELECT supplier_id FROM purchases ORDER BY created_at DESC, rowid DESC"), {})
+                  .toString();
+        if (*c.supplierId) {
+            EXPECT_EQ(supplier, QString::fromLatin1(c.supplierId));
+        } else {
+            EXPECT_NE(supplier, q("v1"));
+            EXPECT_NE(supplier, q("v2"));
+            EXPECT_EQ(db()->scalar(QStringLiteral("SELECT name FROM contacts WHERE id = ?"), { supplier }).toString(),
+                QString::fromUtf8(c.name));
+        }
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM contacts WHERE type = 'vendor'").toInt(), 3) << "one new vendor only";
+}
+
 TEST_F(MoneyFlowTest, RecordsAnExpenseFromUniversalSearch)
 {
     start(QStringLiteral("/"));
@@ -292,6 +361,10 @@ TEST_F(MoneyFlowTest, AnOnAccountPaymentBringsTheOpeningDueToZeroInTheDirectory)
     books->recordOnAccountPayment(q("c1"), 1500.40, q("Cash"), std::nullopt, q("old khata"));
     EXPECT_GT(DatabaseHelper::mutationNotifier().value(), changesBefore);
     EXPECT_DOUBLE_EQ(dueOf("c1"), 0);
+    EXPECT_DOUBLE_EQ(scalar("SELECT opening_reridar FROM contacts WHERE id = 'c1'").toDouble(), 1500.40)
+        << "the opening stays as entered";
+    EXPECT_THROW(books->recordOnAccountPayment(q("c1"), 0.01, q("Cash"), std::nullopt, std::nullopt), DatabaseException)
+        << "nothing is left of it";
     const std::vector<JsonMap> received = books->getInvoicePayments(q("c1"), q("Kavita Sharma"));
     ASSERT_EQ(received.size(), 1U);
     EXPECT_DOUBLE_EQ(readDouble(received[0], "amount"), 1500.40);
@@ -299,6 +372,16 @@ TEST_F(MoneyFlowTest, AnOnAccountPaymentBringsTheOpeningDueToZeroInTheDirectory)
 
     books->recordOnAccountPayment(q("v1"), 300, q("UPI"), q("UTR 99"), std::nullopt);
     EXPECT_DOUBLE_EQ(dueOf("v1"), 500);
+    EXPECT_DOUBLE_EQ(scalar("SELECT opening_reridar FROM contacts WHERE id = 'v1'").toDouble(), 800);
+    EXPECT_THROW(
+        books->recordOnAccountPayment(q("v1"), 500.02, q("UPI"), std::nullopt, std::nullopt), DatabaseException);
+    // The ledger reads the same balance from the party and its payments.
+    Contact navkar;
+    for (const JsonMap &row : books->getContacts())
+        if (readString(row, "id") == QLatin1String("v1"))
+            navkar = Contact::fromMap(row);
+    const std::vector<JsonMap> navkarPayments = books->getPurchasePayments(q("v1"), q("Navkar Distributors"));
+    EXPECT_DOUBLE_EQ(ledger::supplierTotals(navkar, {}, ledger::openingPaid(navkar, navkarPayments)).balance, 500);
     const std::vector<JsonMap> paid = books->getPurchasePayments(q("v1"), q("Navkar Distributors"));
     ASSERT_EQ(paid.size(), 1U);
     EXPECT_EQ(readString(paid[0], "reference_number"), q("UTR 99"));

@@ -2,6 +2,7 @@
 #include "features/parties/presentation/pages/add_purchase_screen.h"
 
 #include "core/models/product.h"
+#include "core/models/vendor_decision.h"
 #include "core/presentation/immersive_screen_header.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/widgets/validated_form.h"
@@ -37,7 +38,21 @@ struct SaveOutcome
 {
     bool ok = false;
     QString error;
+    QString refusal; // the vendor checks refused: nothing was stored
+    std::optional<Contact> namesake; // the saved vendor of the typed name, to be picked
 };
+
+// The saved vendors of the books, as they stand when the bill is saved.
+QList<Contact> savedVendors(PartiesRepository &books)
+{
+    QList<Contact> vendors;
+    for (const JsonMap &row : books.getContacts()) {
+        Contact party = Contact::fromMap(row);
+        if (party.type == ContactType::vendor)
+            vendors.append(std::move(party));
+    }
+    return vendors;
+}
 
 QLabel *heading(const QString &text, QWidget *parent)
 {
@@ -500,25 +515,17 @@ void AddPurchaseScreen::savePurchase()
     const QString typedNumber = _billNumber->text().trimmed();
     const QString billNumber
         = typedNumber.isEmpty() ? money_flow::generatedBillNumber(QDateTime::currentMSecsSinceEpoch(), 7) : typedNumber;
-    std::optional<JsonMap> newSupplier;
-    QString supplierId;
-    if (_supplier) {
-        supplierId = _supplier->id;
-    } else {
-        supplierId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        JsonMap contact = JsonMap::object();
-        contact["id"] = supplierId.toStdString();
-        contact["name"] = name.toStdString();
-        contact["phone"] = _phone->text().trimmed().toStdString();
-        contact["gstin"] = _gstin->text().trimmed().toStdString();
-        contact["type"] = "vendor";
-        contact["opening_reridar"] = 0.0;
-        contact["created_at"] = now().toString(Qt::ISODateWithMs).toStdString();
-        newSupplier = contact;
-    }
+    // Without a picked vendor the worker names the supplier from the saved vendors: the
+    // typed GSTIN or phone reuses the vendor that has it, a name some vendor already has
+    // is asked about, and only a name no vendor has makes a new one.
+    const std::optional<Contact> picked = _supplier;
+    const QString typedPhone = _phone->text().trimmed();
+    const QString typedGstin = _gstin->text().trimmed();
+    const QString newSupplierId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QDateTime createdAt = now();
     JsonMap purchase = JsonMap::object();
     purchase["id"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    purchase["supplier_id"] = supplierId.toStdString();
+    purchase["supplier_id"] = picked ? picked->id.toStdString() : std::string(); // named by the worker
     purchase["supplier_name"] = name.toStdString();
     purchase["reference_number"] = billNumber.toStdString();
     purchase["date"] = _billDate.toString(Qt::ISODateWithMs).toStdString();
@@ -536,12 +543,37 @@ void AddPurchaseScreen::savePurchase()
     auto books = _deps.books;
     runThen(
         this,
-        [books, purchase, items, newSupplier] {
+        [books, purchase, items, picked, name, typedPhone, typedGstin, newSupplierId, createdAt] {
             SaveOutcome outcome;
             try {
                 if (!books)
                     throw std::runtime_error("The books are not open.");
-                books->insertPurchaseWithItems(purchase, items, newSupplier);
+                JsonMap bill = purchase;
+                std::optional<JsonMap> newSupplier;
+                if (!picked) {
+                    const VendorDecision vendor = decideVendor(
+                        savedVendors(*books), std::nullopt, name, typedPhone, typedGstin, newSupplierId, createdAt);
+                    if (!vendor.refusal.isEmpty()) {
+                        outcome.refusal = vendor.refusal;
+                        outcome.namesake = vendor.namesake;
+                        return outcome;
+                    }
+                    if (vendor.chosen) {
+                        bill["supplier_id"] = vendor.chosen->id.toStdString();
+                    } else {
+                        bill["supplier_id"] = newSupplierId.toStdString();
+                        JsonMap contact = JsonMap::object();
+                        contact["id"] = newSupplierId.toStdString();
+                        contact["name"] = name.toStdString();
+                        contact["phone"] = typedPhone.toStdString();
+                        contact["gstin"] = typedGstin.toStdString();
+                        contact["type"] = "vendor";
+                        contact["opening_reridar"] = 0.0;
+                        contact["created_at"] = createdAt.toString(Qt::ISODateWithMs).toStdString();
+                        newSupplier = contact;
+                    }
+                }
+                books->insertPurchaseWithItems(bill, items, newSupplier);
                 outcome.ok = true;
             } catch (const std::exception &error) {
                 outcome.error = QString::fromUtf8(error.what());
@@ -549,6 +581,20 @@ void AddPurchaseScreen::savePurchase()
             return outcome;
         },
         [this, billNumber](const SaveOutcome &outcome) {
+            if (outcome.namesake) {
+                setSaving(false);
+                selectSupplier(*outcome.namesake);
+                message(outcome.namesake->name
+                        + QStringLiteral(" is already one of your vendors and is now picked. Check the details and "
+                                         "save again."),
+                    true);
+                return;
+            }
+            if (!outcome.refusal.isEmpty()) {
+                setSaving(false);
+                message(outcome.refusal, true);
+                return;
+            }
             if (!outcome.ok) {
                 setSaving(false);
                 message(QStringLiteral("Error saving purchase: ") + outcome.error, true);
