@@ -5,7 +5,9 @@
 #include "migration_binary/dbf_test_writer.h"
 
 #include "core/database/sqlite/sqlite_database.h"
+#include "migration_readers/zip_test_writer.h"
 #include "more/data/migration_locator_order.h"
+#include "more/domain/migration/migration_row_label.h"
 
 #include <QtCore/QStringEncoder>
 
@@ -217,6 +219,82 @@ TEST_F(ExtractionTest, PreviewAndPagesListRowsInSourceOrder)
     ASSERT_EQ(paged.size(), 120);
     for (int i = 0; i < 120; ++i)
         EXPECT_EQ(paged.at(i), QStringLiteral("row:%1").arg(i + 1));
+}
+
+TEST(MigrationRowLabel, RowsAreNumberedAsOnTheSheet)
+{
+    const std::vector<std::pair<const char *, const char *>> cases = {
+        { "row:1", "2" }, // a delimited file's first data row, below its header
+        { "csv-row:119", "120" },
+        { "Sheet1!row:2", "2 (Sheet1)" },
+        { "xl/worksheets/sheet1.xml!row:120", "120 (sheet1)" },
+        { "row:0", nullptr },
+        { "row:", nullptr },
+        { "row:12:grand_total", nullptr },
+        { "$[9]", nullptr },
+        { "sqlite-table:items:row:3", nullptr },
+    };
+    for (const auto &[locator, label] : cases) {
+        const std::optional<QString> shown = spreadsheetRowLabel(QString::fromUtf8(locator));
+        if (label)
+            EXPECT_EQ(shown, QString::fromUtf8(label)) << locator;
+        else
+            EXPECT_FALSE(shown) << locator;
+    }
+}
+
+// The same 120 lines exported as CSV and as a workbook: the preview and the pages show them in
+// order and under the same row numbers.
+TEST_F(ExtractionTest, TheSameLinesAsCsvAndAsWorkbookShowTheSameRowNumbers)
+{
+    QString csv = QStringLiteral("Invoice No,Date,Party Name,Item Name,Qty,Rate\n");
+    QString rowsXml = QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Invoice No</t></is></c>"
+                                     "<c r=\"B1\" t=\"inlineStr\"><is><t>Rate</t></is></c></row>");
+    for (int i = 1; i <= 120; ++i) {
+        csv += QStringLiteral("S%1,13/04/2024,Ravi Traders,Soap,1,%2\n").arg(i).arg(10 + i);
+        rowsXml += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"inlineStr\"><is><t>S%2</t></is></c>"
+                                  "<c r=\"B%1\"><v>%3</v></c></row>")
+                       .arg(i + 1)
+                       .arg(i)
+                       .arg(10 + i);
+    }
+    writeSource(QStringLiteral("sales.csv"), csv.toUtf8());
+    writeSource(
+        QStringLiteral("sales.xlsx"), makeXlsx({ { QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml(rowsXml) } }));
+
+    QStringList shown[2];
+    for (const int form : { 0, 1 }) {
+        const QString path = form == 0 ? QStringLiteral("sales.csv") : QStringLiteral("sales.xlsx");
+        SCOPED_TRACE(path.toStdString());
+        const SavedJob job = saveScan({ path });
+        const MigrationExtractionResult result = extract(job);
+        ASSERT_EQ(result.status, QStringLiteral("complete")) << result.warnings.join(u'\n').toStdString();
+        QString recordType;
+        for (const MigrationStagingRow &row : store().stagedRecordPreview(job.jobId)) {
+            const QString locator = row.value(QStringLiteral("source_locator")).toString();
+            shown[form] << spreadsheetRowLabel(locator).value_or(locator).section(u' ', 0, 0);
+            recordType = row.value(QStringLiteral("record_type")).toString();
+            // The line shown is the one that sheet row holds.
+            EXPECT_TRUE(row.value(QStringLiteral("raw_payload_json"))
+                            .toString()
+                            .contains(QStringLiteral("\"S%1\"").arg(shown[form].back().toInt() - 1)))
+                << locator.toStdString();
+        }
+        QStringList paged;
+        for (int offset = 0; offset < 120; offset += 50) {
+            for (const MigrationStagingRow &row :
+                store().stagedRecordPage(std::nullopt, job.jobId, 50, offset, { recordType }, QString()).records) {
+                const QString locator = row.value(QStringLiteral("source_locator")).toString();
+                paged << spreadsheetRowLabel(locator).value_or(locator).section(u' ', 0, 0);
+            }
+        }
+        QStringList sheetRows;
+        for (int i = 2; i <= 121; ++i)
+            sheetRows << QString::number(i);
+        EXPECT_EQ(paged, sheetRows);
+        EXPECT_EQ(shown[form], sheetRows.mid(0, 25));
+    }
+    EXPECT_EQ(shown[0], shown[1]);
 }
 
 } // namespace

@@ -192,7 +192,7 @@ TEST(MigrationReviewMapping, RecordCardSubtitleSourceAndDetail)
         { QStringLiteral("raw_payload_json"), QStringLiteral(R"({"Bill": "7"})") },
         { QStringLiteral("file_name"), QStringLiteral("Sales.csv") } };
     const RecordCardText text = recordCardText(row);
-    EXPECT_EQ(text.subtitle, QStringLiteral("sales_line · row:12 · 2024-04-02"));
+    EXPECT_EQ(text.subtitle, QStringLiteral("sales_line · row 13 · 2024-04-02"));
     EXPECT_EQ(text.source, QStringLiteral("Source: Sales.csv"));
     EXPECT_EQ(text.icon, RecordIcon::receipt);
     EXPECT_EQ(recordCardText({}).source, QStringLiteral("Source: source file"));

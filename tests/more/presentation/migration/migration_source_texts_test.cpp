@@ -116,7 +116,7 @@ TEST(MigrationSourceTexts, PreviewRowTitleAndSubtitleFallBack)
         { QStringLiteral("source_locator"), QStringLiteral("row:2") },
         { QStringLiteral("format"), QStringLiteral("CSV") } };
     EXPECT_EQ(previewTitle(row), q("item_master_candidate · Stock.csv"));
-    EXPECT_EQ(previewSubtitle(row), q("Source row: row:2 · CSV"));
+    EXPECT_EQ(previewSubtitle(row), q("Source row: 3 · CSV"));
     row.remove(QStringLiteral("file_name"));
     row.insert(QStringLiteral("record_type"), QVariant());
     EXPECT_EQ(previewTitle(row), q("source_record · Data/Stock.csv"));

@@ -1,11 +1,20 @@
 // The review workspace's reading of staged rows: tabs, icons, card texts and counts.
 #include "more/presentation/pages/migration/migration_review_mapping.h"
 
+#include "more/domain/migration/migration_row_label.h"
+
 #include <nlohmann/json.hpp>
 
 namespace tarvello::migration_review {
 
 namespace {
+
+// "row 13" for a row a spreadsheet would number so, else the locator as stored.
+QString rowText(const QString &locator)
+{
+    const std::optional<QString> label = spreadsheetRowLabel(locator);
+    return label ? QStringLiteral("row ") + *label : locator;
+}
 
 using Json = nlohmann::ordered_json;
 
@@ -260,7 +269,7 @@ RecordCardText recordCardText(const QVariantMap &row)
 
     QStringList parts;
     for (const QString &part :
-        { recordType, plainText(row.value(QStringLiteral("source_locator"))),
+        { recordType, rowText(plainText(row.value(QStringLiteral("source_locator")))),
             firstText(normalized, { QStringLiteral("transaction_date"), QStringLiteral("date") }).value_or(QString()) })
         if (!part.isEmpty())
             parts << part;

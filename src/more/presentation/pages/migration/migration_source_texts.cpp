@@ -1,6 +1,8 @@
 // The Data Migration page's texts and the lenient readers of stored run rows.
 #include "more/presentation/pages/migration/migration_source_texts.h"
 
+#include "more/domain/migration/migration_row_label.h"
+
 #include <QtCore/QSet>
 
 #include <nlohmann/json.hpp>
@@ -219,8 +221,11 @@ QString previewTitle(const QVariantMap &row)
 
 QString previewSubtitle(const QVariantMap &row)
 {
-    return QStringLiteral("Source row: ") + presentText(row, "source_locator").value_or(QStringLiteral("unknown"))
-        + QStringLiteral(" · ") + presentText(row, "format").value_or(QStringLiteral("unknown format"));
+    std::optional<QString> locator = presentText(row, "source_locator");
+    if (locator)
+        locator = spreadsheetRowLabel(*locator).value_or(*locator);
+    return QStringLiteral("Source row: ") + locator.value_or(QStringLiteral("unknown")) + QStringLiteral(" · ")
+        + presentText(row, "format").value_or(QStringLiteral("unknown format"));
 }
 
 QString previewPayload(const QVariantMap &row)
