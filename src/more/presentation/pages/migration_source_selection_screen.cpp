@@ -11,6 +11,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -307,7 +308,7 @@ void MigrationSourceSelectionScreen::render()
     actions.reviewExtracted = [this] { _controller->openExtractedReview(); };
     actions.resume = [this](const QVariantMap &run) { _controller->resumeSavedJob(run); };
     actions.review = [this](const QVariantMap &run) { _controller->openSavedJobReview(run); };
-    actions.remove = [this](const QVariantMap &run) { _controller->deleteSavedJob(run); };
+    actions.remove = [this](const QVariantMap &run) { confirmDeleteRun(run); };
     if (_scanBuiltFrom != state.scanRevision) {
         _scanBuiltFrom = state.scanRevision;
         rebuilt = true;
@@ -449,6 +450,32 @@ bool MigrationSourceSelectionScreen::isDark() const
         return _deps.settings->state().isDark();
     // The application's palette: the page's own style sheet colours the widget's palette.
     return QApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+// A deleted run's staged rows and copies cannot be brought back, so the row's button asks
+// first; Cancel is the default, so Enter or Escape keep the run.
+void MigrationSourceSelectionScreen::confirmDeleteRun(const QVariantMap &run)
+{
+    auto *box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("deleteRunConfirmBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Delete run"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QStringLiteral("Delete the run \"") + savedRunTitle(run) + QStringLiteral("\"?"));
+    box->setInformativeText(QStringLiteral("Its staged rows and the copies of its files are deleted and cannot be "
+                                           "brought back. The source files stay as they are."));
+    QPushButton *remove = box->addButton(QStringLiteral("Delete run"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("confirmDeleteRunButton"));
+    QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelDeleteRunButton"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::buttonClicked, this, [this, remove, run](QAbstractButton *clicked) {
+        if (clicked == remove)
+            _controller->deleteSavedJob(run);
+    });
+    box->open();
 }
 
 void MigrationSourceSelectionScreen::restyle()

@@ -69,6 +69,7 @@ private:
     void restyle();
     bool isDark() const;
     void back();
+    void confirmDeleteRun(const QVariantMap &run);
 
     Deps _deps;
     MigrationSourceSelectionController *_controller;

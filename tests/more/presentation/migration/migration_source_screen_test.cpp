@@ -11,6 +11,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,24 @@ protected:
         press();
         settle();
         ASSERT_TRUE(controller().state().scanResult);
+    }
+
+    // Answers the question "Delete run" asks, from the keyboard: Tab to its own button and
+    // Space to delete, or Escape to keep the run.
+    void answerDeleteRun(bool remove)
+    {
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = find<QMessageBox>(q("deleteRunConfirmBox"))) && box->isVisible(), 5000);
+        QApplication::setActiveWindow(box);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget()), 5000);
+        if (remove) {
+            ASSERT_TRUE(tabTo(q("confirmDeleteRunButton")));
+            press();
+        } else {
+            press(Qt::Key_Escape);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!find<QMessageBox>(q("deleteRunConfirmBox")), 5000);
+        QApplication::setActiveWindow(screen.get());
     }
 
     test::SourceFakeServices fakes;
@@ -459,6 +478,7 @@ TEST_F(SourceScreenTest, ASavedRunIsDeletedFromItsRow)
     fakes.jobs = { test::runRow(q("run-2")) };
     ASSERT_TRUE(tabTo(q("deleteRunButton")));
     press();
+    answerDeleteRun(true);
     settle();
     EXPECT_EQ(fakes.deletedJobs, QStringList { q("run-1") });
     EXPECT_GT(fakes.lists.load(), listsBefore);
@@ -467,9 +487,33 @@ TEST_F(SourceScreenTest, ASavedRunIsDeletedFromItsRow)
     fakes.deleteFailure = q("Bad state: This run is being extracted. Delete it once the extraction ends.");
     ASSERT_TRUE(tabTo(q("deleteRunButton")));
     press();
+    answerDeleteRun(true);
     settle();
     EXPECT_EQ(text(q("errorLabel")),
         q("Could not delete this run: Bad state: This run is being extracted. Delete it once the extraction ends."));
+}
+
+TEST_F(SourceScreenTest, DeletingARunAsksFirstAndEnterOrEscapeKeepIt)
+{
+    fakes.jobs = { test::runRow(q("run-1"), q("/data/Tally")) };
+    open();
+    for (const int key : { Qt::Key_Escape, Qt::Key_Return }) {
+        ASSERT_TRUE(tabTo(q("deleteRunButton")));
+        press();
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = find<QMessageBox>(q("deleteRunConfirmBox"))) && box->isVisible(), 5000);
+        EXPECT_EQ(box->text(), q("Delete the run \"") + text(q("savedJobTitleLabel")) + q("\"?"));
+        QApplication::setActiveWindow(box);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget()), 5000);
+        if (key == Qt::Key_Escape)
+            test::saveScreenshot(box, q("migration_source_delete_run_question"));
+        press(key);
+        QTRY_VERIFY_WITH_TIMEOUT(!find<QMessageBox>(q("deleteRunConfirmBox")), 5000);
+        QApplication::setActiveWindow(screen.get());
+        settle();
+        EXPECT_TRUE(fakes.deletedJobs.isEmpty()) << key;
+        EXPECT_EQ(all(q("savedJobRow")).size(), 1);
+    }
 }
 
 } // namespace
