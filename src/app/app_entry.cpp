@@ -13,6 +13,7 @@
 #include "core/presentation/app_exit.h"
 #include "core/presentation/startup_error_app.h"
 #include "core/presentation/tarvello_app.h"
+#include "core/presentation/widgets/wheel_guard.h"
 #include "core/services/ai/ai_service.h"
 #include "core/services/auth_session.h"
 #include "core/services/team_service.h"
@@ -187,6 +188,7 @@ StartupSteps productionStartupSteps()
 void runStartup(QMainWindow &window, const StartupSteps &steps)
 {
     AppTheme::loadFonts();
+    WheelGuard::install();
     if (steps.installErrorHooks)
         steps.installErrorHooks();
     try {

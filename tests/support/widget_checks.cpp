@@ -2,10 +2,14 @@
 #include "support/widget_checks.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QAction>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
+#include <QtGui/QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -138,6 +142,58 @@ QStringList clippedTexts(const QWidget *root)
             clipped.append(label->objectName() + QStringLiteral(": ") + label->text());
     }
     return clipped;
+}
+
+QStringList untrueClaims(const QWidget *root)
+{
+    // Books and backups are plain SQLite and ZIP files; only the connections are encrypted.
+    static const QList<QRegularExpression> claims {
+        QRegularExpression(QStringLiteral("\\bAES\\b")),
+        QRegularExpression(QStringLiteral("encrypted (local )?storage"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(
+            QStringLiteral("encrypted (backup|snapshot|file|zip)"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("(stays|kept|is|are) encrypted"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(
+            QStringLiteral("realtime db|in firebase|firebase realtime"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(
+            QStringLiteral("manual backups?|back(ed)? ?up manually"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("zero cloud leaks"), QRegularExpression::CaseInsensitiveOption),
+    };
+    QStringList found;
+    const auto check = [&found](const QObject *owner, const QString &text) {
+        for (const QRegularExpression &claim : claims) {
+            if (claim.match(text).hasMatch()) {
+                found.append(owner->objectName() + QStringLiteral(": ") + text);
+                return;
+            }
+        }
+    };
+    QList<const QWidget *> widgets { root };
+    for (const QWidget *child : root->findChildren<const QWidget *>())
+        widgets.append(child);
+    for (const QWidget *widget : std::as_const(widgets)) {
+        check(widget, widget->toolTip());
+        if (const auto *label = qobject_cast<const QLabel *>(widget))
+            check(label, label->text());
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+            check(button, button->text());
+    }
+    return found;
+}
+
+void turnWheelOver(QWidget *widget, int notches)
+{
+    const QPoint centre = widget->rect().center();
+    QWidget *target = widget->childAt(centre);
+    if (!target)
+        target = widget;
+    const QPointF global = widget->mapToGlobal(QPointF(centre));
+    QWheelEvent wheel(target->mapFromGlobal(global), global, QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Delivered as the window system would: spontaneous, through the application's own
+    // dispatch (focus on wheel, event filters, passing on to the parents).
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(target, &wheel);
 }
 
 } // namespace tarvello::test

@@ -33,4 +33,14 @@ QString shownText(const QString &text);
 // edge or below), as "objectName: text".
 QStringList clippedTexts(const QWidget *root);
 
+// Every text under `root` (labels, buttons, tooltips, shown or not) that promises what
+// the program does not do: storage encrypted at rest, encrypted backup files, an outside
+// cloud database, backups the user must make by hand. As "objectName: text".
+QStringList untrueClaims(const QWidget *root);
+
+// Turns the mouse wheel by `notches` (positive: away from the user) over the centre of
+// `widget`, as a real mouse does: the event goes to the innermost widget there and Qt's
+// own focus and hand-on rules apply.
+void turnWheelOver(QWidget *widget, int notches);
+
 } // namespace tarvello::test

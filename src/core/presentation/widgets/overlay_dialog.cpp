@@ -1,24 +1,44 @@
 // The modal dialog drawn over its caller's window.
 #include "core/presentation/widgets/overlay_dialog.h"
 
+#include "core/theme/app_theme.h"
+
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPalette>
 #include <QtGui/QScreen>
 
 #include <algorithm>
 
 namespace tarvello {
 
+namespace {
+
+// Whether the theme in force (it sets the application's colours) is the dark one.
+bool applicationIsDark()
+{
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+} // namespace
+
 OverlayDialog::OverlayDialog(QWidget *context, QRgb barrier)
     : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     , _window(context ? context->window() : nullptr)
     , _barrier(QColor::fromRgba(barrier))
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    // The theme paints every dialog's background; this one is the barrier alone.
-    setStyleSheet(QStringLiteral("QDialog { background: transparent; }"));
+    // Opaque: a translucent window shows black where no compositor blends it, so the
+    // window below is painted by the dialog itself.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    dressByRole(isDark(context ? context : this));
     setWindowModality(_window ? Qt::WindowModal : Qt::ApplicationModal);
+    _backdropRefresh.setSingleShot(true);
+    _backdropRefresh.setInterval(100);
+    connect(&_backdropRefresh, &QTimer::timeout, this, [this] {
+        takeBackdrop();
+        update();
+    });
     if (_window)
         _window->installEventFilter(this);
     followContext();
@@ -50,6 +70,12 @@ void OverlayDialog::setContent(QWidget *content)
     relayout();
 }
 
+void OverlayDialog::setContentAlignment(Qt::Alignment alignment)
+{
+    _alignment = alignment;
+    relayout();
+}
+
 QSize OverlayDialog::contentSize(QSize area) const
 {
     if (!_content)
@@ -66,22 +92,46 @@ void OverlayDialog::relayout()
     if (!_content)
         return;
     const QSize wanted = contentSize(size());
-    _content->setGeometry(QRect(QPoint((width() - wanted.width()) / 2, (height() - wanted.height()) / 2), wanted));
+    const int top = (_alignment & Qt::AlignBottom) ? height() - wanted.height() : (height() - wanted.height()) / 2;
+    _content->setGeometry(QRect(QPoint((width() - wanted.width()) / 2, top), wanted));
 }
 
 void OverlayDialog::followContext()
 {
-    if (_window) {
+    if (_window)
         setGeometry(QRect(_window->mapToGlobal(QPoint(0, 0)), _window->size()));
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    takeBackdrop();
+}
+
+void OverlayDialog::takeBackdrop()
+{
+    if (_window) {
+        _backdrop = _window->grab();
         return;
     }
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
+    // Over no window of ours: what the screen shows there.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        _backdrop = screen->grabWindow(0, x(), y(), width(), height());
+}
+
+void OverlayDialog::dressByRole(bool dark)
+{
+    // "QDialog": the theme paints every dialog's background; this one is the barrier alone.
+    setStyleSheet(QStringLiteral("QDialog { background: transparent; }\n")
+        + (dark ? AppTheme::darkTheme() : AppTheme::lightTheme()).formStyleSheet());
+    setProperty("dressedSheet", styleSheet());
+    setProperty("dressedUnderDark", applicationIsDark());
 }
 
 void OverlayDialog::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (_backdrop.isNull())
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+    else
+        painter.drawPixmap(rect(), _backdrop);
     painter.fillRect(rect(), _barrier);
 }
 
@@ -104,10 +154,40 @@ void OverlayDialog::resizeEvent(QResizeEvent *event)
     relayout();
 }
 
+void OverlayDialog::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    // Without a window manager nobody hands the keyboard back to the window below, and
+    // the next click there would focus nothing.
+    if (_window && _window->isVisible() && !QGuiApplication::closingDown())
+        _window->activateWindow();
+}
+
+void OverlayDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // A switch between light and dark while the dialog shows (the theme sets the
+    // application's colours, which reach the dialog as a palette change); a sheet a
+    // subclass set itself stays. The dialog's own sheet changes its palette too: only a
+    // new theme dresses it again.
+    if (event->type() == QEvent::PaletteChange && styleSheet() == property("dressedSheet").toString()) {
+        if (applicationIsDark() != property("dressedUnderDark").toBool())
+            dressByRole(applicationIsDark());
+    }
+}
+
 bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _window && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        followContext();
+    if (watched == _window) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            followContext();
+        // Something in the window repainted (a figure, a blinking caret): the picture
+        // under the barrier follows it, at most ten times a second.
+        else if (event->type() == QEvent::UpdateRequest && isVisible() && !_backdropRefresh.isActive())
+            _backdropRefresh.start();
+    }
     return QDialog::eventFilter(watched, event);
 }
 

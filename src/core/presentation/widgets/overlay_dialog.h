@@ -1,5 +1,7 @@
 // A modal dialog drawn over its caller's window: a tinted barrier over the whole window
 // with the dialog's content centred on it, closed by a click on the barrier or Escape.
+// The window shows through the barrier dimmed, with or without a compositing window
+// manager: the dialog paints a picture of the window under its barrier.
 #pragma once
 
 #include "core/theme/palette.h"
@@ -7,6 +9,8 @@
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
+#include <QtCore/QTimer>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QDialog>
 
 #include <functional>
@@ -41,6 +45,9 @@ public:
 
 protected:
     void setContent(QWidget *content);
+    // Where the content sits on the barrier: centred (the default), or at the bottom edge
+    // as a sheet (Qt::AlignBottom), centred across.
+    void setContentAlignment(Qt::Alignment alignment);
     // The content's size in a window of `area`; by default its size hint, at most the area.
     virtual QSize contentSize(QSize area) const;
     // Lays the content out again, as after a change that alters its size.
@@ -49,15 +56,26 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void followContext();
+    // Takes a new picture of what lies under the dialog.
+    void takeBackdrop();
+    // The theme's rules for widgets dressed by role, which a window of its own does not
+    // inherit from the themed page it opens over.
+    void dressByRole(bool dark);
 
     QPointer<QWidget> _window;
     QWidget *_content = nullptr;
+    Qt::Alignment _alignment = Qt::AlignCenter;
     QColor _barrier;
     QString _barrierLabel;
+    QPixmap _backdrop;
+    // The window below repainted: its picture is taken again a little later, once.
+    QTimer _backdropRefresh;
 };
 
 // The future of a dialog's answer. It finishes with `answer()` once `dialog` has

@@ -7,6 +7,7 @@
 #include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/services/security/app_lock_service.h"
 #include "core/services/security/staff_session.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/zip/memory_zip.h"
 #include "core/zip/memory_zip_writer.h"
@@ -15,11 +16,13 @@
 #include "features/backup/presentation/restore_modal_helper.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
+#include "support/widget_checks.h"
 
 #include <QtCore/QPromise>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QPushButton>
 
 #include <cstdlib>
@@ -531,3 +534,59 @@ TEST(FormatDateTime, ShowsTheTimeInLocalTime)
 }
 
 } // namespace
+
+namespace {
+
+class RestoreDialogPanelTest : public ::testing::TestWithParam<bool>
+{
+};
+
+} // namespace
+
+// As in the application: the theme dresses the page inside the main window, and the
+// dialog is a window of its own over the main window, outside the themed page.
+TEST_P(RestoreDialogPanelTest, TheDialogsTextReadsOnItsPanelOverTheThemedPage)
+{
+    const bool dark = GetParam();
+    QMainWindow window;
+    auto *page = new QWidget;
+    window.setCentralWidget(page);
+    AppTheme::apply(*page, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    BackupDialogContent content;
+    content.objectName = QStringLiteral("restoreQuestionDialog");
+    content.icon = QStringLiteral("⚠");
+    content.iconColour = palette::state::kNotice;
+    content.title = QStringLiteral("Restore this backup?");
+    content.text = QStringLiteral("Your current books are replaced by the ones in the file.");
+    content.buttons = { { QStringLiteral("Cancel"), QStringLiteral("cancelButton"), std::nullopt, false },
+        { QStringLiteral("Restore"), QStringLiteral("restoreButton"), palette::state::kError, true } };
+    static_cast<void>(BackupDialog::ask(page, content));
+    BackupDialog *dialog = test::shownDialog(QStringLiteral("restoreQuestionDialog"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+
+    const QImage shot = dialog->grab().toImage();
+    for (const char *name : { "dialogTitleLabel", "dialogTextLabel" }) {
+        auto *label = dialog->findChild<QLabel *>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_GE(test::renderedContrast(shot, dialog, label), 4.5) << name;
+    }
+    // The panel stands out from the dimmed page around it by its border.
+    auto *card = dialog->findChild<QFrame *>(QStringLiteral("backupDialogCard"));
+    ASSERT_NE(card, nullptr);
+    const QPoint corner = card->mapTo(dialog, QPoint(card->width() / 2, 0));
+    const QRgb border = shot.pixel(corner * shot.devicePixelRatio());
+    const QRgb outside = shot.pixel((corner - QPoint(0, 6)) * shot.devicePixelRatio());
+    const QRgb inside = shot.pixel((corner + QPoint(0, 6)) * shot.devicePixelRatio());
+    EXPECT_NE(border, outside);
+    EXPECT_NE(border, inside);
+    EXPECT_NE(inside, outside);
+    dialog->reject();
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, RestoreDialogPanelTest, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool> &row) { return std::string(row.param ? "dark" : "light"); });
