@@ -1,6 +1,8 @@
 // The desktop sidebar.
 #include "core/presentation/app_sidebar.h"
 
+#include "core/presentation/widgets/overlay_dialog.h"
+#include "core/services/keyboard_shortcut_service.h"
 #include "core/services/router_service.h"
 #include "core/services/security/staff_session.h"
 #include "core/services/update/desktop_update_service.h"
@@ -78,8 +80,15 @@ AppSidebar::AppSidebar(RouterService &router, QWidget *parent)
         "QToolButton[sub=\"true\"] { font-size: 11pt; padding: 3px; }"
         "QToolButton[active=\"true\"] { background: %1; border: 1px solid %2;"
         " border-left: 3px solid %3; }"
+        "QToolButton[sub=\"true\"][active=\"true\"] { border-left: 1px solid %2; }"
+        // An active group frames its icon and its entries; only the active entry is tinted.
+        "QFrame#navGroupFrame { border: 1px solid transparent; border-radius: 14px; }"
+        "QFrame#navGroupFrame[active=\"true\"] { background: %4; border: 1px solid %2; }"
+        "QToolButton[group=\"true\"][active=\"true\"] { background: transparent; border: 1px solid transparent; }"
+        "QFrame#navGroupSeparator { background: %2; border: none; }"
         "QToolButton:focus { border: 2px solid palette(highlight); }")
-                      .arg(fill, rim, palette::css(active)));
+                      .arg(fill, rim, palette::css(active),
+                          palette::css(qRgba(qRed(active), qGreen(active), qBlue(active), 18))));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 12, 8, 12);
     layout->setSpacing(6);
@@ -87,7 +96,8 @@ AppSidebar::AppSidebar(RouterService &router, QWidget *parent)
     auto *logo = new QToolButton;
     logo->setObjectName(QStringLiteral("logoButton"));
     logo->setToolTip(QStringLiteral("Tarvello Home"));
-    const QPixmap image(QStringLiteral("assets/images/app_logo.png"));
+    // From the program's resources, never a file beside wherever it was started from.
+    const QPixmap image(QStringLiteral(":/assets/images/app_logo.png"));
     if (!image.isNull()) {
         logo->setIcon(QIcon(image));
         logo->setIconSize(QSize(42, 42));
@@ -105,20 +115,24 @@ AppSidebar::AppSidebar(RouterService &router, QWidget *parent)
     divider();
     addEntry(Entry::dashboard, "dashboardNavButton", QStringLiteral("⌂"), QStringLiteral("Dashboard / Home"), 0,
         QStringLiteral("/"));
-    addEntry(Entry::inventory, "inventoryNavButton", QStringLiteral("▣"),
-        QStringLiteral("Inventory & Items (F4 / Alt+I)"), 2, QStringLiteral("/items"));
+    addEntry(Entry::inventory, "inventoryNavButton", QStringLiteral("▣"), tooltip(Entry::inventory), 2,
+        QStringLiteral("/items"));
+    beginGroup(Entry::parties);
     addEntry(Entry::parties, "partiesNavButton", QStringLiteral("☷"), QStringLiteral("Parties Ledger"), 0,
         QStringLiteral("/finance/contacts"));
     addEntry(Entry::customers, "customersNavButton", QStringLiteral("☺"), QStringLiteral("Customers"), 0,
         QStringLiteral("/finance/contacts?tab=customers"), true);
     addEntry(Entry::allParties, "allPartiesNavButton", QStringLiteral("☎"), QStringLiteral("All Parties & Suppliers"),
         0, QStringLiteral("/finance/contacts"), true);
+    endGroup();
+    beginGroup(Entry::sales);
     addEntry(Entry::sales, "salesNavButton", QStringLiteral("₹"), QStringLiteral("Sales & Billing"), 3,
         QStringLiteral("/finance/invoices"));
-    addEntry(Entry::newBill, "newBillNavButton", QStringLiteral("⊕"),
-        QStringLiteral("New Bill (Counter POS) [F2 / Alt+S]"), 1, QStringLiteral("/finance/add"), true);
+    addEntry(Entry::newBill, "newBillNavButton", QStringLiteral("⊕"), tooltip(Entry::newBill), 1,
+        QStringLiteral("/finance/add"), true);
     addEntry(Entry::invoices, "invoicesNavButton", QStringLiteral("☰"), QStringLiteral("Invoices & Quotations Studio"),
         3, QStringLiteral("/finance/invoices"), true);
+    endGroup();
     addEntry(Entry::reports, "reportsNavButton", QStringLiteral("◔"), QStringLiteral("Reports & Analytics"), 0,
         QStringLiteral("/reports"));
     addEntry(Entry::team, "teamNavButton", QStringLiteral("♟"), QStringLiteral("Teams & Staff Management"), -1,
@@ -160,6 +174,32 @@ AppSidebar::AppSidebar(RouterService &router, QWidget *parent)
 
     offerOnlyWhatMayOpen();
     connect(&StaffSession::instance(), &StaffSession::changed, this, &AppSidebar::offerOnlyWhatMayOpen);
+    connect(&KeyboardShortcutService::instance(), &KeyboardShortcutService::changed, this, &AppSidebar::nameTheKeys);
+}
+
+QString AppSidebar::tooltip(Entry entry)
+{
+    // The keys the shell really answers (a shopkeeper may have changed them), not the
+    // counter's own F-keys, which mean other things there.
+    KeyboardShortcutService &keys = KeyboardShortcutService::instance();
+    switch (entry) {
+    case Entry::inventory:
+        return QStringLiteral("Inventory & Items (%1)").arg(keys.getShortcut(QStringLiteral("open_inventory")));
+    case Entry::newBill:
+        return QStringLiteral("New Bill (Counter POS) [%1]").arg(keys.getShortcut(QStringLiteral("new_sale")));
+    default:
+        return {};
+    }
+}
+
+void AppSidebar::nameTheKeys()
+{
+    for (const Entry entry : { Entry::inventory, Entry::newBill }) {
+        if (QToolButton *entryButton = button(entry)) {
+            entryButton->setToolTip(tooltip(entry));
+            entryButton->setAccessibleName(entryButton->toolTip());
+        }
+    }
 }
 
 void AppSidebar::addEntry(Entry entry, const char *objectName, const QString &icon, const QString &tooltip, int branch,
@@ -176,9 +216,40 @@ void AppSidebar::addEntry(Entry entry, const char *objectName, const QString &ic
     // entry (-1) leaves the shell.
     Q_UNUSED(branch);
     connect(button, &QToolButton::clicked, this, [this, target] { _router.go(target); });
-    static_cast<QVBoxLayout *>(layout())->addWidget(button, 0, Qt::AlignHCenter);
+    if (_group) {
+        auto *groupLayout = static_cast<QVBoxLayout *>(_group->layout());
+        if (groupLayout->isEmpty()) {
+            // The group's own icon, then a short line above its entries.
+            button->setProperty("group", true);
+            groupLayout->addWidget(button, 0, Qt::AlignHCenter);
+            auto *separator = new QFrame;
+            separator->setObjectName(QStringLiteral("navGroupSeparator"));
+            separator->setFixedSize(24, 1);
+            groupLayout->addWidget(separator, 0, Qt::AlignHCenter);
+        } else {
+            groupLayout->addWidget(button, 0, Qt::AlignHCenter);
+        }
+    } else {
+        static_cast<QVBoxLayout *>(layout())->addWidget(button, 0, Qt::AlignHCenter);
+    }
     _buttons.insert(int(entry), button);
     _targets.insert(int(entry), target);
+}
+
+void AppSidebar::beginGroup(Entry entry)
+{
+    _group = new QFrame;
+    _group->setObjectName(QStringLiteral("navGroupFrame"));
+    auto *groupLayout = new QVBoxLayout(_group);
+    groupLayout->setContentsMargins(2, 4, 2, 4);
+    groupLayout->setSpacing(4);
+    static_cast<QVBoxLayout *>(layout())->addWidget(_group);
+    _groups.insert(int(entry), _group);
+}
+
+void AppSidebar::endGroup()
+{
+    _group = nullptr;
 }
 
 void AppSidebar::offerOnlyWhatMayOpen()
@@ -187,6 +258,8 @@ void AppSidebar::offerOnlyWhatMayOpen()
     // screens to a member only behind the master PIN).
     for (auto it = _buttons.begin(); it != _buttons.end(); ++it)
         it.value()->setVisible(RouterService::mayOffer(_targets.value(it.key())));
+    for (auto it = _groups.begin(); it != _groups.end(); ++it)
+        it.value()->setVisible(!_buttons.value(it.key())->isHidden());
 }
 
 QToolButton *AppSidebar::button(Entry entry) const
@@ -209,6 +282,19 @@ void AppSidebar::update(const QString &location, int branchIndex)
             it.value()->style()->polish(it.value());
         }
     }
+    for (auto it = _groups.begin(); it != _groups.end(); ++it) {
+        const bool active = isEntryActive(Entry(it.key()), location, branchIndex);
+        if (it.value()->property("active").toBool() != active) {
+            it.value()->setProperty("active", active);
+            it.value()->style()->unpolish(it.value());
+            it.value()->style()->polish(it.value());
+        }
+    }
+}
+
+QFrame *AppSidebar::groupFrame(Entry entry) const
+{
+    return _groups.value(int(entry));
 }
 
 AppSidebar::AssistantBuilder &AppSidebar::assistantBuilder()
@@ -222,19 +308,53 @@ void AppSidebar::setAssistantBuilder(AssistantBuilder builder)
     assistantBuilder() = std::move(builder);
 }
 
+namespace {
+
+// The assistant in a sheet along the bottom of the window, 70 % of its height, over the
+// dimmed window; a click above it or Escape closes it.
+class AssistantSheet final : public OverlayDialog
+{
+public:
+    AssistantSheet(QWidget *window, const std::function<QWidget *(QWidget *)> &build)
+        : OverlayDialog(window, palette::dashboard::kAdvisorBarrier)
+    {
+        setObjectName(QStringLiteral("assistantSheet"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        const palette::Colours &c = palette::colours(isDark(window));
+        auto *panel = new QFrame;
+        panel->setObjectName(QStringLiteral("assistantSheetPanel"));
+        panel->setStyleSheet(QStringLiteral("QFrame#assistantSheetPanel { background: %1; border: 1px solid %2;"
+                                            " border-bottom: none; border-top-left-radius: %3px;"
+                                            " border-top-right-radius: %3px; }")
+                                 .arg(palette::css(c.surface), palette::css(c.cardBorder))
+                                 .arg(palette::radius::kSheet));
+        auto *layout = new QVBoxLayout(panel);
+        layout->setContentsMargins(palette::spacing::kMedium, palette::spacing::kMedium, palette::spacing::kMedium, 0);
+        _body = build(this);
+        layout->addWidget(_body);
+        setContentAlignment(Qt::AlignBottom);
+        setContent(panel);
+    }
+
+    QWidget *body() const { return _body; }
+
+protected:
+    QSize contentSize(QSize area) const override { return { area.width(), int(area.height() * 0.7) }; }
+
+private:
+    QWidget *_body = nullptr;
+};
+
+} // namespace
+
 void AppSidebar::openAssistant()
 {
-    // A modal sheet 70 % of the window high; Escape closes it.
-    auto *sheet = new QDialog(window());
-    sheet->setObjectName(QStringLiteral("assistantSheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->resize(window()->width(), int(window()->height() * 0.7));
-    auto *layout = new QVBoxLayout(sheet);
-    QWidget *content
-        = assistantBuilder() ? assistantBuilder()(_router, sheet) : new QLabel(QStringLiteral("ExecutionAiPanel"));
-    layout->addWidget(content);
-    sheet->open();
-    content->setFocus();
+    auto *sheet = new AssistantSheet(window(), [this](QWidget *sheetWidget) {
+        return assistantBuilder() ? assistantBuilder()(_router, sheetWidget)
+                                  : new QLabel(QStringLiteral("ExecutionAiPanel"));
+    });
+    sheet->present();
+    sheet->body()->setFocus();
 }
 
 } // namespace tarvello

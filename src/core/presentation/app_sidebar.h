@@ -42,8 +42,14 @@ public:
     // Whether an entry is highlighted for a location (may be empty) and the shell's branch.
     static bool isEntryActive(Entry entry, const QString &location, int branchIndex);
 
+    // The tooltip of the new-bill or inventory entry, naming the key the shortcut table
+    // holds for it now (empty for the other entries, whose tooltips name no key).
+    static QString tooltip(Entry entry);
+
     void update(const QString &location, int branchIndex);
     QToolButton *button(Entry entry) const;
+    // The frame around a group's icon and entries (parties, sales), marked active with it.
+    QFrame *groupFrame(Entry entry) const;
     bool isUpdateDotShown() const;
 
 private:
@@ -51,10 +57,16 @@ private:
         const QString &target, bool subEntry = false);
     void openAssistant();
     void offerOnlyWhatMayOpen();
+    void nameTheKeys();
+    // Entries added between these go into one framed group; the first is the group's own.
+    void beginGroup(Entry entry);
+    void endGroup();
     static AssistantBuilder &assistantBuilder();
 
     RouterService &_router;
     QHash<int, QToolButton *> _buttons;
+    QHash<int, QFrame *> _groups;
+    QFrame *_group = nullptr; // the group being built
     QHash<int, QString> _targets;
     QWidget *_updateDot = nullptr;
 };

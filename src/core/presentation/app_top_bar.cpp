@@ -24,6 +24,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
+#include <algorithm>
+
 namespace tarvello {
 
 QString AppTopBar::pathOf(const QString &location)
@@ -49,8 +51,15 @@ AppTopBar::Title AppTopBar::titleFor(const QString &path)
         return { QStringLiteral("Add New Party"), {}, QStringLiteral("/finance/contacts") };
     if (starts("/finance/contacts"))
         return { QStringLiteral("Parties & Directory"), {}, home };
+    if (starts("/finance/expenses/add"))
+        return { QStringLiteral("Expenses"), QStringLiteral("Add Expense"), QStringLiteral("/finance/expenses") };
     if (starts("/finance/expenses"))
         return { QStringLiteral("Expenses"), {}, home };
+    if (starts("/finance/purchases/add"))
+        return { QStringLiteral("Purchases"), QStringLiteral("Record Khareedi Bill"),
+            QStringLiteral("/finance/purchases") };
+    if (starts("/finance/purchases"))
+        return { QStringLiteral("Purchases"), {}, home };
     if (starts("/items/expiry/returns"))
         return { QStringLiteral("Inventory & Items"),
             QStringLiteral("Expiry & Return › Supplier Returns & Debit Notes"), QStringLiteral("/items/expiry") };
@@ -77,6 +86,17 @@ AppTopBar::Title AppTopBar::titleFor(const QString &path)
         return { QStringLiteral("Tarvello"), {}, home };
     const QString last = segments.last();
     return { last.left(1).toUpper() + last.mid(1), {}, home };
+}
+
+QPoint AppTopBar::profileMenuPosition() const
+{
+    // The avatar sits at the window's right edge: the menu opens leftwards under it, and
+    // never past the window's edges.
+    const QSize menu = _menu->sizeHint();
+    const QRect inside(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    QPoint at = _avatar->mapToGlobal(QPoint(_avatar->width() - menu.width(), _avatar->height()));
+    at.setX(std::clamp(at.x(), inside.left(), std::max(inside.left(), inside.right() + 1 - menu.width())));
+    return at;
 }
 
 QString AppTopBar::greetingFor(int hour)
@@ -221,7 +241,7 @@ AppTopBar::AppTopBar(RouterService &router, SettingsBloc *settings, QWidget *par
     _menu->setObjectName(QStringLiteral("profileMenu"));
     connect(_avatar, &QToolButton::clicked, this, [this] {
         refresh();
-        _menu->popup(_avatar->mapToGlobal(QPoint(0, _avatar->height())));
+        _menu->popup(profileMenuPosition());
     });
     layout->addWidget(_avatar);
 

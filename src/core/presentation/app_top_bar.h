@@ -2,6 +2,7 @@
 // update chip, the shell's status chip, today's date and the profile menu.
 #pragma once
 
+#include <QtCore/QPoint>
 #include <QtCore/QPointer>
 #include <QtWidgets/QFrame>
 
@@ -42,6 +43,8 @@ public:
     void setLocation(const QString &location);
     void openUniversalSearch();
     QMenu *profileMenu() const { return _menu; }
+    // Where the profile menu opens: under the avatar, right-aligned to it, inside the window.
+    QPoint profileMenuPosition() const;
 
 Q_SIGNALS:
     void searchOpened();

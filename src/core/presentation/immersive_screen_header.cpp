@@ -93,7 +93,7 @@ void ImmersiveScreenHeader::refresh()
 
     const RouterService *router = RouterService::router();
     const bool canGoBack = router && router->canPop();
-    const bool showBack = !hiddenOnWide && _options.showBackButton
+    const bool showBack = !hiddenOnWide && _options.showBackButton && (!wide || _options.backOnWideLayout)
         && (canGoBack || !_options.backFallbackRoute.isEmpty()) && !_options.leading;
     _back->setVisible(showBack);
     _titleBlock->setVisible(!hiddenOnWide);

@@ -32,6 +32,9 @@ public:
         int bottomSpacing = 10;
         QMargins insets { 16, 12, 16, 8 };
         bool hideOnWideLayout = true;
+        // A header kept on a wide window (for its actions) may leave the going back to
+        // the top bar's own back control there, so that the page shows one.
+        bool backOnWideLayout = true;
     };
 
     explicit ImmersiveScreenHeader(Options options, QWidget *parent = nullptr);

@@ -3,11 +3,13 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
+#include "core/presentation/app_lock/inactivity_lock.h"
 #include "core/presentation/app_sidebar.h"
 #include "core/presentation/app_top_bar.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/services/router_service.h"
+#include "core/services/security/app_lock_service.h"
 #include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 
@@ -244,6 +246,15 @@ bool MainNavigationWrapper::handleKeyPress(QKeyEvent &event)
     const qint64 now = platform::clock().now().toMSecsSinceEpoch();
     const qint64 previous = _lastKeyTime;
     _lastKeyTime = now;
+
+    // Ctrl+L locks at once, wherever the keyboard is, as the security page says; the PIN
+    // leads back here.
+    if (event.key() == Qt::Key_L && (event.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier
+        && AppLockService::instance().isPinEnabled()) {
+        _scannerBuffer.clear();
+        lockNowAndComeBack(_router);
+        return true;
+    }
 
     const bool onCounter = isCounterLocation(_location);
     const bool typing = KeyboardShortcutService::isAnyTextInputFocused();

@@ -9,6 +9,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -205,6 +206,11 @@ UniversalSearchDialog::UniversalSearchDialog(std::function<std::shared_ptr<const
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(_results, &QListWidget::itemActivated, this, &UniversalSearchDialog::activate);
     connect(_results, &QListWidget::itemClicked, this, &UniversalSearchDialog::activate);
+    // Enter belongs to the field and the rows: no button of the dialog is pressed by it
+    // (the clear button would wipe the query).
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+    _field->installEventFilter(this);
 
     rebuild();
     // Typing starts at once.
@@ -261,6 +267,33 @@ void UniversalSearchDialog::rebuild()
     _results->setVisible(!empty);
     _empty->setVisible(empty);
     _emptyLine->setText(QStringLiteral("No matches found for \"") + _query + QStringLiteral("\""));
+}
+
+bool UniversalSearchDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _field && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Down && _results->isVisible()) {
+            enterRows();
+            return true;
+        }
+        // Enter in the field does nothing of its own.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void UniversalSearchDialog::enterRows()
+{
+    for (int row = 0; row < _results->count(); ++row) {
+        QListWidgetItem *item = _results->item(row);
+        if ((item->flags() & Qt::ItemIsEnabled) && !item->data(RouteRole).toString().isEmpty()) {
+            _results->setCurrentItem(item);
+            _results->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void UniversalSearchDialog::activate(QListWidgetItem *item)

@@ -33,8 +33,13 @@ public:
     SearchCategory category() const { return _category; }
     QString query() const { return _query; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
+    // Down in the field: the first row that leads somewhere takes the keyboard.
+    void enterRows();
     // Rows show `glyph` in their tile; actions, given none, show their own.
     void addSection(const SearchSection &section, const QString &glyph, const std::function<SearchRow(int)> &rowAt);
     void activate(QListWidgetItem *item);

@@ -366,6 +366,7 @@ inline constexpr int kButtonLight = 8;
 inline constexpr int kButtonDark = 16;
 inline constexpr int kMessage = 12;
 inline constexpr int kSmall = 8;
+inline constexpr int kSheet = 28; // the top corners of a sheet along the window's bottom
 } // namespace radius
 
 // Spacings in pixels.

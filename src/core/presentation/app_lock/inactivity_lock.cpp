@@ -32,20 +32,27 @@ void closeOpenDialogs()
 
 } // namespace
 
+void lockNowAndComeBack(RouterService &router)
+{
+    if (!AppLockService::instance().isPinEnabled())
+        return;
+    const QString here = router.currentLocation();
+    // The splash decides about the lock itself; the lock screen is already there.
+    if (here.startsWith(QLatin1String("/app-lock")) || here.startsWith(QLatin1String("/splash")))
+        return;
+    AppLockService::instance().lockSession();
+    closeOpenDialogs();
+    router.go(QStringLiteral("/app-lock?redirect=") + QString::fromLatin1(QUrl::toPercentEncoding(here)));
+}
+
 AutoLockWatcher *startInactivityLock(RouterService &router, QObject *parent)
 {
     QPointer<RouterService> target(&router);
     return new AutoLockWatcher(
         AppLockService::instance(),
         [target] {
-            if (!target)
-                return;
-            const QString here = target->currentLocation();
-            // The splash decides about the lock itself; the lock screen is already there.
-            if (here.startsWith(QLatin1String("/app-lock")) || here.startsWith(QLatin1String("/splash")))
-                return;
-            closeOpenDialogs();
-            target->go(QStringLiteral("/app-lock?redirect=") + QString::fromLatin1(QUrl::toPercentEncoding(here)));
+            if (target)
+                lockNowAndComeBack(*target);
         },
         parent);
 }

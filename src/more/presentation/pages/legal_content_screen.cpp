@@ -9,6 +9,8 @@
 #include "core/presentation/widgets/page_scaffold.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -29,7 +31,9 @@ QLabel *legalLabel(const QString &text, const char *role, const char *objectName
     label->setObjectName(QLatin1String(objectName));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Selected with the mouse, or whole with Ctrl+A (the screen's keys): a text cursor
+    // would make the page look like a field to type in.
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
 
@@ -129,6 +133,19 @@ bool LegalContentScreen::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         QScrollBar *bar = _scroll->verticalScrollBar();
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->matches(QKeySequence::SelectAll)) {
+            _content->setSelection(0, int(_content->text().size()));
+            return true;
+        }
+        if (key->matches(QKeySequence::Copy) && _content->hasSelectedText()) {
+            // The selection marks line ends as paragraph separators; the clipboard gets
+            // them as the text has them.
+            QString copied = _content->selectedText();
+            copied.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+                .replace(QChar::LineSeparator, QLatin1Char('\n'));
+            QGuiApplication::clipboard()->setText(copied);
+            return true;
+        }
         if (modifiers == Qt::NoModifier) {
             switch (key->key()) {
             case Qt::Key_PageDown:
@@ -186,8 +203,8 @@ void LegalContentScreen::restyle()
                  .arg(palette::font::kHeavy);
     sheet += QStringLiteral("QLabel[legalRole=\"muted\"] { color: %1; font-size: %2px; }\n"
                             "QLabel[legalRole=\"content\"] { color: %3; font-size: %4px; padding: 2px;"
-                            " border: 2px solid transparent; border-radius: %5px; }\n"
-                            "QLabel[legalRole=\"content\"]:focus { border: 2px solid %6; }\n"
+                            " border: none; border-left: 2px solid transparent; border-radius: %5px; }\n"
+                            "QLabel[legalRole=\"content\"]:focus { border-left: 2px solid %6; }\n"
                             "QLabel[legalRole=\"footerName\"] { color: %7; font-weight: %8; }\n")
                  .arg(css(c.bodyText))
                  .arg(palette::font::kCaption)

@@ -4,6 +4,7 @@
 #include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/presentation/app_lock/recovery_key_dialog.h"
 #include "core/services/security/app_lock_service.h"
+#include "core/theme/palette.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -32,7 +33,7 @@ QWidget *row(const QString &title, QLabel *sub, QWidget *control, QWidget *paren
     auto *widget = new QWidget(parent);
     auto *grid = new QGridLayout(widget);
     auto *heading = new QLabel(title, widget);
-    heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    heading->setProperty("role", QStringLiteral("heading"));
     grid->addWidget(heading, 0, 0);
     grid->addWidget(sub, 1, 0);
     grid->addWidget(control, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
@@ -62,27 +63,43 @@ SecuritySettingsScreen::SecuritySettingsScreen(Deps deps, QWidget *parent)
     if (!_deps.lock)
         _deps.lock = &AppLockService::instance();
 
+    // Dressed as the other settings pages: a page title, then cards in the theme's colours.
     auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(
+        palette::spacing::kSection, palette::spacing::kLarge, palette::spacing::kSection, palette::spacing::kLarge);
+    outer->setSpacing(palette::spacing::kMedium);
     auto *title = new QLabel(QStringLiteral("Security & Password"), this);
     title->setObjectName(QStringLiteral("titleLabel"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    title->setProperty("role", QStringLiteral("heading"));
+    title->setStyleSheet(QStringLiteral("font-size: %1px;").arg(palette::font::kTitle));
     outer->addWidget(title);
 
     auto *card = new QFrame(this);
-    card->setFrameShape(QFrame::StyledPanel);
+    card->setProperty("role", QStringLiteral("card"));
     auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(
+        palette::spacing::kLarge, palette::spacing::kMedium, palette::spacing::kLarge, palette::spacing::kMedium);
     auto *heading = new QLabel(QStringLiteral("🛡 Master App Lock Protection"), card);
-    heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    heading->setProperty("role", QStringLiteral("heading"));
     cardLayout->addWidget(heading);
     cardLayout->addWidget(subtitle(QStringLiteral("Require a 4-6 digit PIN every time Tarvello starts up or when "
                                                   "stepping away with Ctrl + L."),
         card));
     outer->addWidget(card);
 
+    auto *settingsCard = new QFrame(this);
+    settingsCard->setObjectName(QStringLiteral("securityRowsCard"));
+    settingsCard->setProperty("role", QStringLiteral("card"));
+    auto *settings = new QVBoxLayout(settingsCard);
+    settings->setContentsMargins(
+        palette::spacing::kLarge, palette::spacing::kSmall, palette::spacing::kLarge, palette::spacing::kSmall);
+    outer->addWidget(settingsCard);
+
     _switch = new QCheckBox(this);
     _switch->setObjectName(QStringLiteral("pinLockCheckBox"));
+    _switch->setProperty("role", QStringLiteral("form"));
     _switchSubtitle = subtitle(QString(), this);
-    outer->addWidget(row(QStringLiteral("Enable Master PIN Lock"), _switchSubtitle, _switch, this));
+    settings->addWidget(row(QStringLiteral("Enable Master PIN Lock"), _switchSubtitle, _switch, this));
     // The switch shows only what was last read: a dialog decides whether it moves.
     connect(_switch, &QCheckBox::clicked, this, [this](bool on) {
         _switch->setChecked(_pinEnabled);
@@ -130,7 +147,7 @@ SecuritySettingsScreen::SecuritySettingsScreen(Deps deps, QWidget *parent)
     rows->addWidget(row(QStringLiteral("Quick Lock Desktop Now"),
         subtitle(QStringLiteral("Press Ctrl + L or click here to lock immediately"), _lockedRows), lockNow,
         _lockedRows));
-    outer->addWidget(_lockedRows);
+    settings->addWidget(_lockedRows);
     outer->addStretch(1);
 
     loadState();

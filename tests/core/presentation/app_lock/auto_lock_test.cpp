@@ -127,4 +127,33 @@ TEST_F(AutoLockTest, NeverAndAnOpenDialog)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+TEST_F(AutoLockTest, CtrlLLocksAtOnceAndThePinLeadsBackToTheCounter)
+{
+    app->router()->go(QStringLiteral("/finance/add"));
+    QTRY_COMPARE(app->router()->currentLocation(), QStringLiteral("/finance/add"));
+    QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : app.get();
+    QTest::keyClick(keys, Qt::Key_L, Qt::ControlModifier);
+    QTRY_VERIFY(lockScreenShown());
+    EXPECT_FALSE(lock().isUnlocked());
+    EXPECT_EQ(app->router()->currentLocation(), QStringLiteral("/app-lock?redirect=%2Ffinance%2Fadd"));
+
+    auto *field = app->findChild<AppLockScreen *>()->findChild<QLineEdit *>(QStringLiteral("pinLineEdit"));
+    QTest::keyClicks(field, QStringLiteral("2580"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(app->router()->currentLocation(), QStringLiteral("/finance/add"));
+    EXPECT_TRUE(lock().isUnlocked());
+}
+
+TEST_F(AutoLockTest, CtrlLWithoutAMasterPinLocksNothing)
+{
+    ASSERT_TRUE(lock().disableMasterPin(QStringLiteral("2580")));
+    app->router()->go(QStringLiteral("/reports"));
+    QTRY_COMPARE(app->router()->currentLocation(), QStringLiteral("/reports"));
+    QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : app.get();
+    QTest::keyClick(keys, Qt::Key_L, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(lockScreenShown());
+    EXPECT_EQ(app->router()->currentLocation(), QStringLiteral("/reports"));
+}
+
 } // namespace

@@ -4,13 +4,16 @@
 #include "core/presentation/app_top_bar.h"
 #include "core/presentation/immersive_screen_header.h"
 #include "core/presentation/shell_status_board.h"
+#include "core/services/keyboard_shortcut_service.h"
 #include "shell_fixture.h"
 #include "support/test_support.h"
 
+#include <QtCore/QDir>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
+#include <QtWidgets/QToolButton>
 
 using namespace tarvello;
 using namespace tarvello::test;
@@ -79,8 +82,10 @@ INSTANTIATE_TEST_SUITE_P(Table, TopBarTitleTest,
         TitleCase { "/items/expiry/returns", "Inventory & Items", "Expiry & Return › Supplier Returns & Debit Notes",
             "/items/expiry" },
         TitleCase { "/items/expiry", "Inventory & Items", "Expiry & Return", "/items" },
-        TitleCase { "/finance/purchases/add", "Add", "", "/" }, TitleCase { "/settings/company", "Company", "", "/" },
-        TitleCase { "/finance", "Expenses", "", "/" },
+        TitleCase { "/finance/purchases/add", "Purchases", "Record Khareedi Bill", "/finance/purchases" },
+        TitleCase { "/finance/purchases", "Purchases", "", "/" },
+        TitleCase { "/finance/expenses/add", "Expenses", "Add Expense", "/finance/expenses" },
+        TitleCase { "/settings/company", "Company", "", "/" }, TitleCase { "/finance", "Expenses", "", "/" },
         TitleCase { "/finance/invoices/edit?id=3", "Invoices & Studio", "", "/" },
         TitleCase { "/more/migrate-data", "Data Migration", "Settings & More", "/more" },
         TitleCase { "/team", "Staff & Team Management", "", "/more" },
@@ -240,3 +245,100 @@ TEST_F(BarsTest, HeaderHidesOnWideWindowsUnlessItCarriesTabs)
 }
 
 } // namespace
+
+TEST_F(BarsTest, SidebarTooltipsNameTheKeysTheShellAnswers)
+{
+    start(1280);
+    AppSidebar *sidebar = router->shell()->findChild<AppSidebar *>();
+    ASSERT_NE(sidebar, nullptr);
+    struct Named
+    {
+        Entry entry;
+        const char *action;
+        const char *changedTo;
+        const char *before;
+        const char *after;
+    };
+    const Named rows[] = {
+        { Entry::newBill, "new_sale", "Ctrl+B", "New Bill (Counter POS) [+]", "New Bill (Counter POS) [Ctrl+B]" },
+        { Entry::inventory, "open_inventory", "Ctrl+I", "Inventory & Items (Alt+I)", "Inventory & Items (Ctrl+I)" },
+    };
+    for (const Named &row : rows) {
+        EXPECT_EQ(sidebar->button(row.entry)->toolTip(), QString::fromUtf8(row.before));
+        // The key a tooltip names opens what it says.
+        KeyboardShortcutService::instance().setShortcut(
+            QString::fromLatin1(row.action), QString::fromLatin1(row.changedTo));
+        EXPECT_EQ(sidebar->button(row.entry)->toolTip(), QString::fromUtf8(row.after));
+    }
+    router->go(QStringLiteral("/reports"));
+    press(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(location(), QStringLiteral("/items"));
+    router->go(QStringLiteral("/reports"));
+    press(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(location(), QStringLiteral("/finance/add"));
+}
+
+TEST_F(BarsTest, TheSidebarLogoIsNotReadFromTheWorkingFolder)
+{
+    // A picture that happens to lie at the relative path in the folder the program was
+    // started from is not the logo.
+    const QString folder = tempPath(QStringLiteral("started_here"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/assets/images")));
+    writeFile(folder + QStringLiteral("/assets/images/app_logo.png"), pngBytes(42, 42));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    start(1280);
+    QDir::setCurrent(before);
+    auto *logo = router->shell()->findChild<QToolButton *>(QStringLiteral("logoButton"));
+    ASSERT_NE(logo, nullptr);
+    EXPECT_TRUE(logo->icon().isNull());
+    EXPECT_EQ(logo->text(), QStringLiteral("T"));
+}
+
+TEST_F(BarsTest, AnActiveGroupIsFramedAndOnlyItsActiveEntryTinted)
+{
+    start(1280);
+    AppSidebar *sidebar = router->shell()->findChild<AppSidebar *>();
+    ASSERT_NE(sidebar, nullptr);
+    // What the rail shows just inside an entry's top edge, away from its symbol.
+    const auto shade = [sidebar](Entry entry) {
+        QToolButton *button = sidebar->button(entry);
+        const QImage shot = sidebar->grab().toImage();
+        const QPoint inside = button->mapTo(sidebar, QPoint(button->width() / 2, 3));
+        return shot.pixel(inside * shot.devicePixelRatio());
+    };
+
+    router->go(QStringLiteral("/finance/contacts?tab=customers"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRgb page = shade(Entry::dashboard);
+    const QRgb group = shade(Entry::parties);
+    const QRgb chosen = shade(Entry::customers);
+    EXPECT_NE(group, page) << "the group is not framed";
+    EXPECT_NE(chosen, group) << "the chosen entry is not tinted apart from its group";
+    EXPECT_EQ(shade(Entry::allParties), group) << "an entry not chosen is tinted";
+
+    router->go(QStringLiteral("/reports"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(shade(Entry::parties), shade(Entry::dashboard));
+    EXPECT_EQ(shade(Entry::customers), shade(Entry::dashboard));
+}
+
+TEST_F(BarsTest, TheProfileMenuOpensInsideTheWindow)
+{
+    for (const int width : { 1280, 960 }) {
+        start(width);
+        AppTopBar *bar = router->shell()->topBar();
+        auto *avatar = bar->findChild<QToolButton *>(QStringLiteral("avatarButton"));
+        ASSERT_NE(avatar, nullptr);
+        avatar->setFocus();
+        QTest::keyClick(avatar, Qt::Key_Space);
+        QMenu *menu = bar->profileMenu();
+        QTRY_VERIFY(menu->isVisible());
+        const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+        EXPECT_TRUE(inside.contains(menu->geometry().topRight())) << width;
+        EXPECT_TRUE(inside.contains(menu->geometry().topLeft())) << width;
+        // Under the avatar, not over it.
+        EXPECT_GE(menu->geometry().top(), avatar->mapToGlobal(QPoint(0, avatar->height())).y() - 1);
+        menu->hide();
+    }
+}

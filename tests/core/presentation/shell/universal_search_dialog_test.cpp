@@ -167,3 +167,32 @@ TEST_F(SearchDialogTest, TheOpenDialogWearsTheThemeAndMarksTheRowUnderTheKeyboar
 }
 
 } // namespace
+
+TEST_F(SearchDialogTest, EnterKeepsTheQueryAndDownThenEnterOpensTheFirstRow)
+{
+    startWithData();
+    UniversalSearchDialog *dialog = openByCtrlK();
+    ASSERT_NE(dialog, nullptr);
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("searchLineEdit"));
+    auto *list = dialog->findChild<QListWidget *>(QStringLiteral("searchResultsList"));
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("ravi"));
+
+    // Enter in the field (main or keypad) leaves the query and the dialog as they were.
+    for (const auto &[key, modifiers] : { std::pair { Qt::Key_Return, Qt::KeyboardModifiers() },
+             std::pair { Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier) } }) {
+        QTest::keyClick(field, key, modifiers);
+        EXPECT_EQ(field->text(), QStringLiteral("ravi"));
+        EXPECT_EQ(dialog->query(), QStringLiteral("ravi"));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(field->hasFocus());
+    }
+
+    // Down reaches the first row that leads somewhere (past the section heading).
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_TRUE(list->hasFocus());
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_TRUE(list->currentItem()->text().contains(QStringLiteral("Ravi Traders")));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(location(), QStringLiteral("/finance/contacts/c42"));
+}

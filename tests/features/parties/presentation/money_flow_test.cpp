@@ -5,6 +5,7 @@
 #include "app/production_services.h"
 #include "app/screen_registry.h"
 #include "core/models/product.h"
+#include "core/presentation/app_back_button.h"
 #include "core/presentation/tarvello_app.h"
 #include "core/presentation/universal_search_dialog.h"
 #include "core/services/router_service.h"
@@ -385,4 +386,23 @@ TEST_F(MoneyFlowTest, AnOnAccountPaymentBringsTheOpeningDueToZeroInTheDirectory)
     const std::vector<JsonMap> paid = books->getPurchasePayments(q("v1"), q("Navkar Distributors"));
     ASSERT_EQ(paid.size(), 1U);
     EXPECT_EQ(readString(paid[0], "reference_number"), q("UTR 99"));
+}
+
+TEST_F(MoneyFlowTest, ThePurchaseAndExpenseFormsShowOneBackAtEveryWidth)
+{
+    // On a wide window the top bar carries the back control; a narrow one has no top bar
+    // and the form's header carries it.
+    for (const char *location : { "/finance/purchases/add", "/finance/expenses/add", "/finance/purchases" }) {
+        for (const int width : { 1280, 800 }) {
+            app.reset();
+            app = openRootViewAt(QString::fromLatin1(location), QSize { width, 860 });
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+            QTRY_COMPARE(router()->currentLocation(), QString::fromLatin1(location));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            int shown = 0;
+            for (const AppBackButton *back : app->findChildren<AppBackButton *>())
+                shown += back->isVisible() ? 1 : 0;
+            EXPECT_EQ(shown, 1) << location << " at " << width;
+        }
+    }
 }

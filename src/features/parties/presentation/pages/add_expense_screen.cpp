@@ -57,6 +57,7 @@ AddExpenseScreen::AddExpenseScreen(Deps deps, QWidget *parent)
     header.backFallbackRoute = QStringLiteral("/finance/expenses");
     header.actions = { headerSave };
     header.hideOnWideLayout = false;
+    header.backOnWideLayout = false; // the top bar's back serves there
     layout->addWidget(new ImmersiveScreenHeader(header, this));
 
     auto *scroll = new QScrollArea(this);

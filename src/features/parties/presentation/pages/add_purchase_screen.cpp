@@ -105,6 +105,7 @@ AddPurchaseScreen::AddPurchaseScreen(Deps deps, std::optional<Contact> supplier,
     header.backFallbackRoute = QStringLiteral("/finance/purchases");
     header.actions = { _headerSave };
     header.hideOnWideLayout = false;
+    header.backOnWideLayout = false; // the top bar's back serves there
     layout->addWidget(new ImmersiveScreenHeader(header, this));
 
     auto *scroll = new QScrollArea(this);

@@ -64,6 +64,7 @@ PurchasesListScreen::PurchasesListScreen(Deps deps, QWidget *parent)
     header.backFallbackRoute = QStringLiteral("/finance");
     header.actions = { refresh };
     header.hideOnWideLayout = false;
+    header.backOnWideLayout = false; // the top bar's back serves there
     layout->addWidget(new ImmersiveScreenHeader(header, this));
 
     auto *top = new QWidget(this);
