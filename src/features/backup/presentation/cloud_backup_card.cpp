@@ -165,8 +165,8 @@ QWidget *CloudBackupCard::buildVaultView()
 
     column->addWidget(tonedBanner(QStringLiteral("vaultAutomationBanner"), QStringLiteral("🛡"),
         QStringLiteral("Automated Cloud Vault: Your local SQLite data is primary and completely offline-safe. Every "
-                       "5 minutes and on new billing changes, an encrypted snapshot automatically syncs to your "
-                       "private VPS Cloud Vault. You do NOT have to click manually."),
+                       "5 minutes and on new billing changes, a backup of your books is sent over an encrypted "
+                       "connection to your private VPS Cloud Vault. You do NOT have to click manually."),
         palette::state::kSuccess));
 
     auto *panel = new QFrame;

@@ -49,8 +49,9 @@ const QList<HelpCenterScreen::Question> &HelpCenterScreen::questions()
             QStringLiteral("Go to the More tab, select Currency Settings, and choose your preferred currency. All "
                            "financial data will update automatically.") },
         { QStringLiteral("Is my data backed up?"),
-            QStringLiteral("Tarvello is an offline-first app. Your data is stored securely on your device. We "
-                           "recommend regular manual backups of your device data.") },
+            QStringLiteral("Tarvello is an offline-first app. Your data is stored on your device. When Google "
+                           "Drive or the Cloud Vault is connected, your books are backed up by themselves shortly "
+                           "after every change.") },
         { QStringLiteral("How do I reset all my data?"),
             QStringLiteral("You can perform a master reset from the Account page. This will permanently delete all "
                            "transactions while keeping your settings.") },

@@ -508,3 +508,13 @@ TEST_F(LoginScreenTest, AmpersandsShowAsWrittenInEveryStep)
     EXPECT_EQ(
         shownText(child<QPushButton>(screen.get(), "verifyButton")->text()), QStringLiteral("Verify & Setup Profile"));
 }
+
+TEST_F(LoginScreenTest, ThePresentationPromisesNoEncryptionItDoesNotHave)
+{
+    // The books are a plain database on the PC and the backups plain ZIP files; only the
+    // connections to the servers are encrypted, and no outside cloud database is used.
+    auto screen = makeScreen();
+    EXPECT_EQ(untrueClaims(screen.get()), QStringList());
+    press(screen.get(), "signUpSegmentButton");
+    EXPECT_EQ(untrueClaims(screen.get()), QStringList());
+}

@@ -531,3 +531,12 @@ TEST_F(OnboardingWizardTest, AFailedSaveKeepsTheAnswersForAnotherTry)
     QTRY_COMPARE(visited, QStringList { QStringLiteral("/") });
     QTRY_COMPARE(reloads, 1);
 }
+
+TEST_F(OnboardingWizardTest, NoStepPromisesEncryptionOrAnOutsideDatabase)
+{
+    // The profile goes to the maker's own backend; nothing is encrypted on the PC.
+    auto wizard = makeWizard();
+    EXPECT_EQ(untrueClaims(wizard.get()), QStringList());
+    fillToOnlineStep(wizard.get());
+    EXPECT_EQ(untrueClaims(wizard.get()), QStringList());
+}

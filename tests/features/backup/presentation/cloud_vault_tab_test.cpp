@@ -285,3 +285,10 @@ TEST_F(CloudVaultTabTest, CtrlTabSwitchesTabsAndTabReachesEveryButton)
 }
 
 } // namespace
+
+TEST_F(CloudVaultTabTest, TheCardPromisesNoEncryptionItDoesNotHave)
+{
+    // Backups are plain ZIP files; only the way to the vault and to Drive is encrypted.
+    CloudBackupCard *shown = open();
+    EXPECT_EQ(test::untrueClaims(shown), QStringList());
+}

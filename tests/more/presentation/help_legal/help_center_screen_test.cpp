@@ -7,6 +7,7 @@
 #include "core/platform/native_services.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
+#include "support/widget_checks.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -113,4 +114,11 @@ TEST_F(HelpCenterScreenTest, AFailingMailProgramIsOnlyLogged)
     screen = open(&throwing);
     EXPECT_NO_THROW(screen->launchMail());
     EXPECT_TRUE(screen->isVisible());
+}
+
+TEST_F(HelpCenterScreenTest, TheAnswersPromiseNoEncryptionAndNoBackupByHand)
+{
+    // The answers are built whether or not they are opened.
+    HelpCenterScreen *screen = open(nullptr);
+    EXPECT_EQ(test::untrueClaims(screen), QStringList());
 }

@@ -467,7 +467,7 @@ QWidget *LoginScreen::buildProductPreviewCard(QWidget *parent)
         { QStringLiteral("⚡"), palette::showcase::kGold, QStringLiteral("100% Offline-First POS"),
             QStringLiteral("Bill seamlessly without internet; auto-syncs when online") },
         { QStringLiteral("☁"), palette::showcase::kLilac, QStringLiteral("Continuous Cloud Vault"),
-            QStringLiteral("Encrypted backups of your books, restored on any PC") },
+            QStringLiteral("Backups of your books, restored on any PC") },
     };
     for (const Feature &feature : features) {
         auto *row = new QHBoxLayout;
@@ -545,15 +545,17 @@ QWidget *LoginScreen::buildDesktopLayout()
     auto *headline = new QLabel(QStringLiteral("The modern financial\nengine for your business."), presentation);
     headline->setStyleSheet(QStringLiteral("color: white; font-weight: 800; font-size: 28px;"));
     left->addWidget(headline);
-    auto *pitch = new QLabel(QStringLiteral("Manage stock, generate invoices, and track live profits with zero "
-                                            "friction. Everything stays encrypted and synced in real-time."),
+    auto *pitch = new QLabel(
+        QStringLiteral("Manage stock, generate invoices, and track live profits with zero "
+                       "friction. Your books stay on this PC and back up by themselves when you are online."),
         presentation);
     pitch->setWordWrap(true);
     pitch->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(palette::css(palette::showcase::kMuted)));
     left->addWidget(pitch);
     left->addWidget(buildProductPreviewCard(presentation));
     left->addStretch();
-    auto *footer = new QLabel(QStringLiteral("🔒 Cloud synced • Firebase Realtime DB • AES 256 storage"), presentation);
+    auto *footer = new QLabel(
+        QStringLiteral("🔒 Books kept on this PC • Cloud backups • Sent over encrypted connections"), presentation);
     footer->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(palette::css(palette::showcase::kDim)));
     left->addWidget(footer);
     halves->addWidget(presentation, 1);

@@ -196,7 +196,7 @@ QWidget *OnboardingWizardScreen::buildSidePanel(bool left)
               { QStringLiteral("📦"), QStringLiteral("Realtime POS & Barcode"),
                   QStringLiteral("Continuous Inventory Tracking"), QStringLiteral("140+ Products Synced ⚡") },
               { QStringLiteral("🔐"), QStringLiteral("Data Privacy & Security"),
-                  QStringLiteral("AES-256 Local Encrypted Storage"), QStringLiteral("Zero Cloud Leaks 🔒") } }
+                  QStringLiteral("Your Books Stay on This PC"), QStringLiteral("Encrypted Connections 🔒") } }
         : QList<Feature> { { QStringLiteral("📊"), QStringLiteral("Live Financial Health"),
                                QStringLiteral("Daily Turnover, Profit & GSTR-1"),
                                QStringLiteral("+24.8% Net Margin 📈") },

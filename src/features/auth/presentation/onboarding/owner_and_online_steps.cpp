@@ -192,8 +192,8 @@ OnlinePresenceStep::OnlinePresenceStep(OnboardingInputs &inputs, QWidget *parent
     styleInput(social, QStringLiteral("e.g. @sharmatraders, https://wa.me/919812345678"), QStringLiteral("💬"));
     column->addWidget(social);
     column->addWidget(note(QStringLiteral("🛡"),
-        QStringLiteral("Almost done! Clicking Complete Setup will save your business profile securely in Firebase and "
-                       "unlock your dashboard."),
+        QStringLiteral("Almost done! Clicking Complete Setup will save your business profile to your Tarvello account "
+                       "and unlock your dashboard."),
         this));
     column->addStretch();
     QWidget::setTabOrder(_email, website);
