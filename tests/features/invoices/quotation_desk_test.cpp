@@ -49,6 +49,18 @@ TEST(QuotationFigures, NoQuotationsReadZeroEverywhere)
     EXPECT_EQ(cards[3].value, QStringLiteral("0%"));
 }
 
+TEST(QuotationFigures, OneQuotationIsOneQuote)
+{
+    QuotationFigures one;
+    one.count = 1;
+    one.converted = 1;
+    one.conversionRate = 100;
+    const auto cards = kpiCards(one);
+    ASSERT_EQ(cards.size(), 4);
+    EXPECT_EQ(cards[0].value, QStringLiteral("1 Quote"));
+    EXPECT_EQ(cards[2].value, QStringLiteral("1 Billed"));
+}
+
 TEST(QuotationFigures, ConversionRateCountsInWholeNumbers)
 {
     EXPECT_EQ(conversionRate(29, 100), 29);

@@ -335,6 +335,7 @@ TEST(DirectoryRules, TheFirstBadgeThatAppliesShows)
     const Case cases[] = {
         { ContactType::customer, 250, 3, 0, 100, T::orange, "₹250 Udhar" },
         { ContactType::customer, 0, 3, 0, 100, T::green, "✓ All Paid (3 bills)" },
+        { ContactType::customer, 0, 1, 0, 0, T::green, "✓ All Paid (1 bill)" },
         { ContactType::vendor, 900, 2, 5000, 0, T::red, "₹900 to Pay" },
         { ContactType::vendor, 0, 2, 5000, 0, T::green, "✓ All Settled" },
         { ContactType::vendor, 0, 0, 0, 300, T::brand, "✓ No Dues" },

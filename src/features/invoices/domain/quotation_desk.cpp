@@ -1,6 +1,7 @@
 // The quotations tab's and editor's rules.
 #include "features/invoices/domain/quotation_desk.h"
 
+#include "core/utils/counted_text.h"
 #include "core/utils/money.h"
 #include "features/invoices/domain/invoice_desk.h"
 
@@ -90,7 +91,7 @@ QString rupees(double amount)
 QList<KpiCard> kpiCards(const QuotationFigures &f)
 {
     return {
-        { QStringLiteral("Total Quotes"), QString::number(f.count) + QStringLiteral(" Quotes") },
+        { QStringLiteral("Total Quotes"), countedText(f.count, QStringLiteral("Quote"), QStringLiteral("Quotes")) },
         { QStringLiteral("Open Estimate Value"), wholeRupees(f.openValue) },
         { QStringLiteral("Converted to Sale"), QString::number(f.converted) + QStringLiteral(" Billed") },
         { QStringLiteral("Conversion Rate"), QString::number(f.conversionRate) + u'%' },

@@ -1,6 +1,7 @@
 // The party directory's rules.
 #include "features/parties/domain/directory_rules.h"
 
+#include "core/utils/counted_text.h"
 #include "features/parties/domain/money_flow_rules.h"
 
 #include <QtCore/QLocale>
@@ -41,7 +42,8 @@ Badge badge(const Contact &contact, const QString &symbol)
         return { BadgeTone::orange, money(contact.pendingDue, symbol) + QStringLiteral(" Udhar") };
     if (!vendor && contact.totalInvoices > 0)
         return { BadgeTone::green,
-            QStringLiteral("✓ All Paid (") + QString::number(contact.totalInvoices) + QStringLiteral(" bills)") };
+            QStringLiteral("✓ All Paid (")
+                + countedText(contact.totalInvoices, QStringLiteral("bill"), QStringLiteral("bills")) + u')' };
     if (vendor && contact.pendingDue > 0)
         return { BadgeTone::red, money(contact.pendingDue, symbol) + QStringLiteral(" to Pay") };
     if (vendor && contact.totalPurchases > 0)

@@ -333,7 +333,7 @@ TEST_F(DuesStockHealthTest, HealthCheckWeighsProfitDuesAndStock)
                 EXPECT_EQ(card.breakdownItems[1].action->label, QStringLiteral("Collect"));
                 EXPECT_EQ(card.breakdownItems[1].action->target, QStringLiteral("/finance/contacts"));
                 EXPECT_EQ(buttonLabels(card), list({ "View Finance", "Inventory", "Collect Dues" }));
-                EXPECT_EQ(values(card)[4], QStringLiteral("1 items"));
+                EXPECT_EQ(values(card)[4], QStringLiteral("1 item"));
             } },
         { "out of stock at a loss: critical; inactive products never count",
             [](Books &t) {
@@ -351,7 +351,7 @@ TEST_F(DuesStockHealthTest, HealthCheckWeighsProfitDuesAndStock)
                 EXPECT_EQ(card.headline, utf8("-₹500"));
                 EXPECT_EQ(card.color, 0xFFEF4444u);
                 EXPECT_EQ(labels(card)[0], utf8("📉 Net Loss"));
-                EXPECT_EQ(values(card), list({ "-₹500", "₹0", "2 items", "1 items", "4 items" }));
+                EXPECT_EQ(values(card), list({ "-₹500", "₹0", "2 items", "1 item", "4 items" }));
                 EXPECT_EQ(details(card)[2], QStringLiteral("2 items at 0 units"));
                 ASSERT_TRUE(card.breakdownItems[2].action);
                 EXPECT_EQ(card.breakdownItems[2].action->label, QStringLiteral("Restock"));
@@ -362,7 +362,7 @@ TEST_F(DuesStockHealthTest, HealthCheckWeighsProfitDuesAndStock)
             [](Books &t) { t.item({ .id = QStringLiteral("z"), .name = QStringLiteral("Zero"), .stock = 0 }); },
             &detail::_executeBusinessHealth,
             [](const AiQueryResult &card) {
-                EXPECT_EQ(card.title, utf8("🟡 Attention: 1 Items Out of Stock"));
+                EXPECT_EQ(card.title, utf8("🟡 Attention: 1 Item Out of Stock"));
                 EXPECT_EQ(card.color, 0xFFF59E0Bu);
             } },
         { "high expenses", [](Books &t) { t.books.addExpense(1, QStringLiteral("2024-01-01T10:00:00.000")); },
@@ -412,9 +412,9 @@ TEST_F(DuesStockHealthTest, TextsFollowTheQuestionsLanguage)
             { "स्टॉक चेतावनी", "2 सामान खत्म होने वाले हैं", "जल्द नया स्टॉक मंगाने की सलाह दी जाती है।", "स्टॉक खत्म",
                 "न्यूनतम सीमा: 0 pcs", "स्टॉक जोड़ें", "स्टॉक देखें" } },
         { &detail::_executeBusinessHealth, AiLanguage::hinglish,
-            { "🟡 Attention: 1 Items Out of Stock", "Profits positive, but restocking required immediately",
+            { "🟡 Attention: 1 Item Out of Stock", "Profits positive, but restocking required immediately",
                 "📈 Net Profit", "💰 Market Udhar (Pending)", "2 unpaid customer bills to collect", "📦 Out of Stock",
-                "1 items at 0 units", "⚠️ Low Stock Alert", "1 items near depletion", "🏪 Total Catalogued Items",
+                "1 item at 0 units", "⚠️ Low Stock Alert", "1 item near depletion", "🏪 Total Catalogued Items",
                 "View Finance", "Inventory", "Collect Dues" } },
         { &detail::_executeBusinessHealth, AiLanguage::hindi,
             { "🟡 ध्यान दें: 1 सामान खत्म",

@@ -8,6 +8,7 @@
 #include "features/assistant/services/answers/book_figures.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
 
 namespace tarvello::detail {
 namespace {
@@ -94,6 +95,14 @@ constexpr AiText kHealthCatalogueDetail { "Active products in your business", "�
 constexpr AiText kHealthViewFinance { "View Finance", "वित्तीय स्थिति" };
 constexpr AiText kHealthInventory { "Inventory", "स्टॉक देखें" };
 constexpr AiText kHealthCollectDues { "Collect Dues", "उधार वसूलें" };
+
+// A count of one takes the singular in the English and Hinglish texts ("1 item", not
+// "1 items"); the Hindi noun is the same for one and many.
+QString oneAsSingular(QString text)
+{
+    static const QRegularExpression one(QStringLiteral("(^|\\D)1 ([Ii])tems\\b"));
+    return text.replace(one, QStringLiteral("\\11 \\2tem"));
+}
 
 // Stock at or under its product's minimum, or at most five units.
 const QString kRunningLow
@@ -274,9 +283,9 @@ AiQueryResult _executeBusinessHealth(const AiHandlerContext &context)
     const QString outText = QString::number(out);
 
     AiQueryResult card = aiCard(context, status.color, QStringLiteral("health_and_safety"));
-    card.title = aiFill(status.title.in(language), { { "n", outText } });
+    card.title = oneAsSingular(aiFill(status.title.in(language), { { "n", outText } }));
     card.headline = profitable ? QLatin1Char('+') + context.money.format(net) : context.money.format(net);
-    card.description = aiFill(status.description.in(language), { { "n", outText } });
+    card.description = oneAsSingular(aiFill(status.description.in(language), { { "n", outText } }));
 
     AiBreakdownItem dues = aiRow(kHealthDuesLabel.in(language),
         aiFill(kHealthDuesDetail.in(language), { { "count", QString::number(owed.count) } }),
@@ -286,8 +295,9 @@ AiQueryResult _executeBusinessHealth(const AiHandlerContext &context)
                                     QStringLiteral("whatsapp")),
             kAiWhatsAppGreen);
     AiBreakdownItem outRow = aiRow(kHealthOutLabel.in(language),
-        out > 0 ? aiFill(kHealthOutSome.in(language), { { "n", outText } }) : kHealthOutNone.in(language),
-        aiFill(kHealthItems.in(language), { { "n", outText } }));
+        out > 0 ? oneAsSingular(aiFill(kHealthOutSome.in(language), { { "n", outText } }))
+                : kHealthOutNone.in(language),
+        oneAsSingular(aiFill(kHealthItems.in(language), { { "n", outText } })));
     if (out > 0)
         outRow.action = withColor(
             aiNavigateButton(kHealthRestock.in(language), QStringLiteral("/items"), QStringLiteral("add_box")),
@@ -299,10 +309,11 @@ AiQueryResult _executeBusinessHealth(const AiHandlerContext &context)
             card.headline),
         dues,
         outRow,
-        aiRow(kHealthLowLabel.in(language), aiFill(kHealthLowDetail.in(language), { { "n", QString::number(low) } }),
-            aiFill(kHealthItems.in(language), { { "n", QString::number(low) } })),
+        aiRow(kHealthLowLabel.in(language),
+            oneAsSingular(aiFill(kHealthLowDetail.in(language), { { "n", QString::number(low) } })),
+            oneAsSingular(aiFill(kHealthItems.in(language), { { "n", QString::number(low) } }))),
         aiRow(kHealthCatalogueLabel.in(language), kHealthCatalogueDetail.in(language),
-            aiFill(kHealthItems.in(language), { { "n", QString::number(catalogued) } })),
+            oneAsSingular(aiFill(kHealthItems.in(language), { { "n", QString::number(catalogued) } }))),
     };
     card.actions = {
         withColor(

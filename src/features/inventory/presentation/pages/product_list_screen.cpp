@@ -1,6 +1,5 @@
 // The inventory screen.
 #include "features/inventory/presentation/pages/product_list_screen.h"
-#include "core/services/security/staff_session.h"
 #include "features/inventory/presentation/bloc/run_then.h"
 
 #include "core/platform/clock.h"
@@ -10,7 +9,9 @@
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/widgets/scroll_position.h"
 #include "core/services/keyboard_shortcut_service.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
+#include "core/utils/counted_text.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/inventory/presentation/pages/stock_history_dialog.h"
 #include "features/inventory/presentation/widgets/inventory_style.h"
@@ -364,7 +365,7 @@ void ProductListScreen::rebuildStats()
     const QString sym = symbol();
     const auto unitOf = [](const Product &p) { return p.unit.isEmpty() ? QStringLiteral("pc") : p.unit; };
     QPushButton *total = kpiCard(QStringLiteral("totalProductsCard"), QStringLiteral("Total Products"),
-        QString::number(k.total) + QStringLiteral(" Items"),
+        countedText(k.total, QStringLiteral("Item"), QStringLiteral("Items")),
         QStringLiteral("Value: ") + inventory_style::money(k.stockValue, sym), palette::accent::kBlue,
         _filter == ListMode::all, false, _statsBox);
     connect(total, &QPushButton::clicked, this, [this] { setFilter(ListMode::all); });
@@ -395,8 +396,8 @@ void ProductListScreen::rebuildStats()
         : k.lowCount > 0                       ? QStringLiteral("Reorder needed")
                                                : QStringLiteral("All well-stocked");
     QPushButton *alerts = kpiCard(QStringLiteral("stockAlertsCard"), QStringLiteral("Stock Alerts"),
-        QString::number(k.lowCount) + QStringLiteral(" Low Items"), alertFooter, palette::state::kError,
-        _filter == ListMode::lowStock, k.lowCount > 0, _statsBox);
+        countedText(k.lowCount, QStringLiteral("Low Item"), QStringLiteral("Low Items")), alertFooter,
+        palette::state::kError, _filter == ListMode::lowStock, k.lowCount > 0, _statsBox);
     connect(alerts, &QPushButton::clicked, this, [this] { toggle(ListMode::lowStock); });
     const bool oneRow = window()->width() >= kStatsOneRowWidth;
     grid->setSpacing(window()->width() < 600 ? palette::spacing::kSmall : palette::spacing::kMedium);
