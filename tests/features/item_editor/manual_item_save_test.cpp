@@ -288,6 +288,47 @@ TEST(ManualItemSaveTest, TypingSixDigitsThroughTheMaskGivesThatDay)
     EXPECT_EQ(state.expiryDate, QDate(2026, 3, 12));
 }
 
+struct TypedExpiryKeys
+{
+    const char *name;
+    const char *keys;
+    const char *shown;
+    QDate date;
+};
+
+class ExpiryTypedKeyByKeyTest : public ::testing::TestWithParam<TypedExpiryKeys>
+{
+};
+
+TEST_P(ExpiryTypedKeyByKeyTest, TheMaskKeepsTheShapeTheDigitsCanOnlyMean)
+{
+    AddItemDialogState state(kGroceryShop, AddItemMode::manual);
+    QString text;
+    for (const QChar key : QString::fromLatin1(GetParam().keys)) {
+        text = AddItemDialogState::formatExpiryEdit(text, text + key).text;
+        state.onExpiryTyped(text);
+    }
+    EXPECT_EQ(text, QString::fromLatin1(GetParam().shown));
+    EXPECT_EQ(state.expiryDate.value_or(QDate()), GetParam().date);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExpiryTypedKeyByKeyTest,
+    ::testing::Values(TypedExpiryKeys { "monthAndFullYear", "082027", "08/2027", QDate(2027, 8, 31) },
+        TypedExpiryKeys { "februaryOfALeapYear", "022028", "02/2028", QDate(2028, 2, 29) },
+        TypedExpiryKeys { "dayMonthShortYear", "120326", "12/03/26", QDate(2026, 3, 12) },
+        TypedExpiryKeys { "fullDate", "31082027", "31/08/2027", QDate(2027, 8, 31) },
+        TypedExpiryKeys { "monthShortYearSoFar", "0820", "08/20", QDate(2020, 8, 31) },
+        TypedExpiryKeys { "monthThirteenFullYear", "132027", "13/2027", QDate() }),
+    test::CaseNamed {});
+
+TEST(ManualItemSaveTest, APastedMonthAndFullYearKeepsItsShape)
+{
+    EXPECT_EQ(AddItemDialogState::formatExpiryEdit({}, QStringLiteral("08/2027")).text, QStringLiteral("08/2027"));
+    // Taking a digit off the year leaves a text that is no date yet.
+    EXPECT_EQ(AddItemDialogState::formatExpiryEdit(QStringLiteral("08/2027"), QStringLiteral("08/202")).text,
+        QStringLiteral("08/20/2"));
+}
+
 TEST(ManualItemSaveTest, CommasInTradeDetailsAreRefused)
 {
     AddItemDialogState state(kElectronicsShop, AddItemMode::manual);

@@ -149,6 +149,12 @@ ExpiryEdit AddItemDialogState::formatExpiryEdit(const QString &oldText, const QS
     digits.truncate(8);
     if (digits.isEmpty())
         return {};
+    // Six digits with "20" as the month can only be a month and a four-digit year:
+    // "082027" is 08/2027, never the 20th month.
+    if (digits.size() == 6 && digits.mid(2, 2) == QLatin1String("20")) {
+        const QString result = digits.left(2) + QLatin1Char('/') + digits.mid(2);
+        return { result, static_cast<int>(result.size()) };
+    }
     QString result;
     for (int i = 0; i < digits.size(); ++i) {
         if (i == 2 || i == 4)

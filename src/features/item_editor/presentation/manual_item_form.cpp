@@ -3,6 +3,7 @@
 
 #include "core/net/async_task.h"
 #include "core/presentation/item_editor/unit_picker_field.h"
+#include "core/presentation/widgets/scroll_position.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
 #include "features/item_editor/domain/add_item_dialog_state.h"
@@ -631,6 +632,8 @@ bool ManualItemForm::showValidation()
             field = control->findChild<QLineEdit *>();
         if (field && field->isVisibleTo(this)) {
             field->setFocus(Qt::OtherFocusReason);
+            // Focus alone leaves a field below the fold out of sight.
+            bringIntoView(field, label);
             break;
         }
     }
