@@ -4,6 +4,10 @@
 // that must do nothing; and the time from a scan's Enter to the painted cart row.
 #include "counter_screen_fixture.h"
 
+#include "support/widget_checks.h"
+
+#include <QtWidgets/QScrollArea>
+
 using namespace tarvello;
 using namespace tarvello::test;
 
@@ -242,6 +246,38 @@ TEST_F(CounterScreenTest, LayoutsAndTheUnavailableCard)
     open(lost, 1280, false);
     QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("invoiceUnavailableCard")) != nullptr);
     EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("checkoutPanel")), nullptr);
+}
+
+TEST_F(CounterScreenTest, OnTheSmallestWindowNothingIsCutAndASaveKeepsTheWidth)
+{
+    addCatalogue();
+    // A 1280 x 720 window less the navigation rail (the counter has no top bar).
+    open({}, 1280 - 76);
+    screen->resize(1280 - 76, 720);
+    scan(QStringLiteral("890100001"));
+    scan(QStringLiteral("890100002"));
+    ASSERT_EQ(screen->bill().cart.size(), 2);
+    key(Qt::Key_F6);
+    type(QStringLiteral("5"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_GT(screen->bill().totals().discountAmount(), 0.0);
+
+    auto *cart = screen->findChild<CounterCartTable *>();
+    auto *checkout = screen->findChild<CounterCheckoutPanel *>();
+    auto *table = screen->findChild<QTableWidget *>(QStringLiteral("cartTableWidget"));
+    auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("cartScrollArea"));
+    ASSERT_TRUE(cart && checkout && table && scroll);
+    // Every column, TOTAL last, without scrolling sideways.
+    EXPECT_LE(table->width(), scroll->viewport()->width());
+    EXPECT_EQ(clippedTexts(cart), QStringList());
+    EXPECT_EQ(clippedTexts(checkout), QStringList());
+
+    const int width = screen->width();
+    key(Qt::Key_F4); // save and print
+    QTRY_VERIFY_WITH_TIMEOUT(screen->bill().cart.isEmpty() && !screen->bill().isSaving, 20000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(screen->width(), width);
+    EXPECT_LE(screen->minimumSizeHint().width(), width);
 }
 
 // The counter asks for its next number and the doctors off the UI thread; closing it before

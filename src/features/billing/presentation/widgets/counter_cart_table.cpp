@@ -9,6 +9,7 @@
 #include "features/billing/domain/counter_bill.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
@@ -32,6 +33,11 @@ namespace {
 enum Column { kNumber, kItem, kBatch, kPack, kMrp, kRate, kQty, kDisc, kMargin, kTotal, kRemove, kColumns };
 // Fixed column widths; the item and batch columns (0 here) share the rest.
 constexpr int kFixedWidths[kColumns] = { 32, 0, 0, 65, 70, 80, 120, 65, 90, 90, 36 };
+// What the fixed columns give up on a narrow cart, down to these (RATE and TOTAL keep their room).
+constexpr int kNarrowWidths[kColumns] = { 24, 0, 0, 56, 64, 80, 104, 56, 80, 90, 30 };
+// The least and the comfortable room of the two share columns together.
+constexpr int kShareMinimum = 150;
+constexpr int kShareComfort = 240;
 
 QString rateText(double rate)
 {
@@ -246,7 +252,7 @@ CounterCartTable::CounterCartTable(CounterBill &bill, Hooks hooks, QWidget *pare
     header->setTextElideMode(Qt::ElideRight);
     for (const int c : { int(kItem), int(kBatch) })
         _table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    _table->verticalHeader()->setDefaultSectionSize(52);
+    _table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     _scroll->setWidget(_table);
     _stack->addWidget(_scroll);
 
@@ -411,7 +417,7 @@ void CounterCartTable::drawUnitChips(int row, const CartLine &line, const Produc
     auto *cell = new QWidget;
     cell->setProperty("chips", key);
     auto *layout = new QHBoxLayout(cell);
-    layout->setContentsMargins(2, 30, 2, 2);
+    layout->setContentsMargins(2, chipsTop(), 2, 2);
     layout->setSpacing(2);
     const QString id = line.item.productId;
     for (const CartUnitChip &chip : chips) {
@@ -460,15 +466,46 @@ bool CounterCartTable::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+int CounterCartTable::chipsTop() const
+{
+    // Under the name and the tax label (two bold lines, with the cell's own padding).
+    QFont bold = _table->font();
+    bold.setBold(true);
+    return 2 * QFontMetrics(bold).lineSpacing() + 8;
+}
+
+int CounterCartTable::chipRowHeight() const
+{
+    // A chip is a line of text in a small button.
+    return std::max(kRowHeight, chipsTop() + QFontMetrics(_table->font()).height() + 14);
+}
+
 void CounterCartTable::shareFreeWidth()
 {
+    int natural = kShareComfort;
+    int narrowest = kShareMinimum;
+    for (int c = 0; c < kColumns; ++c) {
+        natural += _table->isColumnHidden(c) ? 0 : kFixedWidths[c];
+        narrowest += _table->isColumnHidden(c) ? 0 : kNarrowWidths[c];
+    }
+    // Between the comfortable and the narrowest table the fixed columns shrink alike.
+    const int room = _table->viewport()->width();
+    const double share = room >= natural ? 1.0
+        : room <= narrowest              ? 0.0
+                                         : double(room - narrowest) / double(natural - narrowest);
+    QHeaderView *header = _table->horizontalHeader();
     int fixed = 0;
-    for (int c = 0; c < kColumns; ++c)
-        fixed += _table->isColumnHidden(c) ? 0 : kFixedWidths[c];
-    const int free = std::max(0, _table->viewport()->width() - fixed);
+    for (int c = 0; c < kColumns; ++c) {
+        if (c == kItem || c == kBatch)
+            continue;
+        const int width = kNarrowWidths[c] + int(std::lround((kFixedWidths[c] - kNarrowWidths[c]) * share));
+        header->resizeSection(c, width);
+        fixed += _table->isColumnHidden(c) ? 0 : width;
+    }
+    const int free = std::max(kShareMinimum, room - fixed);
     const int item = free * 4 / 6;
-    _table->horizontalHeader()->resizeSection(kItem, item);
-    _table->horizontalHeader()->resizeSection(kBatch, free - item);
+    header->resizeSection(kItem, item);
+    header->resizeSection(kBatch, free - item);
 }
 
 void CounterCartTable::drawRow(int row, const CartLine &line, const Product *product, const QString &symbol, bool dark)
@@ -514,8 +551,11 @@ void CounterCartTable::drawRow(int row, const CartLine &line, const Product *pro
         item->setFont(font);
     };
     set(kNumber, QString::number(row + 1), Qt::AlignLeft);
-    set(kItem, texts.taxLabel.isEmpty() ? texts.name : texts.name + QLatin1Char('\n') + texts.taxLabel, Qt::AlignLeft,
-        0, true);
+    // With unit chips the two lines sit at the top of a taller row and the chips below them.
+    const bool chipsShown = !chipsKey.isEmpty();
+    set(kItem, texts.taxLabel.isEmpty() ? texts.name : texts.name + QLatin1Char('\n') + texts.taxLabel,
+        chipsShown ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft, 0, true);
+    _table->setRowHeight(row, chipsShown ? chipRowHeight() : kRowHeight);
     if (!texts.taxLabel.isEmpty())
         _table->item(row, kItem)->setToolTip(texts.taxLabel);
     drawUnitChips(row, line, product);

@@ -74,7 +74,10 @@ public:
         std::function<void(const QString &productId)> changeDiscount;
     };
 
-    static constexpr int kMinTableWidth = 850;
+    // The narrowest the table gets before it scrolls sideways: the cart of a 1280 x 720
+    // window shows every column, TOTAL included.
+    static constexpr int kMinTableWidth = 734;
+    static constexpr int kRowHeight = 52;
 
     CounterCartTable(CounterBill &bill, Hooks hooks, QWidget *parent = nullptr);
     ~CounterCartTable() override;
@@ -99,6 +102,9 @@ private:
     void drawRow(int row, const CartLine &line, const Product *product, const QString &symbol, bool dark);
     // The item and batch columns share what the fixed columns leave, 4 : 2.
     void shareFreeWidth();
+    // Where the unit chips start in an item cell, and the height of a row that has them.
+    int chipsTop() const;
+    int chipRowHeight() const;
     void drawUnitChips(int row, const CartLine &line, const Product *product);
 
     CounterBill &_bill;
