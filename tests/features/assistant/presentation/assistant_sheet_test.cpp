@@ -9,6 +9,7 @@
 
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
 
@@ -27,7 +28,11 @@ TEST_F(ShellTest, SidebarButtonOpensThePanelAndEscapeClosesIt)
     QDialog *sheet = nullptr;
     QTRY_VERIFY((sheet = window->findChild<QDialog *>(QStringLiteral("assistantSheet"))) && sheet->isVisible());
     EXPECT_TRUE(sheet->isModal());
-    EXPECT_EQ(sheet->height(), int(window->height() * 0.7));
+    // The sheet covers the window, dimming it; its panel takes the bottom 70 %.
+    auto *sheetPanel = sheet->findChild<QFrame *>(QStringLiteral("assistantSheetPanel"));
+    ASSERT_NE(sheetPanel, nullptr);
+    QTRY_COMPARE(sheetPanel->height(), int(window->height() * 0.7));
+    EXPECT_EQ(sheetPanel->mapTo(sheet, QPoint(0, sheetPanel->height())).y(), sheet->height());
     auto *panel = sheet->findChild<ExecutionAiPanel *>();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isModal());

@@ -48,12 +48,12 @@ TEST(ReviewRecordListModel, EachRoleReadsItsPartOfTheRow)
     EXPECT_EQ(first.data(RecordListModel::TitleRole).toString(), QStringLiteral("Party 0"));
     EXPECT_EQ(first.data(Qt::DisplayRole).toString(), QStringLiteral("Party 0"));
     EXPECT_EQ(first.data(RecordListModel::SubtitleRole).toString(),
-        QStringLiteral("party_master_candidate · row:2 · 2024-06-10"));
+        QStringLiteral("party_master_candidate · row 3 · 2024-06-10"));
     EXPECT_EQ(first.data(RecordListModel::GlyphRole).toString(), recordIconGlyph(RecordIcon::groups));
     EXPECT_EQ(first.data(RecordListModel::SourceRole).toString(), recordCardText(rows[0]).source);
     EXPECT_EQ(first.data(RecordListModel::DetailRole).toString(), recordDetailJson(rows[0]));
     EXPECT_EQ(first.data(Qt::AccessibleTextRole).toString(),
-        QStringLiteral("Party 0, party_master_candidate · row:2 · 2024-06-10"));
+        QStringLiteral("Party 0, party_master_candidate · row 3 · 2024-06-10"));
     const QModelIndex broken = model.index(2, 0);
     EXPECT_EQ(broken.data(RecordListModel::TitleRole).toString(), QStringLiteral("raw_record"));
     EXPECT_EQ(broken.data(RecordListModel::GlyphRole).toString(), recordIconGlyph(RecordIcon::dataset));

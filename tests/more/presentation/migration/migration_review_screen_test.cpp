@@ -201,7 +201,7 @@ TEST_F(ReviewScreenTest, KeyboardOnlyThroughTabsSearchPagingCardsAndBack)
     EXPECT_EQ(card.row(), 0) << "Tab into the list lands on its first card";
     EXPECT_EQ(card.data(RecordListModel::TitleRole).toString(), QStringLiteral("Basmati Rice 1kg"));
     EXPECT_EQ(card.data(RecordListModel::SubtitleRole).toString(),
-        QStringLiteral("item_master_candidate · row:2 · 2024-05-01"));
+        QStringLiteral("item_master_candidate · row 3 · 2024-05-01"));
     press(Qt::Key_Return);
     EXPECT_TRUE(card.data(RecordListModel::ExpandedRole).toBool());
     QWidget *open = list->detailWidget(card);
