@@ -3,6 +3,7 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QtCore/QScopedValueRollback>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -107,6 +108,9 @@ void OverlayDialog::followContext()
 
 void OverlayDialog::takeBackdrop()
 {
+    if (_takingBackdrop)
+        return;
+    const QScopedValueRollback<bool> taking(_takingBackdrop, true);
     if (_window) {
         _backdrop = _window->grab();
         return;

@@ -74,6 +74,9 @@ private:
     QColor _barrier;
     QString _barrierLabel;
     QPixmap _backdrop;
+    // Grabbing a window that has not been laid out yet sends it its pending resize and
+    // move, which this dialog follows by grabbing again: while set, it does not.
+    bool _takingBackdrop = false;
     // The window below repainted: its picture is taken again a little later, once.
     QTimer _backdropRefresh;
 };
