@@ -30,6 +30,7 @@
 #include "features/parties/presentation/bloc/parties_repository.h"
 #include "gui_thread_clock.h"
 #include "support/bench_main.h"
+#include "support/counter_bench_deps.h"
 #include "support/work_folder.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -156,19 +157,7 @@ void BM_SaleToEveryOpenScreenCurrent(benchmark::State &state)
     list.show();
 
     const SystemClock wallClock;
-    AddInvoiceScreen::Deps deps;
-    deps.invoices = &invoices;
-    deps.products = &products;
-    deps.contacts = &contacts;
-    deps.settings = &settings;
-    deps.batches = databaseSearchBatchReader();
-    deps.canPop = [] { return false; };
-    deps.pop = [] {};
-    deps.go = [](const QString &) {};
-    deps.userId = [] { return QStringLiteral("local_default_user"); };
-    deps.newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
-    deps.clock = &wallClock;
-    AddInvoiceScreen counter(std::move(deps), {});
+    AddInvoiceScreen counter(bench::counterDeps(invoices, products, contacts, settings, wallClock), {});
     counter.resize(1280, 860);
     counter.show();
     auto *cache = counter.findChild<SearchBatchCache *>();

@@ -18,11 +18,11 @@
 #include "features/inventory/presentation/bloc/product_repository.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
 #include "features/parties/presentation/bloc/parties_repository.h"
+#include "support/counter_bench_deps.h"
 #include "support/gui_bench_main.h"
 #include "support/work_folder.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QUuid>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -121,19 +121,7 @@ void BM_CounterBurstIntoCustomerField(benchmark::State &state)
     while (!products.loaded() || !contacts.loaded())
         QTest::qWait(20);
     const SystemClock wallClock;
-    AddInvoiceScreen::Deps deps;
-    deps.invoices = &invoices;
-    deps.products = &products;
-    deps.contacts = &contacts;
-    deps.settings = &settings;
-    deps.batches = databaseSearchBatchReader();
-    deps.canPop = [] { return false; };
-    deps.pop = [] {};
-    deps.go = [](const QString &) {};
-    deps.userId = [] { return QStringLiteral("local_default_user"); };
-    deps.newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
-    deps.clock = &wallClock;
-    AddInvoiceScreen screen(std::move(deps), {});
+    AddInvoiceScreen screen(bench::counterDeps(invoices, products, contacts, settings, wallClock), {});
     screen.resize(1280, 860);
     screen.show();
     QApplication::setActiveWindow(&screen);
