@@ -7,6 +7,7 @@
 #include "core/platform/secure_store.h"
 #include "core/services/team_service.h"
 #include "core/utils/pin_hash.h"
+#include "core/utils/then_later.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
@@ -427,7 +428,7 @@ QFuture<PinAttempt> AppLockService::attemptPinAsync(const QString &pin)
         return result;
     };
     const QString verified = secrets.hash.value_or(QString());
-    return QtConcurrent::run(check).then(QCoreApplication::instance(), [this, verified](const HashCheck &result) {
+    return thenLater(QtConcurrent::run(check), [this, verified](const HashCheck &result) {
         return orError<PinAttempt>([&] {
             if (result.matched)
                 storeUpgrade(verified, result.stronger);
@@ -440,7 +441,7 @@ QFuture<PinAttempt> AppLockService::attemptDisableAsync(const QString &pin)
 {
     if (const std::optional<PinAttempt> refused = refusedDisable())
         return QtFuture::makeReadyFuture(*refused);
-    return attemptPinAsync(pin).then(QCoreApplication::instance(), [this](PinAttempt attempt) {
+    return thenLater(attemptPinAsync(pin), [this](PinAttempt attempt) {
         if (attempt.result != PinAttempt::Result::Matched)
             return attempt;
         // Staff activated while the PIN was checked keep the lock on.
@@ -482,7 +483,7 @@ QFuture<PinChange> AppLockService::setMasterPinAsync(const QString &pin)
         return Made { generateSalt(), pin_hash::make(trimmed), recoveryKey,
             pin_hash::make(QString(recoveryKey).remove(QLatin1Char('-'))) };
     };
-    return QtConcurrent::run(make).then(QCoreApplication::instance(), [this](const Made &made) {
+    return thenLater(QtConcurrent::run(make), [this](const Made &made) {
         return orError<PinChange>([&] {
             return PinChange { storeNewSecrets(made.salt, made.pinHash, made.recoveryHash, made.recoveryKey), {} };
         });
