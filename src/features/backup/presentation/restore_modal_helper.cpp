@@ -404,7 +404,9 @@ void reloadAllAppData(const BackupContext &context)
     const SharedHolders &holders = context.services.holders;
     try {
         requireHolder(holders.products, "ProductBloc").add(LoadProducts {});
-        requireHolder(holders.invoices, "InvoiceBloc").add(LoadInvoices {});
+        // The sales list is read again only when a screen has asked for it; until then a
+        // restore would read the whole history for nobody.
+        requireHolder(holders.invoices, "InvoiceBloc").refresh();
         requireHolder(holders.contacts, "ContactBloc").add(LoadContacts {});
         requireHolder(holders.expenses, "ExpenseBloc").add(LoadExpenses {});
         requireHolder(holders.finance, "FinanceBloc").add(LoadFinanceData {});

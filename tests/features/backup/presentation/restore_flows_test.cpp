@@ -14,11 +14,13 @@
 #include "features/backup/data/zip_packaging_service.h"
 #include "features/backup/presentation/backup_widgets.h"
 #include "features/backup/presentation/restore_modal_helper.h"
+#include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
 #include "support/widget_checks.h"
 
 #include <QtCore/QPromise>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -95,6 +97,28 @@ TEST_F(RestoreFlowsTest, AReloadMissingAHolderReloadsThoseBeforeItAndReturns)
     holders->settle();
     // Without a home screen holder the six still reload.
     EXPECT_EQ(holders->loads.size(), 6);
+}
+
+TEST_F(RestoreFlowsTest, ASalesListNoScreenAskedForIsNotReadByTheReload)
+{
+    // As the application makes it: the sales history is read once a screen shows it.
+    holders->invoices->setLoadOnDemand();
+    QSignalSpy states(holders->invoices, &InvoiceBloc::stateChanged);
+    reloadAllAppData(context());
+    QTRY_COMPARE(holders->loads.size(), 6);
+    holders->settle();
+    EXPECT_FALSE(holders->loads.contains(q("InvoiceBloc"))) << holders->loads.join(u',').toStdString();
+    EXPECT_EQ(states.count(), 0);
+    EXPECT_TRUE(std::holds_alternative<InvoiceInitial>(holders->invoices->state()));
+
+    // Once a screen has asked, a restore reads the list again.
+    holders->invoices->ensureLoaded();
+    QTRY_VERIFY(holders->invoices->loaded() != nullptr);
+    states.clear();
+    reloadAllAppData(context());
+    QTRY_VERIFY(!states.isEmpty());
+    holders->settle();
+    EXPECT_NE(holders->invoices->loaded(), nullptr);
 }
 
 TEST_F(RestoreFlowsTest, TheRestoreQuestionAnswersOnlyItsYesButton)
