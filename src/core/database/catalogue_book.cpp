@@ -295,23 +295,50 @@ void CatalogueBook::deleteProduct(const QString &productId)
     _ctx.notify({ tables::kProducts, tables::kProductBatches });
 }
 
-RowList CatalogueBook::getProducts()
+void CatalogueBook::clearStaleReturnTags()
 {
-    auto &db = _ctx.database();
     try {
-        // Products back in stock lose the supplier-return tag (a tidying write: no signal).
-        db.execute(QStringLiteral(
+        _ctx.database().execute(QStringLiteral(
             "UPDATE products SET tags = TRIM(REPLACE(REPLACE(tags, 'returned_to_supplier', ''), ',,', ','), ',') "
             "WHERE current_stock > 0 AND instr(LOWER(tags), 'returned_to_supplier') > 0"));
     } catch (const std::exception &error) {
         qCDebug(lcBooks) << "DatabaseHelper::getProducts: tag clean-up skipped:" << error.what();
     }
+}
+
+namespace {
+
+const QString kActiveProductsOrder = QStringLiteral(
+    " AND (is_active = 1 OR is_active IS NULL) ORDER BY "
+    "CASE WHEN expiry_date IS NOT NULL AND TRIM(expiry_date) != '' THEN 0 ELSE 1 END, expiry_date ASC, name ASC");
+
+} // namespace
+
+RowList CatalogueBook::getProducts()
+{
+    clearStaleReturnTags();
     return rowsToMaps(
-        db.select(QStringLiteral("SELECT *, current_stock AS calculated_stock FROM products WHERE ") + ownerFilter()
-                + QStringLiteral(" AND (is_active = 1 OR is_active IS NULL) ORDER BY "
-                                 "CASE WHEN expiry_date IS NOT NULL AND TRIM(expiry_date) != '' THEN 0 ELSE 1 END, "
-                                 "expiry_date ASC, name ASC"),
+        _ctx.database().select(QStringLiteral("SELECT *, current_stock AS calculated_stock FROM products WHERE ")
+                + ownerFilter() + kActiveProductsOrder,
             { _ctx.userId() }));
+}
+
+RowList CatalogueBook::getStockAlertCandidates()
+{
+    clearStaleReturnTags();
+    // Only rows whose every column the alerts read is a number (or an allowed null) are
+    // left out here; the rest are the caller's to judge.
+    const QString numeric = QStringLiteral("IN ('integer', 'real')");
+    const QString service = QStringLiteral("(typeof(track_stock) ") + numeric + QStringLiteral(" AND track_stock = 0)");
+    const QString stocked = QStringLiteral("((track_stock IS NULL OR typeof(track_stock) ") + numeric
+        + QStringLiteral(") AND typeof(current_stock) ") + numeric
+        + QStringLiteral(" AND (min_stock IS NULL OR typeof(min_stock) ") + numeric
+        + QStringLiteral(") AND current_stock > CASE WHEN min_stock > 0 THEN min_stock ELSE 5 END)");
+    return rowsToMaps(_ctx.database().select(QStringLiteral("SELECT *, current_stock AS calculated_stock FROM products "
+                                                            "WHERE NOT ")
+            + service + QStringLiteral(" AND NOT ") + stocked + QStringLiteral(" AND ") + ownerFilter()
+            + kActiveProductsOrder,
+        { _ctx.userId() }));
 }
 
 std::optional<RowMap> CatalogueBook::getProductById(const QString &productId)
@@ -449,6 +476,11 @@ std::vector<JsonMap> DatabaseHelper::getProducts()
 {
     const auto db = database();
     return books::CatalogueBook(books::helperContext(*db)).getProducts();
+}
+std::vector<JsonMap> DatabaseHelper::getStockAlertCandidates()
+{
+    const auto db = database();
+    return books::CatalogueBook(books::helperContext(*db)).getStockAlertCandidates();
 }
 std::optional<JsonMap> DatabaseHelper::getProductById(const QString &productId)
 {

@@ -50,6 +50,11 @@ public:
 
     // The owned, active products, with `calculated_stock`, expiring ones first.
     RowList getProducts();
+    // The same rows in the same order, less those that home's stock alerts can never
+    // list: services (a numeric `track_stock` of 0), and products whose numeric stock
+    // stands above their reorder level (`min_stock` when above 0, else 5). Rows with a
+    // column that is not a number come along, so the caller's checks still see them.
+    RowList getStockAlertCandidates();
     std::optional<RowMap> getProductById(const QString &productId);
     // Quantity sold per product over posted invoices (each line in its own unit).
     QHash<QString, double> getProductSalesQuantities();
@@ -61,6 +66,8 @@ public:
     RowList getStockMovements(const QString &productId);
 
 private:
+    // Products back in stock lose the supplier-return tag (a tidying write: no signal).
+    void clearStaleReturnTags();
     // The rows of insertProductsBatch, inside the caller's transaction.
     void insertProductRows(sqlite::Database &db, const std::vector<RowMap> &products,
         const std::vector<double> &initialStocks, const QString &now);

@@ -191,6 +191,8 @@ public:
     void updateProduct(const JsonMap &product);
     void deleteProduct(const QString &productId);
     std::vector<JsonMap> getProducts();
+    // What home's stock alerts read (see CatalogueBook::getStockAlertCandidates).
+    std::vector<JsonMap> getStockAlertCandidates();
     std::optional<JsonMap> getProductById(const QString &productId);
     QHash<QString, double> getProductSalesQuantities();
     std::vector<JsonMap> getProductBatches(const QString &productId);
@@ -245,6 +247,7 @@ public:
     void updateDoctor(const JsonMap &doctor);
     void deleteDoctor(const QString &doctorId);
     std::vector<JsonMap> getExpenses();
+    std::vector<JsonMap> getExpenseFigureRows(const QString &fromDate);
     void insertExpense(const JsonMap &expense);
     void deleteExpense(const QString &expenseId);
     std::vector<JsonMap> getQuotations(); // rows; Quotation::fromMap reads them

@@ -490,6 +490,17 @@ RowList PartiesBook::getExpenses()
     return rowsToMaps(_ctx.database().select(QStringLiteral("SELECT * FROM expenses ORDER BY date DESC")));
 }
 
+RowList PartiesBook::getExpenseFigureRows(const QString &fromDate)
+{
+    // Left out: a text date below the day, with no status or a text one that cannot read
+    // as "pending" or "unpaid" in any case or spacing.
+    return rowsToMaps(_ctx.database().select(
+        QStringLiteral("SELECT * FROM expenses WHERE NOT (typeof(date) = 'text' AND date >= '0' AND date < ? "
+                       "AND (status IS NULL OR (typeof(status) = 'text' AND instr(lower(status), 'pending') = 0 "
+                       "AND instr(lower(status), 'unpaid') = 0))) ORDER BY date DESC"),
+        { fromDate }));
+}
+
 void PartiesBook::insertExpense(const RowMap &expense)
 {
     insertRow(_ctx.database(), QStringLiteral("expenses"), expense, true);
@@ -664,6 +675,11 @@ std::vector<JsonMap> DatabaseHelper::getExpenses()
 {
     const auto db = database();
     return books::PartiesBook(books::helperContext(*db)).getExpenses();
+}
+std::vector<JsonMap> DatabaseHelper::getExpenseFigureRows(const QString &fromDate)
+{
+    const auto db = database();
+    return books::PartiesBook(books::helperContext(*db)).getExpenseFigureRows(fromDate);
 }
 void DatabaseHelper::insertExpense(const JsonMap &expense)
 {

@@ -46,6 +46,11 @@ public:
     void deleteDoctor(const QString &doctorId);
 
     RowList getExpenses();
+    // The expenses home's figures can count, newest date first: every one dated from
+    // `fromDate` (an ISO day) on or whose date does not read as one (spaces first, not a
+    // text), and every one whose status may mark it still owed. The caller applies its
+    // own rules to these rows.
+    RowList getExpenseFigureRows(const QString &fromDate);
     void insertExpense(const RowMap &expense);
     void deleteExpense(const QString &expenseId);
 

@@ -1,5 +1,6 @@
-// Home reads only the sales its figures can count: over a shop with old, open, oddly dated
-// and oddly marked bills, each window's figures equal those computed from every invoice.
+// Home reads only the sales, products and expenses its figures can count: over a shop with
+// old, open, oddly dated and oddly marked rows, each window's figures equal those computed
+// from every row.
 #include "dashboard_fixture.h"
 
 #include "core/database/database_helper.h"
@@ -114,7 +115,135 @@ void expectSameFigures(const DashboardLoaded &got, const DashboardLoaded &want)
     EXPECT_EQ(listed(got.recentInvoices), listed(want.recentInvoices));
 }
 
+// Products and expenses of every kind the alerts and the cash figures tell apart.
+class HomeStockAndExpenseReads : public HomeSalesReads
+{
+protected:
+    void addRawProduct(const QString &id, const QVariant &stock, const QVariant &minStock,
+        const QVariant &trackStock = QVariant(1), const QVariant &expiry = {}, int active = 1)
+    {
+        db()->execute(QStringLiteral("INSERT INTO products (id, name, current_stock, min_stock, track_stock, "
+                                     "expiry_date, is_active, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 'x')"),
+            { id, QString(QStringLiteral("Item ") + id), stock, minStock, trackStock, expiry, active });
+    }
+    void addRawExpense(const QString &id, const QVariant &date, const QVariant &status, const QVariant &amount,
+        const QVariant &method = {})
+    {
+        db()->execute(QStringLiteral("INSERT INTO expenses (id, description, amount, date, payment_method, status, "
+                                     "created_at) VALUES (?, 'Expense', ?, ?, ?, ?, 'x')"),
+            { id, amount, date, method, status });
+    }
+    void addStockAndExpenses()
+    {
+        int n = 0;
+        const auto id = [&n] { return QStringLiteral("p%1").arg(++n, 3, 10, QLatin1Char('0')); };
+        const QVariant none;
+        const QString soon = QStringLiteral("2026-05-01");
+        // Above, at and below the level (min_stock, or 5), ties of stock, expiring ones.
+        for (const auto &[stock, minimum] : std::vector<std::pair<QVariant, QVariant>> { { 50, 0 }, { 6, 0 }, { 5, 0 },
+                 { 3, 0 }, { 3, 0 }, { 0, 0 }, { -2, 0 }, { none, 0 }, { 20, 10 }, { 10, 10 }, { 10.5, 10 }, { 4, -4 },
+                 { 6, none }, { 5, none }, { 4.99, 5 } }) {
+            addRawProduct(id(), stock, minimum);
+            addRawProduct(id(), stock, minimum, 1, soon);
+        }
+        // Services keep no stock, whatever their column holds; other track_stock values.
+        addRawProduct(id(), 0, 0, 0);
+        addRawProduct(id(), QStringLiteral("n/a"), 0, 0);
+        addRawProduct(id(), 0, 0, 0.0);
+        addRawProduct(id(), 100, 0, none);
+        addRawProduct(id(), 1, 0, none);
+        addRawProduct(id(), 1, 0, 2);
+        // Deactivated products are never listed.
+        addRawProduct(id(), 0, 0, 1, none, 0);
+        // Expenses: paid in and before each window, still owed in any spelling, rejected,
+        // dated oddly or left blank.
+        const QString paid = QStringLiteral("paid");
+        for (int days : { 0, -1, -2, -6, -8, -10, -29, -40, -300 }) {
+            addRawExpense(id(), at(days, -60), paid, 10 + days, QStringLiteral("Cash"));
+            addRawExpense(id(), at(days, -120), none, 20 + days, QStringLiteral("UPI"));
+            addRawExpense(id(), at(days, -180), QStringLiteral("rejected"), 30);
+        }
+        for (const QString &status : { QStringLiteral("pending"), QStringLiteral("PENDING"),
+                 QStringLiteral(" Unpaid\t"), QStringLiteral("unpaid"), QStringLiteral("not pending") })
+            addRawExpense(id(), at(-300), status, 7);
+        addRawExpense(id(), at(-300), 3, 9);
+        for (const QVariant &date :
+            { QVariant(QString(QStringLiteral(" ") + at(-1))), QVariant(20260331), QVariant(QByteArray("2026-03-31")),
+                QVariant(QStringLiteral("yesterday")), QVariant(QStringLiteral("")) }) {
+            addRawExpense(id(), date, paid, 11, QStringLiteral("Cash"));
+            addRawExpense(id(), date, QStringLiteral("pending"), 13);
+        }
+    }
+};
+
+void expectSameLists(const DashboardLoaded &got, const DashboardLoaded &want)
+{
+    const auto ids = [](const std::vector<JsonMap> &rows) {
+        std::vector<std::string> listed;
+        for (const JsonMap &row : rows)
+            listed.push_back(row.dump());
+        return listed;
+    };
+    EXPECT_EQ(ids(got.lowStockProducts), ids(want.lowStockProducts));
+    EXPECT_EQ(ids(got.outOfStockProducts), ids(want.outOfStockProducts));
+    EXPECT_EQ(got.outOfStockCount, want.outOfStockCount);
+}
+
 } // namespace
+
+TEST_F(HomeStockAndExpenseReads, EveryWindowListsAndCountsWhatEveryRowWouldGive)
+{
+    addShop();
+    addStockAndExpenses();
+    for (const std::optional<QString> &timeframe : { std::optional<QString>(),
+             std::optional<QString>(QStringLiteral("Today")), std::optional<QString>(QStringLiteral("Weekly")),
+             std::optional<QString>(QStringLiteral("Monthly")), std::optional<QString>(QStringLiteral("")) }) {
+        SCOPED_TRACE(timeframe ? timeframe->toStdString() : std::string("(none)"));
+        const DashboardLoaded want = fromEveryInvoice(timeframe);
+        const DashboardLoaded got = loaded(timeframe);
+        expectSameFigures(got, want);
+        expectSameLists(got, want);
+    }
+    // The reads leave rows out, and the figures still count something of each kind.
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    EXPECT_LT(helper.getStockAlertCandidates().size(), helper.getProducts().size());
+    EXPECT_LT(helper.getExpenseFigureRows(QStringLiteral("2026-03-23")).size(), helper.getExpenses().size());
+    const DashboardLoaded week = loaded(QStringLiteral("Weekly"));
+    EXPECT_GT(week.lowStockCount, 10);
+    EXPECT_GT(week.outOfStockCount, 3);
+    EXPECT_GT(week.supplierDues, 4 * 7 + 5 * 13.0);
+}
+
+TEST_F(HomeStockAndExpenseReads, AColumnThatIsNotANumberStillFailsTheLoad)
+{
+    // Each row is alone in the shop; a stocked product above its level is judged on its
+    // columns all the same.
+    const struct
+    {
+        QVariant stock, minimum, track;
+        bool fails;
+    } cases[] = {
+        { 50, QStringLiteral("lots"), 1, true },
+        { QStringLiteral("many"), 0, 1, true },
+        { 50, 0, QStringLiteral("yes"), true },
+        { QStringLiteral("many"), QStringLiteral("lots"), 0, false }, // a service
+        { 50, 0, 1, false },
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString id = QStringLiteral("x%1").arg(++n);
+        SCOPED_TRACE(id.toStdString());
+        addRawProduct(id, c.stock, c.minimum, c.track);
+        EXPECT_EQ(std::holds_alternative<DashboardError>(load(QStringLiteral("Weekly"))), c.fails);
+        db()->execute(QStringLiteral("DELETE FROM products WHERE id = ?"), { id });
+    }
+    // An old paid expense whose amount is not a number counts nowhere; one of the window
+    // fails the load.
+    addRawExpense(QStringLiteral("old"), at(-300), QStringLiteral("paid"), QStringLiteral("lots"));
+    EXPECT_TRUE(std::holds_alternative<DashboardLoaded>(load(QStringLiteral("Weekly"))));
+    addRawExpense(QStringLiteral("e"), at(-1), QStringLiteral("paid"), QStringLiteral("lots"));
+    EXPECT_TRUE(std::holds_alternative<DashboardError>(load(QStringLiteral("Weekly"))));
+}
 
 TEST_F(HomeSalesReads, EveryWindowCountsWhatEveryInvoiceWouldGive)
 {

@@ -34,10 +34,13 @@ LoadOutcome runLoad(DatabaseHelper &database, const std::optional<QString> &time
         const QDateTime now = platform::clock().now();
         // Home counts the window's sales and every open bill: the rows older than the
         // window that are paid count for nothing, so a shop's history is not read.
-        reads.invoices = database.getInvoiceFigureRows(dashboardReadsFrom(timeframe, now));
+        const std::optional<QString> from = dashboardReadsFrom(timeframe, now);
+        reads.invoices = database.getInvoiceFigureRows(from);
         reads.recentInvoices = database.getRecentInvoices(kDashboardRecentInvoices);
-        reads.products = database.getProducts();
-        reads.expenses = database.getExpenses();
+        // Likewise only the products an alert may list, and the expenses of the window
+        // or still owed.
+        reads.products = database.getStockAlertCandidates();
+        reads.expenses = from ? database.getExpenseFigureRows(*from) : database.getExpenses();
         const DashboardWindow window = chooseDashboardWindow(timeframe, reads.invoices, now);
         const std::optional<QDateTime> to = window.start ? std::optional<QDateTime>(now) : std::nullopt;
         reads.profitAndLoss = database.getProfitAndLossReport(window.start, to);

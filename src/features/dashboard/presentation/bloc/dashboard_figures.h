@@ -36,7 +36,9 @@ struct DashboardReads
     std::vector<JsonMap> invoices;
     // The newest invoices, whole rows; none: the first ones of `invoices`.
     std::optional<std::vector<JsonMap>> recentInvoices;
+    // Every active product, or at least every one the stock alerts can list.
     std::vector<JsonMap> products;
+    // Every expense, or at least every one of the window and every one still owed.
     std::vector<JsonMap> expenses;
     JsonMap profitAndLoss; // the report over the window
     std::vector<JsonMap> purchases; // dated in the window
