@@ -1,0 +1,134 @@
+// Start-up of a shop with a year of books (100,000 invoices, 400,000 lines, 20,000
+// products): from the root's holders being made to home's figures loaded, as the program
+// starts now (the sales list waits for its first screen) beside the old start that read
+// every sale with its lines, and a bare Qt window shown. Counters: the resident memory the
+// start added (MiB) and, for the old start, the seconds until the sales list was read.
+#include "core/database/database_helper.h"
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
+#include "features/billing/presentation/bloc/invoice_bloc.h"
+#include "features/dashboard/presentation/bloc/dashboard_bloc.h"
+#include "support/gui_bench_main.h"
+#include "support/large_shop.h"
+#include "support/work_folder.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+
+using namespace tarvello;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 4, 1), QTime(10, 0));
+
+void buildShop()
+{
+    static bool built = false;
+    if (built)
+        return;
+    built = true;
+    platform::setClock(std::make_shared<ManualClock>(kNow));
+    bench::keepBooksInWorkFolder();
+    bench::addLargeShop(*DatabaseHelper::instance().database());
+}
+
+// This process's resident memory now, in MiB.
+double residentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+// Runs the event loop until `done` holds (checked every millisecond).
+template<typename Done> void waitUntil(Done done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(1);
+    if (!done())
+        loop.exec();
+}
+
+// The start of the root's sales and home holders; `everySale` reads the sales list at
+// once, as the program used to.
+void startUp(benchmark::State &state, bool everySale)
+{
+    buildShop();
+    double added = 0;
+    double salesSeconds = 0;
+    for (auto _ : state) {
+        const double before = residentMiB();
+        QObject root;
+        auto *invoices = new InvoiceBloc(databaseInvoiceRepository(), &root);
+        if (!everySale)
+            invoices->setLoadOnDemand();
+        invoices->followChanges(DatabaseHelper::mutationNotifier());
+        QElapsedTimer sales;
+        sales.start();
+        if (everySale)
+            invoices->add(LoadInvoices {});
+        auto *home = new DashboardBloc(DatabaseHelper::instance(), &root);
+        home->add(LoadDashboardData {});
+        waitUntil([&] { return std::holds_alternative<DashboardLoaded>(home->state()); });
+        if (everySale) {
+            waitUntil([&] { return invoices->loaded() != nullptr; });
+            salesSeconds = double(sales.elapsed()) / 1000.0;
+        }
+        added = residentMiB() - before;
+        state.PauseTiming();
+        waitUntil([&] { return !home->isBusy(); });
+        state.ResumeTiming();
+    }
+    state.counters["resident_added_MiB"] = added;
+    if (everySale)
+        state.counters["sales_list_s"] = salesSeconds;
+}
+
+void BM_StartUpToHomeFigures(benchmark::State &state)
+{
+    startUp(state, false);
+}
+BENCHMARK(BM_StartUpToHomeFigures)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_StartUpReadingEverySale(benchmark::State &state)
+{
+    startUp(state, true);
+}
+BENCHMARK(BM_StartUpReadingEverySale)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A bare Qt window shown and its first events handled.
+void BM_BareQtWindow(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(1280, 800);
+        window.show();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(window.isVisible());
+    }
+}
+BENCHMARK(BM_BareQtWindow)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return bench::runWidgetBookBenchmarks(argc, argv);
+}
