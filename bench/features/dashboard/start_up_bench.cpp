@@ -1,13 +1,15 @@
 // Start-up of a shop with a year of books (100,000 invoices, 400,000 lines, 20,000
 // products): from the root's holders being made to home's figures loaded, as the program
 // starts now (the sales list waits for its first screen) beside the old start that read
-// every sale with its lines, and a bare Qt window shown. Counters: the resident memory the
-// start added (MiB) and, for the old start, the seconds until the sales list was read.
+// every sale with its lines, home's figures computed from every row, and a bare Qt window
+// shown. Counters: the resident memory the start added (MiB) and, for the old start, the
+// seconds until the sales list was read.
 #include "core/database/database_helper.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
+#include "features/dashboard/presentation/bloc/dashboard_figures.h"
 #include "support/gui_bench_main.h"
 #include "support/large_shop.h"
 #include "support/work_folder.h"
@@ -112,6 +114,32 @@ void BM_StartUpReadingEverySale(benchmark::State &state)
     startUp(state, true);
 }
 BENCHMARK(BM_StartUpReadingEverySale)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Home's figures as a load computed them before it read only what they count: every
+// invoice, product, expense and party, then the same rules.
+void BM_HomeFiguresFromEveryRow(benchmark::State &state)
+{
+    buildShop();
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    double added = 0;
+    for (auto _ : state) {
+        const double before = residentMiB();
+        DashboardReads reads;
+        reads.invoices = helper.getInvoices();
+        reads.products = helper.getProducts();
+        reads.expenses = helper.getExpenses();
+        const DashboardWindow window = chooseDashboardWindow(std::nullopt, reads.invoices, kNow);
+        const std::optional<QDateTime> to = window.start ? std::optional<QDateTime>(kNow) : std::nullopt;
+        reads.profitAndLoss = helper.getProfitAndLossReport(window.start, to);
+        reads.purchases = helper.getPurchases(window.start, to);
+        reads.contacts = helper.getContacts();
+        const DashboardLoaded figures = computeDashboardFigures(window, reads, kNow);
+        added = residentMiB() - before;
+        benchmark::DoNotOptimize(figures.totalSales);
+    }
+    state.counters["resident_added_MiB"] = added;
+}
+BENCHMARK(BM_HomeFiguresFromEveryRow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // A bare Qt window shown and its first events handled.
 void BM_BareQtWindow(benchmark::State &state)
