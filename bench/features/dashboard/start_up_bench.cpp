@@ -2,7 +2,7 @@
 // products): from the root's holders being made to home's figures loaded, as the program
 // starts now (the sales list waits for its first screen) beside the old start that read
 // every sale with its lines, home's figures computed from every row, and a bare Qt window
-// shown. Counters: the resident memory the start added (MiB) and, for the old start, the
+// shown. Counters: the most resident memory one start added (MiB) and, for the old start, the
 // seconds until the sales list was read.
 #include "core/database/database_helper.h"
 #include "core/platform/clock.h"
@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -93,7 +94,7 @@ void startUp(benchmark::State &state, bool everySale)
             waitUntil([&] { return invoices->loaded() != nullptr; });
             salesSeconds = double(sales.elapsed()) / 1000.0;
         }
-        added = residentMiB() - before;
+        added = std::max(added, residentMiB() - before);
         state.PauseTiming();
         waitUntil([&] { return !home->isBusy(); });
         state.ResumeTiming();
@@ -134,7 +135,7 @@ void BM_HomeFiguresFromEveryRow(benchmark::State &state)
         reads.purchases = helper.getPurchases(window.start, to);
         reads.contacts = helper.getContacts();
         const DashboardLoaded figures = computeDashboardFigures(window, reads, kNow);
-        added = residentMiB() - before;
+        added = std::max(added, residentMiB() - before);
         benchmark::DoNotOptimize(figures.totalSales);
     }
     state.counters["resident_added_MiB"] = added;
