@@ -4,6 +4,8 @@
 // that must do nothing; and the time from a scan's Enter to the painted cart row.
 #include "counter_screen_fixture.h"
 
+#include "core/services/security/staff_session.h"
+#include "features/billing/presentation/dialogs/quick_add_product_dialog.h"
 #include "support/widget_checks.h"
 
 #include <QtWidgets/QScrollArea>
@@ -150,6 +152,56 @@ TEST_F(CounterScreenTest, KeysThatMustDoNothing)
     scan(QStringLiteral("890100004")); // the next drawing: one more of the same line
     EXPECT_DOUBLE_EQ(screen->bill().cart.lineOf(QStringLiteral("scan4"))->item.quantity, 2);
     EXPECT_EQ(quantity->text(), QStringLiteral("2"));
+}
+
+// An unknown code opens "Quick Add & Bill" only for whoever may add stock; a member without
+// that right is told so and the catalogue stays as it was.
+TEST_F(CounterScreenTest, AnUnknownCodeIsQuickAddedOnlyByThoseWhoMayEditStock)
+{
+    struct OwnerAgain
+    {
+        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
+    } ownerAgain;
+    addCatalogue();
+    const struct
+    {
+        const char *who;
+        std::optional<bool> editStock; // none: the owner
+        bool dialog;
+    } cases[] = {
+        { "owner", std::nullopt, true },
+        { "member who edits stock", true, true },
+        { "member who does not", false, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        StaffSession::instance().resetForTests();
+        if (c.editStock) {
+            TeamMember member;
+            member.id = QStringLiteral("stf_1");
+            member.name = QStringLiteral("Ravi");
+            member.isActive = true;
+            member.hasOwnPin = true;
+            member.permissions.set(StaffSession::kViewPos, true);
+            member.permissions.set(StaffSession::kEditInventory, *c.editStock);
+            ASSERT_TRUE(StaffSession::instance().signInMember(member));
+        }
+        open();
+        key(Qt::Key_F1);
+        scan(QStringLiteral("777000111"));
+        if (c.dialog) {
+            QTRY_VERIFY(qobject_cast<QuickAddProductDialog *>(QApplication::activeModalWidget()));
+            key(Qt::Key_Escape);
+            QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+        } else {
+            QTest::qWait(50);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            EXPECT_EQ(screen->lastMessage().text,
+                QStringLiteral("Barcode 777000111 is not in inventory. Ask the owner to add it."));
+        }
+        EXPECT_TRUE(screen->bill().cart.isEmpty());
+        EXPECT_EQ(count(QStringLiteral("products")), 10);
+    }
 }
 
 // A shop with a thousand parties, the focus in the customer field as a sale starts, and a

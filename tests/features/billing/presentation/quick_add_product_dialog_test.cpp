@@ -1,5 +1,6 @@
 // "Quick Add & Bill" from the keyboard: the product is stored with its opening stock and
 // billed; a failed store keeps the dialog and its entries; the rules show under the fields.
+#include "core/services/security/staff_session.h"
 #include "database_test_support.h"
 #include "features/billing/domain/billing_cart.h"
 #include "features/billing/presentation/dialogs/quick_add_product_dialog.h"
@@ -136,4 +137,42 @@ TEST_F(QuickAddProductDialogTest, RulesShowUnderTheFieldsAndNothingIsStored)
     EXPECT_EQ(stores, 0);
     EXPECT_EQ(QApplication::focusWidget(), dialog->findChild<QLineEdit *>(QStringLiteral("nameLineEdit")));
     saveScreenshot(dialog, QStringLiteral("quick_add_product_dialog_errors"));
+}
+
+// A member who may add stock but not see purchase rates is not asked for a cost: Tab goes
+// from the quantity to the button, and the product takes its selling price as its cost.
+TEST_F(QuickAddProductDialogTest, WithoutPurchaseRatesNoCostIsAskedOrStored)
+{
+    struct OwnerAgain
+    {
+        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
+    } ownerAgain;
+    TeamMember member;
+    member.id = QStringLiteral("stf_1");
+    member.name = QStringLiteral("Ravi");
+    member.isActive = true;
+    member.hasOwnPin = true;
+    member.permissions.set(StaffSession::kEditInventory, true);
+    member.permissions.set(StaffSession::kViewPurchasePrice, false);
+    ASSERT_TRUE(StaffSession::instance().signInMember(member));
+
+    QPointer<QuickAddProductDialog> dialog = open(databaseQuickAddStore(host.get()));
+    waitShown(dialog);
+    EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("costLineEdit")), nullptr);
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("cost"), Qt::CaseInsensitive))
+            << label->text().toStdString();
+    saveScreenshot(dialog, QStringLiteral("quick_add_product_dialog_staff"));
+    typeAndTab(QStringLiteral("Kaju 250g"));
+    typeAndTab(QStringLiteral("240"));
+    typeAndTab(QString()); // Bill Qty stays 1
+    EXPECT_EQ(QApplication::focusWidget(), dialog->findChild<QPushButton *>(QStringLiteral("saveButton")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
+    ASSERT_EQ(cart.size(), 1);
+    const auto rows = db()->select(QStringLiteral("SELECT purchase_price, selling_price, current_stock FROM products"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(rows[0].value(0).toDouble(), 240.0);
+    EXPECT_DOUBLE_EQ(rows[0].value(1).toDouble(), 240.0);
+    EXPECT_DOUBLE_EQ(rows[0].value(2).toDouble(), 1.0);
 }

@@ -8,6 +8,7 @@
 #include "core/presentation/widgets/dialog_parts.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/services/scanner/scanner_feedback_helper.h"
+#include "core/services/security/staff_session.h"
 #include "features/billing/domain/billing_cart.h"
 #include "features/inventory/presentation/bloc/run_then.h"
 
@@ -122,8 +123,12 @@ QuickAddProductDialog::QuickAddProductDialog(QString code, Store store, QWidget 
     priceRow->addLayout(column(QStringLiteral("Bill Qty"), _quantity, quantityError, this), 2);
     layout->addLayout(priceRow);
 
-    _cost = decimalField(QStringLiteral("costLineEdit"), QStringLiteral("Same as selling price"), this);
-    layout->addLayout(column(QStringLiteral("Purchase / Cost Price (optional)"), _cost, nullptr, this));
+    // Staff who may not see purchase rates do not set one either: the product takes the
+    // selling price as its cost, as when the field is left empty.
+    if (StaffSession::instance().allows(StaffSession::kViewPurchasePrice)) {
+        _cost = decimalField(QStringLiteral("costLineEdit"), QStringLiteral("Same as selling price"), this);
+        layout->addLayout(column(QStringLiteral("Purchase / Cost Price (optional)"), _cost, nullptr, this));
+    }
 
     _error = new QLabel(this);
     _error->setObjectName(QStringLiteral("errorLabel"));
@@ -151,8 +156,12 @@ QuickAddProductDialog::QuickAddProductDialog(QString code, Store store, QWidget 
 
     setTabOrder(_name, _price);
     setTabOrder(_price, _quantity);
-    setTabOrder(_quantity, _cost);
-    setTabOrder(_cost, _save);
+    if (_cost) {
+        setTabOrder(_quantity, _cost);
+        setTabOrder(_cost, _save);
+    } else {
+        setTabOrder(_quantity, _save);
+    }
     setTabOrder(_save, cancel);
     _name->setFocus();
 }
@@ -166,7 +175,8 @@ QuickAddInput QuickAddProductDialog::input() const
     input.name = _name->text();
     input.sellingPrice = _price->text();
     input.quantity = _quantity->text();
-    input.purchasePrice = _cost->text();
+    if (_cost)
+        input.purchasePrice = _cost->text();
     return input;
 }
 

@@ -46,7 +46,7 @@ private:
     QLineEdit *_name = nullptr;
     QLineEdit *_price = nullptr;
     QLineEdit *_quantity = nullptr;
-    QLineEdit *_cost = nullptr;
+    QLineEdit *_cost = nullptr; // none for staff who may not see purchase rates
     QLabel *_error = nullptr;
     QPushButton *_save = nullptr;
     bool _saving = false;

@@ -819,6 +819,14 @@ void AddInvoiceScreen::processScannedCode(const QString &code)
         ScannerFeedbackHelper::playBeep();
     else if (outcome.sound == ScanOutcome::Sound::error)
         ScannerFeedbackHelper::playError();
+    if (outcome.kind == ScanOutcome::Kind::unknown && !StaffSession::instance().allows(StaffSession::kEditInventory)) {
+        // A new product is a stock edit: staff without that right bill only what exists.
+        ScannerFeedbackHelper::playError();
+        message(CounterMessage { QStringLiteral("Barcode ") + outcome.code
+                + QStringLiteral(" is not in inventory. Ask the owner to add it."),
+            CounterMessage::Colour::error, 0 });
+        return;
+    }
     if (outcome.kind == ScanOutcome::Kind::unknown) {
         QuickAddHooks hooks;
         hooks.store = _deps.quickAddStore;
