@@ -377,11 +377,16 @@ bool ExecutionAiPanel::mayAnswer(AiIntent intent)
     static constexpr AiIntent costs[] { AiIntent::profit, AiIntent::highMargin, AiIntent::marginOptimizer,
         AiIntent::fastMovingHighMarginStars, AiIntent::dailyProfitLeakDetector, AiIntent::bulkDiscountBreakEvenMatrix,
         AiIntent::supplierPriceVariance, AiIntent::vendorNegotiation, AiIntent::supplierDiscountPlanner,
-        AiIntent::businessHealth, AiIntent::dayEndSummary, AiIntent::dailyPulse };
+        AiIntent::businessHealth, AiIntent::dayEndSummary, AiIntent::dailyPulse, AiIntent::volumeTrapDetector,
+        // These value stock at its purchase rate, row by row or in total.
+        AiIntent::deadStock, AiIntent::deadStockMarkdownPlanner, AiIntent::deadInventoryClearanceFlashSale,
+        AiIntent::stockExpiryLiquidation, AiIntent::festiveStockPreorder, AiIntent::workingCapitalCycle };
     static constexpr AiIntent financials[] { AiIntent::profit, AiIntent::businessHealth, AiIntent::cashFlowForecast,
         AiIntent::cashDrawerAudit, AiIntent::dailyCashRegisterTallyAudit, AiIntent::bankReconciliationHelper,
         AiIntent::workingCapitalCycle, AiIntent::monthlyOverheadRatio, AiIntent::expenses, AiIntent::dayEndSummary,
-        AiIntent::dailyPulse };
+        AiIntent::dailyPulse,
+        // The takings by payment mode: what came in as cash and what went to the bank.
+        AiIntent::paymentModes, AiIntent::upiMdrZeroCostAudit };
     const auto among
         = [intent](const auto &list) { return std::find(std::begin(list), std::end(list), intent) != std::end(list); };
     const StaffSession &counter = StaffSession::instance();

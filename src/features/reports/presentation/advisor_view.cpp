@@ -264,6 +264,9 @@ void AdvisorView::buildCashCard(QVBoxLayout *column)
                                .arg(palette::font::kBold));
     layout->addWidget(_atRisk);
     column->addWidget(card);
+    // The expected inflows are the shop's cash: not shown to a member without that right,
+    // as the assistant does not answer the same forecast for them.
+    card->setVisible(StaffSession::instance().allows(StaffSession::kViewFinancials));
 }
 
 void AdvisorView::buildQuickItemCard(QVBoxLayout *column)
@@ -536,7 +539,11 @@ Async<void> AdvisorView::addQuickItem()
         JsonMap product = JsonMap::object();
         product["id"] = toJson(db::newId());
         product["name"] = toJson(name);
-        product["purchase_price"] = readDouble(parsed, "purchasePrice");
+        // A member who may not see purchase rates sets none: a typed "buy" is dropped and
+        // the product is stored as if no cost had been given.
+        product["purchase_price"] = StaffSession::instance().allows(StaffSession::kViewPurchasePrice)
+            ? readDouble(parsed, "purchasePrice")
+            : 0.0;
         product["selling_price"] = sellingPrice;
         product["mrp"] = readDouble(parsed, "mrp");
         product["tax_rate"] = readDouble(parsed, "taxRate");

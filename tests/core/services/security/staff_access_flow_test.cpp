@@ -12,6 +12,7 @@
 #include "core/services/team_service.h"
 #include "core/utils/pin_hash.h"
 #include "database_test_support.h"
+#include "features/assistant/domain/execution_ai_parser.h"
 #include "features/assistant/presentation/ai_history_list.h"
 #include "features/assistant/presentation/execution_ai_panel.h"
 #include "support/root_view_at.h"
@@ -302,6 +303,71 @@ TEST_F(StaffAccessFlowTest, TheAssistantRefusesProfitAnswersWithoutTheRight)
     StaffSession::instance().signInOwner();
     ask(QStringLiteral("all time profit"));
     QTRY_COMPARE(asked, before + 1);
+}
+
+// The stock answers that value goods at their purchase rate give a unit's cost away (the
+// value over the quantity shown), and the split of sales by payment mode is the cash and
+// bank takings: each is refused to a member without its right, and the owner gets each of
+// them from the engine.
+TEST_F(StaffAccessFlowTest, TheAssistantRefusesStockAtCostAndTakingsWithoutTheirRight)
+{
+    int asked = 0;
+    ExecutionAiPanel::Deps deps;
+    deps.ask = [&asked](const QString &question, const QString &) {
+        ++asked;
+        AiQueryResult answer;
+        answer.query = question;
+        answer.title = QStringLiteral("Answer");
+        return QtFuture::makeReadyFuture(answer);
+    };
+    ExecutionAiPanel panel(deps);
+    panel.resize(600, 700);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    auto *question = panel.findChild<QLineEdit *>(QStringLiteral("questionLineEdit"));
+    ASSERT_NE(question, nullptr);
+    QTRY_VERIFY(panel.history().count() >= 1); // the greeting
+    const QString costs = StaffSession::kViewPurchasePrice;
+    const QString financials = StaffSession::kViewFinancials;
+    const struct
+    {
+        const char *text;
+        AiIntent intent;
+        const QString &key;
+    } questions[] = {
+        { "dead stock", AiIntent::deadStock, costs },
+        { "markdown ladder", AiIntent::deadStockMarkdownPlanner, costs },
+        { "flash sale planner", AiIntent::deadInventoryClearanceFlashSale, costs },
+        { "near expiry products", AiIntent::stockExpiryLiquidation, costs },
+        { "festival preorder", AiIntent::festiveStockPreorder, costs },
+        { "volume trap", AiIntent::volumeTrapDetector, costs },
+        { "cash conversion cycle", AiIntent::workingCapitalCycle, costs },
+        { "payment modes", AiIntent::paymentModes, financials },
+        { "upi mdr audit", AiIntent::upiMdrZeroCostAudit, financials },
+    };
+    for (bool owner : { false, true }) {
+        QString without; // the key the signed-in member lacks
+        if (owner)
+            StaffSession::instance().signInOwner();
+        for (const auto &row : questions) {
+            const QString text = QString::fromLatin1(row.text);
+            SCOPED_TRACE(std::string(row.text) + (owner ? " (owner)" : " (member)"));
+            ASSERT_EQ(ExecutionAiParser::parse(text).intent, row.intent);
+            if (!owner && without != row.key) {
+                signInMember(row.key, false);
+                without = row.key;
+            }
+            const int cards = panel.history().count();
+            const int before = asked;
+            question->setFocus();
+            QTest::keyClicks(question, text);
+            QTest::keyClick(question, Qt::Key_Return);
+            QTRY_COMPARE(panel.history().count(), cards + 1);
+            QTRY_COMPARE(asked, owner ? before + 1 : before);
+            EXPECT_EQ(
+                panel.history().card(cards).title, owner ? QStringLiteral("Answer") : QStringLiteral("Owner only"));
+        }
+    }
 }
 
 } // namespace

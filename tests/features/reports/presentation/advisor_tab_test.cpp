@@ -309,6 +309,58 @@ TEST_F(AdvisorTabTest, WithoutStockEditsTheQuickItemParserIsNotOffered)
     EXPECT_TRUE(store.inserted.empty());
 }
 
+// The cash-flow forecast is the shop's cash: only whoever may see cash and bank figures
+// gets its card; the other cards stay for every reader of the reports.
+TEST_F(AdvisorTabTest, TheCashflowCardNeedsTheFinancialsRight)
+{
+    struct OwnerAgain
+    {
+        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
+    } ownerAgain;
+    for (bool financials : { true, false }) {
+        SCOPED_TRACE(financials ? "with financials" : "without financials");
+        TeamMember member;
+        member.id = QStringLiteral("stf_1");
+        member.name = QStringLiteral("Ravi");
+        member.isActive = true;
+        member.hasOwnPin = true;
+        member.permissions.set(QStringLiteral("can_view_reports"), true);
+        member.permissions.set(StaffSession::kViewFinancials, financials);
+        ASSERT_TRUE(StaffSession::instance().signInMember(member));
+        AdvisorView &view = open(store.deps());
+        EXPECT_EQ(view.findChild<QWidget *>(QStringLiteral("cashflowCard"))->isVisibleTo(&view), financials);
+        EXPECT_TRUE(view.findChild<QWidget *>(QStringLiteral("gstAnomalyCard"))->isVisibleTo(&view));
+    }
+}
+
+// A member who adds stock but may not see purchase rates sets no cost through the parser:
+// the typed "buy" is dropped, the rest of the line is kept.
+TEST_F(AdvisorTabTest, WithoutPurchaseRatesTheParserStoresNoTypedCost)
+{
+    struct OwnerAgain
+    {
+        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
+    } ownerAgain;
+    TeamMember member;
+    member.id = QStringLiteral("stf_1");
+    member.name = QStringLiteral("Ravi");
+    member.isActive = true;
+    member.hasOwnPin = true;
+    member.permissions.set(QStringLiteral("can_view_reports"), true);
+    member.permissions.set(StaffSession::kEditInventory, true);
+    member.permissions.set(StaffSession::kViewPurchasePrice, false);
+    ASSERT_TRUE(StaffSession::instance().signInMember(member));
+    AdvisorView &view = open(store.deps());
+    typeAndAdd(view, QStringLiteral("Paracetamol 650 50 strips buy 22 sell 30 mrp 35"));
+    QTRY_VERIFY(!view.isQuickItemPending());
+    ASSERT_EQ(store.inserted.size(), 1u);
+    const JsonMap &product = store.inserted[0].first;
+    EXPECT_EQ(readDouble(product, "purchase_price"), 0.0);
+    EXPECT_EQ(readDouble(product, "selling_price"), 30.0);
+    EXPECT_EQ(readDouble(product, "mrp"), 35.0);
+    EXPECT_EQ(store.inserted[0].second, 50.0);
+}
+
 TEST_F(AdvisorTabTest, SpacesDoNothingAndADoublePressAddsOneProduct)
 {
     AdvisorView &view = open(store.deps());
