@@ -3,6 +3,9 @@
 // the sheet's candidates, its lock while restoring and its outcomes.
 #include "backup_ui_test_support.h"
 
+#include "core/presentation/app_lock/pin_form_dialog.h"
+#include "core/services/security/app_lock_service.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "features/backup/data/drive_auth_exception.h"
 #include "features/backup/domain/drive_backup_bloc.h"
@@ -445,6 +448,69 @@ TEST_F(DriveTabTest, TheSheetRestoresByKeyboardCannotBeClosedMeanwhileAndReports
     EXPECT_EQ(callbackReloads, 1);
     test::keyOn(told, Qt::Key_Return);
     QTRY_VERIFY(test::shownDialog(q("restoreSuccessDialog")) == nullptr);
+}
+
+// "Restore from Drive" asks for the master PIN before the sheet lists anything; a wrong
+// one opens nothing and counts, in the owner's session and a member's alike.
+TEST_F(DriveTabTest, ARestoreFromDriveWaitsForTheMasterPinInEverySession)
+{
+    struct Reset
+    {
+        ~Reset()
+        {
+            StaffSession::instance().resetForTests();
+            AppLockService::instance().resetForTests();
+        }
+    } reset;
+    AppLockService &lock = AppLockService::instance();
+    lock.resetForTests();
+    lock.setMasterPin(q("2580"));
+    backend->status = { true, QStringLiteral("gupta.kirana@gmail.com"), std::nullopt, std::nullopt };
+    backend->backups = { item(q("latest"), q("latest.zip"), 7) };
+    openDriveTab();
+    const auto approval = [] { return qobject_cast<MasterPinDialog *>(QApplication::activeModalWidget()); };
+    const auto typePin = [&approval](const QString &pin) {
+        auto *field = approval()->findChild<QLineEdit *>(q("masterPinField"));
+        QTest::keyClicks(field, pin);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    for (const bool member : { false, true }) {
+        SCOPED_TRACE(member ? "member" : "owner");
+        TeamMember ravi;
+        ravi.id = q("stf_1");
+        ravi.name = q("Ravi");
+        ravi.isActive = true;
+        ravi.hasOwnPin = true;
+        if (member)
+            ASSERT_TRUE(StaffSession::instance().signInMember(ravi));
+        else
+            StaffSession::instance().signInOwner();
+        auto *restore = in<QPushButton>(currentDriveView(), "restoreFromDriveButton");
+        const int listsBefore = backend->lists;
+
+        ASSERT_TRUE(test::pressByKeyboard(restore));
+        QTRY_VERIFY(approval());
+        typePin(q("1111"));
+        QTRY_COMPARE(approval()->message(), q("Incorrect PIN"));
+        EXPECT_EQ(lock.failedAttempts(), 1);
+        test::keyOn(approval(), Qt::Key_Escape);
+        QTRY_VERIFY(!approval());
+        QTest::qWait(50);
+        EXPECT_EQ(test::shownTopLevel(q("driveRestoreSheet")), nullptr);
+        EXPECT_EQ(backend->lists, listsBefore);
+        EXPECT_TRUE(backend->restored.isEmpty());
+
+        ASSERT_TRUE(test::pressByKeyboard(restore));
+        QTRY_VERIFY(approval());
+        typePin(q("2580"));
+        QWidget *sheet = nullptr;
+        QTRY_VERIFY((sheet = test::shownTopLevel(q("driveRestoreSheet"))) != nullptr);
+        EXPECT_EQ(lock.failedAttempts(), 0);
+        settle();
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_COMPARE(test::shownTopLevel(q("driveRestoreSheet")), nullptr);
+        EXPECT_TRUE(backend->restored.isEmpty());
+    }
 }
 
 TEST_F(DriveTabTest, AFailedSheetRestoreClosesItAndSaysWhy)

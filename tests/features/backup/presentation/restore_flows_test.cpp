@@ -491,6 +491,69 @@ TEST_F(RestoreFlowsTest, AValidVaultSnapshotIsRestoredWithItsTotal)
     QTRY_VERIFY(flow.isFinished());
 }
 
+// The vault restore replaces the books as a file does: a wrong master PIN asks the vault
+// nothing and restores nothing, in the owner's session and a member's alike.
+TEST_F(RestoreFlowsTest, AVaultRestoreWaitsForTheMasterPinInEverySession)
+{
+    struct Reset
+    {
+        ~Reset()
+        {
+            StaffSession::instance().resetForTests();
+            AppLockService::instance().resetForTests();
+        }
+    } reset;
+    AppLockService &lock = AppLockService::instance();
+    lock.resetForTests();
+    lock.setMasterPin(q("2580"));
+    rig->vault->stored = vaultSnapshot(7);
+    const auto approval = [] { return qobject_cast<MasterPinDialog *>(QApplication::activeModalWidget()); };
+    const auto typePin = [&approval](const QString &pin) {
+        auto *field = approval()->findChild<QLineEdit *>(q("masterPinField"));
+        QTest::keyClicks(field, pin);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    for (const bool member : { false, true }) {
+        SCOPED_TRACE(member ? "member" : "owner");
+        TeamMember ravi;
+        ravi.id = q("stf_1");
+        ravi.name = q("Ravi");
+        ravi.isActive = true;
+        ravi.hasOwnPin = true;
+        if (member)
+            ASSERT_TRUE(StaffSession::instance().signInMember(ravi));
+        else
+            StaffSession::instance().signInOwner();
+        rig->books->restored.clear();
+        const int fetchesBefore = metadataFetches;
+
+        QFuture<void> refused = showCloudVaultRestoreDialog(context());
+        QTRY_VERIFY(approval());
+        typePin(q("1111"));
+        QTRY_COMPARE(approval()->message(), q("Incorrect PIN"));
+        EXPECT_EQ(lock.failedAttempts(), 1);
+        test::keyOn(approval(), Qt::Key_Escape);
+        QTRY_VERIFY(refused.isFinished());
+        EXPECT_EQ(metadataFetches, fetchesBefore);
+        EXPECT_EQ(test::shownDialog(q("cloudRestoreConfirmDialog")), nullptr);
+        EXPECT_TRUE(rig->books->restored.isEmpty());
+        EXPECT_TRUE(holders->loads.isEmpty());
+
+        QFuture<void> flow = showCloudVaultRestoreDialog(context());
+        QTRY_VERIFY(approval());
+        typePin(q("2580"));
+        BackupDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = test::shownDialog(q("cloudRestoreConfirmDialog"))) != nullptr);
+        EXPECT_EQ(lock.failedAttempts(), 0);
+        ASSERT_TRUE(test::pressByKeyboard(button(dialog, "confirmRestoreButton")));
+        QTRY_VERIFY((dialog = test::shownDialog(q("restoreCompleteDialog"))) != nullptr);
+        EXPECT_EQ(rig->books->restored, QList<QByteArray> { "vault-zip" });
+        test::keyOn(dialog, Qt::Key_Space);
+        QTRY_VERIFY(flow.isFinished());
+        holders->loads.clear();
+    }
+}
+
 TEST_F(RestoreFlowsTest, AFailedVaultRestoreSaysWhy)
 {
     // The card saw a snapshot that the vault no longer has when the restore asks.
