@@ -38,10 +38,13 @@ void saveScreenshot(QWidget *widget, const QString &name)
     // The theme goes on the application, below the screen's own style sheets, as the
     // root view's theme does in the program; the test goes on with the look it had.
     // A screen shown inside the root view takes the root's own theme, which sits above
-    // the application's, so the root is dressed too and given its look back after.
+    // the application's, so the root is dressed too and given its look back after. A shot
+    // of the root view itself is dressed the same way; any other window keeps its own sheet.
     QWidget *root = widget->window();
-    const bool themedRoot = root != widget && !root->styleSheet().isEmpty();
     const QString rootSheet = root->styleSheet();
+    const bool rootWearsATheme
+        = rootSheet == AppTheme::lightTheme().styleSheet() || rootSheet == AppTheme::darkTheme().styleSheet();
+    const bool themedRoot = !rootSheet.isEmpty() && (root != widget || rootWearsATheme);
     const QPalette rootPalette = root->palette();
     const QFont rootFont = root->font();
     ScopedAppTheme theme(false);
