@@ -176,6 +176,10 @@ TEST_F(StaffAccessFlowTest, WithoutPurchaseRatesTheCounterAndCardsShowNoCost)
     router().go(QStringLiteral("/items"));
     QTRY_VERIFY(!app->findChildren<QWidget *>(QStringLiteral("stockPill")).isEmpty());
     EXPECT_TRUE(app->findChildren<QWidget *>(QStringLiteral("purchasePill")).isEmpty());
+    // The stock's value at cost (50 at ₹70) is not shown either.
+    QTRY_VERIFY(find<QPushButton>(QStringLiteral("totalProductsCard")));
+    EXPECT_TRUE(
+        find<QPushButton>(QStringLiteral("totalProductsCard"))->text().endsWith(QStringLiteral("Value: 🔒 Owner only")));
     saveScreenshot(app.get(), QStringLiteral("staff_session_items"));
 
     // The owner sees both.
@@ -184,6 +188,7 @@ TEST_F(StaffAccessFlowTest, WithoutPurchaseRatesTheCounterAndCardsShowNoCost)
     QTRY_VERIFY(visibleCartHeads().contains(QStringLiteral("MARGIN")));
     router().go(QStringLiteral("/items"));
     QTRY_VERIFY(!app->findChildren<QWidget *>(QStringLiteral("purchasePill")).isEmpty());
+    QTRY_VERIFY(find<QPushButton>(QStringLiteral("totalProductsCard"))->text().contains(QStringLiteral("3,500")));
 }
 
 TEST_F(StaffAccessFlowTest, HomeGreetsTheMemberAndNarrowedRightsApplyAtOnce)

@@ -364,10 +364,13 @@ void ProductListScreen::rebuildStats()
     const QList<Product> &products = _index->products();
     const QString sym = symbol();
     const auto unitOf = [](const Product &p) { return p.unit.isEmpty() ? QStringLiteral("pc") : p.unit; };
+    // The stock is valued at its purchase rates: over one item that is the item's cost.
+    const QString value = StaffSession::instance().allows(StaffSession::kViewPurchasePrice)
+        ? inventory_style::money(k.stockValue, sym)
+        : QStringLiteral("🔒 Owner only");
     QPushButton *total = kpiCard(QStringLiteral("totalProductsCard"), QStringLiteral("Total Products"),
-        countedText(k.total, QStringLiteral("Item"), QStringLiteral("Items")),
-        QStringLiteral("Value: ") + inventory_style::money(k.stockValue, sym), palette::accent::kBlue,
-        _filter == ListMode::all, false, _statsBox);
+        countedText(k.total, QStringLiteral("Item"), QStringLiteral("Items")), QStringLiteral("Value: ") + value,
+        palette::accent::kBlue, _filter == ListMode::all, false, _statsBox);
     connect(total, &QPushButton::clicked, this, [this] { setFilter(ListMode::all); });
     QString topValue = QStringLiteral("No sales yet");
     QString topFooter = QStringLiteral("0 sold so far");
