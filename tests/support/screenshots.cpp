@@ -40,7 +40,11 @@ void saveScreenshot(QWidget *widget, const QString &name)
     // A screen shown inside the root view takes the root's own theme, which sits above
     // the application's, so the root is dressed too and given its look back after. A shot
     // of the root view itself is dressed the same way; any other window keeps its own sheet.
-    QWidget *root = widget->window();
+    // A dialog over the root view is a window of its own but still takes the root's sheet,
+    // so the root is the outermost parent, not the shot's window.
+    QWidget *root = widget;
+    while (root->parentWidget())
+        root = root->parentWidget();
     const QString rootSheet = root->styleSheet();
     const bool rootWearsATheme
         = rootSheet == AppTheme::lightTheme().styleSheet() || rootSheet == AppTheme::darkTheme().styleSheet();
