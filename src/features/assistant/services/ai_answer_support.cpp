@@ -177,6 +177,11 @@ QString aiActiveProductCondition(const QString &alias)
     return QStringLiteral("(%1is_active = 1 OR %1is_active IS NULL)").arg(alias);
 }
 
+QString aiStockKeptCondition(const QString &alias)
+{
+    return QStringLiteral("(%1track_stock IS NULL OR %1track_stock = 1)").arg(alias);
+}
+
 QString aiOwnerFilter(const QString &alias)
 {
     return books::ownerFilter(alias);

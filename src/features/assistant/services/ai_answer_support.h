@@ -97,6 +97,8 @@ QString aiOpenInvoiceCondition(const QString &alias = {});
 QString aiOwedInvoiceCondition(const QString &alias = {});
 // SQL that holds for a product on sale: its active flag is set or was never written.
 QString aiActiveProductCondition(const QString &alias = {});
+// SQL that holds for a product that keeps stock: a service (track_stock 0) is never low nor out.
+QString aiStockKeptCondition(const QString &alias = {});
 // The usual owner filter on `alias` + "user_id", taking the owner id as its one value.
 QString aiOwnerFilter(const QString &alias = {});
 // The owner filter and the posted-sale condition of an invoices alias, joined by AND.

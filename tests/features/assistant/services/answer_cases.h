@@ -135,15 +135,17 @@ public:
         QVariant category;
         int active = 1;
         QString owner = QStringLiteral("owner-a");
+        // 0 for a service, which keeps no stock; null as a row written before the column.
+        QVariant trackStock = 1;
     };
     void item(const Item &seed)
     {
         books.sql().execute(QStringLiteral("INSERT INTO products (id, user_id, name, current_stock, purchase_price, "
                                            "selling_price, unit, min_stock, expiry_date, category, is_active, "
-                                           "created_at) VALUES (?, ?, COALESCE(?, 'x'), ?, ?, ?, COALESCE(?, 'pcs'), "
-                                           "?, ?, ?, ?, '2026-01-01T00:00:00.000')"),
+                                           "track_stock, created_at) VALUES (?, ?, COALESCE(?, 'x'), ?, ?, ?, "
+                                           "COALESCE(?, 'pcs'), ?, ?, ?, ?, ?, '2026-01-01T00:00:00.000')"),
             { seed.id, seed.owner, seed.name, seed.stock, seed.cost, seed.price, seed.unit, seed.minStock, seed.expiry,
-                seed.category, seed.active });
+                seed.category, seed.active, seed.trackStock });
     }
     void batch(const QString &productId, double quantity, QVariant expiry, const QString &number = {})
     {

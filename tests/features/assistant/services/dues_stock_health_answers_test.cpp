@@ -282,6 +282,22 @@ TEST_F(DuesStockHealthTest, LowStockListsActiveItemsAtOrUnderTheirLimits)
                 EXPECT_EQ(details(card), list({ "Min alert: 2 pcs", "Min alert: 10 pcs" }));
                 EXPECT_EQ(badges(card), list({ "LOW", "LOW" }));
             } },
+        { "a service keeps no stock: never low nor empty; an unwritten flag keeps stock",
+            [](Books &t) {
+                t.item({ .id = QStringLiteral("svc"),
+                    .name = QStringLiteral("Repair Visit"),
+                    .stock = 0,
+                    .unit = QStringLiteral("visit"),
+                    .trackStock = 0 });
+                t.item(
+                    { .id = QStringLiteral("old"), .name = QStringLiteral("Old Row"), .stock = 0, .trackStock = {} });
+                t.item({ .id = QStringLiteral("low"), .name = QStringLiteral("Low"), .stock = 2 });
+            },
+            &detail::_executeLowStock,
+            [](const AiQueryResult &card) {
+                EXPECT_EQ(card.headline, QStringLiteral("2 Items Need Attention"));
+                EXPECT_EQ(labels(card), list({ "Old Row", "Low" }));
+            } },
     });
 }
 
@@ -357,6 +373,16 @@ TEST_F(DuesStockHealthTest, HealthCheckWeighsProfitDuesAndStock)
                 EXPECT_EQ(card.breakdownItems[2].action->label, QStringLiteral("Restock"));
                 EXPECT_EQ(card.breakdownItems[2].action->colorOn(0), 0xFFEF4444u);
                 EXPECT_EQ(buttonLabels(card), list({ "View Finance", "Inventory" }));
+            } },
+        { "a service with no stock is catalogued, never out nor low",
+            [](Books &t) {
+                t.item({ .id = QStringLiteral("svc"), .name = QStringLiteral("Repair"), .stock = 0, .trackStock = 0 });
+                t.item({ .id = QStringLiteral("l"), .name = QStringLiteral("Low"), .stock = 3 });
+            },
+            &detail::_executeBusinessHealth,
+            [](const AiQueryResult &card) {
+                EXPECT_EQ(card.title, utf8("🟢 Excellent (Business is Healthy)"));
+                EXPECT_EQ(values(card), list({ "+₹0", "₹0", "0 items", "1 item", "2 items" }));
             } },
         { "out of stock but profitable; a loss with stock in hand",
             [](Books &t) { t.item({ .id = QStringLiteral("z"), .name = QStringLiteral("Zero"), .stock = 0 }); },

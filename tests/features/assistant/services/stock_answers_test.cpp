@@ -340,6 +340,16 @@ TEST_F(StockAnswersTest, RestockAndSupplierPurchasingEdges)
                 EXPECT_EQ(values(card), list({ "+1000 pcs", "+56 kg", "+10 pcs" }));
                 EXPECT_EQ(details(card)[2], QStringLiteral("Current: 5 pcs • Min threshold: 5 pcs"));
             } },
+        { "a service is never reordered",
+            [](Books &t) {
+                t.item({ .id = QStringLiteral("svc"), .name = QStringLiteral("Fitting"), .stock = 0, .trackStock = 0 });
+                t.item({ .id = QStringLiteral("out"), .name = QStringLiteral("Out"), .stock = 0 });
+            },
+            &detail::_executeSmartReorder,
+            [](const AiQueryResult &card) {
+                EXPECT_EQ(labels(card), list({ "Out" }));
+                EXPECT_EQ(card.headline, QStringLiteral("1 Items Need Reordering"));
+            } },
         { "nothing to reorder",
             [](Books &t) {
                 t.item({ .id = QStringLiteral("a"), .name = QStringLiteral("Plenty"), .stock = 50, .minStock = 10 });
@@ -372,6 +382,16 @@ TEST_F(StockAnswersTest, RestockAndSupplierPurchasingEdges)
                 EXPECT_EQ(values(card), list({ "0 Units", "0 Units", "2.5 Units Left", "3.0 Units Left" }));
                 EXPECT_EQ(card.headline, utf8("2 Out of Stock • 2 Critical"));
                 EXPECT_EQ(card.actions[0].target, QStringLiteral("/inventory"));
+            } },
+        { "a service is neither out nor critical",
+            [](Books &t) {
+                t.item({ .id = QStringLiteral("svc"), .name = QStringLiteral("Fitting"), .stock = 0, .trackStock = 0 });
+                t.item({ .id = QStringLiteral("few"), .name = QStringLiteral("Few"), .stock = 2 });
+            },
+            &detail::_executeRestockUrgency,
+            [](const AiQueryResult &card) {
+                EXPECT_EQ(labels(card), list({ "Few (Urgent Restock ⚠️)" }));
+                EXPECT_EQ(card.headline, QStringLiteral("1 Items Need Restock Within 48h"));
             } },
         { "three out and two critical",
             [](Books &t) {

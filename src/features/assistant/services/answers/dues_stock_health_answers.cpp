@@ -231,7 +231,8 @@ AiQueryResult _executeLowStock(const AiHandlerContext &context)
     const auto products = context.database->select(
         QStringLiteral("SELECT id, name, COALESCE(current_stock, 0) AS stock, min_stock, unit FROM products WHERE ")
             + aiOwnerScanFilter() + QStringLiteral(" AND ") + aiActiveProductCondition() + QStringLiteral(" AND ")
-            + kRunningLow + QStringLiteral(" ORDER BY stock, name LIMIT 8"),
+            + aiStockKeptCondition() + QStringLiteral(" AND ") + kRunningLow
+            + QStringLiteral(" ORDER BY stock, name LIMIT 8"),
         { context.ownerId });
 
     const bool some = !products.empty();
@@ -267,9 +268,12 @@ AiQueryResult _executeBusinessHealth(const AiHandlerContext &context)
     const double profit = books.grossProfit;
     const double expenses = books.expenses;
     const OwedTotal owed = owedTotal(context);
+    // Every item on sale is catalogued; only those that keep stock can be out or low.
+    const QString kept = aiStockKeptCondition();
     const sqlite::Row stock = context.database
-                                  ->select(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(COALESCE(current_stock, 0) "
-                                                          "<= 0), 0), COALESCE(SUM(COALESCE(current_stock, 0) > 0 AND ")
+                                  ->select(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(") + kept
+                                          + QStringLiteral(" AND COALESCE(current_stock, 0) <= 0), 0), COALESCE(SUM(")
+                                          + kept + QStringLiteral(" AND COALESCE(current_stock, 0) > 0 AND ")
                                           + kRunningLow + QStringLiteral("), 0) FROM products WHERE ")
                                           + aiOwnerScanFilter() + QStringLiteral(" AND ") + aiActiveProductCondition(),
                                       { context.ownerId })

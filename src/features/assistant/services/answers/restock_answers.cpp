@@ -170,12 +170,12 @@ std::optional<AiAction> callButton(const QString &label, const QVariant &phone)
 AiQueryResult _executeSmartReorder(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
-    const std::vector<sqlite::Row> rows
-        = context.database->select(QStringLiteral("SELECT name, current_stock, min_stock, unit FROM products WHERE ")
-                + aiOwnerScanFilter() + QStringLiteral(" AND ") + activeCondition()
-                + QStringLiteral(" AND COALESCE(current_stock, 0) <= COALESCE(min_stock, ?) ORDER BY current_stock ASC "
-                                 "LIMIT ?"),
-            { context.ownerId, kReorderDefaultMinimum, kReorderRowsShown });
+    const std::vector<sqlite::Row> rows = context.database->select(
+        QStringLiteral("SELECT name, current_stock, min_stock, unit FROM products WHERE ") + aiOwnerScanFilter()
+            + QStringLiteral(" AND ") + activeCondition() + QStringLiteral(" AND ") + aiStockKeptCondition()
+            + QStringLiteral(" AND COALESCE(current_stock, 0) <= COALESCE(min_stock, ?) ORDER BY current_stock ASC "
+                             "LIMIT ?"),
+        { context.ownerId, kReorderDefaultMinimum, kReorderRowsShown });
 
     AiQueryResult card = aiCard(context, kReorderAmber, QStringLiteral("shopping_cart_checkout"));
     for (const sqlite::Row &row : rows) {
@@ -202,7 +202,8 @@ AiQueryResult _executeRestockUrgency(const AiHandlerContext &context)
     const AiLanguage language = context.parsed.language;
     const std::vector<sqlite::Row> rows = context.database->select(
         QStringLiteral("SELECT name, current_stock, min_stock, category FROM products WHERE ") + aiOwnerScanFilter()
-            + QStringLiteral(" AND ") + activeCondition() + QStringLiteral(" ORDER BY current_stock ASC LIMIT ?"),
+            + QStringLiteral(" AND ") + activeCondition() + QStringLiteral(" AND ") + aiStockKeptCondition()
+            + QStringLiteral(" ORDER BY current_stock ASC LIMIT ?"),
         { context.ownerId, kUrgencyRowsRead });
 
     AiQueryResult card = aiCard(context, kRestockBlue, QStringLiteral("hourglass_top"));
