@@ -222,7 +222,7 @@ ProductBloc *createProductStore(TarvelloApp &app, std::shared_ptr<ProductReposit
         for (const Product &product : loaded->products)
             found.append(SearchProduct { product.id, product.name, product.sku.value_or(QString()),
                 product.barcode.value_or(QString()), product.category.value_or(QString()), product.sellingPrice,
-                product.currentStock });
+                product.currentStock, product.trackStock });
         app.setSearchProducts(std::move(found));
     });
     products->add(LoadProducts {});

@@ -161,10 +161,11 @@ SearchRow SearchRowFormat::product(const SearchProduct &p, const QString &symbol
     row.subtitle = QStringLiteral("SKU: ") + (p.sku.isEmpty() ? QStringLiteral("N/A") : p.sku) + QStringLiteral(" • ")
         + (p.category.isEmpty() ? QStringLiteral("General") : p.category) + QStringLiteral(" • ")
         + money(p.sellingPrice, symbol);
-    if (p.currentStock <= 0) {
+    // A service keeps no stock, so it carries no stock badge.
+    if (p.tracksStock && p.currentStock <= 0) {
         row.badge = QStringLiteral("Out of Stock");
         row.badgeColor = palette::state::kError;
-    } else {
+    } else if (p.tracksStock) {
         row.badge = QStringLiteral("Stock: ") + QString::number(qint64(std::trunc(p.currentStock)));
         row.badgeColor = palette::state::kSuccess;
     }

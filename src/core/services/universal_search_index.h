@@ -23,6 +23,7 @@ struct SearchProduct
     QString category;
     double sellingPrice = 0;
     double currentStock = 0;
+    bool tracksStock = true; // false for a service: no stock badge
 };
 
 struct SearchInvoice

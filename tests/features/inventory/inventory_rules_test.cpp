@@ -71,6 +71,7 @@ TEST(ProductListRules, AServiceIsLeftOutOfTheStockCountsAndTheLowStockList)
     EXPECT_EQ(index.kpis().lowCount, 1);
     EXPECT_EQ(index.kpis().outCount, 1);
     EXPECT_EQ(card_rules::stockTone(visit), PillTone::green);
+    EXPECT_EQ(card_rules::stockText(visit), QString()); // no "In Stock: 0", no "Out of Stock"
 }
 
 TEST(ProductListRules, KeyFiguresWithSales)

@@ -195,6 +195,8 @@ QString title(const Product &product)
 
 QString stockText(const Product &product)
 {
+    if (!product.trackStock)
+        return {};
     if (isOutOfStock(product))
         return QStringLiteral("Out of Stock");
     return QStringLiteral("In Stock: ") + quantityTwoDecimals(product.currentStock) + QLatin1Char(' ')

@@ -89,7 +89,7 @@ namespace card_rules {
 QString unitText(const Product &product); // trimmed unit, or "pc"
 std::optional<QString> code(const Product &product); // barcode, else SKU
 QString title(const Product &product);
-QString stockText(const Product &product);
+QString stockText(const Product &product); // empty for a service, which keeps no stock
 PillTone stockTone(const Product &product);
 // The expiry pill of the product's own date (none without one).
 std::optional<Pill> expiryPill(const Product &product, const QDate &today);

@@ -73,6 +73,9 @@ TEST(UniversalSearch, RowTexts)
     SearchProduct negative;
     negative.currentStock = -3;
     EXPECT_EQ(SearchRowFormat::product(negative, QStringLiteral("₹")).badge, QStringLiteral("Out of Stock"));
+    SearchProduct service;
+    service.tracksStock = false;
+    EXPECT_EQ(SearchRowFormat::product(service, QStringLiteral("₹")).badge, QString());
     EXPECT_EQ(
         SearchRowFormat::product(negative, QStringLiteral("₹")).subtitle, QStringLiteral("SKU: N/A • General • ₹0"));
 

@@ -61,6 +61,20 @@ protected:
         loadHolders();
     }
 
+    // A service: it keeps no stock, so its 0 is no shortage.
+    void addService(const QString &id, const QString &name, double price)
+    {
+        JsonMap row = JsonMap::object();
+        row["id"] = id.toStdString();
+        row["name"] = name.toStdString();
+        row["selling_price"] = price;
+        row["unit"] = "visit";
+        row["track_stock"] = 0;
+        row["created_at"] = "2026-01-01T10:00:00.000";
+        row["updated_at"] = "2026-01-01T10:00:00.000";
+        helper().insertProduct(row, 0);
+    }
+
     QStringList rows() const
     {
         QStringList texts;
@@ -107,6 +121,20 @@ TEST_F(CounterSearchTest, EachBatchIsARowWithItsBadgesPricesAndStock)
         QTRY_COMPARE(rows(), c.rows);
         key(Qt::Key_Escape);
     }
+}
+
+TEST_F(CounterSearchTest, AServiceShowsNoStockAndIsBilledFromTheSearch)
+{
+    addService(QStringLiteral("visit"), QStringLiteral("Home Visit"), 300);
+    loadHolders();
+    open();
+    search(QStringLiteral("home visit"));
+    QTRY_COMPARE(rows(), QStringList { QStringLiteral("Home Visit | MRP ₹300") });
+    key(Qt::Key_Return);
+    QTRY_COMPARE(screen->bill().cart.size(), 1);
+    EXPECT_DOUBLE_EQ(screen->bill().cart.lines().at(0).item.quantity, 1);
+    EXPECT_FALSE(screen->lastMessage().text.contains(QStringLiteral("Stock")))
+        << screen->lastMessage().text.toStdString();
 }
 
 TEST_F(CounterSearchTest, KeysAndButtonsOfTheSearchBar)

@@ -63,6 +63,8 @@ SearchRowTexts searchRowTexts(const ProductBatchSearchEntry &entry, const QStrin
     } else if (entry.isReturned) {
         texts.stock = SearchRowTexts::Stock::partlyReturned;
         texts.stockText = QStringLiteral("↩ ") + q + QStringLiteral(" in stock (Partially Returned)");
+    } else if (!entry.product.trackStock) {
+        texts.stock = SearchRowTexts::Stock::notKept; // no chip: its 0 is no shortage
     } else if (entry.quantity <= 0) {
         texts.stock = SearchRowTexts::Stock::out;
         texts.stockText = QStringLiteral("Out of Stock");
@@ -115,7 +117,9 @@ public:
             parts << r.badges;
             if (!r.struckMrp.isEmpty())
                 parts << r.struckMrp;
-            parts << r.price << r.stockText;
+            parts << r.price;
+            if (!r.stockText.isEmpty())
+                parts << r.stockText;
             return parts.join(QStringLiteral(" | "));
         }
         return {};
@@ -147,6 +151,7 @@ ChipColours stockColours(SearchRowTexts::Stock stock, const palette::Colours &c,
     case SearchRowTexts::Stock::out:
         return { c.errorText, c.errorTint, c.errorTint };
     case SearchRowTexts::Stock::inStock:
+    case SearchRowTexts::Stock::notKept:
         break;
     }
     return { c.successText, c.successTint, c.successTint };
@@ -203,8 +208,9 @@ public:
         // Right to left: the stock chip, the price, then the badges; the name takes the rest.
         const int centreY = rect.center().y();
         painter->setFont(small);
-        const QRect chip = drawChip(
-            *painter, row.stockText, rect.right() - pad, centreY, stockColours(row.stock, c, _model->dark), true);
+        const QRect chip = row.stockText.isEmpty() ? QRect(rect.right(), centreY, 0, 0)
+                                                   : drawChip(*painter, row.stockText, rect.right() - pad, centreY,
+                                                       stockColours(row.stock, c, _model->dark), true);
 
         painter->setFont(bold);
         const QFontMetrics boldMetrics(bold);

@@ -22,7 +22,7 @@ namespace tarvello {
 // What one result row shows.
 struct SearchRowTexts
 {
-    enum class Stock { inStock, out, returned, partlyReturned };
+    enum class Stock { inStock, out, returned, partlyReturned, notKept };
 
     QString name;
     QString subtitle; // the brand, then "• " and the category; empty without both
@@ -30,7 +30,7 @@ struct SearchRowTexts
     QString struckMrp; // "MRP ₹…" struck through beside a different rate; else empty
     QString price; // "Rate ₹…" beside a struck MRP, else "MRP ₹…"
     Stock stock = Stock::inStock;
-    QString stockText;
+    QString stockText; // empty for a service, which keeps no stock
 };
 SearchRowTexts searchRowTexts(const ProductBatchSearchEntry &entry, const QString &symbol);
 

@@ -159,7 +159,9 @@ void ProductCard::buildWide()
     const QString stockSign = isOutOfStock(p) ? QStringLiteral("✕ ")
         : isCardLowStock(p)                   ? QStringLiteral("⚠ ")
                                               : QStringLiteral("✓ ");
-    pills << pill(stockSign + card_rules::stockText(p), card_rules::stockTone(p), this, QStringLiteral("stockPill"));
+    if (p.trackStock)
+        pills << pill(
+            stockSign + card_rules::stockText(p), card_rules::stockTone(p), this, QStringLiteral("stockPill"));
     pills << (_facts.sold > 0 ? pill(QStringLiteral("🔥 ") + quantityOneDecimal(_facts.sold) + QStringLiteral(" sold"),
                   PillTone::orange, this, QStringLiteral("salesPill"))
                               : pill(QStringLiteral("0 sold"), PillTone::muted, this, QStringLiteral("salesPill")));
@@ -223,7 +225,8 @@ void ProductCard::buildCompact()
     QList<QWidget *> tags;
     if (const auto code = card_rules::code(p))
         tags << pill(QStringLiteral("SKU: ") + *code, PillTone::neutral, this, QStringLiteral("codePill"));
-    tags << pill(card_rules::stockText(p), card_rules::stockTone(p), this, QStringLiteral("stockPill"));
+    if (p.trackStock)
+        tags << pill(card_rules::stockText(p), card_rules::stockTone(p), this, QStringLiteral("stockPill"));
     tags << pill(QStringLiteral("🔥 ") + quantityOneDecimal(_facts.sold) + QStringLiteral(" sold"), PillTone::orange,
         this, QStringLiteral("salesPill"));
     for (const QString &batch : card_rules::batchPills(p, _facts.batches, true))
