@@ -175,6 +175,10 @@ QRect drawChip(QPainter &painter, const QString &text, int x, int centreY, const
 
 class SearchRowDelegate final : public QStyledItemDelegate
 {
+    static constexpr int kNameShare = 150; // the name's least share of a wide row
+    static constexpr int kNameFloor = 120; // what the name keeps for the badges' sake
+    static constexpr int kLeastBadge = 48; // a cut badge narrower than this is left out
+
 public:
     explicit SearchRowDelegate(SearchResultsModel *model, QObject *parent)
         : QStyledItemDelegate(parent)
@@ -228,17 +232,30 @@ public:
             painter->drawText(QRect(priceLeft, rect.top(), width, rect.height()), Qt::AlignVCenter, row.struckMrp);
         }
 
-        // The name takes a little over a quarter, so the batch, expiry and supplier fit beside
-        // a struck MRP and the widest stock chip.
-        const int nameRight = rect.left() + std::max(150, (rect.width() * 7) / 25);
+        // The name takes a little over a quarter. In a narrow list (the checkout beside it)
+        // it gives the badges what they need down to a floor, and a last badge still too wide
+        // (the supplier) is cut short rather than dropped.
         painter->setFont(small);
+        const QFontMetrics smallMetrics(small);
+        const int chipPad = 2 * palette::spacing::kSmall;
+        int badgesWidth = pad - palette::spacing::kTight;
+        for (const QString &text : row.badges)
+            badgesWidth += smallMetrics.horizontalAdvance(text) + chipPad + palette::spacing::kTight;
+        const int badgesRight = priceLeft - pad;
+        int nameRight = rect.left() + std::max(kNameShare, (rect.width() * 7) / 25);
+        if (nameRight + badgesWidth > badgesRight)
+            nameRight = std::max(rect.left() + pad + kNameFloor, badgesRight - badgesWidth);
         int badgeX = nameRight + pad;
         const ChipColours badge { c.mainText, c.chipFill, c.chipFill };
         for (const QString &text : row.badges) {
-            const int width = QFontMetrics(small).horizontalAdvance(text) + 2 * palette::spacing::kSmall;
-            if (badgeX + width > priceLeft - pad)
-                break;
-            badgeX = drawChip(*painter, text, badgeX, centreY, badge, false).right() + palette::spacing::kTight;
+            const int room = badgesRight - badgeX;
+            QString shown = text;
+            if (smallMetrics.horizontalAdvance(text) + chipPad > room) {
+                if (room < kLeastBadge)
+                    break;
+                shown = smallMetrics.elidedText(text, Qt::ElideRight, room - chipPad);
+            }
+            badgeX = drawChip(*painter, shown, badgeX, centreY, badge, false).right() + palette::spacing::kTight;
         }
 
         const QRect nameArea(rect.left() + pad, rect.top(), nameRight - rect.left() - pad, rect.height());
