@@ -246,12 +246,6 @@ const Contact *CounterBill::customer() const
     return typedMatch ? &*typedMatch : nullptr;
 }
 
-void CounterBill::typeCustomerName(const QString &text, const QList<Contact> &contacts)
-{
-    customerName = text;
-    matchTypedName(contacts);
-}
-
 void CounterBill::matchTypedName(const QList<Contact> &contacts)
 {
     if (selectedContact) {

@@ -101,10 +101,9 @@ public:
 
     // The party the bill is for: the chosen one, else the one the typed name matches.
     const Contact *customer() const;
-    // The customer field was typed in. When the name now stands for another stored party
-    // (or for none), the place of supply is resolved for it; a state set by hand stays.
-    void typeCustomerName(const QString &text, const QList<Contact> &contacts);
-    // The parties were loaded or changed: the typed name is matched again.
+    // Matches the typed `customerName` against the parties: after a pause in the typing, and
+    // when the parties were loaded or changed. When the name now stands for another stored
+    // party (or for none), the place of supply is resolved for it; a state set by hand stays.
     void matchTypedName(const QList<Contact> &contacts);
 
     // The customer bar's ways of choosing a party; each resolves the place of supply again
