@@ -389,8 +389,10 @@ QStringList RouteTable::requiredPermissions(const QString &path)
             { QStringLiteral("can_view_inventory"), QStringLiteral("can_edit_inventory") } },
         { QLatin1String("/items/smart-review"),
             { QStringLiteral("can_view_inventory"), QStringLiteral("can_edit_inventory") } },
+        // Supplier returns show the purchase lines at their purchase rates.
         { QLatin1String("/items/expiry/returns"),
-            { QStringLiteral("can_view_inventory"), QStringLiteral("can_edit_inventory") } },
+            { QStringLiteral("can_view_inventory"), QStringLiteral("can_edit_inventory"),
+                QStringLiteral("can_view_purchase_price") } },
         { QLatin1String("/items"), { QStringLiteral("can_view_inventory") } },
         { QLatin1String("/inventory"), { QStringLiteral("can_view_inventory") } },
         { QLatin1String("/finance/contacts"), { QStringLiteral("can_view_contacts") } },

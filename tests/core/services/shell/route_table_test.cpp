@@ -286,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(Table, AccessGuardTest,
         AccessCase { "can_view_inventory", { "/items", "/items/expiry", "/inventory", "/items/edit?id=4" } },
         AccessCase {
             "can_edit_inventory", { "/items/add", "/items/edit?id=4", "/items/smart-add", "/items/expiry/returns" } },
-        AccessCase { "can_view_purchase_price", { "/finance/purchases", "/finance/purchases/add" } },
+        AccessCase {
+            "can_view_purchase_price", { "/finance/purchases", "/finance/purchases/add", "/items/expiry/returns" } },
         AccessCase { "can_view_financials", {} },
         AccessCase { "can_view_contacts", { "/finance/contacts", "/customers", "/parties", "/finance/contacts/add" } },
         AccessCase { "can_view_reports", { "/reports", "/reports?tab=gst", "/expenses", "/finance" } },
