@@ -29,10 +29,11 @@ core/theme                      core/theme core/config
 core/services                   core libs/pdf_kit
 core/services/ai                core/services/ai core/services/document core/net core/models core/utils core/config core/platform
 core/services/ai/advisor        core/services/ai core/database core/models core/utils core/config core/platform
-core/services/document          core/services/document core/models core/utils core/config core/platform core/zip libs/legacy_xls more/data
+core/services/document          core/services/document core/models core/utils core/config core/platform core/zip libs/legacy_xls libs/office_formats
 libs/legacy_xls                 libs/legacy_xls
+libs/office_formats             libs/office_formats core/zip
 libs/pdf_kit                    libs/pdf_kit core/utils
-more/data                       more/data more/domain core/database/sqlite core/platform core/zip core/utils core/models core/config libs/legacy_xls
+more/data                       more/data more/domain core/database/sqlite core/platform core/zip core/utils core/models core/config libs/legacy_xls libs/office_formats
 more/domain                     more/domain core/utils core/models core/config
 more/presentation               core more/data/legal_content_data
 more/presentation/pages/migration core more/data more/domain

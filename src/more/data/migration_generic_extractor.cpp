@@ -2,11 +2,11 @@
 // Lines, XML, plain text) with their dispatch.
 #include "more/data/migration_generic_extractor_internal.h"
 
+#include "libs/office_formats/office_xml.h"
 #include "more/data/migration_reader_errors.h"
 #include "more/data/migration_stop_point.h"
 #include "more/data/migration_streaming_support.h"
 #include "more/data/migration_text_encoding.h"
-#include "more/data/migration_xml_support.h"
 
 #include "libs/legacy_xls/src/xls_reader_base.h"
 
@@ -184,7 +184,7 @@ bool _startsWith(QByteArrayView bytes, QByteArrayView signature)
 bool _looksLikeXlsxArchive(QByteArrayView bytes)
 {
     const std::optional<_ZipBudget> budget = _zipExpansionBudget(bytes);
-    if (!budget || budget->entryCount > kMigrationZipEntryLimit || budget->expandedBytes > kMigrationZipExpandedLimit)
+    if (!budget || budget->entryCount > kOfficeZipEntryLimit || budget->expandedBytes > kOfficeZipExpandedLimit)
         return false;
     bool worksheet = false;
     for (const QString &name : budget->entryNames)
@@ -340,7 +340,7 @@ QString sniffMigrationFormat(QByteArrayView bytes, const QString &name)
         fallThrough = true;
     }
     if (!fallThrough && text.startsWith(QLatin1Char('<'))) {
-        if (isWellFormedMigrationXml(text) || extension == QLatin1String("xml") || _looksLikeXmlPrefix(text))
+        if (isWellFormedOfficeXml(text) || extension == QLatin1String("xml") || _looksLikeXmlPrefix(text))
             return QStringLiteral("XML");
     }
     static const std::array<std::pair<const char *, const char *>, 7> byExtension = { {

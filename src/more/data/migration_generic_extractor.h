@@ -2,6 +2,7 @@
 // Lines, generic XML, plain text, XLSX workbooks, ZIP archives and the legacy workbook adapter.
 #pragma once
 
+#include "libs/office_formats/office_archive_limits.h"
 #include "more/domain/migration/migration_scan_models.h"
 
 #include <QtCore/QByteArray>
@@ -25,9 +26,7 @@ QString sniffMigrationFormat(QByteArrayView bytes, const QString &name);
 
 // ---- ZIP expansion budget --------------------------------------------------------------------
 
-inline constexpr qint64 kMigrationZipEntryLimit = 4000;
-inline constexpr qint64 kMigrationZipExpandedLimit = 100663296; // 96 MiB
-inline constexpr qint64 kMigrationZipMemberLimit = 33554432; // 32 MiB
+// kOfficeZipEntryLimit, kOfficeZipExpandedLimit and kOfficeZipMemberLimit, as for packages.
 
 // ---- Generic readers -------------------------------------------------------------------------
 
@@ -68,10 +67,6 @@ struct GenericMigrationExtractionResult
 // reading errors become a refusal (record type "raw_file") with a warning.
 GenericMigrationExtractionResult extractGenericMigrationFile(
     QByteArrayView bytes, const QString &sourceName, const QString &sourcePath, MigrationBuildBudget limits = {});
-
-// ---- XLSX and ZIP ----------------------------------------------------------------------------
-
-inline constexpr int kMigrationXlsxMaxColumn = 16384;
 
 // ---- The CSV register reader, plugged in by its own code ------------------------------------
 

@@ -16,7 +16,7 @@ namespace tarvello {
 
 bool _exceedsArchiveLimits(qint64 entryCount, qint64 expandedBytes)
 {
-    return entryCount > kMigrationZipEntryLimit || expandedBytes > kMigrationZipExpandedLimit;
+    return entryCount > kOfficeZipEntryLimit || expandedBytes > kOfficeZipExpandedLimit;
 }
 
 bool _exceedsArchiveLimits(const MemoryZip &zip)
@@ -52,7 +52,7 @@ GenericMigrationExtractionResult _extractZipArchive(
     if (!_zipLayoutIsSound(bytes))
         return _unsupported(format, invalid);
     const MemoryZip zip(bytes);
-    if (qint64(zip.entries().size()) > kMigrationZipEntryLimit)
+    if (qint64(zip.entries().size()) > kOfficeZipEntryLimit)
         return _unsupported(format, QStringLiteral("Archive contains too many entries to inspect safely."));
     if (_exceedsArchiveLimits(zip))
         return _unsupported(format, overLimits);
@@ -82,7 +82,7 @@ GenericMigrationExtractionResult _extractZipArchive(
     for (const MemoryZip::Entry *member : members) {
         const QString &name = member->name;
         // A member that declares more than the limit is refused without inflating it.
-        if (member->declaredSize > kMigrationZipMemberLimit) {
+        if (member->declaredSize > kOfficeZipMemberLimit) {
             refuseMember(name + QStringLiteral(": member exceeds the 32 MiB safe parser limit."));
             continue;
         }

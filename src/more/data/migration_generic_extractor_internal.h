@@ -121,9 +121,6 @@ GenericMigrationExtractionResult _extractZipArchive(
 
 std::optional<QString> _decodeFullText(QByteArrayView bytes);
 
-// Column number of a cell reference (A = 1, XFD = 16384); 0 without leading letters or past XFD.
-int _columnNumber(const QString &reference);
-
 // Reads the first 100 sheets of an Excel 97-2003 workbook into one record per non-empty row
 // (format "XLS"). Throws when the bytes are no readable workbook.
 GenericMigrationExtractionResult _extractXls(

@@ -4,9 +4,9 @@
 // gigabytes of records.
 #include "more/data/migration_generic_extractor_internal.h"
 
+#include "libs/office_formats/office_xml.h"
 #include "more/data/migration_reader_errors.h"
 #include "more/data/migration_streaming_support.h"
-#include "more/data/migration_xml_support.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QXmlStreamReader>
@@ -24,16 +24,16 @@ struct _LocatedValue
     std::optional<QString> elementName;
 };
 
-JsonMap _xmlToValue(const MigrationXmlNode &element)
+JsonMap _xmlToValue(const OfficeXmlNode &element)
 {
     // Entries go straight into the map's ordered storage (its own insert searches linearly);
     // a repeated local attribute name keeps its first position and takes the later value.
     // The storage is sized before it is filled: growing it would copy every value it holds.
-    const std::vector<const MigrationXmlNode *> children = element.childElements();
+    const std::vector<const OfficeXmlNode *> children = element.childElements();
     // Groups by local name, in order of first appearance.
     std::vector<std::pair<QString, std::vector<JsonMap>>> groups;
     QHash<QString, std::size_t> index;
-    for (const MigrationXmlNode *child : children) {
+    for (const OfficeXmlNode *child : children) {
         auto found = index.constFind(child->localName);
         if (found == index.cend()) {
             found = index.insert(child->localName, groups.size());
@@ -78,15 +78,15 @@ JsonMap _xmlToValue(const MigrationXmlNode &element)
     return value;
 }
 
-void _collectXmlRows(const MigrationXmlNode &element, const QString &path, std::vector<_LocatedValue> &out)
+void _collectXmlRows(const OfficeXmlNode &element, const QString &path, std::vector<_LocatedValue> &out)
 {
-    const std::vector<const MigrationXmlNode *> children = element.childElements();
+    const std::vector<const OfficeXmlNode *> children = element.childElements();
     if (children.empty()) {
         out.push_back({ path, _xmlToValue(element), element.localName });
         return;
     }
     QHash<QString, int> counters;
-    for (const MigrationXmlNode *child : children) {
+    for (const OfficeXmlNode *child : children) {
         const int index = counters[child->localName]++;
         const QString childPath = path + QLatin1Char('/') + child->localName + QStringLiteral("[%1]").arg(index);
         if (child->childElements().size() >= 2)
@@ -103,14 +103,14 @@ GenericMigrationExtractionResult _extractXml(
 {
     constexpr std::size_t kMaxDepth = 128;
     const QString format = QStringLiteral("XML");
-    const std::optional<QString> capped = MigrationXmlAttributeFilter::filtered(text);
+    const std::optional<QString> capped = OfficeXmlAttributeFilter::filtered(text);
     QXmlStreamReader xml(capped ? *capped : text);
-    prepareMigrationXmlReader(xml);
+    prepareOfficeXmlReader(xml);
 
     // Every child element of the root gives exactly one record (the first element down its
     // chain of only children that has none or several), so one child's tree is built at a time.
-    MigrationXmlTreeBuilder child;
-    std::unique_ptr<MigrationXmlNode> root; // the root element itself, without its children
+    OfficeXmlTreeBuilder child;
+    std::unique_ptr<OfficeXmlNode> root; // the root element itself, without its children
     QString rootPath;
     QString rootText; // kept only while the root has no child element
     bool rootHasChildren = false;
@@ -124,7 +124,7 @@ GenericMigrationExtractionResult _extractXml(
     bool nodeLimitReached = false;
     const qint64 nodeLimit = limits.values / kMigrationValuesPerXmlNode;
 
-    const auto finishChild = [&](std::unique_ptr<MigrationXmlNode> done) {
+    const auto finishChild = [&](std::unique_ptr<OfficeXmlNode> done) {
         nodes += child.nodes();
         const int index = counters[done->localName]++;
         const QString path = rootPath + QLatin1Char('/') + done->localName + QStringLiteral("[%1]").arg(index);
@@ -157,7 +157,7 @@ GenericMigrationExtractionResult _extractXml(
                 throw MigrationFormatError(QStringLiteral("XML nesting exceeds the safe depth (128)."));
             ++depth;
             if (depth == 1) {
-                MigrationXmlTreeBuilder rootOnly;
+                OfficeXmlTreeBuilder rootOnly;
                 rootOnly.startElement(xml);
                 root = rootOnly.endElement();
                 rootPath = QLatin1Char('/') + root->qualifiedName;
@@ -196,13 +196,13 @@ GenericMigrationExtractionResult _extractXml(
             break;
         }
     }
-    checkMigrationXmlEnd(xml, root != nullptr);
+    checkOfficeXmlEnd(xml, root != nullptr);
     if (!rootHasChildren && limits.records <= 0) {
         recordLimitReached = true;
         ++skipped;
     } else if (!rootHasChildren) {
         // A root without child elements is the one record.
-        auto textNode = std::make_unique<MigrationXmlNode>();
+        auto textNode = std::make_unique<OfficeXmlNode>();
         textNode->isElement = false;
         textNode->text = rootText;
         root->children.push_back(std::move(textNode));
@@ -211,7 +211,7 @@ GenericMigrationExtractionResult _extractXml(
 
     MigrationWarningList warnings;
     if (capped)
-        warnings.add(migrationXmlAttributeLimitWarning());
+        warnings.add(officeXmlAttributeLimitWarning());
     if (recordLimitReached)
         warnings.add(_reviewRecordLimitWarning(format));
     if (nodeLimitReached)

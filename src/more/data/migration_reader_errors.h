@@ -2,6 +2,8 @@
 // safely, and an invalid-argument error for a caller's mistake.
 #pragma once
 
+#include "libs/office_formats/office_format_error.h"
+
 #include <QtCore/QString>
 
 #include <stdexcept>
@@ -9,15 +11,8 @@
 
 namespace tarvello {
 
-// Content that is malformed or breaks a safety limit. what() is the plain-English sentence.
-class MigrationFormatError : public std::runtime_error
-{
-public:
-    explicit MigrationFormatError(const QString &message)
-        : std::runtime_error(message.toStdString())
-    { }
-    QString message() const { return QString::fromUtf8(what()); }
-};
+// Content that is malformed or breaks a safety limit (the office readers' error).
+using MigrationFormatError = OfficeFormatError;
 
 // A caller passed an argument that the reader refuses. what() reads
 // "Invalid argument (<name>): <value>. <message>".

@@ -1,9 +1,9 @@
 // The streaming JSON Lines and XML element readers, and the header names of the delimited one.
 #include "more/data/migration_streaming_extractors.h"
 
+#include "libs/office_formats/office_xml.h"
 #include "more/data/migration_reader_errors.h"
 #include "more/data/migration_streaming_support.h"
-#include "more/data/migration_xml_support.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
@@ -330,8 +330,8 @@ MigrationStreamingResult extractXmlRecordElements(const MigrationPersistChunk &p
     };
 
     QXmlStreamReader xml;
-    prepareMigrationXmlReader(xml);
-    MigrationXmlAttributeFilter attributeFilter;
+    prepareOfficeXmlReader(xml);
+    OfficeXmlAttributeFilter attributeFilter;
     QString piece;
     bool more = true;
     for (;;) {
@@ -403,7 +403,7 @@ MigrationStreamingResult extractXmlRecordElements(const MigrationPersistChunk &p
     }
     if (attributeFilter.capped()) {
         partial = true;
-        warnings.add(migrationXmlAttributeLimitWarning());
+        warnings.add(officeXmlAttributeLimitWarning());
     }
     chunk.flush();
     return MigrationStreamingResult { chunk.recordsFound(), chunk.recordsSkipped(), chunk.nextRecordOffset(), partial,

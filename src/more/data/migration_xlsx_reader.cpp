@@ -5,8 +5,8 @@
 #include "more/data/migration_generic_extractor_internal.h"
 
 #include "core/zip/memory_zip.h"
+#include "libs/office_formats/xlsx_parts.h"
 #include "more/data/migration_streaming_support.h"
-#include "more/data/migration_xlsx_parts.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
@@ -22,26 +22,10 @@ namespace {
 QString oversizedPartWarning(const QString &part)
 {
     return QStringLiteral("Workbook part \"") + part + QStringLiteral("\" exceeds the ")
-        + QString::number(kMigrationZipMemberLimit / 1048576)
-        + QStringLiteral(" MiB safe parser limit and was not read.");
+        + QString::number(kOfficeZipMemberLimit / 1048576) + QStringLiteral(" MiB safe parser limit and was not read.");
 }
 
 } // namespace
-
-int _columnNumber(const QString &reference)
-{
-    const QString upper = reference.toUpper();
-    int number = 0;
-    for (const QChar c : upper) {
-        if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
-            break;
-        number = number * 26 + (c.unicode() - 64);
-        // References past the sheet's last column (XFD) are not cells of any workbook.
-        if (number > kMigrationXlsxMaxColumn)
-            return 0;
-    }
-    return number;
-}
 
 GenericMigrationExtractionResult _extractXlsx(
     const QString &sourcePath, QByteArrayView bytes, MigrationBuildBudget limits)
@@ -74,7 +58,7 @@ GenericMigrationExtractionResult _extractXlsx(
     const QString sharedStringsPart = QStringLiteral("xl/sharedStrings.xml");
     XlsxSharedStrings sharedStrings;
     if (const auto found = files.constFind(sharedStringsPart); found != files.cend()) {
-        if ((*found)->declaredSize > kMigrationZipMemberLimit)
+        if ((*found)->declaredSize > kOfficeZipMemberLimit)
             return _unsupported(format, oversizedPartWarning(sharedStringsPart));
         sharedStrings = readXlsxSharedStrings(zip, **found);
     }

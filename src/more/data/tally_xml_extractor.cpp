@@ -1,8 +1,8 @@
 // The Tally XML extractor.
 #include "more/data/tally_xml_extractor.h"
 
+#include "libs/office_formats/office_xml.h"
 #include "more/data/migration_reader_errors.h"
-#include "more/data/migration_xml_support.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QRegularExpression>
@@ -16,7 +16,7 @@ namespace tarvello {
 namespace {
 
 constexpr qsizetype maxCharacters = 67108864;
-using Node = MigrationXmlNode;
+using Node = OfficeXmlNode;
 
 QString upperLocal(const Node &node)
 {
@@ -520,7 +520,7 @@ TallyXmlExtractionResult extractTallyXml(const QString &text, const QString &sou
     std::unique_ptr<Node> root;
     bool attributesCapped = false;
     try {
-        root = parseMigrationXmlDocument(text, &attributesCapped);
+        root = parseOfficeXmlDocument(text, &attributesCapped);
     } catch (const MigrationFormatError &error) {
         return single(QStringLiteral("Malformed XML: ") + error.message());
     } catch (const std::exception &error) {
@@ -532,7 +532,7 @@ TallyXmlExtractionResult extractTallyXml(const QString &text, const QString &sou
 
     TallyXmlExtractionResult result;
     if (attributesCapped)
-        result.warnings << migrationXmlAttributeLimitWarning();
+        result.warnings << officeXmlAttributeLimitWarning();
     std::vector<const Node *> messages;
     collectMessages(*root, messages);
     if (messages.empty())

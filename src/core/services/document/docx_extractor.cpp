@@ -1,9 +1,9 @@
 #include "core/services/document/docx_extractor.h"
 
 #include "core/services/document/docx_text_parser.h"
-#include "core/services/document/office_package_reader.h"
 #include "core/services/document/universal_extraction_heuristics.h"
-#include "more/data/migration_generic_extractor.h"
+#include "libs/office_formats/office_archive_limits.h"
+#include "libs/office_formats/office_package_reader.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QRegularExpression>
@@ -23,9 +23,9 @@ const QString kCorruptDocx
 using Grid = std::vector<QStringList>;
 
 // Direct child elements of `node` named `name` as written.
-std::vector<const MigrationXmlNode *> childrenNamed(const MigrationXmlNode &node, QLatin1String name)
+std::vector<const OfficeXmlNode *> childrenNamed(const OfficeXmlNode &node, QLatin1String name)
 {
-    std::vector<const MigrationXmlNode *> found;
+    std::vector<const OfficeXmlNode *> found;
     for (const auto &child : node.children) {
         if (child->isElement && child->qualifiedName == name)
             found.push_back(child.get());
@@ -33,7 +33,7 @@ std::vector<const MigrationXmlNode *> childrenNamed(const MigrationXmlNode &node
     return found;
 }
 
-void appendRunText(const MigrationXmlNode &node, QString &out)
+void appendRunText(const OfficeXmlNode &node, QString &out)
 {
     for (const auto &child : node.children) {
         if (!child->isElement)
@@ -45,10 +45,10 @@ void appendRunText(const MigrationXmlNode &node, QString &out)
     }
 }
 
-QString cellText(const MigrationXmlNode &cell)
+QString cellText(const OfficeXmlNode &cell)
 {
     QStringList parts;
-    for (const MigrationXmlNode *paragraph : childrenNamed(cell, QLatin1String("w:p"))) {
+    for (const OfficeXmlNode *paragraph : childrenNamed(cell, QLatin1String("w:p"))) {
         const QString text = extractParagraphText(*paragraph);
         if (!text.isEmpty())
             parts << text;
@@ -57,13 +57,13 @@ QString cellText(const MigrationXmlNode &cell)
 }
 
 // Every row's cell texts; rows with no text are left out.
-Grid readGrid(const MigrationXmlNode &table)
+Grid readGrid(const OfficeXmlNode &table)
 {
     Grid grid;
-    for (const MigrationXmlNode *row : childrenNamed(table, QLatin1String("w:tr"))) {
+    for (const OfficeXmlNode *row : childrenNamed(table, QLatin1String("w:tr"))) {
         QStringList cells;
         bool any = false;
-        for (const MigrationXmlNode *cell : childrenNamed(*row, QLatin1String("w:tc"))) {
+        for (const OfficeXmlNode *cell : childrenNamed(*row, QLatin1String("w:tc"))) {
             cells << cellText(*cell);
             any = any || !cells.back().isEmpty();
         }
@@ -408,7 +408,7 @@ QString documentText(const QByteArray &bytes)
         throw BillExtractionError(QStringLiteral("DOCX file is empty."));
     std::unique_ptr<MemoryZip> zip;
     try {
-        zip = std::make_unique<MemoryZip>(bytes, kMigrationZipMemberLimit);
+        zip = std::make_unique<MemoryZip>(bytes, kOfficeZipMemberLimit);
     } catch (const std::exception &) {
         throw BillExtractionError(kCorruptDocx);
     }
@@ -456,14 +456,14 @@ template<typename Visit> bool forEachBodyChild(const QString &text, Visit visit)
 
 } // namespace
 
-QString extractParagraphText(const MigrationXmlNode &node)
+QString extractParagraphText(const OfficeXmlNode &node)
 {
     QString text;
     appendRunText(node, text);
     return text.trimmed();
 }
 
-QString extractTableRawText(const MigrationXmlNode &table)
+QString extractTableRawText(const OfficeXmlNode &table)
 {
     QString text;
     for (const QStringList &row : readGrid(table))
@@ -471,7 +471,7 @@ QString extractTableRawText(const MigrationXmlNode &table)
     return text.trimmed();
 }
 
-QList<SmartExtractedItem> extractItemsFromTable(const MigrationXmlNode &table, const std::optional<QString> &category)
+QList<SmartExtractedItem> extractItemsFromTable(const OfficeXmlNode &table, const std::optional<QString> &category)
 {
     const Grid grid = readGrid(table);
     QList<SmartExtractedItem> items;
@@ -590,7 +590,7 @@ DocxPackageResult extractPackageFromDocx(const QByteArray &bytes)
     const QString text = documentText(bytes);
     DocxPackageResult result;
     std::optional<QString> category;
-    const bool hasBody = forEachBodyChild(text, [&](const MigrationXmlNode &child) {
+    const bool hasBody = forEachBodyChild(text, [&](const OfficeXmlNode &child) {
         DocxInvoiceMetadata &meta = result.metadata;
         if (child.localName == QLatin1String("tbl")) {
             result.items += extractItemsFromTable(child, category);
@@ -639,7 +639,7 @@ QString extractTextFromDocx(const QByteArray &bytes)
 {
     const QString text = documentText(bytes);
     QString out;
-    forEachBodyChild(text, [&](const MigrationXmlNode &child) {
+    forEachBodyChild(text, [&](const OfficeXmlNode &child) {
         if (child.localName == QLatin1String("p")) {
             if (const QString paragraph = extractParagraphText(child); !paragraph.isEmpty())
                 out += paragraph + QLatin1Char('\n');

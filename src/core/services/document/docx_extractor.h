@@ -13,7 +13,7 @@
 #include <optional>
 
 namespace tarvello {
-struct MigrationXmlNode;
+struct OfficeXmlNode;
 }
 
 namespace tarvello::DocxExtractor {
@@ -39,13 +39,13 @@ QList<SmartExtractedItem> extractItemsFromDocx(const QByteArray &bytes);
 QString extractTextFromDocx(const QByteArray &bytes);
 
 // The lines of one table element, each taking `category` unless its row names one.
-QList<SmartExtractedItem> extractItemsFromTable(const MigrationXmlNode &table, const std::optional<QString> &category);
+QList<SmartExtractedItem> extractItemsFromTable(const OfficeXmlNode &table, const std::optional<QString> &category);
 
 // The text of every "w:t" inside `node`, joined without separator and trimmed.
-QString extractParagraphText(const MigrationXmlNode &node);
+QString extractParagraphText(const OfficeXmlNode &node);
 
 // The rows of a table that hold some text, cells joined with " | ", rows with "\n".
-QString extractTableRawText(const MigrationXmlNode &table);
+QString extractTableRawText(const OfficeXmlNode &table);
 
 // Fills the still-absent supplier name, GSTIN, phone, bill number and bill date of
 // `metadata` from one line of a bill. A date that does not exist (31/02/2025) gives none.

@@ -1,9 +1,9 @@
 #include "core/services/document/excel_extractor.h"
 
-#include "core/services/document/office_package_reader.h"
 #include "core/services/document/universal_extraction_heuristics.h"
 #include "libs/legacy_xls/src/xls_reader_base.h"
-#include "more/data/migration_generic_extractor.h"
+#include "libs/office_formats/office_archive_limits.h"
+#include "libs/office_formats/office_package_reader.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -139,11 +139,11 @@ QStringList readSharedStrings(const MemoryZip &zip)
         office_package::streamElements(
             *text,
             [](const office_package::OpenedElement &element) { return element.localName == QLatin1String("si"); },
-            [&](const MigrationXmlNode &si) {
+            [&](const OfficeXmlNode &si) {
                 QString joined;
-                std::vector<const MigrationXmlNode *> stack { &si };
+                std::vector<const OfficeXmlNode *> stack { &si };
                 while (!stack.empty()) {
-                    const MigrationXmlNode *node = stack.back();
+                    const OfficeXmlNode *node = stack.back();
                     stack.pop_back();
                     if (node != &si && node->isElement && node->localName == QLatin1String("t")) {
                         joined += node->innerText();
@@ -158,7 +158,7 @@ QStringList readSharedStrings(const MemoryZip &zip)
     return strings;
 }
 
-const MigrationXmlNode *firstChild(const MigrationXmlNode &node, QLatin1String localName)
+const OfficeXmlNode *firstChild(const OfficeXmlNode &node, QLatin1String localName)
 {
     for (const auto &child : node.children) {
         if (child->isElement && child->localName == localName)
@@ -167,14 +167,14 @@ const MigrationXmlNode *firstChild(const MigrationXmlNode &node, QLatin1String l
     return nullptr;
 }
 
-const MigrationXmlNode *firstDescendant(const MigrationXmlNode &node, QLatin1String localName)
+const OfficeXmlNode *firstDescendant(const OfficeXmlNode &node, QLatin1String localName)
 {
     for (const auto &child : node.children) {
         if (!child->isElement)
             continue;
         if (child->localName == localName)
             return child.get();
-        if (const MigrationXmlNode *found = firstDescendant(*child, localName))
+        if (const OfficeXmlNode *found = firstDescendant(*child, localName))
             return found;
     }
     return nullptr;
@@ -208,7 +208,7 @@ ExcelExtractor::Grid readWorkbook(const MemoryZip &zip)
     qint64 used = 0;
     office_package::streamElements(
         *text, [](const office_package::OpenedElement &element) { return element.localName == QLatin1String("row"); },
-        [&](const MigrationXmlNode &row) {
+        [&](const OfficeXmlNode &row) {
             std::vector<std::pair<int, QString>> cells;
             int width = 0;
             for (const auto &child : row.children) {
@@ -221,16 +221,16 @@ ExcelExtractor::Grid readWorkbook(const MemoryZip &zip)
                 const QString type = office_package::attribute(*child, QLatin1String("t")).value_or(QString());
                 QString value;
                 if (type == QLatin1String("s")) {
-                    if (const MigrationXmlNode *v = firstChild(*child, QLatin1String("v"))) {
+                    if (const OfficeXmlNode *v = firstChild(*child, QLatin1String("v"))) {
                         bool ok = false;
                         const qint64 index = v->innerText().trimmed().toLongLong(&ok);
                         if (ok && index >= 0 && index < strings.size())
                             value = strings[qsizetype(index)];
                     }
                 } else if (type == QLatin1String("inlineStr")) {
-                    if (const MigrationXmlNode *t = firstDescendant(*child, QLatin1String("t")))
+                    if (const OfficeXmlNode *t = firstDescendant(*child, QLatin1String("t")))
                         value = t->innerText();
-                } else if (const MigrationXmlNode *v = firstChild(*child, QLatin1String("v"))) {
+                } else if (const OfficeXmlNode *v = firstChild(*child, QLatin1String("v"))) {
                     value = v->innerText();
                 }
                 width = std::max(width, *column + 1);
@@ -334,7 +334,7 @@ ExcelExtractor::Grid ExcelExtractor::parseGrid(const QByteArray &bytes, const QS
         return readLegacyWorkbook(bytes);
     std::unique_ptr<MemoryZip> zip;
     try {
-        zip = std::make_unique<MemoryZip>(bytes, kMigrationZipMemberLimit);
+        zip = std::make_unique<MemoryZip>(bytes, kOfficeZipMemberLimit);
     } catch (const std::exception &) {
         return readDelimitedText(bytes);
     }

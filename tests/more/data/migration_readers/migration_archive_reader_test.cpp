@@ -1,4 +1,5 @@
 // Tests of the XLSX workbook and ZIP archive readers and their archive limits.
+#include "libs/office_formats/xlsx_parts.h"
 #include "more/data/migration_generic_extractor_internal.h"
 
 #include "support/test_support.h"
@@ -59,13 +60,13 @@ TEST(XlsxReaderTest, ReadsRowsWithHeadersAndSharedStrings)
 
 TEST(XlsxReaderTest, ColumnNumbersAreBounded)
 {
-    EXPECT_EQ(_columnNumber(QStringLiteral("A7")), 1);
-    EXPECT_EQ(_columnNumber(QStringLiteral("z1")), 26);
-    EXPECT_EQ(_columnNumber(QStringLiteral("AA3")), 27);
-    EXPECT_EQ(_columnNumber(QStringLiteral("XFD1")), 16384);
-    EXPECT_EQ(_columnNumber(QStringLiteral("XFE1")), 0);
-    EXPECT_EQ(_columnNumber(QString(5000, QLatin1Char('Z'))), 0);
-    EXPECT_EQ(_columnNumber(QStringLiteral("7A")), 0);
+    EXPECT_EQ(xlsxColumnNumber(QStringLiteral("A7")), 1);
+    EXPECT_EQ(xlsxColumnNumber(QStringLiteral("z1")), 26);
+    EXPECT_EQ(xlsxColumnNumber(QStringLiteral("AA3")), 27);
+    EXPECT_EQ(xlsxColumnNumber(QStringLiteral("XFD1")), 16384);
+    EXPECT_EQ(xlsxColumnNumber(QStringLiteral("XFE1")), 0);
+    EXPECT_EQ(xlsxColumnNumber(QString(5000, QLatin1Char('Z'))), 0);
+    EXPECT_EQ(xlsxColumnNumber(QStringLiteral("7A")), 0);
 }
 
 TEST(XlsxReaderTest, RowsAreHeldToTheBuildBudget)

@@ -4,9 +4,10 @@
 #include "xlsx_whole_sheet_reference.h"
 
 #include "core/zip/memory_zip.h"
+#include "libs/office_formats/office_xml.h"
+#include "libs/office_formats/xlsx_parts.h"
 #include "more/data/migration_reader_errors.h"
 #include "more/data/migration_streaming_support.h"
-#include "more/data/migration_xml_support.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
@@ -26,8 +27,7 @@ namespace {
 QString oversizedReferencePartWarning(const QString &part)
 {
     return QStringLiteral("Workbook part \"") + part + QStringLiteral("\" exceeds the ")
-        + QString::number(kMigrationZipMemberLimit / 1048576)
-        + QStringLiteral(" MiB safe parser limit and was not read.");
+        + QString::number(kOfficeZipMemberLimit / 1048576) + QStringLiteral(" MiB safe parser limit and was not read.");
 }
 
 // Streams `text` and hands every element named `name` (as written), in document order, to
@@ -36,16 +36,16 @@ template<typename Visit> void forEachNamedElement(const QString &text, const QSt
 {
     constexpr std::size_t kMaxDepth = 128;
     // Cells carry a few attributes; more than 512 on one element are left out unread.
-    const std::optional<QString> capped = MigrationXmlAttributeFilter::filtered(text);
+    const std::optional<QString> capped = OfficeXmlAttributeFilter::filtered(text);
     QXmlStreamReader xml(capped ? *capped : text);
-    prepareMigrationXmlReader(xml);
+    prepareOfficeXmlReader(xml);
     std::size_t depth = 0;
-    MigrationXmlTreeBuilder captured;
+    OfficeXmlTreeBuilder captured;
 
-    const auto visitTree = [&](const MigrationXmlNode &root) {
-        std::vector<const MigrationXmlNode *> stack { &root };
+    const auto visitTree = [&](const OfficeXmlNode &root) {
+        std::vector<const OfficeXmlNode *> stack { &root };
         while (!stack.empty()) {
-            const MigrationXmlNode *node = stack.back();
+            const OfficeXmlNode *node = stack.back();
             stack.pop_back();
             if (!node->isElement)
                 continue;
@@ -83,7 +83,7 @@ template<typename Visit> void forEachNamedElement(const QString &text, const QSt
         throw MigrationFormatError(xml.errorString());
 }
 
-QString attributeValue(const MigrationXmlNode &element, QLatin1String name)
+QString attributeValue(const OfficeXmlNode &element, QLatin1String name)
 {
     for (const auto &attribute : element.attributes) {
         if (attribute.qualifiedName == name)
@@ -92,19 +92,19 @@ QString attributeValue(const MigrationXmlNode &element, QLatin1String name)
     return {};
 }
 
-bool hasAttribute(const MigrationXmlNode &element, QLatin1String name)
+bool hasAttribute(const OfficeXmlNode &element, QLatin1String name)
 {
     return std::any_of(element.attributes.begin(), element.attributes.end(),
         [&](const auto &attribute) { return attribute.qualifiedName == name; });
 }
 
 // The inner text of every element named `name` at or below `root`, in document order, joined.
-QString joinedTextOf(const MigrationXmlNode &root, QLatin1String name)
+QString joinedTextOf(const OfficeXmlNode &root, QLatin1String name)
 {
     QString joined;
-    std::vector<const MigrationXmlNode *> stack { &root };
+    std::vector<const OfficeXmlNode *> stack { &root };
     while (!stack.empty()) {
-        const MigrationXmlNode *node = stack.back();
+        const OfficeXmlNode *node = stack.back();
         stack.pop_back();
         if (!node->isElement)
             continue;
@@ -118,16 +118,16 @@ QString joinedTextOf(const MigrationXmlNode &root, QLatin1String name)
 
 using ReferenceRowMap = std::map<int, QString>;
 
-ReferenceRowMap referenceRowValues(const MigrationXmlNode &row, const QStringList &sharedStrings)
+ReferenceRowMap referenceRowValues(const OfficeXmlNode &row, const QStringList &sharedStrings)
 {
     ReferenceRowMap values;
     for (const auto &child : row.children) {
         if (!child->isElement || child->qualifiedName != QLatin1String("c"))
             continue;
-        const MigrationXmlNode &cell = *child;
+        const OfficeXmlNode &cell = *child;
         if (!hasAttribute(cell, QLatin1String("r")))
             continue;
-        const int column = _columnNumber(attributeValue(cell, QLatin1String("r")));
+        const int column = xlsxColumnNumber(attributeValue(cell, QLatin1String("r")));
         if (column == 0)
             continue;
         QString raw;
@@ -159,8 +159,8 @@ QStringList readSharedStrings(const std::optional<QString> &text)
     QStringList strings;
     if (!text)
         return strings;
-    forEachNamedElement(*text, QStringLiteral("si"),
-        [&](const MigrationXmlNode &si) { strings << joinedTextOf(si, QLatin1String("t")); });
+    forEachNamedElement(
+        *text, QStringLiteral("si"), [&](const OfficeXmlNode &si) { strings << joinedTextOf(si, QLatin1String("t")); });
     return strings;
 }
 
@@ -193,7 +193,7 @@ GenericMigrationExtractionResult readXlsxWholeSheet(
     // Parts are capped like archive members: one larger than 32 MiB is not inflated.
     const auto isOversized = [&](const QString &part) {
         const auto found = files.constFind(part);
-        return found != files.cend() && (*found)->declaredSize > kMigrationZipMemberLimit;
+        return found != files.cend() && (*found)->declaredSize > kOfficeZipMemberLimit;
     };
     const auto readText = [&](const QString &part) -> std::optional<QString> {
         const auto found = files.constFind(part);
@@ -240,7 +240,7 @@ GenericMigrationExtractionResult readXlsxWholeSheet(
         int headerWidth = 0;
         QStringList headers;
         std::vector<qint64> keyBytes { 0 }; // of the keys of columns 1 to n, by n
-        forEachNamedElement(*text, QStringLiteral("row"), [&](const MigrationXmlNode &row) {
+        forEachNamedElement(*text, QStringLiteral("row"), [&](const OfficeXmlNode &row) {
             const qint64 n = ++rowNumber;
             if (n > kRowElementLimit) {
                 ++rowsRead;

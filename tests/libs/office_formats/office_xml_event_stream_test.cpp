@@ -1,7 +1,8 @@
 // The XML event stream: the same events however the document is cut into pieces, malformed
 // UTF-8 read as QString::fromUtf8 reads it, and the readers' rules.
-#include "more/data/migration_reader_errors.h"
-#include "more/data/migration_xml_event_stream.h"
+#include "libs/office_formats/office_xml_event_stream.h"
+
+#include "libs/office_formats/office_format_error.h"
 
 #include <QtCore/QString>
 
@@ -14,10 +15,10 @@ namespace tarvello {
 namespace {
 
 // Every event as text; adjacent character data joined.
-class EventLog final : public MigrationXmlEventHandler
+class EventLog final : public OfficeXmlEventHandler
 {
 public:
-    void startElement(std::string_view name, const MigrationXmlAttributes &attributes) override
+    void startElement(std::string_view name, const OfficeXmlAttributes &attributes) override
     {
         log += "<" + std::string(name);
         for (int i = 0; i < attributes.count; ++i)
@@ -36,7 +37,7 @@ public:
 std::string eventsOf(const QByteArray &document, const std::vector<qsizetype> &cuts)
 {
     EventLog log;
-    MigrationXmlEventStream stream(log);
+    OfficeXmlEventStream stream(log);
     qsizetype from = 0;
     for (const qsizetype cut : cuts) {
         stream.feed(QByteArrayView(document).sliced(from, cut - from));
@@ -92,7 +93,7 @@ TEST(XmlEventStreamTest, RulesAndErrors)
     const auto failure = [](const QByteArray &document) -> std::string {
         try {
             eventsOf(document, {});
-        } catch (const MigrationFormatError &error) {
+        } catch (const OfficeFormatError &error) {
             return error.message().toStdString();
         }
         return "read";
@@ -121,7 +122,7 @@ TEST(XmlEventStreamTest, RulesAndErrors)
     // What the handler throws passes on, and the stream stays finished.
     EventLog log;
     log.throwAt = "b";
-    MigrationXmlEventStream stream(log);
+    OfficeXmlEventStream stream(log);
     EXPECT_THROW(stream.feed("<a><b/><c/>"), std::logic_error);
     EXPECT_EQ(log.log, "<a><b>");
     EXPECT_THROW(stream.feed("</a>"), std::logic_error);

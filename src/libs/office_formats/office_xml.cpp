@@ -1,11 +1,11 @@
-// XML reading shared by the migration readers: safe reader settings and a small element tree.
-#include "more/data/migration_xml_support.h"
+// Safe reader settings, the attribute filter and the element tree.
+#include "libs/office_formats/office_xml.h"
 
-#include "more/data/migration_reader_errors.h"
+#include "libs/office_formats/office_format_error.h"
 
 namespace tarvello {
 
-void prepareMigrationXmlReader(QXmlStreamReader &xml)
+void prepareOfficeXmlReader(QXmlStreamReader &xml)
 {
     xml.setNamespaceProcessing(false);
     xml.setEntityExpansionLimit(0);
@@ -14,17 +14,17 @@ void prepareMigrationXmlReader(QXmlStreamReader &xml)
 void refuseXmlEntityDeclarations(const QXmlStreamReader &xml)
 {
     if (!xml.entityDeclarations().isEmpty())
-        throw MigrationFormatError(QStringLiteral("XML documents that declare entities are not read."));
+        throw OfficeFormatError(QStringLiteral("XML documents that declare entities are not read."));
 }
 
-QString migrationXmlAttributeLimitWarning()
+QString officeXmlAttributeLimitWarning()
 {
-    return QStringLiteral("An XML element had more than ") + QString::number(kMigrationXmlAttributeLimit)
-        + QStringLiteral(" attributes; only the first ") + QString::number(kMigrationXmlAttributeLimit)
+    return QStringLiteral("An XML element had more than ") + QString::number(kOfficeXmlAttributeLimit)
+        + QStringLiteral(" attributes; only the first ") + QString::number(kOfficeXmlAttributeLimit)
         + QStringLiteral(" were read.");
 }
 
-bool MigrationXmlAttributeFilter::step(QChar c)
+bool OfficeXmlAttributeFilter::step(QChar c)
 {
     switch (_state) {
     case State::text:
@@ -103,7 +103,7 @@ bool MigrationXmlAttributeFilter::step(QChar c)
         if (!_quote.isNull()) {
             if (c == _quote) {
                 _quote = QChar();
-                if (++_attributes == kMigrationXmlAttributeLimit) {
+                if (++_attributes == kOfficeXmlAttributeLimit) {
                     _state = State::dropping;
                     _slash = false;
                 }
@@ -142,7 +142,7 @@ bool MigrationXmlAttributeFilter::step(QChar c)
     return true;
 }
 
-QString MigrationXmlAttributeFilter::filter(QStringView piece)
+QString OfficeXmlAttributeFilter::filter(QStringView piece)
 {
     QString out;
     out.reserve(piece.size());
@@ -153,10 +153,10 @@ QString MigrationXmlAttributeFilter::filter(QStringView piece)
     return out;
 }
 
-std::optional<QString> MigrationXmlAttributeFilter::filtered(const QString &text)
+std::optional<QString> OfficeXmlAttributeFilter::filtered(const QString &text)
 {
     // A first pass only looks; most documents need no copy.
-    MigrationXmlAttributeFilter probe;
+    OfficeXmlAttributeFilter probe;
     for (const QChar c : text) {
         probe.step(c);
         if (probe.capped())
@@ -164,7 +164,7 @@ std::optional<QString> MigrationXmlAttributeFilter::filtered(const QString &text
     }
     if (!probe.capped())
         return std::nullopt;
-    MigrationXmlAttributeFilter filter;
+    OfficeXmlAttributeFilter filter;
     return filter.filter(text);
 }
 
@@ -174,9 +174,9 @@ QString xmlLocalName(const QString &qualifiedName)
     return colon < 0 ? qualifiedName : qualifiedName.mid(colon + 1);
 }
 
-std::vector<const MigrationXmlNode *> MigrationXmlNode::childElements() const
+std::vector<const OfficeXmlNode *> OfficeXmlNode::childElements() const
 {
-    std::vector<const MigrationXmlNode *> elements;
+    std::vector<const OfficeXmlNode *> elements;
     for (const auto &child : children) {
         if (child->isElement)
             elements.push_back(child.get());
@@ -184,14 +184,14 @@ std::vector<const MigrationXmlNode *> MigrationXmlNode::childElements() const
     return elements;
 }
 
-QString MigrationXmlNode::innerText() const
+QString OfficeXmlNode::innerText() const
 {
     if (!isElement)
         return text;
     QString joined;
-    std::vector<const MigrationXmlNode *> stack { this };
+    std::vector<const OfficeXmlNode *> stack { this };
     while (!stack.empty()) {
-        const MigrationXmlNode *node = stack.back();
+        const OfficeXmlNode *node = stack.back();
         stack.pop_back();
         if (!node->isElement) {
             joined += node->text;
@@ -203,9 +203,9 @@ QString MigrationXmlNode::innerText() const
     return joined;
 }
 
-void MigrationXmlTreeBuilder::startElement(const QXmlStreamReader &xml)
+void OfficeXmlTreeBuilder::startElement(const QXmlStreamReader &xml)
 {
-    auto node = std::make_unique<MigrationXmlNode>();
+    auto node = std::make_unique<OfficeXmlNode>();
     node->qualifiedName = xml.qualifiedName().toString();
     node->localName = xmlLocalName(node->qualifiedName);
     const QXmlStreamAttributes attributes = xml.attributes();
@@ -217,7 +217,7 @@ void MigrationXmlTreeBuilder::startElement(const QXmlStreamReader &xml)
     if (_open.empty())
         _nodes = 0;
     _nodes += 1 + qint64(attributes.size());
-    MigrationXmlNode *raw = node.get();
+    OfficeXmlNode *raw = node.get();
     if (_open.empty())
         _root = std::move(node);
     else
@@ -225,7 +225,7 @@ void MigrationXmlTreeBuilder::startElement(const QXmlStreamReader &xml)
     _open.push_back(raw);
 }
 
-void MigrationXmlTreeBuilder::characters(const QXmlStreamReader &xml)
+void OfficeXmlTreeBuilder::characters(const QXmlStreamReader &xml)
 {
     if (_open.empty())
         return;
@@ -236,13 +236,13 @@ void MigrationXmlTreeBuilder::characters(const QXmlStreamReader &xml)
         children.back()->text += xml.text();
         return;
     }
-    auto node = std::make_unique<MigrationXmlNode>();
+    auto node = std::make_unique<OfficeXmlNode>();
     node->isElement = false;
     node->text = xml.text().toString();
     children.push_back(std::move(node));
 }
 
-std::unique_ptr<MigrationXmlNode> MigrationXmlTreeBuilder::endElement()
+std::unique_ptr<OfficeXmlNode> OfficeXmlTreeBuilder::endElement()
 {
     if (_open.empty())
         return nullptr;
@@ -252,22 +252,22 @@ std::unique_ptr<MigrationXmlNode> MigrationXmlTreeBuilder::endElement()
     return std::move(_root);
 }
 
-void MigrationXmlTreeBuilder::discard()
+void OfficeXmlTreeBuilder::discard()
 {
     _open.clear();
     _root.reset();
     _nodes = 0;
 }
 
-std::unique_ptr<MigrationXmlNode> parseMigrationXmlDocument(const QString &text, bool *attributesCapped)
+std::unique_ptr<OfficeXmlNode> parseOfficeXmlDocument(const QString &text, bool *attributesCapped)
 {
-    const std::optional<QString> capped = MigrationXmlAttributeFilter::filtered(text);
+    const std::optional<QString> capped = OfficeXmlAttributeFilter::filtered(text);
     if (attributesCapped)
         *attributesCapped = capped.has_value();
     QXmlStreamReader xml(capped ? *capped : text);
-    prepareMigrationXmlReader(xml);
-    MigrationXmlTreeBuilder builder;
-    std::unique_ptr<MigrationXmlNode> root;
+    prepareOfficeXmlReader(xml);
+    OfficeXmlTreeBuilder builder;
+    std::unique_ptr<OfficeXmlNode> root;
     bool sawRoot = false;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
@@ -275,8 +275,8 @@ std::unique_ptr<MigrationXmlNode> parseMigrationXmlDocument(const QString &text,
             refuseXmlEntityDeclarations(xml);
             break;
         case QXmlStreamReader::StartElement:
-            if (builder.depth() >= kMigrationXmlMaxDepth)
-                throw MigrationFormatError(QStringLiteral("XML nesting exceeds the safe depth (128)."));
+            if (builder.depth() >= kOfficeXmlMaxDepth)
+                throw OfficeFormatError(QStringLiteral("XML nesting exceeds the safe depth (128)."));
             builder.startElement(xml);
             sawRoot = true;
             break;
@@ -291,23 +291,23 @@ std::unique_ptr<MigrationXmlNode> parseMigrationXmlDocument(const QString &text,
             break;
         }
     }
-    checkMigrationXmlEnd(xml, sawRoot);
+    checkOfficeXmlEnd(xml, sawRoot);
     return root;
 }
 
-void checkMigrationXmlEnd(const QXmlStreamReader &xml, bool sawRoot)
+void checkOfficeXmlEnd(const QXmlStreamReader &xml, bool sawRoot)
 {
     if (!sawRoot && (!xml.hasError() || xml.error() == QXmlStreamReader::PrematureEndOfDocumentError))
         throw std::runtime_error("The XML document has no root element.");
     if (xml.hasError())
-        throw MigrationFormatError(xml.errorString());
+        throw OfficeFormatError(xml.errorString());
 }
 
-bool isWellFormedMigrationXml(const QString &text)
+bool isWellFormedOfficeXml(const QString &text)
 {
-    const std::optional<QString> capped = MigrationXmlAttributeFilter::filtered(text);
+    const std::optional<QString> capped = OfficeXmlAttributeFilter::filtered(text);
     QXmlStreamReader xml(capped ? *capped : text);
-    prepareMigrationXmlReader(xml);
+    prepareOfficeXmlReader(xml);
     std::size_t depth = 0;
     bool sawRoot = false;
     while (!xml.atEnd()) {
@@ -317,7 +317,7 @@ bool isWellFormedMigrationXml(const QString &text)
                 return false;
             break;
         case QXmlStreamReader::StartElement:
-            if (++depth > kMigrationXmlMaxDepth)
+            if (++depth > kOfficeXmlMaxDepth)
                 return false;
             sawRoot = true;
             break;

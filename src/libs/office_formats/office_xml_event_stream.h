@@ -1,5 +1,5 @@
 // XML read as a stream of events, piece by piece, without building the document: for parts too
-// large to hold, such as a workbook's sheets. The rules are the other migration readers': names
+// large to hold, such as a workbook's sheets. The rules are the other XML readers': names
 // as written (no namespace processing), no entity declarations, at most 128 elements deep, only
 // the first 512 attributes of a tag seen, and malformed UTF-8 read the way QString::fromUtf8
 // reads it (a replacement character for each bad sequence).
@@ -16,7 +16,7 @@ struct XML_ParserStruct;
 namespace tarvello {
 
 // The attributes of one start tag: name and value pairs, as UTF-8.
-struct MigrationXmlAttributes
+struct OfficeXmlAttributes
 {
     const char *const *pairs = nullptr;
     int count = 0;
@@ -32,25 +32,25 @@ struct MigrationXmlAttributes
     }
 };
 
-class MigrationXmlEventHandler
+class OfficeXmlEventHandler
 {
 public:
-    virtual ~MigrationXmlEventHandler() = default;
-    virtual void startElement(std::string_view name, const MigrationXmlAttributes &attributes) = 0;
+    virtual ~OfficeXmlEventHandler() = default;
+    virtual void startElement(std::string_view name, const OfficeXmlAttributes &attributes) = 0;
     virtual void endElement() = 0;
     // Character data (text and CDATA, entities resolved) in one or more pieces, as UTF-8.
     virtual void characters(std::string_view text) = 0;
 };
 
-class MigrationXmlEventStream
+class OfficeXmlEventStream
 {
 public:
-    explicit MigrationXmlEventStream(MigrationXmlEventHandler &handler);
-    ~MigrationXmlEventStream();
-    MigrationXmlEventStream(const MigrationXmlEventStream &) = delete;
-    MigrationXmlEventStream &operator=(const MigrationXmlEventStream &) = delete;
+    explicit OfficeXmlEventStream(OfficeXmlEventHandler &handler);
+    ~OfficeXmlEventStream();
+    OfficeXmlEventStream(const OfficeXmlEventStream &) = delete;
+    OfficeXmlEventStream &operator=(const OfficeXmlEventStream &) = delete;
 
-    // The next piece of the document. Throws MigrationFormatError for malformed XML or a broken
+    // The next piece of the document. Throws OfficeFormatError for malformed XML or a broken
     // rule, and passes on what the handler throws; the stream is finished then.
     void feed(QByteArrayView piece);
     // The end of the document; throws as feed() does, also for a document cut short.
@@ -67,7 +67,7 @@ private:
     // Stops the parser at the first failure inside a callback; parse() raises it.
     void stop(std::exception_ptr failure);
 
-    MigrationXmlEventHandler &_handler;
+    OfficeXmlEventHandler &_handler;
     XML_ParserStruct *_parser;
     QByteArray _carry; // the start of a UTF-8 sequence the last piece cut
     QByteArray _joined;

@@ -14,6 +14,12 @@
 
 namespace tarvello {
 
+// A sheet has at most this many columns (A to XFD).
+inline constexpr int kXlsxMaxColumn = 16384;
+
+// Column number of a cell reference (A = 1, XFD = 16384); 0 without leading letters or past XFD.
+int xlsxColumnNumber(const QString &reference);
+
 // The text of every shared string, in one UTF-8 buffer.
 class XlsxSharedStrings
 {
@@ -45,7 +51,7 @@ XlsxSharedStrings readXlsxSharedStrings(const MemoryZip &zip, const MemoryZip::E
 // directly inside, by their "r" reference; a later cell of one column replaces an earlier one),
 // the rest only counted. A cell's text is its first "v" element's text, a shared string when its
 // type is "s", or the joined "t" elements below it when its type is "inlineStr".
-// Returns the number of row elements. Throws MigrationFormatError for a malformed sheet.
+// Returns the number of row elements. Throws OfficeFormatError for a malformed sheet.
 qint64 walkXlsxSheet(const MemoryZip &zip, const MemoryZip::Entry &entry, const XlsxSharedStrings &strings,
     qint64 keptRows, const std::function<void(qint64 rowNumber, const XlsxRowValues &values)> &onRow);
 

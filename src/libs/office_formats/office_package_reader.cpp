@@ -1,6 +1,6 @@
-#include "core/services/document/office_package_reader.h"
+#include "libs/office_formats/office_package_reader.h"
 
-#include "more/data/migration_reader_errors.h"
+#include "libs/office_formats/office_format_error.h"
 
 #include <QtCore/QStringDecoder>
 #include <QtCore/QXmlStreamReader>
@@ -36,15 +36,15 @@ QStringView localPart(QStringView qualifiedName)
 } // namespace
 
 void streamElements(const QString &text, const std::function<bool(const OpenedElement &)> &capture,
-    const std::function<void(const MigrationXmlNode &)> &visit, const std::function<void(std::size_t)> &closed)
+    const std::function<void(const OfficeXmlNode &)> &visit, const std::function<void(std::size_t)> &closed)
 {
     constexpr std::size_t kMaxDepth = 128;
-    const std::optional<QString> capped = MigrationXmlAttributeFilter::filtered(text);
+    const std::optional<QString> capped = OfficeXmlAttributeFilter::filtered(text);
     QXmlStreamReader xml(capped ? *capped : text);
-    prepareMigrationXmlReader(xml);
+    prepareOfficeXmlReader(xml);
     std::size_t depth = 0;
     bool sawRoot = false;
-    MigrationXmlTreeBuilder captured;
+    OfficeXmlTreeBuilder captured;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::DTD:
@@ -52,7 +52,7 @@ void streamElements(const QString &text, const std::function<bool(const OpenedEl
             break;
         case QXmlStreamReader::StartElement:
             if (++depth > kMaxDepth)
-                throw MigrationFormatError(QStringLiteral("XML nesting exceeds the safe depth (128)."));
+                throw OfficeFormatError(QStringLiteral("XML nesting exceeds the safe depth (128)."));
             sawRoot = true;
             if (captured.isOpen()
                 || capture(OpenedElement { xml.qualifiedName(), localPart(xml.qualifiedName()), depth }))
@@ -74,10 +74,10 @@ void streamElements(const QString &text, const std::function<bool(const OpenedEl
             break;
         }
     }
-    checkMigrationXmlEnd(xml, sawRoot);
+    checkOfficeXmlEnd(xml, sawRoot);
 }
 
-std::optional<QString> attribute(const MigrationXmlNode &element, QLatin1String name)
+std::optional<QString> attribute(const OfficeXmlNode &element, QLatin1String name)
 {
     for (const auto &each : element.attributes) {
         if (each.qualifiedName == name)

@@ -1,8 +1,8 @@
 // The XML event stream over expat.
-#include "more/data/migration_xml_event_stream.h"
+#include "libs/office_formats/office_xml_event_stream.h"
 
-#include "more/data/migration_reader_errors.h"
-#include "more/data/migration_xml_support.h"
+#include "libs/office_formats/office_format_error.h"
+#include "libs/office_formats/office_xml.h"
 
 #include <QtCore/QString>
 
@@ -36,7 +36,7 @@ qsizetype safeCut(QByteArrayView bytes)
 
 } // namespace
 
-MigrationXmlEventStream::MigrationXmlEventStream(MigrationXmlEventHandler &handler)
+OfficeXmlEventStream::OfficeXmlEventStream(OfficeXmlEventHandler &handler)
     : _handler(handler)
     // The encoding given here overrides the document's declaration, as reading it into a
     // QString first did.
@@ -50,34 +50,34 @@ MigrationXmlEventStream::MigrationXmlEventStream(MigrationXmlEventHandler &handl
     XML_SetEntityDeclHandler(_parser, &onEntityDeclaration);
 }
 
-MigrationXmlEventStream::~MigrationXmlEventStream()
+OfficeXmlEventStream::~OfficeXmlEventStream()
 {
     XML_ParserFree(_parser);
 }
 
-void MigrationXmlEventStream::onStart(void *self, const char *name, const char **attributes)
+void OfficeXmlEventStream::onStart(void *self, const char *name, const char **attributes)
 {
-    auto &stream = *static_cast<MigrationXmlEventStream *>(self);
+    auto &stream = *static_cast<OfficeXmlEventStream *>(self);
     if (stream._failure)
         return;
-    if (++stream._depth > kMigrationXmlMaxDepth) {
+    if (++stream._depth > kOfficeXmlMaxDepth) {
         stream.stop(
-            std::make_exception_ptr(MigrationFormatError(QStringLiteral("XML nesting exceeds the safe depth (128)."))));
+            std::make_exception_ptr(OfficeFormatError(QStringLiteral("XML nesting exceeds the safe depth (128)."))));
         return;
     }
     int count = 0;
-    while (count < kMigrationXmlAttributeLimit && attributes[2 * count])
+    while (count < kOfficeXmlAttributeLimit && attributes[2 * count])
         ++count;
     try {
-        stream._handler.startElement(name, MigrationXmlAttributes { attributes, count });
+        stream._handler.startElement(name, OfficeXmlAttributes { attributes, count });
     } catch (...) {
         stream.stop(std::current_exception());
     }
 }
 
-void MigrationXmlEventStream::onEnd(void *self, const char *)
+void OfficeXmlEventStream::onEnd(void *self, const char *)
 {
-    auto &stream = *static_cast<MigrationXmlEventStream *>(self);
+    auto &stream = *static_cast<OfficeXmlEventStream *>(self);
     if (stream._failure)
         return;
     --stream._depth;
@@ -88,9 +88,9 @@ void MigrationXmlEventStream::onEnd(void *self, const char *)
     }
 }
 
-void MigrationXmlEventStream::onCharacters(void *self, const char *text, int length)
+void OfficeXmlEventStream::onCharacters(void *self, const char *text, int length)
 {
-    auto &stream = *static_cast<MigrationXmlEventStream *>(self);
+    auto &stream = *static_cast<OfficeXmlEventStream *>(self);
     if (stream._failure)
         return;
     try {
@@ -100,22 +100,22 @@ void MigrationXmlEventStream::onCharacters(void *self, const char *text, int len
     }
 }
 
-void MigrationXmlEventStream::onEntityDeclaration(
+void OfficeXmlEventStream::onEntityDeclaration(
     void *self, const char *, int, const char *, int, const char *, const char *, const char *, const char *)
 {
-    auto &stream = *static_cast<MigrationXmlEventStream *>(self);
+    auto &stream = *static_cast<OfficeXmlEventStream *>(self);
     if (!stream._failure)
         stream.stop(std::make_exception_ptr(
-            MigrationFormatError(QStringLiteral("XML documents that declare entities are not read."))));
+            OfficeFormatError(QStringLiteral("XML documents that declare entities are not read."))));
 }
 
-void MigrationXmlEventStream::stop(std::exception_ptr failure)
+void OfficeXmlEventStream::stop(std::exception_ptr failure)
 {
     _failure = std::move(failure);
     XML_StopParser(_parser, XML_FALSE);
 }
 
-void MigrationXmlEventStream::parse(QByteArrayView bytes, bool final)
+void OfficeXmlEventStream::parse(QByteArrayView bytes, bool final)
 {
     if (_failure)
         std::rethrow_exception(_failure);
@@ -131,14 +131,14 @@ void MigrationXmlEventStream::parse(QByteArrayView bytes, bool final)
     if (!_failure) {
         const XML_Error code = XML_GetErrorCode(_parser);
         _failure = std::make_exception_ptr(
-            MigrationFormatError(QString::fromUtf8(XML_ErrorString(code)) + QStringLiteral(" at line ")
+            OfficeFormatError(QString::fromUtf8(XML_ErrorString(code)) + QStringLiteral(" at line ")
                 + QString::number(XML_GetCurrentLineNumber(_parser)) + QStringLiteral(", column ")
                 + QString::number(XML_GetCurrentColumnNumber(_parser) + 1) + QLatin1Char('.')));
     }
     std::rethrow_exception(_failure);
 }
 
-void MigrationXmlEventStream::feed(QByteArrayView piece)
+void OfficeXmlEventStream::feed(QByteArrayView piece)
 {
     // Pieces up to 1 GiB keep their length within the parser's int.
     QByteArrayView bytes = piece;
@@ -156,7 +156,7 @@ void MigrationXmlEventStream::feed(QByteArrayView piece)
     parse(bytes.first(cut), false);
 }
 
-void MigrationXmlEventStream::finish()
+void OfficeXmlEventStream::finish()
 {
     const QByteArray rest = std::exchange(_carry, QByteArray());
     parse(rest, true);

@@ -1,11 +1,10 @@
 // The streamed workbook parts: the shared-string table and the worksheet walk. Both follow
 // the element tree as a walk over it would, without building it: a text is joined in the
 // order its elements start, and rows nested in rows come out in that order too.
-#include "more/data/migration_xlsx_parts.h"
+#include "libs/office_formats/xlsx_parts.h"
 
-#include "more/data/migration_generic_extractor_internal.h"
-#include "more/data/migration_reader_errors.h"
-#include "more/data/migration_xml_event_stream.h"
+#include "libs/office_formats/office_format_error.h"
+#include "libs/office_formats/office_xml_event_stream.h"
 
 #include <QtCore/QScopeGuard>
 
@@ -23,7 +22,7 @@ constexpr qint64 kPartPieceBytes = 1 << 18;
 
 [[noreturn]] void refuseHeldText(const QString &what)
 {
-    throw MigrationFormatError(what + QStringLiteral(" hold more than ") + QString::number(kXlsxHeldTextLimit >> 20)
+    throw OfficeFormatError(what + QStringLiteral(" hold more than ") + QString::number(kXlsxHeldTextLimit >> 20)
         + QStringLiteral(" MiB of text."));
 }
 
@@ -83,14 +82,14 @@ private:
     std::vector<std::size_t> _open; // 0 for the outermost, else 1 + its place in _nested
 };
 
-class SharedStringsReader final : public MigrationXmlEventHandler
+class SharedStringsReader final : public OfficeXmlEventHandler
 {
 public:
     explicit SharedStringsReader(XlsxSharedStrings &strings)
         : _strings(strings)
     { }
 
-    void startElement(std::string_view name, const MigrationXmlAttributes &) override
+    void startElement(std::string_view name, const OfficeXmlAttributes &) override
     {
         const bool isRun = name == "t";
         const bool isString = name == "si";
@@ -143,7 +142,7 @@ private:
     std::size_t _held = 0;
 };
 
-class SheetWalk final : public MigrationXmlEventHandler
+class SheetWalk final : public OfficeXmlEventHandler
 {
 public:
     using RowReceiver = std::function<void(qint64, const XlsxRowValues &)>;
@@ -156,7 +155,7 @@ public:
 
     qint64 rowElements() const { return _rowElements; }
 
-    void startElement(std::string_view name, const MigrationXmlAttributes &attributes) override
+    void startElement(std::string_view name, const OfficeXmlAttributes &attributes) override
     {
         const Role parent = _roles.empty() ? Role::other : _roles.back();
         Role role = Role::other;
@@ -254,12 +253,12 @@ private:
         XlsxRowValues values;
     };
 
-    bool startCell(const MigrationXmlAttributes &attributes)
+    bool startCell(const OfficeXmlAttributes &attributes)
     {
         const char *reference = attributes.value("r");
         if (!reference)
             return false;
-        const int column = _columnNumber(QString::fromUtf8(reference));
+        const int column = xlsxColumnNumber(QString::fromUtf8(reference));
         if (column == 0)
             return false;
         if (_openCells == _cells.size())
@@ -393,14 +392,29 @@ void readAhead(const MemoryZip &zip, const MemoryZip::Entry &entry, const std::f
     }
 }
 
-void streamPart(const MemoryZip &zip, const MemoryZip::Entry &entry, MigrationXmlEventHandler &handler)
+void streamPart(const MemoryZip &zip, const MemoryZip::Entry &entry, OfficeXmlEventHandler &handler)
 {
-    MigrationXmlEventStream stream(handler);
+    OfficeXmlEventStream stream(handler);
     readAhead(zip, entry, [&](QByteArrayView piece) { stream.feed(piece); });
     stream.finish();
 }
 
 } // namespace
+
+int xlsxColumnNumber(const QString &reference)
+{
+    const QString upper = reference.toUpper();
+    int number = 0;
+    for (const QChar c : upper) {
+        if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
+            break;
+        number = number * 26 + (c.unicode() - 64);
+        // References past the sheet's last column (XFD) are not cells of any workbook.
+        if (number > kXlsxMaxColumn)
+            return 0;
+    }
+    return number;
+}
 
 QString XlsxSharedStrings::at(qsizetype index) const
 {

@@ -1,10 +1,10 @@
 // Reading the parts of a Word or spreadsheet package: members found by name and inflated
-// with the migration archive reader's cap, decoded strictly as UTF-8, and XML streamed with
-// the migration reader's safe settings so that only one small subtree is held at a time.
+// under the archive limits, decoded strictly as UTF-8, and XML streamed with the safe reader
+// settings so that only one small subtree is held at a time.
 #pragma once
 
 #include "core/zip/memory_zip.h"
-#include "more/data/migration_xml_support.h"
+#include "libs/office_formats/office_xml.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -32,12 +32,12 @@ struct OpenedElement
 // Streams `text`. At every start tag outside a captured subtree `capture` decides whether the
 // element is captured; a captured element is built into a tree and handed to `visit` when it
 // closes (elements inside it are not offered). `closed`, when given, is told the depth of
-// every end tag outside a captured subtree. Throws MigrationFormatError for malformed XML,
+// every end tag outside a captured subtree. Throws OfficeFormatError for malformed XML,
 // entity declarations and nesting deeper than 128 elements.
 void streamElements(const QString &text, const std::function<bool(const OpenedElement &)> &capture,
-    const std::function<void(const MigrationXmlNode &)> &visit, const std::function<void(std::size_t)> &closed = {});
+    const std::function<void(const OfficeXmlNode &)> &visit, const std::function<void(std::size_t)> &closed = {});
 
 // The value of the attribute named `name` as written, or nothing.
-std::optional<QString> attribute(const MigrationXmlNode &element, QLatin1String name);
+std::optional<QString> attribute(const OfficeXmlNode &element, QLatin1String name);
 
 } // namespace tarvello::office_package
