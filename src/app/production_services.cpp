@@ -267,6 +267,7 @@ void createSharedHolders(TarvelloApp &app)
 
     auto *dashboard = new DashboardBloc(DatabaseHelper::instance(), &app);
     dashboard->setObjectName(QStringLiteral("dashboardBloc"));
+    dashboard->followChanges(changes);
     dashboard->add(LoadDashboardData {});
     // Signing in or out changes whose books the database holds: the figures shown must be
     // that account's, not the last one's.

@@ -37,6 +37,11 @@ bool ChangeWatch::isPending() const
     return _timer->isActive();
 }
 
+void ChangeWatch::setQuiet(int milliseconds)
+{
+    _timer->setInterval(milliseconds);
+}
+
 void ChangeWatch::changed(const DataChange &change)
 {
     if (change.value <= _seen || (!_tables.isEmpty() && !change.touches(_tables)))

@@ -30,6 +30,9 @@ public:
     void loadStarting();
     // True while a reload is due and has not started yet.
     bool isPending() const;
+    // Waits this long after the last change before reloading (0 by default: the changes
+    // already queued together). Each change restarts the wait.
+    void setQuiet(int milliseconds);
 
 private:
     void changed(const DataChange &change);

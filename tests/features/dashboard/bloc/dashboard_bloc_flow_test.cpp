@@ -2,8 +2,11 @@
 #include "dashboard_fixture.h"
 
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 #include <nlohmann/json.hpp>
+
+#include <thread>
 
 using namespace tarvello;
 using namespace tarvello::test;
@@ -115,4 +118,81 @@ TEST_F(DashboardFlow, ALoadRaisesNoChangeSignalEvenWhenItsReadsTidyUp)
     ASSERT_TRUE(std::holds_alternative<DashboardLoaded>(bloc.state()));
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(DatabaseHelper::mutationNotifier().value(), before);
+}
+
+TEST_F(DashboardFlow, TheHoldersOwnWatchReadsABurstOfWritesOnceWithTheWindowShown)
+{
+    DashboardBloc bloc(helper());
+    bloc.followChanges(DatabaseHelper::mutationNotifier());
+    bloc.add(LoadDashboardData { QStringLiteral("Monthly") });
+    settle(bloc);
+    ASSERT_TRUE(bloc.isCurrent());
+    QSignalSpy loads(&bloc, &DashboardBloc::loadStarted);
+
+    // Ten expenses written one after another, through the posting that raises the signal.
+    for (int i = 0; i < 10; ++i)
+        helper().insertExpense(
+            { { "id", QStringLiteral("e%1").arg(i).toStdString() }, { "description", "Tea" }, { "amount", 10 },
+                { "date", at(0).toStdString() }, { "payment_method", "cash" }, { "created_at", at(0).toStdString() } });
+    QTRY_VERIFY(!bloc.isCurrent());
+    QTRY_COMPARE(loads.count(), 1);
+    settle(bloc);
+    EXPECT_TRUE(bloc.isCurrent());
+    EXPECT_EQ(loads.first().first().toString(), QStringLiteral("Monthly"));
+    const auto &figures = std::get<DashboardLoaded>(bloc.state());
+    EXPECT_EQ(figures.cashInHand, -100);
+    // The quiet is over: nothing else is due.
+    QTest::qWait(2 * DashboardBloc::kChangeQuietMs);
+    EXPECT_EQ(loads.count(), 1);
+}
+
+TEST_F(DashboardFlow, WhichChangesTheHoldersWatchReads)
+{
+    DashboardBloc bloc(helper());
+    bloc.followChanges(DatabaseHelper::mutationNotifier());
+    bloc.add(LoadDashboardData {});
+    settle(bloc);
+    const struct
+    {
+        QStringList tables;
+        bool reads;
+    } cases[] = {
+        { { QStringLiteral("invoices"), QStringLiteral("invoice_items") }, true },
+        { { QStringLiteral("product_batches") }, true },
+        { { QStringLiteral("purchase_payments") }, true },
+        { { QStringLiteral("contacts") }, true },
+        { {}, true }, // the whole books (a restore)
+        { { QStringLiteral("settings") }, false },
+        { { QStringLiteral("quotations") }, false },
+        { { QStringLiteral("doctors"), QStringLiteral("compliance") }, false },
+    };
+    for (const auto &c : cases) {
+        QSignalSpy loads(&bloc, &DashboardBloc::loadStarted);
+        DatabaseHelper::notifyChanged(c.tables);
+        if (c.reads) {
+            QTRY_COMPARE(loads.count(), 1);
+            settle(bloc);
+        } else {
+            QTest::qWait(2 * DashboardBloc::kChangeQuietMs);
+            EXPECT_EQ(loads.count(), 0);
+        }
+        EXPECT_TRUE(bloc.isCurrent()) << c.tables.join(u',').toStdString();
+    }
+}
+
+TEST_F(DashboardFlow, ALoadAskedForAfterTheWriteTakesItsChangeWithIt)
+{
+    // The counter reloads home itself once its sale is saved: no second read follows.
+    DashboardBloc bloc(helper());
+    bloc.followChanges(DatabaseHelper::mutationNotifier());
+    bloc.add(LoadDashboardData {});
+    settle(bloc);
+    QSignalSpy loads(&bloc, &DashboardBloc::loadStarted);
+    std::thread worker([] { DatabaseHelper::notifyChanged({ tables::kInvoices }); });
+    worker.join();
+    bloc.add(LoadDashboardData {});
+    settle(bloc);
+    QTest::qWait(2 * DashboardBloc::kChangeQuietMs);
+    EXPECT_EQ(loads.count(), 1);
+    EXPECT_TRUE(bloc.isCurrent());
 }

@@ -13,6 +13,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 
 using namespace tarvello;
 using namespace tarvello::test;
@@ -66,12 +67,49 @@ TEST_F(DashboardWiringTest, TheRootViewsHolderLoadsAtOnceAndServesTheHomeScreen)
     EXPECT_FALSE(home->usesPrivateHolder());
     EXPECT_EQ(&home->bloc(), holder);
 
-    // A posting's change signal reaches the screen, which reloads the shown window.
+    // A posting's change signal reaches the holder, which reads the shown window once; the
+    // screen shows what it read and reads nothing of its own.
     QSignalSpy loads(holder, &DashboardBloc::loadStarted);
-    DatabaseHelper::notifyMutation();
-    QTRY_VERIFY(home->reloadTimer().isActive());
-    home->reloadTimer().start(0);
+    addInvoice(QStringLiteral("t2"), at(0, -30), QStringLiteral("pending"), 250);
+    DatabaseHelper::notifyChanged({ tables::kInvoices });
     QTRY_COMPARE(loads.count(), 1);
     EXPECT_EQ(loads.first().first().toString(), QStringLiteral("Today"));
     settle(*holder);
+    EXPECT_FALSE(home->reloadTimer().isActive());
+    EXPECT_EQ(std::get<DashboardLoaded>(holder->state()).customerDues, 350);
+    // Back from a screen that wrote nothing, nothing is read again.
+    home->requestReload();
+    home->reloadTimer().start(0);
+    QTRY_VERIFY(!home->reloadTimer().isActive());
+    EXPECT_FALSE(holder->isBusy());
+    EXPECT_EQ(loads.count(), 1);
+}
+
+TEST_F(DashboardWiringTest, AHomeScreenBuiltAfterAWriteShowsItWithoutReadingAgain)
+{
+    TarvelloApp::Deps deps = productionRootDeps();
+    deps.settingsStorage = std::make_shared<MemorySettingsStorage>();
+    app = std::make_unique<TarvelloApp>(deps);
+    auto *holder = app->findChild<DashboardBloc *>(QStringLiteral("dashboardBloc"));
+    ASSERT_NE(holder, nullptr);
+    settle(*holder);
+    ASSERT_EQ(std::get<DashboardLoaded>(holder->state()).customerDues, 0);
+
+    // A sale posted while another screen is open, before home is ever built.
+    addInvoice(QStringLiteral("t1"), at(0, -60), QStringLiteral("pending"), 480);
+    DatabaseHelper::notifyChanged({ tables::kInvoices, tables::kInvoiceItems });
+    QTRY_VERIFY(holder->isCurrent() && std::get<DashboardLoaded>(holder->state()).customerDues == 480);
+
+    QSignalSpy loads(holder, &DashboardBloc::loadStarted);
+    app->resize(1280, 720);
+    app->show();
+    app->router()->go(QStringLiteral("/"));
+    DashboardScreen *home = nullptr;
+    QTRY_VERIFY((home = app->findChild<DashboardScreen *>()) != nullptr);
+    auto *sales = home->findChild<QWidget *>(QStringLiteral("salesTile"));
+    ASSERT_NE(sales, nullptr);
+    auto *dues = sales->findChild<QLabel *>(QStringLiteral("tileSubLabel"));
+    ASSERT_NE(dues, nullptr);
+    EXPECT_TRUE(dues->text().contains(u"480 Udhar")) << dues->text().toStdString();
+    EXPECT_EQ(loads.count(), 0);
 }

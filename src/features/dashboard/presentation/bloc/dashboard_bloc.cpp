@@ -1,6 +1,7 @@
 // The dashboard loader: the six reads, the window and the newest-load-wins rule.
 #include "features/dashboard/presentation/bloc/dashboard_bloc.h"
 
+#include "core/database/change_watch.h"
 #include "core/database/database_helper.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -84,6 +85,32 @@ void DashboardBloc::add(const DashboardEvent &event)
     load(std::get<LoadDashboardData>(event).timeframe);
 }
 
+void DashboardBloc::followChanges(MutationNotifier &notifier)
+{
+    delete _changes;
+    // What the six reads cover; settings, quotations, doctors and compliance records
+    // change no figure on home.
+    const DataChange counted = DataChange::of({ tables::kInvoices, tables::kInvoiceItems, tables::kInvoicePayments,
+        tables::kProducts, tables::kProductBatches, tables::kExpenses, tables::kExpenseCategories, tables::kPurchases,
+        tables::kPurchaseItems, tables::kPurchasePayments, tables::kPurchaseReturns, tables::kPurchaseReturnItems,
+        tables::kContacts });
+    _changes = new ChangeWatch(
+        notifier, counted.tables, [this] { add(LoadDashboardData { shownTimeframe() }); }, this);
+    _changes->setQuiet(kChangeQuietMs);
+}
+
+bool DashboardBloc::isCurrent() const
+{
+    return std::holds_alternative<DashboardLoaded>(_state) && _inFlight == 0 && !(_changes && _changes->isPending());
+}
+
+std::optional<QString> DashboardBloc::shownTimeframe() const
+{
+    if (const auto *loaded = std::get_if<DashboardLoaded>(&_state))
+        return loaded->timeframe;
+    return std::nullopt;
+}
+
 void DashboardBloc::emitState(DashboardState state)
 {
     _state = std::move(state);
@@ -93,6 +120,9 @@ void DashboardBloc::emitState(DashboardState state)
 void DashboardBloc::load(const std::optional<QString> &timeframe)
 {
     Q_EMIT loadStarted(timeframe ? (timeframe->isNull() ? QStringLiteral("") : *timeframe) : QString());
+    // Every change committed so far is in what this load reads.
+    if (_changes)
+        _changes->loadStarting();
     if (!std::holds_alternative<DashboardLoaded>(_state))
         emitState(DashboardLoading {});
     const quint64 generation = _latest->fetch_add(1) + 1;

@@ -12,7 +12,9 @@
 
 namespace tarvello {
 
+class ChangeWatch;
 class DatabaseHelper;
+class MutationNotifier;
 
 // Widget-free. Each LoadDashboardData reads the invoices, products, expenses, the profit
 // and loss report, the purchases and the contacts (in that order) off the UI thread and
@@ -20,6 +22,9 @@ class DatabaseHelper;
 // first only when no figures are shown yet (a reload keeps the old figures until the new
 // ones arrive). The newest load wins: a load that a later event superseded emits nothing.
 // Loads only read; they never raise the change signal.
+//
+// The application's holder follows the books itself (followChanges): whoever shows it
+// later, home or the assistant, finds figures read after the last change.
 class DashboardBloc final : public QObject
 {
     Q_OBJECT
@@ -35,6 +40,16 @@ public:
     // True while a load is reading or computing.
     bool isBusy() const { return _inFlight > 0; }
 
+    static constexpr int kChangeQuietMs = 300;
+    // Reloads the window shown (the default window unless figures are shown) once the
+    // books have been quiet for kChangeQuietMs after a change to what home counts. A load
+    // started meanwhile for any other reason takes the change with it.
+    void followChanges(MutationNotifier &notifier);
+    bool followsChanges() const { return _changes != nullptr; }
+    // True when figures are shown, no load is due for a change and none is reading: what
+    // is shown was read after the newest change this holder follows.
+    bool isCurrent() const;
+
 Q_SIGNALS:
     void stateChanged(const tarvello::DashboardState &state);
     // A LoadDashboardData was taken: its window, a null text when it named none.
@@ -45,11 +60,13 @@ Q_SIGNALS:
 private:
     void load(const std::optional<QString> &timeframe);
     void emitState(DashboardState state);
+    std::optional<QString> shownTimeframe() const;
 
     DatabaseHelper &_database;
     DashboardState _state;
     std::shared_ptr<std::atomic<quint64>> _latest = std::make_shared<std::atomic<quint64>>(0);
     int _inFlight = 0;
+    ChangeWatch *_changes = nullptr;
     QThreadPool _pool;
 };
 

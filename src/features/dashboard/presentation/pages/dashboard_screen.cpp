@@ -97,7 +97,9 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget *parent)
     _loadedPage->installEventFilter(this);
 
     connect(_bloc, &DashboardBloc::stateChanged, this, &DashboardScreen::onStateChanged);
-    if (_deps.changes)
+    // A holder that follows the books reloads itself; following them here too would read
+    // every change twice.
+    if (_deps.changes && !_bloc->followsChanges())
         connect(_deps.changes, &MutationNotifier::valueChanged, this, &DashboardScreen::requestReload);
     if (_deps.settings)
         connect(_deps.settings, &SettingsBloc::stateChanged, this, &DashboardScreen::refreshTopBar);
@@ -129,6 +131,9 @@ void DashboardScreen::onReloadTimer()
 {
     // A private holder is not the application's: database changes leave it alone.
     if (_privateBloc)
+        return;
+    // Back from a screen that wrote nothing, a holder that follows the books has nothing new to read.
+    if (_bloc->followsChanges() && _bloc->isCurrent())
         return;
     bool shown = false;
     const QString timeframe = shownTimeframe(&shown);

@@ -47,6 +47,7 @@ public:
         DatabaseHelper *database = nullptr;
         SettingsBloc *settings = nullptr;
         // The database's change counter; a reload follows 300 ms after its last change.
+        // Unused when `bloc` follows the changes itself.
         MutationNotifier *changes = nullptr;
         // The sign-in service's cached names ("User", "My Store" when none) and sign-out.
         std::function<QString()> cachedUserName;
@@ -73,7 +74,8 @@ public:
     bool usesPrivateHolder() const { return _privateBloc != nullptr; }
 
     // The debounced reload: (re)starts the 300 ms timer; when it fires, the application's
-    // holder reloads the window shown (the default window unless figures are shown).
+    // holder reloads the window shown (the default window unless figures are shown), unless
+    // it follows the books itself and has read them since their last change.
     void requestReload();
 
     bool isWide() const { return _wide; }
