@@ -50,10 +50,19 @@ using bench::TimedApplication;
 
 namespace {
 
-constexpr int kProducts = 50000;
+constexpr int kShopProducts = 50000;
 constexpr int kBatchesPerProduct = 3;
 constexpr int kSales = 200;
 constexpr int kQuotations = 5000;
+constexpr char kSoldBatch[] = "B0";
+
+// TARVELLO_BENCH_PRODUCTS runs the sales case over a smaller shop (a quick check of the run).
+int shopProducts()
+{
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("TARVELLO_BENCH_PRODUCTS", &ok);
+    return ok && asked > 0 ? asked : kShopProducts;
+}
 
 class NoSettings final : public SettingsStorage
 {
@@ -79,7 +88,8 @@ void writeShop()
                        "initial_quantity, purchase_price, mrp, selling_price, expiry_date, status, created_at, "
                        "updated_at) VALUES (?, 'local_default_user', ?, ?, 1000, 1000, 40, 60, 50, ?, 'active', "
                        "'2026-01-01', '2026-01-01')"));
-    for (int i = 0; i < kProducts; ++i) {
+    const int count = shopProducts();
+    for (int i = 0; i < count; ++i) {
         const QString id = QStringLiteral("p%1").arg(i);
         product.bindAll({ id, QStringLiteral("Product %1").arg(i, 5, 10, QLatin1Char('0')),
             QStringLiteral("8901%1").arg(100000000 + i * 7, 9, 10, QLatin1Char('0')) });
@@ -114,14 +124,16 @@ void postSale(int n, const QString &productId)
     line["unit"] = "pcs";
     line["unit_price"] = 50.0;
     line["total"] = 50.0;
-    line["batch_number"] = "B0";
+    // The counter names the batch a line sells from in the line's name; the posting takes
+    // the stock from that batch.
+    line["item_name_snapshot"] = "Bench item [Batch: " + std::string(kSoldBatch) + "]";
     DatabaseHelper::instance().insertInvoice(sale, { line });
 }
 
 double batchQuantity(const QHash<QString, QList<ProductBatch>> &batches, const QString &productId)
 {
     for (const ProductBatch &batch : batches.value(productId))
-        if (batch.batchNumber == QLatin1String("B0"))
+        if (batch.batchNumber == QLatin1String(kSoldBatch))
             return batch.quantity;
     return -1;
 }

@@ -16,7 +16,10 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (QThread::currentThread() != thread() || _depth > 0) {
+        // Other threads deliver their own events; the count is the GUI thread's alone.
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        if (_depth > 0) {
             ++_depth;
             const bool done = QApplication::notify(receiver, event);
             --_depth;
