@@ -4,6 +4,7 @@
 #include "libs/legacy_xls/src/xls_reader_base.h"
 #include "libs/office_formats/office_archive_limits.h"
 #include "libs/office_formats/office_package_reader.h"
+#include "libs/office_formats/xlsx_parts.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -13,9 +14,6 @@
 namespace tarvello {
 
 namespace {
-
-// A sheet has at most this many columns (A to XFD).
-constexpr int kSheetColumns = 16384;
 
 // Cells a grid may hold, blanks between used cells included. Rows are as wide as their
 // right-most cell, so a sheet of rows that each use only column XFD would otherwise cost
@@ -101,7 +99,7 @@ ExcelExtractor::Grid readLegacyWorkbook(const QByteArray &bytes)
         for (const auto &[row, cells] : sheet.cells) {
             if (cells.empty())
                 continue;
-            const int width = std::min(cells.rbegin()->first + 1, kSheetColumns);
+            const int width = std::min(cells.rbegin()->first + 1, kXlsxMaxColumn);
             countCells(used, width);
             countRow(grid);
             QStringList texts(width);
@@ -119,77 +117,12 @@ ExcelExtractor::Grid readLegacyWorkbook(const QByteArray &bytes)
     return grid;
 }
 
-// The shared strings read before any failure.
-QStringList readSharedStrings(const MemoryZip &zip)
-{
-    QStringList strings;
-    const MemoryZip::Entry *entry = nullptr;
-    for (const MemoryZip::Entry &each : zip.entries()) {
-        if (each.name == QLatin1String("xl/sharedStrings.xml")) {
-            entry = &each;
-            break;
-        }
-    }
-    if (!entry)
-        return strings;
-    try {
-        const std::optional<QString> text = office_package::decodeUtf8(zip.read(*entry));
-        if (!text)
-            return strings;
-        office_package::streamElements(
-            *text,
-            [](const office_package::OpenedElement &element) { return element.localName == QLatin1String("si"); },
-            [&](const OfficeXmlNode &si) {
-                QString joined;
-                std::vector<const OfficeXmlNode *> stack { &si };
-                while (!stack.empty()) {
-                    const OfficeXmlNode *node = stack.back();
-                    stack.pop_back();
-                    if (node != &si && node->isElement && node->localName == QLatin1String("t")) {
-                        joined += node->innerText();
-                        continue;
-                    }
-                    for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
-                        stack.push_back(it->get());
-                }
-                strings << joined;
-            });
-    } catch (const std::exception &) { }
-    return strings;
-}
-
-const OfficeXmlNode *firstChild(const OfficeXmlNode &node, QLatin1String localName)
-{
-    for (const auto &child : node.children) {
-        if (child->isElement && child->localName == localName)
-            return child.get();
-    }
-    return nullptr;
-}
-
-const OfficeXmlNode *firstDescendant(const OfficeXmlNode &node, QLatin1String localName)
-{
-    for (const auto &child : node.children) {
-        if (!child->isElement)
-            continue;
-        if (child->localName == localName)
-            return child.get();
-        if (const OfficeXmlNode *found = firstDescendant(*child, localName))
-            return found;
-    }
-    return nullptr;
-}
-
-// The first worksheet of a ZIP package; throws for a damaged package or sheet.
+// The first worksheet of a ZIP package, read a row at a time through the workbook parts
+// reader; throws for a damaged package or sheet. Shared strings that cannot be read leave
+// their cells blank rather than the whole sheet unread.
 ExcelExtractor::Grid readWorkbook(const MemoryZip &zip)
 {
-    const MemoryZip::Entry *sheet = nullptr;
-    for (const MemoryZip::Entry &entry : zip.entries()) {
-        if (entry.name == QLatin1String("xl/worksheets/sheet1.xml")) {
-            sheet = &entry;
-            break;
-        }
-    }
+    const MemoryZip::Entry *sheet = office_package::findMember(zip, QStringLiteral("xl/worksheets/sheet1.xml"));
     if (!sheet) {
         for (const MemoryZip::Entry &entry : zip.entries()) {
             if (entry.name.startsWith(QLatin1String("xl/worksheets/")) && entry.name.endsWith(QLatin1String(".xml"))) {
@@ -200,51 +133,28 @@ ExcelExtractor::Grid readWorkbook(const MemoryZip &zip)
     }
     if (!sheet)
         throw std::runtime_error("No worksheet found in XLSX archive.");
-    const QStringList strings = readSharedStrings(zip);
-    const std::optional<QString> text = office_package::decodeUtf8(zip.read(*sheet));
-    if (!text)
-        throw std::runtime_error("The worksheet is not valid UTF-8.");
+    if (sheet->declaredSize > kOfficeZipMemberLimit)
+        throw std::runtime_error("The worksheet is larger than a workbook part may be.");
+    XlsxSharedStrings strings;
+    if (const MemoryZip::Entry *table = office_package::findMember(zip, QStringLiteral("xl/sharedStrings.xml"));
+        table && table->declaredSize <= kOfficeZipMemberLimit) {
+        try {
+            strings = readXlsxSharedStrings(zip, *table);
+        } catch (const std::exception &) { }
+    }
     ExcelExtractor::Grid grid;
     qint64 used = 0;
-    office_package::streamElements(
-        *text, [](const office_package::OpenedElement &element) { return element.localName == QLatin1String("row"); },
-        [&](const OfficeXmlNode &row) {
-            std::vector<std::pair<int, QString>> cells;
-            int width = 0;
-            for (const auto &child : row.children) {
-                if (!child->isElement || child->localName != QLatin1String("c"))
-                    continue;
-                const auto reference = office_package::attribute(*child, QLatin1String("r"));
-                const std::optional<int> column = reference ? ExcelExtractor::colRefToIndex(*reference) : std::nullopt;
-                if (!column)
-                    continue;
-                const QString type = office_package::attribute(*child, QLatin1String("t")).value_or(QString());
-                QString value;
-                if (type == QLatin1String("s")) {
-                    if (const OfficeXmlNode *v = firstChild(*child, QLatin1String("v"))) {
-                        bool ok = false;
-                        const qint64 index = v->innerText().trimmed().toLongLong(&ok);
-                        if (ok && index >= 0 && index < strings.size())
-                            value = strings[qsizetype(index)];
-                    }
-                } else if (type == QLatin1String("inlineStr")) {
-                    if (const OfficeXmlNode *t = firstDescendant(*child, QLatin1String("t")))
-                        value = t->innerText();
-                } else if (const OfficeXmlNode *v = firstChild(*child, QLatin1String("v"))) {
-                    value = v->innerText();
-                }
-                width = std::max(width, *column + 1);
-                cells.emplace_back(*column, value);
-            }
-            if (cells.empty())
-                return;
-            countCells(used, width);
-            countRow(grid);
-            QStringList texts(width);
-            for (auto &[column, value] : cells)
-                texts[column] = std::move(value);
-            grid.push_back(std::move(texts));
-        });
+    walkXlsxSheet(zip, *sheet, strings, std::numeric_limits<qint64>::max(), [&](qint64, const XlsxRowValues &values) {
+        if (values.empty())
+            return;
+        const int width = values.rbegin()->first; // columns are numbered from 1
+        countCells(used, width);
+        countRow(grid);
+        QStringList texts(width);
+        for (const auto &[column, value] : values)
+            texts[column - 1] = value;
+        grid.push_back(std::move(texts));
+    });
     return grid;
 }
 
@@ -307,7 +217,7 @@ std::optional<int> ExcelExtractor::colRefToIndex(const QString &reference)
             break;
         value = value * 26 + (upper - u'A' + 1);
         ++letters;
-        if (value > kSheetColumns)
+        if (value > kXlsxMaxColumn)
             return std::nullopt;
     }
     if (letters == 0)

@@ -194,6 +194,18 @@ TEST(ExcelExtractorTest, SharedStringsNumbersAndSheetChoice)
     EXPECT_EQ(several[1][0], QStringLiteral("Soap Bar"));
 }
 
+// The bill reads a workbook as the migration does: an inline string of several runs is the
+// runs joined, not its first run alone.
+TEST(ExcelExtractorTest, AnInlineStringOfSeveralRunsIsReadWhole)
+{
+    const QString sheet = sheetXml(QStringLiteral("<row><c r=\"A1\" t=\"inlineStr\"><is><r><t>Soap </t></r>"
+                                                  "<r><t>Bar</t></r></is></c><c r=\"B1\"><v>4</v></c></row>"));
+    const auto grid
+        = ExcelExtractor::parseGrid(makeXlsx({ { QStringLiteral("xl/worksheets/sheet1.xml"), sheet } }), QString());
+    ASSERT_EQ(grid.size(), 1u);
+    EXPECT_EQ(grid[0], sheetCells({ "Soap Bar", "4" }));
+}
+
 TEST(ExcelExtractorTest, TextRenderingLeavesBlankRowsOut)
 {
     const QByteArray csv = QByteArrayLiteral("x,y\n , \n");
