@@ -390,19 +390,50 @@ RowMap ReportsBook::getTarvelloSheetReport()
     return result;
 }
 
+RowMap ReportsBook::getSalesSummary(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+{
+    const SaleDaySums sums = saleSums(_ctx.database(), _ctx.userId(), DateRange::of(from, to));
+    const double turnover = paiseToRupees(sums.total);
+    const double taxable = paiseToRupees(sums.taxable);
+    const double taxes = paiseToRupees(sums.tax);
+    RowMap result = RowMap::object();
+    // Books that kept no taxable value count the bill totals less their GST.
+    result["grossSales"] = taxable > 0 ? taxable : roundMoney(turnover - taxes);
+    result["grossTurnover"] = turnover;
+    result["taxableRevenue"] = taxable;
+    result["totalDiscounts"] = paiseToRupees(sums.discount);
+    result["totalTaxes"] = taxes;
+    result["invoiceCount"] = sums.bills;
+    return result;
+}
+
+RowList ReportsBook::getSalesByPaymentMethod(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+{
+    auto &db = _ctx.database();
+    QVariantList values { _ctx.userId() };
+    const DateRange range = DateRange::of(from, to);
+    // All time reads the kept bill totals of posted sales; a range its bills by date.
+    const QString source = !range.from && !range.before && !range.through
+        ? QString(
+            QStringLiteral("SELECT COALESCE(NULLIF(payment_method, X''), 'Cash') AS method, COALESCE(SUM(total), 0) AS "
+                           "amount, SUM(bills) AS bills FROM sale_totals_bills WHERE ")
+            + ownerScanFilter())
+        : QString(
+            QStringLiteral("SELECT COALESCE(i.payment_method, 'Cash') AS method, COALESCE(SUM(i.total_amount), 0) AS "
+                           "amount, COUNT(*) AS bills FROM invoices i WHERE ")
+            + ownerScanFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
+            + range.sql(QStringLiteral("i.date"), values));
+    return rowsToMaps(db.select(source + QStringLiteral(" GROUP BY method ORDER BY amount DESC, method"), values));
+}
+
 RowMap ReportsBook::getProfitAndLossReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
 {
     auto &db = _ctx.database();
     const QString userId = _ctx.userId();
     const DateRange range = DateRange::of(from, to);
 
-    const SaleDaySums sums = saleSums(db, userId, range);
-    const double turnover = paiseToRupees(sums.total);
-    const double taxable = paiseToRupees(sums.taxable);
-    const double discounts = paiseToRupees(sums.discount);
-    const double taxes = paiseToRupees(sums.tax);
-    const qint64 count = sums.bills;
-    const double grossSales = taxable > 0 ? taxable : roundMoney(turnover - taxes);
+    const RowMap sales = getSalesSummary(from, to);
+    const double grossSales = sales["grossSales"].get<double>();
 
     QVariantList lineValues { userId };
     const QString lineFilter = ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
@@ -430,13 +461,7 @@ RowMap ReportsBook::getProfitAndLossReport(const std::optional<QDateTime> &from,
     // What the shop earned after paying its running costs: the accountant's net profit.
     const double netProfit = roundMoney(grossProfit - totalExpenses);
 
-    RowMap result = RowMap::object();
-    result["grossSales"] = grossSales;
-    result["grossTurnover"] = turnover;
-    result["taxableRevenue"] = taxable;
-    result["totalDiscounts"] = discounts;
-    result["totalTaxes"] = taxes;
-    result["invoiceCount"] = count;
+    RowMap result = sales;
     result["cogs"] = cogs;
     result["grossProfit"] = grossProfit;
     result["grossMarginPct"] = margin(grossProfit, grossSales);

@@ -73,6 +73,13 @@ public:
     RowMap getDayBookReport(const QDateTime &day);
     RowMap getTarvelloSheetReport();
     RowMap getProfitAndLossReport(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to);
+    // The sales lines of that report alone: "grossSales" (the taxable value, GST excluded),
+    // "grossTurnover" (bill totals), "taxableRevenue", "totalDiscounts", "totalTaxes" and
+    // "invoiceCount", so that every screen that shows sales shows this one figure.
+    RowMap getSalesSummary(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to);
+    // The same bills by payment method as stored (a missing one is "Cash"): "method",
+    // "amount" (their bill totals, GST included) and "bills", the largest amount first.
+    RowList getSalesByPaymentMethod(const std::optional<QDateTime> &from, const std::optional<QDateTime> &to);
     RowMap getFinancePageData();
     RowMap getComparativeReport();
 

@@ -8,6 +8,7 @@
 #include "core/database/database_postings.h"
 #include "core/database/database_rows.h"
 #include "core/database/record_owner.h"
+#include "core/database/sale_totals_days.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QMutexLocker>
@@ -264,8 +265,11 @@ std::vector<JsonMap> books::SalesBook::getInvoiceSummaries()
 std::vector<JsonMap> books::SalesBook::getInvoiceFigureRows(const std::optional<QString> &fromDate)
 {
     sqlite::Database *db = &_ctx.database();
-    QString sql = QStringLiteral("SELECT id, date, status, total_amount, paid_amount, remaining_amount, "
-                                 "payment_method FROM invoices WHERE ")
+    // The taxable value as the reports sum it, so that home's chart adds up to its sales tile.
+    QString sql = QStringLiteral("SELECT id, date, status, total_amount, tax_amount, ")
+        + sale_totals_days::taxablePaiseOf(QStringLiteral("invoices"))
+        + QStringLiteral(
+            " / 100.0 AS taxable_amount, paid_amount, remaining_amount, payment_method FROM invoices WHERE ")
         + DatabaseHelper::ownerFilter();
     QVariantList values = { _ctx.userId() };
     if (fromDate) {

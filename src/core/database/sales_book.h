@@ -45,7 +45,8 @@ public:
     // The money columns of the invoices that home's figures can count, newest date first:
     // every invoice not marked paid, and every invoice dated from `fromDate` (an ISO
     // day) on, or whose date does not read as one (spaces first, not a text). With no
-    // day, every invoice. The caller applies its own rules to these rows.
+    // day, every invoice. Each row also has its "taxable_amount" as the reports count it.
+    // The caller applies its own rules to these rows.
     std::vector<JsonMap> getInvoiceFigureRows(const std::optional<QString> &fromDate);
     // The `limit` newest invoices, whole rows, newest date first.
     std::vector<JsonMap> getRecentInvoices(int limit);

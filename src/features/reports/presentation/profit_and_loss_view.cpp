@@ -136,7 +136,8 @@ void ProfitAndLossView::setReport(const JsonMap &report, const QString &periodLa
     headlineFlags.isBold = true;
     headlineFlags.isHighlighted = true;
 
-    addRow(QStringLiteral("Gross Sales Turnover"), grossSales, positive);
+    // The sales figure of home and the assistant too: say which value it is.
+    addRow(QStringLiteral("Gross Sales Turnover"), grossSales, positive, QStringLiteral("Taxable value (excl. GST)"));
     addRow(QStringLiteral("Cost of Goods Sold (COGS)"), -cogs, negative);
     _statementLayout->addWidget(reportDivider());
     addRow(QStringLiteral("Gross Profit"), grossProfit, bold,

@@ -23,7 +23,7 @@ TEST_F(FigureAnswersTest, SalesCountPostedBillsOfThePeriod)
             [](const AiQueryResult &card) {
                 EXPECT_EQ(card.title, QStringLiteral("Today's Sales"));
                 EXPECT_EQ(card.headline, utf8("₹0"));
-                EXPECT_EQ(card.description, QStringLiteral("0 invoices recorded"));
+                EXPECT_EQ(card.description, utf8("0 invoices recorded • excl. GST • ₹0 with GST"));
                 EXPECT_TRUE(card.breakdownItems.isEmpty());
                 EXPECT_EQ(card.color, 0xFF4F46E5u);
                 ASSERT_EQ(card.actions.size(), 2);
@@ -32,7 +32,7 @@ TEST_F(FigureAnswersTest, SalesCountPostedBillsOfThePeriod)
                 EXPECT_EQ(card.actions[1].target, QStringLiteral("/finance/invoices"));
                 EXPECT_FALSE(card.actions[1].color);
             } },
-        { "today ends at 23:59:59.000; drafts, cancelled bills and other owners are left out",
+        { "today runs to its last instant, as in the report; drafts, cancelled bills and other owners are left out",
             [](Books &t) {
                 t.sale(QStringLiteral("a"), t.today("00:00:00"), 100, QStringLiteral("paid"), QStringLiteral("UPI"));
                 t.sale(QStringLiteral("b"), t.today("23:59:59"), 250, QStringLiteral("pending"));
@@ -47,12 +47,25 @@ TEST_F(FigureAnswersTest, SalesCountPostedBillsOfThePeriod)
             },
             &detail::_executeSales,
             [](const AiQueryResult &card) {
-                EXPECT_EQ(card.headline, utf8("₹390"));
-                EXPECT_EQ(card.description, QStringLiteral("3 invoices recorded"));
+                EXPECT_EQ(card.headline, utf8("₹1,390"));
+                EXPECT_EQ(card.description, utf8("4 invoices recorded • excl. GST • ₹1,390 with GST"));
                 // A bill without a method is cash; methods group as stored.
                 EXPECT_EQ(labels(card), list({ "CASH", "UPI", "UPI" }));
-                EXPECT_EQ(values(card), list({ "₹250", "₹100", "₹40" }));
-                EXPECT_EQ(details(card), list({ "Payment Mode", "Payment Mode", "Payment Mode" }));
+                EXPECT_EQ(values(card), list({ "₹1,250", "₹100", "₹40" }));
+                EXPECT_EQ(details(card),
+                    list({ "Payment Mode (incl. GST)", "Payment Mode (incl. GST)", "Payment Mode (incl. GST)" }));
+            } },
+        { "the headline is the taxable value, as home and the profit and loss report count it",
+            [](Books &t) {
+                t.sale(QStringLiteral("gst"), t.today("10:00:00"), 118, QStringLiteral("paid"), QStringLiteral("UPI"),
+                    0, 18);
+                t.sale(QStringLiteral("cash"), t.today("11:00:00"), 590, QStringLiteral("pending"), {}, 0, 90);
+            },
+            &detail::_executeSales,
+            [](const AiQueryResult &card) {
+                EXPECT_EQ(card.headline, utf8("₹600"));
+                EXPECT_EQ(card.description, utf8("2 invoices recorded • excl. GST • ₹708 with GST"));
+                EXPECT_EQ(values(card), list({ "₹590", "₹118" }));
             } },
         { "this week asked on a Monday is that Monday only",
             [](Books &t) {
@@ -75,7 +88,7 @@ TEST_F(FigureAnswersTest, SalesCountPostedBillsOfThePeriod)
             [](const AiQueryResult &card) {
                 EXPECT_EQ(card.title, QStringLiteral("All Time Sales"));
                 EXPECT_EQ(card.headline, utf8("₹1,234,568"));
-                EXPECT_EQ(card.description, QStringLiteral("2 invoices recorded"));
+                EXPECT_EQ(card.description, utf8("2 invoices recorded • excl. GST • ₹1,234,568 with GST"));
             },
             "question", AiTimeframe::allTime },
     });
@@ -334,7 +347,7 @@ TEST_F(FigureAnswersTest, TheExecutorAnswersAHinglishQuestionFromTheBooks)
     const AiQueryResult card = future.result();
     EXPECT_EQ(card.title, QStringLiteral("Aaj Ka Sales"));
     EXPECT_EQ(card.headline, utf8("₹1,500"));
-    EXPECT_EQ(card.description, QStringLiteral("1 bills record huye"));
+    EXPECT_EQ(card.description, utf8("1 bills record huye • GST chhodkar • ₹1,500 GST ke saath"));
 }
 
 // Each answer's texts in the three languages: Hinglish takes its own forms where it has
@@ -354,9 +367,11 @@ TEST_F(FigureAnswersTest, TextsFollowTheQuestionsLanguage)
     books.addExpense(10, today());
     const std::vector<Expected> table = {
         { &detail::_executeSales, AiLanguage::hinglish,
-            { "Aaj Ka Sales", "1 bills record huye", "CASH", "Payment Mode", "Create Invoice", "View Invoices" } },
+            { "Aaj Ka Sales", "₹100", "1 bills record huye • GST chhodkar • ₹118 GST ke saath", "CASH",
+                "Payment Mode (incl. GST)", "Create Invoice", "View Invoices" } },
         { &detail::_executeSales, AiLanguage::hindi,
-            { "आज की कुल बिक्री", "1 बिल दर्ज किए गए", "CASH", "भुगतान माध्यम", "नया बिल बनाएं", "सभी बिल देखें" } },
+            { "आज की कुल बिक्री", "1 बिल दर्ज किए गए • जीएसटी छोड़कर • ₹118 जीएसटी सहित", "CASH",
+                "भुगतान माध्यम (जीएसटी सहित)", "नया बिल बनाएं", "सभी बिल देखें" } },
         { &detail::_executeProfit, AiLanguage::hinglish,
             { "Aaj Ka Net Profit", "₹40", "Sales excl. GST − cost of goods − expenses • Margin: 40.0%",
                 "Sales (excl. GST)", "Cost of Goods Sold", "Expenses", "View Finance" } },

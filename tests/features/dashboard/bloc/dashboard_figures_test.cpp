@@ -223,3 +223,37 @@ TEST_F(DashboardFigures, TextWhereANumberBelongsFailsTheLoad)
     EXPECT_TRUE(std::get<DashboardError>(state).message.startsWith(QStringLiteral("Failed to load dashboard data: ")))
         << std::get<DashboardError>(state).message.toStdString();
 }
+
+// The chart plots what the sales tile counts, the taxable value (excl. GST), bill by bill,
+// so its points add up to the tile whichever way the books kept that value.
+TEST_F(DashboardFigures, TheChartPlotsTheTaxableValueTheSalesTileCounts)
+{
+    const struct
+    {
+        const char *books;
+        const char *update; // how these books keep the two bills
+        QList<double> chart;
+    } cases[] = {
+        { "subtotal after discount",
+            "UPDATE invoices SET subtotal_basis_version = 2, tax_amount = total_amount * 0.18 / 1.18, "
+            "subtotal = total_amount / 1.18",
+            { 500, 0, 100, 0, 0, 0 } },
+        { "subtotal before discount",
+            "UPDATE invoices SET subtotal_basis_version = 1, discount_amount = 10, subtotal = total_amount / 1.18 + 10",
+            { 500, 0, 100, 0, 0, 0 } },
+        { "no taxable value kept", "UPDATE invoices SET subtotal = NULL, tax_amount = total_amount * 0.18 / 1.18",
+            { 500, 0, 100, 0, 0, 0 } },
+    };
+    for (const auto &c : cases) {
+        db()->exec(QStringLiteral("DELETE FROM invoices"));
+        addInvoice(QStringLiteral("nine"), QStringLiteral("2026-04-01T09:30:00.000"), QStringLiteral("paid"), 118, 118);
+        addInvoice(
+            QStringLiteral("early"), QStringLiteral("2026-04-01T02:00:00.000"), QStringLiteral("pending"), 590, 0, 590);
+        db()->exec(QString::fromLatin1(c.update));
+        const DashboardLoaded figures = loaded(QStringLiteral("Today"));
+        ASSERT_EQ(figures.salesChartValues.size(), c.chart.size()) << c.books;
+        for (qsizetype i = 0; i < c.chart.size(); ++i)
+            EXPECT_NEAR(figures.salesChartValues[i], c.chart[i], 0.005) << c.books << " bucket " << i;
+        EXPECT_NEAR(figures.totalSales, 600, 0.005) << c.books;
+    }
+}

@@ -156,6 +156,23 @@ TEST_F(DashboardCardsTest, TilesNameTheWindowAndTheirFigures)
     // The two figures that could be read two ways say what they are.
     EXPECT_TRUE(find<KeyFigureTile>("salesTile")->toolTip().contains(QStringLiteral("excl. GST")));
     EXPECT_TRUE(find<KeyFigureTile>("profitTile")->toolTip().contains(QStringLiteral("expenses")));
+    // And say it on screen, beside the figure and on the chart that plots it.
+    const struct
+    {
+        const char *tile;
+        const char *note;
+    } notes[] = { { "salesTile", "excl. GST" }, { "profitTile", "after expenses" } };
+    for (const auto &n : notes) {
+        const auto *note = find<KeyFigureTile>(n.tile)->findChild<QLabel *>(QStringLiteral("tileNoteLabel"));
+        ASSERT_NE(note, nullptr) << n.tile;
+        EXPECT_TRUE(note->isVisible()) << n.tile;
+        EXPECT_EQ(note->text(), QLatin1String(n.note));
+    }
+    EXPECT_EQ(find<KeyFigureTile>("purchasesTile")->findChild<QLabel *>(QStringLiteral("tileNoteLabel")), nullptr);
+    const auto *legendNote = find<QLabel>("salesTrendNote");
+    ASSERT_NE(legendNote, nullptr);
+    EXPECT_TRUE(legendNote->isVisible());
+    EXPECT_EQ(legendNote->text(), QStringLiteral("excl. GST"));
 }
 
 TEST_F(DashboardCardsTest, NoDuesReadAllSettledInGreen)

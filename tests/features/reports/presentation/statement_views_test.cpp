@@ -94,7 +94,7 @@ TEST(ProfitAndLossView, TheStatementFollowsTheDeductedNetProfit)
         AmountTone tone;
         const char *subtitle;
     } rows[] = {
-        { "Gross Sales Turnover", "₹1,000.00", AmountTone::Gain, "" },
+        { "Gross Sales Turnover", "₹1,000.00", AmountTone::Gain, "Taxable value (excl. GST)" },
         { "Cost of Goods Sold (COGS)", "-₹600.00", AmountTone::Loss, "" },
         { "Gross Profit", "₹400.00", AmountTone::Normal, "Gross Margin: 40.0%" },
         { "  • Rent", "-₹200.00", AmountTone::Normal, "" },

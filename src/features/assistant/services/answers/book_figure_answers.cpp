@@ -18,9 +18,10 @@ constexpr AiColor kFigureSkyBlue = 0xFF0EA5E9;
 
 // ---- Sales -----------------------------------------------------------------------------
 constexpr AiText kSalesTitle { "{label} Sales", "{label} कुल बिक्री" };
-constexpr AiText kSalesDescription { "{count} invoices recorded", "{count} बिल दर्ज किए गए",
-    "{count} bills record huye" };
-constexpr AiText kSalesModeDetail { "Payment Mode", "भुगतान माध्यम" };
+constexpr AiText kSalesDescription { "{count} invoices recorded • excl. GST • {gross} with GST",
+    "{count} बिल दर्ज किए गए • जीएसटी छोड़कर • {gross} जीएसटी सहित",
+    "{count} bills record huye • GST chhodkar • {gross} GST ke saath" };
+constexpr AiText kSalesModeDetail { "Payment Mode (incl. GST)", "भुगतान माध्यम (जीएसटी सहित)" };
 constexpr AiText kSalesCreateInvoice { "Create Invoice", "नया बिल बनाएं" };
 constexpr AiText kSalesViewInvoices { "View Invoices", "सभी बिल देखें" };
 
@@ -103,33 +104,19 @@ AiAction coloured(AiAction action, AiColor color)
 AiQueryResult _executeSales(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
-    const AiPeriodFilter period = periodOn(context, "date");
-    const QVariantList values = ownerThen(context, period.values);
-    // One pass: the total and the count are the sums over the method groups. All time reads
-    // the kept bill totals of posted sales, a period its bills by date.
-    const QString source = period.sql.isEmpty()
-        ? QString(QStringLiteral("SELECT COALESCE(NULLIF(payment_method, X''), 'Cash') AS method, COALESCE(SUM(total), "
-                                 "0) AS amount, SUM(bills) FROM sale_totals_bills WHERE ")
-            + aiOwnerScanFilter())
-        : QString(QStringLiteral("SELECT COALESCE(payment_method, 'Cash') AS method, COALESCE(SUM(total_amount), 0) AS "
-                                 "amount, COUNT(*) FROM invoices WHERE ")
-            + aiOwnedSaleScanCondition() + period.sql);
-    const auto methods
-        = context.database->select(source + QStringLiteral(" GROUP BY method ORDER BY amount DESC, method"), values);
-    double total = 0.0;
-    qint64 count = 0;
-    for (const sqlite::Row &method : methods) {
-        total += realOf(method.value(1));
-        count += countOf(method.value(2));
-    }
+    // The headline is the sales figure of home and of the profit and loss report, at taxable
+    // value, over the report's own dates; what each payment mode took is what the bills came
+    // to, GST included.
+    const BookSales sales = bookSales(context, ExecutionAiExecutor::_getDateRange(context.parsed.timeframe));
 
     AiQueryResult card = aiCard(context, kFigureIndigo, QStringLiteral("trending_up"));
     card.title = aiFill(kSalesTitle.in(language), { { "label", periodLabel(context) } });
-    card.headline = context.money.format(total);
-    card.description = aiFill(kSalesDescription.in(language), { { "count", QString::number(count) } });
-    for (const sqlite::Row &method : methods)
-        card.breakdownItems.append(aiRow(textOf(method.value(0)).toUpper(), kSalesModeDetail.in(language),
-            context.money.format(realOf(method.value(1)))));
+    card.headline = context.money.format(sales.sales);
+    card.description = aiFill(kSalesDescription.in(language),
+        { { "count", QString::number(sales.count) }, { "gross", context.money.format(sales.withGst) } });
+    for (const BookSales::Method &method : sales.methods)
+        card.breakdownItems.append(
+            aiRow(method.method.toUpper(), kSalesModeDetail.in(language), context.money.format(method.amount)));
     card.actions = {
         coloured(
             aiNavigateButton(kSalesCreateInvoice.in(language), QStringLiteral("/finance/add"), QStringLiteral("add")),

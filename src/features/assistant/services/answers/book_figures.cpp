@@ -9,14 +9,49 @@
 
 namespace tarvello::detail {
 
-BookProfit bookProfit(const AiHandlerContext &context, const std::optional<AiDateRange> &period)
+namespace {
+
+// The reports of the asking owner's books.
+template<typename Read> JsonMap ownersReport(const AiHandlerContext &context, Read read)
 {
     books::BooksContext books = books::helperContext(*context.database);
     const QString owner = context.ownerId;
     books.currentUserId = [owner] { return owner; };
-    const JsonMap report = books::ReportsBook(books).getProfitAndLossReport(
-        period ? std::optional<QDateTime>(period->start) : std::nullopt,
-        period ? std::optional<QDateTime>(period->end) : std::nullopt);
+    books::ReportsBook reports(books);
+    return read(reports);
+}
+
+std::optional<QDateTime> startOf(const std::optional<AiDateRange> &period)
+{
+    return period ? std::optional<QDateTime>(period->start) : std::nullopt;
+}
+
+std::optional<QDateTime> endOf(const std::optional<AiDateRange> &period)
+{
+    return period ? std::optional<QDateTime>(period->end) : std::nullopt;
+}
+
+} // namespace
+
+BookSales bookSales(const AiHandlerContext &context, const std::optional<AiDateRange> &period)
+{
+    BookSales sales;
+    ownersReport(context, [&](books::ReportsBook &reports) {
+        const JsonMap summary = reports.getSalesSummary(startOf(period), endOf(period));
+        sales.sales = readDouble(summary, "grossSales");
+        sales.withGst = readDouble(summary, "grossTurnover");
+        sales.count = summary.value("invoiceCount", qint64(0));
+        for (const JsonMap &row : reports.getSalesByPaymentMethod(startOf(period), endOf(period)))
+            sales.methods.append({ readString(row, "method"), readDouble(row, "amount") });
+        return summary;
+    });
+    return sales;
+}
+
+BookProfit bookProfit(const AiHandlerContext &context, const std::optional<AiDateRange> &period)
+{
+    const JsonMap report = ownersReport(context,
+        [&](books::ReportsBook &reports) { return reports.getProfitAndLossReport(startOf(period), endOf(period)); });
     return { readDouble(report, "grossSales"), readDouble(report, "cogs"), readDouble(report, "grossProfit"),
         readDouble(report, "totalExpenses"), readDouble(report, "netProfit"), readDouble(report, "netMarginPct") };
 }

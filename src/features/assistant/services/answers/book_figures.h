@@ -25,6 +25,23 @@ struct BookProfit
 };
 BookProfit bookProfit(const AiHandlerContext &context, const std::optional<AiDateRange> &period);
 
+// The period's sales as the profit and loss report and the home screen count them: at
+// their taxable value (GST excluded), with the bill totals they came to and how many bills.
+struct BookSales
+{
+    double sales = 0.0; // taxable value
+    double withGst = 0.0; // the bill totals
+    qint64 count = 0;
+    // The bill totals by payment method as stored, the largest first.
+    struct Method
+    {
+        QString method;
+        double amount = 0.0;
+    };
+    QList<Method> methods;
+};
+BookSales bookSales(const AiHandlerContext &context, const std::optional<AiDateRange> &period);
+
 // Expenses in the period that are not rejected (in any case); one without a status counts.
 struct ExpenseTotal
 {

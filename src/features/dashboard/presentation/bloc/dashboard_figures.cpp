@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace tarvello {
 namespace {
@@ -101,10 +102,24 @@ struct Chart
     QStringList labels;
 };
 
+// What a bill adds to the chart: its taxable value, as the sales tile counts it. Like the
+// report, books that keep no taxable value at all (the window sums to 0) fall back to the
+// bill total less its GST.
+std::function<double(const JsonMap &)> chartValueOf(const std::vector<const JsonMap *> &invoices)
+{
+    double taxable = 0;
+    for (const JsonMap *invoice : invoices)
+        taxable += figure(*invoice, "taxable_amount");
+    if (taxable > 0)
+        return [](const JsonMap &invoice) { return figure(invoice, "taxable_amount"); };
+    return [](const JsonMap &invoice) { return figure(invoice, "total_amount") - figure(invoice, "tax_amount"); };
+}
+
 Chart salesChart(const DashboardWindow &window, const std::vector<const JsonMap *> &invoices, const QDateTime &now)
 {
     Chart chart;
     const QLocale locale;
+    const auto valueOf = chartValueOf(invoices);
     if (window.name == QLatin1String("Today")) {
         for (int i = 0; i < 6; ++i) {
             chart.labels.append(QStringLiteral("%1:00").arg(4 * i, 2, 10, QLatin1Char('0')));
@@ -114,7 +129,7 @@ Chart salesChart(const DashboardWindow &window, const std::vector<const JsonMap 
             const auto date = dateOf(*invoice);
             if (!date)
                 continue;
-            chart.values[std::min(date->time().hour() / 4, 5)] += figure(*invoice, "total_amount");
+            chart.values[std::min(date->time().hour() / 4, 5)] += valueOf(*invoice);
         }
     } else if (window.name == QLatin1String("Weekly")) {
         for (int n = 6; n >= 0; --n) {
@@ -123,7 +138,7 @@ Chart salesChart(const DashboardWindow &window, const std::vector<const JsonMap 
             for (const JsonMap *invoice : invoices) {
                 const auto date = dateOf(*invoice);
                 if (date && date->date() == day)
-                    total += figure(*invoice, "total_amount");
+                    total += valueOf(*invoice);
             }
             chart.values.append(total);
             chart.labels.append(locale.toString(day, QStringLiteral("ddd")));
@@ -137,7 +152,7 @@ Chart salesChart(const DashboardWindow &window, const std::vector<const JsonMap 
             for (const JsonMap *invoice : invoices) {
                 const auto date = dateOf(*invoice);
                 if (date && *date > from && *date <= to)
-                    total += figure(*invoice, "total_amount");
+                    total += valueOf(*invoice);
             }
             chart.values.append(total);
             chart.labels.append(locale.toString(from.addDays(1).date(), QStringLiteral("MMM d")));

@@ -39,6 +39,16 @@ QString profitDefinition()
     return QStringLiteral("Sales excl. GST − cost of goods − expenses, as in Profit & Loss");
 }
 
+QString salesNote()
+{
+    return QStringLiteral("excl. GST");
+}
+
+QString profitNote()
+{
+    return QStringLiteral("after expenses");
+}
+
 QString salesTitle(const QString &timeframe)
 {
     if (timeframe == QLatin1String("Today"))

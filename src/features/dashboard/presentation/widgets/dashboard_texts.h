@@ -16,9 +16,12 @@ QString formatCurrency(double amount, const QString &symbol);
 // The same, to the paisa where the amount has paise ("₹ -51.72", "₹ 1,500"): a figure that
 // the Profit & Loss report shows to the paisa reads the same here.
 QString formatCurrencyExact(double amount, const QString &symbol);
-// What the sales and profit figures are, said on their tiles.
+// What the sales and profit figures are: in full for the tiles' tooltips, and in short
+// beside each figure ("excl. GST", "after expenses").
 QString salesDefinition();
 QString profitDefinition();
+QString salesNote();
+QString profitNote();
 
 // Tile titles for a window: "Today's Sales", "Weekly Sales", "Monthly Sales", else
 // "Total Sales"; the same for "Purchases".

@@ -50,7 +50,20 @@ KeyFigureTile::KeyFigureTile(const Look &look, QWidget *parent)
     value->setProperty("role", QStringLiteral("heading"));
     value->setStyleSheet(
         QStringLiteral("font-size: %1px; font-weight: %2;").arg(palette::font::kHeadline).arg(palette::font::kHeavy));
-    layout->addWidget(value);
+    if (look.note.isEmpty()) {
+        layout->addWidget(value);
+    } else {
+        auto *figureRow = new QHBoxLayout;
+        figureRow->setSpacing(palette::spacing::kSmall);
+        figureRow->addWidget(value, 0, Qt::AlignBaseline);
+        auto *note = new QLabel(look.note);
+        note->setObjectName(QStringLiteral("tileNoteLabel"));
+        note->setProperty("role", QStringLiteral("faint"));
+        note->setStyleSheet(QStringLiteral("font-size: %1px;").arg(palette::font::kCaption));
+        figureRow->addWidget(note, 0, Qt::AlignBaseline);
+        figureRow->addStretch(1);
+        layout->addLayout(figureRow);
+    }
 
     auto *sub = new QLabel(look.subLabelIcon + QStringLiteral("  ") + look.subLabel);
     sub->setObjectName(QStringLiteral("tileSubLabel"));
@@ -110,6 +123,7 @@ KeyFiguresSection::KeyFiguresSection(const DashboardSectionContext &context, QWi
     } else {
         sales.subLabel = QStringLiteral("All Settled");
     }
+    sales.note = texts::salesNote();
 
     const bool loss = state.netProfit < 0;
     // Profit needs both rights (it is sales less costs); purchases are costs.
@@ -122,7 +136,8 @@ KeyFiguresSection::KeyFiguresSection(const DashboardSectionContext &context, QWi
         profitShown ? texts::profitSubLabel(state.totalSales, state.netProfit, state.netMarginPercent)
                     : QStringLiteral("Owner only"),
         profitShown && loss ? colours::kLoss : colours::kProfit,
-        profitShown && loss ? QStringLiteral("↘") : QStringLiteral("↗") };
+        profitShown && loss ? QStringLiteral("↘") : QStringLiteral("↗"),
+        profitShown ? texts::profitNote() : QString() };
 
     const KeyFigureTile::Look purchases { colours::kPurchases, QStringLiteral("🛍"),
         texts::purchasesTitle(state.timeframe),

@@ -33,6 +33,8 @@ public:
         QString subLabel;
         QRgb subLabelColour = 0;
         QString subLabelIcon;
+        // What the figure counts, in small type beside it ("excl. GST"); none when empty.
+        QString note;
     };
 
     explicit KeyFigureTile(const Look &look, QWidget *parent = nullptr);
@@ -40,6 +42,7 @@ public:
     QString title() const { return _look.title; }
     QString value() const { return _look.value; }
     QString subLabel() const { return _look.subLabel; }
+    QString note() const { return _look.note; }
     QColor subLabelColour() const { return QColor::fromRgba(_look.subLabelColour); }
     QColor accent() const { return QColor::fromRgba(_look.accent); }
 

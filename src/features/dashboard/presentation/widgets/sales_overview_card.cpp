@@ -288,6 +288,11 @@ SalesOverviewCard::SalesOverviewCard(const DashboardSectionContext &context, QWi
     auto *legendText = new QLabel(QStringLiteral("Sales Trend"));
     legendText->setProperty("role", QStringLiteral("body"));
     legend->addWidget(legendText);
+    // The chart plots what the sales tile counts, and says so.
+    auto *legendNote = new QLabel(dashboard_texts::salesNote());
+    legendNote->setObjectName(QStringLiteral("salesTrendNote"));
+    legendNote->setProperty("role", QStringLiteral("faint"));
+    legend->addWidget(legendNote);
     legend->addStretch(1);
     layout->addLayout(legend);
 
