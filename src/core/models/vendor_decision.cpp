@@ -60,6 +60,12 @@ QString vendorPhoneKey(const QString &phone)
     for (const QChar ch : phone)
         if (ch >= u'0' && ch <= u'9')
             kept.append(ch);
+    // One Indian number written with the country code (+91, 0091) or the trunk 0 before
+    // its ten digits is the same number.
+    for (const QLatin1String prefix : { QLatin1String("0091"), QLatin1String("91"), QLatin1String("0") }) {
+        if (kept.size() == 10 + prefix.size() && kept.startsWith(prefix))
+            return kept.right(10);
+    }
     return kept;
 }
 

@@ -37,7 +37,7 @@ VendorDecision decideVendor(const QList<Contact> &vendors, const std::optional<C
     const QString &phone, const QString &gstin, const QString &newId, const QDateTime &now);
 
 // The keys the checks compare: a GSTIN's ASCII letters and digits in upper case, and a
-// phone's digits.
+// phone's digits, with a +91, 0091 or 0 before ten digits left off.
 QString vendorGstinKey(const QString &gstin);
 QString vendorPhoneKey(const QString &phone);
 

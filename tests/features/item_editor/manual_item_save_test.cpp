@@ -192,6 +192,10 @@ const QList<Contact> kTwoMehtas {
     vendor(QStringLiteral("m1"), QStringLiteral("Mehta"), QStringLiteral("98-100"), QStringLiteral("27AAAPL1234C1ZV")),
     vendor(QStringLiteral("m2"), QStringLiteral(" mehta "), QStringLiteral("98100"), QStringLiteral("27AAAPL1234C1ZV"))
 };
+const QList<Contact> kTenDigitGupta {
+    vendor(QStringLiteral("g1"), QStringLiteral("Gupta"), QStringLiteral("98111-22233")),
+    vendor(QStringLiteral("g2"), QStringLiteral("Gupta Two"), QStringLiteral("98111-22234")),
+};
 const QList<Contact> kOneMehta { vendor(
     QStringLiteral("m1"), QStringLiteral("Mehta"), QStringLiteral("98100"), QStringLiteral("27AAAPL1234C1ZV")) };
 
@@ -211,8 +215,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, VendorChecksTest,
             "Vendor ka saved phone aur entered phone match nahi karta. Parties profile verify karein.", "" },
         VendorCase { "pickedPasses", kOneMehta, true, "Mehta", "", "", "", "m1" },
         VendorCase { "lowerHyphenGstinMatches", kOneMehta, false, "Someone", "", "27aaapl-1234c1zv", "", "m1" },
-        VendorCase { "phoneDigitsMatch", kOneMehta, false, "Someone", "(98) 100", "", "", "m1" }),
+        VendorCase { "phoneDigitsMatch", kOneMehta, false, "Someone", "(98) 100", "", "", "m1" },
+        VendorCase { "countryCodeMatches", kTenDigitGupta, false, "Someone", "+91 98111 22233", "", "", "g1" },
+        VendorCase { "trunkZeroMatchesWhenPicked", kTenDigitGupta, true, "Gupta", "098111-22233", "", "", "g1" }),
     test::CaseNamed {});
+
+// One Indian number, however it is written, is one key; other numbers keep their digits.
+TEST(ManualItemSaveTest, APhoneKeyDropsTheCountryCodeAndTheTrunkZero)
+{
+    const struct
+    {
+        const char *typed, *key;
+    } cases[] = {
+        { "98111 22233", "9811122233" },
+        { "+91 98111 22233", "9811122233" },
+        { "+91-98111-22233", "9811122233" },
+        { "0091 9811122233", "9811122233" },
+        { "098111 22233", "9811122233" },
+        { "(011) 2345-6789", "1123456789" },
+        { "+91 11 2345 6789", "1123456789" },
+        { "91 98111", "9198111" }, // too short to carry a code
+        { "+44 20 7946 0958", "442079460958" },
+        { "", "" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vendorPhoneKey(QString::fromUtf8(c.typed)), QLatin1String(c.key)) << c.typed;
+}
 
 // A refused name names the vendor to pick only when one vendor has it.
 TEST(ManualItemSaveTest, ANameAloneOffersItsOneVendorToPick)
