@@ -118,13 +118,6 @@ std::shared_ptr<ItemSaveBackend> databaseItemSaveBackend(ProductBloc *productsHo
         products->add(std::move(event));
         return answer.future;
     };
-    backend->adjustStock = [products](const QString &productId, double change, const QString &note) {
-        if (!products)
-            return refused();
-        HolderAnswer answer = holderAnswer();
-        products->add(AddStockAdjustment { productId, change, note, answer.done });
-        return answer.future;
-    };
     backend->importStock = [](const extracted_import::Posting &posting) {
         // The rows are made on the worker too: a long bill's products keep the screen waiting
         // otherwise.

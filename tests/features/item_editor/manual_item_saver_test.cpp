@@ -459,6 +459,49 @@ TEST_F(ManualItemSaverTest, EditAddsTheTypedChangeOntoTheStockAsStored)
     EXPECT_EQ(storedProduct(QStringLiteral("p")).barcode, QStringLiteral("BIS-1"));
 }
 
+// Without a supplier relink too, the item and its stock change are one write with one
+// change signal: a stock change the books refuse leaves the renamed item as it was.
+TEST_F(ManualItemSaverTest, AnEditWithoutASupplierWritesItemAndStockTogetherOrNotAtAll)
+{
+    const struct
+    {
+        const char *books;
+        bool refuseMovements;
+        const char *name;
+        double stock;
+    } cases[] = {
+        { "the books take it", false, "Marie Biscuit", 12 },
+        { "the books refuse the movement", true, "Biscuit", 10 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.books);
+        db()->exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_movements; DELETE FROM stock_movements; DELETE FROM "
+                                  "products"));
+        addStoredProduct(QStringLiteral("p"), QStringLiteral("Biscuit"), 10, QStringLiteral("BIS-1"));
+        reloadProducts();
+        if (c.refuseMovements)
+            db()->exec(QStringLiteral("CREATE TRIGGER refuse_movements BEFORE INSERT ON stock_movements "
+                                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        const int closedBefore = closed;
+        AddItemDialog *dialog = open(storedProduct(QStringLiteral("p")));
+        ASSERT_NE(dialog, nullptr);
+        dialog->state().nameController = QStringLiteral("Marie Biscuit");
+        dialog->state().stockController = QStringLiteral("12");
+        const qint64 changes = DatabaseHelper::mutationNotifier().value();
+        save(dialog);
+        if (c.refuseMovements) {
+            QTRY_VERIFY(lastMessage().contains(QStringLiteral("disk full")));
+            EXPECT_EQ(closed, closedBefore);
+            EXPECT_EQ(DatabaseHelper::mutationNotifier().value(), changes);
+        } else {
+            QTRY_COMPARE(closed, closedBefore + 1);
+            EXPECT_EQ(DatabaseHelper::mutationNotifier().value(), changes + 1);
+        }
+        EXPECT_EQ(storedProduct(QStringLiteral("p")).name, QLatin1String(c.name));
+        EXPECT_DOUBLE_EQ(storedProduct(QStringLiteral("p")).currentStock, c.stock);
+    }
+}
+
 TEST_F(ManualItemSaverTest, AnUntouchedEditWritesNoStockAndNoSupplier)
 {
     addVendor(QStringLiteral("v1"), QStringLiteral("Mehta"), QStringLiteral("98100"));

@@ -39,8 +39,8 @@ struct ItemSaveBackend
     std::function<QFuture<std::optional<JsonMap>>(const QString &productId)> supplierForProduct;
     // Posts the new item, its vendor and the bill with its first payment as one write.
     std::function<QFuture<void>(const manual_item::SupplierPurchase &purchase)> postSupplierPurchase;
-    // Writes an edit with a supplier relink in one transaction; fails, having written
-    // nothing, with the sentence to show.
+    // Writes an edit with a stock change or a supplier relink in one transaction; fails,
+    // having written nothing, with the sentence to show.
     std::function<QFuture<void>(const ItemEdit &edit)> saveEdit;
     // Whether a code is on another item; fails when that cannot be known.
     std::function<QFuture<bool>(
@@ -54,7 +54,6 @@ struct ItemSaveBackend
     // The holder's writes; each future gives the error text, empty on success.
     std::function<QFuture<QString>(const Product &product, double initialStock)> addProduct;
     std::function<QFuture<QString>(const Product &product)> updateProduct;
-    std::function<QFuture<QString>(const QString &productId, double change, const QString &note)> adjustStock;
     // Writes a reviewed bill's import as one posting; fails, having written nothing, with
     // the sentence to show.
     std::function<QFuture<void>(const extracted_import::Posting &posting)> importStock;

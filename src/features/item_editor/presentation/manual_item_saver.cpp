@@ -208,19 +208,17 @@ Async<void> submitValidated(AddItemDialog &dialog, bool addAnother)
             link.quantity = quantity;
             edit.supplier = link;
         }
-        if (edit.supplier) {
-            // The relink, the item and its stock change commit together or not at all.
+        if (edit.supplier || (edit.stockChange && *edit.stockChange != 0)) {
+            // The relink, the item and its stock change commit together or not at all, with
+            // one change signal after the commit.
             QFuture<void> written = backend->saveEdit(edit);
             co_await written;
             if (backend->reloadProducts)
                 backend->reloadProducts();
-            if (backend->reloadContacts)
+            if (edit.supplier && backend->reloadContacts)
                 backend->reloadContacts();
         } else {
             throwIfFailed(co_await backend->updateProduct(edited));
-            if (edit.stockChange)
-                throwIfFailed(co_await backend->adjustStock(
-                    edited.id, *edit.stockChange, QStringLiteral("Manual Adjustment (Edit)")));
         }
         if (dialog.isVisible())
             dialog.closeSaved();
