@@ -16,6 +16,8 @@ struct BackupDescription
     QString bankName;
     QString bankAccountNumber;
     QString bankIfsc;
+
+    friend bool operator==(const BackupDescription &, const BackupDescription &) = default;
 };
 
 namespace backup {

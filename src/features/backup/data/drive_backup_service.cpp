@@ -7,6 +7,7 @@
 #include "core/platform/platform_services.h"
 #include "features/backup/data/backup_log.h"
 #include "features/backup/data/drive_backup_auth.h"
+#include "features/backup/data/other_shop_backup.h"
 #include "features/backup/data/single_file_restore.h"
 #include "features/backup/data/zip_packaging_service.h"
 
@@ -40,16 +41,43 @@ Async<QList<DriveBackupItem>> backupListing(DriveSyncRepository *snapshots)
     co_return items;
 }
 
+// What a refused file says about itself, for the question to the user; only its shop
+// id when it cannot be described.
+Async<BackupDescription> describedOrShop(QByteArray bytes, QString shopId)
+{
+    QFuture<BackupDescription> described = ZipPackagingService::describe(bytes);
+    try {
+        co_return co_await described;
+    } catch (...) {
+        qCDebug(lcBackup).noquote() << QStringLiteral("DriveBackupService: cannot describe the refused file: ")
+                + backupFailureText(std::current_exception());
+    }
+    BackupDescription file;
+    file.shopId = shopId;
+    co_return file;
+}
+
 // The coroutines below hand their failure back as a value, and every future they wait
 // for is made in a statement of its own: with GCC 12 a temporary inside a co_await
 // expression (a lambda holding the bytes) was destroyed twice.
-Async<std::exception_ptr> archiveRestore(DatabaseHelper *database, QByteArray bytes)
+Async<std::exception_ptr> archiveRestore(DatabaseHelper *database, QByteArray bytes, QString acceptedOtherShop)
 {
     std::exception_ptr failure;
     try {
         ZipPackagingService packaging(*database);
-        const RestoreResult result = co_await packaging.restoreFromZip(bytes);
+        RestoreResult result = co_await packaging.restoreFromZip(bytes);
+        // The user agreed to exactly this other shop's books: the file's own shop is
+        // weighed again, so a file replaced in Drive since the question stays refused.
+        if (result.refusal == RestoreResult::Refusal::OtherShop && !acceptedOtherShop.isEmpty()
+            && result.shopId == acceptedOtherShop) {
+            QFuture<RestoreResult> agreed = packaging.restoreFromZip(bytes, RestoreConsent { .otherShop = true });
+            result = co_await agreed;
+        }
         if (!result.restored) {
+            if (result.refusal == RestoreResult::Refusal::OtherShop) {
+                const BackupDescription file = co_await describedOrShop(bytes, result.shopId);
+                throw OtherShopBackupRefused(result.message, file);
+            }
             // A file of the current kind that a guard refused stays refused: the older
             // road is only for files that hold none of the current entries.
             if (result.refusal != RestoreResult::Refusal::CoreEntriesMissing)
@@ -72,13 +100,13 @@ Async<std::exception_ptr> archiveRestore(DatabaseHelper *database, QByteArray by
     co_return failure;
 }
 
-Async<std::exception_ptr> driveRestore(
-    DriveBackupAuth *auth, DatabaseHelper *database, DriveSyncRepository *snapshots, QString id)
+Async<std::exception_ptr> driveRestore(DriveBackupAuth *auth, DatabaseHelper *database, DriveSyncRepository *snapshots,
+    QString id, QString acceptedOtherShop)
 {
     std::exception_ptr failure;
     try {
         const QByteArray bytes = co_await snapshots->downloadSnapshot(id);
-        failure = co_await archiveRestore(database, bytes);
+        failure = co_await archiveRestore(database, bytes, acceptedOtherShop);
         if (!failure) {
             const QDateTime now = platform::clock().now();
             QFuture<void> recorded = auth->saveBackupMetadata(id, bytes.size(), now);
@@ -123,9 +151,9 @@ QFuture<QList<DriveBackupItem>> DriveBackupService::listBackups()
     return backupListing(&_snapshots);
 }
 
-QFuture<bool> DriveBackupService::restoreBackup(const QString &fileId)
+QFuture<bool> DriveBackupService::restoreBackup(const QString &fileId, const QString &acceptedOtherShop)
 {
-    return driveRestore(&_auth, &_database, &_snapshots, fileId)
+    return driveRestore(&_auth, &_database, &_snapshots, fileId, acceptedOtherShop)
         .future()
         .then(QtFuture::Launch::Sync, [](const std::exception_ptr &failure) {
             if (failure)
@@ -136,7 +164,7 @@ QFuture<bool> DriveBackupService::restoreBackup(const QString &fileId)
 
 QFuture<void> DriveBackupService::restoreArchive(const QByteArray &bytes)
 {
-    return archiveRestore(&_database, bytes)
+    return archiveRestore(&_database, bytes, QString())
         .future()
         .then(QtFuture::Launch::Sync, [](const std::exception_ptr &failure) {
             if (failure)

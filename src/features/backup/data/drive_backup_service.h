@@ -37,8 +37,10 @@ public:
     QFuture<QList<DriveBackupItem>> listBackups();
 
     // Downloads backup `fileId`, restores it (restoreArchive), records it as the last
-    // backup and yields true. Fails with the reason, the books then as they were.
-    QFuture<bool> restoreBackup(const QString &fileId);
+    // backup and yields true. Fails with the reason, the books then as they were: with
+    // OtherShopBackupRefused when the file holds the books of another shop than
+    // `acceptedOtherShop` (the shop id the user agreed to; empty: none).
+    QFuture<bool> restoreBackup(const QString &fileId, const QString &acceptedOtherShop = {});
 
     // Restores the backup file in `bytes`: through the guarded restore, and only when the
     // file holds none of its entries, as the older kind that carried the database file

@@ -30,13 +30,15 @@ public:
     virtual QFuture<DriveBackupStatus> getStatus() = 0;
     // The shop's backups, newest first.
     virtual QFuture<QList<DriveBackupItem>> listBackups() = 0;
-    // Restores backup `fileId` into the books and yields true, or fails with the reason.
-    virtual QFuture<bool> restoreBackup(const QString &fileId) = 0;
+    // Restores backup `fileId` into the books and yields true, or fails with the reason:
+    // OtherShopBackupRefused when it holds another shop's books than `acceptedOtherShop`
+    // (the shop id the user agreed to; empty: none).
+    virtual QFuture<bool> restoreBackup(const QString &fileId, const QString &acceptedOtherShop) = 0;
 
     // True when connecting may fill the books from Drive: where the sync coordinator
     // would restore on its own (the books are empty and this installation never held
-    // this shop's records).
-    virtual bool restoresOnConnect() = 0;
+    // this shop's records). The books are counted off the UI thread.
+    virtual QFuture<bool> restoresOnConnect() = 0;
     // A manual upload through the sync coordinator, not forced; true when it was confirmed.
     virtual QFuture<bool> backUpNow() = 0;
 };

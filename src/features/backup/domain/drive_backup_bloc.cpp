@@ -5,7 +5,9 @@
 #include "features/backup/data/backup_log.h"
 #include "features/backup/data/drive_auth_exception.h"
 #include "features/backup/data/drive_sync_repository.h"
+#include "features/backup/data/other_shop_backup.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QPromise>
 #include <QtCore/QTimer>
 
@@ -74,14 +76,15 @@ DriveBackupBloc::~DriveBackupBloc() = default;
 void DriveBackupBloc::add(const DriveBackupEvent &event)
 {
     ++_running;
-    std::visit(Overloaded {
-                   [this](const DriveBackupInitEvent &) { onInit(); },
-                   [this](const DriveBackupConnectEvent &) { onConnect(); },
-                   [this](const DriveBackupDisconnectEvent &) { onDisconnect(); },
-                   [this](const DriveBackupCreateEvent &) { onCreate(); },
-                   [this](const DriveBackupListEvent &) { onList(); },
-                   [this](const DriveBackupRestoreEvent &restore) { onRestore(restore.fileId); },
-               },
+    std::visit(
+        Overloaded {
+            [this](const DriveBackupInitEvent &) { onInit(); },
+            [this](const DriveBackupConnectEvent &) { onConnect(); },
+            [this](const DriveBackupDisconnectEvent &) { onDisconnect(); },
+            [this](const DriveBackupCreateEvent &) { onCreate(); },
+            [this](const DriveBackupListEvent &) { onList(); },
+            [this](const DriveBackupRestoreEvent &restore) { onRestore(restore.fileId, restore.acceptedOtherShop); },
+        },
         event);
 }
 
@@ -130,53 +133,31 @@ Async<void> DriveBackupBloc::onInit()
 
 Async<void> DriveBackupBloc::onConnect()
 {
+    const quint64 attempt = ++_connectAttempt;
     emitState(_state.copyWith({ .status = DriveStatus::loading, .clearMessages = true }));
     std::exception_ptr failure;
+    // Made in a statement of its own: GCC 12 may destroy temporaries inside a co_await
+    // expression twice.
+    QFuture<void> consent = _deps.backend->connect();
     try {
-        // Made in a statement of its own: GCC 12 may destroy temporaries inside a co_await
-        // expression twice.
-        QFuture<void> consent = _deps.backend->connect();
         QFuture<void> connected = withConnectDeadline(this, consent, _deps.connectTimeoutMs);
         co_await connected;
-        const DriveBackupStatus status = co_await _deps.backend->getStatus();
-        bool restored = false;
-        if (_deps.backend->restoresOnConnect()) {
-            const QList<DriveBackupItem> backups = co_await _deps.backend->listBackups();
-            if (!backups.isEmpty()) {
-                // The live snapshot holds the shop's latest books; a branch or archive
-                // listed before it is an older or a shrunken copy.
-                DriveBackupItem chosen = backups.first();
-                for (const DriveBackupItem &item : backups) {
-                    if (item.name == QLatin1String(DriveSyncRepository::kLiveName)) {
-                        chosen = item;
-                        break;
-                    }
-                }
-                emitState(_state.copyWith({ .status = DriveStatus::restoring,
-                    .email = status.email,
-                    .successMessage = QStringLiteral("Restoring business items & sales from Google Drive...") }));
-                co_await _deps.backend->restoreBackup(chosen.id);
-                emitState(_state.copyWith({ .status = DriveStatus::connected,
-                    .email = status.email,
-                    .lastSyncedAt = chosen.modifiedTime,
-                    .lastBackupSize = chosen.size,
-                    .backups = backups,
-                    .successMessage
-                    = QStringLiteral("Connected & restored all items and invoices from Google Drive!") }));
-                restored = true;
-                reloadData();
-            }
-        }
-        if (!restored) {
-            emitState(_state.copyWith({ .status = DriveStatus::connected,
-                .email = status.email,
-                .lastSyncedAt = status.lastSyncedAt,
-                .lastBackupSize = status.lastBackupSize,
-                .successMessage = QStringLiteral("Connected to Google Drive successfully!") }));
-            add(DriveBackupListEvent {});
-        }
+        Async<void> completing = completeConnection();
+        co_await completing;
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (failure && !consent.isFinished()) {
+        // Timed out while the user may still be in the browser: a consent given there
+        // later connects as soon as it arrives, not only at the next start.
+        // Through the event loop, never inside this handler, so the time-out's state is
+        // out before the connection's.
+        QPointer<DriveBackupBloc> self(this);
+        consent.then(QtFuture::Launch::Sync, [self, attempt] {
+            if (DriveBackupBloc *bloc = self.data())
+                QMetaObject::invokeMethod(
+                    bloc, [self, attempt] { self->onLateConsent(attempt); }, Qt::QueuedConnection);
+        });
     }
     if (failure && cancelledByUser(failure))
         emitState(_state.copyWith({ .status = _state.email ? DriveStatus::connected : DriveStatus::disconnected }));
@@ -185,8 +166,64 @@ Async<void> DriveBackupBloc::onConnect()
     finished();
 }
 
+Async<void> DriveBackupBloc::onLateConsent(quint64 attempt)
+{
+    // A newer connection or a disconnect since then decides instead.
+    if (attempt != _connectAttempt)
+        co_return;
+    ++_running;
+    try {
+        emitState(_state.copyWith({ .status = DriveStatus::loading, .clearMessages = true }));
+        Async<void> completing = completeConnection();
+        co_await completing;
+    } catch (...) {
+        emitFailure(std::current_exception(), QStringLiteral("Failed to connect: "));
+    }
+    finished();
+}
+
+Async<void> DriveBackupBloc::completeConnection()
+{
+    const DriveBackupStatus status = co_await _deps.backend->getStatus();
+    QFuture<bool> counting = _deps.backend->restoresOnConnect();
+    if (co_await counting) {
+        const QList<DriveBackupItem> backups = co_await _deps.backend->listBackups();
+        if (!backups.isEmpty()) {
+            // The live snapshot holds the shop's latest books; a branch or archive
+            // listed before it is an older or a shrunken copy.
+            DriveBackupItem chosen = backups.first();
+            for (const DriveBackupItem &item : backups) {
+                if (item.name == QLatin1String(DriveSyncRepository::kLiveName)) {
+                    chosen = item;
+                    break;
+                }
+            }
+            emitState(_state.copyWith({ .status = DriveStatus::restoring,
+                .email = status.email,
+                .successMessage = QStringLiteral("Restoring business items & sales from Google Drive...") }));
+            // Connecting is no restore the user chose: another shop's file stays refused.
+            co_await _deps.backend->restoreBackup(chosen.id, QString());
+            emitState(_state.copyWith({ .status = DriveStatus::connected,
+                .email = status.email,
+                .lastSyncedAt = chosen.modifiedTime,
+                .lastBackupSize = chosen.size,
+                .backups = backups,
+                .successMessage = QStringLiteral("Connected & restored all items and invoices from Google Drive!") }));
+            reloadData();
+            co_return;
+        }
+    }
+    emitState(_state.copyWith({ .status = DriveStatus::connected,
+        .email = status.email,
+        .lastSyncedAt = status.lastSyncedAt,
+        .lastBackupSize = status.lastBackupSize,
+        .successMessage = QStringLiteral("Connected to Google Drive successfully!") }));
+    add(DriveBackupListEvent {});
+}
+
 Async<void> DriveBackupBloc::onDisconnect()
 {
+    ++_connectAttempt;
     emitState(_state.copyWith({ .status = DriveStatus::loading, .clearMessages = true }));
     try {
         co_await _deps.backend->disconnect();
@@ -234,12 +271,12 @@ Async<void> DriveBackupBloc::onList()
     finished();
 }
 
-Async<void> DriveBackupBloc::onRestore(QString fileId)
+Async<void> DriveBackupBloc::onRestore(QString fileId, QString acceptedOtherShop)
 {
     emitState(_state.copyWith({ .status = DriveStatus::restoring, .clearMessages = true }));
     std::exception_ptr failure;
     try {
-        co_await _deps.backend->restoreBackup(fileId);
+        co_await _deps.backend->restoreBackup(fileId, acceptedOtherShop);
         const DriveBackupStatus status = co_await _deps.backend->getStatus();
         emitState(_state.copyWith({ .status = DriveStatus::success,
             .lastSyncedAt = status.lastSyncedAt,
@@ -247,6 +284,17 @@ Async<void> DriveBackupBloc::onRestore(QString fileId)
         reloadData();
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const OtherShopBackupRefused &refused) {
+            // Nothing was restored and nothing failed: the books stay as they were until
+            // the user, told whose books the file holds, agrees or not. The file was just
+            // downloaded, so Drive is connected.
+            emitState(_state.copyWith({ .status = DriveStatus::connected, .otherShopBackup = refused.file() }));
+            failure = nullptr;
+        } catch (...) { }
     }
     if (failure)
         emitFailure(failure, QStringLiteral("Restore failed: "));

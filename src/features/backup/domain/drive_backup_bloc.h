@@ -33,7 +33,8 @@ public:
         // Reloads the shared state after a restore (the shell's dataReloadedCallback); may
         // be empty.
         std::function<void()> dataReloaded;
-        // How long a connection waits for the consent; the consent may still finish later.
+        // How long a connection waits for the consent. A consent that finishes later still
+        // connects, unless another connection or a disconnect was asked for meanwhile.
         int connectTimeoutMs = kConnectTimeoutMs;
     };
 
@@ -53,10 +54,15 @@ Q_SIGNALS:
 private:
     Async<void> onInit();
     Async<void> onConnect();
+    // The steps of a connection after the consent: the status, the restore into books
+    // never held here, the message and the list. Throws what fails.
+    Async<void> completeConnection();
+    // A consent of connection `attempt` that arrived after its time-out.
+    Async<void> onLateConsent(quint64 attempt);
     Async<void> onDisconnect();
     Async<void> onCreate();
     Async<void> onList();
-    Async<void> onRestore(QString fileId);
+    Async<void> onRestore(QString fileId, QString acceptedOtherShop);
 
     void emitState(DriveBackupState state);
     // Ends a failed step in error: a Drive sign-in failure with its own sentence, anything
@@ -68,6 +74,8 @@ private:
     Deps _deps;
     DriveBackupState _state;
     int _running = 0;
+    // Counts connections and disconnects: a late consent counts only for the newest.
+    quint64 _connectAttempt = 0;
 };
 
 } // namespace tarvello

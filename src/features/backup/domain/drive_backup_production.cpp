@@ -9,6 +9,8 @@
 #include "core/database/database_helper.h"
 #include "core/net/async_task.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace tarvello {
 namespace {
 
@@ -33,15 +35,18 @@ public:
     QFuture<void> disconnect() override { return DriveBackupAuth::instance().disconnect(); }
     QFuture<DriveBackupStatus> getStatus() override { return DriveBackupService::instance().getStatus(); }
     QFuture<QList<DriveBackupItem>> listBackups() override { return DriveBackupService::instance().listBackups(); }
-    QFuture<bool> restoreBackup(const QString &fileId) override
+    QFuture<bool> restoreBackup(const QString &fileId, const QString &acceptedOtherShop) override
     {
-        return DriveBackupService::instance().restoreBackup(fileId);
+        return DriveBackupService::instance().restoreBackup(fileId, acceptedOtherShop);
     }
-    bool restoresOnConnect() override
+    QFuture<bool> restoresOnConnect() override
     {
         // The coordinator's own rule, read without starting it.
         const QString shop = VpsSyncRepository().shopId().value_or(QString());
-        return !SyncCoordinatorService::booksSeenFor(shop) && DatabaseHelper::instance().isDatabaseEmpty();
+        if (SyncCoordinatorService::booksSeenFor(shop))
+            return QtFuture::makeReadyFuture(false);
+        // Eight counts that wait out a running restore or posting: not on the UI thread.
+        return QtConcurrent::run([] { return DatabaseHelper::instance().isDatabaseEmpty(); });
     }
     QFuture<bool> backUpNow() override { return manualSync(); }
 };

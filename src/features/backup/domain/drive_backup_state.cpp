@@ -23,9 +23,12 @@ DriveBackupState DriveBackupState::copyWith(const Changes &changes) const
         next.errorMessage = changes.errorMessage;
     if (changes.successMessage)
         next.successMessage = changes.successMessage;
+    if (changes.otherShopBackup)
+        next.otherShopBackup = changes.otherShopBackup;
     if (changes.clearMessages) {
         next.errorMessage.reset();
         next.successMessage.reset();
+        next.otherShopBackup.reset();
     }
     return next;
 }

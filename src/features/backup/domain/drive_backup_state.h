@@ -1,6 +1,7 @@
 // The state of the Drive side of the backup card, and the events that change it.
 #pragma once
 
+#include "features/backup/data/backup_description.h"
 #include "features/backup/data/drive_backup_item.h"
 
 #include <QtCore/QDateTime>
@@ -34,6 +35,10 @@ struct DriveBackupState
     QList<DriveBackupItem> backups;
     std::optional<QString> errorMessage;
     std::optional<QString> successMessage;
+    // A restore the user started found another shop's books in this file and restored
+    // nothing: what the file says, so the user can be asked whether to restore it anyway.
+    // Cleared with the messages.
+    std::optional<BackupDescription> otherShopBackup;
 
     // The fields copyWith replaces; one left out keeps its value, so none can be set back
     // to nothing this way. Name them in this order: {.status = …, .clearMessages = true}.
@@ -46,7 +51,8 @@ struct DriveBackupState
         std::optional<QList<DriveBackupItem>> backups = {};
         std::optional<QString> errorMessage = {};
         std::optional<QString> successMessage = {};
-        // Both messages become none, whatever was given for them.
+        std::optional<BackupDescription> otherShopBackup = {};
+        // Both messages and otherShopBackup become none, whatever was given for them.
         bool clearMessages = false;
     };
     DriveBackupState copyWith(const Changes &changes) const;
@@ -88,6 +94,9 @@ struct DriveBackupListEvent
 struct DriveBackupRestoreEvent
 {
     QString fileId; // the Drive file id of the backup to restore
+    // The other shop whose books the user agreed to restore from this file, after being
+    // told; empty: none, and a file of another shop is refused.
+    QString acceptedOtherShop = {};
 
     friend bool operator==(const DriveBackupRestoreEvent &, const DriveBackupRestoreEvent &) = default;
 };

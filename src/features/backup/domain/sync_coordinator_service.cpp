@@ -179,6 +179,13 @@ void SyncCoordinatorService::emitState(SyncStatus status, const QString &message
     Q_EMIT statusChanged(state);
 }
 
+void SyncCoordinatorService::settleAfterUnrestored()
+{
+    // The "Restoring..." status would otherwise stay on show over books that never changed.
+    emitState(_hasPendingChanges ? SyncStatus::pending : SyncStatus::synced,
+        QStringLiteral("Backup not restored - local data unchanged"));
+}
+
 void SyncCoordinatorService::cancelTimer(SyncScheduler::TimerId &timer)
 {
     if (timer != 0 && _deps.scheduler)
@@ -488,9 +495,18 @@ QFuture<bool> SyncCoordinatorService::checkAndAutoRestoreIfEmpty()
     return runAutoRestore();
 }
 
-Async<bool> SyncCoordinatorService::restoreBytes(QByteArray bytes)
+Async<bool> SyncCoordinatorService::restoreBytes(QByteArray bytes, OtherShopQuestion askOtherShop)
 {
-    const RestoreResult result = co_await _deps.books->restoreFromZip(bytes);
+    QFuture<RestoreResult> restoring = _deps.books->restoreFromZip(bytes, RestoreConsent {});
+    RestoreResult result = co_await restoring;
+    if (result.restored || result.refusal != RestoreResult::Refusal::OtherShop || !askOtherShop)
+        co_return result.restored;
+    // The same bytes the user was told about are restored, never a second download.
+    QFuture<bool> asking = askOtherShop(bytes);
+    if (!co_await asking)
+        co_return false;
+    QFuture<RestoreResult> agreed = _deps.books->restoreFromZip(bytes, RestoreConsent { .otherShop = true });
+    result = co_await agreed;
     co_return result.restored;
 }
 
@@ -621,12 +637,12 @@ Async<bool> SyncCoordinatorService::runAutoRestore()
     co_return false;
 }
 
-QFuture<bool> SyncCoordinatorService::restoreFromCloudVault()
+QFuture<bool> SyncCoordinatorService::restoreFromCloudVault(OtherShopQuestion askOtherShop)
 {
-    return runVaultRestore();
+    return runVaultRestore(std::move(askOtherShop));
 }
 
-Async<bool> SyncCoordinatorService::runVaultRestore()
+Async<bool> SyncCoordinatorService::runVaultRestore(OtherShopQuestion askOtherShop)
 {
     if (_isSyncing || _autoRestoreRunning)
         co_return false;
@@ -642,10 +658,13 @@ Async<bool> SyncCoordinatorService::runVaultRestore()
         const std::optional<QByteArray> bytes = co_await _deps.vault->downloadLatestSnapshot();
         if (!bytes)
             throw BackupError::plain(QStringLiteral("Failed to download backup archive from Cloud Vault."));
-        const bool restored = co_await restoreBytes(*bytes);
+        // No sync starts while the user is asked: the books are not theirs to upload yet.
+        const bool restored = co_await restoreBytes(*bytes, askOtherShop);
         _isSyncing = false;
-        if (!restored)
+        if (!restored) {
+            settleAfterUnrestored();
             co_return false;
+        }
         _lastSyncedAt = stored->modifiedTime;
         setPendingSync(false);
         storeLastSynced();

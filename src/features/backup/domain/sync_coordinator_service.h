@@ -58,9 +58,13 @@ public:
     QFuture<bool> triggerSync(SyncTriggerReason reason, bool force = false);
     // True when it restored a backup into a new installation. Never fails.
     QFuture<bool> checkAndAutoRestoreIfEmpty();
-    // True when the vault backup was restored; false when a sync runs or the restore
-    // refused it; fails with the reason otherwise.
-    QFuture<bool> restoreFromCloudVault();
+    // Asked when the vault's backup holds another shop's books (the file's bytes, to tell
+    // whose): yields true to restore them anyway.
+    using OtherShopQuestion = std::function<QFuture<bool>(const QByteArray &backup)>;
+    // True when the vault backup was restored; false when a sync runs, the restore refused
+    // it or the user declined another shop's books; fails with the reason otherwise.
+    // Without a question another shop's books stay refused.
+    QFuture<bool> restoreFromCloudVault(OtherShopQuestion askOtherShop = {});
     // The last attempt before the application ends: one sync when changes are pending,
     // then true when nothing is left pending (or the books are empty).
     QFuture<bool> syncBeforeExit();
@@ -94,9 +98,9 @@ private:
     Async<void> runStartup();
     Async<bool> runSync(SyncTriggerReason reason, bool force);
     Async<bool> runAutoRestore();
-    Async<bool> runVaultRestore();
+    Async<bool> runVaultRestore(OtherShopQuestion askOtherShop);
     Async<bool> runExitSync();
-    Async<bool> restoreBytes(QByteArray bytes);
+    Async<bool> restoreBytes(QByteArray bytes, OtherShopQuestion askOtherShop = {});
     // Whether the books hold no records; false when they cannot be counted.
     Async<bool> booksEmpty();
 
@@ -106,6 +110,8 @@ private:
     void setPendingSync(bool pending);
     void emitState(SyncStatus status, const QString &message, std::optional<bool> pending = {},
         std::optional<QString> error = {}, std::optional<QDateTime> syncedAt = {});
+    // Ends the restoring status of a restore that left the books as they were.
+    void settleAfterUnrestored();
     void armDebounce();
     void armPeriodicCheck();
     void cancelTimer(SyncScheduler::TimerId &timer);

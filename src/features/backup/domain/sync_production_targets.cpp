@@ -27,7 +27,10 @@ public:
         return QtConcurrent::run([] { return DatabaseHelper::instance().isDatabaseEmpty(); });
     }
     QFuture<PackagedBackupResult> packageBackup() override { return _zip.packageBackup(); }
-    QFuture<RestoreResult> restoreFromZip(const QByteArray &bytes) override { return _zip.restoreFromZip(bytes); }
+    QFuture<RestoreResult> restoreFromZip(const QByteArray &bytes, RestoreConsent consent) override
+    {
+        return _zip.restoreFromZip(bytes, consent);
+    }
 
 private:
     ZipPackagingService _zip;

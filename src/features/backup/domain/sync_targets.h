@@ -28,7 +28,8 @@ public:
     // Counted off the UI thread.
     virtual QFuture<bool> isDatabaseEmpty() = 0;
     virtual QFuture<PackagedBackupResult> packageBackup() = 0;
-    virtual QFuture<RestoreResult> restoreFromZip(const QByteArray &bytes) = 0;
+    // The guarded restore, with what the user agreed to (an automatic restore: nothing).
+    virtual QFuture<RestoreResult> restoreFromZip(const QByteArray &bytes, RestoreConsent consent) = 0;
 };
 
 // The server vault of the signed-in account.

@@ -7,6 +7,7 @@
 #include "features/backup/presentation/backup_widgets.h"
 #include "features/backup/presentation/restore_modal_helper.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -116,9 +117,34 @@ void DriveRestoreSheet::done(int result)
         deleteLater();
 }
 
+void DriveRestoreSheet::requestRestore(const QString &fileId, const QString &acceptedOtherShop)
+{
+    if (!_context.stillShown() || !_context.services.drive)
+        return;
+    _restoringFileId = fileId;
+    _context.services.drive->add(DriveBackupRestoreEvent { fileId, acceptedOtherShop });
+}
+
+void DriveRestoreSheet::askAboutOtherShop(const BackupDescription &file)
+{
+    // The sheet stays on its list behind the question; nothing was restored.
+    const QString fileId = _restoringFileId;
+    const QPointer<DriveRestoreSheet> sheet(this);
+    confirmOtherShopRestore(_context, file, true)
+        .then(lifetimeSafeContext(), [sheet, fileId, shop = file.shopId](bool agreed) {
+            if (agreed && sheet)
+                sheet->requestRestore(fileId, shop);
+        });
+}
+
 void DriveRestoreSheet::onState(const DriveBackupState &state)
 {
     const DriveStatus previous = std::exchange(_lastStatus, state.status);
+    if (previous == DriveStatus::restoring && state.otherShopBackup && !state.otherShopBackup->shopId.isEmpty()) {
+        showView(state);
+        askAboutOtherShop(*state.otherShopBackup);
+        return;
+    }
     const bool ended = previous == DriveStatus::restoring
         && (state.status == DriveStatus::success || state.status == DriveStatus::error);
     if (!ended) {
@@ -268,10 +294,10 @@ QWidget *DriveRestoreSheet::snapshotCard(const QString &objectName, const QStrin
     const QString fileId = item.id;
     connect(restore, &QPushButton::clicked, this, [this, fileId, latest] {
         const BackupContext context = _context;
-        confirmRestoreDialog(context, latest).then(lifetimeSafeContext(), [context, fileId](bool confirmed) {
-            if (!confirmed || !context.stillShown() || !context.services.drive)
-                return;
-            context.services.drive->add(DriveBackupRestoreEvent { fileId });
+        const QPointer<DriveRestoreSheet> sheet(this);
+        confirmRestoreDialog(context, latest).then(lifetimeSafeContext(), [sheet, fileId](bool confirmed) {
+            if (confirmed && sheet)
+                sheet->requestRestore(fileId, QString());
         });
     });
     row->addWidget(restore, 0, Qt::AlignVCenter);

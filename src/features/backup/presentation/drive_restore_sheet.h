@@ -54,6 +54,10 @@ private:
     enum class View { none, restoring, empty, list };
 
     void onState(const DriveBackupState &state);
+    // Sends the restore of `fileId` to the Drive holder, with the other shop the user
+    // agreed to (empty: none).
+    void requestRestore(const QString &fileId, const QString &acceptedOtherShop);
+    void askAboutOtherShop(const BackupDescription &file);
     void showView(const DriveBackupState &state);
     QWidget *restoringView();
     QWidget *emptyView();
@@ -71,6 +75,7 @@ private:
     View _shown = View::none;
     QString _shownKey; // what the list view shows, to redraw only on a change
     DriveStatus _lastStatus = DriveStatus::initial;
+    QString _restoringFileId; // the file of the restore this sheet last asked for
 };
 
 } // namespace tarvello

@@ -250,15 +250,9 @@ Async<void> runLocalZipRestore(BackupContext context)
             QStringLiteral("Restore Backup File"), question, QStringLiteral("Yes, Restore File"));
         if (!confirmed || !context.stillShown())
             co_return;
-        const QString ownShop = DatabaseHelper::_currentUserId();
-        if (file && backup::isOtherShop(file->shopId, ownShop)) {
-            const bool otherShop = co_await askToReplace(context, QStringLiteral("restoreOtherShopDialog"),
-                QStringLiteral("Backup of Another Shop"),
-                QStringLiteral("This backup holds the books of ") + shopLabel(file->shopName, file->shopId)
-                    + QStringLiteral(", not of your shop ") + shopLabel(context.services.shopName(), ownShop)
-                    + QStringLiteral(".\n\nRestoring it replaces your shop's books and payment details with that "
-                                     "shop's. Restore it anyway?"),
-                QStringLiteral("Yes, Restore Other Shop"));
+        if (file && backup::isOtherShop(file->shopId, DatabaseHelper::_currentUserId())) {
+            QFuture<bool> asking = confirmOtherShopRestore(context, *file, false);
+            const bool otherShop = co_await asking;
             if (!otherShop || !context.stillShown())
                 co_return;
             consent.otherShop = true;
@@ -320,6 +314,30 @@ QWidget *vaultSnapshotPanel(const VpsFileInfo &info)
     return panel;
 }
 
+// The second question for a vault backup of another shop, over the vault restore's
+// progress card: the card goes while the user is asked and comes back when they agree.
+// `declined` tells the flow that the user said no, so it ends without a word.
+Async<bool> askAboutVaultFile(
+    const BackupContext &context, QPointer<BackupDialog> &progress, bool &declined, QByteArray bytes)
+{
+    closeProgress(progress);
+    Async<std::optional<BackupDescription>> describing = describePicked(bytes);
+    std::optional<BackupDescription> file = co_await describing;
+    if (!context.stillShown()) {
+        declined = true;
+        co_return false;
+    }
+    QFuture<bool> asking = confirmOtherShopRestore(context, file.value_or(BackupDescription {}), true);
+    const bool agreed = co_await asking;
+    if (!agreed || !context.stillShown()) {
+        declined = true;
+        co_return false;
+    }
+    progress = BackupDialog::showProgress(context.screen, QStringLiteral("vaultRestoreProgressDialog"),
+        QStringLiteral("Restoring business data from Cloud Vault..."), palette::state::kSuccess);
+    co_return true;
+}
+
 Async<void> runVaultRestore(BackupContext context)
 {
     QPointer<BackupDialog> progress
@@ -363,14 +381,21 @@ Async<void> runVaultRestore(BackupContext context)
     progress = BackupDialog::showProgress(context.screen, QStringLiteral("vaultRestoreProgressDialog"),
         QStringLiteral("Restoring business data from Cloud Vault..."), palette::state::kSuccess);
     bool restored = false;
+    bool declined = false;
     QString failure;
+    // Another shop's books in the vault: the progress card makes way for the second
+    // question and comes back only when the user agrees. The frame of this flow outlives
+    // the coordinator's call, so the question may hold its locals.
+    const auto askOtherShop = [&context, &progress, &declined](const QByteArray &bytes) -> QFuture<bool> {
+        return askAboutVaultFile(context, progress, declined, bytes).future();
+    };
     try {
-        restored = co_await context.services.syncCoordinator().restoreFromCloudVault();
+        restored = co_await context.services.syncCoordinator().restoreFromCloudVault(askOtherShop);
     } catch (...) {
         failure = backupFailureText(std::current_exception());
     }
     closeProgress(progress);
-    if (!context.stillShown())
+    if (!context.stillShown() || declined)
         co_return;
     if (!failure.isEmpty()) {
         co_await tellOutcome(context, QStringLiteral("restoreFailedDialog"), QStringLiteral("✖"),
@@ -418,6 +443,19 @@ void reloadAllAppData(const BackupContext &context)
         qCDebug(lcBackup).noquote() << QStringLiteral("Error reloading app data after restore: ")
                 + QString::fromUtf8(error.what());
     }
+}
+
+QFuture<bool> confirmOtherShopRestore(const BackupContext &context, const BackupDescription &file, bool paymentDetails)
+{
+    const QString fileShop
+        = file.shopId.isEmpty() ? QStringLiteral("another shop") : shopLabel(file.shopName, file.shopId);
+    return askToReplace(context, QStringLiteral("restoreOtherShopDialog"), QStringLiteral("Backup of Another Shop"),
+        QStringLiteral("This backup holds the books of ") + fileShop + QStringLiteral(", not of your shop ")
+            + shopLabel(context.services.shopName(), DatabaseHelper::_currentUserId())
+            + QStringLiteral(".\n\nRestoring it replaces your shop's books and payment details with that shop's. "
+                             "Restore it anyway?")
+            + (paymentDetails ? paymentLines(file) : QString()),
+        QStringLiteral("Yes, Restore Other Shop"));
 }
 
 QFuture<bool> confirmRestoreDialog(const BackupContext &context, bool latest)

@@ -3,6 +3,7 @@
 // from a backup ZIP on disk. They keep no state between calls.
 #pragma once
 
+#include "features/backup/data/backup_description.h"
 #include "features/backup/presentation/backup_context.h"
 
 #include <QtCore/QDateTime>
@@ -27,6 +28,11 @@ DriveRestoreSheet *showDriveRestoreBottomSheet(const BackupContext &context);
 // latest snapshot, "Confirm Fallback Restore" for the previous one). True only when the
 // user confirms; Escape, a click outside and "Cancel" answer false.
 QFuture<bool> confirmRestoreDialog(const BackupContext &context, bool latest);
+
+// Asks a second time before a file of another shop replaces the books ("Backup of Another
+// Shop"), naming both shops; with `paymentDetails` it also lists the payment details the
+// file brings. "Cancel" is focused; true only when the user confirms.
+QFuture<bool> confirmOtherShopRestore(const BackupContext &context, const BackupDescription &file, bool paymentDetails);
 
 // Picks a backup ZIP on disk and, once confirmed, restores it through the guarded
 // restore, then reloads and says how it went. Completes when the flow has ended.

@@ -30,8 +30,8 @@ public:
     {
         return QtFuture::makeReadyFuture(QList<DriveBackupItem>());
     }
-    QFuture<bool> restoreBackup(const QString &) override { return QtFuture::makeReadyFuture(true); }
-    bool restoresOnConnect() override { return false; }
+    QFuture<bool> restoreBackup(const QString &, const QString &) override { return QtFuture::makeReadyFuture(true); }
+    QFuture<bool> restoresOnConnect() override { return QtFuture::makeReadyFuture(false); }
     QFuture<bool> backUpNow() override { return QtFuture::makeReadyFuture(true); }
 };
 

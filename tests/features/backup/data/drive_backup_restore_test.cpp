@@ -294,17 +294,17 @@ TEST_F(DriveBackupRestoreTest, ACurrentFileIsRestoredThroughTheGuardedRestore)
 TEST_F(DriveBackupRestoreTest, ConnectingFillsOnlyBooksThisInstallationNeverHeld)
 {
     const std::shared_ptr<DriveBackupBackend> backend = productionDriveBackupBackend();
-    EXPECT_TRUE(backend->restoresOnConnect());
+    EXPECT_TRUE(backend->restoresOnConnect().result());
 
     const QString shop = VpsSyncRepository().shopId().value_or(QString());
     platform::preferences().setValue(
         QStringLiteral("sync_books_seen/") + (shop.isEmpty() ? QStringLiteral("local") : shop), true);
-    EXPECT_FALSE(backend->restoresOnConnect());
+    EXPECT_FALSE(backend->restoresOnConnect().result());
 
     platform::preferences().remove(
         QStringLiteral("sync_books_seen/") + (shop.isEmpty() ? QStringLiteral("local") : shop));
     putProducts({ QStringLiteral("Atta") });
-    EXPECT_FALSE(backend->restoresOnConnect());
+    EXPECT_FALSE(backend->restoresOnConnect().result());
 }
 
 } // namespace

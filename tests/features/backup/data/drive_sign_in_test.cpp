@@ -8,6 +8,7 @@
 #include "features/backup/data/desktop_drive_auth_platform.h"
 #include "features/backup/data/drive_api.h"
 #include "features/backup/data/google_auth_client.h"
+#include "features/backup/domain/drive_backup_bloc.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QLoggingCategory>
@@ -438,6 +439,46 @@ TEST_F(DriveSignInTest, TheLastBackupsFactsAreStoredAsText)
         EXPECT_FALSE(auth.getLastBackupSize());
         EXPECT_FALSE(auth.getLastSyncedAt());
     }
+}
+
+} // namespace
+} // namespace tarvello::test
+
+namespace tarvello::test {
+namespace {
+
+// The card's holder over the program's own Drive backend: the user took longer than the
+// holder waits, then allowed in a browser opened with the shown address. The card shows
+// the connection as soon as the answer arrives, not at the next start.
+TEST_F(DriveSignInTest, AConsentGivenAfterTheHoldersWaitConnectsTheCardAtOnce)
+{
+    auto refusing = std::make_shared<FakeUrlLauncher>();
+    refusing->setRefusing(true);
+    platform::setUrlLauncher(refusing);
+    QList<QUrl> shown;
+    DesktopDriveAuthPlatform::setConsentAddressHandler([&shown](const QUrl &address) { shown.append(address); });
+    const std::shared_ptr<void> forget(nullptr, [](void *) {
+        DesktopDriveAuthPlatform::setConsentAddressHandler({});
+        awaitDrive(DriveBackupAuth::instance().disconnect());
+    });
+    DriveBackupBloc::Deps deps;
+    deps.backend = productionDriveBackupBackend();
+    deps.connectTimeoutMs = 200;
+    DriveBackupBloc bloc(std::move(deps));
+    bloc.add(DriveBackupConnectEvent {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bloc.state().status == DriveStatus::error && !bloc.isBusy(); }, 10000));
+    EXPECT_EQ(bloc.state().errorMessage, QStringLiteral("Connection timed out. Please try connecting again."));
+    ASSERT_EQ(shown.size(), 1);
+
+    auto elsewhere = std::make_shared<ConsentBrowser>(ConsentBrowser::Click::Allow);
+    browser = elsewhere; // joined before the double goes
+    elsewhere->launch(shown.constFirst());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bloc.state().status == DriveStatus::connected && !bloc.isBusy(); }, 30000));
+    EXPECT_TRUE(DriveBackupAuth::instance().isSignedIn());
+    EXPECT_TRUE(bloc.state().email.has_value());
+    EXPECT_FALSE(bloc.state().errorMessage);
+    EXPECT_EQ(bloc.state().successMessage, QStringLiteral("Connected to Google Drive successfully!"));
 }
 
 } // namespace

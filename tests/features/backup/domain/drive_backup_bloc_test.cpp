@@ -4,6 +4,7 @@
 #include "core/platform/platform_services.h"
 #include "features/backup/data/backup_error.h"
 #include "features/backup/data/drive_auth_exception.h"
+#include "features/backup/data/other_shop_backup.h"
 #include "features/backup/domain/drive_backup_bloc.h"
 #include "support/test_support.h"
 
@@ -69,14 +70,15 @@ public:
             return failed<QList<DriveBackupItem>>(listFailure);
         return QtFuture::makeReadyFuture(backups);
     }
-    QFuture<bool> restoreBackup(const QString &fileId) override
+    QFuture<bool> restoreBackup(const QString &fileId, const QString &acceptedOtherShop) override
     {
         restored.append(fileId);
+        accepted.append(acceptedOtherShop);
         if (restoreFailure)
             return failed<bool>(restoreFailure);
         return QtFuture::makeReadyFuture(true);
     }
-    bool restoresOnConnect() override { return booksEmpty; }
+    QFuture<bool> restoresOnConnect() override { return QtFuture::makeReadyFuture(booksEmpty); }
     QFuture<bool> backUpNow() override
     {
         ++backUps;
@@ -96,6 +98,7 @@ public:
     std::exception_ptr restoreFailure;
     std::exception_ptr backUpFailure;
     QStringList restored;
+    QStringList accepted; // the other shop agreed to, beside each restored id
     int connects = 0;
     int listings = 0;
     int backUps = 0;
@@ -385,7 +388,7 @@ TEST_F(DriveBackupBlocTest, ConnectingIntoBooksEmptiedHereRestoresNothing)
     EXPECT_EQ(reloads, 0);
 }
 
-TEST_F(DriveBackupBlocTest, AConsentPastTheTimeOutEndsInAnErrorAndIsNotStopped)
+TEST_F(DriveBackupBlocTest, AConsentPastTheTimeOutEndsInAnErrorAndConnectsWhenItArrives)
 {
     backend->connectPending = true;
     make(50);
@@ -393,12 +396,43 @@ TEST_F(DriveBackupBlocTest, AConsentPastTheTimeOutEndsInAnErrorAndIsNotStopped)
     EXPECT_EQ(statuses(), (std::vector<S> { S::loading, S::error }));
     EXPECT_EQ(bloc->state().errorMessage, QStringLiteral("Connection timed out. Please try connecting again."));
 
-    // The consent finishing later changes nothing the card shows.
+    // The user finished the consent in the browser after all: the card connects at once.
     ASSERT_TRUE(backend->consent);
     EXPECT_FALSE(backend->consent->future().isCanceled());
+    backend->status = { true, QStringLiteral("owner@shop.example"), kSynced, 2048 };
+    backend->backups = { item(QStringLiteral("live"), QStringLiteral("dodivur_udazir.zip"), 300, 3) };
     backend->consent->finish();
-    QTest::qWait(20);
-    EXPECT_EQ(states.size(), 2u);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return bloc->state().status == S::connected && !bloc->isBusy(); }, 5000));
+    EXPECT_EQ(bloc->state().email, QStringLiteral("owner@shop.example"));
+    EXPECT_EQ(bloc->state().successMessage, QStringLiteral("Connected to Google Drive successfully!"));
+    EXPECT_FALSE(bloc->state().errorMessage);
+    QTRY_COMPARE(bloc->state().backups, backend->backups);
+}
+
+// A late consent belongs to the attempt that timed out: a disconnect or a newer attempt
+// asked for since then decides instead.
+TEST_F(DriveBackupBlocTest, ALateConsentOfAnAttemptOvertakenSinceChangesNothing)
+{
+    for (const bool disconnect : { true, false }) {
+        states.clear();
+        backend->connectPending = true;
+        make(50);
+        send(DriveBackupConnectEvent {});
+        const std::shared_ptr<QPromise<void>> late = backend->consent;
+        if (disconnect) {
+            send(DriveBackupDisconnectEvent {});
+        } else {
+            send(DriveBackupConnectEvent {}); // times out too, and waits for its own consent
+        }
+        const DriveBackupState before = bloc->state();
+        const size_t seen = states.size();
+        backend->status = { true, QStringLiteral("owner@shop.example"), kSynced, 2048 };
+        late->finish();
+        QTest::qWait(50);
+        EXPECT_EQ(states.size(), seen) << (disconnect ? "after a disconnect" : "after a newer attempt");
+        EXPECT_EQ(bloc->state(), before);
+        backend->status = {};
+    }
 }
 
 TEST_F(DriveBackupBlocTest, EveryRestoreReloadsTheDataOnce)
@@ -414,6 +448,47 @@ TEST_F(DriveBackupBlocTest, EveryRestoreReloadsTheDataOnce)
     backend->restoreFailure = boom();
     send(DriveBackupRestoreEvent { QStringLiteral("f3") });
     EXPECT_EQ(reloads, 2);
+}
+
+// A file of another shop restores nothing and fails nothing: the holder says whose books
+// it holds, and only a restore that names that shop goes on with it.
+TEST_F(DriveBackupBlocTest, AnotherShopsFileWaitsForTheUsersWord)
+{
+    make();
+    startConnected();
+    BackupDescription theirs;
+    theirs.shopId = QStringLiteral("shop-z");
+    theirs.shopName = QStringLiteral("Zed Stores");
+    theirs.upiId = QStringLiteral("zed@upi");
+    backend->restoreFailure = std::make_exception_ptr(
+        OtherShopBackupRefused(QStringLiteral("This backup belongs to another shop (shop-z)."), theirs));
+    send(DriveBackupRestoreEvent { QStringLiteral("f1") });
+    EXPECT_EQ(statuses(), (std::vector<S> { S::restoring, S::connected }));
+    EXPECT_EQ(bloc->state().otherShopBackup, theirs);
+    EXPECT_FALSE(bloc->state().errorMessage);
+    EXPECT_EQ(reloads, 0);
+
+    backend->restoreFailure = nullptr;
+    send(DriveBackupRestoreEvent { QStringLiteral("f1"), QStringLiteral("shop-z") });
+    EXPECT_EQ(backend->accepted, (QStringList { QString(), QStringLiteral("shop-z") }));
+    EXPECT_EQ(bloc->state().status, S::success);
+    EXPECT_FALSE(bloc->state().otherShopBackup); // the question is answered
+    EXPECT_EQ(reloads, 1);
+}
+
+// Connecting restores by itself, so another shop's file there stays a refusal.
+TEST_F(DriveBackupBlocTest, ConnectingNeverAgreesToAnotherShopsFile)
+{
+    make();
+    backend->booksEmpty = true;
+    backend->backups = { item(QStringLiteral("f1"), QStringLiteral("dodivur_udazir.zip"), 10, 2) };
+    backend->restoreFailure = std::make_exception_ptr(
+        OtherShopBackupRefused(QStringLiteral("This backup belongs to another shop (shop-z)."), BackupDescription {}));
+    send(DriveBackupConnectEvent {});
+    EXPECT_EQ(backend->accepted, QStringList { QString() });
+    EXPECT_EQ(bloc->state().status, S::error);
+    EXPECT_EQ(bloc->state().errorMessage, QStringLiteral("This backup belongs to another shop (shop-z)."));
+    EXPECT_EQ(reloads, 0);
 }
 
 TEST_F(DriveBackupBlocTest, RestoreTakesTheNewSyncTime)

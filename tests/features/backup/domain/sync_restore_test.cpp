@@ -191,3 +191,54 @@ TEST_F(SyncRestoreTest, WhileTheBooksAreCountedTheRestoreCountsAsRunning)
 }
 
 } // namespace
+
+// A vault backup of another shop restored by hand: the question hears the downloaded
+// bytes, and only a yes brings those same bytes in. Without a question, or after a no,
+// the books stay as they were and the status no longer says a restore runs.
+struct OtherShopVaultCase
+{
+    const char *name;
+    bool asks; // the caller passes a question
+    bool agrees;
+    bool restored;
+};
+
+class OtherShopVaultRestoreTest : public SyncRestoreTest, public ::testing::WithParamInterface<OtherShopVaultCase>
+{
+};
+
+TEST_P(OtherShopVaultRestoreTest, OnlyTheUsersYesBringsTheSameBytesIn)
+{
+    const OtherShopVaultCase &row = GetParam();
+    rig.drive->connected = false;
+    rig.books->empty = false;
+    SyncCoordinatorService &sync = rig.start();
+    rig.vault->stored = vaultBackup(75, 4);
+    rig.books->otherShop = QStringLiteral("shop-z");
+    QList<QByteArray> asked;
+    SyncCoordinatorService::OtherShopQuestion question;
+    if (row.asks) {
+        question = [&asked, &sync, row](const QByteArray &bytes) {
+            asked.append(bytes);
+            // The question is up: no sync may start under it.
+            EXPECT_TRUE(sync.isSyncing());
+            return QtFuture::makeReadyFuture(row.agrees);
+        };
+    }
+    QFuture<bool> byHand = sync.restoreFromCloudVault(question);
+    drainEvents();
+    EXPECT_EQ(byHand.result(), row.restored);
+    EXPECT_EQ(asked, row.asks ? QList<QByteArray>({ rig.vault->storedBytes }) : QList<QByteArray>());
+    EXPECT_EQ(rig.books->restored, row.restored ? QList<QByteArray>({ rig.vault->storedBytes }) : QList<QByteArray>());
+    EXPECT_EQ(rig.reloads, row.restored ? 1 : 0);
+    EXPECT_FALSE(sync.isSyncing());
+    EXPECT_NE(rig.states.constLast().status, SyncStatus::syncing);
+    if (!row.restored) {
+        EXPECT_EQ(rig.messages().constLast(), QStringLiteral("Backup not restored - local data unchanged"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OtherShopVaultRestoreTest,
+    ::testing::Values(OtherShopVaultCase { "NoQuestion", false, false, false },
+        OtherShopVaultCase { "Declined", true, false, false }, OtherShopVaultCase { "Agreed", true, true, true }),
+    [](const ::testing::TestParamInfo<OtherShopVaultCase> &answer) { return std::string(answer.param.name); });

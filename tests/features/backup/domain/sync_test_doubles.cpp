@@ -58,10 +58,14 @@ QFuture<PackagedBackupResult> FakeBooks::packageBackup()
     return QtFuture::makeReadyFuture(result);
 }
 
-QFuture<RestoreResult> FakeBooks::restoreFromZip(const QByteArray &bytes)
+QFuture<RestoreResult> FakeBooks::restoreFromZip(const QByteArray &bytes, RestoreConsent consent)
 {
     RestoreResult result;
-    if (!refuseRestore) {
+    result.shopId = otherShop;
+    if (!otherShop.isEmpty() && !consent.otherShop) {
+        result.refusal = RestoreResult::Refusal::OtherShop;
+        result.message = QStringLiteral("This backup belongs to another shop (%1).").arg(otherShop);
+    } else if (!refuseRestore) {
         restored.append(bytes);
         result.restored = true;
         empty = false;

@@ -47,7 +47,7 @@ public:
     // The held counts answer now, with `empty`.
     void releaseCounts();
     QFuture<PackagedBackupResult> packageBackup() override;
-    QFuture<RestoreResult> restoreFromZip(const QByteArray &bytes) override;
+    QFuture<RestoreResult> restoreFromZip(const QByteArray &bytes, RestoreConsent consent) override;
 
     bool empty = false;
     int emptinessChecks = 0;
@@ -57,6 +57,8 @@ public:
     int packages = 0;
     QList<QByteArray> restored; // the bytes of each restore
     bool refuseRestore = false;
+    // When set, the backups hold this other shop's books: refused unless the user agreed.
+    QString otherShop;
 };
 
 class FakeVault final : public SyncVault

@@ -8,6 +8,7 @@
 #include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "features/backup/data/drive_auth_exception.h"
+#include "features/backup/data/other_shop_backup.h"
 #include "features/backup/domain/drive_backup_bloc.h"
 #include "features/backup/presentation/backup_widgets.h"
 #include "features/backup/presentation/cloud_backup_card.h"
@@ -66,14 +67,15 @@ public:
         ++lists;
         return QtFuture::makeReadyFuture(backups);
     }
-    QFuture<bool> restoreBackup(const QString &fileId) override
+    QFuture<bool> restoreBackup(const QString &fileId, const QString &acceptedOtherShop) override
     {
         restored.append(fileId);
+        accepted.append(acceptedOtherShop);
         heldRestore = std::make_shared<QPromise<bool>>();
         heldRestore->start();
         return heldRestore->future();
     }
-    bool restoresOnConnect() override { return restoreOnConnect; }
+    QFuture<bool> restoresOnConnect() override { return QtFuture::makeReadyFuture(restoreOnConnect); }
     QFuture<bool> backUpNow() override { return QtFuture::makeReadyFuture(true); }
 
     void finishRestore(std::exception_ptr failure = nullptr)
@@ -96,6 +98,7 @@ public:
     int disconnects = 0;
     int lists = 0;
     QStringList restored;
+    QStringList accepted; // the other shop agreed to, beside each restored id
     std::shared_ptr<QPromise<void>> heldConnect;
     std::shared_ptr<QPromise<bool>> heldRestore;
 };
@@ -536,6 +539,59 @@ TEST_F(DriveTabTest, AFailedSheetRestoreClosesItAndSaysWhy)
     EXPECT_TRUE(holders->loads.isEmpty());
     test::saveScreenshot(told, q("drive_restore_failed"));
     QTest::keyClick(told, Qt::Key_Escape);
+}
+
+// A Drive file of another shop: the sheet asks a second time, naming both shops and the
+// payment details; Escape keeps the sheet on its list with nothing restored, a yes
+// restores the same file for exactly that shop.
+TEST_F(DriveTabTest, AnotherShopsSnapshotAsksASecondTimeFromTheSheet)
+{
+    backend->status = { true, QStringLiteral("gupta.kirana@gmail.com"), std::nullopt, std::nullopt };
+    backend->backups = { item(q("live"), q("dodivur_udazir.zip"), 5) };
+    openDriveTab();
+    DriveRestoreSheet *sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    BackupDescription theirs;
+    theirs.shopId = q("shop-asha");
+    theirs.shopName = q("Asha Kirana");
+    theirs.upiId = q("asha@okaxis");
+
+    for (const bool agree : { false, true }) {
+        QTRY_VERIFY(in(sheet, "restoreLatestButton") != nullptr);
+        ASSERT_TRUE(test::pressByKeyboard(in<QPushButton>(sheet, "restoreLatestButton")));
+        BackupDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = test::shownDialog(q("confirmLatestRestoreDialog"))) != nullptr);
+        ASSERT_TRUE(test::pressByKeyboard(in<QPushButton>(dialog, "confirmRestoreButton")));
+        QTRY_VERIFY(backend->heldRestore != nullptr);
+        backend->finishRestore(
+            std::make_exception_ptr(OtherShopBackupRefused(q("This backup belongs to another shop."), theirs)));
+        QTRY_VERIFY((dialog = test::shownDialog(q("restoreOtherShopDialog"))) != nullptr);
+        EXPECT_TRUE(in<QLabel>(dialog, "dialogTextLabel")
+                        ->text()
+                        .startsWith(q("This backup holds the books of \"Asha Kirana\" (shop-asha), not of your shop")));
+        EXPECT_TRUE(in<QLabel>(dialog, "dialogTextLabel")->text().endsWith(q("UPI ID: asha@okaxis")));
+        EXPECT_TRUE(in<QPushButton>(dialog, "cancelButton")->hasFocus());
+        EXPECT_EQ(test::shownDialog(q("restoreFailedDialog")), nullptr);
+        if (!agree) {
+            test::saveScreenshot(dialog, q("drive_restore_other_shop"));
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QTRY_VERIFY(test::shownDialog(q("restoreOtherShopDialog")) == nullptr);
+            QTest::qWait(30);
+            EXPECT_EQ(backend->restored, QStringList { q("live") });
+            EXPECT_EQ(backend->accepted, QStringList { QString() });
+            EXPECT_TRUE(sheet->isVisible()); // back on its list, nothing restored
+            EXPECT_EQ(callbackReloads, 0);
+            continue;
+        }
+        ASSERT_TRUE(test::pressByKeyboard(in<QPushButton>(dialog, "confirmRestoreButton")));
+        QTRY_COMPARE(backend->accepted, (QStringList { QString(), QString(), q("shop-asha") }));
+        backend->finishRestore();
+        BackupDialog *told = nullptr;
+        QTRY_VERIFY((told = test::shownDialog(q("restoreSuccessDialog"))) != nullptr);
+        EXPECT_EQ(backend->restored, (QStringList { q("live"), q("live"), q("live") }));
+        EXPECT_EQ(callbackReloads, 1);
+        test::keyOn(told, Qt::Key_Return);
+    }
 }
 
 TEST_F(DriveTabTest, TheSheetsZipRowClosesItAndPicksAFile)

@@ -588,6 +588,53 @@ TEST_F(RestoreFlowsTest, ARefusedVaultRestoreTellsTheBooksAreUnchanged)
     QTRY_VERIFY(flow.isFinished());
 }
 
+// The vault holds another shop's books: the second question names both shops and the
+// payment details the file brings; Escape restores nothing and says nothing more, a yes
+// restores the very bytes the question described.
+TEST_F(RestoreFlowsTest, AVaultBackupOfAnotherShopAsksASecondTime)
+{
+    signIn(q("shop-asha"));
+    addProduct(q("p-tea"), q("Assam Tea"));
+    db()->exec(q("INSERT OR REPLACE INTO settings (key, value) VALUES ('business_name', 'Asha Kirana'), "
+                 "('upiId', 'asha@okaxis')"));
+    rig->vault->storedBytes = packNow();
+    signIn(q("shop-ravi"));
+    rig->vault->stored = vaultSnapshot(7);
+    rig->books->otherShop = q("shop-asha");
+
+    for (const bool agree : { false, true }) {
+        QFuture<void> flow = showCloudVaultRestoreDialog(context());
+        BackupDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = test::shownDialog(q("cloudRestoreConfirmDialog"))) != nullptr);
+        ASSERT_TRUE(test::pressByKeyboard(button(dialog, "confirmRestoreButton")));
+        QTRY_VERIFY((dialog = test::shownDialog(q("restoreOtherShopDialog"))) != nullptr);
+        EXPECT_EQ(test::shownDialog(q("vaultRestoreProgressDialog")), nullptr);
+        EXPECT_TRUE(dialogText(dialog).startsWith(q("This backup holds the books of \"Asha Kirana\" (shop-asha), not "
+                                                    "of your shop")))
+            << dialogText(dialog).toStdString();
+        EXPECT_TRUE(dialogText(dialog).contains(q("shop-ravi")));
+        EXPECT_TRUE(dialogText(dialog).endsWith(q("payment details into your shop:\nUPI ID: asha@okaxis")))
+            << dialogText(dialog).toStdString();
+        EXPECT_TRUE(button(dialog, "cancelButton")->hasFocus());
+        if (!agree) {
+            test::saveScreenshot(dialog, q("vault_restore_other_shop"));
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QTRY_VERIFY(flow.isFinished());
+            EXPECT_TRUE(rig->books->restored.isEmpty());
+            EXPECT_EQ(test::shownDialog(q("restoreNotAppliedDialog")), nullptr);
+            EXPECT_TRUE(holders->loads.isEmpty());
+            EXPECT_FALSE(rig->coordinator->isSyncing());
+            continue;
+        }
+        ASSERT_TRUE(test::pressByKeyboard(button(dialog, "confirmRestoreButton")));
+        QTRY_VERIFY((dialog = test::shownDialog(q("restoreCompleteDialog"))) != nullptr);
+        EXPECT_EQ(rig->books->restored, QList<QByteArray> { rig->vault->storedBytes });
+        EXPECT_EQ(test::shownDialog(q("vaultRestoreProgressDialog")), nullptr);
+        test::keyOn(dialog, Qt::Key_Return);
+        QTRY_VERIFY(flow.isFinished());
+    }
+}
+
 TEST_F(RestoreFlowsTest, AFlowWhoseScreenWentAwayShowsNothingMore)
 {
     rig->vault->stored = vaultSnapshot(7);
