@@ -7,7 +7,7 @@
 #include "core/platform/platform_services.h"
 #include "core/presentation/app_back_button.h"
 #include "core/presentation/settings/settings_bloc.h"
-#include "core/presentation/shell_status_board.h"
+#include "core/presentation/shell_status_chip.h"
 #include "core/presentation/universal_search_dialog.h"
 #include "core/services/auth_session.h"
 #include "core/services/router_service.h"
@@ -193,25 +193,7 @@ AppTopBar::AppTopBar(RouterService &router, SettingsBloc *settings, QWidget *par
     });
 
     // Whether the books reach the cloud, seen from every screen; a click tells more.
-    _statusChip = new QFrame;
-    _statusChip->setObjectName(QStringLiteral("shellStatusChip"));
-    auto *statusLayout = new QHBoxLayout(_statusChip);
-    statusLayout->setContentsMargins(8, 2, 4, 2);
-    statusLayout->setSpacing(4);
-    _statusButton = new QPushButton;
-    _statusButton->setObjectName(QStringLiteral("shellStatusButton"));
-    _statusButton->setCursor(Qt::PointingHandCursor);
-    _signInButton = new QPushButton(QStringLiteral("Sign In Again"));
-    _signInButton->setObjectName(QStringLiteral("shellSignInButton"));
-    _signInButton->setCursor(Qt::PointingHandCursor);
-    statusLayout->addWidget(_statusButton);
-    statusLayout->addWidget(_signInButton);
-    layout->addWidget(_statusChip);
-    ShellStatusBoard &board = ShellStatusBoard::instance();
-    connect(_statusButton, &QPushButton::clicked, this, [] { ShellStatusBoard::instance().open(); });
-    connect(_signInButton, &QPushButton::clicked, this, [] { ShellStatusBoard::instance().signIn(); });
-    connect(&board, &ShellStatusBoard::changed, this, &AppTopBar::showShellStatus);
-    showShellStatus(board.status());
+    layout->addWidget(new ShellStatusChip(this));
 
     _date = new QLabel;
     _date->setObjectName(QStringLiteral("dateLabel"));
@@ -338,39 +320,6 @@ void AppTopBar::refresh()
     _menu->addSeparator();
     QAction *logout = add("logoutAction", QStringLiteral("⎋  Log Out"), [] { AuthSession::instance().logout(); });
     Q_UNUSED(logout);
-}
-
-void AppTopBar::showShellStatus(const ShellStatus &status)
-{
-    _statusChip->setVisible(status.tone != ShellStatus::Tone::hidden);
-    _statusButton->setText(escapeAmpersands(status.text));
-    _statusButton->setAccessibleName(status.text);
-    _statusChip->setToolTip(status.detail);
-    _statusButton->setToolTip(status.detail);
-    _signInButton->setVisible(status.offersSignIn);
-    QString chip;
-    switch (status.tone) {
-    case ShellStatus::Tone::failing:
-        chip = QStringLiteral("#shellStatusChip { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                              "QPushButton#shellStatusButton { color: %3; border: none; font-weight: 600; }"
-                              "QPushButton#shellSignInButton { background: %4; color: %5; border: none;"
-                              " border-radius: 9px; padding: 2px 8px; font-weight: 600; }")
-                   .arg(palette::css(palette::state::kErrorTint), palette::css(palette::state::kError),
-                       palette::css(palette::state::kErrorText), palette::css(palette::state::kDeepRed),
-                       palette::css(palette::reports::kOnAccent));
-        break;
-    case ShellStatus::Tone::warning:
-        chip = QStringLiteral("#shellStatusChip { border: 1px solid %1; border-radius: 12px; }"
-                              "QPushButton { border: none; font-weight: 600; }")
-                   .arg(palette::css(palette::state::kNotice));
-        break;
-    default:
-        chip = QStringLiteral("#shellStatusChip { border: 1px solid palette(mid); border-radius: 12px; }"
-                              "QPushButton { border: none; }");
-        break;
-    }
-    _statusChip->setStyleSheet(
-        chip + QStringLiteral("QPushButton:focus { border: 2px solid palette(highlight); border-radius: 9px; }"));
 }
 
 void AppTopBar::openUniversalSearch()

@@ -16,7 +16,6 @@ namespace tarvello {
 class AppBackButton;
 class RouterService;
 class SettingsBloc;
-struct ShellStatus;
 
 class AppTopBar final : public QFrame
 {
@@ -54,7 +53,6 @@ protected:
 
 private:
     void refresh();
-    void showShellStatus(const ShellStatus &status);
     QString businessName() const;
     QString userName() const;
 
@@ -65,9 +63,6 @@ private:
     QLabel *_title = nullptr;
     QPushButton *_search = nullptr;
     QWidget *_updateChip = nullptr;
-    QFrame *_statusChip = nullptr;
-    QPushButton *_statusButton = nullptr;
-    QPushButton *_signInButton = nullptr;
     QLabel *_date = nullptr;
     QLabel *_counterUser = nullptr;
     QPushButton *_switchUser = nullptr;

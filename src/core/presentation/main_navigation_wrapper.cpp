@@ -7,6 +7,8 @@
 #include "core/presentation/app_sidebar.h"
 #include "core/presentation/app_top_bar.h"
 #include "core/presentation/settings/settings_bloc.h"
+#include "core/presentation/shell_status_board.h"
+#include "core/presentation/shell_status_chip.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/services/router_service.h"
 #include "core/services/security/app_lock_service.h"
@@ -65,6 +67,15 @@ MainNavigationWrapper::MainNavigationWrapper(RouterService &router, QWidget *par
     column->setSpacing(0);
     _topBar = new AppTopBar(router, router.settings());
     column->addWidget(_topBar);
+    // Without the top bar the narrow layout still says whether the books reach the cloud.
+    _narrowStatus = new QWidget;
+    _narrowStatus->setObjectName(QStringLiteral("narrowStatusStrip"));
+    auto *strip = new QHBoxLayout(_narrowStatus);
+    strip->setContentsMargins(8, 4, 8, 0);
+    strip->addStretch();
+    strip->addWidget(new ShellStatusChip(_narrowStatus));
+    column->addWidget(_narrowStatus);
+    connect(&ShellStatusBoard::instance(), &ShellStatusBoard::changed, this, &MainNavigationWrapper::applyLayout);
     _content = new QStackedWidget;
     _content->setObjectName(QStringLiteral("branchContent"));
     for (size_t i = 0; i < _navigators.size(); ++i) {
@@ -158,7 +169,10 @@ void MainNavigationWrapper::applyLayout()
 {
     _wide = width() >= wideLayoutMinWidth;
     _sidebar->setVisible(_wide);
-    _topBar->setVisible(_wide && !_location.startsWith(QLatin1String("/finance/add")));
+    const bool atCounter = _location.startsWith(QLatin1String("/finance/add"));
+    _topBar->setVisible(_wide && !atCounter);
+    _narrowStatus->setVisible(
+        !_wide && !atCounter && ShellStatusBoard::instance().status().tone != ShellStatus::Tone::hidden);
     _bottomBar->setVisible(!_wide);
     _quickActionsButton->setVisible(!_wide && _branch != 1);
     // Centred just above the bottom bar.

@@ -58,6 +58,7 @@ private:
     RouterService &_router;
     AppSidebar *_sidebar = nullptr;
     AppTopBar *_topBar = nullptr;
+    QWidget *_narrowStatus = nullptr; // the status chip where the top bar is not shown
     QStackedWidget *_content = nullptr;
     std::array<QStackedWidget *, 5> _navigators {};
     QWidget *_bottomBar = nullptr;

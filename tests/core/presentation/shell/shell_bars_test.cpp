@@ -196,6 +196,48 @@ TEST_F(StatusChipTest, AFailingStatusShowsEverywhereAndItsActionsWorkFromTheKeyb
     EXPECT_EQ(location(), QStringLiteral("/login"));
 }
 
+// The narrow layout has no top bar: a strip of its own carries the status, hidden while
+// nothing is said and at the counter, and the chip works there from the keyboard too.
+TEST_F(StatusChipTest, TheNarrowLayoutShowsTheStatusInAStripOfItsOwn)
+{
+    int opened = 0;
+    ShellStatusBoard::instance().setActions([&opened] { ++opened; }, {});
+    start(800);
+    QWidget *strip = router->shell()->findChild<QWidget *>(QStringLiteral("narrowStatusStrip"));
+    ASSERT_TRUE(strip);
+    EXPECT_FALSE(router->shell()->topBar()->isVisible());
+    EXPECT_FALSE(strip->isVisible()); // nothing said yet
+
+    ShellStatus failing;
+    failing.tone = ShellStatus::Tone::failing;
+    failing.text = QStringLiteral("⚠ Backups failing · last good: Yesterday");
+    failing.detail = QStringLiteral("The Cloud Vault did not answer.");
+    ShellStatusBoard::instance().setStatus(failing);
+    QApplication::processEvents();
+    ASSERT_TRUE(strip->isVisible());
+    auto *button = strip->findChild<QPushButton *>(QStringLiteral("shellStatusButton"));
+    ASSERT_TRUE(button && button->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("⚠ Backups failing · last good: Yesterday"));
+    EXPECT_EQ(strip->findChild<QWidget *>(QStringLiteral("shellStatusChip"))->toolTip(), failing.detail);
+    saveScreenshot(window.get(), QStringLiteral("shell_sync_failing_narrow"));
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(opened, 1);
+
+    router->go(QStringLiteral("/finance/add"));
+    QApplication::processEvents();
+    EXPECT_FALSE(strip->isVisible()); // the counter keeps its whole height
+    router->go(QStringLiteral("/items"));
+    QApplication::processEvents();
+    EXPECT_TRUE(strip->isVisible());
+
+    // Wide again: the top bar's chip says it, the strip goes.
+    window->resize(1280, 720);
+    QApplication::processEvents();
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_TRUE(router->shell()->topBar()->findChild<QWidget *>(QStringLiteral("shellStatusChip"))->isVisible());
+}
+
 TEST_F(BarsTest, BackButtonRules)
 {
     start(800);
