@@ -2,7 +2,8 @@
 // sale on account) into the backup file: its time against VACUUM INTO of the same file,
 // and the memory it takes, measured in a child process so nothing else is counted. And
 // restoring that backup over the shop: its time against putting the same database back
-// through the backup API, and its memory against the largest entry of the file.
+// through the backup API and against the same replacement done by SQLite alone, and its
+// memory against the largest entry of the file.
 #include "core/database/database_helper.h"
 #include "core/zip/memory_zip.h"
 #include "features/backup/data/zip_packaging_service.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace tarvello;
 
@@ -200,6 +202,54 @@ void BM_PackLargeShopMemory(benchmark::State &state)
 }
 BENCHMARK(BM_PackLargeShopMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The tables a restore empties and fills again.
+const char *const kRefilledTables[] = { "products", "stock_movements", "inventory_transactions", "contacts", "invoices",
+    "invoice_items", "invoice_payments", "purchase_payments", "purchases", "purchase_items", "product_batches",
+    "doctors", "quotations", "purchase_returns", "purchase_return_items", "expense_categories",
+    "compliance_invoice_records", "expenses" };
+
+// The same replacement done by SQLite alone, the floor of any restore: in one transaction
+// on a connection of its own, each refilled table is emptied and filled from an attached
+// copy of the books by INSERT ... SELECT, its plain indexes dropped before and made again
+// after. Yields the seconds from the first statement to the commit.
+double sqliteFloorSeconds(const QString &path, const QString &copy)
+{
+    auto db = sqlite::DatabaseFactory::open(path, sqlite::OpenMode::ReadWrite);
+    // Room for the whole books, as the restore's own connection has: a small page cache
+    // makes every index insert a read from disk.
+    db->exec(QStringLiteral("PRAGMA cache_size = -524288"));
+    db->exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    db->execute(QStringLiteral("ATTACH DATABASE ? AS source"), { copy });
+    QElapsedTimer timer;
+    timer.start();
+    {
+        sqlite::Transaction transaction(*db);
+        std::vector<QString> indexes;
+        for (const char *table : kRefilledTables) {
+            const QString name = QString::fromLatin1(table);
+            if (!db->tableExists(name))
+                continue;
+            for (const sqlite::Row &row :
+                db->select(QStringLiteral("SELECT m.name, m.sql FROM pragma_index_list(?1) l"
+                                          " JOIN sqlite_master m ON m.type = 'index' AND m.name = l.name"
+                                          " WHERE l.\"unique\" = 0 AND l.origin = 'c' AND m.sql IS NOT NULL"),
+                    { name })) {
+                indexes.push_back(row.value(1).toString());
+                db->exec(QStringLiteral("DROP INDEX main.\"%1\"").arg(row.value(0).toString()));
+            }
+            db->exec(QStringLiteral("DELETE FROM main.\"%1\"").arg(name));
+            db->exec(QStringLiteral("INSERT INTO main.\"%1\" SELECT * FROM source.\"%1\"").arg(name));
+        }
+        db->exec(QStringLiteral("PRAGMA threads = 4"));
+        for (const QString &definition : indexes)
+            db->exec(definition);
+        transaction.commit();
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    db->exec(QStringLiteral("DETACH DATABASE source"));
+    return seconds;
+}
+
 void BM_RestoreLargeShopAgainstBackupApi(benchmark::State &state)
 {
     const QByteArray zip = shopBackup();
@@ -211,6 +261,7 @@ void BM_RestoreLargeShopAgainstBackupApi(benchmark::State &state)
         source->backupTo(copy);
     }
     double backupApiSeconds = 0;
+    double floorSeconds = 0;
     double restoreSeconds = 0;
     for (auto _ : state) {
         QFile::remove(target);
@@ -222,6 +273,7 @@ void BM_RestoreLargeShopAgainstBackupApi(benchmark::State &state)
             source->backupTo(target);
         }
         backupApiSeconds += timer.nsecsElapsed() / 1e9;
+        floorSeconds += sqliteFloorSeconds(path, copy);
         timer.restart();
         ZipPackagingService service(DatabaseHelper::instance());
         if (!service.restoreFromZip(zip).result().restored) {
@@ -236,6 +288,8 @@ void BM_RestoreLargeShopAgainstBackupApi(benchmark::State &state)
     state.counters["backup_api_s"] = backupApiSeconds / n;
     state.counters["restore_s"] = restoreSeconds / n;
     state.counters["restore_per_backup_api"] = restoreSeconds / backupApiSeconds; // at most 10
+    state.counters["floor_s"] = floorSeconds / n;
+    state.counters["restore_per_floor"] = restoreSeconds / floorSeconds; // at most 2
     state.counters["zip_MiB"] = double(zip.size()) / (1 << 20);
 }
 BENCHMARK(BM_RestoreLargeShopAgainstBackupApi)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
