@@ -166,7 +166,7 @@ TEST_F(SmartReviewStateTest, MarginReportsTheLinesItChanged)
     state->applyBulkMargin(20.7);
     ASSERT_EQ(messages.size(), 1);
     const auto said = messages.at(0).at(0).value<SmartReviewMessage>();
-    EXPECT_EQ(said.text, QStringLiteral("✓ Updated selling price (+20%) on 1 items"));
+    EXPECT_EQ(said.text, QStringLiteral("✓ Updated selling price (+20%) on 1 item"));
     EXPECT_EQ(said.tone, SmartReviewMessage::Tone::green);
     EXPECT_EQ(said.durationMs, 2000);
     EXPECT_DOUBLE_EQ(*state->items().at(0).sellingPrice, 54.92);

@@ -9,6 +9,8 @@
 #include "features/assistant/domain/ai_query_result.h"
 #include "features/assistant/services/ai_handler_context.h"
 
+#include <QtCore/QRegularExpression>
+
 #include <cmath>
 
 namespace tarvello {
@@ -74,10 +76,70 @@ QString aiWholeNumber(double value)
     return QString::number(std::llround(value));
 }
 
+namespace {
+
+// The nouns the answers count, plural to singular, in lower case.
+constexpr std::pair<const char *, const char *> kCountedNouns[]
+    = { { "items", "item" }, { "invoices", "invoice" }, { "bills", "bill" }, { "customers", "customer" },
+          { "suppliers", "supplier" }, { "purchases", "purchase" }, { "products", "product" }, { "batches", "batch" },
+          { "combos", "combo" }, { "categories", "category" }, { "bestsellers", "bestseller" }, { "days", "day" } };
+
+// `plural` in singular with its first letter's case kept; empty when it is no counted noun.
+QString countedSingularOf(const QString &plural)
+{
+    for (const auto &[many, one] : kCountedNouns) {
+        if (plural.compare(QLatin1String(many), Qt::CaseInsensitive) != 0)
+            continue;
+        QString singular = QString::fromLatin1(one);
+        if (plural.at(0).isUpper())
+            singular[0] = singular.at(0).toUpper();
+        if (plural.size() > 1 && plural.at(1).isUpper())
+            singular = singular.toUpper();
+        return singular;
+    }
+    return {};
+}
+
+// In `text`, the first counted noun among the few words after `placeholder` (each one) takes
+// the singular, and a "Need" or "Exceed" after it agrees: "{count} unpaid customer bills" for one reads
+// "{count} unpaid customer bill", "{count} Items Need Reordering" "{count} Item Needs Reordering".
+void takeSingularAfter(QString &text, const QString &placeholder)
+{
+    static const QRegularExpression word(QStringLiteral(" ([A-Za-z-]+)"));
+    constexpr auto anchored = QRegularExpression::AnchorAtOffsetMatchOption;
+    for (qsizetype at = text.indexOf(placeholder); at >= 0; at = text.indexOf(placeholder, at + 1)) {
+        qsizetype from = at + placeholder.size();
+        for (int n = 0; n < 3; ++n) {
+            const QRegularExpressionMatch match = word.match(text, from, QRegularExpression::NormalMatch, anchored);
+            if (!match.hasMatch())
+                break;
+            const QString singular = countedSingularOf(match.captured(1));
+            from = match.capturedEnd(1);
+            if (singular.isEmpty())
+                continue;
+            text.replace(match.capturedStart(1), match.capturedLength(1), singular);
+            from = match.capturedStart(1) + singular.size();
+            const QRegularExpressionMatch verb = word.match(text, from, QRegularExpression::NormalMatch, anchored);
+            const bool agrees = verb.hasMatch()
+                && (verb.captured(1).compare(QLatin1String("need"), Qt::CaseInsensitive) == 0
+                    || verb.captured(1).compare(QLatin1String("exceed"), Qt::CaseInsensitive) == 0);
+            if (agrees)
+                text.insert(verb.capturedEnd(1), QLatin1Char('s'));
+            break;
+        }
+    }
+}
+
+} // namespace
+
 QString aiFill(QString text, std::initializer_list<std::pair<const char *, QString>> values)
 {
-    for (const auto &[name, value] : values)
-        text.replace(QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}'), value);
+    for (const auto &[name, value] : values) {
+        const QString placeholder = QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}');
+        if (value == QLatin1String("1"))
+            takeSingularAfter(text, placeholder);
+        text.replace(placeholder, value);
+    }
     return text;
 }
 

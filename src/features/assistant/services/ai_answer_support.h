@@ -63,7 +63,8 @@ struct AiHandlerContext;
 // A number in plain digits with no decimals, halves away from zero ("3", "-2").
 QString aiWholeNumber(double value);
 
-// `text` with each "{name}" replaced by its value.
+// `text` with each "{name}" replaced by its value. Where a value is "1", the counted noun a
+// few words after its place takes the singular ("{count} unpaid bills" reads "1 unpaid bill").
 QString aiFill(QString text, std::initializer_list<std::pair<const char *, QString>> values);
 // An empty card answering the context's question, in `color` with `icon`.
 AiQueryResult aiCard(const AiHandlerContext &context, AiColor color, const QString &icon);

@@ -4,6 +4,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/amount_parser.h"
+#include "core/utils/counted_text.h"
 #include "core/utils/date_text.h"
 #include "core/utils/failure_message.h"
 
@@ -330,7 +331,9 @@ void SmartReviewState::applyBulkMargin(double percent)
     linesEdited();
     Q_EMIT changed();
     const qint64 whole = std::isfinite(percent) ? static_cast<qint64>(percent) : 0;
-    say(QStringLiteral("✓ Updated selling price (+%1%) on %2 items").arg(whole).arg(count),
+    say(QStringLiteral("✓ Updated selling price (+%1%) on %2")
+            .arg(whole)
+            .arg(countedText(count, QStringLiteral("item"), QStringLiteral("items"))),
         SmartReviewMessage::Tone::green, 2000);
 }
 
@@ -339,7 +342,9 @@ void SmartReviewState::applySellAtMrp()
     const int count = smart_review::applyMrp(_items);
     linesEdited();
     Q_EMIT changed();
-    say(QStringLiteral("✓ Set Selling Price = MRP on %1 items").arg(count), SmartReviewMessage::Tone::green, 2000);
+    say(QStringLiteral("✓ Set Selling Price = MRP on %1")
+            .arg(countedText(count, QStringLiteral("item"), QStringLiteral("items"))),
+        SmartReviewMessage::Tone::green, 2000);
 }
 
 void SmartReviewState::setAllTaxInclusive(bool inclusive)

@@ -59,7 +59,7 @@ TEST_F(CustomerAnswersTest, CustomerAndCategoryEdges)
                 EXPECT_EQ(values(card), list({ "₹1,000" }));
                 ASSERT_TRUE(card.breakdownItems[0].action);
                 EXPECT_EQ(card.breakdownItems[0].action->target, QStringLiteral("98100"));
-                EXPECT_EQ(card.headline, QStringLiteral("1 Customers Need Re-Engagement"));
+                EXPECT_EQ(card.headline, QStringLiteral("1 Customer Needs Re-Engagement"));
                 EXPECT_EQ(card.actions[0].target, QStringLiteral("/finance/contacts"));
                 EXPECT_EQ(card.actions[0].colorOn(0), 0xFF8B5CF6u);
             } },
@@ -70,7 +70,7 @@ TEST_F(CustomerAnswersTest, CustomerAndCategoryEdges)
             },
             &detail::_executeInactiveCustomers,
             [](const AiQueryResult &card) {
-                EXPECT_EQ(details(card), list({ "Last purchase: 30+ days ago • 1 invoices" }));
+                EXPECT_EQ(details(card), list({ "Last purchase: 30+ days ago • 1 invoice" }));
                 EXPECT_FALSE(card.breakdownItems[0].action);
             } },
         { "everyone active", nullptr, &detail::_executeInactiveCustomers,
@@ -92,7 +92,7 @@ TEST_F(CustomerAnswersTest, CustomerAndCategoryEdges)
             &detail::_executeTopCustomers,
             [](const AiQueryResult &card) {
                 EXPECT_EQ(labels(card), list({ "1. Walk-in Customer 👑", "2. Kapoor 👑", "3. Mehra 👑" }));
-                EXPECT_EQ(details(card), list({ "2 bills • Phone: N/A", "1 bills • Phone: ", "1 bills • Phone: N/A" }));
+                EXPECT_EQ(details(card), list({ "2 bills • Phone: N/A", "1 bill • Phone: ", "1 bill • Phone: N/A" }));
                 EXPECT_FALSE(card.breakdownItems[1].action);
                 EXPECT_EQ(card.headline, utf8("Walk-in Customer (₹900)"));
                 ASSERT_EQ(card.actions.size(), 2);

@@ -257,7 +257,7 @@ TEST_F(DuesAnswersTest, RecoveryTakesBillsOlderThanThirtyDays)
     const AiQueryResult card = ask(&detail::_executePaymentRecovery);
     ASSERT_EQ(card.breakdownItems.size(), 5);
     EXPECT_EQ(card.breakdownItems[0].label, QStringLiteral("Buyer 5"));
-    EXPECT_EQ(card.breakdownItems[0].detail, QStringLiteral("31 days overdue • 1 unpaid bills"));
+    EXPECT_EQ(card.breakdownItems[0].detail, QStringLiteral("31 days overdue • 1 unpaid bill"));
     EXPECT_EQ(card.breakdownItems[4].value, QStringLiteral("₹200"));
     EXPECT_EQ(card.headline, QStringLiteral("₹2,000"));
     EXPECT_EQ(card.breakdownItems[0].action->label, QStringLiteral("WhatsApp Reminder"));
@@ -472,7 +472,7 @@ TEST_F(DuesAnswersTest, SupplierDuesAreTheLedgerBalances)
     const AiQueryResult card = ask(&detail::_executeSupplierDues, AiLanguage::english, AiTimeframe::today);
     EXPECT_EQ(card.title, QStringLiteral("Today's Purchases & Supplier Dues"));
     EXPECT_EQ(card.headline, QStringLiteral("Payable: ₹12,633"));
-    EXPECT_EQ(card.description, QStringLiteral("1 purchases recorded • 3 active suppliers"));
+    EXPECT_EQ(card.description, QStringLiteral("1 purchase recorded • 3 active suppliers"));
     EXPECT_EQ(values(card), QStringList({ QStringLiteral("₹12,633"), QStringLiteral("₹0"), QStringLiteral("₹0") }));
     EXPECT_EQ(card.breakdownItems[0].badge, QStringLiteral("PAYABLE"));
     // An opening on the "dr" side is an advance: nothing is payable.

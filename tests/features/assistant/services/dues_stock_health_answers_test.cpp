@@ -77,7 +77,7 @@ TEST_F(DuesStockHealthTest, PendingDuesCountWhatRemains)
         },
         [](const AiQueryResult &card) {
             EXPECT_EQ(card.headline, utf8("₹650"));
-            EXPECT_EQ(card.description, QStringLiteral("3 unpaid invoices across 1 customers"));
+            EXPECT_EQ(card.description, QStringLiteral("3 unpaid invoices across 1 customer"));
             EXPECT_EQ(labels(card), list({ "Ramesh" }));
             EXPECT_EQ(values(card), list({ "₹650" }));
             EXPECT_EQ(details(card), list({ "Last invoice: 05 Jan" }));
@@ -149,7 +149,7 @@ TEST_F(DuesStockHealthTest, OneCustomerIsFoundAsTyped)
             [](const AiQueryResult &card) {
                 EXPECT_EQ(card.title, QStringLiteral("Ramesh Traders"));
                 EXPECT_EQ(card.headline, utf8("₹400"));
-                EXPECT_EQ(card.description, utf8("1 pending invoices • Phone: 98300"));
+                EXPECT_EQ(card.description, utf8("1 pending invoice • Phone: 98300"));
                 EXPECT_EQ(card.color, 0xFFEF4444u);
                 EXPECT_TRUE(card.breakdownItems.isEmpty());
                 EXPECT_EQ(buttonLabels(card), list({ "WhatsApp Reminder", "Call", "New Invoice" }));
@@ -344,7 +344,7 @@ TEST_F(DuesStockHealthTest, HealthCheckWeighsProfitDuesAndStock)
                 EXPECT_EQ(card.title, utf8("🟢 Excellent (Business is Healthy)"));
                 EXPECT_EQ(values(card)[1], utf8("₹400"));
                 EXPECT_EQ(details(card)[0], utf8("Gross: ₹1,040 • Expenses: ₹1,040"));
-                EXPECT_EQ(details(card)[1], QStringLiteral("1 unpaid customer bills to collect"));
+                EXPECT_EQ(details(card)[1], QStringLiteral("1 unpaid customer bill to collect"));
                 ASSERT_TRUE(card.breakdownItems[1].action);
                 EXPECT_EQ(card.breakdownItems[1].action->label, QStringLiteral("Collect"));
                 EXPECT_EQ(card.breakdownItems[1].action->target, QStringLiteral("/finance/contacts"));
@@ -465,7 +465,7 @@ TEST_F(DuesStockHealthTest, TextsFollowTheQuestionsLanguage)
             missing.headline, missing.description, buttonLabels(missing).join(QLatin1Char('/')) };
     };
     EXPECT_EQ(customerTexts(AiLanguage::hinglish),
-        list({ "1 pending bills • Phone: 98500", "WhatsApp Reminder/Call/New Invoice", "Customer \"Suresh\"",
+        list({ "1 pending bill • Phone: 98500", "WhatsApp Reminder/Call/New Invoice", "Customer \"Suresh\"",
             "Nahi Mila", "Aapke ledger me \"Suresh\" naam se koi contact nahi mila.", "Add Customer" }));
     EXPECT_EQ(customerTexts(AiLanguage::hindi),
         list({ "1 बाकी बिल • फोन: 98500", "व्हाट्सएप तगादा/कॉल करें/नया बिल", "ग्राहक \"Suresh\"", "नहीं मिला",

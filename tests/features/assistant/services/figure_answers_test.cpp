@@ -308,7 +308,7 @@ TEST_F(FigureAnswersTest, GstNetsCountedPurchaseTaxAgainstSalesTax)
                 EXPECT_EQ(card.description, utf8("Net GST Payable: ₹130 • ITC: ₹50"));
                 EXPECT_EQ(values(card), list({ "₹180", "₹50", "₹130", "₹1,000" }));
                 EXPECT_EQ(details(card),
-                    list({ "Tax collected across 1 invoices", "Tax paid on purchases (Credit)", "Payable to Govt",
+                    list({ "Tax collected across 1 invoice", "Tax paid on purchases (Credit)", "Payable to Govt",
                         "Gross: ₹1,180" }));
                 EXPECT_EQ(badges(card), list({ "", "", "PAYABLE", "" }));
             } },
@@ -347,7 +347,7 @@ TEST_F(FigureAnswersTest, TheExecutorAnswersAHinglishQuestionFromTheBooks)
     const AiQueryResult card = future.result();
     EXPECT_EQ(card.title, QStringLiteral("Aaj Ka Sales"));
     EXPECT_EQ(card.headline, utf8("₹1,500"));
-    EXPECT_EQ(card.description, utf8("1 bills record huye • GST chhodkar • ₹1,500 GST ke saath"));
+    EXPECT_EQ(card.description, utf8("1 bill record huye • GST chhodkar • ₹1,500 GST ke saath"));
 }
 
 // Each answer's texts in the three languages: Hinglish takes its own forms where it has
@@ -367,7 +367,7 @@ TEST_F(FigureAnswersTest, TextsFollowTheQuestionsLanguage)
     books.addExpense(10, today());
     const std::vector<Expected> table = {
         { &detail::_executeSales, AiLanguage::hinglish,
-            { "Aaj Ka Sales", "₹100", "1 bills record huye • GST chhodkar • ₹118 GST ke saath", "CASH",
+            { "Aaj Ka Sales", "₹100", "1 bill record huye • GST chhodkar • ₹118 GST ke saath", "CASH",
                 "Payment Mode (incl. GST)", "Create Invoice", "View Invoices" } },
         { &detail::_executeSales, AiLanguage::hindi,
             { "आज की कुल बिक्री", "1 बिल दर्ज किए गए • जीएसटी छोड़कर • ₹118 जीएसटी सहित", "CASH",
@@ -379,7 +379,7 @@ TEST_F(FigureAnswersTest, TextsFollowTheQuestionsLanguage)
             { "आज की शुद्ध मुनाफा", "जीएसटी छोड़कर बिक्री − माल की लागत − खर्चे • मार्जिन: 40.0%", "बिक्री (जीएसटी छोड़कर)",
                 "बेचे गए माल की लागत", "खर्चे", "वित्तीय स्थिति" } },
         { &detail::_executeExpenses, AiLanguage::hinglish,
-            { "Aaj Ka Expenses", "1 expense items recorded", "Uncategorized", "Add Expense" } },
+            { "Aaj Ka Expenses", "1 expense item recorded", "Uncategorized", "Add Expense" } },
         { &detail::_executeExpenses, AiLanguage::hindi, { "आज की कुल खर्चे", "1 खर्चे दर्ज किए गए", "अन्य", "खर्चा जोड़ें" } },
         { &detail::_executeTopSelling, AiLanguage::hinglish,
             { "Top Selling Products", "1 Best Sellers", "Sorted by total quantity sold", "1 pcs sold",
@@ -389,7 +389,7 @@ TEST_F(FigureAnswersTest, TextsFollowTheQuestionsLanguage)
                 "स्टॉक देखें" } },
         { &detail::_executeGst, AiLanguage::hinglish,
             { "Aaj Ka GST Summary", "Net GST Payable: ₹18 • ITC: ₹0", "Output GST (Bikri par Tax)",
-                "Tax collected across 1 invoices", "Input Tax Credit (ITC)", "Net GST Liability", "Payable to Govt",
+                "Tax collected across 1 invoice", "Input Tax Credit (ITC)", "Net GST Liability", "Payable to Govt",
                 "Taxable Sales Turnover", "View Invoices", "Finance Reports" } },
         { &detail::_executeGst, AiLanguage::hindi,
             { "आज की जीएसटी रिपोर्ट", "देय जीएसटी: ₹18 • आईटीसी: ₹0", "बिक्री पर टैक्स (Output GST)", "1 बिलों पर एकत्रित टैक्स",

@@ -42,7 +42,7 @@ TEST_F(MarginAnswersTest, MarginAndPricingEdges)
                 EXPECT_EQ(labels(card), list({ "Good" }));
                 EXPECT_EQ(details(card), list({ "Cost: ₹80 → Sell: ₹100 • Profit: ₹20/pcs" }));
                 EXPECT_EQ(values(card), list({ "20.0% margin" }));
-                EXPECT_EQ(card.headline, QStringLiteral("1 High Margin Items"));
+                EXPECT_EQ(card.headline, QStringLiteral("1 High Margin Item"));
                 EXPECT_EQ(card.actions[0].target, QStringLiteral("/items"));
                 EXPECT_EQ(card.actions[0].colorOn(0), 0xFF10B981u);
             } },
@@ -71,7 +71,7 @@ TEST_F(MarginAnswersTest, MarginAndPricingEdges)
                 EXPECT_EQ(card.actions[0].target, QStringLiteral("/inventory"));
             } },
         { "slim only", [](Books &t) { priced(t, QStringLiteral("Slim"), 90, 100); }, &detail::_executeMarginOptimizer,
-            [](const AiQueryResult &card) { EXPECT_EQ(card.headline, QStringLiteral("1 Low Margin Items (<15%)")); } },
+            [](const AiQueryResult &card) { EXPECT_EQ(card.headline, QStringLiteral("1 Low Margin Item (<15%)")); } },
         { "all healthy", [](Books &t) { priced(t, QStringLiteral("Healthy"), 50, 100); },
             &detail::_executeMarginOptimizer,
             [](const AiQueryResult &card) {
@@ -117,7 +117,7 @@ TEST_F(MarginAnswersTest, MarginAndPricingEdges)
                 EXPECT_EQ(labels(card), list({ "Trap (Volume Trap! ⚠️)" }));
                 EXPECT_EQ(details(card), list({ "Sold: 6.0 Units • Revenue: ₹60 • CP: ₹95" }));
                 EXPECT_EQ(values(card), list({ "5.0% Margin" }));
-                EXPECT_EQ(card.headline, QStringLiteral("1 Bestsellers Earning < 8% Margin"));
+                EXPECT_EQ(card.headline, QStringLiteral("1 Bestseller Earning < 8% Margin"));
                 EXPECT_EQ(card.actions[0].target, QStringLiteral("/reports"));
             } },
         { "no traps", nullptr, &detail::_executeVolumeTrapDetector,
@@ -134,7 +134,7 @@ TEST_F(MarginAnswersTest, MarginAndPricingEdges)
                 EXPECT_EQ(labels(card), list({ "Squeezed (Margin Squeeze! ⚠️)" }));
                 EXPECT_EQ(details(card), list({ "CP: ₹85 | Current SP: ₹100 | Net Margin: 15.0%" }));
                 EXPECT_EQ(values(card), list({ "Hike Warning" }));
-                EXPECT_EQ(card.headline, QStringLiteral("1 Products Pinched by Distributor Hikes"));
+                EXPECT_EQ(card.headline, QStringLiteral("1 Product Pinched by Distributor Hikes"));
             } },
         { "the wholesale matrix is fixed", nullptr, &detail::_executeBulkDiscountBreakEvenMatrix,
             [](const AiQueryResult &card) {

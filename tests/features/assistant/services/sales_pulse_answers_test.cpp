@@ -215,7 +215,7 @@ TEST_F(SalesPulseTest, ComparisonPeriods)
         const AiQueryResult card
             = detail::_executeSalesComparison(context(AiIntent::salesComparison, AiLanguage::english, timeframe));
         EXPECT_EQ(card.headline, QStringLiteral("-50.0% (₹100)"));
-        EXPECT_EQ(card.breakdownItems[0].detail, QStringLiteral("1 invoices recorded"));
+        EXPECT_EQ(card.breakdownItems[0].detail, QStringLiteral("1 invoice recorded"));
     }
 
     // 15 March: 1 to 15 March against the whole of February.

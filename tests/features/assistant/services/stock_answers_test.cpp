@@ -406,7 +406,7 @@ TEST_F(StockAnswersTest, RestockAndSupplierPurchasingEdges)
             [](Books &t) { t.item({ .id = QStringLiteral("c1"), .name = QStringLiteral("C1"), .stock = 2 }); },
             &detail::_executeRestockUrgency,
             [](const AiQueryResult &card) {
-                EXPECT_EQ(card.headline, QStringLiteral("1 Items Need Restock Within 48h"));
+                EXPECT_EQ(card.headline, QStringLiteral("1 Item Needs Restock Within 48h"));
             } },
         { "eight shown, all counted",
             [](Books &t) {

@@ -404,7 +404,7 @@ TEST_F(TaxAnswersTest, GoodsMovementSettlementAndUpiEdges)
             },
             &detail::_executeEWayBillEligibility,
             [](const AiQueryResult &card) {
-                EXPECT_EQ(card.headline, utf8("1 Recent Invoices Exceed ₹50,000 Threshold"));
+                EXPECT_EQ(card.headline, utf8("1 Recent Invoice Exceeds ₹50,000 Threshold"));
                 EXPECT_EQ(labels(card), list({ "INV-at • Customer" }));
             } },
         { "no qualifying bill gives the three rules", nullptr, &detail::_executeEWayBillEligibility,
@@ -561,7 +561,7 @@ TEST_F(TaxAnswersTest, OverheadLeakDiscountAndPaymentEdges)
                 EXPECT_EQ(card.title, QStringLiteral("Today's Total Discount Given"));
                 EXPECT_EQ(card.headline, utf8("₹10,000"));
                 EXPECT_EQ(card.description, QStringLiteral("1 out of 2 invoices had discounts (10.0% avg)"));
-                EXPECT_EQ(values(card), list({ "₹10,000", "1 bills", "10.0%" }));
+                EXPECT_EQ(values(card), list({ "₹10,000", "1 bill", "10.0%" }));
                 EXPECT_EQ(card.actions[0].target, QStringLiteral("/finance"));
             } },
         { "discounts without sales are a 0.0% rate",

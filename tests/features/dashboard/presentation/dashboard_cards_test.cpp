@@ -343,7 +343,7 @@ TEST_F(DashboardCardsTest, OneProductOutOfStockReadsInTheToastAndTheRadar)
     loadFigures();
     ASSERT_NE(home.toast(), nullptr);
     EXPECT_EQ(find<QLabel>("toastTitleLabel")->text(), QStringLiteral("1 Item Out of Stock"));
-    EXPECT_EQ(find<QLabel>("radarSubtitleLabel")->text(), QStringLiteral("1 items out of stock"));
+    EXPECT_EQ(find<QLabel>("radarSubtitleLabel")->text(), QStringLiteral("1 item out of stock"));
     EXPECT_LE(home.toast()->width(), StockAlertToast::kMaxWidth);
     // Top right of the page: 14 from the top, 24 from the right on a wide window.
     EXPECT_EQ(home.toast()->y(), 14);

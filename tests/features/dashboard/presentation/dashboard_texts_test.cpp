@@ -174,9 +174,10 @@ TEST(DashboardTextsTest, StockLinesOfTheRadarAndTheSheet)
 
 TEST(DashboardTextsTest, RadarSubtitleAndToastLine)
 {
-    EXPECT_EQ(texts::radarSubtitle(1, 1), QStringLiteral("1 items out of stock"));
+    EXPECT_EQ(texts::radarSubtitle(1, 1), QStringLiteral("1 item out of stock"));
     EXPECT_EQ(texts::radarSubtitle(2, 5), QStringLiteral("2 items out of stock"));
     EXPECT_EQ(texts::radarSubtitle(0, 2), QStringLiteral("2 items running low"));
+    EXPECT_EQ(texts::radarSubtitle(0, 1), QStringLiteral("1 item running low"));
     EXPECT_EQ(texts::radarSubtitle(0, 0), QStringLiteral("All inventory healthy"));
     EXPECT_EQ(texts::toastLine(1), QStringLiteral("1 Item Out of Stock"));
     EXPECT_EQ(texts::toastLine(2), QStringLiteral("2 Items Out of Stock"));

@@ -1,6 +1,7 @@
 // The home screen's money format and the texts of its tiles, chart and stock alerts.
 #include "features/dashboard/presentation/widgets/dashboard_texts.h"
 
+#include "core/utils/counted_text.h"
 #include "core/utils/date_text.h"
 #include "core/utils/indian_money_format.h"
 #include "core/utils/money.h"
@@ -153,9 +154,10 @@ QString stockFigure(double stock)
 QString radarSubtitle(int outOfStock, int lowStock)
 {
     if (outOfStock > 0)
-        return QString::number(outOfStock) + QStringLiteral(" items out of stock");
+        return countedText(outOfStock, QStringLiteral("item"), QStringLiteral("items"))
+            + QStringLiteral(" out of stock");
     if (lowStock > 0)
-        return QString::number(lowStock) + QStringLiteral(" items running low");
+        return countedText(lowStock, QStringLiteral("item"), QStringLiteral("items")) + QStringLiteral(" running low");
     return QStringLiteral("All inventory healthy");
 }
 
