@@ -12,9 +12,11 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTabBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvello::test {
@@ -126,6 +128,75 @@ QString shownText(const QString &text)
         shown += text.at(i);
     }
     return shown;
+}
+
+QStringList shownTexts(const QWidget *root)
+{
+    QStringList texts;
+    for (const QWidget *widget : root->findChildren<const QWidget *>()) {
+        if (!widget->isVisible())
+            continue;
+        if (const auto *label = qobject_cast<const QLabel *>(widget))
+            texts << label->text();
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+            texts << shownText(button->text());
+        else if (const auto *field = qobject_cast<const QLineEdit *>(widget))
+            texts << field->text();
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+QStringList missingTexts(const QStringList &texts, const QStringList &expected)
+{
+    QStringList missing;
+    for (const QString &wanted : expected) {
+        const bool found
+            = std::any_of(texts.begin(), texts.end(), [&wanted](const QString &text) { return text.contains(wanted); });
+        if (!found)
+            missing << wanted;
+    }
+    return missing;
+}
+
+bool rendersBlank(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return true;
+    // A screen with content draws at least a few colours apart from its background's.
+    QHash<QRgb, int> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 3)
+            ++colours[line[x]];
+        if (colours.size() > 16)
+            return false;
+    }
+    return true;
+}
+
+bool inkTouchesSides(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = image.devicePixelRatio();
+    const int inset = int(std::lround(2 * scale)); // past a border of up to 2 pixels
+    const int strip = int(std::lround(3 * scale));
+    if (image.width() < 2 * (inset + strip) + 1)
+        return true;
+    const auto far = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 60;
+    };
+    for (const int from : { inset, image.width() - inset - strip }) {
+        const QRgb background = image.pixel(from, image.height() / 2 - image.height() / 6 - 1);
+        for (int y = image.height() / 2 - image.height() / 6; y <= image.height() / 2 + image.height() / 6; ++y) {
+            for (int x = from; x < from + strip; ++x) {
+                if (far(image.pixel(x, y), background))
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 QStringList clippedTexts(const QWidget *root)

@@ -29,6 +29,21 @@ double renderedContrast(const QImage &rendering, const QRect &area);
 // What a button shows of `text`: "&&" as "&", a lone "&" dropped (it marks a mnemonic).
 QString shownText(const QString &text);
 
+// What a user reads under `root`: the texts of its visible labels and buttons (as the
+// buttons show them), and of its visible line fields, in no particular order.
+QStringList shownTexts(const QWidget *root);
+// Whether `texts` (shownTexts of a screen) holds each of `expected`, as a whole text or
+// inside a longer one; the missing ones, empty when all are there.
+QStringList missingTexts(const QStringList &texts, const QStringList &expected);
+// Whether `widget` renders as nearly one colour: a blank screen, not one with content.
+// Renders it with grab(), so it needs no display.
+bool rendersBlank(QWidget *widget);
+
+// Whether `widget`, rendered, draws anything but its background in the few columns just
+// inside its left and right borders at mid-height: a centred text wider than the widget
+// does, one that fits does not.
+bool inkTouchesSides(QWidget *widget);
+
 // Every visible label under `root` whose text needs more room than it has (cut at the
 // edge or below), as "objectName: text".
 QStringList clippedTexts(const QWidget *root);

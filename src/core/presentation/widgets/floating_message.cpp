@@ -12,6 +12,23 @@
 
 namespace tarvello {
 
+namespace {
+
+constexpr char kMessageKeepsClear[] = "floatingMessageKeepsClear";
+constexpr int kMessageMaxWidth = 560;
+// The narrowest bar beside a kept-clear widget; on less room the bar goes above it.
+constexpr int kMessageBesideMinWidth = 320;
+constexpr int kMessageEdge = 16;
+constexpr int kMessageGap = 12;
+
+} // namespace
+
+void FloatingMessage::keepClear(QWidget *widget)
+{
+    if (widget)
+        widget->setProperty(kMessageKeepsClear, true);
+}
+
 FloatingMessage *FloatingMessage::of(QWidget *anchor)
 {
     if (!anchor)
@@ -90,12 +107,32 @@ void FloatingMessage::present(const FloatingMessageContent &message)
 
 void FloatingMessage::place()
 {
-    const QWidget *window = parentWidget();
-    const int width = qMin(560, window->width() - 32);
-    resize(width, sizeHint().height());
-    adjustSize();
-    resize(width, height());
-    move((window->width() - width) / 2, window->height() - height() - 24);
+    QWidget *window = parentWidget();
+    const auto fit = [this](int width) {
+        resize(width, sizeHint().height());
+        adjustSize();
+        resize(width, height());
+    };
+    fit(qMin(kMessageMaxWidth, window->width() - 2 * kMessageEdge));
+    QRect bar((window->width() - width()) / 2, window->height() - height() - 24, width(), height());
+    // Out of the way of what the window keeps clear: beside it at the left where there is
+    // room, else above it.
+    const QList<QWidget *> children = window->findChildren<QWidget *>();
+    for (QWidget *kept : children) {
+        if (!kept->property(kMessageKeepsClear).toBool() || !kept->isVisibleTo(window))
+            continue;
+        const QRect area(kept->mapTo(window, QPoint(0, 0)), kept->size());
+        if (!area.intersects(bar))
+            continue;
+        const int room = area.left() - kMessageGap - kMessageEdge;
+        if (room >= kMessageBesideMinWidth) {
+            fit(qMin(kMessageMaxWidth, room));
+            bar = QRect(kMessageEdge + (room - width()) / 2, window->height() - height() - 24, width(), height());
+        } else {
+            bar.moveBottom(area.top() - kMessageGap);
+        }
+    }
+    move(bar.topLeft());
 }
 
 bool FloatingMessage::eventFilter(QObject *watched, QEvent *event)

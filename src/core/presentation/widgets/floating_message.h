@@ -49,6 +49,9 @@ public:
     static FloatingMessage *show(QWidget *anchor, const FloatingMessageContent &message);
     // The bar of `anchor`'s window, or nothing when none was shown.
     static FloatingMessage *of(QWidget *anchor);
+    // Marks `widget` as one the bar never covers while both show (the counter's save
+    // buttons): the bar moves beside it where there is room, else above it.
+    static void keepClear(QWidget *widget);
 
     QString text() const;
     QColor colour() const { return _colour; }

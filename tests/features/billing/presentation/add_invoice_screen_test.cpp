@@ -4,6 +4,7 @@
 // that must do nothing; and the time from a scan's Enter to the painted cart row.
 #include "counter_screen_fixture.h"
 
+#include "core/presentation/widgets/floating_message.h"
 #include "core/services/security/staff_session.h"
 #include "features/billing/presentation/dialogs/quick_add_product_dialog.h"
 #include "support/widget_checks.h"
@@ -302,13 +303,16 @@ TEST_F(CounterScreenTest, LayoutsAndTheUnavailableCard)
 
 TEST_F(CounterScreenTest, OnTheSmallestWindowNothingIsCutAndASaveKeepsTheWidth)
 {
+    // A four-digit rate with paise is the widest a small shop's rate cell shows.
+    addProduct(QStringLiteral("saffron"), QStringLiteral("Saffron Box"), 1250.5, 50, QStringLiteral("890100099"));
     addCatalogue();
     // A 1280 x 720 window less the navigation rail (the counter has no top bar).
     open({}, 1280 - 76);
     screen->resize(1280 - 76, 720);
     scan(QStringLiteral("890100001"));
+    scan(QStringLiteral("890100099"));
     scan(QStringLiteral("890100002"));
-    ASSERT_EQ(screen->bill().cart.size(), 2);
+    ASSERT_EQ(screen->bill().cart.size(), 3);
     key(Qt::Key_F6);
     type(QStringLiteral("5"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -323,6 +327,25 @@ TEST_F(CounterScreenTest, OnTheSmallestWindowNothingIsCutAndASaveKeepsTheWidth)
     EXPECT_LE(table->width(), scroll->viewport()->width());
     EXPECT_EQ(clippedTexts(cart), QStringList());
     EXPECT_EQ(clippedTexts(checkout), QStringList());
+    // A rate keeps its ₹ and every digit; the bin of the last column shows whole.
+    for (QToolButton *rate : table->findChildren<QToolButton *>(QStringLiteral("rateCellButton"))) {
+        EXPECT_GE(rate->width(), rate->sizeHint().width()) << rate->text().toStdString();
+        EXPECT_TRUE(rate->text().startsWith(QStringLiteral("₹")));
+    }
+    for (QToolButton *bin : table->findChildren<QToolButton *>(QStringLiteral("removeButton"))) {
+        const QRect shown(bin->mapTo(scroll->viewport(), QPoint(0, 0)), bin->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+        EXPECT_LE(bin->mapTo(table->viewport(), QPoint(bin->width(), 0)).x(), table->viewport()->width());
+    }
+    // The note of the last scan leaves the save buttons in sight.
+    FloatingMessage *note = FloatingMessage::of(screen.get());
+    ASSERT_TRUE(note && note->isShowing());
+    for (const char *name : { "saveButton", "printAndSaveButton" }) {
+        auto *button = screen->findChild<QPushButton *>(QLatin1String(name));
+        ASSERT_TRUE(button && button->isVisible()) << name;
+        const QRect area(button->mapTo(screen->window(), QPoint(0, 0)), button->size());
+        EXPECT_FALSE(note->geometry().intersects(area)) << name;
+    }
 
     const int width = screen->width();
     key(Qt::Key_F4); // save and print
@@ -397,10 +420,10 @@ TEST_F(CounterScreenTest, ScanToPaintedRowWithAHundredThousandProducts)
     RecordProperty("scan_to_row_p95_ms", std::to_string(p95));
 }
 
+// The counter's pictures, taken under make screenshots; under make test the same states
+// must show their key texts, so a blank render fails.
 TEST_F(CounterScreenTest, Screenshots)
 {
-    if (qEnvironmentVariableIsEmpty("TARVELLO_SCREENSHOT_DIR"))
-        GTEST_SKIP() << "screenshots are taken under make screenshots";
     addCatalogue();
     for (const bool dark : { false, true }) {
         ScopedAppTheme theme(dark);
@@ -419,10 +442,22 @@ TEST_F(CounterScreenTest, Screenshots)
             type(QStringLiteral("5"));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             const QString layout = width >= 900 ? QStringLiteral("wide") : QStringLiteral("narrow");
+            ASSERT_TRUE(screen->isVisible());
+            EXPECT_FALSE(rendersBlank(screen.get()));
+            const int lines = int(screen->bill().cart.size());
+            EXPECT_GE(lines, 10);
+            EXPECT_EQ(screen->findChild<QTableWidget *>(QStringLiteral("cartTableWidget"))->rowCount(), lines);
+            QStringList expected { QStringLiteral("Billing Counter"), QStringLiteral("Total Items: %1").arg(lines) };
+            if (width >= 900)
+                expected << QStringLiteral("Gross Total") << QStringLiteral("NET TOTAL") << QStringLiteral("SAVE BILL");
+            EXPECT_EQ(missingTexts(shownTexts(screen.get()), expected), QStringList()) << width;
             saveScreenshotAsShown(screen.get(), QStringLiteral("counter_bill_") + layout + suffix);
             if (width < 900) {
                 screen->findChild<QTabBar *>(QStringLiteral("counterTabBar"))->setCurrentIndex(1);
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                EXPECT_EQ(
+                    missingTexts(shownTexts(screen.get()), { QStringLiteral("NET TOTAL"), QStringLiteral("SAVE") }),
+                    QStringList());
                 saveScreenshotAsShown(screen.get(), QStringLiteral("counter_checkout_tab") + suffix);
                 continue;
             }
@@ -448,6 +483,9 @@ TEST_F(CounterScreenTest, Screenshots)
             QTRY_VERIFY((picker = qApp->findChild<ContactPickerDialog *>()) != nullptr
                 || (picker = screen->window()->findChild<ContactPickerDialog *>()) != nullptr);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            EXPECT_FALSE(rendersBlank(picker->content()));
+            EXPECT_EQ(
+                missingTexts(shownTexts(picker->content()), { QStringLiteral("Select Customer") }), QStringList());
             saveScreenshotAsShown(picker->content(), QStringLiteral("counter_customer_picker") + suffix);
             picker->done(0);
             QTest::qWait(10);

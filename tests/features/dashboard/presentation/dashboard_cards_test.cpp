@@ -350,6 +350,34 @@ TEST_F(DashboardCardsTest, OneProductOutOfStockReadsInTheToastAndTheRadar)
     EXPECT_EQ(home.toast()->geometry().right() + 1, home.width() - 24);
 }
 
+// The toast covers no figure, at a wide and a narrow width, and the figures go back up
+// once it has gone.
+TEST_F(DashboardCardsTest, TheToastCoversNoTile)
+{
+    addProduct(QStringLiteral("a"), 0);
+    for (const int width : { 1204, 700 }) {
+        SCOPED_TRACE(width);
+        loadFigures();
+        DashboardScreen &home = open(width);
+        // Each state builds the page again: the section is looked up after each.
+        const auto figuresTop = [&] { return find<QWidget>("keyFiguresSection")->mapTo(&home, QPoint(0, 0)).y(); };
+        const int top = figuresTop();
+        loadFigures();
+        QWidget *toast = home.toast();
+        ASSERT_NE(toast, nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QList<KeyFigureTile *> tiles = find<QWidget>("keyFiguresSection")->findChildren<KeyFigureTile *>();
+        ASSERT_FALSE(tiles.isEmpty());
+        for (const KeyFigureTile *tile : tiles) {
+            const QRect area(tile->mapTo(&home, QPoint(0, 0)), tile->size());
+            EXPECT_FALSE(toast->geometry().intersects(area)) << tile->objectName().toStdString();
+        }
+        home.dismissStockAlert();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(figuresTop(), top);
+    }
+}
+
 TEST_F(DashboardCardsTest, TheToastCloseButtonHidesItForGood)
 {
     addProduct(QStringLiteral("a"), 0);

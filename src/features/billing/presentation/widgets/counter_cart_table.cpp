@@ -241,6 +241,9 @@ CounterCartTable::CounterCartTable(CounterBill &bill, Hooks hooks, QWidget *pare
     _table->setFocusPolicy(Qt::NoFocus);
     _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QHeaderView *header = _table->horizontalHeader();
+    // The style's least section (about 38 px) would widen the number and bin columns past
+    // what the table shares out, pushing the bin off a narrow cart.
+    header->setMinimumSectionSize(kNarrowWidths[kNumber]);
     for (int c = 0; c < kColumns; ++c) {
         header->setSectionResizeMode(c, QHeaderView::Fixed);
         header->resizeSection(c, kFixedWidths[c]);
@@ -485,8 +488,9 @@ void CounterCartTable::shareFreeWidth()
     int natural = kShareComfort;
     int narrowest = kShareMinimum;
     for (int c = 0; c < kColumns; ++c) {
-        natural += _table->isColumnHidden(c) ? 0 : kFixedWidths[c];
-        narrowest += _table->isColumnHidden(c) ? 0 : kNarrowWidths[c];
+        const int rate = c == kRate ? _rateRoom : 0;
+        natural += _table->isColumnHidden(c) ? 0 : std::max(kFixedWidths[c], rate);
+        narrowest += _table->isColumnHidden(c) ? 0 : std::max(kNarrowWidths[c], rate);
     }
     // Between the comfortable and the narrowest table the fixed columns shrink alike.
     const int room = _table->viewport()->width();
@@ -498,7 +502,9 @@ void CounterCartTable::shareFreeWidth()
     for (int c = 0; c < kColumns; ++c) {
         if (c == kItem || c == kBatch)
             continue;
-        const int width = kNarrowWidths[c] + int(std::lround((kFixedWidths[c] - kNarrowWidths[c]) * share));
+        int width = kNarrowWidths[c] + int(std::lround((kFixedWidths[c] - kNarrowWidths[c]) * share));
+        if (c == kRate)
+            width = std::max(width, _rateRoom); // a rate is never cut, its ₹ least of all
         header->resizeSection(c, width);
         fixed += _table->isColumnHidden(c) ? 0 : width;
     }
@@ -602,16 +608,23 @@ void CounterCartTable::refresh(const SettingsState &settings)
 
     double totalQty = 0;
     double profit = 0;
+    int rateRoom = 0;
     for (int row = 0; row < lines.size(); ++row) {
         const CartLine &line = lines.at(row);
         const Product *product = _hooks.findProduct(line.item.productId);
         drawRow(row, line, product, symbol, dark);
+        if (QToolButton *rate = _rateCells.value(line.item.productId))
+            rateRoom = std::max(rateRoom, rate->sizeHint().width() + 1); // and the grid line
         totalQty += line.item.quantity;
         if (product && product->purchasePrice > 0) {
             const double units = ProductUnitMath::stockUnitsPerUnit(*product, line.item.unit).value_or(0.0);
             profit += line.item.unitPrice * line.item.quantity - line.item.discountAmount
                 - product->purchasePrice * units * line.item.quantity;
         }
+    }
+    if (rateRoom != _rateRoom) {
+        _rateRoom = rateRoom;
+        shareFreeWidth();
     }
     const double wholeQty = std::round(totalQty);
     _itemsLabel->setText(QStringLiteral("Total Items: ") + QString::number(lines.size())

@@ -117,6 +117,7 @@ private:
     QStringList _rowIds; // the product ids the row widgets were made for
     QStringList _rowKeys; // what each row shows as drawn: a row is drawn again when it changes
     QString _profitSheet;
+    int _rateRoom = 0; // what the widest rate cell needs, "₹1250.00 ✎" and all
     QHash<QString, QLineEdit *> _quantityFields;
     QHash<QString, QToolButton *> _rateCells;
     QHash<QString, QToolButton *> _discountCells;

@@ -3,6 +3,7 @@
 
 #include "core/presentation/settings/settings_state.h"
 #include "core/presentation/widgets/busy_button.h"
+#include "core/presentation/widgets/floating_message.h"
 #include "core/presentation/widgets/restyle.h"
 #include "core/services/pdf_service/pdf_service.h"
 #include "core/services/security/staff_session.h"
@@ -266,6 +267,9 @@ CounterCheckoutPanel::CounterCheckoutPanel(CounterBill &bill, Hooks hooks, QWidg
     divider->setFrameShape(QFrame::HLine);
     outer->addWidget(divider);
     auto *footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("checkoutFooter"));
+    // A note after a scan must leave the save buttons in sight.
+    FloatingMessage::keepClear(footer);
     auto *footerColumn = new QVBoxLayout(footer);
     footerColumn->setContentsMargins(
         palette::spacing::kMedium, palette::spacing::kSmall, palette::spacing::kMedium, palette::spacing::kMedium);

@@ -19,6 +19,8 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace tarvello {
 
 DashboardScreen::DashboardScreen(Deps deps, QWidget *parent)
@@ -233,6 +235,12 @@ void DashboardScreen::buildLoadedPage(const DashboardLoaded &state)
     layout->setContentsMargins(side, palette::spacing::kLarge, side, palette::spacing::kSection);
     layout->setSpacing(palette::spacing::kLarge);
 
+    // Room at the top for the toast, so that it covers no figure while it shows.
+    _toastRoom = new QWidget;
+    _toastRoom->setObjectName(QStringLiteral("toastRoom"));
+    _toastRoom->hide();
+    layout->addWidget(_toastRoom);
+
     _topBar = nullptr;
     if (_compact) {
         DashboardTopBar::Deps bar;
@@ -342,6 +350,7 @@ void DashboardScreen::dismissStockAlert()
         toast->hide();
         toast->deleteLater();
     }
+    placeFloating();
 }
 
 void DashboardScreen::placeFloating()
@@ -352,8 +361,16 @@ void DashboardScreen::placeFloating()
     const int side = _wide ? palette::spacing::kSection : palette::spacing::kLarge;
     if (_toast) {
         _toast->adjustSize();
-        _toast->move(_loadedPage->width() - side - _toast->width(), 14);
+        _toast->move(_loadedPage->width() - side - _toast->width(), kToastTop);
         _toast->raise();
+    }
+    if (_toastRoom) {
+        // The first section starts a small gap under the toast: the page's top margin and
+        // the spacing after the room count towards it.
+        const int room
+            = _toast ? kToastTop + _toast->height() + palette::spacing::kSmall - 2 * palette::spacing::kLarge : 0;
+        _toastRoom->setFixedHeight(std::max(0, room));
+        _toastRoom->setVisible(_toast != nullptr);
     }
     if (_advisor) {
         _advisor->adjustSize();

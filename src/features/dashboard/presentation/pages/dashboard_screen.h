@@ -36,6 +36,7 @@ class DashboardScreen final : public QWidget
 public:
     static constexpr int kReloadDebounceMs = 300;
     static constexpr int kToastMs = 5000;
+    static constexpr int kToastTop = 14; // from the page's top edge
     static constexpr int kWideWidth = 1100; // and up: sections side by side
     static constexpr int kCompactWidth = 800; // below: the screen's own top bar
 
@@ -142,6 +143,7 @@ private:
     QScrollArea *_scroll = nullptr;
     QPointer<DashboardTopBar> _topBar;
     QPointer<QWidget> _toast;
+    QPointer<QWidget> _toastRoom; // keeps the page below the toast while it shows
     QPointer<QWidget> _advisor;
     QPointer<StockAlertSheet> _sheet;
     QPointer<AdvisorSheet> _advisorSheet;
