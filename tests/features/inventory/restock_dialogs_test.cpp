@@ -570,13 +570,22 @@ TEST(LabelPages, RenderedForScreenshots)
         list << BarcodeLabelData { QStringLiteral("Parle-G Biscuit %1").arg(i + 1),
             QStringLiteral("89012345%1").arg(10000 + i), i % 2 ? std::optional<double>(10.5 * (i + 1)) : std::nullopt,
             QStringLiteral("₹") };
-    savePdfScreenshot(barcode_labels::generateBarcodePdf(list, BarcodePrintMode::stickerSheet),
-        QStringLiteral("labels_sticker_sheet"));
-    savePdfScreenshot(
-        barcode_labels::generateBarcodePdf(list, BarcodePrintMode::scissorsCut), QStringLiteral("labels_cut_guides"));
-    savePdfScreenshot(
-        barcode_labels::generateBarcodePdf(list, BarcodePrintMode::thermalRoll), QStringLiteral("labels_thermal_roll"));
-    SUCCEED();
+    const std::pair<BarcodePrintMode, const char *> modes[]
+        = { { BarcodePrintMode::stickerSheet, "labels_sticker_sheet" },
+              { BarcodePrintMode::scissorsCut, "labels_cut_guides" },
+              { BarcodePrintMode::thermalRoll, "labels_thermal_roll" } };
+    for (const auto &[mode, name] : modes) {
+        SCOPED_TRACE(name);
+        const QByteArray pdf = barcode_labels::generateBarcodePdf(list, mode);
+        // What the picture shows, read back by poppler: every label's name and code.
+        ASSERT_GE(pdfPageCount(pdf), 1);
+        const QString text = flatText(pdf);
+        for (const BarcodeLabelData &label : list) {
+            EXPECT_TRUE(text.contains(label.productName)) << label.productName.toStdString();
+            EXPECT_TRUE(text.contains(label.code)) << label.code.toStdString();
+        }
+        savePdfScreenshot(pdf, QString::fromLatin1(name));
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
+#include "core/presentation/item_editor/unit_picker_field.h"
 #include "core/presentation/item_editor/wholesale_tax_selection_dialog.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/services/auth_session.h"
@@ -18,6 +19,7 @@
 #include "support/screenshots.h"
 #include "support/signed_in_session.h"
 #include "support/test_support.h"
+#include "support/widget_checks.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -432,10 +434,10 @@ TEST_F(AddItemDialogTest, KeyboardOnlyFromTheQuickAddShortcut)
     AuthSession::setInstance(nullptr);
 }
 
+// Every picture of the item dialog, taken under make screenshots; under make test the
+// same states must show their title and key texts, so a blank render fails.
 TEST_F(AddItemDialogTest, Screenshots)
 {
-    if (qEnvironmentVariableIsEmpty("TARVELLO_SCREENSHOT_DIR"))
-        GTEST_SKIP() << "screenshots are taken under make screenshots";
     struct Shot
     {
         const char *name;
@@ -443,18 +445,23 @@ TEST_F(AddItemDialogTest, Screenshots)
         AddItemMode mode;
         bool edit;
         int width;
+        std::initializer_list<const char *> texts;
     } shots[] = {
-        { "item_chooser_wide", "Retail & Grocery", AddItemMode::select, false, 1280 },
-        { "item_chooser_narrow", "Retail & Grocery", AddItemMode::select, false, 719 },
-        { "item_form_grocery_720", "Retail & Grocery", AddItemMode::manual, false, 720 },
-        { "item_form_grocery_719", "Retail & Grocery", AddItemMode::manual, false, 719 },
-        { "item_form_pharmacy", "Pharmacy & Medical", AddItemMode::manual, false, 1280 },
-        { "item_form_electronics", "Electronics & Mobile", AddItemMode::manual, false, 1280 },
-        { "item_form_apparel", "Apparel & Garments", AddItemMode::manual, false, 1280 },
-        { "item_form_services", "General Services", AddItemMode::manual, false, 1280 },
-        { "item_form_edit", "Retail & Grocery", AddItemMode::manual, true, 1280 },
+        { "item_chooser_wide", "Retail & Grocery", AddItemMode::select, false, 1280, { "Add Item", "Manual Entry" } },
+        { "item_chooser_narrow", "Retail & Grocery", AddItemMode::select, false, 719, { "Add Item", "Manual Entry" } },
+        { "item_form_grocery_720", "Retail & Grocery", AddItemMode::manual, false, 720,
+            { "Add Item", "Grocery / Product Name", "GST Tax Slab", "With GST (Incl.)", "Save Item" } },
+        { "item_form_grocery_719", "Retail & Grocery", AddItemMode::manual, false, 719,
+            { "Add Item", "Grocery / Product Name", "Save Item" } },
+        { "item_form_pharmacy", "Pharmacy & Medical", AddItemMode::manual, false, 1280, { "Add Item", "Save Item" } },
+        { "item_form_electronics", "Electronics & Mobile", AddItemMode::manual, false, 1280,
+            { "Add Item", "Save Item" } },
+        { "item_form_apparel", "Apparel & Garments", AddItemMode::manual, false, 1280, { "Add Item", "Save Item" } },
+        { "item_form_services", "General Services", AddItemMode::manual, false, 1280, { "Add Item", "Save Item" } },
+        { "item_form_edit", "Retail & Grocery", AddItemMode::manual, true, 1280, { "Basmati" } },
     };
     for (const Shot &shot : shots) {
+        SCOPED_TRACE(shot.name);
         // A fresh profile per store type: a load keeps the shop's type in the preferences.
         TearDown();
         SetUp();
@@ -472,6 +479,25 @@ TEST_F(AddItemDialogTest, Screenshots)
                 type(QStringLiteral("95"));
             }
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            ASSERT_TRUE(dialog->content()->isVisible());
+            EXPECT_FALSE(rendersBlank(dialog->content()));
+            QStringList texts;
+            for (const char *text : shot.texts)
+                texts << QString::fromUtf8(text);
+            EXPECT_EQ(missingTexts(shownTexts(dialog), texts), QStringList());
+            if (auto *unit = child<UnitPickerField>(dialog, QStringLiteral("unitPickerField"));
+                unit && shot.width == 720) {
+                // The unit's whole name and symbol fit a 720 wide form.
+                for (const char *code : { "pcs", "kg" }) {
+                    unit->setValue(QString::fromLatin1(code));
+                    EXPECT_EQ(unit->drawnText(), unit->shownText());
+                }
+                unit->setValue(QStringLiteral("pcs"));
+            }
+            if (auto *tab = child<QPushButton>(dialog, QStringLiteral("inclusiveTaxButton")); tab && tab->isVisible()) {
+                // The checked tab draws its text bold: it still fits inside the tab.
+                EXPECT_FALSE(inkTouchesSides(tab)) << (tab->isChecked() ? "checked" : "unchecked");
+            }
             const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
             saveScreenshotAsShown(dialog->content(), QString::fromUtf8(shot.name) + suffix);
             // The whole form, below what the dialog's height shows at once.

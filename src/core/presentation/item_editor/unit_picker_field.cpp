@@ -36,6 +36,7 @@ public:
 
     std::function<void()> onActivate;
     QString text;
+    QString shortText; // shown when `text` does not fit: the unit's name without its symbol
     bool dark = false;
     bool locked = false;
     bool navigated = false;
@@ -62,20 +63,41 @@ protected:
         const QColor muted = QColor::fromRgba(c.secondaryText);
         painter.setFont(iconFont);
         painter.setPen(muted);
-        const QRect iconBox(12, 0, 24, height());
-        painter.drawText(iconBox, Qt::AlignCenter, QStringLiteral("📏"));
-        const QRect endBox(width() - 36, 0, 24, height());
-        painter.drawText(endBox, Qt::AlignCenter, locked ? QStringLiteral("🔒") : QStringLiteral("⇅"));
+        painter.drawText(iconBox(), Qt::AlignCenter, QStringLiteral("📏"));
+        painter.drawText(endBox(), Qt::AlignCenter, locked ? QStringLiteral("🔒") : QStringLiteral("⇅"));
 
-        QFont textFont = font();
-        textFont.setPixelSize(palette::font::kBody + 1);
-        painter.setFont(textFont);
+        painter.setFont(textFont());
         painter.setPen(QColor::fromRgba(locked ? c.secondaryText : c.mainText));
-        const QRect textBox(iconBox.right() + 10, 0, endBox.left() - iconBox.right() - 18, height());
-        painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetrics(textFont).elidedText(text, Qt::ElideRight, textBox.width()));
+        painter.drawText(textBox(), Qt::AlignLeft | Qt::AlignVCenter, fittedText());
     }
 
+public:
+    // What the box draws at its width: the whole text, else the short one, else the whole
+    // text cut with an ellipsis.
+    QString fittedText() const
+    {
+        const QFontMetrics metrics(textFont());
+        const int room = textBox().width();
+        if (metrics.horizontalAdvance(text) <= room || shortText.isEmpty())
+            return metrics.elidedText(text, Qt::ElideRight, room);
+        return metrics.elidedText(shortText, Qt::ElideRight, room);
+    }
+
+private:
+    QRect iconBox() const { return QRect(8, 0, 22, height()); }
+    QRect endBox() const { return QRect(width() - 30, 0, 22, height()); }
+    QRect textBox() const
+    {
+        return QRect(iconBox().right() + 8, 0, endBox().left() - iconBox().right() - 12, height());
+    }
+    QFont textFont() const
+    {
+        QFont shown = font();
+        shown.setPixelSize(palette::font::kBody + 1);
+        return shown;
+    }
+
+protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onActivate) {
@@ -193,6 +215,11 @@ QString UnitPickerField::shownText() const
     return _box->text;
 }
 
+QString UnitPickerField::drawnText() const
+{
+    return _box->fittedText();
+}
+
 void UnitPickerField::refresh()
 {
     const palette::Colours &c = palette::colours(_dark);
@@ -203,6 +230,8 @@ void UnitPickerField::refresh()
                              .arg(palette::css(c.secondaryText))
                              .arg(palette::font::kCaption - 1));
     _box->text = displayText(_value);
+    const UnitDefinition *unit = UnitCatalog::find(_value);
+    _box->shortText = unit ? unit->name : QString();
     _box->dark = _dark;
     _box->locked = _locked;
     _box->setAccessibleName(_label->text().isEmpty() ? QStringLiteral("Unit") : _label->text());

@@ -50,6 +50,9 @@ public:
     // The focusable box, for a caller's focus chain.
     QWidget *focusTarget() const;
     QString shownText() const;
+    // What the box draws of it at its width: the whole text, else the unit's name alone
+    // ("Kilogram"), else the text cut with an ellipsis.
+    QString drawnText() const;
 
     // Opens the picker, as a click does; nothing when locked or already open.
     void openPicker();

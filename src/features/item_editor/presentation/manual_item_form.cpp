@@ -184,6 +184,11 @@ ManualItemForm::ManualItemForm(AddItemDialogState &state, bool wide, bool dark, 
         button->setStyleSheet(tab.arg(palette::css(c.secondaryText), palette::css(c.cardBorder),
             QString::number(palette::font::kCaption - 1), palette::css(accent), QString::number(palette::font::kBold),
             palette::css(c.mainText)));
+        // The size hint knows only the plain text; the checked tab draws it bold.
+        QFont bold = button->font();
+        bold.setPixelSize(palette::font::kCaption - 1);
+        bold.setWeight(QFont::Weight(palette::font::kBold));
+        button->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(button->text()) + 2 * 10 + 2 * 2);
         toggleLayout->addWidget(button);
     }
     connect(_exclusiveTab, &QPushButton::clicked, this, [this] {
@@ -220,7 +225,8 @@ ManualItemForm::ManualItemForm(AddItemDialogState &state, bool wide, bool dark, 
     QWidget *unitField = labeled(_unit, QStringLiteral("unit"), QStringLiteral("Unit"));
     QWidget *brandField = labeled(_brand, QStringLiteral("brand"), _state.config().brandFieldLabel());
     if (_wide) {
-        _column->addWidget(row({ stockField, minStockField, unitField, brandField }));
+        // The unit and brand texts are longer than the two counts.
+        _column->addWidget(row({ stockField, minStockField, unitField, brandField }, { 2, 2, 3, 3 }));
     } else {
         _column->addWidget(row({ stockField, minStockField }));
         _column->addWidget(row({ unitField, brandField }));

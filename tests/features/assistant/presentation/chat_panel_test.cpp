@@ -3,6 +3,7 @@
 #include "chat_panel_fixture.h"
 
 #include "core/presentation/widgets/floating_message.h"
+#include "support/widget_checks.h"
 
 #include <QtCore/QUrlQuery>
 #include <QtWidgets/QDialog>
@@ -416,12 +417,24 @@ TEST_F(ChatPanelTest, Screenshots)
         { .label = QStringLiteral("Udhar"), .detail = QStringLiteral("1 bill"), .value = QStringLiteral("₹4,480") } };
     panel->appendCard(sales);
     QTest::qWait(450);
+    // Each picture shows what it is taken for: a blank or half-built panel fails here.
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_FALSE(rendersBlank(window.get()));
+    EXPECT_EQ(missingTexts(shownTexts(window.get()),
+                  { QStringLiteral("₹12,480"), QStringLiteral("Cash"), QStringLiteral("₹8,000"),
+                      QStringLiteral("Udhar"), QStringLiteral("1 bill"), QStringLiteral("₹4,480") }),
+        QStringList());
     saveScreenshot(window.get(), QStringLiteral("assistant_chat_greeting_and_figure"));
-    upload(QStringLiteral("navrang_bill.docx"), billOf(6, QStringLiteral("8901030865278")));
+    const QString bill = upload(QStringLiteral("navrang_bill.docx"), billOf(6, QStringLiteral("8901030865278"))).title;
     QTest::qWait(450);
+    ASSERT_FALSE(bill.isEmpty());
+    EXPECT_EQ(missingTexts(shownTexts(window.get()), { bill }), QStringList());
     saveScreenshot(window.get(), QStringLiteral("assistant_chat_upload"));
-    upload(QStringLiteral("counter photo.jpg"), pngBytes(8, 8), true);
+    const QString notice = upload(QStringLiteral("counter photo.jpg"), pngBytes(8, 8), true).title;
     QTest::qWait(450);
+    ASSERT_FALSE(notice.isEmpty());
+    EXPECT_EQ(missingTexts(shownTexts(window.get()), { notice }), QStringList());
+    EXPECT_FALSE(rendersBlank(window.get()));
     saveScreenshot(window.get(), QStringLiteral("assistant_chat_notice"));
 }
 

@@ -2,6 +2,7 @@
 #include "core/theme/app_theme.h"
 #include "features/assistant/presentation/ai_result_card_view.h"
 #include "panel_fixture.h"
+#include "support/widget_checks.h"
 
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
@@ -160,15 +161,27 @@ TEST_F(PanelTest, Screenshots)
     panel->appendCard(FakeExecutor::card(QStringLiteral("aaj ki sale"), QStringLiteral("₹12,480")));
     panel->appendCard(dues);
     QTest::qWait(450);
+    // The picture shows the three cards: a blank or half-built panel fails here.
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_FALSE(rendersBlank(window.get()));
+    EXPECT_EQ(missingTexts(shownTexts(window.get()),
+                  { QStringLiteral("Namaste!"), QStringLiteral("₹12,480"), QStringLiteral("Pending Dues"),
+                      QStringLiteral("₹18,400"), QStringLiteral("Ravi Kumar"), QStringLiteral("42 days overdue"),
+                      QStringLiteral("Sharma & Sons"), QStringLiteral("Open Parties") }),
+        QStringList());
     saveScreenshot(window.get(), QStringLiteral("assistant_panel_cards"));
 
     ask(QStringLiteral("profit"));
     panel->setBusy(true, QStringLiteral("Reading bill_march.pdf..."));
+    EXPECT_EQ(missingTexts(shownTexts(window.get()), { QStringLiteral("Reading bill_march.pdf...") }), QStringList());
     saveScreenshot(window.get(), QStringLiteral("assistant_panel_busy"));
 
     executor.fail(0, QStringLiteral("no such table: customers"));
     QTRY_COMPARE(panel->history().count(), 4);
     QTest::qWait(450);
+    const QString failure = panel->history().card(3).title;
+    ASSERT_FALSE(failure.isEmpty());
+    EXPECT_EQ(missingTexts(shownTexts(window.get()), { failure }), QStringList());
     saveScreenshot(window.get(), QStringLiteral("assistant_panel_error"));
 }
 
