@@ -327,7 +327,13 @@ TEST_F(CounterScreenTest, OnTheSmallestWindowNothingIsCutAndASaveKeepsTheWidth)
     EXPECT_LE(table->width(), scroll->viewport()->width());
     EXPECT_EQ(clippedTexts(cart), QStringList());
     EXPECT_EQ(clippedTexts(checkout), QStringList());
-    // A rate keeps its ₹ and every digit; the bin of the last column shows whole.
+    // A rate keeps its ₹ and every digit; the bin of the last column shows whole. A new
+    // row's cell widgets take their place once the table has laid out.
+    const auto ratesPlaced = [table] {
+        const QList<QToolButton *> rates = table->findChildren<QToolButton *>(QStringLiteral("rateCellButton"));
+        return std::all_of(rates.begin(), rates.end(), [](QToolButton *rate) { return rate->width() > 30; });
+    };
+    QTRY_VERIFY(ratesPlaced());
     for (QToolButton *rate : table->findChildren<QToolButton *>(QStringLiteral("rateCellButton"))) {
         EXPECT_GE(rate->width(), rate->sizeHint().width()) << rate->text().toStdString();
         EXPECT_TRUE(rate->text().startsWith(QStringLiteral("₹")));
