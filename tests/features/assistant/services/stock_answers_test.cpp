@@ -348,7 +348,7 @@ TEST_F(StockAnswersTest, RestockAndSupplierPurchasingEdges)
             &detail::_executeSmartReorder,
             [](const AiQueryResult &card) {
                 EXPECT_EQ(labels(card), list({ "Out" }));
-                EXPECT_EQ(card.headline, QStringLiteral("1 Items Need Reordering"));
+                EXPECT_EQ(card.headline, QStringLiteral("1 Item Needs Reordering"));
             } },
         { "nothing to reorder",
             [](Books &t) {
@@ -391,7 +391,7 @@ TEST_F(StockAnswersTest, RestockAndSupplierPurchasingEdges)
             &detail::_executeRestockUrgency,
             [](const AiQueryResult &card) {
                 EXPECT_EQ(labels(card), list({ "Few (Urgent Restock ⚠️)" }));
-                EXPECT_EQ(card.headline, QStringLiteral("1 Items Need Restock Within 48h"));
+                EXPECT_EQ(card.headline, QStringLiteral("1 Item Needs Restock Within 48h"));
             } },
         { "three out and two critical",
             [](Books &t) {
