@@ -142,8 +142,15 @@ TEST(QuotationTab, SearchTrimsIgnoresCaseAndLooksThroughPhoneAndItems)
         bool match;
     };
     for (const Case &c : { Case { "  quo-2605-014 ", true }, Case { "CITY", true }, Case { "65 43", true },
-             Case { "basmati", true }, Case { "RICE ", true }, Case { "sugar", false }, Case { "", true } })
+             Case { "basmati", true }, Case { "RICE ", true }, Case { "sugar", false }, Case { "", true } }) {
         EXPECT_EQ(matchesSearch(q, QString::fromUtf8(c.query)), c.match) << c.query;
+        // The text folded once at load answers every query as the quotation itself does.
+        EXPECT_EQ(matchesSearch(searchText(q), QString::fromUtf8(c.query)), c.match) << c.query;
+    }
+    // No query reaches across two of the names the folded text joins.
+    q.items = { item(QStringLiteral("Rice"), 1), item(QStringLiteral("Dal"), 1) };
+    EXPECT_FALSE(matchesSearch(searchText(q), QStringLiteral("rice dal")));
+    EXPECT_FALSE(matchesSearch(searchText(q), QStringLiteral("tradersrice")));
     Quotation walkIn = quote(QStringLiteral("X"), QuotationStatus::open);
     EXPECT_FALSE(matchesSearch(walkIn, QStringLiteral("walk")));
     EXPECT_EQ(partyLine(walkIn), QStringLiteral("Walk-in Customer • No phone"));

@@ -121,26 +121,52 @@ bool passesFilter(const Quotation &quotation, const QString &filter, const QDate
 
 bool matchesSearch(const Quotation &quotation, const QString &query)
 {
-    const QString q = query.trimmed().toLower();
-    if (q.isEmpty())
-        return true;
-    if (quotation.quotationNumber.toLower().contains(q))
-        return true;
-    if (orText(quotation.customerName, QString()).toLower().contains(q))
-        return true;
-    // The phone is searched as stored; digits have no case.
-    if (orText(quotation.customerPhone, QString()).contains(query.trimmed()))
-        return true;
-    return std::any_of(quotation.items.cbegin(), quotation.items.cend(),
-        [&](const QuotationItem &item) { return item.itemName.toLower().contains(q); });
+    return matchesSearch(searchText(quotation), query);
 }
 
-std::vector<int> visible(
-    const QList<Quotation> &quotations, const QString &filter, const QString &query, const QDateTime &now)
+SearchText searchText(const Quotation &quotation)
 {
+    // A line break cannot be typed in the search field, so no query matches across two
+    // of the joined texts.
+    QString joined = quotation.quotationNumber;
+    joined += u'\n';
+    joined += orText(quotation.customerName, QString());
+    for (const QuotationItem &item : quotation.items) {
+        joined += u'\n';
+        joined += item.itemName;
+    }
+    return { joined.toLower(), orText(quotation.customerPhone, QString()) };
+}
+
+std::vector<SearchText> searchTexts(const QList<Quotation> &quotations)
+{
+    std::vector<SearchText> texts;
+    texts.reserve(static_cast<size_t>(quotations.size()));
+    for (const Quotation &quotation : quotations)
+        texts.push_back(searchText(quotation));
+    return texts;
+}
+
+bool matchesSearch(const SearchText &text, const QString &query)
+{
+    const QString typed = query.trimmed();
+    if (typed.isEmpty())
+        return true;
+    // The phone is searched as stored; digits have no case.
+    return text.folded.contains(typed.toLower()) || text.phone.contains(typed);
+}
+
+std::vector<int> visible(const QList<Quotation> &quotations, const std::vector<SearchText> &texts,
+    const QString &filter, const QString &query, const QDateTime &now)
+{
+    const QString typed = query.trimmed();
+    const QString folded = typed.toLower();
     std::vector<int> result;
     for (int i = 0; i < quotations.size(); ++i) {
-        if (passesFilter(quotations.at(i), filter, now) && matchesSearch(quotations.at(i), query))
+        if (!passesFilter(quotations.at(i), filter, now))
+            continue;
+        const SearchText &text = texts.at(static_cast<size_t>(i));
+        if (typed.isEmpty() || text.folded.contains(folded) || text.phone.contains(typed))
             result.push_back(i);
     }
     return result;

@@ -58,9 +58,20 @@ QList<StatusChip> statusChips(const QuotationFigures &figures);
 // the search `query` as typed (trimmed and case-folded here).
 bool passesFilter(const Quotation &quotation, const QString &filter, const QDateTime &now);
 bool matchesSearch(const Quotation &quotation, const QString &query);
-// The indexes of the quotations that stay, in load order.
-std::vector<int> visible(
-    const QList<Quotation> &quotations, const QString &filter, const QString &query, const QDateTime &now);
+// What the search looks through, folded once when the quotations are read rather than on
+// every key: number, customer and item names in lower case, and the phone as stored.
+struct SearchText
+{
+    QString folded;
+    QString phone;
+};
+SearchText searchText(const Quotation &quotation);
+std::vector<SearchText> searchTexts(const QList<Quotation> &quotations);
+// The same answer as matchesSearch on the quotation the text was made from.
+bool matchesSearch(const SearchText &text, const QString &query);
+// The indexes of the quotations that stay, in load order; `texts` are searchTexts(quotations).
+std::vector<int> visible(const QList<Quotation> &quotations, const std::vector<SearchText> &texts,
+    const QString &filter, const QString &query, const QDateTime &now);
 
 // The badge of a card: converted, else lapsed, else open.
 enum class Badge { open, expired, converted };

@@ -182,6 +182,7 @@ QuotationsTab::QuotationsTab(Deps deps, QWidget *parent)
     _pages->setCurrentIndex(1);
 
     layoutFigures();
+    showFigures();
     rebuild();
     if (_deps.changes)
         _changes = new ChangeWatch(
@@ -207,19 +208,26 @@ void QuotationsTab::reload()
     QPointer<QuotationsTab> self(this);
     // One continuation that reads the outcome itself: a failure continuation chained
     // after it would assert when the application quits with the load still queued.
+    // The search texts are folded here, off the UI thread, once per load.
     QtConcurrent::run([book] {
-        return book->quotations();
-    }).then(lifetimeSafeContext(), [this, self, generation](const QFuture<QList<Quotation>> &done) {
+        Loaded read;
+        read.quotations = book->quotations();
+        read.searchTexts = quotation_desk::searchTexts(read.quotations);
+        return read;
+    }).then(lifetimeSafeContext(), [this, self, generation](const QFuture<Loaded> &done) {
         if (!self || generation != _generation)
             return;
         try {
-            _quotations = done.result();
+            Loaded read = done.result();
+            _quotations = std::move(read.quotations);
+            _searchTexts = std::move(read.searchTexts);
         } catch (const std::exception &error) {
             // The list keeps what it held.
             qDebug() << "QuotationsTab::reload:" << error.what();
         }
         _loading = false;
         _hasLoaded = true;
+        showFigures();
         rebuild();
         Q_EMIT loaded();
     });
@@ -241,15 +249,8 @@ void QuotationsTab::rebuild()
     // The cards are made anew; the reader stays where they were in the list.
     QScrollBar *bar = _scroll ? _scroll->verticalScrollBar() : nullptr;
     const int scrolled = bar ? bar->value() : 0;
-    const quotation_desk::QuotationFigures figures = quotation_desk::figures(_quotations);
-    const auto kpis = quotation_desk::kpiCards(figures);
-    for (int i = 0; i < kpis.size() && i < _figureValues.size(); ++i)
-        _figureValues[i]->setText(kpis[i].value);
-    const auto chips = quotation_desk::statusChips(figures);
-    for (int i = 0; i < chips.size() && i < _chips.size(); ++i) {
-        _chips[i]->setText(escapeAmpersands(chips[i].label));
-        _chips[i]->setChecked(chips[i].value == _filter);
-    }
+    for (QPushButton *chip : std::as_const(_chips))
+        chip->setChecked(chip->property("chipValue").toString() == _filter);
 
     bool listHadFocus = false;
     while (QLayoutItem *item = _list->takeAt(0)) {
@@ -265,7 +266,7 @@ void QuotationsTab::rebuild()
     const bool sameView = _search->text() == _shownSearch && _filter == _shownFilter;
     const int keep = sameView ? _built : 0;
     _shownAt = now();
-    _shown = quotation_desk::visible(_quotations, _filter, _search->text(), _shownAt);
+    _shown = quotation_desk::visible(_quotations, _searchTexts, _filter, _search->text(), _shownAt);
     _shownSearch = _search->text();
     _shownFilter = _filter;
     _built = 0;
@@ -301,6 +302,18 @@ void QuotationsTab::rebuild()
     if (listHadFocus)
         _search->setFocus();
     restoreScroll(bar, scrolled);
+}
+
+void QuotationsTab::showFigures()
+{
+    // The figures count every quotation loaded, whatever the search: a key typed changes none.
+    const quotation_desk::QuotationFigures figures = quotation_desk::figures(_quotations);
+    const auto kpis = quotation_desk::kpiCards(figures);
+    for (int i = 0; i < kpis.size() && i < _figureValues.size(); ++i)
+        _figureValues[i]->setText(kpis[i].value);
+    const auto chips = quotation_desk::statusChips(figures);
+    for (int i = 0; i < chips.size() && i < _chips.size(); ++i)
+        _chips[i]->setText(escapeAmpersands(chips[i].label));
 }
 
 void QuotationsTab::buildMoreCards(int count)

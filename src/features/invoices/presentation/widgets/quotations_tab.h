@@ -5,6 +5,7 @@
 #include "core/models/quotation.h"
 #include "core/services/pdf_service/document_request.h"
 #include "features/invoices/domain/invoice_preview.h"
+#include "features/invoices/domain/quotation_desk.h"
 #include "features/invoices/presentation/desk_documents.h"
 #include "features/invoices/presentation/widgets/quotation_card.h"
 
@@ -92,7 +93,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct Loaded
+    {
+        QList<Quotation> quotations;
+        std::vector<quotation_desk::SearchText> searchTexts;
+    };
+
     void rebuild();
+    // The key figures and the chips' counts, from every quotation loaded.
+    void showFigures();
     // Appends the next `count` cards of what is shown.
     void buildMoreCards(int count);
     // Builds on while the end of the list is in view and cards remain.
@@ -103,6 +112,7 @@ private:
     Deps _deps;
     QuotationCardActions _actions;
     QList<Quotation> _quotations;
+    std::vector<quotation_desk::SearchText> _searchTexts; // one per quotation
     bool _loading = false;
     bool _hasLoaded = false;
     quint64 _generation = 0;
