@@ -53,7 +53,7 @@ public:
         addElapsed(_times.packSeconds, timer);
         return packed;
     }
-    QFuture<RestoreResult> restoreFromZip(const QByteArray &) override
+    QFuture<RestoreResult> restoreFromZip(const QByteArray &, RestoreConsent) override
     {
         return QtFuture::makeReadyFuture(RestoreResult {});
     }
