@@ -123,10 +123,14 @@ void OverlayDialog::takeBackdrop()
 void OverlayDialog::dressByRole(bool dark)
 {
     // "QDialog": the theme paints every dialog's background; this one is the barrier alone.
-    setStyleSheet(QStringLiteral("QDialog { background: transparent; }\n")
-        + (dark ? AppTheme::darkTheme() : AppTheme::lightTheme()).formStyleSheet());
-    setProperty("dressedSheet", styleSheet());
+    const QString sheet = QStringLiteral("QDialog { background: transparent; }\n")
+        + (dark ? AppTheme::darkTheme() : AppTheme::lightTheme()).formStyleSheet();
+    // Noted before the sheet is set: setting it sends a palette change, which comes back
+    // through changeEvent and must find this dressing already done.
+    setProperty("dressedSheet", sheet);
     setProperty("dressedUnderDark", applicationIsDark());
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
 }
 
 void OverlayDialog::paintEvent(QPaintEvent *)
