@@ -360,6 +360,8 @@ void DashboardScreen::placeFloating()
         delete _toast.data();
     const int side = _wide ? palette::spacing::kSection : palette::spacing::kLarge;
     if (_toast) {
+        // Sized in the fonts the theme gives its labels, not the ones they had before.
+        _toast->ensurePolished();
         _toast->adjustSize();
         _toast->move(_loadedPage->width() - side - _toast->width(), kToastTop);
         _toast->raise();
