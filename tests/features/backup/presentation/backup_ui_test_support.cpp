@@ -1,8 +1,11 @@
 // The fixture of the backup screens' tests.
 #include "backup_ui_test_support.h"
 
+#include "core/models/team_member.h"
+#include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/widgets/floating_message.h"
+#include "core/services/security/staff_session.h"
 #include "features/backup/presentation/backup_widgets.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/billing/presentation/bloc/invoice_repository.h"
@@ -17,6 +20,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 
 namespace tarvello::test {
 
@@ -89,6 +93,32 @@ SharedHolders TestHolders::lookups(const QString &missing)
     };
     made.dashboard = give("DashboardBloc", dashboard);
     return made;
+}
+
+MasterPinDialog *shownApproval()
+{
+    return qobject_cast<MasterPinDialog *>(QApplication::activeModalWidget());
+}
+
+void typeMasterPin(const QString &pin)
+{
+    auto *field = shownApproval()->findChild<QLineEdit *>(QStringLiteral("masterPinField"));
+    QTest::keyClicks(field, pin);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+bool signInOwnerOrMember(bool member)
+{
+    if (!member) {
+        StaffSession::instance().signInOwner();
+        return true;
+    }
+    TeamMember ravi;
+    ravi.id = QStringLiteral("stf_1");
+    ravi.name = QStringLiteral("Ravi");
+    ravi.isActive = true;
+    ravi.hasOwnPin = true;
+    return StaffSession::instance().signInMember(ravi);
 }
 
 QWidget *shownTopLevel(const QString &objectName)

@@ -18,7 +18,8 @@ class QAbstractButton;
 
 namespace tarvello {
 class BackupDialog;
-}
+class MasterPinDialog;
+} // namespace tarvello
 
 namespace tarvello::test {
 
@@ -49,6 +50,14 @@ public:
     SettingsBloc *settings = nullptr;
     DashboardBloc *dashboard = nullptr;
 };
+
+// The "Owner Approval" prompt now shown, or null.
+MasterPinDialog *shownApproval();
+// Types `pin` into the shown approval prompt and presses Enter.
+void typeMasterPin(const QString &pin);
+// Signs in the owner, or the member Ravi (active, with a PIN of his own); false when the
+// session refused him.
+bool signInOwnerOrMember(bool member);
 
 // The shown backup dialog (or sheet) with that object name, or null.
 QWidget *shownTopLevel(const QString &objectName);

@@ -471,41 +471,27 @@ TEST_F(DriveTabTest, ARestoreFromDriveWaitsForTheMasterPinInEverySession)
     backend->status = { true, QStringLiteral("gupta.kirana@gmail.com"), std::nullopt, std::nullopt };
     backend->backups = { item(q("latest"), q("latest.zip"), 7) };
     openDriveTab();
-    const auto approval = [] { return qobject_cast<MasterPinDialog *>(QApplication::activeModalWidget()); };
-    const auto typePin = [&approval](const QString &pin) {
-        auto *field = approval()->findChild<QLineEdit *>(q("masterPinField"));
-        QTest::keyClicks(field, pin);
-        QTest::keyClick(field, Qt::Key_Return);
-    };
     for (const bool member : { false, true }) {
         SCOPED_TRACE(member ? "member" : "owner");
-        TeamMember ravi;
-        ravi.id = q("stf_1");
-        ravi.name = q("Ravi");
-        ravi.isActive = true;
-        ravi.hasOwnPin = true;
-        if (member)
-            ASSERT_TRUE(StaffSession::instance().signInMember(ravi));
-        else
-            StaffSession::instance().signInOwner();
+        ASSERT_TRUE(test::signInOwnerOrMember(member));
         auto *restore = in<QPushButton>(currentDriveView(), "restoreFromDriveButton");
         const int listsBefore = backend->lists;
 
         ASSERT_TRUE(test::pressByKeyboard(restore));
-        QTRY_VERIFY(approval());
-        typePin(q("1111"));
-        QTRY_COMPARE(approval()->message(), q("Incorrect PIN"));
+        QTRY_VERIFY(test::shownApproval());
+        test::typeMasterPin(q("1111"));
+        QTRY_COMPARE(test::shownApproval()->message(), q("Incorrect PIN"));
         EXPECT_EQ(lock.failedAttempts(), 1);
-        test::keyOn(approval(), Qt::Key_Escape);
-        QTRY_VERIFY(!approval());
+        test::keyOn(test::shownApproval(), Qt::Key_Escape);
+        QTRY_VERIFY(!test::shownApproval());
         QTest::qWait(50);
         EXPECT_EQ(test::shownTopLevel(q("driveRestoreSheet")), nullptr);
         EXPECT_EQ(backend->lists, listsBefore);
         EXPECT_TRUE(backend->restored.isEmpty());
 
         ASSERT_TRUE(test::pressByKeyboard(restore));
-        QTRY_VERIFY(approval());
-        typePin(q("2580"));
+        QTRY_VERIFY(test::shownApproval());
+        test::typeMasterPin(q("2580"));
         QWidget *sheet = nullptr;
         QTRY_VERIFY((sheet = test::shownTopLevel(q("driveRestoreSheet"))) != nullptr);
         EXPECT_EQ(lock.failedAttempts(), 0);

@@ -243,33 +243,19 @@ TEST_F(RestoreFlowsTest, ALocalRestoreWaitsForTheMasterPinInEverySession)
     addProduct(q("p-rice"), q("Basmati Rice"));
     addProduct(q("p-dal"), q("Toor Dal"));
     const QByteArray backup = packNow();
-    const auto approval = [] { return qobject_cast<MasterPinDialog *>(QApplication::activeModalWidget()); };
-    const auto typePin = [&approval](const QString &pin) {
-        auto *field = approval()->findChild<QLineEdit *>(q("masterPinField"));
-        QTest::keyClicks(field, pin);
-        QTest::keyClick(field, Qt::Key_Return);
-    };
     for (const bool member : { false, true }) {
         SCOPED_TRACE(member ? "member" : "owner");
-        TeamMember ravi;
-        ravi.id = q("stf_1");
-        ravi.name = q("Ravi");
-        ravi.isActive = true;
-        ravi.hasOwnPin = true;
-        if (member)
-            ASSERT_TRUE(StaffSession::instance().signInMember(ravi));
-        else
-            StaffSession::instance().signInOwner();
+        ASSERT_TRUE(test::signInOwnerOrMember(member));
         addProduct(q("p-salt"), q("Rock Salt")); // after the backup: a restore takes it away
         ASSERT_EQ(productCount(), 4);
 
         pickFile(q("tarvello_backup.zip"), backup);
         QFuture<void> refused = restoreFromLocalZipFile(context());
-        QTRY_VERIFY(approval());
-        typePin(q("1111"));
-        QTRY_COMPARE(approval()->message(), q("Incorrect PIN"));
+        QTRY_VERIFY(test::shownApproval());
+        test::typeMasterPin(q("1111"));
+        QTRY_COMPARE(test::shownApproval()->message(), q("Incorrect PIN"));
         EXPECT_EQ(lock.failedAttempts(), 1);
-        test::keyOn(approval(), Qt::Key_Escape);
+        test::keyOn(test::shownApproval(), Qt::Key_Escape);
         QTRY_VERIFY(refused.isFinished());
         EXPECT_EQ(test::shownDialog(q("restoreFileConfirmDialog")), nullptr);
         EXPECT_EQ(productCount(), 4);
@@ -277,8 +263,8 @@ TEST_F(RestoreFlowsTest, ALocalRestoreWaitsForTheMasterPinInEverySession)
 
         pickFile(q("tarvello_backup.zip"), backup);
         QFuture<void> flow = restoreFromLocalZipFile(context());
-        QTRY_VERIFY(approval());
-        typePin(q("2580"));
+        QTRY_VERIFY(test::shownApproval());
+        test::typeMasterPin(q("2580"));
         BackupDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = test::shownDialog(q("restoreFileConfirmDialog"))) != nullptr);
         ASSERT_TRUE(test::pressByKeyboard(button(dialog, "confirmRestoreButton")));
@@ -507,32 +493,18 @@ TEST_F(RestoreFlowsTest, AVaultRestoreWaitsForTheMasterPinInEverySession)
     lock.resetForTests();
     lock.setMasterPin(q("2580"));
     rig->vault->stored = vaultSnapshot(7);
-    const auto approval = [] { return qobject_cast<MasterPinDialog *>(QApplication::activeModalWidget()); };
-    const auto typePin = [&approval](const QString &pin) {
-        auto *field = approval()->findChild<QLineEdit *>(q("masterPinField"));
-        QTest::keyClicks(field, pin);
-        QTest::keyClick(field, Qt::Key_Return);
-    };
     for (const bool member : { false, true }) {
         SCOPED_TRACE(member ? "member" : "owner");
-        TeamMember ravi;
-        ravi.id = q("stf_1");
-        ravi.name = q("Ravi");
-        ravi.isActive = true;
-        ravi.hasOwnPin = true;
-        if (member)
-            ASSERT_TRUE(StaffSession::instance().signInMember(ravi));
-        else
-            StaffSession::instance().signInOwner();
+        ASSERT_TRUE(test::signInOwnerOrMember(member));
         rig->books->restored.clear();
         const int fetchesBefore = metadataFetches;
 
         QFuture<void> refused = showCloudVaultRestoreDialog(context());
-        QTRY_VERIFY(approval());
-        typePin(q("1111"));
-        QTRY_COMPARE(approval()->message(), q("Incorrect PIN"));
+        QTRY_VERIFY(test::shownApproval());
+        test::typeMasterPin(q("1111"));
+        QTRY_COMPARE(test::shownApproval()->message(), q("Incorrect PIN"));
         EXPECT_EQ(lock.failedAttempts(), 1);
-        test::keyOn(approval(), Qt::Key_Escape);
+        test::keyOn(test::shownApproval(), Qt::Key_Escape);
         QTRY_VERIFY(refused.isFinished());
         EXPECT_EQ(metadataFetches, fetchesBefore);
         EXPECT_EQ(test::shownDialog(q("cloudRestoreConfirmDialog")), nullptr);
@@ -540,8 +512,8 @@ TEST_F(RestoreFlowsTest, AVaultRestoreWaitsForTheMasterPinInEverySession)
         EXPECT_TRUE(holders->loads.isEmpty());
 
         QFuture<void> flow = showCloudVaultRestoreDialog(context());
-        QTRY_VERIFY(approval());
-        typePin(q("2580"));
+        QTRY_VERIFY(test::shownApproval());
+        test::typeMasterPin(q("2580"));
         BackupDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = test::shownDialog(q("cloudRestoreConfirmDialog"))) != nullptr);
         EXPECT_EQ(lock.failedAttempts(), 0);
