@@ -109,7 +109,21 @@ protected:
     {
         screen.reset();
         fake.releaseAll();
+        StaffSession::instance().resetForTests(); // the owner again after a member's test
         PlatformTest::TearDown();
+    }
+    // Signs in the member Ravi, who may read the reports, with `rights` set as given.
+    static bool signInReportsMember(std::initializer_list<std::pair<QString, bool>> rights)
+    {
+        TeamMember member;
+        member.id = QStringLiteral("stf_1");
+        member.name = QStringLiteral("Ravi");
+        member.isActive = true;
+        member.hasOwnPin = true;
+        member.permissions.set(QStringLiteral("can_view_reports"), true);
+        for (const auto &[right, allowed] : rights)
+            member.permissions.set(right, allowed);
+        return StaffSession::instance().signInMember(member);
     }
     AdvisorView &open(AdvisorView::Deps deps)
     {
@@ -288,18 +302,7 @@ TEST_F(AdvisorTabTest, TheHintLineAddsItsProductFromTheKeyboard)
 // offered the parser, and its button adds nothing even when pressed all the same.
 TEST_F(AdvisorTabTest, WithoutStockEditsTheQuickItemParserIsNotOffered)
 {
-    struct OwnerAgain
-    {
-        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
-    } ownerAgain;
-    TeamMember member;
-    member.id = QStringLiteral("stf_1");
-    member.name = QStringLiteral("Ravi");
-    member.isActive = true;
-    member.hasOwnPin = true;
-    member.permissions.set(QStringLiteral("can_view_reports"), true);
-    member.permissions.set(StaffSession::kEditInventory, false);
-    ASSERT_TRUE(StaffSession::instance().signInMember(member));
+    ASSERT_TRUE(signInReportsMember({ { StaffSession::kEditInventory, false } }));
     AdvisorView &view = open(store.deps());
     EXPECT_FALSE(view.findChild<QWidget *>(QStringLiteral("quickItemCard"))->isVisibleTo(&view));
     QLineEdit *field = view.quickItemField();
@@ -313,20 +316,9 @@ TEST_F(AdvisorTabTest, WithoutStockEditsTheQuickItemParserIsNotOffered)
 // gets its card; the other cards stay for every reader of the reports.
 TEST_F(AdvisorTabTest, TheCashflowCardNeedsTheFinancialsRight)
 {
-    struct OwnerAgain
-    {
-        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
-    } ownerAgain;
     for (bool financials : { true, false }) {
         SCOPED_TRACE(financials ? "with financials" : "without financials");
-        TeamMember member;
-        member.id = QStringLiteral("stf_1");
-        member.name = QStringLiteral("Ravi");
-        member.isActive = true;
-        member.hasOwnPin = true;
-        member.permissions.set(QStringLiteral("can_view_reports"), true);
-        member.permissions.set(StaffSession::kViewFinancials, financials);
-        ASSERT_TRUE(StaffSession::instance().signInMember(member));
+        ASSERT_TRUE(signInReportsMember({ { StaffSession::kViewFinancials, financials } }));
         AdvisorView &view = open(store.deps());
         EXPECT_EQ(view.findChild<QWidget *>(QStringLiteral("cashflowCard"))->isVisibleTo(&view), financials);
         EXPECT_TRUE(view.findChild<QWidget *>(QStringLiteral("gstAnomalyCard"))->isVisibleTo(&view));
@@ -337,19 +329,8 @@ TEST_F(AdvisorTabTest, TheCashflowCardNeedsTheFinancialsRight)
 // the typed "buy" is dropped, the rest of the line is kept.
 TEST_F(AdvisorTabTest, WithoutPurchaseRatesTheParserStoresNoTypedCost)
 {
-    struct OwnerAgain
-    {
-        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
-    } ownerAgain;
-    TeamMember member;
-    member.id = QStringLiteral("stf_1");
-    member.name = QStringLiteral("Ravi");
-    member.isActive = true;
-    member.hasOwnPin = true;
-    member.permissions.set(QStringLiteral("can_view_reports"), true);
-    member.permissions.set(StaffSession::kEditInventory, true);
-    member.permissions.set(StaffSession::kViewPurchasePrice, false);
-    ASSERT_TRUE(StaffSession::instance().signInMember(member));
+    ASSERT_TRUE(
+        signInReportsMember({ { StaffSession::kEditInventory, true }, { StaffSession::kViewPurchasePrice, false } }));
     AdvisorView &view = open(store.deps());
     typeAndAdd(view, QStringLiteral("Paracetamol 650 50 strips buy 22 sell 30 mrp 35"));
     QTRY_VERIFY(!view.isQuickItemPending());
