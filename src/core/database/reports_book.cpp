@@ -344,7 +344,6 @@ RowMap ReportsBook::getTarvelloSheetReport()
 
     const double expenses = rupees(db.scalar(QStringLiteral("SELECT ") + paise(QStringLiteral("e.amount"))
         + QStringLiteral(" FROM expenses e WHERE ") + kLiveExpense));
-    const double cash = std::max(0.0, roundMoney(paidIn - paidOut - expenses));
 
     const auto openings = db.select(QStringLiteral("SELECT ")
             + paise(QStringLiteral("CASE WHEN LOWER(type) = 'customer' AND (opening_reridar_type IS NULL "
@@ -359,10 +358,14 @@ RowMap ReportsBook::getTarvelloSheetReport()
             + QStringLiteral(" FROM invoice_payments WHERE invoice_id = ?), (SELECT ") + paise(QStringLiteral("amount"))
             + QStringLiteral(" FROM purchase_payments WHERE purchase_id = ?)"),
         { QLatin1String(kOpeningPaymentRef), QLatin1String(kOpeningPaymentRef) });
-    const double receivable
-        = roundMoney(pendingDues + rupees(openings.front().value(0)) - rupees(openingPaid.front().value(0)));
-    const double payable
-        = roundMoney(supplierDues + rupees(openings.front().value(1)) - rupees(openingPaid.front().value(1)));
+    const double receivedOnAccount = rupees(openingPaid.front().value(0));
+    const double paidOnAccount = rupees(openingPaid.front().value(1));
+    const double receivable = roundMoney(pendingDues + rupees(openings.front().value(0)) - receivedOnAccount);
+    const double payable = roundMoney(supplierDues + rupees(openings.front().value(1)) - paidOnAccount);
+    // Money on account came in or went out as surely as money against a bill: what a
+    // customer paid off an opening due moves from the receivables into the till, and what
+    // was paid off a supplier's opening leaves it.
+    const double cash = std::max(0.0, roundMoney(paidIn + receivedOnAccount - paidOut - paidOnAccount - expenses));
 
     const double inventory
         = roundMoney(real(db.scalar(QStringLiteral("SELECT SUM(current_stock * purchase_price) FROM products WHERE ")

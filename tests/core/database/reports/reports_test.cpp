@@ -199,6 +199,44 @@ TEST_F(ReportsTest, ReridarSheetBalances)
     EXPECT_DOUBLE_EQ(d(sheet, "totalLiabilitiesAndEquity"), d(sheet, "totalAssets"));
 }
 
+// A shop whose till is in credit: one paid bill, a customer's opening due and a
+// supplier's, each partly paid on account (no bill behind the payment).
+TEST(ReridarSheetOnAccount, MoneyPaidOnAccountIsInTheTill)
+{
+    test::BooksDatabase books;
+    books.sql().exec(QStringLiteral(R"(
+INSERT INTO contacts (id, name, type, opening_reridar, opening_reridar_type, created_at) VALUES
+       ('c1', 'Asha', 'customer', 1000, 'dr', 'x'), ('s1', 'Mehta Traders', 'vendor', 600, 'cr', 'x');
+INSERT INTO invoices (id, invoice_number, date, contact_id, customer_name, subtotal, subtotal_basis_version, tax_amount,
+                      total_amount, paid_amount, remaining_amount, status, created_at) VALUES
+ ('I1', 'INV-1', '2026-02-01T10:00:00.000', 'c1', 'Asha', 500, 2, 0, 500, 500, 0, 'paid', 'x');
+INSERT INTO invoice_payments (id, invoice_id, amount, date, created_at) VALUES
+ ('p1', 'I1', 500, '2026-02-01T10:00:00.000', 'x');
+)"));
+    books::ReportsBook reports { books.context };
+    const RowMap before = reports.getTarvelloSheetReport();
+    EXPECT_DOUBLE_EQ(before["cashAndBank"].get<double>(), 500.0);
+    EXPECT_DOUBLE_EQ(before["accountsReceivable"].get<double>(), 1000.0);
+    EXPECT_DOUBLE_EQ(before["accountsPayable"].get<double>(), 600.0);
+
+    books.sql().exec(QStringLiteral(R"(
+INSERT INTO invoice_payments (id, invoice_id, contact_id, customer_name, amount, note, date, created_at) VALUES
+ ('p2', 'opening_reridar', 'c1', 'Asha', 300.40, 'On account (opening amount)', '2026-03-01T10:00:00.000', 'x');
+INSERT INTO purchase_payments (id, purchase_id, supplier_id, supplier_name, amount, note, date, created_at) VALUES
+ ('q1', 'opening_reridar', 's1', 'Mehta Traders', 200.10, 'On account (opening amount)', '2026-03-02T10:00:00.000', 'x');
+)"));
+    const RowMap after = reports.getTarvelloSheetReport();
+    // 500 on the bill, 300.40 received on account, 200.10 paid out on account.
+    EXPECT_DOUBLE_EQ(after["cashAndBank"].get<double>(), 600.30);
+    EXPECT_DOUBLE_EQ(after["accountsReceivable"].get<double>(), 699.60);
+    EXPECT_DOUBLE_EQ(after["accountsPayable"].get<double>(), 399.90);
+    // A receipt only moves money from the debtors into the till; a payment lowers the
+    // assets and the creditors alike.
+    EXPECT_DOUBLE_EQ(after["totalAssets"].get<double>(), before["totalAssets"].get<double>() - 200.10);
+    EXPECT_DOUBLE_EQ(after["totalLiabilities"].get<double>(), before["totalLiabilities"].get<double>() - 200.10);
+    EXPECT_DOUBLE_EQ(after["totalLiabilitiesAndEquity"].get<double>(), after["totalAssets"].get<double>());
+}
+
 TEST_F(ReportsTest, FinancePage)
 {
     const RowMap page = reports.getFinancePageData();
