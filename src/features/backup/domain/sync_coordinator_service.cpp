@@ -589,6 +589,7 @@ Async<bool> SyncCoordinatorService::runAutoRestore()
     std::stable_sort(archives.begin(), archives.end(), newestFirst);
     const QList<Candidate> order = primary.isEmpty() ? archives : primary;
 
+    bool tried = false;
     for (const Candidate &candidate : order) {
         if (epoch != _accountEpoch)
             break;
@@ -596,6 +597,7 @@ Async<bool> SyncCoordinatorService::runAutoRestore()
         if (epoch != _accountEpoch || !stillEmpty)
             break;
         _isSyncing = true;
+        tried = true;
         emitState(SyncStatus::syncing,
             candidate.fromVault ? QStringLiteral("Restoring business items & sales from Tarvello Cloud...")
                                 : QStringLiteral("Restoring business items & sales from Google Drive..."),
@@ -634,6 +636,9 @@ Async<bool> SyncCoordinatorService::runAutoRestore()
         co_return true;
     }
     _autoRestoreRunning = false;
+    // Every candidate was refused, failed or given up: the books are as they were.
+    if (tried)
+        settleAfterUnrestored();
     co_return false;
 }
 

@@ -190,6 +190,56 @@ TEST_F(SyncRestoreTest, WhileTheBooksAreCountedTheRestoreCountsAsRunning)
     EXPECT_EQ(rig.reloads, 1);
 }
 
+// An automatic restore that brings nothing in ends with a status that says so, not with
+// "Restoring..." over books that never changed.
+struct UnrestoredCase
+{
+    const char *name;
+    bool refused; // the books refuse every file
+    bool otherShop; // every file is of another shop (never asked about)
+    bool downloadsFail;
+};
+
+class UnrestoredAutoRestoreTest : public SyncRestoreTest, public ::testing::WithParamInterface<UnrestoredCase>
+{
+};
+
+TEST_P(UnrestoredAutoRestoreTest, EndsSayingTheLocalDataIsUnchanged)
+{
+    const UnrestoredCase &c = GetParam();
+    rig.drive->snapshots = { snapshot(QStringLiteral("live"), 900, 20, true) };
+    rig.vault->stored = vaultBackup(800, 9);
+    rig.books->refuseRestore = c.refused;
+    if (c.otherShop)
+        rig.books->otherShop = QStringLiteral("shop-z");
+    rig.drive->failingDownloads = c.downloadsFail;
+    if (c.downloadsFail)
+        rig.vault->available = false;
+    rig.start();
+    drainEvents();
+    EXPECT_TRUE(rig.books->restored.isEmpty());
+    EXPECT_TRUE(rig.messages().contains(QStringLiteral("Restoring business items & sales from Google Drive...")));
+    ASSERT_FALSE(rig.states.isEmpty());
+    EXPECT_NE(rig.states.constLast().status, SyncStatus::syncing);
+    EXPECT_EQ(rig.messages().constLast(), QStringLiteral("Backup not restored - local data unchanged"));
+    EXPECT_EQ(rig.reloads, 0);
+    EXPECT_FALSE(rig.coordinator->lastSyncedAt().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCandidates, UnrestoredAutoRestoreTest,
+    ::testing::Values(UnrestoredCase { "Refused", true, false, false },
+        UnrestoredCase { "OfAnotherShop", false, true, false },
+        UnrestoredCase { "DownloadFailed", false, false, true }),
+    [](const ::testing::TestParamInfo<UnrestoredCase> &which) { return std::string(which.param.name); });
+
+TEST_F(SyncRestoreTest, NothingToRestoreLeavesTheStatusAlone)
+{
+    rig.vault->available = false;
+    rig.start();
+    drainEvents();
+    EXPECT_FALSE(rig.messages().contains(QStringLiteral("Backup not restored - local data unchanged")));
+}
+
 } // namespace
 
 // A vault backup of another shop restored by hand: the question hears the downloaded

@@ -173,6 +173,10 @@ QFuture<QList<DriveSnapshot>> FakeDrive::listSnapshots()
 
 QFuture<QByteArray> FakeDrive::downloadSnapshot(const DriveSnapshot &snapshot)
 {
+    if (failingDownloads) {
+        return QtFuture::makeExceptionalFuture<QByteArray>(
+            std::make_exception_ptr(BackupError::described(QStringLiteral("Drive download interrupted"))));
+    }
     return QtFuture::makeReadyFuture(QByteArray(QByteArray("drive:") + snapshot.fileId.toUtf8()));
 }
 

@@ -106,6 +106,7 @@ public:
     bool connected = false;
     bool failing = false;
     bool silentListing = false; // the listing never answers
+    bool failingDownloads = false; // downloads fail as a dropped connection does
     int initializations = 0;
     QList<qint64> uploadsAtMs;
     QList<DriveSnapshot> snapshots;
