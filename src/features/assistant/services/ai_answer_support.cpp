@@ -82,7 +82,8 @@ namespace {
 constexpr std::pair<const char *, const char *> kCountedNouns[]
     = { { "items", "item" }, { "invoices", "invoice" }, { "bills", "bill" }, { "customers", "customer" },
           { "suppliers", "supplier" }, { "purchases", "purchase" }, { "products", "product" }, { "batches", "batch" },
-          { "combos", "combo" }, { "categories", "category" }, { "bestsellers", "bestseller" }, { "days", "day" } };
+          { "combos", "combo" }, { "categories", "category" }, { "bestsellers", "bestseller" }, { "days", "day" },
+          { "orders", "order" }, { "units", "unit" }, { "skus", "sku" }, { "barcodes", "barcode" } };
 
 // `plural` in singular with its first letter's case kept; empty when it is no counted noun.
 QString countedSingularOf(const QString &plural)

@@ -10,6 +10,7 @@
 #include "core/services/document/file_picker_helper_stub.h"
 #include "core/services/document/image_ocr_helper_stub.h"
 #include "core/theme/palette.h"
+#include "features/assistant/services/ai_answer_support.h"
 #include "features/assistant/services/pdf_text_fallback.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -209,10 +210,11 @@ AiQueryResult billUploadCard(BillUploadResult result, const QString &fileName, c
     card.icon = QStringLiteral("qr_code_scanner");
     card.query = QStringLiteral("📎 ") + fileName;
     card.title = QStringLiteral("Smart Product Extraction");
-    card.headline = QString::number(result.items.size()) + QStringLiteral(" Products Found");
-    card.description = result.generatedCodes == 0 ? QStringLiteral("All products analyzed and barcodes verified.")
-                                                  : QStringLiteral("⚡ ") + QString::number(result.generatedCodes)
-            + QStringLiteral(" unique barcodes auto-generated! Ready to import.");
+    card.headline = aiFill(QStringLiteral("{n} Products Found"), { { "n", QString::number(result.items.size()) } });
+    card.description = result.generatedCodes == 0
+        ? QStringLiteral("All products analyzed and barcodes verified.")
+        : aiFill(QStringLiteral("⚡ {n} unique barcodes auto-generated! Ready to import."),
+            { { "n", QString::number(result.generatedCodes) } });
     card.sourceFileName = fileName;
     for (qsizetype i = 0; i < result.items.size() && i < kUploadRows; ++i) {
         const SmartExtractedItem &item = result.items[i];

@@ -26,6 +26,13 @@ TEST(AiFill, ACountOfOneTakesTheSingularOfTheNounItCounts)
         { "{count} categories active", "1", "1 category active" },
         { "{count} days overdue", "1", "1 day overdue" },
         { "{count} days overdue", "11", "11 days overdue" },
+        { "{count} orders served", "1", "1 order served" },
+        { "{count} units sold", "1", "1 unit sold" },
+        { "{count} SKUs", "1", "1 SKU" },
+        { "{count} Units", "1", "1 Unit" },
+        { "⚡ {count} unique barcodes auto-generated!", "1", "⚡ 1 unique barcode auto-generated!" },
+        { "{count} Products Found", "1", "1 Product Found" },
+        { "{count} Products Found", "0", "0 Products Found" },
         // Hinglish takes the same nouns; Hindi, whose noun does not change, stays.
         { "Aaj {count} bills bane.", "1", "Aaj 1 bill bane." },
         { "{count} बाकी बिल", "1", "1 बाकी बिल" },

@@ -145,9 +145,9 @@ TEST_F(CustomerAnswersTest, CustomerAndCategoryEdges)
             [](const AiQueryResult &card) {
                 EXPECT_EQ(labels(card), list({ "#1 Ravi Kumar", "#2 Second", "#3 Third", "#4 Fourth", "#5 Fifth" }));
                 EXPECT_EQ(details(card),
-                    list({ "1 Orders Placed • 🏆 Platinum VIP", "1 Orders Placed • 🏆 Platinum VIP",
-                        "1 Orders Placed • 🥇 Gold Member", "1 Orders Placed • 🥇 Gold Member",
-                        "1 Orders Placed • 🥈 Silver Regular" }));
+                    list({ "1 Order Placed • 🏆 Platinum VIP", "1 Order Placed • 🏆 Platinum VIP",
+                        "1 Order Placed • 🥇 Gold Member", "1 Order Placed • 🥇 Gold Member",
+                        "1 Order Placed • 🥈 Silver Regular" }));
                 EXPECT_EQ(card.headline, utf8("Ravi Kumar is Top Patron (₹80,000)"));
                 EXPECT_EQ(card.actions[0].target, QStringLiteral("/finance/contacts"));
             } },

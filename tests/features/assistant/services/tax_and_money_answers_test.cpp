@@ -598,8 +598,8 @@ TEST_F(TaxAnswersTest, OverheadLeakDiscountAndPaymentEdges)
                 EXPECT_EQ(card.title, QStringLiteral("Today's Payment Split"));
                 EXPECT_EQ(labels(card), list({ "CARD", "CASH", "CASH", "ROKAD PAYMENT" }));
                 EXPECT_EQ(details(card),
-                    list({ "1 invoices (50% share)", "2 invoices (38% share)", "1 invoices (8% share)",
-                        "1 invoices (5% share)" }));
+                    list({ "1 invoice (50% share)", "2 invoices (38% share)", "1 invoice (8% share)",
+                        "1 invoice (5% share)" }));
                 EXPECT_EQ(values(card), list({ "₹2,000", "₹1,500", "₹300", "₹200" }));
                 EXPECT_EQ(card.headline, utf8("Cash: ₹2,000 • Online: ₹2,000"));
                 EXPECT_EQ(card.description, QStringLiteral("Cash: 50% | Digital/UPI: 50%"));
@@ -879,7 +879,7 @@ TEST_F(TaxAnswersTest, RowTextsFollowTheLanguage)
     EXPECT_EQ(split.actions[1].label, utf8("नया बिल"));
     const AiQueryResult hinglishSplit = ask(&detail::_executePaymentModes, AiLanguage::hinglish);
     EXPECT_EQ(hinglishSplit.description, QStringLiteral("Rokad: 38% | UPI/Online: 63%"));
-    EXPECT_EQ(hinglishSplit.breakdownItems[1].detail, QStringLiteral("1 bills (38% share)"));
+    EXPECT_EQ(hinglishSplit.breakdownItems[1].detail, QStringLiteral("1 bill (38% share)"));
     EXPECT_EQ(hinglishSplit.actions[1].label, QStringLiteral("Naya Bill"));
 
     const AiQueryResult discount = ask(&detail::_executeDiscountReport, AiLanguage::hindi);

@@ -279,8 +279,9 @@ AiQueryResult _executePaymentModes(const AiHandlerContext &context)
     for (const sqlite::Row &group : groups) {
         const double total = realOf(group.value(1));
         card.breakdownItems.append(aiRow(textOf(group.value(0)).toUpper(),
+            // The noun goes in before the count, so that a count of one finds it and takes its singular.
             aiFill(kSplitRowDetail.in(language),
-                { { "count", QString::number(countOf(group.value(2))) }, { "word", kSplitBills.in(language) },
+                { { "word", kSplitBills.in(language) }, { "count", QString::number(countOf(group.value(2))) },
                     { "share", wholePercent(shareOf(total)) } }),
             context.money.format(total)));
     }
