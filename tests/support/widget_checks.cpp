@@ -176,6 +176,22 @@ bool rendersBlank(QWidget *widget)
     return true;
 }
 
+::testing::AssertionResult showsTexts(QWidget *widget, const QStringList &expected)
+{
+    if (!widget)
+        return ::testing::AssertionFailure() << "no widget";
+    if (rendersBlank(widget))
+        return ::testing::AssertionFailure() << widget->objectName().toStdString() << " renders blank";
+    const QStringList shown = shownTexts(widget);
+    const QStringList missing = missingTexts(shown, expected);
+    if (!missing.isEmpty())
+        return ::testing::AssertionFailure()
+            << widget->objectName().toStdString() << " misses \""
+            << missing.join(QStringLiteral("\", \"")).toStdString() << "\"; it shows \""
+            << shown.join(QStringLiteral("\" | \"")).toStdString() << '"';
+    return ::testing::AssertionSuccess();
+}
+
 bool inkTouchesSides(QWidget *widget)
 {
     const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);

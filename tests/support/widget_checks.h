@@ -5,6 +5,8 @@
 #include <QtCore/QStringList>
 #include <QtGui/QRgb>
 
+#include <gtest/gtest.h>
+
 class QImage;
 class QRect;
 class QWidget;
@@ -38,6 +40,10 @@ QStringList missingTexts(const QStringList &texts, const QStringList &expected);
 // Whether `widget` renders as nearly one colour: a blank screen, not one with content.
 // Renders it with grab(), so it needs no display.
 bool rendersBlank(QWidget *widget);
+// Whether `widget` renders content (not blank) and shows each of `expected` among its
+// shownTexts: what a screenshot case checks of its screen, with or without a folder for
+// the pictures. A failure names the missing texts and the ones it shows.
+::testing::AssertionResult showsTexts(QWidget *widget, const QStringList &expected);
 
 // Whether `widget`, rendered, draws anything but its background in the few columns just
 // inside its left and right borders at mid-height: a centred text wider than the widget

@@ -22,6 +22,8 @@
 #include <QtCore/QPromise>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -266,6 +268,42 @@ TEST_F(DriveTabTest, DecliningTheConsentSendsNothingAndConnectingShowsItsProgres
 }
 
 // No browser opened: the sign-in's address is there to copy from the keyboard, whole.
+// In the smallest window the program allows, light and dark, the consent reads whole:
+// "Authorize & Connect" keeps its "&" and its room, no text is cut, the panel stays inside
+// the window and its title stands out from it.
+TEST_F(DriveTabTest, TheConsentReadsWholeInTheSmallestWindowInBothThemes)
+{
+    screenWindow()->resize(1280, 720);
+    openDriveTab();
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::ScopedAppTheme theme(dark);
+        ASSERT_TRUE(test::pressByKeyboard(in<QPushButton>(currentDriveView(), "connectDriveButton")));
+        BackupDialog *consent = nullptr;
+        QTRY_VERIFY((consent = test::shownDialog(q("explicitConsentDialog"))) != nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(consent));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *authorize = in<QPushButton>(consent, "authorizeButton");
+        ASSERT_NE(authorize, nullptr);
+        EXPECT_EQ(test::shownText(authorize->text()), q("Authorize & Connect"));
+        EXPECT_EQ(test::loneAmpersands(consent), QStringList());
+        for (QPushButton *button : consent->findChildren<QPushButton *>()) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+            EXPECT_FALSE(test::inkTouchesSides(button)) << button->text().toStdString();
+        }
+        EXPECT_EQ(test::clippedTexts(consent->content()), QStringList());
+        EXPECT_TRUE(QRect(QPoint(), consent->size()).contains(consent->content()->geometry()));
+        EXPECT_TRUE(test::showsTexts(consent->content(),
+            { q("Google Drive Backup"), q("100% Private & Hidden"), q("Cancel"), q("Authorize & Connect") }));
+        const QImage shot = consent->grab().toImage();
+        EXPECT_GE(test::renderedContrast(shot, consent, in<QLabel>(consent, "privateFeatureTitleLabel")), 4.5);
+        test::saveScreenshotAsShown(consent, q("drive_consent_1280x720_") + (dark ? q("dark") : q("light")));
+        ASSERT_TRUE(test::pressByKeyboard(in<QPushButton>(consent, "cancelConsentButton")));
+        QTRY_VERIFY(test::shownDialog(q("explicitConsentDialog")) == nullptr);
+    }
+    EXPECT_EQ(backend->connects, 0);
+}
+
 TEST_F(DriveTabTest, TheSignInAddressCanBeCopiedWhenNoBrowserOpens)
 {
     openDriveTab();
