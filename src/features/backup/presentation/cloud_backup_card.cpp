@@ -371,12 +371,16 @@ QString CloudBackupCard::_formatBytes(qint64 bytes)
 
 QString CloudBackupCard::vaultRecordsText(const VpsFileInfo &info)
 {
-    QString text = QString::number(info.itemsCount) + QStringLiteral(" Items • ");
+    // A count of one names its kind in the singular.
+    const auto counted = [](qint64 count, const char *one, const char *many) -> QString {
+        return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
+    };
+    QString text = counted(info.itemsCount, "Item", "Items") + QStringLiteral(" • ");
     if (info.batchesCount >= 1)
-        text += QString::number(info.batchesCount) + QStringLiteral(" Batches • ");
-    text += QString::number(info.salesCount) + QStringLiteral(" Invoices");
+        text += counted(info.batchesCount, "Batch", "Batches") + QStringLiteral(" • ");
+    text += counted(info.salesCount, "Invoice", "Invoices");
     if (info.partiesCount >= 1)
-        text += QStringLiteral(" • ") + QString::number(info.partiesCount) + QStringLiteral(" Parties");
+        text += QStringLiteral(" • ") + counted(info.partiesCount, "Party", "Parties");
     return text + QStringLiteral(" (") + info.formattedSize() + QStringLiteral(")");
 }
 

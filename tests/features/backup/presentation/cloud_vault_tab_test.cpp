@@ -97,7 +97,7 @@ TEST_F(CloudVaultTabTest, OpeningFetchesTheDescriptionOnceAndRefreshFetchesAgain
     EXPECT_EQ(text("snapshotValueLabel"), q("05 Mar 2026, 02:07 PM"));
     held->addResult(snapshot(1, 0, 2, 0, 900));
     held->finish();
-    QTRY_COMPARE(text("recordsValueLabel"), q("1 Items • 2 Invoices (900 B)"));
+    QTRY_COMPARE(text("recordsValueLabel"), q("1 Item • 2 Invoices (900 B)"));
     EXPECT_FALSE(spinner->isSpinning());
 }
 
@@ -133,8 +133,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, VaultRecordsLine,
     ::testing::Values(
         RecordsCase { "allKinds", 12, 3, 40, 5, 1023, "12 Items • 3 Batches • 40 Invoices • 5 Parties (1023 B)" },
         RecordsCase { "noBatchesNoParties", 12, 0, 40, 0, 1024, "12 Items • 40 Invoices (1.0 KB)" },
-        RecordsCase { "batchesOnly", 1, 1, 0, 0, 1048576, "1 Items • 1 Batches • 0 Invoices (1.00 MB)" },
-        RecordsCase { "partiesOnly", 0, 0, 0, 1, 0, "0 Items • 0 Invoices • 1 Parties (0 B)" }),
+        RecordsCase { "batchesOnly", 1, 1, 0, 0, 1048576, "1 Item • 1 Batch • 0 Invoices (1.00 MB)" },
+        RecordsCase { "partiesOnly", 0, 0, 0, 1, 0, "0 Items • 0 Invoices • 1 Party (0 B)" },
+        RecordsCase { "oneOfEach", 1, 1, 1, 1, 10, "1 Item • 1 Batch • 1 Invoice • 1 Party (10 B)" },
+        RecordsCase { "twoOfEach", 2, 2, 2, 2, 10, "2 Items • 2 Batches • 2 Invoices • 2 Parties (10 B)" }),
     test::CaseNamed {});
 
 TEST(BackupSizes, ShowBytesKilobytesAndMegabytes)
