@@ -50,7 +50,9 @@ fuzz: deps
 	  mkdir -p fuzz/corpus/$$n fuzz/work/$$n; echo "== $$n"; \
 	  "$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -artifact_prefix=fuzz/corpus/$$n/crash- fuzz/work/$$n fuzz/corpus/$$n || true; done
 
-# Rendered on a real display: every test runs under xvfb-run with the xcb platform.
+# Rendered on a real display: every test runs on the xcb platform, each under an X server
+# of its own that it starts itself (tests/support/test_main.cpp: no DISPLAY is passed on),
+# so parallel jobs never share a display or take each other's window activation.
 screenshots: build
 	cd $(BUILD_DIR) && env -u DISPLAY QT_QPA_PLATFORM=xcb TARVELLO_SCREENSHOT_DIR=$(CURDIR)/$(BUILD_DIR)/screenshots \
 	  ctest -j $(JOBS) --output-on-failure --timeout 600
