@@ -9,16 +9,25 @@
 #include <QtCore/QSet>
 #include <QtCore/QTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvello::bill_text {
 
 QString plainSpaces(QString text)
 {
-    for (QChar &c : text) {
+    const auto noBreak = [](QChar c) {
         const char16_t code = c.unicode();
-        if (code == 0x00A0 || code == 0x2007 || code == 0x202F)
-            c = QLatin1Char(' ');
+        return code == 0x00A0 || code == 0x2007 || code == 0x202F;
+    };
+    // Read first: a text without them is handed back shared, not copied.
+    const qsizetype first = std::find_if(text.cbegin(), text.cend(), noBreak) - text.cbegin();
+    if (first == text.size())
+        return text;
+    QChar *data = text.data();
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (noBreak(data[i]))
+            data[i] = QLatin1Char(' ');
     }
     return text;
 }

@@ -8,6 +8,7 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -40,6 +41,18 @@ void countRow(const ExcelExtractor::Grid &grid)
 QStringList splitCounted(QStringView line, QChar delimiter, qint64 &cells)
 {
     QStringList fields;
+    // Most lines quote nothing: their fields are the trimmed runs between delimiters.
+    if (!line.contains(QLatin1Char('"'))) {
+        qsizetype start = 0;
+        while (true) {
+            const qsizetype end = line.indexOf(delimiter, start);
+            countCells(cells, 1);
+            fields << line.sliced(start, (end < 0 ? line.size() : end) - start).trimmed().toString();
+            if (end < 0)
+                return fields;
+            start = end + 1;
+        }
+    }
     QString field;
     bool quoted = false;
     auto endField = [&] {
@@ -175,11 +188,21 @@ template<typename Each> void forEachLine(QStringView text, Each each)
     }
 }
 
-// Read a line at a time under the grid's row and cell budgets: the text is held once,
-// the lines are never.
-ExcelExtractor::Grid readDelimitedText(const QByteArray &bytes)
+// The rows of a sheet, handed on one at a time.
+using RowSink = std::function<void(QStringList row)>;
+// Told once, before the first row, how many rows there are at most.
+using RowCount = std::function<void(qsizetype rows)>;
+
+// Read a line at a time under the grid's row and cell budgets: the text is held once, the
+// lines are never, and each row goes to `sink` as it is split.
+void readDelimitedRows(const QByteArray &bytes, const RowSink &sink, const RowCount &expect)
 {
-    const QString text = office_package::decodeUtf8(bytes).value_or(QString::fromLatin1(bytes));
+    if (expect)
+        expect(std::min<qsizetype>(bytes.count('\n') + 1, kGridRowLimit));
+    // Not value_or: its fallback would decode every file a second time.
+    std::optional<QString> decoded = office_package::decodeUtf8(bytes);
+    const QString text = decoded ? std::move(*decoded) : QString::fromLatin1(bytes);
+    decoded.reset();
     QChar delimiter = QLatin1Char(',');
     forEachLine(text, [&](QStringView line) {
         if (line.trimmed().isEmpty())
@@ -193,84 +216,116 @@ ExcelExtractor::Grid readDelimitedText(const QByteArray &bytes)
             delimiter = QLatin1Char(';');
         return false;
     });
-    ExcelExtractor::Grid grid;
+    qsizetype rows = 0;
     qint64 cells = 0;
     forEachLine(text, [&](QStringView line) {
         if (!line.trimmed().isEmpty()) {
-            countRow(grid);
-            grid.push_back(splitCounted(line, delimiter, cells));
+            if (rows >= kGridRowLimit)
+                throw SheetTooLargeError();
+            ++rows;
+            sink(splitCounted(line, delimiter, cells));
         }
         return true;
     });
-    return grid;
 }
 
-} // namespace
-
-std::optional<int> ExcelExtractor::colRefToIndex(const QString &reference)
-{
-    qint64 value = 0;
-    qsizetype letters = 0;
-    for (const QChar c : reference) {
-        const char16_t upper = c.toUpper().unicode();
-        if (upper < u'A' || upper > u'Z')
-            break;
-        value = value * 26 + (upper - u'A' + 1);
-        ++letters;
-        if (value > kXlsxMaxColumn)
-            return std::nullopt;
-    }
-    if (letters == 0)
-        return std::nullopt;
-    return int(value - 1);
-}
-
-QStringList ExcelExtractor::splitCsvLine(const QString &line, QChar delimiter)
-{
-    qint64 unbounded = std::numeric_limits<qint64>::min();
-    return splitCounted(line, delimiter, unbounded);
-}
-
-ExcelExtractor::Grid ExcelExtractor::parseGrid(const QByteArray &bytes, const QString &fileName)
+// The first sheet's rows in order: a delimited text's as they are read, a workbook's once it
+// is read whole (a damaged one gives none).
+void readSheetRows(const QByteArray &bytes, const QString &fileName, const RowSink &sink, const RowCount &expect = {})
 {
     if (bytes.isEmpty())
-        return {};
+        return;
+    const auto each = [&](ExcelExtractor::Grid grid) {
+        if (expect)
+            expect(qsizetype(grid.size()));
+        for (QStringList &row : grid)
+            sink(std::move(row));
+    };
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString extension = (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
     if (sheetEquals(extension, { "csv", "tsv", "txt" }))
-        return readDelimitedText(bytes);
+        return readDelimitedRows(bytes, sink, expect);
     // A legacy workbook is a compound file, not text: its bytes are never split into lines.
     if (bytes.startsWith(QByteArrayLiteral("\xD0\xCF\x11\xE0")))
-        return readLegacyWorkbook(bytes);
+        return each(readLegacyWorkbook(bytes));
     std::unique_ptr<MemoryZip> zip;
     try {
         zip = std::make_unique<MemoryZip>(bytes, kOfficeZipMemberLimit);
     } catch (const std::exception &) {
-        return readDelimitedText(bytes);
+        return readDelimitedRows(bytes, sink, expect);
     }
     // A ZIP package is read as a workbook or not at all; its bytes are no text either.
+    ExcelExtractor::Grid grid;
     try {
-        return readWorkbook(*zip);
+        grid = readWorkbook(*zip);
     } catch (const SheetTooLargeError &) {
         throw;
     } catch (const std::exception &) {
-        return {};
+        return;
     }
+    each(std::move(grid));
 }
 
-QList<SmartExtractedItem> ExcelExtractor::extractItemsFromGrid(const Grid &grid)
+// The roles of a sheet's columns, as its heading names them.
+struct SheetColumns
 {
-    struct Columns
+    std::optional<int> name, barcode, purchase, mrp, selling, quantity, unit, cgst, sgst, igst, tax, batch, expiry, hsn,
+        category, brand;
+};
+
+// Rows of the sheet read as they come: the heading is looked for among the first 15, which are
+// held until it is found or they are all in; every later row becomes its item at once, so a
+// catalogue's rows are never all held beside its items.
+class SheetItemReader
+{
+public:
+    static constexpr std::size_t kHeadingRows = 15;
+
+    // Room for `rows` items at once, so that the list never moves a catalogue's items.
+    void expect(qsizetype rows) { _items.reserve(rows); }
+
+    void take(QStringList row)
     {
-        std::optional<int> name, barcode, purchase, mrp, selling, quantity, unit, cgst, sgst, igst, tax, batch, expiry,
-            hsn, category, brand;
-    } map;
+        ++_rows;
+        if (_settled) {
+            add(row);
+            return;
+        }
+        _first.push_back(std::move(row));
+        if (_first.size() == kHeadingRows)
+            settle();
+    }
+
+    qsizetype rows() const { return _rows; }
+
+    QList<SmartExtractedItem> finish()
+    {
+        if (!_settled)
+            settle();
+        return std::move(_items);
+    }
+
+private:
+    void settle();
+    void add(const QStringList &row);
+
+    ExcelExtractor::Grid _first;
+    SheetColumns _map;
+    bool _settled = false;
+    qsizetype _rows = 0;
+    QList<SmartExtractedItem> _items;
+};
+
+void SheetItemReader::settle()
+{
+    _settled = true;
+    SheetColumns &map = _map;
     std::optional<std::size_t> header;
-    for (std::size_t r = 0; r < std::min<std::size_t>(grid.size(), 15) && !header; ++r) {
-        map = Columns {};
+    for (std::size_t r = 0; r < _first.size() && !header; ++r) {
+        map = SheetColumns {};
         int recognised = 0;
-        for (int c = 0; c < grid[r].size(); ++c) {
-            const QString t = grid[r][c].trimmed().toLower();
+        for (int c = 0; c < _first[r].size(); ++c) {
+            const QString t = _first[r][c].trimmed().toLower();
             if (t.isEmpty())
                 continue;
             std::optional<int> *role = nullptr;
@@ -319,118 +374,164 @@ QList<SmartExtractedItem> ExcelExtractor::extractItemsFromGrid(const Grid &grid)
     if (header) {
         firstData = *header + 1;
     } else {
-        map = Columns {};
-        if (!grid.empty()) {
+        map = SheetColumns {};
+        if (!_first.empty()) {
             map.name = 0;
-            if (grid[0].size() >= 2)
+            if (_first[0].size() >= 2)
                 map.quantity = 1;
-            if (grid[0].size() >= 3)
+            if (_first[0].size() >= 3)
                 map.selling = 2;
         }
         firstData = 1;
     }
     if (!map.selling)
         map.selling = map.mrp ? map.mrp : map.purchase;
+    for (std::size_t r = firstData; r < _first.size(); ++r)
+        add(_first[r]);
+    _first = {};
+}
 
+void SheetItemReader::add(const QStringList &row)
+{
     static const QRegularExpression onlyDigits(QStringLiteral("^[0-9.]+$"));
     static const QRegularExpression barcodeInName(
         QStringLiteral("(?:barcode|ean|code|upc)?[:\\s-]*([0-9]{8,14})"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression unitInName(QStringLiteral("\\b(kg|g|gm|pcs|pc|pack|box|ltr|ml|meter|dozen)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     using H = UniversalExtractionHeuristics;
-    QList<SmartExtractedItem> items;
-    items.reserve(qsizetype(grid.size() - std::min(grid.size(), firstData)));
-    for (std::size_t r = firstData; r < grid.size(); ++r) {
-        const QStringList &row = grid[r];
-        if (row.isEmpty())
-            continue;
-        const auto cell = [&](const std::optional<int> &column) -> std::optional<QString> {
-            if (column && *column < row.size())
-                return row[*column];
-            return std::nullopt;
-        };
-        QString name = cell(map.name).value_or(QString()).trimmed();
-        if (name.isEmpty()) {
-            for (const QString &each : row) {
-                if (const QString trimmed = each.trimmed(); !trimmed.isEmpty()) {
-                    if (!onlyDigits.match(trimmed).hasMatch())
-                        name = trimmed;
-                    break;
-                }
+    const SheetColumns &map = _map;
+    if (row.isEmpty())
+        return;
+    const auto cell = [&](const std::optional<int> &column) -> std::optional<QString> {
+        if (column && *column < row.size())
+            return row[*column];
+        return std::nullopt;
+    };
+    QString name = cell(map.name).value_or(QString()).trimmed();
+    if (name.isEmpty()) {
+        for (const QString &each : row) {
+            if (const QString trimmed = each.trimmed(); !trimmed.isEmpty()) {
+                if (!onlyDigits.match(trimmed).hasMatch())
+                    name = trimmed;
+                break;
             }
         }
-        const QString lower = name.toLower();
-        if (name.size() < 2 || sheetEquals(lower, { "total", "grand total", "sub total", "subtotal", "amount" }))
-            continue;
-        const auto price = [&](const std::optional<int> &column) {
-            const auto text = cell(column);
-            return text ? H::parsePrice(*text) : std::nullopt;
-        };
-        const auto rate = [&](const std::optional<int> &column) {
-            const auto text = cell(column);
-            return text ? H::parseTaxRate(*text) : std::nullopt;
-        };
-        SmartExtractedItemInput in;
-        in.name = name;
-        in.barcode = H::cleanCode(cell(map.barcode));
-        if (!in.barcode) {
-            if (const auto match = barcodeInName.match(name); match.hasMatch())
-                in.barcode = match.captured(1);
-        }
-        in.sku = in.barcode;
-        const std::optional<double> quantity = price(map.quantity);
-        in.quantity = quantity && *quantity > 0 ? *quantity : 1;
-        in.sellingPrice = price(map.selling);
-        in.purchasePrice = price(map.purchase);
-        in.mrp = price(map.mrp);
-        if (!in.sellingPrice)
-            in.sellingPrice = in.mrp ? in.mrp : in.purchasePrice;
-        in.cgstRate = rate(map.cgst);
-        in.sgstRate = rate(map.sgst);
-        in.igstRate = rate(map.igst);
-        in.taxRate = rate(map.tax);
-        if (!in.taxRate) {
-            if (in.cgstRate || in.sgstRate)
-                in.taxRate = in.cgstRate.value_or(0) + in.sgstRate.value_or(0);
-            else
-                in.taxRate = in.igstRate;
-        }
-        in.batchNumber = H::cleanCode(cell(map.batch));
-        in.hsnCode = H::cleanCode(cell(map.hsn));
-        if (const auto expiry = cell(map.expiry))
-            in.expiryDate = H::parseDate(*expiry);
-        if (map.unit) {
-            const QString unit = cell(map.unit).value_or(QString()).trimmed().toLower();
-            in.unit = unit.isEmpty() ? QStringLiteral("pcs") : unit;
-        } else {
-            const auto match = unitInName.match(name);
-            in.unit = match.hasMatch() ? match.captured(1).toLower() : QStringLiteral("pcs");
-        }
-        if (const QString category = cell(map.category).value_or(QString()).trimmed(); !category.isEmpty())
-            in.category = category;
-        if (const QString brand = cell(map.brand).value_or(QString()).trimmed(); !brand.isEmpty())
-            in.brand = brand;
-        const PackDetails pack = H::extractPackDetailsAndTax(name);
-        in.secondaryUnit = pack.secondaryUnit;
-        in.conversionRate = pack.packCount;
-        if (!in.cgstRate)
-            in.cgstRate = pack.cgstRate;
-        if (!in.sgstRate)
-            in.sgstRate = pack.sgstRate;
-        if (!in.taxRate)
-            in.taxRate = pack.taxRate;
-        in.confidence = 0.95;
-        items << SmartExtractedItem(std::move(in));
     }
-    return items;
+    const QString lower = name.toLower();
+    if (name.size() < 2 || sheetEquals(lower, { "total", "grand total", "sub total", "subtotal", "amount" }))
+        return;
+    const auto price = [&](const std::optional<int> &column) {
+        const auto text = cell(column);
+        return text ? H::parsePrice(*text) : std::nullopt;
+    };
+    const auto rate = [&](const std::optional<int> &column) {
+        const auto text = cell(column);
+        return text ? H::parseTaxRate(*text) : std::nullopt;
+    };
+    SmartExtractedItemInput in;
+    in.name = name;
+    in.barcode = H::cleanCode(cell(map.barcode));
+    if (!in.barcode) {
+        if (const auto match = barcodeInName.match(name); match.hasMatch())
+            in.barcode = match.captured(1);
+    }
+    in.sku = in.barcode;
+    const std::optional<double> quantity = price(map.quantity);
+    in.quantity = quantity && *quantity > 0 ? *quantity : 1;
+    in.sellingPrice = price(map.selling);
+    in.purchasePrice = price(map.purchase);
+    in.mrp = price(map.mrp);
+    if (!in.sellingPrice)
+        in.sellingPrice = in.mrp ? in.mrp : in.purchasePrice;
+    in.cgstRate = rate(map.cgst);
+    in.sgstRate = rate(map.sgst);
+    in.igstRate = rate(map.igst);
+    in.taxRate = rate(map.tax);
+    if (!in.taxRate) {
+        if (in.cgstRate || in.sgstRate)
+            in.taxRate = in.cgstRate.value_or(0) + in.sgstRate.value_or(0);
+        else
+            in.taxRate = in.igstRate;
+    }
+    in.batchNumber = H::cleanCode(cell(map.batch));
+    in.hsnCode = H::cleanCode(cell(map.hsn));
+    if (const auto expiry = cell(map.expiry))
+        in.expiryDate = H::parseDate(*expiry);
+    if (map.unit) {
+        const QString unit = cell(map.unit).value_or(QString()).trimmed().toLower();
+        in.unit = unit.isEmpty() ? QStringLiteral("pcs") : unit;
+    } else {
+        const auto match = unitInName.match(name);
+        in.unit = match.hasMatch() ? match.captured(1).toLower() : QStringLiteral("pcs");
+    }
+    if (const QString category = cell(map.category).value_or(QString()).trimmed(); !category.isEmpty())
+        in.category = category;
+    if (const QString brand = cell(map.brand).value_or(QString()).trimmed(); !brand.isEmpty())
+        in.brand = brand;
+    const PackDetails pack = H::extractPackDetailsAndTax(name);
+    in.secondaryUnit = pack.secondaryUnit;
+    in.conversionRate = pack.packCount;
+    if (!in.cgstRate)
+        in.cgstRate = pack.cgstRate;
+    if (!in.sgstRate)
+        in.sgstRate = pack.sgstRate;
+    if (!in.taxRate)
+        in.taxRate = pack.taxRate;
+    in.confidence = 0.95;
+    _items << SmartExtractedItem(std::move(in));
+}
+
+} // namespace
+
+std::optional<int> ExcelExtractor::colRefToIndex(const QString &reference)
+{
+    qint64 value = 0;
+    qsizetype letters = 0;
+    for (const QChar c : reference) {
+        const char16_t upper = c.toUpper().unicode();
+        if (upper < u'A' || upper > u'Z')
+            break;
+        value = value * 26 + (upper - u'A' + 1);
+        ++letters;
+        if (value > kXlsxMaxColumn)
+            return std::nullopt;
+    }
+    if (letters == 0)
+        return std::nullopt;
+    return int(value - 1);
+}
+
+QStringList ExcelExtractor::splitCsvLine(const QString &line, QChar delimiter)
+{
+    qint64 unbounded = std::numeric_limits<qint64>::min();
+    return splitCounted(line, delimiter, unbounded);
+}
+
+ExcelExtractor::Grid ExcelExtractor::parseGrid(const QByteArray &bytes, const QString &fileName)
+{
+    Grid grid;
+    readSheetRows(bytes, fileName, [&](QStringList row) { grid.push_back(std::move(row)); });
+    return grid;
+}
+
+QList<SmartExtractedItem> ExcelExtractor::extractItemsFromGrid(const Grid &grid)
+{
+    SheetItemReader reader;
+    reader.expect(qsizetype(grid.size()));
+    for (const QStringList &row : grid)
+        reader.take(row);
+    return reader.finish();
 }
 
 QList<SmartExtractedItem> ExcelExtractor::extractItemsFromExcel(const QByteArray &bytes, const QString &fileName)
 {
-    const Grid grid = parseGrid(bytes, fileName);
-    if (grid.empty())
+    SheetItemReader reader;
+    readSheetRows(
+        bytes, fileName, [&](QStringList row) { reader.take(std::move(row)); },
+        [&](qsizetype rows) { reader.expect(rows); });
+    if (reader.rows() == 0)
         throw BillExtractionError(QStringLiteral("Excel file contains no data or could not be read."));
-    return extractItemsFromGrid(grid);
+    return reader.finish();
 }
 
 QString ExcelExtractor::extractTextFromExcel(const QByteArray &bytes, const QString &fileName)

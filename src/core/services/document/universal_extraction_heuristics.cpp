@@ -5,6 +5,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvello {
@@ -490,9 +491,16 @@ PackDetails UniversalExtractionHeuristics::extractPackDetailsAndTax(const QStrin
     static const QRegularExpression totalRate(
         QStringLiteral("(?:GST|IGST|TAX)\\s*[:@-]?\\s*(\\d+(?:\\.\\d+)?)%"), kIgnoreCase);
 
-    const QString plain = bill_text::plainSpaces(text);
+    // A pack needs a digit and every rate a "%": most names have neither, and then no pattern
+    // is run (a catalogue sheet asks this of every row's name).
+    const bool digit = std::any_of(
+        text.cbegin(), text.cend(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    const bool percent = text.contains(QLatin1Char('%'));
     PackDetails details;
-    const QRegularExpressionMatch pack = packPattern.match(plain);
+    if (!digit && !percent)
+        return details;
+    const QString plain = bill_text::plainSpaces(text);
+    const QRegularExpressionMatch pack = digit ? packPattern.match(plain) : QRegularExpressionMatch();
     if (const auto count = pack.hasMatch() ? bill_text::capturedNumber(pack, 1) : std::nullopt) {
         details.packCount = count;
         const QString word = pack.captured(2).toLower();
@@ -505,6 +513,8 @@ PackDetails UniversalExtractionHeuristics::extractPackDetailsAndTax(const QStrin
         else
             details.secondaryUnit = QStringLiteral("piece");
     }
+    if (!percent)
+        return details;
     if (const auto split = bill_text::findSplitTax(plain, cgstHalf, sgstHalf)) {
         details.cgstRate = split->cgst;
         details.sgstRate = split->sgst;
@@ -545,8 +555,38 @@ std::optional<QDateTime> UniversalExtractionHeuristics::parseDate(const QString 
     return std::nullopt;
 }
 
+namespace {
+
+// A cell that is only a plain number, blanks around it allowed: "125", "20.25", " 3 ". Most
+// cells of a catalogue are so, and this is what the marks and pattern below would make of
+// them, without a copy or a pattern run.
+std::optional<double> plainNumber(QStringView text)
+{
+    text = text.trimmed();
+    bool digit = false, point = false;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digit = true;
+        else if (c == QLatin1Char('.') && !point)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (!digit)
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
 std::optional<double> UniversalExtractionHeuristics::parsePrice(const QString &text)
 {
+    if (const auto plain = plainNumber(text))
+        return plain;
     static const QRegularExpression marks(QStringLiteral("[₹$€£\\s,]|rs\\.?"), kIgnoreCase);
     const QString trimmed = bill_text::plainSpaces(text).trimmed();
     if (bill_text::isPlaceholder(trimmed))

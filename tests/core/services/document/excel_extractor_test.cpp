@@ -148,6 +148,35 @@ TEST(ExcelExtractorTest, NoHeaderSkipsTheFirstRowAndSixteenthRowIsNoHeader)
     EXPECT_EQ(items.front().name, QStringLiteral("Soap Bar 1"));
 }
 
+// The rows are read as they come: those held while the heading is looked for and those after
+// it give the same items, in order, as the same rows read as one grid.
+TEST(ExcelExtractorTest, AHeadingOnTheFifteenthLineReadsTheRowsBeforeAndAfterAlike)
+{
+    QByteArray csv;
+    ExcelExtractor::Grid grid;
+    for (int i = 0; i < 14; ++i) {
+        csv += "Stock sheet note " + QByteArray::number(i) + "\n";
+        grid.push_back({ QStringLiteral("Stock sheet note %1").arg(i) });
+    }
+    csv += "Item,Qty,Rate\n";
+    grid.push_back({ QStringLiteral("Item"), QStringLiteral("Qty"), QStringLiteral("Rate") });
+    for (int i = 0; i < 30; ++i) {
+        csv += "Soap Bar " + QByteArray::number(i) + "," + QByteArray::number(i + 1) + ",40.50\n";
+        grid.push_back({ QStringLiteral("Soap Bar %1").arg(i), QString::number(i + 1), QStringLiteral("40.50") });
+    }
+    const auto streamed = ExcelExtractor::extractItemsFromExcel(csv, QStringLiteral("s.csv"));
+    const auto whole = ExcelExtractor::extractItemsFromGrid(grid);
+    ASSERT_EQ(streamed.size(), 30);
+    ASSERT_EQ(whole.size(), 30);
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(streamed[i].name, QStringLiteral("Soap Bar %1").arg(i));
+        EXPECT_EQ(streamed[i].quantity, i + 1);
+        EXPECT_EQ(streamed[i].sellingPrice, 40.5);
+        EXPECT_EQ(whole[i].name, streamed[i].name);
+        EXPECT_EQ(whole[i].quantity, streamed[i].quantity);
+    }
+}
+
 TEST(ExcelExtractorTest, TotalRowsAndNumericFirstCellsAreSkipped)
 {
     const auto items

@@ -127,7 +127,13 @@ INSTANTIATE_TEST_SUITE_P(Cells, PriceTest,
         RateCase { "Plain", "450", 450.0 }, RateCase { "DoubleDash", "--", std::nullopt },
         RateCase { "NA", "n/a", std::nullopt }, RateCase { "Text", "free", std::nullopt },
         RateCase { "Large", "12,50,000", 1250000.0 }, RateCase { "Huge", "1e999", std::nullopt },
-        RateCase { "NoBreakSpace", "₹\u00a0120", 120.0 }),
+        RateCase { "NoBreakSpace", "₹\u00a0120", 120.0 },
+        // Plain numbers, read without the marks: the same values as with them.
+        RateCase { "PlainDecimal", "20.25", 20.25 }, RateCase { "Padded", " \u00a03.5\t", 3.5 },
+        RateCase { "TrailingPoint", "5.", 5.0 }, RateCase { "LeadingPoint", ".5", 0.5 },
+        RateCase { "TwoPoints", "1.2.3", std::nullopt }, RateCase { "OnlyPoint", ".", std::nullopt },
+        RateCase { "Signed", "-40", -40.0 }, RateCase { "InnerSpace", "1 250", 1250.0 },
+        RateCase { "DevanagariDigits", "१२", std::nullopt }),
     CaseNamed());
 
 // ---- parseDate
