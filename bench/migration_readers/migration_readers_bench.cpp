@@ -1,13 +1,17 @@
 // Speed and peak memory of the streaming delimited-text reader and the XLSX workbook reader,
-// and the time the XML readers take over an element of 40,000 attributes.
+// the time the XML readers take over an element of 40,000 attributes, and a 32 MiB JSON array
+// inside a small ZIP beside a JSON file of only the records the reader keeps of it.
+// Target for the archive: within 2x of the file of kept records.
 // The files come from TARVELLO_CSV_BENCH_FILE and TARVELLO_XLSX_BENCH_FILE
 // (compare_with_peers.py writes both and runs Python's csv and openpyxl on the same files);
 // without TARVELLO_CSV_BENCH_FILE a small delimited file is written to a temporary folder.
+#include "core/zip/memory_zip_writer.h"
 #include "more/data/migration_delimited_rows.h"
 #include "more/data/migration_generic_extractor_internal.h"
 #include "more/data/migration_streaming_extractors.h"
 #include "support/peak_memory.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -148,6 +152,50 @@ void streamXmlElementOfManyAttributes(benchmark::State &state)
     }
 }
 BENCHMARK(streamXmlElementOfManyAttributes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A JSON array of `records` small records, each `{"name":"Soap Bar 100g","qty":1,"rate":25.5}`.
+QByteArray jsonArray(qint64 records)
+{
+    const QByteArray record = R"({"name":"Soap Bar 100g","qty":1,"rate":25.5})";
+    QByteArray json;
+    json.reserve(records * (record.size() + 1) + 2);
+    json += '[';
+    for (qint64 i = 0; i < records; ++i) {
+        if (i)
+            json += ',';
+        json += record;
+    }
+    return json + ']';
+}
+
+// The array of 32 MiB, deflated: the archive itself is a few tens of kilobytes.
+const QByteArray &zippedJsonArray()
+{
+    static const QByteArray zip = [] {
+        constexpr qint64 kBytes = qint64(32) << 20;
+        const qint64 records = kBytes / qint64(sizeof(R"({"name":"Soap Bar 100g","qty":1,"rate":25.5},)") - 1);
+        tarvello::MemoryZipWriter writer;
+        writer.add(QStringLiteral("items.json"), jsonArray(records), 6, QDateTime(QDate(2024, 4, 1), QTime(0, 0)));
+        return writer.finish();
+    }();
+    return zip;
+}
+
+void readArchivedJsonArray(benchmark::State &state, bool archived)
+{
+    const QByteArray bytes = archived ? zippedJsonArray() : jsonArray(tarvello::kMigrationReviewRecordLimit);
+    const QString path = archived ? QStringLiteral("/bench/items.zip") : QStringLiteral("/bench/items.json");
+    qint64 kept = 0;
+    for (auto _ : state) {
+        const auto result = tarvello::extractGenericMigrationFile(bytes, QString(), path);
+        kept = qint64(result.records.size());
+        benchmark::DoNotOptimize(result.records.data());
+    }
+    state.counters["records_kept"] = double(kept);
+    state.counters["file_kib"] = double(bytes.size()) / 1024.0;
+}
+BENCHMARK_CAPTURE(readArchivedJsonArray, zip_of_32_mib_array, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(readArchivedJsonArray, only_the_kept_records, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
