@@ -315,7 +315,7 @@ TEST_F(RestoreFlowsTest, AnotherShopsFileAsksASecondTimeNamingBothShopsAndItsPay
             << dialogText(dialog).toStdString();
         EXPECT_TRUE(dialogText(dialog).contains(q("shop-ravi"))) << dialogText(dialog).toStdString();
         // Enter alone answers the focused "Cancel".
-        EXPECT_TRUE(button(dialog, "cancelButton")->hasFocus());
+        QTRY_VERIFY(button(dialog, "cancelButton")->hasFocus());
         if (!agree) {
             test::saveScreenshot(dialog, q("zip_restore_other_shop"));
             test::keyOn(dialog, Qt::Key_Return);
@@ -587,7 +587,7 @@ TEST_F(RestoreFlowsTest, AVaultBackupOfAnotherShopAsksASecondTime)
         EXPECT_TRUE(dialogText(dialog).contains(q("shop-ravi")));
         EXPECT_TRUE(dialogText(dialog).endsWith(q("payment details into your shop:\nUPI ID: asha@okaxis")))
             << dialogText(dialog).toStdString();
-        EXPECT_TRUE(button(dialog, "cancelButton")->hasFocus());
+        QTRY_VERIFY(button(dialog, "cancelButton")->hasFocus());
         if (!agree) {
             test::saveScreenshot(dialog, q("vault_restore_other_shop"));
             QTest::keyClick(dialog, Qt::Key_Escape);
