@@ -325,8 +325,13 @@ void logCopy(const QString &path)
     qCDebug(lcBackup).noquote() << QStringLiteral("🛡️ [Safety Snapshot] Created pre-restore backup at ") + path;
 }
 
-// The copy of the books made while the file is still being checked, beside its place, and
-// put there only once the file is found sound and the guards let it in; removed otherwise.
+// The copy of the books made while the file is still being checked and the rows are
+// written, beside its place, and put there only once the file is found sound and the
+// guards let it in; removed otherwise. With a write-ahead log the copy is read on a
+// connection and thread of its own: it sees the books as last committed, never the
+// restore's uncommitted rows, and the restore commits only after the copy is kept.
+// Other journals lock readers out of a writer's way, so there the copy is made first,
+// through the books' own connection.
 class StagedCopy
 {
 public:
@@ -335,6 +340,17 @@ public:
         if (db.path().isEmpty() || !QFileInfo::exists(db.path()))
             return;
         _target = preRestoreCopyPath(db);
+        if (db.scalar(QStringLiteral("PRAGMA journal_mode"))
+                .toString()
+                .compare(QLatin1String("wal"), Qt::CaseInsensitive)
+            == 0) {
+            _copying = std::async(std::launch::async, [path = db.path(), target = _target] {
+                // Read in one step under one read transaction: a consistent snapshot.
+                const auto reader = sqlite::DatabaseFactory::open(path, sqlite::OpenMode::ReadOnly);
+                return db::stageDatabaseCopy(*reader, target);
+            });
+            return;
+        }
         try {
             _staged = db::stageDatabaseCopy(db, _target);
         } catch (const std::exception &error) {
@@ -343,17 +359,20 @@ public:
     }
     ~StagedCopy()
     {
+        settle();
         if (!_staged.isEmpty())
             db::removeStagedCopy(_staged);
     }
     StagedCopy(const StagedCopy &) = delete;
     StagedCopy &operator=(const StagedCopy &) = delete;
 
+    // Known at once only for a copy made first; a copy made beside the writes tells at keep().
     bool failed() const { return bool(_error); }
 
-    // Throws when the copy could not be made or put in place.
+    // Waits for the copy; throws when it could not be made or put in place.
     void keep()
     {
+        settle();
         if (_error)
             std::rethrow_exception(_error);
         if (_staged.isEmpty())
@@ -368,9 +387,22 @@ public:
     }
 
 private:
+    // Waits for a copy made beside the writes and takes what it made or met.
+    void settle()
+    {
+        if (!_copying.valid())
+            return;
+        try {
+            _staged = _copying.get();
+        } catch (const std::exception &error) {
+            _error = std::make_exception_ptr(copyFailure(error));
+        }
+    }
+
     QString _target;
     QString _staged;
     std::exception_ptr _error;
+    std::future<QString> _copying;
 };
 
 } // namespace
