@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace tarvello;
@@ -93,6 +94,15 @@ int packInChild(const QString &local, const QString &roaming)
     std::printf(
         "%lld %lld\n", static_cast<long long>(result.zipBytes.size()), static_cast<long long>((peak - before) * 1024));
     return 0;
+}
+
+// The processor time of the whole process so far, every thread counted: on a shared
+// machine the wall time follows the load, this does not.
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // Where the restore benchmarks keep the backup of the shop.
@@ -263,6 +273,8 @@ void BM_RestoreLargeShopAgainstBackupApi(benchmark::State &state)
     double backupApiSeconds = 0;
     double floorSeconds = 0;
     double restoreSeconds = 0;
+    double floorCpuSeconds = 0;
+    double restoreCpuSeconds = 0;
     for (auto _ : state) {
         QFile::remove(target);
         QElapsedTimer timer;
@@ -273,7 +285,10 @@ void BM_RestoreLargeShopAgainstBackupApi(benchmark::State &state)
             source->backupTo(target);
         }
         backupApiSeconds += timer.nsecsElapsed() / 1e9;
+        double cpu = processCpuSeconds();
         floorSeconds += sqliteFloorSeconds(path, copy);
+        floorCpuSeconds += processCpuSeconds() - cpu;
+        cpu = processCpuSeconds();
         timer.restart();
         ZipPackagingService service(DatabaseHelper::instance());
         if (!service.restoreFromZip(zip).result().restored) {
@@ -281,6 +296,7 @@ void BM_RestoreLargeShopAgainstBackupApi(benchmark::State &state)
             return;
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
+        restoreCpuSeconds += processCpuSeconds() - cpu;
         restoreSeconds += seconds;
         state.SetIterationTime(seconds);
     }
@@ -290,6 +306,12 @@ void BM_RestoreLargeShopAgainstBackupApi(benchmark::State &state)
     state.counters["restore_per_backup_api"] = restoreSeconds / backupApiSeconds; // at most 10
     state.counters["floor_s"] = floorSeconds / n;
     state.counters["restore_per_floor"] = restoreSeconds / floorSeconds; // at most 2
+    // The same two in processor time, which the machine's load does not stretch: every
+    // thread is added up (the restore's readers and copy, the floor's sorters), so on an
+    // idle machine the restore's wall time is below its figure here.
+    state.counters["floor_cpu_s"] = floorCpuSeconds / n;
+    state.counters["restore_cpu_s"] = restoreCpuSeconds / n;
+    state.counters["restore_per_floor_cpu"] = restoreCpuSeconds / floorCpuSeconds;
     state.counters["zip_MiB"] = double(zip.size()) / (1 << 20);
 }
 BENCHMARK(BM_RestoreLargeShopAgainstBackupApi)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
