@@ -7,6 +7,7 @@
 #include "libs/office_formats/xlsx_parts.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStringDecoder>
 
 #include <functional>
 #include <limits>
@@ -193,39 +194,74 @@ using RowSink = std::function<void(QStringList row)>;
 // Told once, before the first row, how many rows there are at most.
 using RowCount = std::function<void(qsizetype rows)>;
 
-// Read a line at a time under the grid's row and cell budgets: the text is held once, the
-// lines are never, and each row goes to `sink` as it is split.
+// The text of `bytes` handed to `each` in pieces of about a mebibyte that end at a line break,
+// so that no line (and no UTF-8 character, which never holds a line break) is split: UTF-8 when
+// the whole is valid UTF-8, else Latin-1, as the whole text decoded at once would be.
+template<typename Each> void forEachTextPiece(const QByteArray &bytes, Each each)
+{
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    const QByteArrayView all(bytes);
+    const auto pieceEnd = [&](qsizetype from) {
+        if (all.size() - from <= kPiece)
+            return all.size();
+        const qsizetype lineBreak = bytes.indexOf('\n', from + kPiece);
+        return lineBreak < 0 ? all.size() : lineBreak + 1;
+    };
+    const auto decode = [&](qsizetype from, qsizetype to, bool &valid) {
+        // Only the text's own start may carry a byte-order mark to drop.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+            from == 0 ? QStringDecoder::Flag::Stateless
+                      : QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decoder.decode(all.sliced(from, to - from));
+        valid = !decoder.hasError();
+        return text;
+    };
+    bool utf8 = true;
+    for (qsizetype from = 0; from < all.size() && utf8;) {
+        const qsizetype to = pieceEnd(from);
+        decode(from, to, utf8);
+        from = to;
+    }
+    for (qsizetype from = 0; from < all.size();) {
+        const qsizetype to = pieceEnd(from);
+        bool valid = true;
+        const QString text = utf8 ? decode(from, to, valid) : QString::fromLatin1(all.sliced(from, to - from));
+        each(QStringView(text));
+        from = to;
+    }
+}
+
+// Read a line at a time under the grid's row and cell budgets: neither the whole text nor
+// its lines are ever held, and each row goes to `sink` as it is split. The first line with
+// text names the delimiter.
 void readDelimitedRows(const QByteArray &bytes, const RowSink &sink, const RowCount &expect)
 {
     if (expect)
         expect(std::min<qsizetype>(bytes.count('\n') + 1, kGridRowLimit));
-    // Not value_or: its fallback would decode every file a second time.
-    std::optional<QString> decoded = office_package::decodeUtf8(bytes);
-    const QString text = decoded ? std::move(*decoded) : QString::fromLatin1(bytes);
-    decoded.reset();
-    QChar delimiter = QLatin1Char(',');
-    forEachLine(text, [&](QStringView line) {
-        if (line.trimmed().isEmpty())
-            return true;
-        const qsizetype tabs = line.count(QLatin1Char('\t'));
-        const qsizetype commas = line.count(QLatin1Char(','));
-        const qsizetype semicolons = line.count(QLatin1Char(';'));
-        if (tabs > commas && tabs > semicolons)
-            delimiter = QLatin1Char('\t');
-        else if (semicolons > commas && semicolons > tabs)
-            delimiter = QLatin1Char(';');
-        return false;
-    });
+    std::optional<QChar> delimiter;
     qsizetype rows = 0;
     qint64 cells = 0;
-    forEachLine(text, [&](QStringView line) {
-        if (!line.trimmed().isEmpty()) {
+    forEachTextPiece(bytes, [&](QStringView piece) {
+        forEachLine(piece, [&](QStringView line) {
+            if (line.trimmed().isEmpty())
+                return true;
+            if (!delimiter) {
+                const qsizetype tabs = line.count(QLatin1Char('\t'));
+                const qsizetype commas = line.count(QLatin1Char(','));
+                const qsizetype semicolons = line.count(QLatin1Char(';'));
+                if (tabs > commas && tabs > semicolons)
+                    delimiter = QLatin1Char('\t');
+                else if (semicolons > commas && semicolons > tabs)
+                    delimiter = QLatin1Char(';');
+                else
+                    delimiter = QLatin1Char(',');
+            }
             if (rows >= kGridRowLimit)
                 throw SheetTooLargeError();
             ++rows;
-            sink(splitCounted(line, delimiter, cells));
-        }
-        return true;
+            sink(splitCounted(line, *delimiter, cells));
+            return true;
+        });
     });
 }
 

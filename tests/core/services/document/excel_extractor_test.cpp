@@ -92,6 +92,27 @@ TEST(ExcelExtractorTest, Latin1BytesAreDecodedAsLatin1)
     EXPECT_EQ(items[0].name, QStringLiteral("Café Latte Powder"));
 }
 
+// The text is decoded a piece at a time; one byte that is no UTF-8 past the first piece still
+// makes the whole file Latin-1, and a line longer than a piece is read whole.
+TEST(ExcelExtractorTest, OneLatin1ByteFarIntoTheFileMakesTheWholeFileLatin1)
+{
+    QByteArray csv = "Item Name,Qty\nCaf\xc3\xa9 Mocha,1\n";
+    const QByteArray filler = "Soap Bar " + QByteArray(100, 'x') + ",1\n";
+    csv += filler.repeated(3 * (1 << 19) / filler.size());
+    csv += "Caf\xe9 Latte Powder,2\n";
+    csv += "Long " + QByteArray(3 << 20, 'x') + ",3\n";
+    const auto items = ExcelExtractor::extractItemsFromExcel(csv, QStringLiteral("s.csv"));
+    ASSERT_GE(items.size(), 4);
+    EXPECT_EQ(items.front().name, QString::fromLatin1("Caf\xc3\xa9 Mocha"));
+    EXPECT_EQ(items[items.size() - 2].name, QStringLiteral("Café Latte Powder"));
+    EXPECT_EQ(items.back().name.size(), 5 + (3 << 20));
+    EXPECT_EQ(items.back().quantity, 3);
+
+    csv.replace("Caf\xe9 Latte", "Tea Latte");
+    const auto utf8 = ExcelExtractor::extractItemsFromExcel(csv, QStringLiteral("s.csv"));
+    EXPECT_EQ(utf8.front().name, QStringLiteral("Café Mocha"));
+}
+
 struct SheetHeaderCase
 {
     const char *name;
