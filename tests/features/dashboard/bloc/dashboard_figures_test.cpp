@@ -173,7 +173,7 @@ TEST_F(DashboardFigures, ProfitAndMarginAreTheReportsNetFiguresAndPurchasesSkipD
     EXPECT_DOUBLE_EQ(figures.totalPurchases, 200);
 }
 
-TEST_F(DashboardFigures, TodayBucketsByHourAndCountsTomorrow)
+TEST_F(DashboardFigures, TodayBucketsByHourAndLeavesTomorrowOut)
 {
     addInvoice(QStringLiteral("midnight"), QStringLiteral("2026-04-01"), QStringLiteral("paid"), 1, 1);
     addInvoice(QStringLiteral("late"), QStringLiteral("2026-04-01T23:59:00.000"), QStringLiteral("paid"), 2, 2);
@@ -185,8 +185,43 @@ TEST_F(DashboardFigures, TodayBucketsByHourAndCountsTomorrow)
     EXPECT_EQ(figures.salesChartLabels,
         (QStringList { QStringLiteral("00:00"), QStringLiteral("04:00"), QStringLiteral("08:00"),
             QStringLiteral("12:00"), QStringLiteral("16:00"), QStringLiteral("20:00") }));
-    EXPECT_EQ(figures.salesChartValues, (QList<double> { 1, 0, 12, 0, 0, 2 }));
-    EXPECT_DOUBLE_EQ(figures.cashInHand, 15);
+    EXPECT_EQ(figures.salesChartValues, (QList<double> { 1, 0, 4, 0, 0, 2 }));
+    EXPECT_DOUBLE_EQ(figures.cashInHand, 7);
+}
+
+// The window ends with today, as the report over it does: a bill dated later today counts
+// in the tile and in the chart, one dated tomorrow (a date typed ahead, a clock set wrong)
+// in neither, nor in the receipts or the window's choice.
+TEST_F(DashboardFigures, TheChartAndTheTilesEndWithToday)
+{
+    const struct
+    {
+        const char *window;
+        QList<double> chart;
+    } cases[] = {
+        { "Today", { 0, 0, 4, 0, 0, 2 } },
+        { "Weekly", { 0, 0, 0, 0, 0, 0, 6 } },
+        { "Monthly", { 0, 0, 0, 0, 0, 6 } },
+    };
+    addInvoice(QStringLiteral("nine"), QStringLiteral("2026-04-01T09:30:00.000"), QStringLiteral("paid"), 4, 4);
+    addInvoice(QStringLiteral("later"), QStringLiteral("2026-04-01T23:59:00.000"), QStringLiteral("paid"), 2, 2);
+    addInvoice(QStringLiteral("tomorrow"), QStringLiteral("2026-04-02T08:15:00.000"), QStringLiteral("paid"), 8, 8, 0,
+        QStringLiteral("UPI"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        const DashboardLoaded figures = loaded(QString::fromLatin1(c.window));
+        EXPECT_EQ(figures.salesChartValues, c.chart);
+        double plotted = 0;
+        for (const double value : figures.salesChartValues)
+            plotted += value;
+        EXPECT_DOUBLE_EQ(figures.totalSales, 6);
+        EXPECT_DOUBLE_EQ(plotted, figures.totalSales);
+        EXPECT_DOUBLE_EQ(figures.cashInHand, 6);
+        EXPECT_DOUBLE_EQ(figures.onlineCollections, 0);
+    }
+    // Only a bill dated tomorrow: nothing was sold today.
+    db()->exec(QStringLiteral("DELETE FROM invoices WHERE id IN ('nine', 'later')"));
+    EXPECT_EQ(loaded().timeframe, QStringLiteral("Weekly"));
 }
 
 TEST_F(DashboardFigures, WeeklyChartSumsEachOfTheLastSevenDays)

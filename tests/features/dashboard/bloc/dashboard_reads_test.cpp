@@ -30,9 +30,8 @@ protected:
         const DashboardWindow window = chooseDashboardWindow(
             timeframe ? std::optional<QString>(timeframe->isNull() ? QStringLiteral("") : *timeframe) : std::nullopt,
             reads.invoices, now);
-        const std::optional<QDateTime> to = window.start ? std::optional<QDateTime>(now) : std::nullopt;
-        reads.profitAndLoss = helper.getProfitAndLossReport(window.start, to);
-        reads.purchases = helper.getPurchases(window.start, to);
+        reads.profitAndLoss = helper.getProfitAndLossReport(window.start, window.end);
+        reads.purchases = helper.getPurchases(window.start, window.end);
         reads.contacts = helper.getContacts();
         return computeDashboardFigures(window, reads, now);
     }

@@ -37,7 +37,8 @@ TEST(DashboardWindow, WithoutARequestTodayNeedsALiveInvoiceOfToday)
         { "2026-04-01T09:00:00.000", nullptr, "Today" }, // a missing status qualifies
         { "2026-04-01T09:00:00.000", "Paid", "Today" },
         { "2026-04-01", "pending", "Today" }, // a date alone is midnight, one second past the bound
-        { "2026-04-02T08:00:00.000", "pending", "Today" }, // tomorrow counts
+        { "2026-04-01T23:59:59.500", "pending", "Today" }, // the day's last moment
+        { "2026-04-02T00:00:00.000", "pending", "Weekly" }, // tomorrow does not count
         { "2026-04-01T09:00:00.000", "cancelled", "Weekly" },
         { "2026-04-01T09:00:00.000", "DRAFT", "Weekly" },
         { "2026-03-31T23:59:59.000", "pending", "Weekly" }, // exactly one second before today
@@ -61,7 +62,13 @@ TEST(DashboardWindow, ANamedWindowIsKeptWhateverWasSoldToday)
     EXPECT_EQ(yearly.name, QStringLiteral("Yearly"));
     EXPECT_FALSE(yearly.start.has_value());
 
-    EXPECT_EQ(chooseDashboardWindow(QStringLiteral("Today"), {}, kNow).start, QDateTime(kNow.date(), QTime(0, 0)));
+    EXPECT_FALSE(yearly.end.has_value());
+
+    const DashboardWindow todays = chooseDashboardWindow(QStringLiteral("Today"), {}, kNow);
+    EXPECT_EQ(todays.start, QDateTime(kNow.date(), QTime(0, 0)));
+    // A window ends with today, as the reports' periods do.
+    EXPECT_EQ(todays.end, QDateTime(kNow.date(), QTime(23, 59, 59)));
+    EXPECT_EQ(weekly.end, QDateTime(kNow.date(), QTime(23, 59, 59)));
 }
 
 TEST(DashboardWindow, MonthlyStartsOnTheSameDayOfThePreviousMonthRunningOnPastItsEnd)

@@ -43,9 +43,8 @@ LoadOutcome runLoad(DatabaseHelper &database, const std::optional<QString> &time
         reads.products = database.getStockAlertCandidates();
         reads.expenses = from ? database.getExpenseFigureRows(*from) : database.getExpenses();
         const DashboardWindow window = chooseDashboardWindow(timeframe, reads.invoices, now);
-        const std::optional<QDateTime> to = window.start ? std::optional<QDateTime>(now) : std::nullopt;
-        reads.profitAndLoss = database.getProfitAndLossReport(window.start, to);
-        reads.purchases = database.getPurchases(window.start, to);
+        reads.profitAndLoss = database.getProfitAndLossReport(window.start, window.end);
+        reads.purchases = database.getPurchases(window.start, window.end);
         reads.contacts = database.getContacts();
         if (superseded()) {
             outcome.superseded = true;

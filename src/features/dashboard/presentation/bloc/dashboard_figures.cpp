@@ -63,13 +63,29 @@ bool isLive(const JsonMap &invoice)
     return status != QLatin1String("cancelled") && status != QLatin1String("draft");
 }
 
-// Dated in the window: from its start on, with no upper bound; everything without a start.
+// The last second of today: a window ends with the day, as the reports' and the
+// assistant's periods do, and the report reads it as the whole day.
+QDateTime endOfToday(const QDateTime &now)
+{
+    return QDateTime(now.date(), QTime(23, 59, 59));
+}
+
+// Not after the window's end; an end in the day's last second takes in the whole day.
+bool notAfter(const QDateTime &date, const QDateTime &end)
+{
+    if (end.time() >= QTime(23, 59, 59))
+        return date.date() <= end.date();
+    return date <= end;
+}
+
+// Dated in the window: from its start up to its end, as the report over the window counts
+// it (a bill dated after today is in no tile and no chart); everything without a start.
 bool inWindow(const JsonMap &row, const DashboardWindow &window)
 {
     if (!window.start)
         return true;
     const auto date = dateOf(row);
-    return date && *date >= *window.start;
+    return date && *date >= *window.start && (!window.end || notAfter(*date, *window.end));
 }
 
 bool paidInCash(const JsonMap &row)
@@ -145,13 +161,14 @@ Chart salesChart(const DashboardWindow &window, const std::vector<const JsonMap 
         }
     } else if (window.name == QLatin1String("Monthly")) {
         // Six five-day spans back from now; an invoice on a boundary belongs to the older one.
+        // The newest span runs on to the window's end, so the rest of today counts too.
         for (int n = 5; n >= 0; --n) {
             const QDateTime from = now.addSecs(-(n + 1) * 5 * kDaySeconds);
             const QDateTime to = now.addSecs(-n * 5 * kDaySeconds);
             double total = 0;
             for (const JsonMap *invoice : invoices) {
                 const auto date = dateOf(*invoice);
-                if (date && *date > from && *date <= to)
+                if (date && *date > from && (n == 0 || *date <= to))
                     total += valueOf(*invoice);
             }
             chart.values.append(total);
@@ -174,7 +191,7 @@ DashboardWindow chooseDashboardWindow(
         const QDateTime threshold = todayStart.addSecs(-1);
         const bool soldToday = std::any_of(invoices.begin(), invoices.end(), [&](const JsonMap &invoice) {
             const auto date = dateOf(invoice);
-            return date && *date > threshold && isLive(invoice);
+            return date && *date > threshold && notAfter(*date, endOfToday(now)) && isLive(invoice);
         });
         window.name = soldToday ? QStringLiteral("Today") : QStringLiteral("Weekly");
     }
@@ -188,6 +205,8 @@ DashboardWindow chooseDashboardWindow(
         const QDate firstOfPrevious = QDate(today.year(), today.month(), 1).addMonths(-1);
         window.start = QDateTime(firstOfPrevious.addDays(today.day() - 1), QTime(0, 0));
     }
+    if (window.start)
+        window.end = endOfToday(now);
     return window;
 }
 

@@ -18,11 +18,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The time window of one load: its name and where it starts (none: every date counts).
+// The time window of one load: its name, where it starts (none: every date counts) and
+// where it ends (the last second of today, for a window with a start). Every figure of the
+// window, the report's and the chart's alike, counts the rows dated from the start to the
+// end of today; a row dated after today counts in none.
 struct DashboardWindow
 {
     QString name;
     std::optional<QDateTime> start;
+    std::optional<QDateTime> end;
 };
 
 // How many of the newest invoices home lists.
@@ -46,8 +50,8 @@ struct DashboardReads
 };
 
 // The window to compute. A requested name is taken as it is; without one the window is
-// "Today" when an invoice that is neither cancelled nor a draft is dated from today's
-// start on (tomorrow's included), else "Weekly".
+// "Today" when an invoice that is neither cancelled nor a draft is dated today, else
+// "Weekly".
 DashboardWindow chooseDashboardWindow(
     const std::optional<QString> &requested, const std::vector<JsonMap> &invoices, const QDateTime &now);
 
