@@ -388,6 +388,22 @@ TEST_F(PartyScreensTest, ACustomerLedgerCountsOpeningSidesAndLeavesCancelledBill
     EXPECT_FALSE(child<QPushButton>(second, "whatsAppReminderButton")->isVisible());
 }
 
+// A due that is not whole rupees reads to the paisa, in the balance box and on its row; a
+// row owing 0.40 is not "Due: ₹0".
+TEST_F(PartyScreensTest, ALedgerShowsThePaiseStillOwed)
+{
+    sales->rows = { invoiceRow("i2", "INV-2024-0012", "c1", "partial", 100.40, 100, 0.40, "2026-03-12T11:00:00.000"),
+        invoiceRow("i1", "INV-2024-0011", "c1", "partial", 1234.40, 600, 634.40, "2026-03-10T11:00:00.000") };
+    Contact party = Contact::fromMap(contactRow("c1", "Asha Traders"));
+    party.openingReridar = 100.25;
+    ContactDetailScreen *screen = ledgerFor(party);
+    show(screen);
+    QTRY_VERIFY(invoices->loaded() && !screen->isLoading());
+    EXPECT_EQ(child<QLabel>(screen, "balanceBoxValueLabel")->text(), q("₹735.05"));
+    QTRY_COMPARE(labelTexts(screen, "ledgerRowStatusLabel"), (QStringList { q("Due: ₹0.40"), q("Due: ₹634.40") }));
+    saveScreenshot(screen, QStringLiteral("parties_ledger_paise"));
+}
+
 TEST_F(PartyScreensTest, BillItemsAreReadOnceAndTheRefreshSendsTheLoadsInOrder)
 {
     books->purchases = { JsonMap { { "id", "b1" }, { "supplier_id", "v1" }, { "reference_number", "B-77" },
