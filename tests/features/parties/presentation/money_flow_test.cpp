@@ -183,6 +183,34 @@ TEST_F(MoneyFlowTest, RecordsABillOfThreeLinesWithANewSupplierThenPaysItFromTheL
     QTRY_VERIFY(!list->isLoading() && list->findChild<QPushButton *>(QStringLiteral("recordPaymentButton")) == nullptr);
 }
 
+// The bill's item picker shows the stock of what keeps stock; a service keeps none and shows
+// its name alone.
+TEST_F(MoneyFlowTest, TheItemPickerShowsNoStockForAService)
+{
+    addProduct("p1", "Amul Butter", 50, 0);
+    Product service;
+    service.id = q("s1");
+    service.name = q("Home Delivery");
+    service.unit = q("visit");
+    service.sellingPrice = 40;
+    service.trackStock = false;
+    service.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0));
+    service.updatedAt = service.createdAt;
+    helper().insertProduct(service.toMap(), 0);
+    start(QStringLiteral("/finance/purchases"));
+    QTRY_VERIFY(page<PurchasesListScreen>() && !page<PurchasesListScreen>()->isLoading());
+    press(child<QPushButton>(page<PurchasesListScreen>(), "newBillButton"));
+    QTRY_VERIFY(page<AddPurchaseScreen>());
+    QTRY_VERIFY(app->productBloc()->loaded() && app->productBloc()->loaded()->products.size() == 2);
+    auto *product = child<QComboBox>(page<AddPurchaseScreen>(), "productComboBox");
+    ASSERT_EQ(product->count(), 2);
+    QStringList shown;
+    for (int i = 0; i < product->count(); ++i)
+        shown.append(product->itemText(i));
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList { q("Amul Butter (Stock: 5 pcs)"), q("Home Delivery") }));
+}
+
 // "Amount Paid Now" takes the grand total as lines come and go, until the user types in it:
 // from then on the typed amount stays whatever the total does.
 TEST_F(MoneyFlowTest, AmountPaidNowFollowsTheTotalOnlyUntilTyped)

@@ -256,13 +256,19 @@ TEST_F(MoneyScreensTest, TheLedgerStockInKeepsTheExactCostAndRefusesANegativeOne
 {
     books->products = { JsonMap { { "id", "p1" }, { "name", "Soap" }, { "unit", "pcs" }, { "purchase_price", 12.75 },
                             { "current_stock", 4.0 } },
-        JsonMap { { "id", "p2" }, { "name", "Rice" }, { "unit", "kg" }, { "purchase_price", 40.0 } } };
+        JsonMap {
+            { "id", "p2" }, { "name", "Rice" }, { "unit", "kg" }, { "purchase_price", 40.0 }, { "track_stock", 1 } },
+        JsonMap { { "id", "p3" }, { "name", "Fitting" }, { "unit", "visit" }, { "purchase_price", 150.0 },
+            { "current_stock", 0.0 }, { "track_stock", 0 } } };
     ContactDetailScreen *screen = supplierLedger();
     press(child<QPushButton>(screen, "addStockBillButton"));
     auto *dialog = openedDialog<RecordPurchaseDialog>();
     ASSERT_NE(dialog, nullptr);
     auto *product = child<QComboBox>(dialog, "productComboBox");
+    // A row written before the stock flag keeps stock; a service shows none.
     EXPECT_EQ(product->itemText(0), q("Soap (Stock: 4)"));
+    EXPECT_EQ(product->itemText(1), q("Rice (Stock: 0)"));
+    EXPECT_EQ(product->itemText(2), q("Fitting"));
     auto *cost = child<QLineEdit>(dialog, "costLineEdit");
     EXPECT_EQ(cost->text(), q("12.75"));
     EXPECT_FALSE(child<QPushButton>(dialog, "saveButton")->isEnabled());

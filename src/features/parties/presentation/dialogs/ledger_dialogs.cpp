@@ -1,6 +1,7 @@
 // The party ledger's money dialogs.
 #include "features/parties/presentation/dialogs/ledger_dialogs.h"
 
+#include "core/models/record_fields.h"
 #include "core/presentation/widgets/busy_button.h"
 #include "core/theme/palette.h"
 #include "core/utils/indian_money_format.h"
@@ -543,8 +544,13 @@ RecordPurchaseDialog::RecordPurchaseDialog(QWidget *parent, std::shared_ptr<Part
         _product->setObjectName(QStringLiteral("productComboBox"));
         for (const JsonMap &product : _products) {
             const QString name = readString(product, "name");
-            _product->addItem((name.isEmpty() ? QStringLiteral("Item") : name) + QStringLiteral(" (Stock: ")
-                + ledger::quantityText(readDouble(product, "current_stock")) + QLatin1Char(')'));
+            QString shown = name.isEmpty() ? QStringLiteral("Item") : name;
+            // A service (track_stock 0) keeps no stock, so it shows none; a row written
+            // before the flag existed keeps stock.
+            if (!fields::valueOf(product, "track_stock") || fields::isNumberOne(product, "track_stock"))
+                shown += QStringLiteral(" (Stock: ") + ledger::quantityText(readDouble(product, "current_stock"))
+                    + QLatin1Char(')');
+            _product->addItem(shown);
         }
         boxLayout->addWidget(_product);
         auto *row = new QHBoxLayout;

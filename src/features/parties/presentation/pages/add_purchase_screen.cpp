@@ -313,9 +313,11 @@ void AddPurchaseScreen::renderProducts()
     int current = -1;
     for (int i = 0; i < loaded->products.size(); ++i) {
         const Product &product = loaded->products.at(i);
-        _product->addItem(product.name + QStringLiteral(" (Stock: ") + ledger::quantityText(product.currentStock)
-                + QLatin1Char(' ') + product.unit + QLatin1Char(')'),
-            product.id);
+        QString shown = product.name;
+        if (product.trackStock) // a service keeps no stock, so it shows none
+            shown += QStringLiteral(" (Stock: ") + ledger::quantityText(product.currentStock) + QLatin1Char(' ')
+                + product.unit + QLatin1Char(')');
+        _product->addItem(shown, product.id);
         if (product.id == keep)
             current = i;
     }
