@@ -1,6 +1,8 @@
 // The counter's open bill and the rules of its checkout, customer and doctor entries.
 #include "features/billing/domain/counter_bill.h"
 
+#include "core/utils/indian_gst_utils.h"
+
 #include <QtCore/QRegularExpression>
 
 #include <cmath>
@@ -39,6 +41,30 @@ bool sameParty(const std::optional<Contact> &a, const Contact *b)
         return !a && !b;
     return a->id == b->id && a->gstin == b->gstin && a->address == b->address
         && a->shippingAddress == b->shippingAddress;
+}
+
+// The state an older bill's place-of-supply text names: "27 - Maharashtra", "27" or
+// "Maharashtra" (the name as the picker spells it, ignoring case and "&" for "and").
+std::optional<QString> placeOfSupplyTextCode(const Invoice &invoice)
+{
+    static const QRegularExpression leadingCode(QStringLiteral("^\\s*(\\d{2})(?!\\d)"));
+    const auto folded = [](QString text) {
+        text.replace(QLatin1Char('&'), QLatin1String(" and "));
+        return text.simplified().toCaseFolded();
+    };
+    for (const std::optional<QString> &text : { invoice.placeOfSupply, invoice.placeOfSupplyStateName }) {
+        if (!text || text->trimmed().isEmpty())
+            continue;
+        const QRegularExpressionMatch match = leadingCode.match(*text);
+        if (match.hasMatch() && IndianGstUtils::stateName(match.captured(1)))
+            return match.captured(1);
+        const QString name = folded(*text);
+        for (const IndianGstUtils::StateEntry &entry : IndianGstUtils::stateNames()) {
+            if (folded(entry.name) == name)
+                return entry.code;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -191,13 +217,56 @@ void CounterBill::populate(const Invoice &invoice, const QList<Product> &catalog
     customFieldValue = invoice.customFieldValue.value_or(QString());
     selectedDoctor.reset();
 
+    _storedPartyId.reset();
+    _storedCustomerName.clear();
+    _placeFromStoredParty = false;
+    if (quotationId.isEmpty()) {
+        keepStoredPlaceOfSupply(invoice);
+        return;
+    }
+    // A converted quotation is a new sale: its state is resolved for its party.
     placeOfSupply.label = invoice.placeOfSupply;
     placeOfSupply.stateCode = invoice.placeOfSupplyStateCode;
     placeOfSupply.reverseCharge = invoice.isReverseCharge;
+}
+
+void CounterBill::keepStoredPlaceOfSupply(const Invoice &invoice)
+{
+    _storedPartyId = invoice.contactId && !invoice.contactId->isEmpty() ? invoice.contactId : std::nullopt;
+    _storedCustomerName = customerName;
+    placeOfSupply = PlaceOfSupply {};
+    placeOfSupply.reverseCharge = invoice.isReverseCharge;
+    placeOfSupply.manual = true; // the bill's own state: a typed or chosen name leaves it
     if (invoice.placeOfSupplyStateCode && !invoice.placeOfSupplyStateCode->isEmpty()) {
+        placeOfSupply.label = invoice.placeOfSupply;
+        placeOfSupply.stateCode = invoice.placeOfSupplyStateCode;
         placeOfSupply.isInterState = *invoice.placeOfSupplyStateCode != sellerStateCode;
-        placeOfSupply.manual = true;
+        return;
     }
+    // A bill saved before the code was kept names its state in its text only.
+    if (const std::optional<QString> code = placeOfSupplyTextCode(invoice)) {
+        placeOfSupply.stateCode = *code;
+        placeOfSupply.label = IndianGstUtils::formatPlaceOfSupply(*code);
+        placeOfSupply.isInterState = *code != sellerStateCode;
+        return;
+    }
+    bool igst = false;
+    bool cgstSgst = false;
+    for (const InvoiceItem &line : invoice.items) {
+        igst = igst || line.igstAmount > 0.0001;
+        cgstSgst = cgstSgst || line.cgstAmount > 0.0001 || line.sgstAmount > 0.0001 || line.utgstAmount > 0.0001;
+    }
+    if (cgstSgst && !igst) {
+        // Taxed within the state: the seller's own.
+        placeOfSupply.stateCode = sellerStateCode;
+        placeOfSupply.label = IndianGstUtils::formatPlaceOfSupply(sellerStateCode);
+        return;
+    }
+    // No state kept: its stored party's, once the parties are known; until then, and for a
+    // bill of no stored party, the seller's (as a walk-in's).
+    placeOfSupply.stateCode = sellerStateCode;
+    placeOfSupply.label = IndianGstUtils::formatPlaceOfSupply(sellerStateCode);
+    _placeFromStoredParty = _storedPartyId.has_value();
 }
 
 void CounterBill::resetForNextSale(const QString &nextNumberPreview, const QDateTime &now)
@@ -226,6 +295,9 @@ void CounterBill::resetForNextSale(const QString &nextNumberPreview, const QDate
     isSaving = false;
     awaitingSaveResult = false;
     typedMatch.reset();
+    _storedPartyId.reset();
+    _storedCustomerName.clear();
+    _placeFromStoredParty = false;
     // Reverse charge belongs to the party of the saved bill: the next walk-in pays GST.
     customerChanged(true);
 }
@@ -252,7 +324,24 @@ void CounterBill::matchTypedName(const QList<Contact> &contacts)
         typedMatch.reset();
         return;
     }
-    const Contact *matched = matchContactByName(customerName, contacts);
+    // An edited bill whose name is unchanged stays with its stored party, even when the
+    // party was renamed or another party has the same name.
+    const Contact *stored = nullptr;
+    if (_storedPartyId && customerName == _storedCustomerName) {
+        for (const Contact &contact : contacts) {
+            if (contact.id == *_storedPartyId) {
+                stored = &contact;
+                break;
+            }
+        }
+    }
+    if (stored && _placeFromStoredParty) {
+        _placeFromStoredParty = false;
+        placeOfSupply.manual = false;
+        placeOfSupply.autoResolve(stored, sellerStateCode);
+        placeOfSupply.manual = true;
+    }
+    const Contact *matched = stored ? stored : matchContactByName(customerName, contacts);
     if (sameParty(typedMatch, matched)) {
         if (matched)
             typedMatch = *matched; // the newest name, dues and limit

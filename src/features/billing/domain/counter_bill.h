@@ -131,6 +131,15 @@ public:
 
 private:
     void customerChanged(bool clearManual);
+    // The place of supply of a stored bill being edited: its own state (the code, else the
+    // state its place-of-supply text names), else the head its tax was saved under, else
+    // its stored party's state once the parties are known. Never the typed name's party.
+    void keepStoredPlaceOfSupply(const Invoice &invoice);
+    // The stored party of the edited bill, and the customer name it was saved with.
+    std::optional<QString> _storedPartyId;
+    QString _storedCustomerName;
+    // The edited bill's state waits for its stored party.
+    bool _placeFromStoredParty = false;
 };
 
 // The expiry moment of a counter expiry text: "dd/MM/yyyy" ends that day at 23:59:59,

@@ -236,6 +236,76 @@ TEST_F(CounterSalesTest, AConvertedEstimateBillsWhatItQuotedForItsParty)
     EXPECT_FALSE(titled(QStringLiteral("Edit Invoice")));
 }
 
+// Bills saved before the place-of-supply code was kept, edited and saved again: each keeps
+// its own state (its text, else the head its tax was saved under, else its stored party's),
+// never the state of the party its typed name now matches.
+TEST_F(CounterSalesTest, AnOldBillWithoutAStateCodeKeepsItsOwnStateWhenEdited)
+{
+    setShopGstin(QStringLiteral("29AABCM1234F1Z5"));
+    addTaxedProduct(QStringLiteral("tea"), QStringLiteral("Assam Tea"), QStringLiteral("890200001"));
+    // The bill's party, renamed since; its old name now belongs to a party in Tamil Nadu.
+    addParty(QStringLiteral("city"), QStringLiteral("City Medicals Pvt Ltd"), QStringLiteral("27AAACC1234D1Z2"));
+    addParty(QStringLiteral("ganga"), QStringLiteral("City Medicals"), QStringLiteral("33AAACG1234D1Z2"));
+    loadHolders();
+
+    const struct
+    {
+        const char *name;
+        const char *placeText; // the old row's place_of_supply and place_of_supply_state_name
+        const char *contactId;
+        double igst, cgst; // the line's saved tax heads
+        const char *expectedCode;
+        const char *expectedContact;
+    } cases[] = {
+        { "the state named in its text", "Maharashtra", nullptr, 18, 0, "27", "ganga" },
+        { "its code and name in its text", "27 - Maharashtra", nullptr, 18, 0, "27", "ganga" },
+        { "a text naming no state, taxed within the state", "Somewhere", nullptr, 0, 9, "29", "ganga" },
+        { "no text, taxed within the state", nullptr, nullptr, 0, 9, "29", "ganga" },
+        { "no text, IGST: its stored party's state", nullptr, "city", 18, 0, "27", "city" },
+        { "no text, no tax head: its stored party's state", nullptr, "city", 0, 0, "27", "city" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db()->execute(QStringLiteral("DELETE FROM invoice_items"));
+        db()->execute(QStringLiteral("DELETE FROM invoices"));
+        open();
+        scan(QStringLiteral("890200001"));
+        ASSERT_EQ(screen->bill().cart.size(), 1);
+        saveAndWait(1);
+        const QString id = toQString(storedInvoices()[0]["id"]);
+        const auto text = [](const char *t) { return t ? QVariant(QString::fromLatin1(t)) : QVariant(); };
+        db()->execute(QStringLiteral("UPDATE invoices SET place_of_supply_state_code = NULL, place_of_supply = ?, "
+                                     "place_of_supply_state_name = ?, contact_id = ?, customer_name = 'City Medicals' "
+                                     "WHERE id = ?"),
+            { text(c.placeText), text(c.placeText), text(c.contactId), id });
+        db()->execute(QStringLiteral("UPDATE invoice_items SET igst_amount = ?, cgst_amount = ?, sgst_amount = ?"),
+            { c.igst, c.cgst, c.cgst });
+
+        screen.reset();
+        invoices = std::make_unique<InvoiceBloc>(databaseInvoiceRepository());
+        AddInvoiceScreen::Args edit;
+        edit.isEditMode = true;
+        edit.invoiceId = id;
+        went.clear();
+        open(edit);
+        QTRY_VERIFY(screen->bill().effectiveInvoice() != nullptr);
+        QTRY_COMPARE(screen->bill().placeOfSupply.stateCode, QString::fromLatin1(c.expectedCode));
+        const bool inter = QString::fromLatin1(c.expectedCode) != QStringLiteral("29");
+        EXPECT_EQ(screen->bill().placeOfSupply.isInterState, inter);
+        EXPECT_NEAR(screen->bill().totals().gstBreakdown().igstAmount, inter ? 18 : 0, 1e-9);
+
+        key(Qt::Key_F4);
+        QTRY_VERIFY_WITH_TIMEOUT(!went.isEmpty(), 20000);
+        ASSERT_EQ(storedInvoices().size(), 1u);
+        const JsonMap row = storedInvoices()[0];
+        EXPECT_EQ(toQString(row["place_of_supply_state_code"]), QString::fromLatin1(c.expectedCode));
+        EXPECT_EQ(toQString(row["contact_id"]), QString::fromLatin1(c.expectedContact));
+        const JsonMap item = firstItemOf(row);
+        EXPECT_NEAR(item["igst_amount"].get<double>(), inter ? 18 : 0, 1e-9);
+        EXPECT_NEAR(item["cgst_amount"].get<double>(), inter ? 0 : 9, 1e-9);
+    }
+}
+
 TEST_F(CounterSalesTest, AServiceSellsWithoutStockAndMovesNone)
 {
     JsonMap row = JsonMap::object();

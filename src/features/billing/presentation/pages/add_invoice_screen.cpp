@@ -240,6 +240,10 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
             if (!self->_bill->effectiveInvoice() || !self->_bill->quotationId.isEmpty()) {
                 self->_bill->matchTypedName(self->loadedContacts());
                 self->_bill->placeOfSupply.autoResolve(self->_bill->customer(), self->_bill->sellerStateCode);
+            } else {
+                // An edited bill finds its stored party (and, for a bill that kept no
+                // state, that party's state).
+                self->_bill->matchTypedName(self->loadedContacts());
             }
             if (const QList<Product> *products = self->loadedProducts())
                 self->_batchCache->fetch(*products);
@@ -326,6 +330,7 @@ void AddInvoiceScreen::editedInvoiceArrived(const std::optional<Invoice> &invoic
     _bill->loadedInvoice = invoice;
     const QList<Product> *catalogue = loadedProducts();
     _bill->populate(*invoice, catalogue ? *catalogue : QList<Product>());
+    _bill->matchTypedName(loadedContacts());
     buildUi();
     if (catalogue)
         _batchCache->fetch(*catalogue);
