@@ -246,7 +246,10 @@ public:
         if (nameRight + badgesWidth > badgesRight)
             nameRight = std::max(rect.left() + pad + kNameFloor, badgesRight - badgesWidth);
         int badgeX = nameRight + pad;
-        const ChipColours badge { c.mainText, c.chipFill, c.chipFill };
+        // In light the grey chip fill is the row's own colour, so a badge is a white chip
+        // with an outline there; in dark the grey chip stands off the row as it is.
+        const ChipColours badge = _model->dark ? ChipColours { c.mainText, c.chipFill, c.chipFill }
+                                               : ChipColours { c.captionText, c.chipOn, c.outline };
         for (const QString &text : row.badges) {
             const int room = badgesRight - badgeX;
             QString shown = text;
