@@ -53,7 +53,13 @@ OverlayDialog::~OverlayDialog()
 
 bool OverlayDialog::isDark(const QWidget *context)
 {
-    return context && context->palette().color(QPalette::Window).lightness() < 128;
+    if (!context)
+        return false;
+    // Over another overlay (a question from a sheet): its own background is transparent,
+    // so its palette reads dark whatever it wears; it says how it was dressed.
+    if (const QVariant dressed = context->window()->property("dressedDark"); dressed.isValid())
+        return dressed.toBool();
+    return context->palette().color(QPalette::Window).lightness() < 128;
 }
 
 void OverlayDialog::present()
@@ -129,6 +135,7 @@ void OverlayDialog::dressByRole(bool dark)
     // through changeEvent and must find this dressing already done.
     setProperty("dressedSheet", sheet);
     setProperty("dressedUnderDark", applicationIsDark());
+    setProperty("dressedDark", dark);
     if (styleSheet() != sheet)
         setStyleSheet(sheet);
 }

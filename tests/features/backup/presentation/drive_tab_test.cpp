@@ -6,6 +6,7 @@
 #include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/services/security/app_lock_service.h"
 #include "core/services/security/staff_session.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "features/backup/data/drive_auth_exception.h"
 #include "features/backup/data/other_shop_backup.h"
@@ -596,6 +597,9 @@ TEST_F(DriveTabTest, AnotherShopsSnapshotAsksASecondTimeFromTheSheet)
         EXPECT_TRUE(in<QLabel>(dialog, "dialogTextLabel")->text().endsWith(q("UPI ID: asha@okaxis")));
         EXPECT_TRUE(in<QPushButton>(dialog, "cancelButton")->hasFocus());
         EXPECT_EQ(test::shownDialog(q("restoreFailedDialog")), nullptr);
+        // Over the sheet (transparent itself) the question wears the sheet's light look.
+        EXPECT_FALSE(OverlayDialog::isDark(sheet));
+        EXPECT_TRUE(dialog->styleSheet().contains(AppTheme::lightTheme().formStyleSheet()));
         if (!agree) {
             test::saveScreenshot(dialog, q("drive_restore_other_shop"));
             QTest::keyClick(dialog, Qt::Key_Escape);
