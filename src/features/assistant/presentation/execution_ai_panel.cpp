@@ -380,7 +380,10 @@ bool ExecutionAiPanel::mayAnswer(AiIntent intent)
         AiIntent::businessHealth, AiIntent::dayEndSummary, AiIntent::dailyPulse, AiIntent::volumeTrapDetector,
         // These value stock at its purchase rate, row by row or in total.
         AiIntent::deadStock, AiIntent::deadStockMarkdownPlanner, AiIntent::deadInventoryClearanceFlashSale,
-        AiIntent::stockExpiryLiquidation, AiIntent::festiveStockPreorder, AiIntent::workingCapitalCycle };
+        AiIntent::stockExpiryLiquidation, AiIntent::festiveStockPreorder, AiIntent::workingCapitalCycle,
+        // Its credit falls back to the tax on stock at its purchase rate when no purchase
+        // bill is kept, and the tax over its rate is the stock's cost.
+        AiIntent::itcMaximizer };
     static constexpr AiIntent financials[] { AiIntent::profit, AiIntent::businessHealth, AiIntent::cashFlowForecast,
         AiIntent::cashDrawerAudit, AiIntent::dailyCashRegisterTallyAudit, AiIntent::bankReconciliationHelper,
         AiIntent::workingCapitalCycle, AiIntent::monthlyOverheadRatio, AiIntent::expenses, AiIntent::dayEndSummary,
