@@ -2,6 +2,7 @@
 #include "features/inventory/presentation/pages/expiry_management_screen.h"
 
 #include "inventory_fixture.h"
+#include "support/staff_member.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -126,6 +127,33 @@ TEST_F(ExpiryScreenTest, ReturnsAreOneKeyAwayAndNarrowCardsHaveNoReturnButton)
     EXPECT_EQ(pushed, QStringList { QStringLiteral("/items/expiry/returns") });
     screen->resize(560, 800);
     QTRY_VERIFY(screen->findChildren<QPushButton *>(QStringLiteral("entryReturnButton")).isEmpty());
+}
+
+// Supplier returns show purchase rates: a member without that right is offered no way to
+// them, and the way comes and goes as soon as the rights change.
+TEST_F(ExpiryScreenTest, OnlyThoseWhoMayOpenSupplierReturnsAreOfferedThem)
+{
+    const test::OwnerAgain ownerAgain;
+    ASSERT_TRUE(
+        test::signInRavi({ { StaffSession::kEditInventory, true }, { StaffSession::kViewPurchasePrice, false } }));
+    auto *screen = open();
+    const auto offered = [this, screen] {
+        return std::pair { !child<QPushButton>(screen, QStringLiteral("returnSourcesCard"))->isHidden(),
+            screen->findChildren<QPushButton *>(QStringLiteral("entryReturnButton")).size() };
+    };
+    EXPECT_EQ(offered(), std::pair(false, qsizetype(0)));
+    EXPECT_EQ(text(screen, "nearExpiryCardCountLabel"), QStringLiteral("2 records"));
+    test::saveScreenshot(screen, QStringLiteral("expiry_management_staff"));
+
+    ASSERT_TRUE(
+        test::signInRavi({ { StaffSession::kEditInventory, true }, { StaffSession::kViewPurchasePrice, true } }));
+    EXPECT_EQ(offered(), std::pair(true, qsizetype(4)));
+    press(child<QPushButton>(screen, QStringLiteral("returnSourcesCard")));
+    EXPECT_EQ(pushed, QStringList { QStringLiteral("/items/expiry/returns") });
+
+    ASSERT_TRUE(
+        test::signInRavi({ { StaffSession::kEditInventory, false }, { StaffSession::kViewPurchasePrice, true } }));
+    EXPECT_EQ(offered(), std::pair(false, qsizetype(0)));
 }
 
 TEST_F(ExpiryScreenTest, AProductChangeReloadsAndFiltersDoNot)

@@ -4,6 +4,8 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
+#include "core/services/router_service.h"
+#include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/inventory/presentation/widgets/inventory_style.h"
@@ -24,6 +26,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace tarvello {
 namespace {
@@ -161,6 +165,8 @@ ExpiryManagementScreen::ExpiryManagementScreen(Deps deps, QWidget *parent)
     });
     _summaryGrid = cards;
     _summaryCards = { near, expired, returns };
+    _returnsCard = returns;
+    _returnsCard->setVisible(mayOpenReturns());
     layoutSummary();
     page->addWidget(summary);
 
@@ -244,20 +250,46 @@ ExpiryManagementScreen::ExpiryManagementScreen(Deps deps, QWidget *parent)
 
     if (_deps.products)
         connect(_deps.products, &ProductBloc::stateChanged, this, &ExpiryManagementScreen::onState);
+    connect(&StaffSession::instance(), &StaffSession::changed, this, &ExpiryManagementScreen::followRights);
     onState();
+}
+
+bool ExpiryManagementScreen::mayOpenReturns()
+{
+    return RouterService::mayOpen(QStringLiteral("/items/expiry/returns"));
+}
+
+// The way to supplier returns is offered only to those who may open them, from the moment
+// their rights change.
+void ExpiryManagementScreen::followRights()
+{
+    const bool returns = mayOpenReturns();
+    if (returns == !_returnsCard->isHidden())
+        return;
+    _returnsCard->setVisible(returns);
+    _summaryColumns = 0;
+    layoutSummary();
+    if (_loaded && !_loading)
+        rebuildList();
 }
 
 void ExpiryManagementScreen::layoutSummary()
 {
+    QList<QWidget *> shown;
+    for (QWidget *card : std::as_const(_summaryCards)) {
+        if (!card->isHidden())
+            shown << card;
+    }
     const int available = width() - 2 * palette::spacing::kLarge;
-    const int columns = available >= 1000 ? 3 : available >= 600 ? 2 : 1;
+    const int fits = available >= 1000 ? 3 : available >= 600 ? 2 : 1;
+    const int columns = std::max(1, std::min(fits, int(shown.size())));
     if (columns == _summaryColumns)
         return;
     _summaryColumns = columns;
     for (QWidget *card : std::as_const(_summaryCards))
         _summaryGrid->removeWidget(card);
-    for (int i = 0; i < _summaryCards.size(); ++i)
-        _summaryGrid->addWidget(_summaryCards[i], i / columns, i % columns);
+    for (int i = 0; i < shown.size(); ++i)
+        _summaryGrid->addWidget(shown[i], i / columns, i % columns);
     for (int c = 0; c < 3; ++c)
         _summaryGrid->setColumnStretch(c, c < columns ? 1 : 0);
 }
@@ -473,13 +505,15 @@ QWidget *ExpiryManagementScreen::entryCard(const ExpiryEntry &entry, const QDate
     if (wide) {
         row->addLayout(main, 1);
         row->addLayout(dates);
-        auto *returnButton = new QPushButton(QStringLiteral("↩ Return"), card);
-        returnButton->setObjectName(QStringLiteral("entryReturnButton"));
-        connect(returnButton, &QPushButton::clicked, this, [this] {
-            if (_deps.push)
-                _deps.push(QStringLiteral("/items/expiry/returns"));
-        });
-        row->addWidget(returnButton);
+        if (!_returnsCard->isHidden()) {
+            auto *returnButton = new QPushButton(QStringLiteral("↩ Return"), card);
+            returnButton->setObjectName(QStringLiteral("entryReturnButton"));
+            connect(returnButton, &QPushButton::clicked, this, [this] {
+                if (_deps.push)
+                    _deps.push(QStringLiteral("/items/expiry/returns"));
+            });
+            row->addWidget(returnButton);
+        }
     } else {
         main->addLayout(dates);
         row->addLayout(main, 1);

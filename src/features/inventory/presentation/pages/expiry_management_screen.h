@@ -1,6 +1,6 @@
 // The expiry review at /items/expiry: every dated stock holding by expiry date, with the
 // near-expiry and expired counts, status, date and text filters, and the way to supplier
-// returns. It only reads.
+// returns for those who may open them. It only reads.
 #pragma once
 
 #include "features/inventory/domain/expiry_rules.h"
@@ -53,6 +53,8 @@ protected:
 
 private:
     void layoutSummary();
+    static bool mayOpenReturns();
+    void followRights();
     void onState();
     void startLoad(const QList<Product> &products);
     void rebuildPage();
@@ -77,6 +79,7 @@ private:
     QWidget *_page = nullptr;
     QWidget *_scroll = nullptr;
     QList<QWidget *> _summaryCards;
+    QWidget *_returnsCard = nullptr;
     class QGridLayout *_summaryGrid = nullptr;
     int _summaryColumns = 0;
     QWidget *_stateView = nullptr;
