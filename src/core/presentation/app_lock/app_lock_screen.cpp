@@ -97,6 +97,7 @@ AppLockScreen::AppLockScreen(Deps deps, std::optional<QString> redirectTo, QWidg
             _person->addItem(member.name + QStringLiteral(" • ") + member.role);
         connect(_person, &QComboBox::currentIndexChanged, this, &AppLockScreen::onPersonPicked);
         column->addWidget(_person, 0, Qt::AlignHCenter);
+        dressPicker();
     }
 
     _dots = new PinDots(this);
@@ -247,6 +248,23 @@ void AppLockScreen::applyBackground()
     background.setColor(
         QPalette::Window, QColor::fromRgba(_dark ? palette::kind::kLockNight : palette::kLight.pageBackground));
     setPalette(background);
+    dressPicker();
+}
+
+// The picker stands out from the page in either theme: the fields' own border matches
+// the light page, so it takes the theme's outline there.
+void AppLockScreen::dressPicker()
+{
+    if (!_person)
+        return;
+    const palette::Colours &colours = palette::colours(_dark);
+    _person->setStyleSheet(QStringLiteral("QComboBox#personComboBox { background: %1; color: %2;"
+                                          " border: 1px solid %3; border-radius: %4px; padding: 8px 12px; }"
+                                          "QComboBox#personComboBox:focus { border: 2px solid %5; }")
+                               .arg(palette::css(colours.inputFill), palette::css(colours.inputText),
+                                   palette::css(_dark ? colours.inputBorder : colours.outline))
+                               .arg(palette::radius::kField)
+                               .arg(palette::css(colours.fieldFocusBorder)));
 }
 
 void AppLockScreen::changeEvent(QEvent *event)

@@ -73,6 +73,7 @@ private:
     void checkLockout();
     QWidget *buildKeypad();
     void applyBackground();
+    void dressPicker();
 
     Deps _deps;
     std::optional<QString> _redirectTo;

@@ -96,6 +96,26 @@ bool tabUntil(QWidget *target, bool backwards)
 
 } // namespace
 
+// The person picker's edge stands out from the lock screen's page in either theme (the
+// fields' own border is the light page's colour).
+TEST_F(AppLockScreenTest, ThePersonPickerHasAnEdgeThatShowsInBothThemes)
+{
+    staff = { lockScreenMember(QStringLiteral("stf_1"), QStringLiteral("Ravi"), QStringLiteral("4821")) };
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const test::ScopedAppTheme theme(dark);
+        auto screen = open();
+        auto *person = screen->findChild<QComboBox *>(QStringLiteral("personComboBox"));
+        ASSERT_NE(person, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        const QImage picker = person->grab().toImage();
+        const QColor edge = picker.pixelColor(picker.width() / 2, 0);
+        const QColor page = screen->palette().color(QPalette::Window);
+        EXPECT_GE(std::abs(edge.lightness() - page.lightness()), 24)
+            << edge.name().toStdString() << " on " << page.name().toStdString();
+    }
+}
+
 TEST_F(AppLockScreenTest, AMemberPicksThemselvesAndSignsInWithTheirOwnPin)
 {
     TeamMember pinless = lockScreenMember(QStringLiteral("stf_3"), QStringLiteral("Kiran"), QStringLiteral("1234"));
