@@ -6,6 +6,7 @@
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 #include "core/platform/secure_store.h"
+#include "core/services/security/staff_session.h"
 #include "core/services/team_service.h"
 #include "core/utils/pin_hash.h"
 #include "support/test_support.h"
@@ -408,6 +409,46 @@ TEST_F(TeamServiceTest, ANonEmptyBackendListReplacesTheLocalOne)
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].query, "storeId=asha_shop_in");
     EXPECT_EQ(list[0].authorization, "Bearer " + a.token.toStdString());
+}
+
+// A staff list from the backend that blocks or drops the member signed in at the counter
+// signs them out at once; one that narrows their rights narrows them at once.
+TEST_F(TeamServiceTest, ABackendListThatBlocksDropsOrNarrowsTheSignedInMemberAppliesAtOnce)
+{
+    enum class Change { block, remove, narrow };
+    for (const Change change : { Change::block, Change::remove, Change::narrow }) {
+        SCOPED_TRACE(int(change));
+        TeamMember ravi = member(QStringLiteral("stf_ravi"), QStringLiteral("Ravi"));
+        ravi.pin = pin_hash::make(QStringLiteral("4821"));
+        ravi.hasOwnPin = true;
+        ravi.permissions.set(QStringLiteral("can_view_reports"), true);
+        storeLocal(a, { ravi });
+        service = std::make_unique<TeamService>(teamAccount);
+        StaffSession session(service.get());
+        ASSERT_TRUE(session.signInMember(ravi));
+        QSignalSpy revoked(&session, &StaffSession::revoked);
+
+        Json listed = Json::array({ member(QStringLiteral("stf_meena"), QStringLiteral("Meena")).toMap() });
+        TeamMember remote = ravi;
+        remote.isActive = change != Change::block;
+        remote.permissions.set(QStringLiteral("can_view_reports"), false);
+        if (change != Change::remove)
+            listed.push_back(remote.toMap());
+        backend->setStaff(a.uid.toStdString(), listed);
+        QSignalSpy changed(service.get(), &TeamService::changed);
+        service->loadTeamMembers();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 2; }));
+
+        if (change == Change::narrow) {
+            EXPECT_TRUE(session.isMember());
+            EXPECT_FALSE(session.allows(QStringLiteral("can_view_reports")));
+            EXPECT_EQ(revoked.count(), 0);
+        } else {
+            EXPECT_TRUE(session.isSignedOut());
+            ASSERT_EQ(revoked.count(), 1);
+            EXPECT_EQ(revoked.at(0).at(0).toString(), QStringLiteral("Ravi"));
+        }
+    }
 }
 
 TEST_F(TeamServiceTest, AListReplyAskedForBeforeALocalSaveIsDropped)
