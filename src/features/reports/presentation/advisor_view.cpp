@@ -150,6 +150,18 @@ AdvisorView::AdvisorView(Deps deps, QWidget *parent)
     column->addStretch();
 
     setResults(JsonMap::object(), JsonMap::object(), JsonMap::array(), JsonMap::array());
+    connect(&StaffSession::instance(), &StaffSession::changed, this, &AdvisorView::followRights);
+}
+
+// The cash forecast and the quick add come and go with the rights of the person at the
+// counter, from the moment they change.
+void AdvisorView::followRights()
+{
+    const StaffSession &counter = StaffSession::instance();
+    if (auto *cash = findChild<QFrame *>(QStringLiteral("cashflowCard")))
+        cash->setVisible(counter.allows(StaffSession::kViewFinancials));
+    if (auto *quick = findChild<QFrame *>(QStringLiteral("quickItemCard")))
+        quick->setVisible(counter.allows(StaffSession::kEditInventory));
 }
 
 void AdvisorView::buildHeader(QVBoxLayout *column)

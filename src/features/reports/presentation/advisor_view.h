@@ -89,6 +89,7 @@ private:
     void buildGstCard(QVBoxLayout *column);
     void buildCashCard(QVBoxLayout *column);
     void buildQuickItemCard(QVBoxLayout *column);
+    void followRights();
     void showFestivals(const JsonMap &festivals);
     void showCombos(const JsonMap &combos);
 

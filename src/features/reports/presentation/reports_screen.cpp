@@ -163,7 +163,23 @@ ReportsScreen::ReportsScreen(Deps deps, const std::optional<QString> &deepLinkKe
                 .tables,
             [this] { _bloc->add(LoadAllReports {}); }, this);
     }
+    connect(&StaffSession::instance(), &StaffSession::changed, this, &ReportsScreen::followRights);
     updateLayoutMode();
+}
+
+// Rights changed at the counter: the tabs and the accountant's summary that show costs or
+// profit are offered or taken away at once; a tab taken away gives way to the day book.
+void ReportsScreen::followRights()
+{
+    const bool shown = costAndProfitShown();
+    for (const char *name : { "shareWithCaHeaderButton", "shareWithCaButton" }) {
+        if (auto *share = findChild<QPushButton *>(QLatin1String(name)))
+            share->setVisible(shown);
+    }
+    if (!shown && showsCostOrProfit(ReportTab(_tabBar->currentIndex())))
+        _tabBar->setCurrentIndex(int(ReportTab::DayBook));
+    for (int i = 0; i < kReportTabCount; ++i)
+        _tabBar->setTabVisible(i, shown || !showsCostOrProfit(ReportTab(i)));
 }
 
 ReportsScreen::~ReportsScreen() = default;

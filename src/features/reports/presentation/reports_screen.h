@@ -113,6 +113,7 @@ private:
     int shownTab(int index) const;
     void buildHeader(QLayout *column);
     void buildTabs(QLayout *column);
+    void followRights();
     void applyState(const ReportsState &state);
     void updateLayoutMode();
     void exportDocxReport();

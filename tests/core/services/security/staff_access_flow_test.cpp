@@ -15,9 +15,11 @@
 #include "features/assistant/domain/execution_ai_parser.h"
 #include "features/assistant/presentation/ai_history_list.h"
 #include "features/assistant/presentation/execution_ai_panel.h"
+#include "features/reports/domain/report_tabs.h"
 #include "support/root_view_at.h"
 #include "support/screenshots.h"
 #include "support/signed_in_session.h"
+#include "support/staff_member.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -26,6 +28,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolButton>
 
@@ -33,17 +36,6 @@ using namespace tarvello;
 using namespace tarvello::test;
 
 namespace {
-
-TeamMember cashier(const QString &id, const QString &name, const QString &pin)
-{
-    TeamMember member;
-    member.id = id;
-    member.name = name;
-    member.email = id + QStringLiteral("@shop.in");
-    member.pin = pin_hash::make(pin);
-    member.isActive = true;
-    return member;
-}
 
 class StaffAccessFlowTest : public DatabaseTest
 {
@@ -59,6 +51,8 @@ protected:
     }
     void TearDown() override
     {
+        // Pages the router let go of are deleted while the holders they read still live.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         app.reset();
         StaffSession::instance().resetForTests();
         TeamService::instance().accountChanged();
@@ -78,10 +72,11 @@ protected:
         auto *found = find<QToolButton>(QString::fromLatin1(button));
         return found && !found->isHidden();
     }
-    // A member holding every default key and `key` as given, saved and signed in.
+    // Ravi with PIN 4821, holding every default key and `key` as given, saved and signed in.
     TeamMember signInMember(const QString &key, bool allowed)
     {
-        TeamMember member = cashier(QStringLiteral("stf_ravi"), QStringLiteral("Ravi"), QStringLiteral("4821"));
+        TeamMember member = memberRavi();
+        member.pin = pin_hash::make(QStringLiteral("4821"));
         const TeamPermissions defaults = TeamMember::defaultPermissions();
         for (const auto &entry : defaults.entries())
             member.permissions.set(entry.first, true);
@@ -189,6 +184,95 @@ TEST_F(StaffAccessFlowTest, WithoutPurchaseRatesTheCounterAndCardsShowNoCost)
     router().go(QStringLiteral("/items"));
     QTRY_VERIFY(!app->findChildren<QWidget *>(QStringLiteral("purchasePill")).isEmpty());
     QTRY_VERIFY(find<QPushButton>(QStringLiteral("totalProductsCard"))->text().contains(QStringLiteral("3,500")));
+}
+
+// The owner narrows a member's rights while the item list is open on the counter PC: the
+// costs and the edit actions go at once, and the list keeps its search and place.
+TEST_F(StaffAccessFlowTest, RightsNarrowedWhileTheItemListIsOpenApplyAtOnce)
+{
+    addCostedProduct();
+    TeamMember member = signInMember(QStringLiteral("can_view_purchase_price"), true);
+    start(QStringLiteral("/items"));
+    QTRY_VERIFY(!app->findChildren<QWidget *>(QStringLiteral("purchasePill")).isEmpty());
+    auto *search = find<QLineEdit>(QStringLiteral("searchLineEdit"));
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("assam"));
+    QTRY_COMPARE(app->findChildren<QWidget *>(QStringLiteral("productCard")).size(), 1);
+    const auto shown = [this](const char *name) {
+        const QList<QWidget *> found = app->findChildren<QWidget *>(QString::fromLatin1(name));
+        return std::any_of(found.cbegin(), found.cend(), [](QWidget *w) { return w->isVisible(); });
+    };
+    const auto restockOffered
+        = [this] { return !app->findChildren<QAction *>(QStringLiteral("restockAction")).isEmpty(); };
+    EXPECT_TRUE(restockOffered());
+    QTRY_VERIFY(shown("addItemButton"));
+    EXPECT_TRUE(find<QPushButton>(QStringLiteral("totalProductsCard"))->text().contains(QStringLiteral("3,500")));
+
+    member.permissions.set(StaffSession::kViewPurchasePrice, false);
+    member.permissions.set(StaffSession::kEditInventory, false);
+    TeamService::instance().saveMember(member);
+
+    QTRY_VERIFY(app->findChildren<QWidget *>(QStringLiteral("purchasePill")).isEmpty());
+    EXPECT_TRUE(
+        find<QPushButton>(QStringLiteral("totalProductsCard"))->text().endsWith(QStringLiteral("Value: 🔒 Owner only")));
+    EXPECT_FALSE(restockOffered());
+    EXPECT_FALSE(shown("addItemButton"));
+    EXPECT_EQ(here(), QStringLiteral("/items"));
+    EXPECT_EQ(search->text(), QStringLiteral("assam"));
+    EXPECT_EQ(app->findChildren<QWidget *>(QStringLiteral("productCard")).size(), 1);
+
+    // Given back, they return as soon.
+    member.permissions.set(StaffSession::kViewPurchasePrice, true);
+    member.permissions.set(StaffSession::kEditInventory, true);
+    TeamService::instance().saveMember(member);
+    QTRY_VERIFY(!app->findChildren<QWidget *>(QStringLiteral("purchasePill")).isEmpty());
+    EXPECT_TRUE(restockOffered());
+}
+
+// The counter, home and the reports each show costs or profit: a member's cost right taken
+// away while one of them is open takes them off it at once, and the screen stays.
+TEST_F(StaffAccessFlowTest, ACostRightTakenAwayLeavesNoCostOnTheOpenScreen)
+{
+    const auto tabBar = [this] { return find<QTabBar>(QStringLiteral("reportsTabBar")); };
+    // The profit tile says what its figure is only while it shows one.
+    const auto profitShown = [this] {
+        const auto *tile = find<QWidget>(QStringLiteral("profitTile"));
+        return tile && !tile->toolTip().isEmpty();
+    };
+    const struct
+    {
+        const char *location;
+        std::function<bool()> costShown;
+    } screens[] = {
+        { "/finance/add", [this] { return visibleCartHeads().contains(QStringLiteral("MARGIN")); } },
+        { "/", profitShown },
+        { "/reports",
+            [this, tabBar] {
+                return tabBar() && tabBar()->isTabVisible(int(ReportTab::ProfitAndLoss))
+                    && tabBar()->currentIndex() == int(ReportTab::ProfitAndLoss)
+                    && find<QPushButton>(QStringLiteral("shareWithCaButton"))->isVisibleTo(app.get());
+            } },
+    };
+    for (const auto &screen : screens) {
+        SCOPED_TRACE(screen.location);
+        TeamMember member = signInMember(QStringLiteral("can_view_purchase_price"), true);
+        start(QString::fromLatin1(screen.location));
+        QTRY_COMPARE(here(), QString::fromLatin1(screen.location));
+        if (tabBar())
+            tabBar()->setCurrentIndex(int(ReportTab::ProfitAndLoss));
+        QTRY_VERIFY(screen.costShown());
+
+        member.permissions.set(StaffSession::kViewPurchasePrice, false);
+        TeamService::instance().saveMember(member);
+        QTRY_VERIFY(!screen.costShown());
+        EXPECT_EQ(here(), QString::fromLatin1(screen.location));
+        if (tabBar()) {
+            EXPECT_EQ(tabBar()->currentIndex(), int(ReportTab::DayBook));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app.reset();
+    }
 }
 
 TEST_F(StaffAccessFlowTest, HomeGreetsTheMemberAndNarrowedRightsApplyAtOnce)

@@ -220,6 +220,9 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
     });
 
     loadDoctors();
+    // The margin column and the bill's estimated profit follow the rights of the person at
+    // the counter as soon as they change.
+    connect(&StaffSession::instance(), &StaffSession::changed, this, &AddInvoiceScreen::refresh);
     qApp->installEventFilter(this);
     if (loadedProducts())
         indexProducts(*loadedProducts());

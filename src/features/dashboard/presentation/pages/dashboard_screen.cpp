@@ -105,6 +105,9 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget *parent)
         connect(_deps.changes, &MutationNotifier::valueChanged, this, &DashboardScreen::requestReload);
     if (_deps.settings)
         connect(_deps.settings, &SettingsBloc::stateChanged, this, &DashboardScreen::refreshTopBar);
+    // Profit, purchases and cash figures are drawn for the rights of the person at the
+    // counter: a change of them draws the page again, in its place.
+    connect(&StaffSession::instance(), &StaffSession::changed, this, &DashboardScreen::draw);
 
     updateLayoutFlags();
     draw();

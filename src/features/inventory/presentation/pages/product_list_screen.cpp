@@ -207,6 +207,7 @@ ProductListScreen::ProductListScreen(Deps deps, QWidget *parent)
         connect(_deps.products, &ProductBloc::stateChanged, this, &ProductListScreen::onState);
     if (_deps.settings)
         connect(_deps.settings, &SettingsBloc::stateChanged, this, [this] { rebuild(); });
+    connect(&StaffSession::instance(), &StaffSession::changed, this, &ProductListScreen::followRights);
     qApp->installEventFilter(this);
     onState();
 }
@@ -321,6 +322,7 @@ void ProductListScreen::onState()
         cardLayout->addWidget(title);
         cardLayout->addWidget(text);
         cardLayout->addWidget(add);
+        add->setVisible(mayEdit());
         column->addWidget(card, 0, Qt::AlignCenter);
     }
     stateLayout->addWidget(box);
@@ -348,12 +350,40 @@ void ProductListScreen::rebuild()
         grid->addWidget(tile, 1, 0);
         grid->setColumnStretch(1, 0);
     }
-    _addButton->setVisible(window()->width() >= kAddButtonWidth);
+    placeAddButton();
+    rebuildRows();
+}
+
+void ProductListScreen::placeAddButton()
+{
+    _addButton->setVisible(window()->width() >= kAddButtonWidth && mayEdit());
     _addButton->ensurePolished();
     _addButton->resize(_addButton->sizeHint().expandedTo(QSize(140, 40)));
     _addButton->move(width() - _addButton->width() - 24, height() - _addButton->height() - 24);
     _addButton->raise();
-    rebuildRows();
+}
+
+// The rights of the person at the counter changed (a member's narrowed, or another
+// signed in): the figures, the banner's actions and every card built are redone under the
+// new ones, keeping the rows, the scroll, the typed search and the focused card.
+void ProductListScreen::followRights()
+{
+    if (!_index) {
+        onState(); // the empty or loading view, whose offer to add depends on them too
+        return;
+    }
+    if (!_scroll->isVisibleTo(this))
+        return;
+    QScrollBar *bar = _scroll->verticalScrollBar();
+    const int scrolled = bar->value();
+    rebuildStats();
+    placeAddButton();
+    rebuildBanner();
+    QSet<QString> built;
+    for (ProductCard *card : cards())
+        built.insert(card->product().id);
+    replaceChangedCards(built);
+    restoreScroll(bar, scrolled);
 }
 
 void ProductListScreen::rebuildStats()
@@ -430,7 +460,17 @@ void ProductListScreen::rebuildRows()
     if (!_index)
         return;
     _rows = _index->rows(_filter, _searchQuery);
-    // The banner.
+    rebuildBanner();
+    _heading->setText(QStringLiteral("Catalog List (") + QString::number(_rows.size()) + QLatin1Char(')'));
+    // The cards: dropped and built again page by page.
+    inventory_style::clearLayout(_list);
+    _built = 0;
+    _noMatch->setVisible(_rows.isEmpty());
+    buildMoreCards();
+}
+
+void ProductListScreen::rebuildBanner()
+{
     QLayout *bannerLayout = _banner->layout();
     inventory_style::clearLayout(bannerLayout);
     _banner->setVisible(_filter != ListMode::all);
@@ -449,7 +489,7 @@ void ProductListScreen::rebuildRows()
         label->setObjectName(QStringLiteral("bannerTitleLabel"));
         label->setStyleSheet(QStringLiteral("font-weight: %1;").arg(palette::font::kBold));
         row->addWidget(label, 1);
-        if (_filter == ListMode::lowStock && !_rows.isEmpty()) {
+        if (_filter == ListMode::lowStock && !_rows.isEmpty() && mayEdit()) {
             auto *bulk = new QPushButton(QStringLiteral("Bulk Restock (DOCX)"), _banner);
             bulk->setObjectName(QStringLiteral("bulkRestockButton"));
             connect(bulk, &QPushButton::clicked, this, [this] {
@@ -458,7 +498,7 @@ void ProductListScreen::rebuildRows()
                         QStringLiteral("/items/smart-add"), QVariantMap { { QStringLiteral("docxOnly"), true } });
             });
             row->addWidget(bulk);
-            if (_deps.openRestock && mayEdit()) {
+            if (_deps.openRestock) {
                 auto *restock = new QPushButton(QStringLiteral("Restock"), _banner);
                 restock->setObjectName(QStringLiteral("bannerRestockButton"));
                 const Product first = _index->products()[_rows.first()];
@@ -488,12 +528,6 @@ void ProductListScreen::rebuildRows()
                 .arg(palette::css(tint.rgba()), palette::css(colour))
                 .arg(palette::radius::kCard));
     }
-    _heading->setText(QStringLiteral("Catalog List (") + QString::number(_rows.size()) + QLatin1Char(')'));
-    // The cards: dropped and built again page by page.
-    inventory_style::clearLayout(_list);
-    _built = 0;
-    _noMatch->setVisible(_rows.isEmpty());
-    buildMoreCards();
 }
 
 ProductCard *ProductListScreen::makeCard(int index)

@@ -71,6 +71,9 @@ private:
     void rebuild();
     void rebuildStats();
     void rebuildRows();
+    void rebuildBanner();
+    void placeAddButton();
+    void followRights();
     // After a reload over the list on screen: only the cards whose product, sales or
     // batches changed are made anew; the scroll position, the focused card, the search and
     // the filter stay. A change in which rows show rebuilds them, as far as was built.
