@@ -5,6 +5,7 @@
 #include "core/services/security/staff_session.h"
 #include "features/inventory/presentation/form/unit_choice_field.h"
 #include "inventory_fixture.h"
+#include "support/staff_member.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
@@ -259,18 +260,9 @@ TEST_F(EditProductTest, FillsTheFormAndKeepsOwnerSyncStockAndMrp)
 // the save keeps the stored one whatever was in the hidden field.
 TEST_F(EditProductTest, WithoutPurchaseRatesTheCostIsNeitherShownNorChanged)
 {
-    TeamMember member;
-    member.id = QStringLiteral("stf_1");
-    member.name = QStringLiteral("Ravi");
-    member.isActive = true;
-    member.hasOwnPin = true;
-    member.permissions.set(StaffSession::kEditInventory, true);
-    member.permissions.set(StaffSession::kViewPurchasePrice, false);
-    struct OwnerAgain
-    {
-        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
-    } ownerAgain;
-    ASSERT_TRUE(StaffSession::instance().signInMember(member));
+    const test::OwnerAgain ownerAgain;
+    ASSERT_TRUE(
+        test::signInRavi({ { StaffSession::kEditInventory, true }, { StaffSession::kViewPurchasePrice, false } }));
 
     auto *screen = open(QStringLiteral("p"), true);
     EXPECT_FALSE(field(screen, "purchasePrice")->isVisible());

@@ -9,6 +9,7 @@
 #include "features/inventory/presentation/dialogs/quick_restock_dialog.h"
 #include "inventory_fixture.h"
 #include "support/poppler_reader.h"
+#include "support/staff_member.h"
 #include "support/widget_checks.h"
 
 #include <QtGui/QClipboard>
@@ -379,18 +380,9 @@ TEST_F(RestockDialogsTest, BatchHubShowsReturnsAndEditsOnlyTheBatch)
 // without meeting the cost, and what they save keeps it.
 TEST_F(RestockDialogsTest, WithoutPurchaseRatesNeitherDialogShowsOrChangesTheCost)
 {
-    TeamMember member;
-    member.id = QStringLiteral("stf_1");
-    member.name = QStringLiteral("Ravi");
-    member.isActive = true;
-    member.hasOwnPin = true;
-    member.permissions.set(StaffSession::kEditInventory, true);
-    member.permissions.set(StaffSession::kViewPurchasePrice, false);
-    struct OwnerAgain
-    {
-        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
-    } ownerAgain;
-    ASSERT_TRUE(StaffSession::instance().signInMember(member));
+    const test::OwnerAgain ownerAgain;
+    ASSERT_TRUE(
+        test::signInRavi({ { StaffSession::kEditInventory, true }, { StaffSession::kViewPurchasePrice, false } }));
     const auto costSeen = [](QWidget *dialog) {
         for (QLabel *label : dialog->findChildren<QLabel *>()) {
             if (label->isVisible() && label->text().contains(QStringLiteral("purchase"), Qt::CaseInsensitive))
