@@ -379,6 +379,45 @@ std::vector<PartyDue> PartiesBook::getPartyBalances()
     return parties;
 }
 
+std::vector<PartyDue> PartiesBook::getSupplierBalances()
+{
+    auto &db = _ctx.database();
+    std::vector<PartyDue> vendors;
+    QList<QByteArray> vendorIds;
+    QList<QByteArray> names;
+    std::vector<double> openings;
+    QList<QByteArray> ids;
+    {
+        QMutexLocker hold(&db.lock());
+        // Every party's id, so that the bills of the others stay theirs.
+        sqlite::Statement parties = db.prepare(QStringLiteral("SELECT id FROM contacts WHERE ") + ownerFilter());
+        parties.bindAll({ _ctx.userId() });
+        // Any text whose trimmed, lower-cased form is "vendor" holds it in ASCII letters of
+        // either case, which LIKE matches.
+        sqlite::Statement rows
+            = db.prepare(QStringLiteral("SELECT id, name, type, phone, opening_reridar, opening_reridar_type FROM "
+                                        "contacts WHERE (")
+                + ownerFilter() + QStringLiteral(") AND type LIKE '%vendor%' ORDER BY name ASC"));
+        rows.bindAll({ _ctx.userId() });
+        const sqlite::ConnectionHold connection(db);
+        while (parties.step()) {
+            if (const auto id = asciiCell(parties, 0, connection))
+                ids.append(id->toByteArray());
+            else
+                ids.append(contactText(parties, 0).value_or(QString()).toUtf8());
+        }
+        while (rows.step())
+            readContact(rows, connection, vendors, vendorIds, names, openings);
+    }
+    if (vendors.empty())
+        return {};
+    const Sums sums = sumBills(ids, names);
+    for (std::size_t i = 0; i < vendors.size(); ++i)
+        vendors[i].pendingDue = balanceOf(sums.of(vendorIds[qsizetype(i)], names[qsizetype(i)]),
+            roundMoney(openings[i] - sums.openingPaid.value(vendorIds[qsizetype(i)])));
+    return vendors;
+}
+
 PartiesBook::Sums PartiesBook::sumBills(const QList<QByteArray> &ids, const QList<QByteArray> &names)
 {
     auto &db = _ctx.database();

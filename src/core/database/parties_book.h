@@ -37,6 +37,11 @@ public:
     RowList getPartyDues();
     // The same parties in the same order with the same balances, for readers of every party.
     std::vector<PartyDue> getPartyBalances();
+    // The parties whose type may read "vendor" (in any case and spacing: the caller applies
+    // its own rule), by name, with the balances getPartyBalances() gives them. Only their
+    // rows are read, and only the ids of the others: a bill that names a party's id is that
+    // party's alone, so a customer's bill never counts for a supplier of the same name.
+    std::vector<PartyDue> getSupplierBalances();
     void insertContact(const RowMap &contact);
     void updateContact(const RowMap &contact);
 

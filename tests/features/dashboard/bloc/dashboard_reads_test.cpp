@@ -4,6 +4,7 @@
 #include "dashboard_fixture.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/parties_book.h"
 #include "features/dashboard/presentation/bloc/dashboard_figures.h"
 
 #include <nlohmann/json.hpp>
@@ -294,4 +295,79 @@ TEST(DashboardReadsFrom, TheWindowsStartLessTwoDays)
     };
     for (const auto &c : cases)
         EXPECT_EQ(dashboardReadsFrom(c.requested, now), c.from) << (c.requested ? c.requested->toStdString() : "-");
+}
+
+namespace {
+
+// Suppliers that share their names with customers, bills by id and by name alone, opening
+// amounts on either side, a payment towards one, and types spelt in other ways.
+class HomeSupplierDues : public HomeSalesReads
+{
+protected:
+    void addBill(const QString &id, const QVariant &contactId, const QString &name, double remaining)
+    {
+        db()->execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, status, total_amount, "
+                                     "subtotal, paid_amount, remaining_amount, contact_id, customer_name, created_at) "
+                                     "VALUES (?, ?, ?, 'pending', ?, ?, 0, ?, ?, ?, 'x')"),
+            { id, QString(QStringLiteral("INV-") + id), at(-40), remaining, remaining, remaining, contactId, name });
+    }
+    void addSuppliers()
+    {
+        const QString sharma = QStringLiteral("Sharma Traders");
+        addContact(QStringLiteral("c1"), QStringLiteral("customer"), 70, sharma);
+        addContact(QStringLiteral("v1"), QStringLiteral("vendor"), 500, sharma);
+        // The customer's own bills, by its id: never the supplier's.
+        addBill(QStringLiteral("b1"), QStringLiteral("c1"), sharma, 300);
+        addPurchase(QStringLiteral("p1"), at(-40), QStringLiteral("pending"), 90, QStringLiteral("c1"), sharma);
+        // Bills by name alone (no id, or the id of no party) count for every party of the name.
+        addBill(QStringLiteral("b2"), QVariant(), QStringLiteral(" sharma TRADERS "), 40);
+        addBill(QStringLiteral("b3"), QStringLiteral("gone"), sharma, 25);
+        // The supplier's own: a purchase by id, and 100 paid towards its opening amount.
+        addPurchase(QStringLiteral("p2"), at(-40), QStringLiteral("pending"), 200, QStringLiteral("v1"), sharma);
+        db()->execute(QStringLiteral("INSERT INTO purchase_payments (id, purchase_id, supplier_id, amount, date, "
+                                     "created_at) VALUES ('op', 'opening_reridar', 'v1', 100, ?, 'x')"),
+            { at(-30) });
+        // Other spellings of the type, a debit opening, a name in Devanagari, and near misses.
+        addContact(QStringLiteral("v2"), QStringLiteral(" VENDOR "), 30);
+        addContact(QStringLiteral("v3"), QStringLiteral("Vendor"), 20);
+        db()->execute(QStringLiteral("UPDATE contacts SET opening_reridar_type = 'dr' WHERE id = 'v3'"));
+        addContact(QStringLiteral("v4"), QStringLiteral("vendor"), 0, QStringLiteral("शर्मा स्टोर"));
+        addBill(QStringLiteral("b4"), QVariant(), QStringLiteral("शर्मा स्टोर"), 11);
+        addContact(QStringLiteral("n1"), QStringLiteral("vendors"), 1000);
+        addContact(QStringLiteral("n2"), QStringLiteral("supplier"), 1000);
+    }
+};
+
+} // namespace
+
+TEST_F(HomeSupplierDues, EachSupplierOwesWhatThePartyListGivesItAndNoCustomersBill)
+{
+    addSuppliers();
+    // v1: 500 opening less 100 paid, 200 purchased, 40 + 25 by name; v2: 30; v3 is owed
+    // nothing (a debit opening); v4: 11 by name. The customer's 300 and 90 are its own.
+    const double want = 400 + 200 + 65 + 30 + 11;
+    for (const std::optional<QString> &timeframe : { std::optional<QString>(),
+             std::optional<QString>(QStringLiteral("Monthly")), std::optional<QString>(QStringLiteral("")) }) {
+        SCOPED_TRACE(timeframe ? timeframe->toStdString() : std::string("(none)"));
+        const DashboardLoaded got = loaded(timeframe);
+        EXPECT_DOUBLE_EQ(got.supplierDues, want);
+        EXPECT_DOUBLE_EQ(got.supplierDues, fromEveryInvoice(timeframe).supplierDues);
+    }
+    // Only the rows that may be suppliers are read, each with its balance as every party's
+    // read gives it.
+    DatabaseHelper &helper = DatabaseHelper::instance();
+    QHash<QString, double> listed;
+    for (const JsonMap &party : helper.getContacts())
+        listed.insert(QString::fromStdString(party["id"].get<std::string>()), party["pending_due"].get<double>());
+    const std::vector<books::PartyDue> suppliers
+        = books::PartiesBook(books::helperContext(*db())).getSupplierBalances();
+    QStringList read;
+    for (const books::PartyDue &party : suppliers) {
+        read.append(party.id);
+        EXPECT_DOUBLE_EQ(party.pendingDue, listed.value(party.id, -1)) << party.id.toStdString();
+    }
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read,
+        QStringList({ QStringLiteral("n1"), QStringLiteral("v1"), QStringLiteral("v2"), QStringLiteral("v3"),
+            QStringLiteral("v4") }));
 }

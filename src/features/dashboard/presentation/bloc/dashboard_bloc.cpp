@@ -3,6 +3,7 @@
 
 #include "core/database/change_watch.h"
 #include "core/database/database_helper.h"
+#include "core/database/parties_book.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "features/dashboard/presentation/bloc/dashboard_figures.h"
@@ -45,7 +46,16 @@ LoadOutcome runLoad(DatabaseHelper &database, const std::optional<QString> &time
         const DashboardWindow window = chooseDashboardWindow(timeframe, reads.invoices, now);
         reads.profitAndLoss = database.getProfitAndLossReport(window.start, window.end);
         reads.purchases = database.getPurchases(window.start, window.end);
-        reads.contacts = database.getContacts();
+        // Of the parties only the suppliers count, each with its balance as the party
+        // list gives it.
+        const std::shared_ptr<sqlite::Database> store = database.database();
+        for (const books::PartyDue &party : books::PartiesBook(books::helperContext(*store)).getSupplierBalances()) {
+            JsonMap &row = reads.contacts.emplace_back(JsonMap::object());
+            row["id"] = party.id.toStdString();
+            row["name"] = party.name.toStdString();
+            row["type"] = party.type.toStdString();
+            row["pending_due"] = party.pendingDue;
+        }
         if (superseded()) {
             outcome.superseded = true;
             return outcome;
