@@ -257,6 +257,9 @@ void createSharedHolders(TarvelloApp &app)
     auto *invoices = new InvoiceBloc(databaseInvoiceRepository(), &app);
     invoices->setObjectName(QStringLiteral("invoiceBloc"));
     invoices->setLoadOnDemand();
+    // Of each line it keeps the name and quantity the desk shows and searches; a bill
+    // shown, printed or edited is read whole by its id.
+    invoices->setLinesInBrief();
     invoices->followChanges(changes);
     app.onBooksRestored([invoices = QPointer<InvoiceBloc>(invoices)] {
         if (invoices)

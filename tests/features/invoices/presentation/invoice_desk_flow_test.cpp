@@ -25,6 +25,7 @@
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
@@ -357,3 +358,60 @@ TEST_F(InvoiceDeskFlowTest, TwoEditorsSavingAtOnceStoreTwoNumbers)
 }
 
 } // namespace
+
+TEST_F(InvoiceDeskFlowTest, TheDeskHoldsLinesInBriefAndABillEditedFromItOpensWhole)
+{
+    JsonMap product = JsonMap::object();
+    product["id"] = "prod-soap";
+    product["name"] = "Soap";
+    product["selling_price"] = 40.0;
+    product["purchase_price"] = 30.0;
+    product["unit"] = "pcs";
+    product["created_at"] = "2026-01-01T10:00:00.000";
+    product["updated_at"] = "2026-01-01T10:00:00.000";
+    helper().insertProduct(product, 50);
+    Invoice invoice
+        = deskInvoice(QStringLiteral("inv-7"), QDate::currentDate(), 120, 120, QStringLiteral("Meena Textiles"));
+    std::vector<JsonMap> lines;
+    for (const double quantity : { 2.0, 1.0 }) {
+        InvoiceItem line;
+        line.id = QStringLiteral("inv-7-%1").arg(lines.size());
+        line.invoiceId = invoice.id;
+        line.productId = QStringLiteral("prod-soap");
+        line.itemNameSnapshot = QStringLiteral("Soap");
+        line.quantity = quantity;
+        line.unitPrice = 40;
+        line.total = 40 * quantity;
+        invoice.items.append(line);
+        lines.push_back(line.toMap());
+    }
+    helper().insertInvoice(invoice.toMap(), lines, std::nullopt);
+
+    start(QStringLiteral("/finance/invoices"));
+    QTRY_VERIFY(page<InvoiceListScreen>() != nullptr);
+    InvoiceListScreen *desk = page<InvoiceListScreen>();
+    auto *holder = app->findChild<InvoiceBloc *>();
+    ASSERT_NE(holder, nullptr);
+    QTRY_VERIFY(holder->loaded() && !desk->invoicesTab()->view().visible.empty());
+    // The list keeps each line's name and quantity only; the card counts both lines.
+    ASSERT_FALSE(holder->loaded()->linesInFull);
+    const Invoice &listed = holder->loaded()->invoices.first();
+    ASSERT_EQ(listed.items.size(), 2);
+    EXPECT_EQ(listed.items[0].quantity, 2.0);
+    EXPECT_EQ(listed.items[0].unitPrice, 0.0);
+    QTRY_VERIFY(desk->findChild<QLabel *>(QStringLiteral("dateLabel")) != nullptr);
+    QLabel *date = desk->findChild<QLabel *>(QStringLiteral("dateLabel"));
+    EXPECT_TRUE(date->text().endsWith(QStringLiteral("2 item(s)"))) << date->text().toStdString();
+
+    // "Edit / Return" reads the bill whole before the counter opens it.
+    QTRY_VERIFY(desk->findChild<QPushButton *>(QStringLiteral("editReturnButton")) != nullptr);
+    desk->findChild<QPushButton *>(QStringLiteral("editReturnButton"))->click();
+    QTRY_VERIFY(page<AddInvoiceScreen>() != nullptr);
+    const CounterBill &bill = page<AddInvoiceScreen>()->bill();
+    ASSERT_TRUE(bill.loadedInvoice.has_value());
+    ASSERT_EQ(bill.loadedInvoice->items.size(), 2);
+    EXPECT_EQ(bill.loadedInvoice->items[0].id, QStringLiteral("inv-7-0"));
+    EXPECT_EQ(bill.loadedInvoice->items[0].productId, QStringLiteral("prod-soap"));
+    EXPECT_EQ(bill.loadedInvoice->items[0].unitPrice, 40.0);
+    EXPECT_EQ(bill.loadedInvoice->items[1].total, 40.0);
+}

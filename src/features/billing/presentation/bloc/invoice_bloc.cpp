@@ -19,7 +19,23 @@ struct LoadOutcome
     std::exception_ptr failure;
 };
 
-LoadOutcome readInvoices(InvoiceRepository &repository)
+// The lines of every listed invoice: whole, or in brief (see setLinesInBrief()).
+QHash<QString, QList<InvoiceItem>> readLines(InvoiceRepository &repository, const QStringList &ids, bool brief)
+{
+    if (brief)
+        return repository.getInvoiceLineDigests(ids);
+    QHash<QString, QList<InvoiceItem>> lines;
+    const QHash<QString, std::vector<JsonMap>> items = repository.getInvoiceItemsForInvoices(ids);
+    for (auto it = items.cbegin(); it != items.cend(); ++it) {
+        QList<InvoiceItem> &read = lines[it.key()];
+        read.reserve(qsizetype(it.value().size()));
+        for (const JsonMap &line : it.value())
+            read.append(InvoiceItem::fromMap(line));
+    }
+    return lines;
+}
+
+LoadOutcome readInvoices(InvoiceRepository &repository, bool brief)
 {
     LoadOutcome outcome;
     try {
@@ -30,19 +46,12 @@ LoadOutcome readInvoices(InvoiceRepository &repository)
             const auto id = row.find("id");
             ids.append(id != row.end() && id->is_string() ? QString::fromStdString(id->get<std::string>()) : QString());
         }
-        const QHash<QString, std::vector<JsonMap>> items = repository.getInvoiceItemsForInvoices(ids);
+        const QHash<QString, QList<InvoiceItem>> items = readLines(repository, ids, brief);
         outcome.invoices.reserve(qsizetype(rows.size()));
         // Every invoice is read even when one fails; the first failure is then raised.
         for (std::size_t i = 0; i < rows.size(); ++i) {
             try {
-                QList<InvoiceItem> lines;
-                const auto found = items.constFind(ids.at(qsizetype(i)));
-                if (found != items.constEnd()) {
-                    lines.reserve(qsizetype(found->size()));
-                    for (const JsonMap &line : *found)
-                        lines.append(InvoiceItem::fromMap(line));
-                }
-                outcome.invoices.append(Invoice::fromMap(rows[i], lines));
+                outcome.invoices.append(Invoice::fromMap(rows[i], items.value(ids.at(qsizetype(i)))));
             } catch (...) {
                 if (!outcome.failure)
                     outcome.failure = std::current_exception();
@@ -157,14 +166,14 @@ void InvoiceBloc::load()
         emitState(InvoiceLoading {});
     auto repo = _repository;
     runThen(
-        this, [repo] { return readInvoices(*repo); },
-        [this, generation](const LoadOutcome &outcome) {
+        this, [repo, brief = _linesInBrief] { return readInvoices(*repo, brief); },
+        [this, generation, brief = _linesInBrief](const LoadOutcome &outcome) {
             // A newer load has started since: its outcome is the one that counts.
             if (generation == _loadGeneration) {
                 if (outcome.failure)
                     emitError(QStringLiteral("Failed to load invoices: ") + errorText(outcome.failure));
                 else
-                    emitState(InvoicesLoaded { outcome.invoices });
+                    emitState(InvoicesLoaded { outcome.invoices, !brief });
             }
             finished();
         });

@@ -73,6 +73,9 @@ struct InvoiceLoading
 struct InvoicesLoaded
 {
     QList<Invoice> invoices; // newest date first, each with its lines
+    // False when each line holds only its invoice, name and quantity (a list read with its
+    // lines in brief): whatever shows, prints or edits a bill reads it whole by its id.
+    bool linesInFull = true;
 };
 struct InvoiceError
 {
@@ -106,6 +109,11 @@ public:
     // shop's history is not read at start-up for screens that do not show it. Until then
     // writes and changes read nothing either. Call before the first event.
     void setLoadOnDemand();
+    // The list keeps of each line only its invoice, name and quantity, all a list of bills
+    // shows and searches: a shop's history of lines is not held whole. Call before the
+    // first event.
+    void setLinesInBrief() { _linesInBrief = true; }
+    bool linesInBrief() const { return _linesInBrief; }
     // Loads the list unless it has been asked for already.
     void ensureLoaded();
     // Reads the list again when it has been asked for; else nothing.
@@ -144,6 +152,7 @@ private:
     InvoiceState _state;
     quint64 _loadGeneration = 0;
     bool _asked = true; // a screen has asked for the list (always, unless loaded on demand)
+    bool _linesInBrief = false;
     int _running = 0;
 };
 

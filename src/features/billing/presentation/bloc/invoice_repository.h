@@ -1,6 +1,7 @@
 // What the invoice holder reads and writes of the sales books.
 #pragma once
 
+#include "core/models/invoice.h"
 #include "core/utils/json_map.h"
 
 #include <QtCore/QHash>
@@ -25,6 +26,11 @@ public:
     virtual std::vector<JsonMap> getInvoices() = 0;
     // The lines of many invoices by invoice id, in a few queries.
     virtual QHash<QString, std::vector<JsonMap>> getInvoiceItemsForInvoices(const QStringList &invoiceIds) = 0;
+    // Of each line of many invoices only what a list of bills shows and searches: its
+    // invoice, name and quantity, read as a whole line reads them (the other members keep
+    // their defaults), by invoice id in stored order. By default taken from the whole
+    // lines; a store that can read the three columns alone does so.
+    virtual QHash<QString, QList<InvoiceItem>> getInvoiceLineDigests(const QStringList &invoiceIds);
     // One of the owner's invoice rows by id, or none. By default it is looked for among
     // getInvoices(); a store that can read one row by its key does so.
     virtual std::optional<JsonMap> getInvoiceById(const QString &invoiceId);
@@ -52,6 +58,28 @@ inline std::optional<JsonMap> InvoiceRepository::getInvoiceById(const QString &i
             return std::move(row);
     }
     return std::nullopt;
+}
+
+// A line as a list of bills keeps it: see getInvoiceLineDigests().
+inline InvoiceItem invoiceLineDigest(const QString &invoiceId, const JsonMap &line)
+{
+    InvoiceItem item;
+    item.invoiceId = invoiceId;
+    item.itemNameSnapshot = readString(line, "item_name_snapshot", QStringLiteral("Item"));
+    item.quantity = readDouble(line, "quantity");
+    return item;
+}
+
+inline QHash<QString, QList<InvoiceItem>> InvoiceRepository::getInvoiceLineDigests(const QStringList &invoiceIds)
+{
+    QHash<QString, QList<InvoiceItem>> digests;
+    const QHash<QString, std::vector<JsonMap>> whole = getInvoiceItemsForInvoices(invoiceIds);
+    for (auto it = whole.cbegin(); it != whole.cend(); ++it) {
+        QList<InvoiceItem> &lines = digests[it.key()];
+        for (const JsonMap &line : it.value())
+            lines.append(invoiceLineDigest(it.key(), line));
+    }
+    return digests;
 }
 
 inline void InvoiceRepository::insertConvertedInvoice(

@@ -113,7 +113,8 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
         _bill->quotationId = _args.quotationId;
         _bill->populate(*_args.invoice, catalogue);
     } else if (_args.isEditMode && !_args.invoiceId.isEmpty() && _deps.invoices) {
-        if (const InvoicesLoaded *loaded = _deps.invoices->loaded()) {
+        // A list that holds its lines in brief is no copy to edit.
+        if (const InvoicesLoaded *loaded = _deps.invoices->loaded(); loaded && loaded->linesInFull) {
             for (const Invoice &invoice : loaded->invoices) {
                 if (invoice.id == _args.invoiceId) {
                     _bill->loadedInvoice = invoice;

@@ -65,6 +65,11 @@ InvoicesTab::InvoicesTab(Deps deps, QWidget *parent)
                 _deps.push(QStringLiteral("/finance/add"), QVariant::fromValue(invoice));
         };
     }
+    // A list that holds its lines in brief shows, prints and edits no bill from them: each
+    // of these reads its bill whole first (the actions sheet leads to all three).
+    for (InvoiceCardActions::Handler *handler :
+        { &_deps.actions.view, &_deps.actions.printA4, &_deps.actions.edit, &_deps.actions.more })
+        *handler = withWholeLines(std::move(*handler));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     _pages = new QStackedWidget(this);
@@ -214,6 +219,31 @@ InvoicesTab::InvoicesTab(Deps deps, QWidget *parent)
 }
 
 InvoicesTab::~InvoicesTab() = default;
+
+InvoiceCardActions::Handler InvoicesTab::withWholeLines(InvoiceCardActions::Handler act)
+{
+    if (!act)
+        return act;
+    return [this, act](QWidget *context, const Invoice &invoice, const std::optional<Contact> &contact) {
+        if (!_deps.invoices || !_deps.invoices->linesInBrief()) {
+            act(context, invoice, contact);
+            return;
+        }
+        QPointer<InvoicesTab> self(this);
+        QPointer<QWidget> over(context);
+        _deps.invoices->fetchInvoice(invoice.id, [self, over, act, contact](const std::optional<Invoice> &whole) {
+            if (!self || (!over && !self->isVisible()))
+                return;
+            if (!whole) {
+                // Deleted meanwhile, or unreadable: nothing is done with a bill in brief.
+                if (self->_deps.showError && self->isVisible())
+                    self->_deps.showError(QStringLiteral("Could not read this invoice."), 4000);
+                return;
+            }
+            act(over ? over.data() : self.data(), *whole, contact);
+        });
+    };
+}
 
 void InvoicesTab::showState()
 {

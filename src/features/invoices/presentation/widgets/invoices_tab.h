@@ -37,7 +37,7 @@ class InvoicesTab final : public QWidget
 public:
     struct Deps
     {
-        InvoiceBloc *invoices = nullptr; // read, never sent an event
+        InvoiceBloc *invoices = nullptr; // read (and a bill read whole from), never sent an event
         ContactBloc *contacts = nullptr; // read only; any state but loaded reads as no parties
         SettingsBloc *settings = nullptr; // the business name and UPI id of the statement
         const Clock *clock = nullptr; // today, for the card's relative dates; the platform clock when null
@@ -79,6 +79,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // `act` over the invoice read whole by its id when the holder keeps its lines in
+    // brief; else over the invoice given.
+    InvoiceCardActions::Handler withWholeLines(InvoiceCardActions::Handler act);
     void rebuildIndex();
     void takeIndex(quint64 generation, std::shared_ptr<const invoice_desk::InvoiceDeskIndex> index);
     void refresh();

@@ -1,0 +1,266 @@
+// The sales list read with its lines in brief, over the business database: the desk and a
+// party's ledger show from it what they show from every whole line, for every choice, and
+// the read takes no whole line.
+#include "core/models/contact.h"
+#include "database_test_support.h"
+#include "features/billing/presentation/bloc/invoice_bloc.h"
+#include "features/invoices/domain/invoice_desk.h"
+#include "features/parties/domain/ledger_rules.h"
+
+#include <QtTest/QSignalSpy>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+
+using namespace tarvello;
+using namespace tarvello::test;
+
+namespace {
+
+// The business database's repository, counting how its lines are read.
+class CountingRepository final : public InvoiceRepository
+{
+public:
+    explicit CountingRepository(std::shared_ptr<InvoiceRepository> inner)
+        : _inner(std::move(inner))
+    { }
+    std::vector<JsonMap> getInvoices() override { return _inner->getInvoices(); }
+    QHash<QString, std::vector<JsonMap>> getInvoiceItemsForInvoices(const QStringList &ids) override
+    {
+        ++wholeReads;
+        return _inner->getInvoiceItemsForInvoices(ids);
+    }
+    QHash<QString, QList<InvoiceItem>> getInvoiceLineDigests(const QStringList &ids) override
+    {
+        ++briefReads;
+        return _inner->getInvoiceLineDigests(ids);
+    }
+    std::optional<JsonMap> getInvoiceById(const QString &id) override { return _inner->getInvoiceById(id); }
+    void insertInvoice(const JsonMap &, const std::vector<JsonMap> &, const std::optional<JsonMap> &) override { }
+    void updateInvoice(const JsonMap &, const std::vector<JsonMap> &, const std::optional<JsonMap> &) override { }
+    void cancelInvoice(const QString &) override { }
+    void updateInvoiceStatus(const QString &, const QString &) override { }
+    void deleteInvoice(const QString &) override { }
+
+    std::atomic<int> wholeReads { 0 };
+    std::atomic<int> briefReads { 0 };
+
+private:
+    std::shared_ptr<InvoiceRepository> _inner;
+};
+
+class InvoiceDeskReadsTest : public DatabaseTest
+{
+protected:
+    void addContact(const QString &id, const QString &name, const QVariant &phone)
+    {
+        db()->execute(QStringLiteral("INSERT INTO contacts (id, name, type, phone, created_at) VALUES (?, ?, "
+                                     "'customer', ?, 'x')"),
+            { id, name, phone });
+    }
+    void addInvoice(const QString &id, const QString &date, const QVariant &contactId, const QVariant &name,
+        const QString &status, double total, double paid)
+    {
+        db()->execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, contact_id, customer_name, "
+                                     "status, total_amount, subtotal, paid_amount, remaining_amount, created_at) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'x')"),
+            { id, QString(QStringLiteral("INV-") + id), date, contactId, name, status, total, total, paid,
+                total - paid });
+    }
+    void addLine(const QString &invoiceId, const QVariant &name, const QVariant &quantity)
+    {
+        const QString id = invoiceId + QStringLiteral("-") + QString::number(++_lines);
+        db()->execute(QStringLiteral("INSERT INTO invoice_items (id, invoice_id, product_id, item_name_snapshot, "
+                                     "quantity, unit_price, total, tax_rate) VALUES (?, ?, 'p1', ?, ?, 40, 40, 18)"),
+            { id, invoiceId, name, quantity });
+    }
+    void addShop()
+    {
+        db()->execute(QStringLiteral("INSERT INTO products (id, name, created_at) VALUES ('p1', 'Soap', 'x')"));
+        addContact(QStringLiteral("c1"), QStringLiteral("Sharma Traders"), QStringLiteral("98765 43210"));
+        addContact(QStringLiteral("c2"), QStringLiteral("Sharma Traders"), QVariant());
+        addContact(QStringLiteral("c3"), QStringLiteral("Anita"), QStringLiteral("12345"));
+        const QVariant none;
+        // Bills by id, by name alone, walk-in, cancelled, partly paid; the same dates twice.
+        addInvoice(QStringLiteral("a"), QStringLiteral("2026-03-01T10:00:00"), QStringLiteral("c1"),
+            QStringLiteral("Sharma Traders"), QStringLiteral("paid"), 120, 120);
+        addInvoice(QStringLiteral("b"), QStringLiteral("2026-03-01T10:00:00"), QStringLiteral("c2"),
+            QStringLiteral("Sharma Traders"), QStringLiteral("partial"), 300.5, 100.25);
+        addInvoice(QStringLiteral("c"), QStringLiteral("2026-02-11T09:00:00"), none, QStringLiteral(" anita "),
+            QStringLiteral("pending"), 75, 0);
+        addInvoice(
+            QStringLiteral("d"), QStringLiteral("2026-01-05T18:30:00"), none, none, QStringLiteral("paid"), 40, 40);
+        addInvoice(QStringLiteral("e"), QStringLiteral("2026-03-02T08:00:00"), QStringLiteral("c3"),
+            QStringLiteral("Anita"), QStringLiteral("cancelled"), 999, 0);
+        addInvoice(QStringLiteral("f"), QStringLiteral("2025-12-31T23:59:00"), QStringLiteral("gone"),
+            QStringLiteral("Rahul"), QStringLiteral("unpaid"), 60, 10);
+        addInvoice(QStringLiteral("g"), QStringLiteral("2026-03-03T12:00:00"), QStringLiteral("c1"),
+            QStringLiteral("Sharma Traders"), QStringLiteral("paid"), 15, 15);
+        // Names repeated and left out, quantities fractional, negative and written as text.
+        addLine(QStringLiteral("a"), QStringLiteral("Basmati Rice"), 2.5);
+        addLine(QStringLiteral("a"), QStringLiteral("Soap"), 3);
+        addLine(QStringLiteral("a"), QStringLiteral("Basmati Rice"), 1.75);
+        addLine(QStringLiteral("b"), QStringLiteral(" Soap "), 4);
+        addLine(QStringLiteral("b"), none, 2);
+        addLine(QStringLiteral("b"), QStringLiteral(""), 1);
+        addLine(QStringLiteral("c"), QStringLiteral("Tea ₹ Masala"), QStringLiteral("2.5"));
+        addLine(QStringLiteral("c"), QStringLiteral("Soap"), -1);
+        addLine(QStringLiteral("e"), QStringLiteral("Soap"), 50);
+        addLine(QStringLiteral("f"), QStringLiteral("Rice"), 7);
+        addLine(QStringLiteral("g"), QStringLiteral("Soap"), 1);
+    }
+
+    // The list as the holder loads it, with its lines whole or in brief.
+    QList<Invoice> load(bool brief)
+    {
+        auto repository = std::make_shared<CountingRepository>(databaseInvoiceRepository());
+        InvoiceBloc bloc(repository);
+        if (brief)
+            bloc.setLinesInBrief();
+        QSignalSpy idle(&bloc, &InvoiceBloc::idle);
+        bloc.add(LoadInvoices {});
+        EXPECT_TRUE(idle.wait(10000));
+        const InvoicesLoaded *loaded = bloc.loaded();
+        EXPECT_NE(loaded, nullptr);
+        if (!loaded)
+            return {};
+        EXPECT_EQ(loaded->linesInFull, !brief);
+        EXPECT_EQ(repository->wholeReads.load(), brief ? 0 : 1);
+        EXPECT_EQ(repository->briefReads.load(), brief ? 1 : 0);
+        return loaded->invoices;
+    }
+    QList<Contact> contacts()
+    {
+        QList<Contact> parties;
+        for (const JsonMap &row : helper().getContacts())
+            parties.append(Contact::fromMap(row));
+        return parties;
+    }
+
+private:
+    int _lines = 0;
+};
+
+std::vector<QString> idsOf(const invoice_desk::InvoiceDeskIndex &index, const std::vector<int> &at)
+{
+    std::vector<QString> ids;
+    for (int i : at)
+        ids.push_back(index.invoices().at(i).id);
+    return ids;
+}
+
+void expectSameProfile(const invoice_desk::CustomerProfile &got, const invoice_desk::CustomerProfile &want,
+    const invoice_desk::InvoiceDeskIndex &gotIndex, const invoice_desk::InvoiceDeskIndex &wantIndex)
+{
+    SCOPED_TRACE(want.key.toStdString());
+    EXPECT_EQ(got.key, want.key);
+    EXPECT_EQ(got.customerName, want.customerName);
+    EXPECT_EQ(idsOf(gotIndex, got.invoices), idsOf(wantIndex, want.invoices));
+    EXPECT_EQ(got.lifetimeValue, want.lifetimeValue);
+    EXPECT_EQ(got.totalPaid, want.totalPaid);
+    EXPECT_EQ(got.totalDue, want.totalDue);
+    EXPECT_EQ(got.activeBills, want.activeBills);
+    EXPECT_EQ(got.topItems, want.topItems);
+    EXPECT_EQ(invoice_desk::statementText(got, gotIndex, QStringLiteral("Shop"), QStringLiteral("shop@upi")),
+        invoice_desk::statementText(want, wantIndex, QStringLiteral("Shop"), QStringLiteral("shop@upi")));
+}
+
+} // namespace
+
+TEST_F(InvoiceDeskReadsTest, TheDeskAndTheLedgerShowFromLinesInBriefWhatTheyShowFromWholeLines)
+{
+    addShop();
+    const QList<Invoice> whole = load(false);
+    const QList<Invoice> brief = load(true);
+    ASSERT_EQ(brief.size(), whole.size());
+    ASSERT_EQ(whole.size(), 7);
+
+    // Each line in brief has the whole line's invoice, name and quantity, and nothing else.
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE(whole[i].id.toStdString());
+        EXPECT_EQ(brief[i].id, whole[i].id);
+        ASSERT_EQ(brief[i].items.size(), whole[i].items.size());
+        for (qsizetype n = 0; n < whole[i].items.size(); ++n) {
+            EXPECT_EQ(brief[i].items[n].invoiceId, whole[i].items[n].invoiceId);
+            EXPECT_EQ(brief[i].items[n].itemNameSnapshot, whole[i].items[n].itemNameSnapshot);
+            EXPECT_EQ(brief[i].items[n].quantity, whole[i].items[n].quantity);
+            EXPECT_TRUE(brief[i].items[n].id.isEmpty());
+            EXPECT_EQ(brief[i].items[n].unitPrice, 0.0);
+        }
+    }
+
+    const QList<Contact> parties = contacts();
+    const invoice_desk::InvoiceDeskIndex wantIndex(whole, parties);
+    const invoice_desk::InvoiceDeskIndex gotIndex(brief, parties);
+    for (int i = 0; i < int(whole.size()); ++i)
+        EXPECT_EQ(gotIndex.searchText(i), wantIndex.searchText(i)) << i;
+
+    // Every chip with every query, each selection the query offers.
+    QStringList queries { QString(), QStringLiteral("soap"), QStringLiteral("basmati"), QStringLiteral("sharma"),
+        QStringLiteral("masala"), QStringLiteral("98765"), QStringLiteral("inv-"), QStringLiteral("rice"),
+        QStringLiteral("nothing like it") };
+    int compared = 0;
+    for (const invoice_desk::FilterChip &chip : invoice_desk::filterChips()) {
+        for (const QString &query : std::as_const(queries)) {
+            std::vector<std::optional<QString>> selections { std::nullopt };
+            for (const auto &group : wantIndex.groups())
+                selections.push_back(group.profile.key);
+            for (const std::optional<QString> &selected : selections) {
+                for (bool newest : { true, false }) {
+                    SCOPED_TRACE(QString(chip.value + QLatin1Char('|') + query + QLatin1Char('|')
+                        + selected.value_or(QStringLiteral("-")))
+                                     .toStdString());
+                    invoice_desk::DeskChoices choices;
+                    choices.filter = chip.value;
+                    choices.searchQuery = query;
+                    choices.selectedCustomerKey = selected;
+                    choices.sortNewestFirst = newest;
+                    const invoice_desk::DeskView want = invoice_desk::derive(wantIndex, choices);
+                    const invoice_desk::DeskView got = invoice_desk::derive(gotIndex, choices);
+                    EXPECT_EQ(got.figures.totalInvoiced, want.figures.totalInvoiced);
+                    EXPECT_EQ(got.figures.collected, want.figures.collected);
+                    EXPECT_EQ(got.figures.due, want.figures.due);
+                    EXPECT_EQ(got.figures.count, want.figures.count);
+                    EXPECT_EQ(idsOf(gotIndex, got.visible), idsOf(wantIndex, want.visible));
+                    EXPECT_EQ(got.selectedCustomerKey, want.selectedCustomerKey);
+                    ASSERT_EQ(got.profiles.size(), want.profiles.size());
+                    for (std::size_t p = 0; p < want.profiles.size(); ++p)
+                        expectSameProfile(*got.profiles[p], *want.profiles[p], gotIndex, wantIndex);
+                    ASSERT_EQ(got.selected != nullptr, want.selected != nullptr);
+                    if (want.selected)
+                        expectSameProfile(*got.selected, *want.selected, gotIndex, wantIndex);
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 100);
+    // The item names are searched and tallied in brief too.
+    invoice_desk::DeskChoices basmati;
+    basmati.searchQuery = QStringLiteral("basmati");
+    EXPECT_EQ(
+        idsOf(gotIndex, invoice_desk::derive(gotIndex, basmati).visible), std::vector<QString> { QStringLiteral("a") });
+
+    // Each party's ledger: the same totals and rows.
+    const QDateTime now(QDate(2026, 3, 4), QTime(12, 0));
+    for (const Contact &party : parties) {
+        SCOPED_TRACE(party.id.toStdString());
+        const QList<Invoice> own = ledger::partyInvoices(brief, party);
+        const QList<Invoice> wholeOwn = ledger::partyInvoices(whole, party);
+        const ledger::Totals got = ledger::customerTotals(party, own);
+        const ledger::Totals want = ledger::customerTotals(party, wholeOwn);
+        EXPECT_EQ(got.billed, want.billed);
+        EXPECT_EQ(got.paid, want.paid);
+        EXPECT_EQ(got.balance, want.balance);
+        const QList<ledger::Row> gotRows = ledger::customerRows(own, {}, now);
+        const QList<ledger::Row> wantRows = ledger::customerRows(wholeOwn, {}, now);
+        ASSERT_EQ(gotRows.size(), wantRows.size());
+        for (qsizetype r = 0; r < wantRows.size(); ++r) {
+            EXPECT_EQ(gotRows[r].title, wantRows[r].title);
+            EXPECT_EQ(gotRows[r].subtitle, wantRows[r].subtitle);
+            EXPECT_EQ(gotRows[r].amount, wantRows[r].amount);
+            EXPECT_EQ(gotRows[r].remaining, wantRows[r].remaining);
+        }
+    }
+}
