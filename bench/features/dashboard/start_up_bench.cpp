@@ -3,7 +3,8 @@
 // starts now (the sales list waits for its first screen) beside the old start that read
 // every sale with its lines, home's figures computed from every row, and a bare Qt window
 // shown. Counters: the most resident memory one start added (MiB) and, for the old start, the
-// seconds until the sales list was read.
+// seconds until the sales list was read. Then the sales list the desk shows, read with its
+// lines in brief and whole.
 #include "core/database/database_helper.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -115,6 +116,38 @@ void BM_StartUpReadingEverySale(benchmark::State &state)
     startUp(state, true);
 }
 BENCHMARK(BM_StartUpReadingEverySale)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The sales list the invoice desk and a party's ledger show, read by the root's holder:
+// with each line in brief (its name and quantity), as the program reads it, and with every
+// line whole, as it used to. Counter: the resident memory the list added.
+void salesList(benchmark::State &state, bool brief)
+{
+    buildShop();
+    double added = 0;
+    for (auto _ : state) {
+        const double before = residentMiB();
+        QObject root;
+        auto *invoices = new InvoiceBloc(databaseInvoiceRepository(), &root);
+        if (brief)
+            invoices->setLinesInBrief();
+        invoices->add(LoadInvoices {});
+        waitUntil([&] { return invoices->loaded() != nullptr; });
+        added = std::max(added, residentMiB() - before);
+    }
+    state.counters["resident_added_MiB"] = added;
+}
+
+void BM_SalesListLinesInBrief(benchmark::State &state)
+{
+    salesList(state, true);
+}
+BENCHMARK(BM_SalesListLinesInBrief)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_SalesListLinesWhole(benchmark::State &state)
+{
+    salesList(state, false);
+}
+BENCHMARK(BM_SalesListLinesWhole)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Home's figures as a load computed them before it read only what they count: every
 // invoice, product, expense and party, then the same rules.
