@@ -17,6 +17,7 @@
 #include "item_dialog_test_support.h"
 #include "support/qtry_gtest.h"
 #include "support/screenshots.h"
+#include "support/widget_checks.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -654,8 +655,6 @@ TEST_F(ExtractedImportDialogTest, KeyboardOnlyFromSaveStockThroughThreeQuestions
 
 TEST_F(ExtractedImportDialogTest, Screenshots)
 {
-    if (qEnvironmentVariableIsEmpty("TARVELLO_SCREENSHOT_DIR"))
-        GTEST_SKIP() << "screenshots are taken under make screenshots";
     storeProduct(QStringLiteral("jeera"), QStringLiteral("Jeera Whole"), 500, QStringLiteral("g"));
     loadProducts();
     for (const bool dark : { false, true }) {
@@ -680,12 +679,15 @@ TEST_F(ExtractedImportDialogTest, Screenshots)
         ASSERT_NE(question, nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        EXPECT_TRUE(
+            showsTexts(question->content(), { QStringLiteral("Existing Item Found"), QStringLiteral("Jeera Whole") }));
         saveScreenshotAsShown(question->content(), QStringLiteral("duplicate_resolution_dialog") + suffix);
         question->findChild<QPushButton *>(QStringLiteral("createNewButton"))->click();
         QTRY_COMPARE(closed, 1);
         ItemSuccessDialog *success = shown<ItemSuccessDialog>();
         ASSERT_NE(success, nullptr);
         QTRY_VERIFY(success->hasSettled());
+        EXPECT_TRUE(showsTexts(success->content(), { QStringLiteral("Items Added to Inventory!") }));
         saveScreenshotAsShown(success->content(), QStringLiteral("item_import_success_dialog") + suffix);
         success->done(0);
         QTest::qWait(10);

@@ -11,6 +11,7 @@
 #include "features/item_editor/domain/duplicate_name_index.h"
 #include "features/item_editor/presentation/discard_changes_dialog.h"
 #include "support/screenshots.h"
+#include "support/widget_checks.h"
 
 #include <QtCore/QPromise>
 #include <QtWidgets/QCheckBox>
@@ -541,14 +542,13 @@ TEST_F(ItemFormSectionsTest, ApparelSizeChipsAndTheServiceCode)
 
 TEST_F(ItemFormSectionsTest, Screenshots)
 {
-    if (qEnvironmentVariableIsEmpty("TARVELLO_SCREENSHOT_DIR"))
-        GTEST_SKIP() << "screenshots are taken under make screenshots";
     struct Shot
     {
         const char *name;
         const char *businessType;
         int width;
         std::function<void(AddItemDialogState &)> fill;
+        QStringList shows; // texts the form shows for it
     };
     const Shot shots[] = {
         { "item_details_pharmacy_strip", "Pharmacy & Medical", 1280,
@@ -558,24 +558,32 @@ TEST_F(ItemFormSectionsTest, Screenshots)
                 state.mrpController = QStringLiteral("125");
                 state.conversionRateController = QStringLiteral("10");
                 state.batchNumberController = QStringLiteral("B-2207");
-            } },
+            },
+            { QStringLiteral("Salt / Composition / Rack No."), QStringLiteral("B-2207") } },
         { "item_details_pharmacy_narrow", "Pharmacy & Medical", 700,
             [](AddItemDialogState &state) {
                 state.onUnitChosen(QStringLiteral("pcs"));
                 state.addPackaging();
-            } },
-        { "item_details_electronics", "Electronics & Mobile", 1280, [](AddItemDialogState &) {} },
+            },
+            { QStringLiteral("Salt / Composition / Rack No."), QStringLiteral("Secondary Packaging / Conversion") } },
+        { "item_details_electronics", "Electronics & Mobile", 1280, [](AddItemDialogState &) {},
+            { QStringLiteral("IMEI / Serial Number"), QStringLiteral("Warranty") } },
         { "item_details_apparel", "Apparel & Garments", 1280,
-            [](AddItemDialogState &state) { state.sizeController = QStringLiteral("M"); } },
-        { "item_details_services", "General Services", 1280, [](AddItemDialogState &) {} },
-        { "item_details_grocery", "Retail & Grocery", 1280, [](AddItemDialogState &) {} },
+            [](AddItemDialogState &state) { state.sizeController = QStringLiteral("M"); },
+            { QStringLiteral("Size"), QStringLiteral("Color / Shade") } },
+        { "item_details_services", "General Services", 1280, [](AddItemDialogState &) {},
+            { QStringLiteral("SAC / Service Code") } },
+        { "item_details_grocery", "Retail & Grocery", 1280, [](AddItemDialogState &) {},
+            { QStringLiteral("Barcode"), QStringLiteral("GST Tax Slab") } },
         { "item_duplicate_notice_wide", "Retail & Grocery", 1280,
             [](AddItemDialogState &state) {
                 state.nameController = QStringLiteral("basmati rice 5kg");
                 state.barcodeController = QStringLiteral("8901030865278");
-            } },
+            },
+            { QStringLiteral("basmati rice 5kg") } },
         { "item_duplicate_notice_narrow", "Retail & Grocery", 700,
-            [](AddItemDialogState &state) { state.nameController = QStringLiteral("Basmati Rice 5KG"); } },
+            [](AddItemDialogState &state) { state.nameController = QStringLiteral("Basmati Rice 5KG"); },
+            { QStringLiteral("Basmati Rice 5KG") } },
     };
     Product stored = riceProduct();
     stored.currentStock = 12;
@@ -594,8 +602,10 @@ TEST_F(ItemFormSectionsTest, Screenshots)
             dialog->refreshForm();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
-            if (auto *body = child<QWidget>(dialog, QStringLiteral("itemBody")))
-                saveScreenshotAsShown(body, QString::fromUtf8(shot.name) + suffix);
+            auto *body = child<QWidget>(dialog, QStringLiteral("itemBody"));
+            ASSERT_NE(body, nullptr);
+            EXPECT_TRUE(showsTexts(body, shot.shows)) << shot.name;
+            saveScreenshotAsShown(body, QString::fromUtf8(shot.name) + suffix);
             dialog->done(0);
             QTest::qWait(10);
         }

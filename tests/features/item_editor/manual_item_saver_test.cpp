@@ -17,6 +17,7 @@
 #include "support/memory_settings_storage.h"
 #include "support/qtry_gtest.h"
 #include "support/screenshots.h"
+#include "support/widget_checks.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest/QSignalSpy>
@@ -787,8 +788,6 @@ TEST_F(ManualItemSaverTest, GenerateGivesTwoDifferentCodesFromTheService)
 
 TEST_F(ManualItemSaverTest, Screenshots)
 {
-    if (qEnvironmentVariableIsEmpty("TARVELLO_SCREENSHOT_DIR"))
-        GTEST_SKIP() << "screenshots are taken under make screenshots";
     addVendor(QStringLiteral("v1"), QStringLiteral("Anand Wholesale"), QStringLiteral("98100 22334"),
         QStringLiteral("27AAAPL1234C1ZV"));
     addVendor(QStringLiteral("v2"), QStringLiteral("Anaj Mandi Traders"));
@@ -807,11 +806,16 @@ TEST_F(ManualItemSaverTest, Screenshots)
         ASSERT_NE(section, nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        EXPECT_TRUE(showsTexts(section,
+            { QStringLiteral("Supplier / Vendor Name"), QStringLiteral("Vendor Phone (Optional)"),
+                QStringLiteral("Payment Mode") }));
         saveScreenshotAsShown(section, QStringLiteral("item_supplier_section") + suffix);
         pressKey(Qt::Key_Return);
         formWidget<QToolButton>(dialog, QStringLiteral("billTotalsButton"))->click();
         BillTotalsEditor *editor = visibleDialog<BillTotalsEditor>();
         ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(
+            showsTexts(editor->content(), { QStringLiteral("Taxable Amount"), QStringLiteral("Final Bill Total") }));
         saveScreenshotAsShown(editor->content(), QStringLiteral("item_bill_totals_editor") + suffix);
         editor->done(0);
         QTest::qWait(10);

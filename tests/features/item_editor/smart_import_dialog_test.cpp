@@ -13,6 +13,7 @@
 #include "features/item_editor/presentation/photo_source_sheet.h"
 #include "features/item_editor/presentation/smart_import_flow.h"
 #include "support/screenshots.h"
+#include "support/widget_checks.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QPromise>
@@ -310,8 +311,6 @@ TEST_F(SmartImportDialogTest, ReviewHeaderFiguresAndActions)
 
 TEST_F(SmartImportDialogTest, Screenshots)
 {
-    if (qEnvironmentVariableIsEmpty("TARVELLO_SCREENSHOT_DIR"))
-        GTEST_SKIP() << "screenshots are taken under make screenshots";
     DocxInvoiceMetadata header;
     header.supplierName = QStringLiteral("Navrang Pharma Distributors");
     header.supplierGstin = QStringLiteral("27ABCDE1234F1Z5");
@@ -333,6 +332,7 @@ TEST_F(SmartImportDialogTest, Screenshots)
                 QByteArray(5400, 'x'), QStringLiteral("text/csv"));
             dialog->refreshSmartImport();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            EXPECT_TRUE(showsTexts(dialog->content(), { QStringLiteral("supplier_stock.xlsx") }));
             saveScreenshotAsShown(dialog->content(),
                 QStringLiteral("item_smart_upload_")
                     + (width >= 720 ? QStringLiteral("wide") : QStringLiteral("narrow")) + suffix);
@@ -353,15 +353,23 @@ TEST_F(SmartImportDialogTest, Screenshots)
         child<QPushButton>(dialog, QStringLiteral("scanButton"))->click();
         QTRY_VERIFY(child<QWidget>(dialog, QStringLiteral("smartBusyView")) != nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(showsTexts(dialog->content(), { QStringLiteral("Extracting items and barcodes") }));
         saveScreenshotAsShown(dialog->content(), QStringLiteral("item_smart_busy") + suffix);
         // The scan stays stalled; the review is shown as a finished one would show it.
         dialog->state().isExtracting = false;
         showReview(dialog, lines, header);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(showsTexts(
+            dialog->content(), { QStringLiteral("Navrang Pharma Distributors"), QStringLiteral("Save Stock (3") }));
         saveScreenshotAsShown(dialog->content(), QStringLiteral("item_smart_review_supplier") + suffix);
         showReview(dialog, lines, std::nullopt);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(showsTexts(dialog->content(), { QStringLiteral("Save Stock (3 Items)") }));
         saveScreenshotAsShown(dialog->content(), QStringLiteral("item_smart_review_totals") + suffix);
+        // One line is counted in the singular.
+        showReview(dialog, { lines.first() }, std::nullopt);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(showsTexts(dialog->content(), { QStringLiteral("Save Stock (1 Item)") }));
         stalled.addResult(std::nullopt);
         stalled.finish();
         dialog->done(0);

@@ -442,7 +442,8 @@ QWidget *SmartImportView::buildReview()
     layout->addWidget(buildItemList());
 
     QPushButton *save = filledButton(QStringLiteral("saveStockButton"),
-        QStringLiteral("Save Stock (") + QString::number(lines) + QStringLiteral(" Items)"),
+        QStringLiteral("Save Stock (") + QString::number(lines)
+            + (lines == 1 ? QStringLiteral(" Item)") : QStringLiteral(" Items)")),
         palette::dialog_accent::kGreen, c);
     save->setMinimumHeight(46);
     save->setEnabled(lines > 0);
