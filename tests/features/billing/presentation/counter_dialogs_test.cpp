@@ -6,6 +6,7 @@
 
 #include "features/billing/presentation/counter_key_positions.h"
 #include "features/billing/presentation/dialogs/counter_bill_dialogs.h"
+#include "support/widget_checks.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -387,8 +388,6 @@ TEST_F(CounterDialogsTest, ShortcutsByTheKeysPosition)
 
 TEST_F(CounterDialogsTest, Screenshots)
 {
-    if (qEnvironmentVariableIsEmpty("TARVELLO_SCREENSHOT_DIR"))
-        GTEST_SKIP() << "screenshots are taken under make screenshots";
     addTaxedProduct(QStringLiteral("tea"), QStringLiteral("Assam Tea"), QStringLiteral("890200001"));
     loadHolders();
     for (const bool dark : { false, true }) {
@@ -404,6 +403,8 @@ TEST_F(CounterDialogsTest, Screenshots)
         key(Qt::Key_Down);
         place->findChild<QCheckBox *>(QStringLiteral("reverseChargeSwitch"))->setChecked(true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(showsTexts(
+            place->content(), { QStringLiteral("GST Place of Supply (POS)"), QStringLiteral("Reverse Charge (RCM)") }));
         saveScreenshotAsShown(place->content(), QStringLiteral("counter_place_of_supply") + suffix);
         place->accept();
         waitClosed<PlaceOfSupplyDialog>();
@@ -413,6 +414,7 @@ TEST_F(CounterDialogsTest, Screenshots)
         discount->valueField()->setText(QStringLiteral("10"));
         discount->setPercent(true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(showsTexts(discount->content(), { QStringLiteral("Item Discount: Assam Tea") }));
         saveScreenshotAsShown(discount->content(), QStringLiteral("counter_item_discount") + suffix);
         discount->reject();
         waitClosed<ItemDiscountDialog>();
@@ -420,6 +422,7 @@ TEST_F(CounterDialogsTest, Screenshots)
         screen->findChild<CounterCartTable *>()->rateCell(QStringLiteral("tea"))->click();
         auto *rate = openDialog<ChangeRateDialog>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(showsTexts(rate->content(), { QStringLiteral("Change Rate: Assam Tea") }));
         saveScreenshotAsShown(rate->content(), QStringLiteral("counter_change_rate") + suffix);
         rate->reject();
         waitClosed<ChangeRateDialog>();

@@ -5,6 +5,7 @@
 
 #include "core/presentation/scanner/barcode_scanner_sheet.h"
 #include "features/billing/presentation/dialogs/quick_add_product_dialog.h"
+#include "support/widget_checks.h"
 
 #include <QtWidgets/QLabel>
 
@@ -223,8 +224,6 @@ TEST_F(CounterSearchTest, MoreMatchesThanListedAreSaid)
 
 TEST_F(CounterSearchTest, Screenshots)
 {
-    if (qEnvironmentVariableIsEmpty("TARVELLO_SCREENSHOT_DIR"))
-        GTEST_SKIP() << "screenshots are taken under make screenshots";
     addShelf();
     for (const bool dark : { false, true }) {
         ScopedAppTheme theme(dark);
@@ -236,17 +235,20 @@ TEST_F(CounterSearchTest, Screenshots)
         QTRY_COMPARE(searchPanel()->rowCount(), 4);
         key(Qt::Key_Down);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(showsTexts(screen.get(), { QStringLiteral("calpol") }));
         saveScreenshotAsShown(screen.get(), QStringLiteral("counter_search_rows") + suffix);
         child<QToolButton>("clearSearchButton")->click();
         type(QStringLiteral("NEW-77"));
         QTRY_VERIFY(child<QWidget>("searchNoMatchPanel")->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(showsTexts(searchPanel(), { QStringLiteral("NEW-77") }));
         saveScreenshotAsShown(searchPanel(), QStringLiteral("counter_search_no_match") + suffix);
         key(Qt::Key_Escape);
         child<QPushButton>("scanBarcodeButton")->click();
         BarcodeScannerSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = screen->findChild<BarcodeScannerSheet *>()) != nullptr && sheet->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(showsTexts(sheet, { QStringLiteral("Scan") }));
         saveScreenshotAsShown(sheet, QStringLiteral("counter_scanner_sheet") + suffix);
         sheet->reject();
         QTRY_VERIFY(screen->findChild<BarcodeScannerSheet *>() == nullptr);
