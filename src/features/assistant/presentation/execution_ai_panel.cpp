@@ -22,6 +22,7 @@
 #include "features/assistant/presentation/attachment_sheet.h"
 #include "features/assistant/presentation/busy_spinner.h"
 #include "features/assistant/services/ai_answer_error.h"
+#include "features/assistant/services/ai_answer_support.h"
 #include "features/assistant/services/ai_suggestions.h"
 #include "features/assistant/services/execution_ai_executor.h"
 
@@ -653,13 +654,15 @@ void ExecutionAiPanel::_importExtractedProducts(std::shared_ptr<const QList<Smar
                     summary.quantity, summary.price, std::move(options));
             }
         }
-        const QString savedText
-            = QString::number(saved.size()) + QStringLiteral(" products successfully saved to inventory!");
+        // The noun agrees with the count it follows: "1 product", "0 of 1 product", "1 of 3 products".
         if (failedNames.isEmpty()) {
-            panel.showMessage(savedText, false);
+            panel.showMessage(aiFill(QStringLiteral("{saved} products successfully saved to inventory!"),
+                                  { { "saved", QString::number(saved.size()) } }),
+                false);
         } else {
-            panel.showMessage(QString::number(saved.size()) + QStringLiteral(" of ")
-                    + QString::number(run->items->size()) + QStringLiteral(" products saved. Could not save ")
+            panel.showMessage(
+                aiFill(QStringLiteral("{saved} of {total} products saved. Could not save "),
+                    { { "saved", QString::number(saved.size()) }, { "total", QString::number(run->items->size()) } })
                     + failedNames.join(QStringLiteral(", ")) + QStringLiteral(": ") + firstError,
                 true);
         }

@@ -119,7 +119,7 @@ TEST_F(ChatImportTest, OneItemPassesItsOwnFigures)
     EXPECT_EQ(shown.price, 28);
     EXPECT_EQ(shown.itemCount, 1);
     EXPECT_EQ(shown.code, QStringLiteral("8901058000012"));
-    EXPECT_EQ(messages, QStringList { QStringLiteral("1 products successfully saved to inventory!") });
+    EXPECT_EQ(messages, QStringList { QStringLiteral("1 product successfully saved to inventory!") });
     EXPECT_EQ(errors, QList<bool> { false });
     EXPECT_EQ(storedNames(), QStringList { QStringLiteral("Tata Salt 1kg") });
     EXPECT_EQ(dashboardReloads, 1);
@@ -175,8 +175,51 @@ TEST_F(ChatImportTest, NothingSavedShowsNoSuccess)
     EXPECT_TRUE(successes.isEmpty());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(errors[0]);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("0 of 1 products saved. Could not save \"Soap\"")));
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("0 of 1 product saved. Could not save \"Soap\"")));
 }
+
+// The message's noun agrees with the count before it, whatever was saved or refused.
+struct SavedCountCase
+{
+    const char *name;
+    QStringList lines;
+    QString refused; // the one line the products table refuses; none when empty
+    const char *shown; // how the message starts
+};
+
+class ChatImportCountTest : public ChatImportTest, public ::testing::WithParamInterface<SavedCountCase>
+{
+};
+
+TEST_P(ChatImportCountTest, TheMessageCountsInTheSingularForOne)
+{
+    const SavedCountCase &c = GetParam();
+    if (!c.refused.isEmpty())
+        db()->execute(QStringLiteral("CREATE TRIGGER refuse_one BEFORE INSERT ON products WHEN NEW.name = '%1' "
+                                     "BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END")
+                          .arg(c.refused));
+    const QStringList codes { QStringLiteral("8000000000011"), QStringLiteral("8000000000028"),
+        QStringLiteral("8000000000035") };
+    QList<SmartExtractedItem> items;
+    for (qsizetype n = 0; n < c.lines.size(); ++n)
+        items.append(line(c.lines[n], 1, QStringLiteral("pcs"), 10, codes.at(n)));
+    saveFromCard(items);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8(c.shown))) << messages[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ChatImportCountTest,
+    ::testing::Values(
+        SavedCountCase { "OneSaved", { QStringLiteral("Soap") }, {}, "1 product successfully saved to inventory!" },
+        SavedCountCase { "TwoSaved", { QStringLiteral("Soap"), QStringLiteral("Oil") }, {},
+            "2 products successfully saved to inventory!" },
+        SavedCountCase { "NoneOfOne", { QStringLiteral("Soap") }, QStringLiteral("Soap"),
+            "0 of 1 product saved. Could not save \"Soap\"" },
+        SavedCountCase { "OneOfTwo", { QStringLiteral("Soap"), QStringLiteral("Oil") }, QStringLiteral("Oil"),
+            "1 of 2 products saved. Could not save \"Oil\"" },
+        SavedCountCase { "TwoOfThree", { QStringLiteral("Soap"), QStringLiteral("Oil"), QStringLiteral("Rice") },
+            QStringLiteral("Rice"), "2 of 3 products saved. Could not save \"Rice\"" }),
+    [](const ::testing::TestParamInfo<SavedCountCase> &param) { return std::string(param.param.name); });
 
 } // namespace
 } // namespace tarvello::test
