@@ -462,7 +462,7 @@ void MigrationSourceSelectionScreen::confirmDeleteRun(const QVariantMap &run)
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("Delete run"));
     box->setTextFormat(Qt::PlainText);
-    box->setText(QStringLiteral("Delete the run \"") + savedRunTitle(run) + QStringLiteral("\"?"));
+    box->setText(QStringLiteral("Delete the run \"") + savedRunSpokenTitle(run) + QStringLiteral("\"?"));
     box->setInformativeText(QStringLiteral("Its staged rows and the copies of its files are deleted and cannot be "
                                            "brought back. The source files stay as they are."));
     QPushButton *remove = box->addButton(QStringLiteral("Delete run"), QMessageBox::DestructiveRole);

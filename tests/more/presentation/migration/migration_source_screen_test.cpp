@@ -502,7 +502,7 @@ TEST_F(SourceScreenTest, DeletingARunAsksFirstAndEnterOrEscapeKeepIt)
         press();
         QMessageBox *box = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((box = find<QMessageBox>(q("deleteRunConfirmBox"))) && box->isVisible(), 5000);
-        EXPECT_EQ(box->text(), q("Delete the run \"") + text(q("savedJobTitleLabel")) + q("\"?"));
+        EXPECT_EQ(box->text(), q("Delete the run \"Tally · scanned\"?"));
         QApplication::setActiveWindow(box);
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget()), 5000);
         if (key == Qt::Key_Escape)

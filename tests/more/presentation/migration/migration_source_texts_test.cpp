@@ -151,6 +151,29 @@ TEST(MigrationSourceTexts, SavedRunLinesReadTheStoredRow)
         q("Discovery saved locally · Job 3f2a9c1e · separate migration database"));
 }
 
+TEST(MigrationSourceTexts, AQuestionNamesTheRunsStatusInWords)
+{
+    QVariantMap run = test::runRow(q("r1"), q("/data/Tally"), 0);
+    const struct
+    {
+        QVariant status;
+        QString title;
+    } cases[] = {
+        { q("discovery_complete"), q("Tally · scanned") },
+        { q("discovery_partial"), q("Tally · partly scanned") },
+        { q("extracting"), q("Tally · extraction not finished") },
+        { q("extraction_complete"), q("Tally · extracted") },
+        { q("extraction_partial"), q("Tally · partly extracted") },
+        { q("extraction_failed"), q("Tally · extraction failed") },
+        { q("archived_by_a_later_version"), q("Tally · saved run") },
+        { QVariant(), q("Tally · saved run") },
+    };
+    for (const auto &c : cases) {
+        run.insert(QStringLiteral("status"), c.status);
+        EXPECT_EQ(savedRunSpokenTitle(run), c.title) << c.status.toString().toStdString();
+    }
+}
+
 TEST(MigrationSourceTexts, ALocationRowRebuildsACandidateLeniently)
 {
     const QVariantMap row { { QStringLiteral("directory_path"), QStringLiteral("/data/tally") },

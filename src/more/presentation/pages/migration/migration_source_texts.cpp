@@ -3,6 +3,7 @@
 
 #include "more/domain/migration/migration_row_label.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 
 #include <nlohmann/json.hpp>
@@ -243,6 +244,21 @@ QString previewPayload(const QVariantMap &row)
 QString savedRunTitle(const QVariantMap &run)
 {
     return rowText(run, "source_name") + QStringLiteral(" · ") + rowText(run, "status");
+}
+
+QString savedRunSpokenTitle(const QVariantMap &run)
+{
+    static const QHash<QString, QString> words = {
+        { QStringLiteral("discovery_complete"), QStringLiteral("scanned") },
+        { QStringLiteral("discovery_partial"), QStringLiteral("partly scanned") },
+        // Left so by a run that never ended (the program was closed); the next run resumes it.
+        { QStringLiteral("extracting"), QStringLiteral("extraction not finished") },
+        { QStringLiteral("extraction_complete"), QStringLiteral("extracted") },
+        { QStringLiteral("extraction_partial"), QStringLiteral("partly extracted") },
+        { QStringLiteral("extraction_failed"), QStringLiteral("extraction failed") },
+    };
+    return rowText(run, "source_name") + QStringLiteral(" · ")
+        + words.value(rowText(run, "status"), QStringLiteral("saved run"));
 }
 
 QString savedRunDetails(const QVariantMap &run)

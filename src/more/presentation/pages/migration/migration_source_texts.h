@@ -86,6 +86,8 @@ QString previewPayload(const QVariantMap &row);
 // A saved run's title and the two lines below it.
 QString savedRunTitle(const QVariantMap &run);
 QString savedRunDetails(const QVariantMap &run);
+// The run as a question names it, its status in words: "Tally · scanned".
+QString savedRunSpokenTitle(const QVariantMap &run);
 // Whether the run has a confirmed folder, and so its resume and review buttons.
 bool savedRunHasConfirmedFolder(const QVariantMap &run);
 
