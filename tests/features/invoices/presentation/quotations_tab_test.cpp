@@ -10,6 +10,7 @@
 #include "support/qtry_gtest.h"
 #include "support/screenshots.h"
 
+#include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -319,6 +320,64 @@ TEST_F(QuotationsTabTest, ALongListBuildsAPageOfCardsAndTheNextOnlyAtItsEnd)
     tab->searchField()->clear();
     EXPECT_EQ(tab->cards().size(), QuotationsTab::kPageSize);
     changes = nullptr;
+}
+
+TEST_F(QuotationsTabTest, AKeyTypedShowsItsMatchesInTheCardsAlreadyMade)
+{
+    book->stored = { test::sampleQuotation(
+                         QStringLiteral("QUO-2605-001"), QuotationStatus::open, QStringLiteral("City Traders")),
+        test::sampleQuotation(
+            QStringLiteral("QUO-2605-002"), QuotationStatus::converted, QStringLiteral("Mehta Stores")) };
+    book->stored[1].convertedInvoiceNumber = QStringLiteral("INV-2026-0007");
+    open();
+    ASSERT_EQ(tab->cards().size(), 2);
+    const QPointer<QuotationCard> top(tab->cards().at(0));
+    const QPointer<QuotationCard> next(tab->cards().at(1));
+    const Quotation topFirst = top->quotation();
+    const Quotation below = next->quotation();
+    ASSERT_NE(topFirst.status, below.status);
+    const auto parts = [](QuotationCard *c) {
+        QStringList names;
+        for (const char *name : { "editButton", "convertButton", "billedTag" })
+            if (c->findChild<QWidget *>(QString::fromLatin1(name)))
+                names << QString::fromLatin1(name);
+        return names;
+    };
+    const QStringList openParts { QStringLiteral("editButton"), QStringLiteral("convertButton") };
+    const QStringList billedParts { QStringLiteral("billedTag") };
+    const auto partsOf
+        = [&](const Quotation &q) { return q.status == QuotationStatus::open ? openParts : billedParts; };
+    EXPECT_EQ(parts(top), partsOf(topFirst));
+
+    // The second quotation moves into the top card, with the actions and tag it allows.
+    QTest::keyClicks(tab->searchField(), below.customerName.value_or(QString()).left(5));
+    ASSERT_EQ(tab->cards().size(), 1);
+    EXPECT_EQ(tab->cards().first(), top.data());
+    EXPECT_EQ(top->quotation().id, below.id);
+    EXPECT_EQ(top->findChild<QLabel *>(QStringLiteral("quotationNumberLabel"))->text(),
+        QStringLiteral("#") + below.quotationNumber);
+    EXPECT_EQ(top->findChild<QLabel *>(QStringLiteral("statusBadge"))->text(),
+        below.status == QuotationStatus::open ? QStringLiteral("OPEN ESTIMATE")
+                                              : QStringLiteral("CONVERTED TO INVOICE"));
+    EXPECT_EQ(parts(top), partsOf(below));
+    EXPECT_FALSE(next->isVisible());
+
+    // Erased again, both cards show their own quotations; the open one's actions keep
+    // their order: Print, Edit, Convert, then More.
+    QTest::keyClick(tab->searchField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(tab->searchField(), Qt::Key_Backspace);
+    ASSERT_EQ(tab->cards().size(), 2);
+    EXPECT_EQ(tab->cards().at(0), top.data());
+    EXPECT_EQ(tab->cards().at(1), next.data());
+    EXPECT_EQ(top->quotation().id, topFirst.id);
+    EXPECT_EQ(parts(top), partsOf(topFirst));
+    EXPECT_EQ(parts(next), partsOf(below));
+    QuotationCard *open = topFirst.status == QuotationStatus::open ? top.data() : next.data();
+    QTRY_VERIFY(next->isVisible() && open->findChild<QPushButton *>(QStringLiteral("convertButton"))->isVisible());
+    const auto x = [&](const char *name) { return open->findChild<QWidget *>(QString::fromLatin1(name))->x(); };
+    EXPECT_LT(x("printQuoteButton"), x("editButton"));
+    EXPECT_LT(x("editButton"), x("convertButton"));
+    EXPECT_LT(x("convertButton"), x("quotationMoreButton"));
 }
 
 } // namespace

@@ -19,20 +19,34 @@ class FittedLabel final : public QLabel
 public:
     FittedLabel(const QString &text, Fit fit, QWidget *parent)
         : QLabel(parent)
-        , _full(text)
         , _fit(fit)
     {
         setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setFull(text);
+    }
+
+    void setFull(const QString &text)
+    {
+        if (text == _full && !QLabel::text().isEmpty())
+            return;
+        _full = text;
         setProperty("fullText", text);
         setToolTip(text);
         QLabel::setText(text);
+        fit();
     }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit()
+    {
         const int room = contentsRect().width();
         if (room <= 0)
             return;
@@ -53,7 +67,6 @@ protected:
             setFont(shrunk);
     }
 
-private:
     QString _full;
     Fit _fit;
     int _basePixels = -1;
@@ -78,6 +91,12 @@ QLabel *badge(const QString &text, QRgb colour, QWidget *parent, const QString &
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setObjectName(objectName);
+    recolourBadge(label, colour);
+    return label;
+}
+
+void recolourBadge(QLabel *label, QRgb colour)
+{
     QColor tint = QColor::fromRgba(colour);
     tint.setAlpha(40);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: 2px 8px; "
@@ -86,7 +105,6 @@ QLabel *badge(const QString &text, QRgb colour, QWidget *parent, const QString &
                              .arg(palette::radius::kSmall)
                              .arg(palette::font::kCaption)
                              .arg(palette::font::kBold));
-    return label;
 }
 
 QLabel *tinted(const QString &text, QRgb colour, bool bold, QWidget *parent, const QString &objectName)
@@ -96,10 +114,15 @@ QLabel *tinted(const QString &text, QRgb colour, bool bold, QWidget *parent, con
     label->setText(text);
     if (!objectName.isEmpty())
         label->setObjectName(objectName);
+    recolourTinted(label, colour, bold);
+    return label;
+}
+
+void recolourTinted(QLabel *label, QRgb colour, bool bold)
+{
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: %2; }")
                              .arg(palette::css(colour))
                              .arg(bold ? palette::font::kBold : 400));
-    return label;
 }
 
 QLabel *secondary(const QString &text, QWidget *parent, const QString &objectName)
@@ -137,6 +160,14 @@ QLabel *fitted(const QString &text, Fit fit, QWidget *parent, const QString &obj
     auto *label = new FittedLabel(text, fit, parent);
     label->setObjectName(objectName);
     return label;
+}
+
+void setFittedText(QLabel *label, const QString &text)
+{
+    if (auto *fitted = dynamic_cast<FittedLabel *>(label))
+        fitted->setFull(text);
+    else
+        label->setText(text);
 }
 
 bool isDark(const QWidget *widget)

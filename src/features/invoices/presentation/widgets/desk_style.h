@@ -17,8 +17,12 @@ namespace tarvello::desk_style {
 QRgb statusColour(const Invoice &invoice);
 // A small rounded label in `colour` on a pale shade of it (plain text).
 QLabel *badge(const QString &text, QRgb colour, QWidget *parent, const QString &objectName);
+// Gives a badge made by badge() another colour.
+void recolourBadge(QLabel *badge, QRgb colour);
 // A label in `colour`, bold when asked (plain text).
 QLabel *tinted(const QString &text, QRgb colour, bool bold, QWidget *parent, const QString &objectName = {});
+// Gives a label made by tinted() another colour.
+void recolourTinted(QLabel *label, QRgb colour, bool bold);
 // A plain-text label in the theme's secondary text colour (it follows a theme switch).
 QLabel *secondary(const QString &text, QWidget *parent, const QString &objectName);
 // Makes a scroll area and its content draw nothing behind their children.
@@ -31,6 +35,8 @@ enum class Fit { elide, shrink };
 // smaller font down to 9 px (shrink). Its text() is the shown text; the property
 // "fullText" holds the whole.
 QLabel *fitted(const QString &text, Fit fit, QWidget *parent, const QString &objectName);
+// Gives a label made by fitted() a new whole text, fitted to its present width.
+void setFittedText(QLabel *label, const QString &text);
 // Whether `widget` is drawn in the dark theme.
 bool isDark(const QWidget *widget);
 

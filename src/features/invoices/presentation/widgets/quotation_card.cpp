@@ -5,6 +5,7 @@
 #include "features/invoices/domain/quotation_desk.h"
 #include "features/invoices/presentation/widgets/desk_style.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -40,8 +41,6 @@ QuotationCard::QuotationCard(
     setObjectName(QStringLiteral("quotationCard"));
     setProperty("role", QStringLiteral("card"));
     setFrameShape(QFrame::StyledPanel);
-    const quotation_desk::Badge badge = quotation_desk::badge(_quotation, now);
-    const QRgb colour = badgeColour(badge);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(
@@ -49,36 +48,39 @@ QuotationCard::QuotationCard(
     layout->setSpacing(palette::spacing::kTight);
 
     auto *top = new QHBoxLayout;
-    auto *icon = desk_style::tinted(QStringLiteral("📄"), colour, false, this, QStringLiteral("quotationIcon"));
-    top->addWidget(icon, 0, Qt::AlignTop);
+    _icon = desk_style::tinted(
+        QStringLiteral("📄"), palette::dialog_accent::kBlue, false, this, QStringLiteral("quotationIcon"));
+    top->addWidget(_icon, 0, Qt::AlignTop);
     auto *left = new QVBoxLayout;
     left->setSpacing(2);
     auto *first = new QHBoxLayout;
-    auto *number = new QLabel(this);
-    number->setTextFormat(Qt::PlainText);
-    number->setText(QStringLiteral("#") + _quotation.quotationNumber);
-    number->setObjectName(QStringLiteral("quotationNumberLabel"));
-    number->setStyleSheet(QStringLiteral("QLabel { font-weight: %1; font-size: %2px; }")
-                              .arg(palette::font::kHeavy)
-                              .arg(palette::font::kBody + 2));
-    first->addWidget(number);
-    first->addWidget(desk_style::badge(quotation_desk::badgeText(badge), colour, this, QStringLiteral("statusBadge")));
+    _number = new QLabel(this);
+    _number->setTextFormat(Qt::PlainText);
+    _number->setObjectName(QStringLiteral("quotationNumberLabel"));
+    _number->setStyleSheet(QStringLiteral("QLabel { font-weight: %1; font-size: %2px; }")
+                               .arg(palette::font::kHeavy)
+                               .arg(palette::font::kBody + 2));
+    first->addWidget(_number);
+    _status = desk_style::badge(QString(), palette::dialog_accent::kBlue, this, QStringLiteral("statusBadge"));
+    first->addWidget(_status);
     first->addStretch(1);
     left->addLayout(first);
-    left->addWidget(desk_style::secondary(quotation_desk::partyLine(_quotation), this, QStringLiteral("partyLabel")));
+    _party = desk_style::secondary(QString(), this, QStringLiteral("partyLabel"));
+    left->addWidget(_party);
     top->addLayout(left, 1);
 
     auto *right = new QVBoxLayout;
     right->setSpacing(2);
-    auto *amount = new QLabel(quotation_desk::rupees(_quotation.totalAmount), this);
-    amount->setObjectName(QStringLiteral("amountLabel"));
-    amount->setAlignment(Qt::AlignRight);
-    amount->setStyleSheet(QStringLiteral("QLabel { font-weight: %1; font-size: %2px; }")
-                              .arg(palette::font::kHeavy)
-                              .arg(palette::font::kBody + 3));
-    right->addWidget(amount, 0, Qt::AlignRight);
-    right->addWidget(desk_style::secondary(quotation_desk::dateLine(_quotation), this, QStringLiteral("dateLabel")), 0,
-        Qt::AlignRight);
+    _amount = new QLabel(this);
+    _amount->setTextFormat(Qt::PlainText);
+    _amount->setObjectName(QStringLiteral("amountLabel"));
+    _amount->setAlignment(Qt::AlignRight);
+    _amount->setStyleSheet(QStringLiteral("QLabel { font-weight: %1; font-size: %2px; }")
+                               .arg(palette::font::kHeavy)
+                               .arg(palette::font::kBody + 3));
+    right->addWidget(_amount, 0, Qt::AlignRight);
+    _date = desk_style::secondary(QString(), this, QStringLiteral("dateLabel"));
+    right->addWidget(_date, 0, Qt::AlignRight);
     top->addLayout(right);
     layout->addLayout(top);
 
@@ -86,12 +88,14 @@ QuotationCard::QuotationCard(
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     layout->addWidget(divider);
-    layout->addWidget(desk_style::fitted(
-        quotation_desk::itemsLine(_quotation), desk_style::Fit::elide, this, QStringLiteral("itemsLabel")));
+    _items = desk_style::fitted(QString(), desk_style::Fit::elide, this, QStringLiteral("itemsLabel"));
+    layout->addWidget(_items);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(palette::spacing::kTight);
-    buttons->addStretch(1);
+    // The row: View, Print, [Edit, Convert], [billed tag], More. The bracketed ones are
+    // made and dropped as the quotation shown allows them.
+    _buttons = new QHBoxLayout;
+    _buttons->setSpacing(palette::spacing::kTight);
+    _buttons->addStretch(1);
     const auto run = [this](QuotationCardActions::Handler QuotationCardActions::*member) {
         return [this, member] {
             if (_actions && _actions->*member)
@@ -100,33 +104,10 @@ QuotationCard::QuotationCard(
     };
     auto *view = desk_style::action(QStringLiteral("👁 View"), this, QStringLiteral("viewButton"));
     connect(view, &QPushButton::clicked, this, run(&QuotationCardActions::view));
-    buttons->addWidget(view);
+    _buttons->addWidget(view);
     auto *print = desk_style::action(QStringLiteral("🖨 Print Quote"), this, QStringLiteral("printQuoteButton"));
     connect(print, &QPushButton::clicked, this, run(&QuotationCardActions::print));
-    buttons->addWidget(print);
-    if (quotation_desk::canEdit(_quotation)) {
-        auto *edit = desk_style::action(QStringLiteral("✎ Edit"), this, QStringLiteral("editButton"));
-        connect(edit, &QPushButton::clicked, this, run(&QuotationCardActions::edit));
-        buttons->addWidget(edit);
-        auto *convert = new QPushButton(QStringLiteral("⚡ Convert to Invoice"), this);
-        convert->setObjectName(QStringLiteral("convertButton"));
-        convert->setAutoDefault(false);
-        convert->setCursor(Qt::PointingHandCursor);
-        convert->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %3px; "
-                           "padding: 6px 12px; font-weight: %4; }"
-                           " QPushButton:focus { border: 2px solid %5; }")
-                .arg(palette::css(palette::dialog_accent::kBlue), palette::css(palette::dashboard::kOnAccent))
-                .arg(palette::radius::kField)
-                .arg(palette::font::kBold)
-                .arg(palette::css(palette::brand::kAccentDeep)));
-        connect(convert, &QPushButton::clicked, this, run(&QuotationCardActions::convert));
-        buttons->addWidget(convert);
-    }
-    const QString billed = quotation_desk::billedTag(_quotation);
-    if (!billed.isEmpty())
-        buttons->addWidget(desk_style::badge(
-            QStringLiteral("✓ ") + billed, palette::state::kSuccess, this, QStringLiteral("billedTag")));
+    _buttons->addWidget(print);
     auto *more = new QToolButton(this);
     more->setObjectName(QStringLiteral("quotationMoreButton"));
     more->setText(QStringLiteral("⋮"));
@@ -141,8 +122,89 @@ QuotationCard::QuotationCard(
     connect(remove, &QAction::triggered, this, run(&QuotationCardActions::remove));
     more->setMenu(menu);
     more->addAction(remove);
-    buttons->addWidget(more);
-    layout->addLayout(buttons);
+    _buttons->addWidget(more);
+    layout->addLayout(_buttons);
+
+    showQuotation(_quotation, now);
+}
+
+void QuotationCard::showQuotation(const Quotation &quotation, const QDateTime &now)
+{
+    _quotation = quotation;
+    _number->setText(QStringLiteral("#") + _quotation.quotationNumber);
+    _party->setText(quotation_desk::partyLine(_quotation));
+    _amount->setText(quotation_desk::rupees(_quotation.totalAmount));
+    _date->setText(quotation_desk::dateLine(_quotation));
+    desk_style::setFittedText(_items, quotation_desk::itemsLine(_quotation));
+    showBadge(now);
+    showActions();
+}
+
+void QuotationCard::showBadge(const QDateTime &now)
+{
+    const quotation_desk::Badge badge = quotation_desk::badge(_quotation, now);
+    _status->setText(quotation_desk::badgeText(badge));
+    if (_badge == int(badge))
+        return;
+    // A style sheet is costly to set: only a change of badge recolours the card.
+    _badge = int(badge);
+    const QRgb colour = badgeColour(badge);
+    desk_style::recolourTinted(_icon, colour, false);
+    desk_style::recolourBadge(_status, colour);
+}
+
+void QuotationCard::showActions()
+{
+    const auto dropFocused = [this](QWidget *widget) {
+        // The keyboard stays in the card when the button it was on goes.
+        if (widget->hasFocus())
+            setFocus();
+        delete widget;
+    };
+    const bool editable = quotation_desk::canEdit(_quotation);
+    if (editable && !_edit) {
+        const auto run = [this](QuotationCardActions::Handler QuotationCardActions::*member) {
+            return [this, member] {
+                if (_actions && _actions->*member)
+                    (_actions->*member)(this, _quotation);
+            };
+        };
+        // After View and Print (the stretch comes first).
+        _edit = desk_style::action(QStringLiteral("✎ Edit"), this, QStringLiteral("editButton"));
+        connect(_edit, &QPushButton::clicked, this, run(&QuotationCardActions::edit));
+        _buttons->insertWidget(3, _edit);
+        _convert = new QPushButton(QStringLiteral("⚡ Convert to Invoice"), this);
+        _convert->setObjectName(QStringLiteral("convertButton"));
+        _convert->setAutoDefault(false);
+        _convert->setCursor(Qt::PointingHandCursor);
+        _convert->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %3px; "
+                           "padding: 6px 12px; font-weight: %4; }"
+                           " QPushButton:focus { border: 2px solid %5; }")
+                .arg(palette::css(palette::dialog_accent::kBlue), palette::css(palette::dashboard::kOnAccent))
+                .arg(palette::radius::kField)
+                .arg(palette::font::kBold)
+                .arg(palette::css(palette::brand::kAccentDeep)));
+        connect(_convert, &QPushButton::clicked, this, run(&QuotationCardActions::convert));
+        _buttons->insertWidget(4, _convert);
+    } else if (!editable && _edit) {
+        dropFocused(_edit);
+        dropFocused(_convert);
+        _edit = nullptr;
+        _convert = nullptr;
+    }
+    const QString billed = quotation_desk::billedTag(_quotation);
+    if (billed.isEmpty() && _billed) {
+        delete _billed;
+        _billed = nullptr;
+    } else if (!billed.isEmpty() && !_billed) {
+        _billed = desk_style::badge(
+            QStringLiteral("✓ ") + billed, palette::state::kSuccess, this, QStringLiteral("billedTag"));
+        // Before More, the last of the row.
+        _buttons->insertWidget(_buttons->count() - 1, _billed);
+    } else if (_billed) {
+        _billed->setText(QStringLiteral("✓ ") + billed);
+    }
 }
 
 } // namespace tarvello

@@ -7,6 +7,11 @@
 #include <QtWidgets/QFrame>
 
 #include <functional>
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
 
 namespace tarvello {
 
@@ -32,10 +37,28 @@ public:
         QWidget *parent = nullptr);
 
     const Quotation &quotation() const { return _quotation; }
+    // Shows another quotation in the same card: its texts change, and the edit and
+    // conversion buttons and the billed tag come and go with what the quotation allows.
+    void showQuotation(const Quotation &quotation, const QDateTime &now);
 
 private:
+    void showBadge(const QDateTime &now);
+    void showActions();
+
     Quotation _quotation;
     const QuotationCardActions *_actions;
+    std::optional<int> _badge; // the badge shown (its colours), none before the first
+    QLabel *_icon = nullptr;
+    QLabel *_number = nullptr;
+    QLabel *_status = nullptr;
+    QLabel *_party = nullptr;
+    QLabel *_amount = nullptr;
+    QLabel *_date = nullptr;
+    QLabel *_items = nullptr;
+    QHBoxLayout *_buttons = nullptr;
+    QPushButton *_edit = nullptr;
+    QPushButton *_convert = nullptr;
+    QLabel *_billed = nullptr;
 };
 
 } // namespace tarvello

@@ -235,33 +235,23 @@ void QuotationsTab::reload()
 
 QList<QuotationCard *> QuotationsTab::cards() const
 {
-    QList<QuotationCard *> result;
-    for (int i = 0; i < _list->count(); ++i) {
-        if (auto *card = qobject_cast<QuotationCard *>(_list->itemAt(i)->widget()))
-            result << card;
-    }
-    return result;
+    return _cards.mid(0, _built);
 }
 
 void QuotationsTab::rebuild()
 {
     _pages->setCurrentIndex(_loading && !_hasLoaded ? 0 : 1);
-    // The cards are made anew; the reader stays where they were in the list.
+    // The reader stays where they were in the list.
     QScrollBar *bar = _scroll ? _scroll->verticalScrollBar() : nullptr;
     const int scrolled = bar ? bar->value() : 0;
     for (QPushButton *chip : std::as_const(_chips))
         chip->setChecked(chip->property("chipValue").toString() == _filter);
-
-    bool listHadFocus = false;
-    while (QLayoutItem *item = _list->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            listHadFocus = listHadFocus || widget->isAncestorOf(QApplication::focusWidget());
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
+    if (_emptyPanel) {
+        _emptyPanel->hide();
+        _emptyPanel->deleteLater();
+        _emptyPanel = nullptr;
     }
-    // A reload of the same view builds as far as the reader had got, so the scroll
+    // A reload of the same view shows as far as the reader had got, so the scroll
     // position and the focused card can be had again; a new search starts at its top page.
     const bool sameView = _search->text() == _shownSearch && _filter == _shownFilter;
     const int keep = sameView ? _built : 0;
@@ -269,10 +259,20 @@ void QuotationsTab::rebuild()
     _shown = quotation_desk::visible(_quotations, _searchTexts, _filter, _search->text(), _shownAt);
     _shownSearch = _search->text();
     _shownFilter = _filter;
+    // The cards made so far are kept and given the quotations now shown: a key typed
+    // changes their texts instead of making every card again.
+    const int before = _built;
     _built = 0;
     buildMoreCards(std::max(kPageSize, keep));
+    bool listHadFocus = false;
+    for (int i = _built; i < before && i < _cards.size(); ++i) {
+        QuotationCard *card = _cards.at(i);
+        listHadFocus = listHadFocus || card->isAncestorOf(QApplication::focusWidget());
+        card->hide();
+    }
     if (_shown.empty()) {
         auto *panel = new QWidget(_list->parentWidget());
+        _emptyPanel = panel;
         panel->setObjectName(QStringLiteral("quotationsEmptyPanel"));
         auto *layout = new QVBoxLayout(panel);
         layout->setAlignment(Qt::AlignHCenter);
@@ -298,7 +298,7 @@ void QuotationsTab::rebuild()
         }
         _list->addWidget(panel);
     }
-    // Cards are made anew; keep the keyboard in the tab rather than losing it.
+    // A card put away had the keyboard; keep it in the tab rather than losing it.
     if (listHadFocus)
         _search->setFocus();
     restoreScroll(bar, scrolled);
@@ -319,9 +319,19 @@ void QuotationsTab::showFigures()
 void QuotationsTab::buildMoreCards(int count)
 {
     const int end = std::min(static_cast<int>(_shown.size()), _built + count);
-    for (; _built < end; ++_built)
-        _list->addWidget(new QuotationCard(
-            _quotations.at(_shown[static_cast<size_t>(_built)]), _shownAt, &_actions, _list->parentWidget()));
+    for (; _built < end; ++_built) {
+        const Quotation &quotation = _quotations.at(_shown[static_cast<size_t>(_built)]);
+        if (_built < _cards.size()) {
+            QuotationCard *card = _cards.at(_built);
+            card->showQuotation(quotation, _shownAt);
+            card->show();
+            continue;
+        }
+        auto *card = new QuotationCard(quotation, _shownAt, &_actions, _list->parentWidget());
+        // The cards stay in list order ahead of the empty panel.
+        _list->insertWidget(int(_cards.size()), card);
+        _cards << card;
+    }
 }
 
 void QuotationsTab::fillToTheEnd()

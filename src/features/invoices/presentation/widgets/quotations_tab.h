@@ -134,6 +134,10 @@ private:
     QString _shownFilter;
     QDateTime _shownAt;
     int _built = 0;
+    // Every card made, in list order; the first _built show quotations, the rest are
+    // hidden until a search shows more again.
+    QList<QuotationCard *> _cards;
+    QWidget *_emptyPanel = nullptr;
 };
 
 } // namespace tarvello
