@@ -1,6 +1,7 @@
 // The ledger's money dialogs, the purchase bills list and the expense entry, each driven
 // by the keyboard over books in memory: what they hand the books, what they refuse, and
 // that each waits for its write before it closes.
+#include "core/database/data_change.h"
 #include "core/models/expense.h"
 #include "features/parties/presentation/bloc/expense_bloc.h"
 #include "features/parties/presentation/dialogs/ledger_dialogs.h"
@@ -38,6 +39,7 @@ protected:
         deps.loadProducts = [this] { loads.append(QStringLiteral("products")); };
         deps.loadDashboard = [this] { loads.append(QStringLiteral("dashboard")); };
         deps.showMessage = [this](const QString &text, bool isError) { (isError ? errors : messages).append(text); };
+        deps.changes = changes;
         return new ContactDetailScreen(std::move(deps), party);
     }
     template<typename T> static T *child(QWidget *in, const char *name)
@@ -96,6 +98,7 @@ protected:
     QStringList loads;
     QStringList messages;
     QStringList errors;
+    MutationNotifier *changes = nullptr; // the change signal the ledger follows, when set
 };
 
 } // namespace
@@ -220,6 +223,30 @@ TEST_F(MoneyScreensTest, PaySupplierRefusesAboveTheDueAndPutsACashReferenceInThe
     EXPECT_EQ(readString(written, "note"), q("from counter"));
     EXPECT_TRUE(written["reference"].is_null());
     EXPECT_EQ(messages, QStringList { q("Payment of ₹600 recorded via Cash! Due deducted.") });
+}
+
+TEST_F(MoneyScreensTest, ASupplierBillSavedElsewhereJoinsTheOpenLedger)
+{
+    MutationNotifier notifier;
+    changes = &notifier;
+    books->purchases = { vendorBill("b1", "B-77", 1000, 400, 600) };
+    ContactDetailScreen *screen = supplierLedger();
+    ASSERT_EQ(screen->bills().size(), 1U);
+    EXPECT_EQ(child<QPushButton>(screen, "paySupplierButton")->text(), q("💸 Pay Supplier (₹600)"));
+    QWidget *focused = QApplication::focusWidget();
+
+    // The purchase entry saves a second bill of this supplier.
+    {
+        QMutexLocker lock(&books->mutex);
+        books->purchases.push_back(vendorBill("b2", "B-78", 800, 0, 800));
+    }
+    notifier.bump(DataChange::of({ tables::kPurchases, tables::kPurchaseItems }).tables);
+    QTRY_COMPARE(screen->bills().size(), 2U);
+    EXPECT_EQ(child<QPushButton>(screen, "paySupplierButton")->text(), q("💸 Pay Supplier (₹1,400)"));
+    EXPECT_EQ(screen->selectedSegment(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+    EXPECT_FALSE(screen->isLoading());
+    changes = nullptr;
 }
 
 TEST_F(MoneyScreensTest, EditPaymentMarksFullUdharAndFullPaidToThePaisa)
@@ -359,6 +386,45 @@ TEST_F(MoneyScreensTest, ThePurchaseListFiguresIgnoreTheSearchAndPayingKeepsHist
     EXPECT_EQ(readString(books->supplierPayments[0], "payment_method"), q("Bank Transfer"));
     EXPECT_DOUBLE_EQ(readDouble(books->supplierPayments[0], "amount"), 250);
     EXPECT_EQ(messages, QStringList { q("Payment of ₹250.00 recorded successfully!") });
+}
+
+TEST_F(MoneyScreensTest, ABillSavedElsewhereJoinsTheListUnderTheTypedSearch)
+{
+    books->purchases = { vendorBill("b1", "PUR-100001", 1000, 400, 600),
+        JsonMap { { "id", "b2" }, { "supplier_name", "Lakshmi Agencies" }, { "total_amount", 500.0 },
+            { "paid_amount", 500.0 }, { "remaining_amount", 0.0 }, { "status", "paid" },
+            { "date", "2026-02-11T09:00:00.000" } } };
+    MutationNotifier notifier;
+    PurchasesListScreen::Deps deps;
+    deps.books = books;
+    deps.changes = &notifier;
+    auto *screen = new PurchasesListScreen(std::move(deps));
+    show(screen);
+    QTRY_VERIFY(!screen->isLoading());
+    auto *search = child<QLineEdit>(screen, "searchLineEdit");
+    search->setFocus();
+    QTest::keyClicks(search, q("lak"));
+    ASSERT_EQ(screen->shown(), std::vector<std::size_t> { 1 });
+
+    // The purchase entry saves another bill of the same supplier, then a product edit
+    // raises a change the list does not show.
+    {
+        QMutexLocker lock(&books->mutex);
+        books->purchases.push_back(JsonMap { { "id", "b3" }, { "supplier_name", "Lakshmi Agencies" },
+            { "total_amount", 800.0 }, { "paid_amount", 0.0 }, { "remaining_amount", 800.0 }, { "status", "unpaid" },
+            { "date", "2026-03-02T09:00:00.000" } });
+    }
+    const int readsBefore = books->purchaseReads;
+    notifier.bump(DataChange::of({ tables::kPurchases, tables::kPurchaseItems }).tables);
+    QTRY_COMPARE(screen->bills().size(), 3U);
+    EXPECT_EQ(screen->shown().size(), 2U);
+    EXPECT_EQ(child<QLabel>(screen, "totalPurchasesValueLabel")->text(), q("₹2,300.00"));
+    EXPECT_EQ(search->text(), q("lak"));
+    EXPECT_TRUE(search->hasFocus());
+    EXPECT_EQ(books->purchaseReads, readsBefore + 1);
+    notifier.bump(DataChange::of({ tables::kProducts }).tables);
+    QTest::qWait(50);
+    EXPECT_EQ(books->purchaseReads, readsBefore + 1);
 }
 
 TEST_F(MoneyScreensTest, AnEmptyListSaysSo)
