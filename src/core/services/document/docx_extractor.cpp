@@ -305,12 +305,7 @@ RowValues readMappedRow(const QStringList &row, const ColumnMap &map, const std:
     in.sgstRate = rate(map.sgst);
     in.igstRate = rate(map.igst);
     in.taxRate = rate(map.tax);
-    if (!in.taxRate) {
-        if (in.cgstRate || in.sgstRate)
-            in.taxRate = in.cgstRate.value_or(0) + in.sgstRate.value_or(0);
-        else
-            in.taxRate = in.igstRate;
-    }
+    UniversalExtractionHeuristics::fillTotalTaxRate(in);
     in.barcode = field(map.barcode);
     in.sku = field(map.sku);
     in.hsnCode = field(map.hsn);

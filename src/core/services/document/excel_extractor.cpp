@@ -483,12 +483,7 @@ void SheetItemReader::add(const QStringList &row)
     in.sgstRate = rate(map.sgst);
     in.igstRate = rate(map.igst);
     in.taxRate = rate(map.tax);
-    if (!in.taxRate) {
-        if (in.cgstRate || in.sgstRate)
-            in.taxRate = in.cgstRate.value_or(0) + in.sgstRate.value_or(0);
-        else
-            in.taxRate = in.igstRate;
-    }
+    H::fillTotalTaxRate(in);
     in.batchNumber = H::cleanCode(cell(map.batch));
     in.hsnCode = H::cleanCode(cell(map.hsn));
     if (const auto expiry = cell(map.expiry))

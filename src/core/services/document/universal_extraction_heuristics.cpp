@@ -450,6 +450,16 @@ bool UniversalExtractionHeuristics::isIgnoredInvoiceLine(const QString &text)
     return lower.startsWith(QLatin1String("shop "));
 }
 
+void UniversalExtractionHeuristics::fillTotalTaxRate(SmartExtractedItemInput &item)
+{
+    if (item.taxRate)
+        return;
+    if (item.cgstRate || item.sgstRate)
+        item.taxRate = item.cgstRate.value_or(0) + item.sgstRate.value_or(0);
+    else
+        item.taxRate = item.igstRate;
+}
+
 std::optional<double> UniversalExtractionHeuristics::parseTaxRate(const QString &text)
 {
     static const QRegularExpression cgstHalf(QStringLiteral("CGST\\s*(\\d+(?:\\.\\d+)?)%"), kIgnoreCase);

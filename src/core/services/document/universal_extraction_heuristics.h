@@ -45,6 +45,10 @@ public:
     // give nothing.
     static std::optional<double> parseTaxRate(const QString &text);
 
+    // An item whose sheet gives no total GST rate takes CGST + SGST when either is given,
+    // else its IGST rate.
+    static void fillTotalTaxRate(SmartExtractedItemInput &item);
+
     // The pack ("10 Tablets", "5 pouches") and GST rates written in a name or line.
     static PackDetails extractPackDetailsAndTax(const QString &text);
 

@@ -111,6 +111,30 @@ TEST(TaxRate, SplitHalvesMustShareALine)
     EXPECT_EQ(H::parseTaxRate(QStringLiteral("CGST 6%\nSGST 6%")), 6.0); // the first percent
 }
 
+TEST(TaxRate, ATotalRateIsFilledFromTheSplitOrTheIntegratedRate)
+{
+    struct Case
+    {
+        std::optional<double> total, cgst, sgst, igst, expected;
+    };
+    const Case cases[] = {
+        { 18.0, 9.0, 9.0, 5.0, 18.0 }, // a given total stands
+        { std::nullopt, 9.0, 9.0, 18.0, 18.0 }, // the halves add up
+        { std::nullopt, 6.0, std::nullopt, 12.0, 6.0 }, // one half alone is still the split rate
+        { std::nullopt, std::nullopt, std::nullopt, 12.0, 12.0 }, // only IGST
+        { std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SmartExtractedItemInput item;
+        item.taxRate = c.total;
+        item.cgstRate = c.cgst;
+        item.sgstRate = c.sgst;
+        item.igstRate = c.igst;
+        H::fillTotalTaxRate(item);
+        EXPECT_EQ(item.taxRate, c.expected);
+    }
+}
+
 // ---- parsePrice
 
 class PriceTest : public ::testing::TestWithParam<RateCase>
