@@ -117,6 +117,16 @@ TEST(QuotationTab, AConvertedQuotationShowsItsInvoiceAndNoEdit)
     EXPECT_TRUE(billedTag(q).isEmpty());
 }
 
+TEST(QuotationTab, TheConvertQuestionCountsItsItemsInTheirNumber)
+{
+    Quotation q = quote(QStringLiteral("QUO-2605-004"), QuotationStatus::open, 590);
+    q.items = { item(QStringLiteral("Basmati Rice"), 2) };
+    EXPECT_TRUE(convertQuestion(q).text.contains(QStringLiteral("Total Amount: ₹590.00 (1 item)")))
+        << convertQuestion(q).text.toStdString();
+    q.items.append(item(QStringLiteral("Sugar"), 1));
+    EXPECT_TRUE(convertQuestion(q).text.contains(QStringLiteral("(2 items)")));
+}
+
 TEST(QuotationTab, OnlyAQuotationNotBilledYetGoesToTheCounter)
 {
     Quotation q = quote(QStringLiteral("QUO-2605-003"), QuotationStatus::open);

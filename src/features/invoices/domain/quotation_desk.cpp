@@ -237,8 +237,8 @@ Question convertQuestion(const Quotation &quotation)
 {
     return { QStringLiteral("Convert Quotation ") + quotation.quotationNumber,
         QStringLiteral("Customer: ") + orText(quotation.customerName, QStringLiteral("Walk-in Customer"))
-            + QStringLiteral("\nTotal Amount: ") + rupees(quotation.totalAmount)
-            + QStringLiteral(" (%1 items)").arg(quotation.items.size())
+            + QStringLiteral("\nTotal Amount: ") + rupees(quotation.totalAmount) + QStringLiteral(" (")
+            + countedText(quotation.items.size(), QStringLiteral("item"), QStringLiteral("items")) + u')'
             + QStringLiteral("\n\nConverting this quotation will load it into the billing counter as a real Tax "
                              "Invoice, record the payment, and deduct product inventory stock."),
         QStringLiteral("Load into Billing Counter"), QStringLiteral("Cancel") };
