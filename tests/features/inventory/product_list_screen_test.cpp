@@ -116,6 +116,18 @@ TEST_F(ProductListScreenTest, KeyFiguresAndTheirToggles)
     EXPECT_EQ(screen->filter(), ListMode::all);
 }
 
+TEST_F(ProductListScreenTest, TheBannerCountsOneRowInTheSingular)
+{
+    auto *screen = open();
+    auto *search = child<QLineEdit>(screen, QStringLiteral("searchLineEdit"));
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("itc"));
+    ASSERT_EQ(screen->rowIds(), QStringList { QStringLiteral("a") });
+    press(kpi(screen, "topSellingCard"));
+    EXPECT_EQ(child<QLabel>(screen, QStringLiteral("bannerTitleLabel"))->text(),
+        q("⚲ Sorted by: Highest Selling First (1 item)"));
+}
+
 TEST_F(ProductListScreenTest, SearchFiltersAndAFilterWithNoRowsResetsKeepingTheText)
 {
     auto *screen = open();

@@ -475,15 +475,16 @@ void ProductListScreen::rebuildBanner()
     inventory_style::clearLayout(bannerLayout);
     _banner->setVisible(_filter != ListMode::all);
     if (_filter != ListMode::all) {
-        const QString count = QString::number(_rows.size());
+        const qint64 rows = _rows.size();
+        const QString count = countedText(rows, QStringLiteral("item"), QStringLiteral("items"));
         QString title;
         if (_filter == ListMode::top)
-            title = QStringLiteral("⚲ Sorted by: Highest Selling First (") + count + QStringLiteral(" items)");
+            title = QStringLiteral("⚲ Sorted by: Highest Selling First (") + count + u')';
         else if (_filter == ListMode::lowSales)
-            title = QStringLiteral("⚲ Sorted by: Slowest Moving First / Dead Stock (") + count
-                + QStringLiteral(" items)");
+            title = QStringLiteral("⚲ Sorted by: Slowest Moving First / Dead Stock (") + count + u')';
         else
-            title = QStringLiteral("⚠ Stock Alerts: ") + count + QStringLiteral(" Items Need Restock");
+            title = QStringLiteral("⚠ Stock Alerts: ")
+                + countedText(rows, QStringLiteral("Item Needs Restock"), QStringLiteral("Items Need Restock"));
         auto *row = new QHBoxLayout;
         auto *label = new QLabel(title, _banner);
         label->setObjectName(QStringLiteral("bannerTitleLabel"));
