@@ -80,6 +80,23 @@ std::vector<JsonMap> selectMaps(sqlite::Database &db, const QString &sql, const 
     return rowsToMaps(db.select(sql, values));
 }
 
+void selectMapsOfIds(sqlite::Database &db, const QString &head, const QStringList &ids, const QString &tail,
+    const std::function<void(JsonMap &row)> &take)
+{
+    constexpr qsizetype kChunk = 900;
+    for (qsizetype start = 0; start < ids.size(); start += kChunk) {
+        const QStringList chunk = ids.mid(start, kChunk);
+        QVariantList values;
+        values.reserve(chunk.size());
+        for (const QString &id : chunk)
+            values.append(id);
+        const QString marks = QStringList(QList<QString>(chunk.size(), QStringLiteral("?"))).join(u',');
+        std::vector<JsonMap> rows = selectMaps(db, head + u'(' + marks + u')' + tail, values);
+        for (JsonMap &row : rows)
+            take(row);
+    }
+}
+
 bool has(const JsonMap &map, const char *key)
 {
     if (!map.is_object())

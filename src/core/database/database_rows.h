@@ -6,8 +6,10 @@
 #include "core/utils/json_map.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,6 +34,10 @@ std::vector<JsonMap> rowsToMaps(const std::vector<sqlite::Row> &rows);
 // The first row of a query as a map, or nothing.
 std::optional<JsonMap> selectOne(sqlite::Database &db, const QString &sql, const QVariantList &values = {});
 std::vector<JsonMap> selectMaps(sqlite::Database &db, const QString &sql, const QVariantList &values = {});
+// The rows of `head` + "(?, …)" + `tail` for every id of `ids`, read in chunks under SQLite's
+// limit of bound values; each chunk's rows go to `take` before the next chunk is read.
+void selectMapsOfIds(sqlite::Database &db, const QString &head, const QStringList &ids, const QString &tail,
+    const std::function<void(JsonMap &row)> &take);
 
 // True when `key` is present and not null.
 bool has(const JsonMap &map, const char *key);

@@ -301,26 +301,12 @@ std::vector<JsonMap> books::SalesBook::getInvoiceItems(const QString &invoiceId)
 QHash<QString, std::vector<JsonMap>> books::SalesBook::getInvoiceItemsForInvoices(const QStringList &invoiceIds)
 {
     QHash<QString, std::vector<JsonMap>> result;
-    sqlite::Database &db = _ctx.database();
-    constexpr int kChunk = 900;
-    for (qsizetype start = 0; start < invoiceIds.size(); start += kChunk) {
-        const QStringList chunk = invoiceIds.mid(start, kChunk);
-        QVariantList values;
-        values.reserve(chunk.size());
-        for (const QString &id : chunk)
-            values.append(id);
-        const QString marks = QStringList(QList<QString>(chunk.size(), QStringLiteral("?"))).join(u',');
-        std::vector<JsonMap> rows = db::selectMaps(db,
-            QStringLiteral("SELECT * FROM invoice_items WHERE invoice_id IN (") + marks
-                + QStringLiteral(") ORDER BY invoice_id, rowid"),
-            values);
-        for (JsonMap &row : rows) {
+    db::selectMapsOfIds(_ctx.database(), QStringLiteral("SELECT * FROM invoice_items WHERE invoice_id IN "), invoiceIds,
+        QStringLiteral(" ORDER BY invoice_id, rowid"), [&result](JsonMap &row) {
             const auto id = row.find("invoice_id");
-            if (id == row.end() || !id->is_string())
-                continue;
-            result[QString::fromStdString(id->get<std::string>())].push_back(std::move(row));
-        }
-    }
+            if (id != row.end() && id->is_string())
+                result[QString::fromStdString(id->get<std::string>())].push_back(std::move(row));
+        });
     return result;
 }
 

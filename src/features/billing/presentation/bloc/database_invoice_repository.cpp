@@ -19,29 +19,16 @@ public:
     QHash<QString, QList<InvoiceItem>> getInvoiceLineDigests(const QStringList &invoiceIds) override
     {
         QHash<QString, QList<InvoiceItem>> digests;
-        const std::shared_ptr<sqlite::Database> database = db().database();
-        constexpr int kChunk = 900;
-        for (qsizetype start = 0; start < invoiceIds.size(); start += kChunk) {
-            const QStringList chunk = invoiceIds.mid(start, kChunk);
-            QVariantList values;
-            values.reserve(chunk.size());
-            for (const QString &id : chunk)
-                values.append(id);
-            const QString marks = QStringList(QList<QString>(chunk.size(), QStringLiteral("?"))).join(u',');
-            // Only the three columns: each chunk's rows are small and gone before the next.
-            const std::vector<JsonMap> rows = db::selectMaps(*database,
-                QStringLiteral(
-                    "SELECT invoice_id, item_name_snapshot, quantity FROM invoice_items WHERE invoice_id IN (")
-                    + marks + QStringLiteral(") ORDER BY invoice_id, rowid"),
-                values);
-            for (const JsonMap &row : rows) {
+        // Only the three columns: each chunk's rows are small and gone before the next.
+        db::selectMapsOfIds(*db().database(),
+            QStringLiteral("SELECT invoice_id, item_name_snapshot, quantity FROM invoice_items WHERE invoice_id IN "),
+            invoiceIds, QStringLiteral(" ORDER BY invoice_id, rowid"), [&digests](const JsonMap &row) {
                 const auto id = row.find("invoice_id");
                 if (id == row.end() || !id->is_string())
-                    continue;
+                    return;
                 const QString invoiceId = QString::fromStdString(id->get<std::string>());
                 digests[invoiceId].append(invoiceLineDigest(invoiceId, row));
-            }
-        }
+            });
         return digests;
     }
     std::optional<JsonMap> getInvoiceById(const QString &invoiceId) override
