@@ -8,6 +8,8 @@
 #include "support/screenshots.h"
 #include "support/test_support.h"
 
+#include <QtCore/QTimer>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -35,13 +37,20 @@ protected:
         screen->show();
         QApplication::setActiveWindow(screen.get());
         screen->setFocus();
+        shown = screen.get();
         return screen;
     }
-    // Moves the clock and lets the screen's ticker see it.
+    // Moves the clock and waits for the screen's ticker to see it. A fixed wait was
+    // not enough on a loaded machine: the tick could come after the check.
     void advance(int ms)
     {
         clock->advanceMs(ms);
-        QTest::qWait(40);
+        auto *ticker = shown ? shown->findChild<QTimer *>() : nullptr;
+        if (ticker && ticker->isActive()) {
+            QSignalSpy ticked(ticker, &QTimer::timeout);
+            ASSERT_TRUE(ticked.wait(5000));
+        }
+        QCoreApplication::processEvents();
     }
 
     std::shared_ptr<ManualClock> clock;
@@ -49,6 +58,7 @@ protected:
     bool onboarded = false;
     QMap<QString, QString> query;
     QStringList visited;
+    SplashScreen *shown = nullptr;
 };
 
 TEST_F(SplashScreenTest, NobodySignedInGoesToLoginAfterTheSequence)
