@@ -439,12 +439,20 @@ RowMap ReportsBook::getProfitAndLossReport(const std::optional<QDateTime> &from,
     const double grossSales = sales["grossSales"].get<double>();
 
     QVariantList lineValues { userId };
-    const QString lineFilter = ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
-        + range.sql(QStringLiteral("i.date"), lineValues);
-    const double cogs = roundMoney(real(db.scalar(QStringLiteral("WITH l AS MATERIALIZED (")
-            + kLineGroups.arg(lineFilter) + QStringLiteral(") SELECT SUM(") + kLineCost
-            + QStringLiteral(") FROM l LEFT JOIN products p ON p.id = l.product_id"),
-        lineValues)));
+    QString lineGroups;
+    if (!range.from && !range.before && !range.through) {
+        // All time: the kept per-product totals of posted sales are the lines' groups
+        // already (one unit and cost each), and the cost rule is linear in the quantity.
+        lineGroups = QStringLiteral("SELECT product_id, LOWER(TRIM(unit)) AS lu, cost AS snap, quantity AS q "
+                                    "FROM sale_totals WHERE user_id = ? OR user_id = 'local_default_user'");
+    } else {
+        lineGroups = kLineGroups.arg(ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
+            + range.sql(QStringLiteral("i.date"), lineValues));
+    }
+    const double cogs = roundMoney(
+        real(db.scalar(QStringLiteral("WITH l AS MATERIALIZED (") + lineGroups + QStringLiteral(") SELECT SUM(")
+                + kLineCost + QStringLiteral(") FROM l LEFT JOIN products p ON p.id = l.product_id"),
+            lineValues)));
     const double grossProfit = roundMoney(grossSales - cogs);
 
     QVariantList expenseValues;
@@ -481,19 +489,18 @@ RowMap ReportsBook::getFinancePageData()
     const QString userId = _ctx.userId();
     const QDateTime now = platform::clock().now();
 
-    // Per product first (quantity, quantity at price, line totals), then each product once.
-    const auto lines
-        = db.select(QStringLiteral("WITH l AS MATERIALIZED (SELECT ii.product_id AS product_id, SUM(ii.quantity) AS q, "
-                                   "SUM(ii.quantity * ii.unit_price) AS sold, ")
-                + paise(QStringLiteral("ii.total"))
-                + QStringLiteral(" AS total FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE ")
-                + ownerFilter(QStringLiteral("i."))
-                + QStringLiteral(" AND LOWER(i.status) = 'paid' GROUP BY ii.product_id) "
-                                 "SELECT SUM(CASE WHEN p.purchase_price > 0 THEN l.sold - l.q * p.purchase_price END), "
-                                 "SUM(CASE WHEN p.purchase_price > 0 THEN l.total END), "
-                                 "SUM(CASE WHEN COALESCE(p.purchase_price, 0) <= 0 THEN l.total END) "
-                                 "FROM l JOIN products p ON p.id = l.product_id"),
-            { userId });
+    // Per product first (quantity, quantity at price, line totals in paise), then each
+    // product once. The paid bills' lines come from the kept per-product totals; their
+    // line totals are whole paise, so each kept sum rounds to the paise its lines add up to.
+    const auto lines = db.select(
+        QStringLiteral("WITH l AS MATERIALIZED (SELECT product_id, SUM(quantity) AS q, SUM(gross) AS sold, "
+                       "SUM(CAST(ROUND(total * 100) AS INTEGER)) AS total FROM sale_totals WHERE paid = 1 "
+                       "AND (user_id = ? OR user_id = 'local_default_user') GROUP BY product_id) "
+                       "SELECT SUM(CASE WHEN p.purchase_price > 0 THEN l.sold - l.q * p.purchase_price END), "
+                       "SUM(CASE WHEN p.purchase_price > 0 THEN l.total END), "
+                       "SUM(CASE WHEN COALESCE(p.purchase_price, 0) <= 0 THEN l.total END) "
+                       "FROM l JOIN products p ON p.id = l.product_id"),
+        { userId });
 
     // What is still to come in: the remaining amounts, not the whole bills.
     const double pending = rupees(db.scalar(QStringLiteral("SELECT ") + paise(QStringLiteral("i.remaining_amount"))

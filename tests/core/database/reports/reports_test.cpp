@@ -4,6 +4,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/date_text.h"
+#include "core/utils/money.h"
 #include "support/test_support.h"
 
 #include <nlohmann/json.hpp>
@@ -536,6 +537,91 @@ INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit, stock_qua
     for (const RowMap &item : kept["allItems"])
         order.push_back(item["productId"].get<std::string>());
     EXPECT_EQ(order, (std::vector<std::string> { "tea", "strip", "free", "idle", "idle2" }));
+}
+
+// All-time cost of goods and the finance page read the kept per-product totals. On a shop
+// whose bills were posted, returned in part, re-priced, paid, cancelled and deleted, both
+// must equal what the lines themselves give: cost of goods as a range over every date reads
+// it, the finance page as its statement over the paid bills' lines gives it.
+TEST_F(ReportsTest, AllTimeCostOfGoodsAndTheFinancePageFromTheKeptTotalsMatchTheLines)
+{
+    test::BooksDatabase fresh;
+    fresh.userId = QStringLiteral("u1");
+    books::ReportsBook book(fresh.context);
+    fresh.sql().exec(QStringLiteral(R"(
+INSERT INTO products (id, user_id, name, unit, secondary_unit, conversion_rate, purchase_price, created_at) VALUES
+ ('strip', 'u1', 'Paracetamol', 'Strip', 'Tablet', 10, 40, 'x'),
+ ('box', 'u1', 'Gauze', 'box', NULL, 1, 30, 'x'),
+ ('tea', NULL, 'Tea', 'pcs', NULL, 1, 80, 'x'),
+ ('svc', 'u1', 'Repair', 'pcs', NULL, 1, 0, 'x'),
+ ('other', 'u2', 'Other', 'pcs', NULL, 1, 400, 'x');
+INSERT INTO invoices (id, user_id, invoice_number, date, status, created_at) VALUES
+ ('A', 'u1', '1', '2026-03-01T10:00:00.000', 'paid', 'x'),
+ ('B', NULL, '2', '2026-02-02', 'Paid', 'x'),
+ ('C', 'u1', '3', '2026-03-03T10:00:00.000', 'pending', 'x'),
+ ('D', 'u1', '4', '2026-03-04T10:00:00.000', 'Draft', 'x'),
+ ('E', 'u2', '5', '2026-03-05T10:00:00.000', 'paid', 'x'),
+ ('F', 'local_default_user', '6', '', 'paid', 'x'),
+ ('G', 'u1', '7', '2026-03-07T10:00:00.000', 'paid', 'x'),
+ ('H', 'u1', '8', '2026-03-08T10:00:00.000', 'paid', 'x'),
+ ('J', 'u1', '9', '2026-03-09T10:00:00.000', 'partially_paid', 'x');
+INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit, stock_quantity, unit_price,
+                           purchase_price_snapshot, discount_amount, total) VALUES
+ ('a1', 'A', 'strip', 2, 'Strip', 2, 60, 40, 0, 120),
+ ('a2', 'A', 'strip', 5, ' tablet ', NULL, 6.5, 40, 0.5, 32),
+ ('a3', 'A', 'strip', 4, 'Tablets', NULL, 6, 4, 0, 24),
+ ('a4', 'A', 'box', 6, 'pcs', NULL, 5, NULL, 0, 30),
+ ('a5', 'A', 'gone', 3, 'pcs', 3, 10, 5, 0, 30),
+ ('a6', 'A', 'svc', 1, 'pcs', 1, 250, 0, 25, 225),
+ ('b1', 'B', 'tea', 2, 'pcs', NULL, 100, 80, 12.5, 187.5),
+ ('b2', 'B', 'tea', 1, 'pcs', 1, 100, 90, 0, 100),
+ ('c1', 'C', 'tea', 4, 'pcs', 4, 100, 80, 0, 400),
+ ('d1', 'D', 'tea', 50, 'pcs', 50, 100, 80, 0, 5000),
+ ('e1', 'E', 'other', 3, 'pcs', 3, 500, 400, 0, 1500),
+ ('f1', 'F', 'strip', 1, 'Strip', 1, 60, 0, 0, 60),
+ ('g1', 'G', 'tea', 9, 'pcs', 9, 100, 80, 0, 900),
+ ('h1', 'H', 'box', 2, 'box', 2, 50, 30, 0, 100),
+ ('j1', 'J', 'tea', 1, 'pcs', 1, 100, 80, 0, 100);
+-- A part return, a line taken off, a re-priced line, a bill paid later, one cancelled, one deleted.
+UPDATE invoice_items SET quantity = 1, stock_quantity = 1, total = 60 WHERE id = 'a1';
+DELETE FROM invoice_items WHERE id = 'b2';
+UPDATE invoice_items SET unit_price = 90, total = 360 WHERE id = 'c1';
+UPDATE invoices SET status = 'paid' WHERE id = 'C';
+UPDATE invoices SET status = 'cancelled' WHERE id = 'G';
+DELETE FROM invoices WHERE id = 'H';
+DELETE FROM invoice_items WHERE invoice_id = 'H';
+)"));
+    const RowMap allTime = book.getProfitAndLossReport(std::nullopt, std::nullopt);
+    const RowMap everyDate = book.getProfitAndLossReport(
+        QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDateTime(QDate(2100, 12, 31), QTime(23, 59, 59)));
+    // The bill with an empty date counts in all time only: 1 strip at the product's cost, 40.
+    EXPECT_DOUBLE_EQ(d(allTime, "cogs"), d(everyDate, "cogs") + 40.0);
+    fresh.sql().exec(QStringLiteral("UPDATE invoices SET date = '2026-01-01' WHERE id = 'F'"));
+    EXPECT_DOUBLE_EQ(d(book.getProfitAndLossReport(std::nullopt, std::nullopt), "cogs"),
+        d(book.getProfitAndLossReport(
+              QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDateTime(QDate(2100, 12, 31), QTime(23, 59, 59))),
+            "cogs"));
+    // By hand: 40 + 20 + 16 (tablets of a strip) + 180 (loose pieces of a box, at the box's
+    // cost) + 15 + 0 + 160 + 320 + 40 + 80 (a bill not yet paid).
+    EXPECT_DOUBLE_EQ(d(allTime, "cogs"), 871.0);
+
+    const auto fromLines = fresh.sql().select(QStringLiteral(
+        "WITH l AS (SELECT ii.product_id AS product_id, SUM(ii.quantity) AS q, SUM(ii.quantity * ii.unit_price) AS "
+        "sold, SUM(CAST(ROUND(COALESCE(ii.total, 0) * 100) AS INTEGER)) AS total FROM invoices i JOIN invoice_items "
+        "ii ON ii.invoice_id = i.id WHERE (i.user_id = 'u1' OR i.user_id IS NULL OR i.user_id = 'local_default_user') "
+        "AND LOWER(i.status) = 'paid' GROUP BY ii.product_id) SELECT SUM(CASE WHEN p.purchase_price > 0 THEN l.sold - "
+        "l.q * p.purchase_price END), SUM(CASE WHEN p.purchase_price > 0 THEN l.total END) / 100.0, SUM(CASE WHEN "
+        "COALESCE(p.purchase_price, 0) <= 0 THEN l.total END) / 100.0 FROM l JOIN products p ON p.id = l.product_id"));
+    const RowMap page = book.getFinancePageData();
+    EXPECT_DOUBLE_EQ(d(page, "profit"), roundMoney(fromLines.front().value(0).toDouble()));
+    EXPECT_DOUBLE_EQ(d(page, "salesFromProfit"), fromLines.front().value(1).toDouble());
+    EXPECT_DOUBLE_EQ(d(page, "salesWithoutProfit"), fromLines.front().value(2).toDouble());
+    // By hand, quantity at price less quantity at the product's cost: strip (60 + 32.5 + 24
+    // + 60) − 11 × 40, box 30 − 6 × 30, tea (200 + 360) − 6 × 80; the repair costs nothing
+    // and the product that is gone counts in neither.
+    EXPECT_DOUBLE_EQ(d(page, "profit"), -333.5);
+    EXPECT_DOUBLE_EQ(d(page, "salesFromProfit"), 60 + 32 + 24 + 30 + 187.5 + 360 + 60);
+    EXPECT_DOUBLE_EQ(d(page, "salesWithoutProfit"), 225.0);
 }
 
 TEST_F(ReportsTest, AgeingOfTheFixture)
