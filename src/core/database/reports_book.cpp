@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace tarvello::books {
 
@@ -237,6 +239,88 @@ double margin(double profit, double base)
 {
     return base > 0 ? profit / base * 100.0 : 0.0;
 }
+
+// Whole days from a stored local date-time to `now`, as msecsTo between the two local times
+// gives them (0 for a text that is no date). Each local time asks the system's zone for its
+// offset from UTC, which over a long list of bills took most of the report's time; so a
+// calendar day that keeps one offset from its start to the next day's start asks once,
+// and only a day whose offset changes (a clock change) converts each of its times.
+class DaysBefore
+{
+public:
+    explicit DaysBefore(const QDateTime &now)
+        : _now(now)
+        , _nowUtc(now.toMSecsSinceEpoch())
+    { }
+
+    qint64 operator()(const QString &text)
+    {
+        qint64 msecs = 0;
+        std::optional<qint64> offset;
+        if (const auto parts = storedParts(text); parts && (offset = dayOffset(parts->first)))
+            msecs = _nowUtc - (QDateTime(parts->first, parts->second, Qt::UTC).toMSecsSinceEpoch() - *offset);
+        else if (const auto date = parseIsoDateTime(text))
+            msecs = date->msecsTo(_now);
+        return msecs / (24LL * 60 * 60 * 1000);
+    }
+
+private:
+    // The date and time of the two forms bills are stored in ("2026-03-14",
+    // "2026-03-14T10:00:00.000") when they name a real day and time; anything else goes to
+    // the general reader.
+    static std::optional<std::pair<QDate, QTime>> storedParts(const QString &text)
+    {
+        const qsizetype length = text.size();
+        if (length != 10 && length != 23)
+            return std::nullopt;
+        const auto number = [&text](qsizetype from, qsizetype count) {
+            int value = 0;
+            for (qsizetype at = from; at < from + count; ++at) {
+                const char16_t c = text.at(at).unicode();
+                if (c < u'0' || c > u'9')
+                    return -1;
+                value = value * 10 + int(c - u'0');
+            }
+            return value;
+        };
+        if (text.at(4) != u'-' || text.at(7) != u'-')
+            return std::nullopt;
+        const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+        int hour = 0, minute = 0, second = 0, millis = 0;
+        if (length == 23) {
+            if (text.at(10) != u'T' || text.at(13) != u':' || text.at(16) != u':' || text.at(19) != u'.')
+                return std::nullopt;
+            hour = number(11, 2);
+            minute = number(14, 2);
+            second = number(17, 2);
+            millis = number(20, 3);
+        }
+        if (std::min({ year, month, day, hour, minute, second, millis }) < 0)
+            return std::nullopt;
+        const QDate date(year, month, day);
+        const QTime time(hour, minute, second, millis);
+        if (!date.isValid() || !time.isValid())
+            return std::nullopt;
+        return std::pair { date, time };
+    }
+
+    // The day's offset from UTC in milliseconds when it keeps one all day.
+    std::optional<qint64> dayOffset(const QDate &date)
+    {
+        if (date != _day) {
+            _day = date;
+            const int start = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+            const int end = QDateTime(date.addDays(1), QTime(0, 0)).offsetFromUtc();
+            _offset = start == end ? std::optional<qint64>(qint64(start) * 1000) : std::nullopt;
+        }
+        return _offset;
+    }
+
+    QDateTime _now;
+    qint64 _nowUtc;
+    QDate _day;
+    std::optional<qint64> _offset;
+};
 
 } // namespace
 
@@ -852,14 +936,14 @@ RowMap ReportsBook::getAgingReport()
             + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
             + QStringLiteral(" AND LOWER(i.status) != 'paid' AND i.remaining_amount > 0 ORDER BY i.date ASC"),
         { _ctx.userId() });
-    const QDateTime now = platform::clock().now();
+    DaysBefore daysBefore(platform::clock().now());
     JsonMap buckets[4] = { JsonMap::array(), JsonMap::array(), JsonMap::array(), JsonMap::array() };
     qint64 totals[4] = { 0, 0, 0, 0 };
-    for (const auto &row : rows) {
-        RowMap entry = rowToMap(row);
-        qint64 age = 0;
-        if (const auto date = parseIsoDateTime(row.value(2).toString()))
-            age = date->msecsTo(now) / (24LL * 60 * 60 * 1000);
+    RowList entries = rowsToMaps(rows);
+    for (size_t at = 0; at < rows.size(); ++at) {
+        const sqlite::Row &row = rows[at];
+        RowMap &entry = entries[at];
+        const qint64 age = daysBefore(row.value(2).toString());
         entry["days_overdue"] = age;
         const int bucket = age <= 30 ? 0 : age <= 60 ? 1 : age <= 90 ? 2 : 3;
         totals[bucket] += rupeesToPaise(real(row.value(5)));

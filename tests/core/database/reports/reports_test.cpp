@@ -664,4 +664,69 @@ TEST_F(ReportsTest, AgeingBucketEdges)
     EXPECT_EQ(ids("bucket90Plus"), (QStringList { QStringLiteral("91") }));
 }
 
+// The age of a bill in whole days is what the time between its local date and now gives,
+// whatever form its date is stored in, and also across a clock change: the zone below moves
+// its clocks on 29 March 2026 and back on 25 October 2026.
+TEST_F(ReportsTest, AgeingCountsWholeDaysAcrossClockChangesAndDateForms)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    struct RestoreZone
+    {
+        QByteArray zone;
+        ~RestoreZone()
+        {
+            if (zone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", zone);
+        }
+    } restore { zone };
+    for (const QDateTime &now : { QDateTime(QDate(2026, 3, 30), QTime(1, 15)),
+             QDateTime(QDate(2026, 10, 27), QTime(0, 30)), QDateTime(QDate(2026, 4, 28), QTime(2, 30)) }) {
+        platform::setClock(std::make_shared<ManualClock>(now));
+        test::BooksDatabase fresh;
+        books::ReportsBook book(fresh.context);
+        const QStringList dates {
+            QStringLiteral("2026-03-28T23:30:00.000"),
+            QStringLiteral("2026-03-29T01:30:00.000"),
+            QStringLiteral("2026-03-29T02:30:00.000"), // a time the clock change skips
+            QStringLiteral("2026-03-29T03:30:00.000"),
+            QStringLiteral("2026-03-29"),
+            QStringLiteral("2026-03-30"),
+            QStringLiteral("2026-10-25T02:30:00.000"), // a time the clocks show twice
+            QStringLiteral("2026-10-25T23:59:59.999"),
+            QStringLiteral("2026-10-26T00:30:00.000"),
+            QStringLiteral("2026-02-28T01:15:00.000"),
+            QStringLiteral("2026-03-29T01:15"),
+            QStringLiteral("2026-03-29 01:15:00.000"),
+            QStringLiteral("2026-03-29T01:15:00.000+05:30"),
+            QStringLiteral("2026-02-30"),
+            QStringLiteral("2026-03-29T24:00:00.000"),
+            QStringLiteral("abcd-03-29"),
+            QStringLiteral("+026-03-29"),
+        };
+        for (qsizetype at = 0; at < dates.size(); ++at) {
+            fresh.sql().execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, status, "
+                                               "remaining_amount, created_at) VALUES (?, ?, ?, 'pending', 1, 'x')"),
+                { QString::number(at), QString::number(at), dates[at] });
+        }
+        std::map<std::string, qint64> ages;
+        const RowMap ageing = book.getAgingReport();
+        for (const char *bucket : { "bucket0To30", "bucket31To60", "bucket61To90", "bucket90Plus" }) {
+            for (const RowMap &row : ageing[bucket])
+                ages[row["invoice_id"].get<std::string>()] = row["days_overdue"].get<qint64>();
+        }
+        ASSERT_EQ(ages.size(), size_t(dates.size()));
+        for (qsizetype at = 0; at < dates.size(); ++at) {
+            const auto date = parseIsoDateTime(dates[at]);
+            const qint64 expected = date ? date->msecsTo(now) / (24LL * 60 * 60 * 1000) : 0;
+            EXPECT_EQ(ages[QString::number(at).toStdString()], expected)
+                << dates[at].toStdString() << " at " << now.toString(Qt::ISODate).toStdString();
+        }
+    }
+    // The zone is in force: a day the clocks moved on is an hour short.
+    EXPECT_EQ(QDateTime(QDate(2026, 3, 29), QTime(0, 0)).secsTo(QDateTime(QDate(2026, 3, 30), QTime(0, 0))), 23 * 3600);
+}
+
 } // namespace
