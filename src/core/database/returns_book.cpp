@@ -1,6 +1,7 @@
 // Returns to suppliers: drafts, dispatch with stock out and debit-note offsets, registers.
 #include "core/database/returns_book.h"
 #include "core/database/database_helper.h"
+#include "core/database/database_rows.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -259,24 +260,13 @@ RowList ReturnsBook::getProductReturnsForProducts(const QStringList &productIds)
         return {};
     try {
         RowList result;
-        constexpr int kChunk = 900;
-        for (int start = 0; start < productIds.size(); start += kChunk) {
-            const QStringList chunk = productIds.mid(start, kChunk);
-            QVariantList values;
-            for (const QString &id : chunk)
-                values.append(id);
-            const QString marks = QStringList(QList<QString>(chunk.size(), QStringLiteral("?"))).join(u',');
-            const auto rows = _ctx.database().select(
-                QStringLiteral("SELECT i.product_id, i.batch_number, SUM(i.quantity) AS returned_qty, i.reason, "
-                               "r.return_number, r.status FROM purchase_return_items i "
-                               "JOIN purchase_returns r ON r.id = i.return_id "
-                               "WHERE LOWER(COALESCE(r.status, '')) = 'dispatched' AND i.product_id IN (")
-                    + marks
-                    + QStringLiteral(") GROUP BY i.product_id, i.batch_number, i.reason, r.return_number, r.status"),
-                values);
-            for (const auto &row : rows)
-                result.push_back(rowToMap(row));
-        }
+        db::selectMapsOfIds(_ctx.database(),
+            QStringLiteral("SELECT i.product_id, i.batch_number, SUM(i.quantity) AS returned_qty, i.reason, "
+                           "r.return_number, r.status FROM purchase_return_items i "
+                           "JOIN purchase_returns r ON r.id = i.return_id "
+                           "WHERE LOWER(COALESCE(r.status, '')) = 'dispatched' AND i.product_id IN "),
+            productIds, QStringLiteral(" GROUP BY i.product_id, i.batch_number, i.reason, r.return_number, r.status"),
+            [&result](RowMap &row) { result.push_back(std::move(row)); });
         return result;
     } catch (const std::exception &error) {
         qCDebug(lcBooks) << "getProductReturnsForProducts error:" << error.what();
