@@ -81,8 +81,9 @@ void generateReportsShop(sqlite::Database &db)
             "?, ?, ?)"));
         auto payment = db.prepare(QStringLiteral("INSERT INTO invoice_payments (id, invoice_id, contact_id, amount, "
                                                  "date, created_at) VALUES (?, ?, ?, ?, ?, ?)"));
-        for (int i = 0; i < kInvoices; ++i) {
-            const qint64 at = qint64(i) * kSpanSeconds / kInvoices;
+        const int invoices = benchInvoices();
+        for (int i = 0; i < invoices; ++i) {
+            const qint64 at = qint64(i) * kSpanSeconds / invoices;
             const QString id = QStringLiteral("i%1").arg(i);
             const QString status = statuses[i % statuses.size()];
             qint64 taxablePaise = 0;
@@ -151,6 +152,13 @@ void generateReportsShop(sqlite::Database &db)
     }
     db.exec(QStringLiteral("COMMIT"));
     db.exec(QStringLiteral("ANALYZE"));
+}
+
+int benchInvoices()
+{
+    bool ok = false;
+    const int count = qEnvironmentVariableIntValue("TARVELLO_BENCH_INVOICES", &ok);
+    return ok && count > 0 ? count : kInvoices;
 }
 
 QString benchDatabasePath(const char *overrideVariable, const QString &fileName)

@@ -15,6 +15,9 @@ namespace tarvello::bench {
 inline constexpr int kProducts = 50000;
 inline constexpr int kContacts = 10000;
 inline constexpr int kInvoices = 100000;
+// How many invoices a fresh database gets: `TARVELLO_BENCH_INVOICES` when set (to measure a
+// larger shop into its own TARVELLO_BENCH_DB file), else kInvoices.
+int benchInvoices();
 inline constexpr int kLinesPerInvoice = 5;
 inline constexpr int kPurchases = 5000;
 inline constexpr int kExpenses = 3000;
