@@ -1,7 +1,6 @@
 // The fixture of the backup screens' tests.
 #include "backup_ui_test_support.h"
 
-#include "core/models/team_member.h"
 #include "core/presentation/app_lock/pin_form_dialog.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/widgets/floating_message.h"
@@ -16,6 +15,7 @@
 #include "features/parties/presentation/bloc/expense_bloc.h"
 #include "features/parties/presentation/bloc/finance_bloc.h"
 #include "features/parties/presentation/bloc/parties_repository.h"
+#include "support/staff_member.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -113,12 +113,7 @@ bool signInOwnerOrMember(bool member)
         StaffSession::instance().signInOwner();
         return true;
     }
-    TeamMember ravi;
-    ravi.id = QStringLiteral("stf_1");
-    ravi.name = QStringLiteral("Ravi");
-    ravi.isActive = true;
-    ravi.hasOwnPin = true;
-    return StaffSession::instance().signInMember(ravi);
+    return signInRavi();
 }
 
 QWidget *shownTopLevel(const QString &objectName)

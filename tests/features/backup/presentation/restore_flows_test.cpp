@@ -16,6 +16,7 @@
 #include "features/backup/presentation/restore_modal_helper.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "support/screenshots.h"
+#include "support/staff_member.h"
 #include "support/test_support.h"
 #include "support/widget_checks.h"
 
@@ -232,10 +233,7 @@ TEST_F(RestoreFlowsTest, AValidFileIsRestoredAndReloaded)
 // right one goes on to the restore's own question.
 TEST_F(RestoreFlowsTest, ALocalRestoreWaitsForTheMasterPinInEverySession)
 {
-    struct OwnerAgain
-    {
-        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
-    } ownerAgain;
+    const test::OwnerAgain ownerAgain;
     AppLockService &lock = AppLockService::instance();
     lock.resetForTests();
     lock.setMasterPin(q("2580"));

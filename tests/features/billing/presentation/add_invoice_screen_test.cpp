@@ -7,6 +7,7 @@
 #include "core/presentation/widgets/floating_message.h"
 #include "core/services/security/staff_session.h"
 #include "features/billing/presentation/dialogs/quick_add_product_dialog.h"
+#include "support/staff_member.h"
 #include "support/widget_checks.h"
 
 #include <QtWidgets/QScrollArea>
@@ -159,10 +160,7 @@ TEST_F(CounterScreenTest, KeysThatMustDoNothing)
 // that right is told so and the catalogue stays as it was.
 TEST_F(CounterScreenTest, AnUnknownCodeIsQuickAddedOnlyByThoseWhoMayEditStock)
 {
-    struct OwnerAgain
-    {
-        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
-    } ownerAgain;
+    const OwnerAgain ownerAgain;
     addCatalogue();
     const struct
     {
@@ -178,14 +176,8 @@ TEST_F(CounterScreenTest, AnUnknownCodeIsQuickAddedOnlyByThoseWhoMayEditStock)
         SCOPED_TRACE(c.who);
         StaffSession::instance().resetForTests();
         if (c.editStock) {
-            TeamMember member;
-            member.id = QStringLiteral("stf_1");
-            member.name = QStringLiteral("Ravi");
-            member.isActive = true;
-            member.hasOwnPin = true;
-            member.permissions.set(StaffSession::kViewPos, true);
-            member.permissions.set(StaffSession::kEditInventory, *c.editStock);
-            ASSERT_TRUE(StaffSession::instance().signInMember(member));
+            ASSERT_TRUE(
+                signInRavi({ { StaffSession::kViewPos, true }, { StaffSession::kEditInventory, *c.editStock } }));
         }
         open();
         key(Qt::Key_F1);

@@ -5,6 +5,7 @@
 #include "features/billing/domain/billing_cart.h"
 #include "features/billing/presentation/dialogs/quick_add_product_dialog.h"
 #include "support/screenshots.h"
+#include "support/staff_member.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -143,18 +144,8 @@ TEST_F(QuickAddProductDialogTest, RulesShowUnderTheFieldsAndNothingIsStored)
 // from the quantity to the button, and the product takes its selling price as its cost.
 TEST_F(QuickAddProductDialogTest, WithoutPurchaseRatesNoCostIsAskedOrStored)
 {
-    struct OwnerAgain
-    {
-        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
-    } ownerAgain;
-    TeamMember member;
-    member.id = QStringLiteral("stf_1");
-    member.name = QStringLiteral("Ravi");
-    member.isActive = true;
-    member.hasOwnPin = true;
-    member.permissions.set(StaffSession::kEditInventory, true);
-    member.permissions.set(StaffSession::kViewPurchasePrice, false);
-    ASSERT_TRUE(StaffSession::instance().signInMember(member));
+    const OwnerAgain ownerAgain;
+    ASSERT_TRUE(signInRavi({ { StaffSession::kEditInventory, true }, { StaffSession::kViewPurchasePrice, false } }));
 
     QPointer<QuickAddProductDialog> dialog = open(databaseQuickAddStore(host.get()));
     waitShown(dialog);

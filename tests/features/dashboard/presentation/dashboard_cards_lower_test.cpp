@@ -11,6 +11,7 @@
 #include "core/theme/palette.h"
 #include "support/memory_settings_storage.h"
 #include "support/screenshots.h"
+#include "support/staff_member.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -248,17 +249,8 @@ TEST_F(DashboardLowerCardsTest, WithoutFinancialsTheCollectionsShowOnlyTheDues)
     addInvoice(QStringLiteral("a"), at(0, -60), QStringLiteral("paid"), 600, 600, 0, QStringLiteral("cash"));
     addInvoice(QStringLiteral("b"), at(0, -120), QStringLiteral("paid"), 400, 400, 0, QStringLiteral("UPI"));
     addInvoice(QStringLiteral("c"), at(0, -30), QStringLiteral("pending"), 250, 0, 250, QStringLiteral("udhar"));
-    TeamMember member;
-    member.id = QStringLiteral("stf_1");
-    member.name = QStringLiteral("Ravi");
-    member.isActive = true;
-    member.hasOwnPin = true;
-    member.permissions.set(StaffSession::kViewFinancials, false);
-    struct OwnerAgain
-    {
-        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
-    } ownerAgain;
-    ASSERT_TRUE(StaffSession::instance().signInMember(member));
+    const OwnerAgain ownerAgain;
+    ASSERT_TRUE(signInRavi({ { StaffSession::kViewFinancials, false } }));
     loadFigures(QStringLiteral("Today"));
     open();
     auto *card = find<CollectionsCard>("collectionsSection");

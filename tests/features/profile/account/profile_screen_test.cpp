@@ -15,6 +15,7 @@
 #include "features/profile/presentation/pages/master_reset_dialog.h"
 #include "support/memory_settings_storage.h"
 #include "support/screenshots.h"
+#include "support/staff_member.h"
 
 #include <QtGui/QImage>
 #include <QtTest/QSignalSpy>
@@ -343,10 +344,7 @@ TEST_F(ProfileScreenTest, TheResetAsksForTheMasterPinInEverySession)
         { "member with a master PIN", true, true },
         { "member without one", true, false },
     };
-    struct OwnerAgain
-    {
-        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
-    } ownerAgain;
+    const test::OwnerAgain ownerAgain;
     seedBooks();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,13 +355,8 @@ TEST_F(ProfileScreenTest, TheResetAsksForTheMasterPinInEverySession)
         platform::preferences().setValue(AppLockService::kEnabledKey, false);
         if (c.pinSet)
             lock.setMasterPin(QStringLiteral("2580"));
-        TeamMember member;
-        member.id = QStringLiteral("stf_1");
-        member.name = QStringLiteral("Ravi");
-        member.isActive = true;
-        member.hasOwnPin = true;
         if (c.member)
-            ASSERT_TRUE(StaffSession::instance().signInMember(member));
+            ASSERT_TRUE(test::signInRavi());
         else
             StaffSession::instance().signInOwner();
         ProfileScreen *screen = open();

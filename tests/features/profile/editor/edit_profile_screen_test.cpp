@@ -14,6 +14,7 @@
 #include "features/profile/presentation/widgets/store_type_tile.h"
 #include "support/memory_settings_storage.h"
 #include "support/screenshots.h"
+#include "support/staff_member.h"
 #include "support/test_support.h"
 #include "support/widget_checks.h"
 
@@ -418,23 +419,14 @@ TEST_F(EditProfileScreenTest, SaveTrimsEveryFieldCapitalisesCodesAndWritesTheBan
 // for it in the owner's session and a member's alike, and a wrong one stores nothing.
 TEST_F(EditProfileScreenTest, AChangedUpiIdWaitsForTheMasterPinInEverySession)
 {
-    struct OwnerAgain
-    {
-        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
-    } ownerAgain;
+    const test::OwnerAgain ownerAgain;
     AppLockService &lock = AppLockService::instance();
     lock.resetForTests();
     lock.setMasterPin(QStringLiteral("2580"));
     for (const bool member : { false, true }) {
         SCOPED_TRACE(member ? "member" : "owner");
-        TeamMember ravi;
-        ravi.id = QStringLiteral("stf_1");
-        ravi.name = QStringLiteral("Ravi");
-        ravi.isActive = true;
-        ravi.hasOwnPin = true;
-        ravi.permissions.set(QStringLiteral("can_manage_settings"), true);
         if (member)
-            ASSERT_TRUE(StaffSession::instance().signInMember(ravi));
+            ASSERT_TRUE(test::signInRavi({ { StaffSession::kManageSettings, true } }));
         else
             StaffSession::instance().signInOwner();
         const std::optional<QString> before = storage->row("upiId");

@@ -12,6 +12,7 @@
 #include "features/reports/presentation/advisor_view.h"
 #include "features/reports/presentation/metric_tile.h"
 #include "support/screenshots.h"
+#include "support/staff_member.h"
 #include "support/test_support.h"
 
 #include <QtCore/QPromise>
@@ -113,17 +114,11 @@ protected:
         PlatformTest::TearDown();
     }
     // Signs in the member Ravi, who may read the reports, with `rights` set as given.
-    static bool signInReportsMember(std::initializer_list<std::pair<QString, bool>> rights)
+    static bool signInReportsMember(test::StaffRights rights)
     {
-        TeamMember member;
-        member.id = QStringLiteral("stf_1");
-        member.name = QStringLiteral("Ravi");
-        member.isActive = true;
-        member.hasOwnPin = true;
-        member.permissions.set(QStringLiteral("can_view_reports"), true);
-        for (const auto &[right, allowed] : rights)
-            member.permissions.set(right, allowed);
-        return StaffSession::instance().signInMember(member);
+        TeamMember ravi = test::memberRavi(rights);
+        ravi.permissions.set(StaffSession::kViewReports, true);
+        return StaffSession::instance().signInMember(ravi);
     }
     AdvisorView &open(AdvisorView::Deps deps)
     {

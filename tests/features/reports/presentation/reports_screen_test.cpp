@@ -15,6 +15,7 @@
 #include "features/reports/presentation/report_tab_frame.h"
 #include "features/reports/presentation/statement_row.h"
 #include "support/screenshots.h"
+#include "support/staff_member.h"
 #include "support/test_support.h"
 
 #include <QtTest/QTest>
@@ -178,24 +179,13 @@ TEST_F(ReportsScreenTest, DeepLinksOpenTheirTab)
 // tab land on the day book. The owner keeps every tab.
 TEST_F(ReportsScreenTest, WithoutCostsOrFinancialsNoProfitTabOpens)
 {
-    struct OwnerAgain
-    {
-        ~OwnerAgain() { StaffSession::instance().resetForTests(); }
-    } ownerAgain;
+    const test::OwnerAgain ownerAgain;
     const ReportTab hidden[] = { ReportTab::ProfitAndLoss, ReportTab::TarvelloSheet, ReportTab::ItemProfitMatrix,
         ReportTab::SalesPurchase, ReportTab::Comparative };
     for (const char *missing : { "can_view_purchase_price", "can_view_financials" }) {
         SCOPED_TRACE(missing);
-        TeamMember member;
-        member.id = QStringLiteral("stf_1");
-        member.name = QStringLiteral("Ravi");
-        member.isActive = true;
-        member.hasOwnPin = true;
-        member.permissions.set(QStringLiteral("can_view_reports"), true);
-        member.permissions.set(StaffSession::kViewPurchasePrice, true);
-        member.permissions.set(StaffSession::kViewFinancials, true);
-        member.permissions.set(QLatin1String(missing), false);
-        ASSERT_TRUE(StaffSession::instance().signInMember(member));
+        ASSERT_TRUE(test::signInRavi({ { StaffSession::kViewReports, true }, { StaffSession::kViewPurchasePrice, true },
+            { StaffSession::kViewFinancials, true }, { QString::fromLatin1(missing), false } }));
         for (const std::optional<QString> &key :
             { std::optional<QString>(), std::optional<QString>(QStringLiteral("registers")) }) {
             ReportsScreen &page = open(key);
