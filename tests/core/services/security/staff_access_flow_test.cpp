@@ -85,9 +85,10 @@ protected:
         EXPECT_TRUE(StaffSession::instance().signInMember(member));
         return member;
     }
-    void addCostedProduct()
+    void addCostedProduct(double taxRate = 0.0)
     {
         JsonMap row = JsonMap::object();
+        row["tax_rate"] = taxRate;
         row["id"] = "tea";
         row["name"] = "Assam Tea";
         row["selling_price"] = 100.0;
@@ -455,6 +456,67 @@ TEST_F(StaffAccessFlowTest, TheAssistantRefusesStockAtCostAndTakingsWithoutTheir
             QTRY_COMPARE(asked, owner ? before + 1 : before);
             EXPECT_EQ(
                 panel.history().card(cards).title, owner ? QStringLiteral("Answer") : QStringLiteral("Owner only"));
+        }
+    }
+}
+
+// With no purchase bill kept, the input credit is the tax on stock at its purchase rate: 50
+// teas bought at ₹70 at 18% give ₹630, and ₹630 over 18% is the stock's cost. Asked in
+// English or in Hindi, it reaches only those who may see purchase rates, and they get it
+// from the engine over the books.
+TEST_F(StaffAccessFlowTest, TheInputCreditEstimateReachesOnlyThoseWhoSeePurchaseRates)
+{
+    addCostedProduct(18.0);
+    ExecutionAiPanel panel(ExecutionAiPanel::Deps {});
+    panel.resize(600, 700);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    auto *question = panel.findChild<QLineEdit *>(QStringLiteral("questionLineEdit"));
+    ASSERT_NE(question, nullptr);
+    QTRY_VERIFY(panel.history().count() >= 1); // the greeting
+    const struct
+    {
+        const char *text;
+        const char *title;
+    } questions[] = {
+        { "input credit report", "Input Tax Credit (ITC) Maximizer ⚖️" },
+        { "आईटीसी दावा",
+            "जीएसटी इनपुट टैक्स क्रेडिट (ITC) मैक्सीमाइजर "
+            "⚖️" },
+    };
+    const struct
+    {
+        const char *who;
+        std::optional<bool> rates; // none: the owner
+    } people[]
+        = { { "member without purchase rates", false }, { "member with them", true }, { "owner", std::nullopt } };
+    for (const auto &person : people) {
+        if (person.rates)
+            signInMember(StaffSession::kViewPurchasePrice, *person.rates);
+        else
+            StaffSession::instance().signInOwner();
+        const bool answered = person.rates.value_or(true);
+        for (const auto &row : questions) {
+            const QString text = QString::fromUtf8(row.text);
+            SCOPED_TRACE(std::string(row.text) + " (" + person.who + ")");
+            ASSERT_EQ(ExecutionAiParser::parse(text).intent, AiIntent::itcMaximizer);
+            const int cards = panel.history().count();
+            question->setFocus();
+            for (const QChar typed : text) // keyClicks takes Latin letters only
+                QTest::sendKeyEvent(QTest::Click, question, Qt::Key_unknown, QString(typed), Qt::NoModifier);
+            ASSERT_EQ(question->text(), text);
+            QTest::keyClick(question, Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(panel.history().count(), cards + 1, 15000);
+            const AiQueryResult &card = panel.history().card(cards);
+            if (answered) {
+                EXPECT_EQ(card.title, QString::fromUtf8(row.title));
+                EXPECT_EQ(card.headline, QStringLiteral("Claimable ITC: ₹630 (100% Offset)"));
+            } else {
+                EXPECT_EQ(card.title, QStringLiteral("Owner only"));
+                EXPECT_FALSE(card.headline.contains(QStringLiteral("630")));
+                for (const auto &item : card.breakdownItems)
+                    EXPECT_FALSE(item.value.contains(QStringLiteral("630"))) << item.label.toStdString();
+            }
         }
     }
 }
