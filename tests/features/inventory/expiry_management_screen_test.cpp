@@ -9,6 +9,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
+#include <algorithm>
+
 using namespace tarvello;
 using tarvello::test::batchRow;
 using tarvello::test::makeProduct;
@@ -148,6 +150,10 @@ TEST_F(ExpiryScreenTest, OnlyThoseWhoMayOpenSupplierReturnsAreOfferedThem)
     ASSERT_TRUE(
         test::signInRavi({ { StaffSession::kEditInventory, true }, { StaffSession::kViewPurchasePrice, true } }));
     EXPECT_EQ(offered(), std::pair(true, qsizetype(4)));
+    // The cards built anew show with their buttons.
+    QTRY_VERIFY(std::ranges::all_of(screen->findChildren<QPushButton *>(QStringLiteral("entryReturnButton")),
+        [](const QPushButton *button) { return button->isVisible(); }));
+    test::saveScreenshot(screen, QStringLiteral("expiry_management_staff_returns"));
     press(child<QPushButton>(screen, QStringLiteral("returnSourcesCard")));
     EXPECT_EQ(pushed, QStringList { QStringLiteral("/items/expiry/returns") });
 

@@ -15,6 +15,7 @@
 #include "support/widget_checks.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -113,6 +114,13 @@ TEST_F(AppLockScreenTest, ThePersonPickerHasAnEdgeThatShowsInBothThemes)
         const QColor page = screen->palette().color(QPalette::Window);
         EXPECT_GE(std::abs(edge.lightness() - page.lightness()), 24)
             << edge.name().toStdString() << " on " << page.name().toStdString();
+        // The list it opens, as the person at the counter sees it.
+        person->showPopup();
+        QWidget *list = person->view()->window();
+        QTRY_VERIFY(list->isVisible());
+        test::saveScreenshotAsShown(
+            list, dark ? QStringLiteral("app_lock_person_list_dark") : QStringLiteral("app_lock_person_list_light"));
+        person->hidePopup();
     }
 }
 
