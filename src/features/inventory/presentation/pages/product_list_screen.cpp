@@ -12,6 +12,7 @@
 #include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
 #include "core/utils/counted_text.h"
+#include "core/utils/release_off_thread.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/inventory/presentation/pages/stock_history_dialog.h"
 #include "features/inventory/presentation/widgets/inventory_style.h"
@@ -55,19 +56,28 @@ QString kpiStyle(QRgb accentColour, bool active, bool alert)
         .arg(active ? palette::css(tint.rgba()) : QStringLiteral("palette(button)"));
 }
 
-QPushButton *kpiCard(const QString &name, const QString &title, const QString &value, const QString &footer,
-    QRgb colour, bool active, bool alert, QWidget *parent)
+// Gives a key figure its texts and look; the style sheet is set only when the look changes.
+void showKpi(QPushButton *button, const QString &title, const QString &value, const QString &footer, QRgb colour,
+    bool active, bool alert)
 {
-    auto *button = new QPushButton(parent);
-    button->setObjectName(name);
     QString text = (active ? QStringLiteral("✓ ") : QString()) + title + (active ? QString() : QStringLiteral("  ›"));
     text += QLatin1Char('\n') + value + QLatin1Char('\n') + footer;
     // A "&" in a product name must not become a mnemonic.
-    button->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (button->text() != text)
+        button->setText(text);
+    const QString style = kpiStyle(colour, active, alert);
+    if (button->styleSheet() != style)
+        button->setStyleSheet(style);
     button->setProperty("active", active);
+}
+
+QPushButton *kpiCard(const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(name);
     button->setMinimumHeight(92);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    button->setStyleSheet(kpiStyle(colour, active, alert));
     return button;
 }
 
@@ -240,33 +250,21 @@ void ProductListScreen::onState()
     QLayout *stateLayout = _stateView->layout();
     inventory_style::clearLayout(stateLayout);
     if (loaded && !loaded->products.isEmpty()) {
-        // A reload over the list on screen changes only what changed.
+        // A reload over the list on screen changes only what changed; what changed is
+        // found on a worker, so a sale elsewhere costs the UI thread only the cards it touches.
         if (_index && _scroll->isVisibleTo(this)) {
-            QHash<QString, std::pair<const Product *, double>> before;
-            const QList<Product> &old = _index->products();
-            before.reserve(old.size());
-            for (int i = 0; i < old.size(); ++i)
-                before.insert(old[i].id, { &old[i], _index->soldOf(i) });
-            auto next = std::make_unique<ProductListIndex>(loaded->products, loaded->soldQuantities);
-            QSet<QString> changed;
-            for (int i = 0; i < next->products().size(); ++i) {
-                const Product &product = next->products()[i];
-                const auto it = before.constFind(product.id);
-                if (it == before.cend() || !(*it->first == product) || it->second != next->soldOf(i))
-                    changed.insert(product.id);
-            }
-            const QStringList shownBefore = rowIds(); // read through the old index
-            _index = std::move(next);
-            refreshInPlace(changed, shownBefore);
+            refreshOffThread(*loaded);
             return;
         }
-        _index = std::make_unique<ProductListIndex>(loaded->products, loaded->soldQuantities);
+        ++_indexGeneration;
+        _index = std::make_shared<const ProductListIndex>(loaded->products, loaded->soldQuantities);
         _stateView->hide();
         _scroll->show();
         rebuild();
         loadBatches();
         return;
     }
+    ++_indexGeneration;
     _index.reset();
     _scroll->hide();
     _stateView->show();
@@ -389,7 +387,16 @@ void ProductListScreen::followRights()
 void ProductListScreen::rebuildStats()
 {
     auto *grid = static_cast<QGridLayout *>(_statsBox->layout());
-    inventory_style::clearLayout(grid);
+    // The four figures are made once; a reload or a filter changes their texts.
+    if (_kpis.isEmpty()) {
+        _kpis = { kpiCard(QStringLiteral("totalProductsCard"), _statsBox),
+            kpiCard(QStringLiteral("topSellingCard"), _statsBox), kpiCard(QStringLiteral("lowestSlowCard"), _statsBox),
+            kpiCard(QStringLiteral("stockAlertsCard"), _statsBox) };
+        connect(_kpis[0], &QPushButton::clicked, this, [this] { setFilter(ListMode::all); });
+        connect(_kpis[1], &QPushButton::clicked, this, [this] { toggle(ListMode::top); });
+        connect(_kpis[2], &QPushButton::clicked, this, [this] { toggle(ListMode::lowSales); });
+        connect(_kpis[3], &QPushButton::clicked, this, [this] { toggle(ListMode::lowStock); });
+    }
     const InventoryKpis &k = _index->kpis();
     const QList<Product> &products = _index->products();
     const QString sym = symbol();
@@ -398,10 +405,9 @@ void ProductListScreen::rebuildStats()
     const QString value = StaffSession::instance().allows(StaffSession::kViewPurchasePrice)
         ? inventory_style::money(k.stockValue, sym)
         : QStringLiteral("🔒 Owner only");
-    QPushButton *total = kpiCard(QStringLiteral("totalProductsCard"), QStringLiteral("Total Products"),
+    showKpi(_kpis[0], QStringLiteral("Total Products"),
         countedText(k.total, QStringLiteral("Item"), QStringLiteral("Items")), QStringLiteral("Value: ") + value,
-        palette::accent::kBlue, _filter == ListMode::all, false, _statsBox);
-    connect(total, &QPushButton::clicked, this, [this] { setFilter(ListMode::all); });
+        palette::accent::kBlue, _filter == ListMode::all, false);
     QString topValue = QStringLiteral("No sales yet");
     QString topFooter = QStringLiteral("0 sold so far");
     if (k.topIndex >= 0) {
@@ -410,9 +416,8 @@ void ProductListScreen::rebuildStats()
         topFooter = QStringLiteral("🔥 ") + quantityOneDecimal(k.topSold) + QLatin1Char(' ') + unitOf(p)
             + QStringLiteral(" sold");
     }
-    QPushButton *top = kpiCard(QStringLiteral("topSellingCard"), QStringLiteral("Top Selling"), topValue, topFooter,
-        palette::accent::kOrange, _filter == ListMode::top, false, _statsBox);
-    connect(top, &QPushButton::clicked, this, [this] { toggle(ListMode::top); });
+    showKpi(_kpis[1], QStringLiteral("Top Selling"), topValue, topFooter, palette::accent::kOrange,
+        _filter == ListMode::top, false);
     QString slowValue;
     QString slowFooter;
     if (k.slowIndex >= 0) {
@@ -422,25 +427,31 @@ void ProductListScreen::rebuildStats()
                                      : QStringLiteral("💤 ") + quantityOneDecimal(k.slowSold) + QLatin1Char(' ')
                 + unitOf(p) + QStringLiteral(" sold");
     }
-    QPushButton *slow = kpiCard(QStringLiteral("lowestSlowCard"), QStringLiteral("Lowest / Slow"), slowValue,
-        slowFooter, palette::accent::kViolet, _filter == ListMode::lowSales, false, _statsBox);
-    connect(slow, &QPushButton::clicked, this, [this] { toggle(ListMode::lowSales); });
+    showKpi(_kpis[2], QStringLiteral("Lowest / Slow"), slowValue, slowFooter, palette::accent::kViolet,
+        _filter == ListMode::lowSales, false);
     const QString alertFooter = k.outCount > 0 ? QString::number(k.outCount) + QStringLiteral(" out of stock")
         : k.lowCount > 0                       ? QStringLiteral("Reorder needed")
                                                : QStringLiteral("All well-stocked");
-    QPushButton *alerts = kpiCard(QStringLiteral("stockAlertsCard"), QStringLiteral("Stock Alerts"),
+    showKpi(_kpis[3], QStringLiteral("Stock Alerts"),
         countedText(k.lowCount, QStringLiteral("Low Item"), QStringLiteral("Low Items")), alertFooter,
-        palette::state::kError, _filter == ListMode::lowStock, k.lowCount > 0, _statsBox);
-    connect(alerts, &QPushButton::clicked, this, [this] { toggle(ListMode::lowStock); });
+        palette::state::kError, _filter == ListMode::lowStock, k.lowCount > 0);
     const bool oneRow = window()->width() >= kStatsOneRowWidth;
     grid->setSpacing(window()->width() < 600 ? palette::spacing::kSmall : palette::spacing::kMedium);
     grid->setContentsMargins(0, 0, 0, 0);
-    const QList<QPushButton *> cards { total, top, slow, alerts };
-    for (int i = 0; i < cards.size(); ++i) {
-        if (oneRow)
-            grid->addWidget(cards[i], 0, i);
-        else
-            grid->addWidget(cards[i], i / 2, i % 2);
+    for (int i = 0; i < _kpis.size(); ++i) {
+        const int row = oneRow ? 0 : i / 2;
+        const int column = oneRow ? i : i % 2;
+        const int at = grid->indexOf(_kpis[i]);
+        int shownRow = -1;
+        int shownColumn = -1;
+        int rowSpan = 0;
+        int columnSpan = 0;
+        if (at >= 0)
+            grid->getItemPosition(at, &shownRow, &shownColumn, &rowSpan, &columnSpan);
+        if (shownRow == row && shownColumn == column)
+            continue;
+        grid->removeWidget(_kpis[i]);
+        grid->addWidget(_kpis[i], row, column);
     }
 }
 
@@ -558,6 +569,79 @@ void ProductListScreen::buildMoreCards()
     const int end = std::min<int>(int(_rows.size()), _built + kPageSize);
     for (; _built < end; ++_built)
         _list->addWidget(makeCard(_rows[_built]));
+}
+
+namespace {
+
+struct PreparedRefresh
+{
+    std::shared_ptr<const ProductListIndex> index;
+    QSet<QString> changed; // products new, or changed in their fields or sales
+    bool sameRows = false; // the rows for the filter and search show the same products
+    QList<int> rows; // of the new index, for that filter and search
+};
+
+} // namespace
+
+void ProductListScreen::refreshOffThread(const ProductsLoaded &loaded)
+{
+    const quint64 generation = ++_indexGeneration;
+    std::shared_ptr<const ProductListIndex> old = _index;
+    const QList<int> oldRows = _rows;
+    const ListMode filter = _filter;
+    const QString query = _searchQuery;
+    runThen(
+        this,
+        [old, oldRows, filter, query, products = loaded.products, sold = loaded.soldQuantities] {
+            PreparedRefresh prepared;
+            auto next = std::make_shared<const ProductListIndex>(products, sold);
+            QHash<QString, int> before;
+            const QList<Product> &previous = old->products();
+            before.reserve(previous.size());
+            for (int i = 0; i < previous.size(); ++i)
+                before.insert(previous[i].id, i);
+            const QList<Product> &now = next->products();
+            for (int i = 0; i < now.size(); ++i) {
+                const auto it = before.constFind(now[i].id);
+                if (it == before.cend() || !(previous[*it] == now[i]) || old->soldOf(*it) != next->soldOf(i))
+                    prepared.changed.insert(now[i].id);
+            }
+            prepared.rows = next->rows(filter, query);
+            prepared.sameRows = prepared.rows.size() == oldRows.size();
+            for (qsizetype i = 0; prepared.sameRows && i < oldRows.size(); ++i)
+                prepared.sameRows = previous[oldRows[i]].id == now[prepared.rows[i]].id;
+            prepared.index = std::move(next);
+            return prepared;
+        },
+        [this, generation, oldRows, filter, query](const PreparedRefresh &prepared) {
+            if (generation != _indexGeneration || !_index)
+                return;
+            // A key typed or a filter picked meanwhile: the rows are found here again.
+            const bool sameView = filter == _filter && query == _searchQuery && oldRows == _rows;
+            applyRefresh(prepared.index, prepared.changed,
+                sameView && prepared.sameRows ? std::optional<QList<int>>(prepared.rows) : std::nullopt);
+        });
+}
+
+void ProductListScreen::applyRefresh(
+    std::shared_ptr<const ProductListIndex> next, const QSet<QString> &changedIds, std::optional<QList<int>> sameRows)
+{
+    if (sameRows) {
+        QScrollBar *bar = _scroll->verticalScrollBar();
+        const int scrolled = bar->value();
+        releaseOffThread(std::exchange(_index, std::move(next)));
+        _rows = std::move(*sameRows);
+        rebuildStats();
+        restoreScroll(bar, scrolled);
+        // The changed cards are made once, when their batches are read too (a sale
+        // changes both).
+        _cardsDue.unite(changedIds);
+        loadBatches(QStringList(changedIds.begin(), changedIds.end()));
+        return;
+    }
+    const QStringList shownBefore = rowIds(); // read through the old index
+    releaseOffThread(std::exchange(_index, std::move(next)));
+    refreshInPlace(changedIds, shownBefore);
 }
 
 void ProductListScreen::refreshInPlace(const QSet<QString> &changedIds, const QStringList &shownBefore)
@@ -702,42 +786,55 @@ void ProductListScreen::loadBatches(const QStringList &only)
     if (everything)
         for (const Product &p : _index->products())
             ids << p.id;
-    if (ids.isEmpty())
+    if (ids.isEmpty()) {
+        replaceChangedCards(std::exchange(_cardsDue, {}));
         return;
+    }
     const quint64 generation = ++_batchGeneration;
     auto repo = _deps.products->sharedRepository();
-    QPointer<ProductListScreen> self(this);
+    // The batches are read and compared with those shown on the worker; the UI thread
+    // files only what changed.
+    struct Read
+    {
+        QHash<QString, QList<ProductBatch>> fresh; // the changed products' batches (none: gone)
+    };
     runThen(
         this,
-        [repo, ids]() -> std::optional<QHash<QString, QList<ProductBatch>>> {
+        [repo, ids, everything, shown = _batchesByProduct]() -> std::optional<Read> {
             try {
                 QHash<QString, QList<ProductBatch>> grouped;
                 for (const JsonMap &row : repo->getProductBatchesForProducts(ids)) {
                     const ProductBatch batch = ProductBatch::fromMap(row);
                     grouped[batch.productId].append(batch);
                 }
-                return grouped;
+                Read read;
+                for (const QString &id : ids) {
+                    const QList<ProductBatch> fresh = grouped.value(id);
+                    if (fresh != shown.value(id))
+                        read.fresh.insert(id, fresh);
+                }
+                if (everything)
+                    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+                        if (!grouped.contains(it.key()))
+                            read.fresh.insert(it.key(), {});
+                return read;
             } catch (const std::exception &) {
                 return std::nullopt; // the old pills stay
             }
         },
-        [this, generation, ids, everything](const std::optional<QHash<QString, QList<ProductBatch>>> &grouped) {
-            if (!grouped || generation != _batchGeneration)
+        [this, generation](const std::optional<Read> &read) {
+            if (generation != _batchGeneration)
                 return;
-            QSet<QString> changed;
-            for (const QString &id : ids) {
-                const QList<ProductBatch> fresh = grouped->value(id);
-                if (fresh == _batchesByProduct.value(id))
-                    continue;
-                changed.insert(id);
-                if (fresh.isEmpty())
-                    _batchesByProduct.remove(id);
-                else
-                    _batchesByProduct.insert(id, fresh);
+            QSet<QString> changed = std::exchange(_cardsDue, {});
+            if (read) {
+                for (auto it = read->fresh.cbegin(); it != read->fresh.cend(); ++it) {
+                    changed.insert(it.key());
+                    if (it->isEmpty())
+                        _batchesByProduct.remove(it.key());
+                    else
+                        _batchesByProduct.insert(it.key(), *it);
+                }
             }
-            if (everything)
-                for (auto it = _batchesByProduct.begin(); it != _batchesByProduct.end();)
-                    it = grouped->contains(it.key()) ? std::next(it) : _batchesByProduct.erase(it);
             replaceChangedCards(changed);
         });
 }

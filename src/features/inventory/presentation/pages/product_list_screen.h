@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -26,6 +27,7 @@ class ProductBloc;
 class ProductCard;
 class SettingsBloc;
 struct Product;
+struct ProductsLoaded;
 
 class ProductListScreen final : public QWidget
 {
@@ -77,7 +79,14 @@ private:
     // After a reload over the list on screen: only the cards whose product, sales or
     // batches changed are made anew; the scroll position, the focused card, the search and
     // the filter stay. A change in which rows show rebuilds them, as far as was built.
+    // `shownNow`, when given, are the rows of the new index for the filter and search on
+    // screen, found equal to the rows shown before.
     void refreshInPlace(const QSet<QString> &changedIds, const QStringList &shownBefore);
+    void applyRefresh(std::shared_ptr<const ProductListIndex> next, const QSet<QString> &changedIds,
+        std::optional<QList<int>> sameRows);
+    // Prepares the index of a reload over the list on screen off the UI thread: the new
+    // orders and search texts, which products changed, and whether the same rows show.
+    void refreshOffThread(const ProductsLoaded &loaded);
     void replaceChangedCards(const QSet<QString> &ids);
     ProductCard *makeCard(int index);
     void buildMoreCards();
@@ -97,10 +106,12 @@ private:
     ListMode _filter = ListMode::all;
     QString _searchQuery;
     QHash<QString, QList<ProductBatch>> _batchesByProduct;
-    std::unique_ptr<ProductListIndex> _index;
+    std::shared_ptr<const ProductListIndex> _index; // read by the worker preparing the next
+    quint64 _indexGeneration = 0; // the newest preparation; older ones are dropped
     QList<int> _rows;
     int _built = 0;
     quint64 _batchGeneration = 0;
+    QSet<QString> _cardsDue; // cards to make anew once the batches being read arrive
     // The printable keys of a keyboard-wedge scan in progress, and when the last key came:
     // the Return that closes a scan belongs to the shell's scanner capture, not to "Add Item".
     int _burstKeys = 0;
@@ -113,6 +124,7 @@ private:
     QScrollArea *_scroll = nullptr;
     QWidget *_content = nullptr;
     QWidget *_statsBox = nullptr;
+    QList<QPushButton *> _kpis; // total, top selling, slow, alerts
     QLineEdit *_search = nullptr;
     QToolButton *_clearSearch = nullptr;
     QWidget *_banner = nullptr;
