@@ -28,11 +28,12 @@ public:
     }
 };
 
+// Read and parsed on the worker: the UI thread only files the rows.
 struct FetchResult
 {
     QStringList ids;
-    std::vector<JsonMap> batches;
-    std::vector<JsonMap> returns;
+    std::vector<ProductBatch> batches;
+    std::vector<ProductReturnRow> returns;
     bool ok = false;
 };
 
@@ -92,8 +93,20 @@ void SearchBatchCache::start(const QStringList &ids)
             FetchResult result;
             result.ids = ids;
             try {
-                result.batches = reader->getProductBatchesForProducts(ids);
-                result.returns = reader->getProductReturnsForProducts(ids);
+                const std::vector<JsonMap> batches = reader->getProductBatchesForProducts(ids);
+                const std::vector<JsonMap> returns = reader->getProductReturnsForProducts(ids);
+                const QDateTime now = platform::clock().now();
+                result.batches.reserve(batches.size());
+                for (const JsonMap &row : batches) {
+                    try {
+                        result.batches.push_back(ProductBatch::fromMap(row, now));
+                    } catch (const std::exception &error) {
+                        qDebug() << "SearchBatchCache::fetch: Error parsing ProductBatch:" << error.what();
+                    }
+                }
+                for (const JsonMap &row : returns)
+                    if (auto returned = ProductReturnRow::fromMap(row))
+                        result.returns.push_back(std::move(*returned));
                 result.ok = true;
             } catch (const std::exception &error) {
                 qDebug() << "SearchBatchCache::fetch:" << error.what();
@@ -113,21 +126,12 @@ void SearchBatchCache::start(const QStringList &ids)
                     _batches.insert(id, {});
                     _returns.insert(id, {});
                 }
-                const QDateTime now = platform::clock().now();
-                for (const JsonMap &row : result.batches) {
-                    try {
-                        ProductBatch batch = ProductBatch::fromMap(row, now);
-                        if (asked.contains(batch.productId))
-                            _batches[batch.productId].append(std::move(batch));
-                    } catch (const std::exception &error) {
-                        qDebug() << "SearchBatchCache::fetch: Error parsing ProductBatch:" << error.what();
-                    }
-                }
-                for (const JsonMap &row : result.returns) {
-                    if (const auto returned = ProductReturnRow::fromMap(row);
-                        returned && asked.contains(returned->productId))
-                        _returns[returned->productId].append(*returned);
-                }
+                for (const ProductBatch &batch : result.batches)
+                    if (asked.contains(batch.productId))
+                        _batches[batch.productId].append(batch);
+                for (const ProductReturnRow &returned : result.returns)
+                    if (asked.contains(returned.productId))
+                        _returns[returned.productId].append(returned);
                 Q_EMIT updated();
             }
             if (!again.isEmpty())

@@ -12,6 +12,7 @@
 #include "core/services/security/app_lock_service.h"
 #include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
+#include "core/utils/release_off_thread.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/billing/presentation/bloc/search_batch_cache.h"
 #include "features/billing/presentation/counter_compliance.h"
@@ -23,6 +24,7 @@
 #include "features/billing/presentation/widgets/counter_customer_bar.h"
 #include "features/billing/presentation/widgets/counter_search_panel.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
+#include "features/inventory/presentation/bloc/run_then.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
 
 #include <QtCore/QLocale>
@@ -40,6 +42,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace tarvello {
 
@@ -103,6 +107,8 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
     _bill->sellerStateCode = current.sellerStateCode();
     _bill->isEditMode = _args.isEditMode;
     _bill->cart.changed = [] {};
+    if (const ProductsLoaded *loaded = _deps.products ? _deps.products->loaded() : nullptr)
+        indexProducts(loaded->products);
 
     // The stored invoice to edit: the one given, else the one of the id among the loaded,
     // else the one of the id read from the books (the list is not loaded after a restart).
@@ -225,8 +231,6 @@ AddInvoiceScreen::AddInvoiceScreen(Deps deps, Args args, QWidget *parent)
     // the counter as soon as they change.
     connect(&StaffSession::instance(), &StaffSession::changed, this, &AddInvoiceScreen::refresh);
     qApp->installEventFilter(this);
-    if (loadedProducts())
-        indexProducts(*loadedProducts());
 
     QPointer<AddInvoiceScreen> self(this);
     QMetaObject::invokeMethod(
@@ -269,8 +273,7 @@ SettingsState AddInvoiceScreen::settings() const
 
 const QList<Product> *AddInvoiceScreen::loadedProducts() const
 {
-    const ProductsLoaded *loaded = _deps.products ? _deps.products->loaded() : nullptr;
-    return loaded ? &loaded->products : nullptr;
+    return _catalogue ? &*_catalogue : nullptr;
 }
 
 const Product *AddInvoiceScreen::findProduct(const QString &productId) const
@@ -716,39 +719,101 @@ void AddInvoiceScreen::message(const CounterMessage &shown)
         FloatingMessage::show(over, content);
 }
 
+namespace {
+
+struct CounterIndexes
+{
+    QList<Product> catalogue;
+    ProductCodeIndex codes;
+    ProductSearchIndex search;
+    QHash<QString, int> byId;
+    QList<Product> changed; // new, or changed in any field
+    QSet<QString> gone; // no longer in the catalogue
+};
+
+CounterIndexes indexesOf(const QList<Product> &products)
+{
+    CounterIndexes built;
+    built.catalogue = products;
+    built.codes = ProductCodeIndex(products);
+    built.search = ProductSearchIndex(products);
+    built.byId.reserve(products.size());
+    for (qsizetype i = products.size() - 1; i >= 0; --i)
+        built.byId.insert(products.at(i).id, int(i)); // the first of an id wins
+    return built;
+}
+
+} // namespace
+
 void AddInvoiceScreen::indexProducts(const QList<Product> &products)
 {
-    _codeIndex = ProductCodeIndex(products);
-    _searchIndex = ProductSearchIndex(products);
-    _productIndexById.clear();
-    _productIndexById.reserve(products.size());
-    for (qsizetype i = products.size() - 1; i >= 0; --i)
-        _productIndexById.insert(products.at(i).id, int(i)); // the first of an id wins
+    ++_indexGeneration;
+    _reindexing = false;
+    CounterIndexes built = indexesOf(products);
+    _catalogue = std::move(built.catalogue);
+    _codeIndex = std::move(built.codes);
+    _searchIndex = std::move(built.search);
+    _productIndexById = std::move(built.byId);
+}
+
+void AddInvoiceScreen::reindexOffThread(const QList<Product> &products)
+{
+    const quint64 generation = ++_indexGeneration;
+    _reindexing = true;
+    runThen(
+        this,
+        [products, previous = *_catalogue] {
+            CounterIndexes built = indexesOf(products);
+            QHash<QString, const Product *> before;
+            before.reserve(previous.size());
+            for (const Product &product : previous)
+                before.insert(product.id, &product);
+            for (const Product &product : products) {
+                const auto it = before.constFind(product.id);
+                if (it == before.cend() || !(**it == product))
+                    built.changed.append(product);
+                if (it != before.cend())
+                    before.erase(it);
+            }
+            built.gone = QSet<QString>(before.keyBegin(), before.keyEnd());
+            return std::make_shared<CounterIndexes>(std::move(built));
+        },
+        [this, generation](const std::shared_ptr<CounterIndexes> &built) {
+            if (generation != _indexGeneration)
+                return;
+            _reindexing = false;
+            releaseOffThread(std::make_tuple(std::exchange(_catalogue, std::move(built->catalogue)),
+                std::exchange(_codeIndex, std::move(built->codes)),
+                std::exchange(_searchIndex, std::move(built->search)),
+                std::exchange(_productIndexById, std::move(built->byId))));
+            // A reload after a sale or a purchase changes a few products: only their batches
+            // are read again. A reload that changed no product came from the batches alone.
+            _batchCache->forget(built->gone);
+            _batchCache->fetch(built->changed.isEmpty() ? *_catalogue : built->changed, true);
+            const QStringList waiting = std::exchange(_scansWaiting, {});
+            for (const QString &code : waiting)
+                processScannedCode(code);
+            if (_isSearchOpen)
+                searchChanged(_search->text());
+            refresh();
+        });
 }
 
 void AddInvoiceScreen::productsChanged()
 {
-    if (const QList<Product> *products = loadedProducts()) {
-        indexProducts(*products);
-        // A reload after a sale or a purchase changes a few products: only their batches
-        // are read again. A reload that changed no product came from the batches alone.
-        QHash<QString, const Product *> before;
-        before.reserve(_cachedProducts.size());
-        for (const Product &product : std::as_const(_cachedProducts))
-            before.insert(product.id, &product);
-        QList<Product> changed;
-        for (const Product &product : *products) {
-            const auto it = before.constFind(product.id);
-            if (it == before.cend() || !(**it == product))
-                changed.append(product);
-            if (it != before.cend())
-                before.erase(it);
-        }
-        _batchCache->forget(QSet<QString>(before.keyBegin(), before.keyEnd()));
-        _batchCache->fetch(changed.isEmpty() || _cachedProducts.isEmpty() ? *products : changed, true);
-        _cachedProducts = *products;
+    const ProductsLoaded *loaded = _deps.products ? _deps.products->loaded() : nullptr;
+    if (!loaded) {
+        // A failed reload keeps the catalogue the counter has.
+        refresh();
+        return;
     }
-    refresh();
+    if (!_catalogue) {
+        indexProducts(loaded->products);
+        _batchCache->fetch(*_catalogue, true);
+        refresh();
+        return;
+    }
+    reindexOffThread(loaded->products);
 }
 
 void AddInvoiceScreen::openSearch()
@@ -823,6 +888,10 @@ void AddInvoiceScreen::submitSearch()
 
 void AddInvoiceScreen::processScannedCode(const QString &code)
 {
+    if (_reindexing) {
+        _scansWaiting << code;
+        return;
+    }
     const ScanOutcome outcome = processScannedBarcode(code, loadedProducts(), _codeIndex, _bill->cart);
     if (outcome.sound == ScanOutcome::Sound::beep)
         ScannerFeedbackHelper::playBeep();

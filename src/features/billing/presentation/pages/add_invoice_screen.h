@@ -108,8 +108,11 @@ public:
     // The last bottom message shown (for tests).
     const CounterMessage &lastMessage() const { return _lastMessage; }
 
-    // Handles one scanned code as the scanner's burst does.
+    // Handles one scanned code as the scanner's burst does. While a reloaded catalogue is
+    // being indexed the code waits for it, so a just-restocked item is billed.
     void processScannedCode(const QString &code);
+    // True while a reloaded catalogue is being indexed (for tests).
+    bool isReindexing() const { return _reindexing; }
     void openSearch();
     void closeSearch();
     // The scanner sheet, continuous, over the counter.
@@ -139,7 +142,11 @@ private:
     const Product *findProduct(const QString &productId) const;
     QList<Contact> loadedContacts() const;
     void productsChanged();
+    // Indexes the catalogue at once (the first one the counter sees).
     void indexProducts(const QList<Product> &products);
+    // Indexes a reloaded catalogue on a worker and finds which products changed; the
+    // counter keeps searching and scanning the list it has until the new one is ready.
+    void reindexOffThread(const QList<Product> &products);
     void searchChanged(const QString &text);
     void pickSearchRow(int row);
     // Enter with no row to pick: the text is taken as a scanned code.
@@ -167,10 +174,15 @@ private:
     std::unique_ptr<CounterKeyHook> _hook;
     CounterSaveFlow *_save = nullptr;
     SearchBatchCache *_batchCache = nullptr;
+    // The catalogue the counter searches, scans and draws lines from, with its indexes;
+    // none until the product holder first has one loaded.
+    std::optional<QList<Product>> _catalogue;
     ProductCodeIndex _codeIndex;
-    QHash<QString, int> _productIndexById; // into the loaded list; each drawing looks lines up by id
-    QList<Product> _cachedProducts; // the list the batch cache was last filled for
+    QHash<QString, int> _productIndexById; // into _catalogue; each drawing looks lines up by id
     ProductSearchIndex _searchIndex;
+    quint64 _indexGeneration = 0; // the newest reindexing; older ones are dropped
+    bool _reindexing = false;
+    QStringList _scansWaiting; // codes scanned while a reindexing ran, in order
     QList<ProductBatchSearchEntry> _searchEntries;
     QTimer *_searchTyping = nullptr; // the search runs once the keys pause, not per key of a burst
     bool _isSearchOpen = false;
