@@ -685,6 +685,8 @@ void ProductListScreen::replaceChangedCards(const QSet<QString> &ids)
 {
     if (ids.isEmpty())
         return;
+    QScrollBar *bar = _scroll->verticalScrollBar();
+    const int scrolled = bar->value();
     for (int position = 0; position < _list->count() && position < _built; ++position) {
         auto *card = qobject_cast<ProductCard *>(_list->itemAt(position)->widget());
         if (!card || !ids.contains(card->product().id))
@@ -692,12 +694,15 @@ void ProductListScreen::replaceChangedCards(const QSet<QString> &ids)
         ProductCard *fresh = makeCard(_rows[position]);
         const bool hadFocus = card->hasFocus() || card->isAncestorOf(QApplication::focusWidget());
         delete _list->replaceWidget(card, fresh);
-        card->hide();
-        card->deleteLater();
         fresh->show();
+        // The new card takes the focus before the old one hides: a focused card hidden
+        // hands its focus on, and the list would scroll to wherever it lands.
         if (hadFocus)
             fresh->setFocus();
+        card->hide();
+        card->deleteLater();
     }
+    restoreScroll(bar, scrolled);
 }
 
 QStringList ProductListScreen::rowIds() const
