@@ -222,6 +222,53 @@ TEST_F(CounterSearchTest, MoreMatchesThanListedAreSaid)
     EXPECT_FALSE(child<QLabel>("searchCapLabel")->isVisible());
 }
 
+// A restock and a new price reach the holder while the counter is still indexing the
+// reloaded catalogue: a scan or a pick made at that moment is judged against the new one.
+TEST_F(CounterSearchTest, AScanOrAPickWhileTheCatalogueIsReindexedSeesTheNewStock)
+{
+    addProduct(QStringLiteral("lux"), QStringLiteral("Lux Soap"), 25, 0, QStringLiteral("8901030"));
+    addProduct(QStringLiteral("pears"), QStringLiteral("Pears Soap"), 25, 0, QStringLiteral("8901031"));
+    loadHolders();
+    for (const bool pick : { false, true }) {
+        SCOPED_TRACE(pick ? "pick" : "scan");
+        const QString id = pick ? QStringLiteral("pears") : QStringLiteral("lux");
+        const QString code = pick ? QStringLiteral("8901031") : QStringLiteral("8901030");
+        open();
+        if (pick) {
+            search(QStringLiteral("pears"));
+            QTRY_COMPARE(searchPanel()->rowCount(), 1);
+        }
+        db()->execute(
+            QStringLiteral("UPDATE products SET current_stock = 24, selling_price = 30 WHERE id = ?"), { id });
+        bool acted = false;
+        bool wasPending = false;
+        // Connected after the counter, so it runs as soon as the counter has seen the reload.
+        const QMetaObject::Connection once = QObject::connect(products.get(), &ProductBloc::stateChanged, [&] {
+            const ProductsLoaded *loaded = products->loaded();
+            const bool restocked = loaded
+                && std::any_of(loaded->products.cbegin(), loaded->products.cend(),
+                    [&](const Product &p) { return p.id == id && p.currentStock == 24; });
+            if (acted || !restocked)
+                return;
+            acted = true;
+            wasPending = screen->isReindexing();
+            clock->advanceMs(200);
+            if (pick)
+                QTest::keyClick(child<QLineEdit>("productSearchLineEdit"), Qt::Key_Return);
+            else
+                screen->processScannedCode(code);
+        });
+        products->add(LoadProducts {});
+        QTRY_VERIFY(acted);
+        QObject::disconnect(once);
+        EXPECT_TRUE(wasPending);
+        ASSERT_EQ(screen->bill().cart.size(), 1) << screen->lastMessage().text.toStdString();
+        EXPECT_DOUBLE_EQ(screen->bill().cart.lines().at(0).item.unitPrice, 30);
+        EXPECT_FALSE(screen->isReindexing());
+        screen.reset();
+    }
+}
+
 TEST_F(CounterSearchTest, Screenshots)
 {
     addShelf();

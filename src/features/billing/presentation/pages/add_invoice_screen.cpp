@@ -24,9 +24,9 @@
 #include "features/billing/presentation/widgets/counter_customer_bar.h"
 #include "features/billing/presentation/widgets/counter_search_panel.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
-#include "features/inventory/presentation/bloc/run_then.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QLocale>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -274,6 +274,12 @@ SettingsState AddInvoiceScreen::settings() const
 const QList<Product> *AddInvoiceScreen::loadedProducts() const
 {
     return _catalogue ? &*_catalogue : nullptr;
+}
+
+const Product *AddInvoiceScreen::currentProduct(const QString &productId)
+{
+    catchUpIndexes();
+    return findProduct(productId);
 }
 
 const Product *AddInvoiceScreen::findProduct(const QString &productId) const
@@ -526,7 +532,7 @@ void AddInvoiceScreen::buildUi()
 
     CounterCartTable::Hooks cartHooks;
     cartHooks.changed = [this] { refresh(); };
-    cartHooks.findProduct = [this](const QString &id) { return findProduct(id); };
+    cartHooks.findProduct = [this](const QString &id) { return currentProduct(id); };
     cartHooks.openSearch = [this] { openSearch(); };
     cartHooks.openCamera = [this] { openScanner(); };
     cartHooks.stockMessage = [this](const QString &text, bool isError) {
@@ -541,7 +547,7 @@ void AddInvoiceScreen::buildUi()
     CounterCheckoutPanel::Hooks panelHooks;
     panelHooks.changed = [this] { refresh(); };
     panelHooks.save = [this](bool print) { submit(print); };
-    panelHooks.findProduct = [this](const QString &id) { return findProduct(id); };
+    panelHooks.findProduct = [this](const QString &id) { return currentProduct(id); };
     panelHooks.openPlaceOfSupply = [this] { showPlaceOfSupply(); };
     _checkout = new CounterCheckoutPanel(*_bill, std::move(panelHooks), _wideBody);
     bodyRow->addWidget(_checkout, 35);
@@ -719,9 +725,8 @@ void AddInvoiceScreen::message(const CounterMessage &shown)
         FloatingMessage::show(over, content);
 }
 
-namespace {
-
-struct CounterIndexes
+// A catalogue with the counter's indexes over it, and how it differs from the one before.
+struct CounterCatalogueIndexes
 {
     QList<Product> catalogue;
     ProductCodeIndex codes;
@@ -731,9 +736,11 @@ struct CounterIndexes
     QSet<QString> gone; // no longer in the catalogue
 };
 
-CounterIndexes indexesOf(const QList<Product> &products)
+namespace {
+
+CounterCatalogueIndexes indexesOf(const QList<Product> &products)
 {
-    CounterIndexes built;
+    CounterCatalogueIndexes built;
     built.catalogue = products;
     built.codes = ProductCodeIndex(products);
     built.search = ProductSearchIndex(products);
@@ -747,9 +754,8 @@ CounterIndexes indexesOf(const QList<Product> &products)
 
 void AddInvoiceScreen::indexProducts(const QList<Product> &products)
 {
-    ++_indexGeneration;
-    _reindexing = false;
-    CounterIndexes built = indexesOf(products);
+    _indexPending = false; // a reindexing still running is of an older list
+    CounterCatalogueIndexes built = indexesOf(products);
     _catalogue = std::move(built.catalogue);
     _codeIndex = std::move(built.codes);
     _searchIndex = std::move(built.search);
@@ -758,45 +764,60 @@ void AddInvoiceScreen::indexProducts(const QList<Product> &products)
 
 void AddInvoiceScreen::reindexOffThread(const QList<Product> &products)
 {
-    const quint64 generation = ++_indexGeneration;
-    _reindexing = true;
-    runThen(
+    if (!_indexing) {
+        _indexing = new QFutureWatcher<std::shared_ptr<CounterCatalogueIndexes>>(this);
+        connect(_indexing, &QFutureWatcherBase::finished, this, [this] {
+            if (catchUpIndexes()) // else taken already, by a scan or a line that could not wait
+                refresh();
+        });
+    }
+    _indexPending = true;
+    // A newer reindexing replaces one still running: the watcher then reports only it, and
+    // its changes are counted from the catalogue the counter has.
+    _indexing->setFuture(QtConcurrent::run([products, previous = *_catalogue] {
+        auto built = std::make_shared<CounterCatalogueIndexes>(indexesOf(products));
+        QHash<QString, const Product *> before;
+        before.reserve(previous.size());
+        for (const Product &product : previous)
+            before.insert(product.id, &product);
+        for (const Product &product : products) {
+            const auto it = before.constFind(product.id);
+            if (it == before.cend() || !(**it == product))
+                built->changed.append(product);
+            if (it != before.cend())
+                before.erase(it);
+        }
+        built->gone = QSet<QString>(before.keyBegin(), before.keyEnd());
+        return built;
+    }));
+}
+
+bool AddInvoiceScreen::catchUpIndexes()
+{
+    if (!_indexPending || !_indexing)
+        return false;
+    _indexPending = false;
+    const std::shared_ptr<CounterCatalogueIndexes> built = _indexing->future().result(); // waits if it runs
+    // A drawing up the stack may still hold lines of the old catalogue: it is let go once
+    // this event is done, and on a worker. The open search is then found again in the new.
+    auto retired = std::make_shared<
+        std::tuple<std::optional<QList<Product>>, ProductCodeIndex, ProductSearchIndex, QHash<QString, int>>>(
+        std::exchange(_catalogue, std::move(built->catalogue)), std::exchange(_codeIndex, std::move(built->codes)),
+        std::exchange(_searchIndex, std::move(built->search)),
+        std::exchange(_productIndexById, std::move(built->byId)));
+    QMetaObject::invokeMethod(
         this,
-        [products, previous = *_catalogue] {
-            CounterIndexes built = indexesOf(products);
-            QHash<QString, const Product *> before;
-            before.reserve(previous.size());
-            for (const Product &product : previous)
-                before.insert(product.id, &product);
-            for (const Product &product : products) {
-                const auto it = before.constFind(product.id);
-                if (it == before.cend() || !(**it == product))
-                    built.changed.append(product);
-                if (it != before.cend())
-                    before.erase(it);
-            }
-            built.gone = QSet<QString>(before.keyBegin(), before.keyEnd());
-            return std::make_shared<CounterIndexes>(std::move(built));
-        },
-        [this, generation](const std::shared_ptr<CounterIndexes> &built) {
-            if (generation != _indexGeneration)
-                return;
-            _reindexing = false;
-            releaseOffThread(std::make_tuple(std::exchange(_catalogue, std::move(built->catalogue)),
-                std::exchange(_codeIndex, std::move(built->codes)),
-                std::exchange(_searchIndex, std::move(built->search)),
-                std::exchange(_productIndexById, std::move(built->byId))));
-            // A reload after a sale or a purchase changes a few products: only their batches
-            // are read again. A reload that changed no product came from the batches alone.
-            _batchCache->forget(built->gone);
-            _batchCache->fetch(built->changed.isEmpty() ? *_catalogue : built->changed, true);
-            const QStringList waiting = std::exchange(_scansWaiting, {});
-            for (const QString &code : waiting)
-                processScannedCode(code);
+        [this, retired] {
+            releaseOffThread(std::move(*retired));
             if (_isSearchOpen)
                 searchChanged(_search->text());
-            refresh();
-        });
+        },
+        Qt::QueuedConnection);
+    // A reload after a sale or a purchase changes a few products: only their batches are
+    // read again. A reload that changed no product came from the batches alone.
+    _batchCache->forget(built->gone);
+    _batchCache->fetch(built->changed.isEmpty() ? *_catalogue : built->changed, true);
+    return true;
 }
 
 void AddInvoiceScreen::productsChanged()
@@ -864,6 +885,22 @@ void AddInvoiceScreen::pickSearchRow(int row)
 {
     if (row < 0 || row >= _searchEntries.size())
         return;
+    if (_indexPending) {
+        // The rows shown were found in an older catalogue: the pick takes the same product
+        // and batch from the newest, or nothing when it no longer matches.
+        const ProductBatchSearchEntry picked = _searchEntries.at(row);
+        catchUpIndexes();
+        searchChanged(_search->text());
+        row = -1;
+        for (int i = 0; i < _searchEntries.size() && row < 0; ++i) {
+            const ProductBatchSearchEntry &entry = _searchEntries.at(i);
+            if (entry.product.id == picked.product.id && entry.batchNumber == picked.batchNumber
+                && entry.isReturned == picked.isReturned)
+                row = i;
+        }
+        if (row < 0)
+            return;
+    }
     const SearchPickOutcome outcome = selectBatchSearchEntry(_searchEntries.at(row), _bill->cart);
     if (!outcome.added) {
         message(CounterMessage { outcome.refusal, CounterMessage::Colour::error, 0 });
@@ -888,10 +925,7 @@ void AddInvoiceScreen::submitSearch()
 
 void AddInvoiceScreen::processScannedCode(const QString &code)
 {
-    if (_reindexing) {
-        _scansWaiting << code;
-        return;
-    }
+    catchUpIndexes();
     const ScanOutcome outcome = processScannedBarcode(code, loadedProducts(), _codeIndex, _bill->cart);
     if (outcome.sound == ScanOutcome::Sound::beep)
         ScannerFeedbackHelper::playBeep();
@@ -1065,7 +1099,7 @@ void AddInvoiceScreen::showChangeRate(const QString &productId)
     showChangeRateDialog(this, *line, settings().currencySymbol(), [self, productId](double rate) {
         if (!self)
             return;
-        self->_bill->cart.changeRate(productId, self->findProduct(productId), rate);
+        self->_bill->cart.changeRate(productId, self->currentProduct(productId), rate);
         self->_bill->refreshReceived();
         self->refresh();
     });

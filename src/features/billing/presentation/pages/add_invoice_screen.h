@@ -13,6 +13,7 @@
 #include "features/billing/presentation/bloc/counter_save.h"
 #include "features/billing/presentation/dialogs/quick_add_product_dialog.h"
 
+#include <QtCore/QFutureWatcher>
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -43,6 +44,7 @@ class CounterSearchPanel;
 class SearchBatchCache;
 class SearchBatchReader;
 class SettingsBloc;
+struct CounterCatalogueIndexes;
 struct SettingsState;
 
 class AddInvoiceScreen final : public QWidget
@@ -108,11 +110,12 @@ public:
     // The last bottom message shown (for tests).
     const CounterMessage &lastMessage() const { return _lastMessage; }
 
-    // Handles one scanned code as the scanner's burst does. While a reloaded catalogue is
-    // being indexed the code waits for it, so a just-restocked item is billed.
+    // Handles one scanned code as the scanner's burst does. A code scanned while a reloaded
+    // catalogue is being indexed is judged against that catalogue, so a just-restocked item
+    // is billed.
     void processScannedCode(const QString &code);
     // True while a reloaded catalogue is being indexed (for tests).
-    bool isReindexing() const { return _reindexing; }
+    bool isReindexing() const { return _indexPending; }
     void openSearch();
     void closeSearch();
     // The scanner sheet, continuous, over the counter.
@@ -140,13 +143,19 @@ private:
     SettingsState settings() const;
     const QList<Product> *loadedProducts() const;
     const Product *findProduct(const QString &productId) const;
+    // As findProduct, in the newest catalogue: for what acts on a line's stock or price.
+    const Product *currentProduct(const QString &productId);
     QList<Contact> loadedContacts() const;
     void productsChanged();
     // Indexes the catalogue at once (the first one the counter sees).
     void indexProducts(const QList<Product> &products);
     // Indexes a reloaded catalogue on a worker and finds which products changed; the
-    // counter keeps searching and scanning the list it has until the new one is ready.
+    // counter keeps drawing and searching the list it has until the new one is ready.
     void reindexOffThread(const QList<Product> &products);
+    // Takes the pending reindexing's catalogue, waiting for its worker if it still runs.
+    // A scan, a pick or a change of a line is never judged against an older catalogue than
+    // the product holder has. False when none was pending.
+    bool catchUpIndexes();
     void searchChanged(const QString &text);
     void pickSearchRow(int row);
     // Enter with no row to pick: the text is taken as a scanned code.
@@ -180,9 +189,10 @@ private:
     ProductCodeIndex _codeIndex;
     QHash<QString, int> _productIndexById; // into _catalogue; each drawing looks lines up by id
     ProductSearchIndex _searchIndex;
-    quint64 _indexGeneration = 0; // the newest reindexing; older ones are dropped
-    bool _reindexing = false;
-    QStringList _scansWaiting; // codes scanned while a reindexing ran, in order
+    // The newest reindexing (a newer one replaces it in the watcher) and whether its
+    // result is still to be taken.
+    QFutureWatcher<std::shared_ptr<CounterCatalogueIndexes>> *_indexing = nullptr;
+    bool _indexPending = false;
     QList<ProductBatchSearchEntry> _searchEntries;
     QTimer *_searchTyping = nullptr; // the search runs once the keys pause, not per key of a burst
     bool _isSearchOpen = false;
