@@ -208,8 +208,9 @@ void BM_SaleToEveryOpenScreenCurrent(benchmark::State &state)
                 for (ProductCard *c : list.cards())
                     if (c->product().id == id)
                         card = c->product().currentStock == expectedStock;
-                // The counter holds batches only of products it has shown; those must be fresh.
-                const bool cached = !cache->isFetching()
+                // The counter has the new catalogue, and holds batches only of products it
+                // has shown; those must be fresh.
+                const bool cached = !counter.isReindexing() && !cache->isFetching()
                     && (!cache->batchesByProduct().contains(id)
                         || batchQuantity(cache->batchesByProduct(), id) == expectedBatch);
                 return holder && card && batchQuantity(list.batchesByProduct(), id) == expectedBatch && cached;
