@@ -149,6 +149,8 @@ int restoreInChild(const QString &local, const QString &roaming, const QString &
     ZipPackagingService service(DatabaseHelper::instance());
     if (!service.restoreFromZip(zip).result().restored)
         return 4;
+    // The shadow vault's copy of the restored books counts too.
+    DatabaseHelper::waitForBackgroundWork();
     const qint64 peak = statusKiB("VmHWM:");
     std::printf("%lld %lld\n", static_cast<long long>(largest), static_cast<long long>((peak - before) * 1024));
     return 0;
@@ -296,6 +298,9 @@ void BM_RestoreLargeShopAgainstBackupApi(benchmark::State &state)
             return;
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
+        // The shadow vault's copy of the restored books, which follows in the background,
+        // counts in the processor time and keeps off the next round's figures.
+        DatabaseHelper::waitForBackgroundWork();
         restoreCpuSeconds += processCpuSeconds() - cpu;
         restoreSeconds += seconds;
         state.SetIterationTime(seconds);

@@ -99,12 +99,12 @@ public:
     // or when it would shrink a fuller vault). The copy goes through the backup API to a
     // temporary file and an atomic rename, so a vault is never torn. Synchronous; never throws.
     static void syncShadowVault();
-    // Replaces the shadow vault with a copy of the open database now, without the
+    // Starts replacing the shadow vault with a copy of the open database, without the
     // throttle and the shrink guard: for when the books were replaced on purpose (a
-    // restore), so that a later heal brings back these books and not the old ones. Waits
-    // for a copy already running. Synchronous; never throws (a failure is logged).
+    // restore), so that a later heal brings back these books and not the old ones. Runs in
+    // the background after the copies started before it; a failure is logged.
     static void refreshShadowVault();
-    // Waits until background vault copies started by the change signal are done.
+    // Waits until background vault copies (the change signal's, the refresh) are done.
     static void waitForBackgroundWork();
 
     // True when the account holds no business data (false on any error).

@@ -189,38 +189,48 @@ void DatabaseHelper::syncShadowVault()
 void DatabaseHelper::refreshShadowVault()
 {
     DatabaseHelper &helper = instance();
-    // A guarded copy that is running may have read the books from before; it must finish
-    // before this copy, or its rename would put them back.
-    for (;;) {
-        {
-            QMutexLocker guard(&helper._vaultMutex);
-            if (!helper._vaultBusy) {
-                helper._vaultBusy = true;
-                break;
+    QString databasePath;
+    {
+        QMutexLocker guard(&helper._stateMutex);
+        if (helper._connection)
+            databasePath = helper._connection->path();
+    }
+    if (databasePath.isEmpty())
+        return;
+    // The copy of the file open now, whoever is signed in when it runs. It waits for the
+    // guarded copies started before it and goes before those the change signal starts
+    // after it (the pool runs one at a time, in order).
+    helper._backgroundPool.start([&helper, databasePath] {
+        // A guarded copy that is running may have read the books from before; it must
+        // finish before this copy, or its rename would put them back.
+        for (;;) {
+            {
+                QMutexLocker guard(&helper._vaultMutex);
+                if (!helper._vaultBusy) {
+                    helper._vaultBusy = true;
+                    break;
+                }
             }
+            QThread::msleep(5);
         }
-        QThread::msleep(5);
-    }
-    try {
-        std::shared_ptr<sqlite::Database> db;
-        {
-            QMutexLocker guard(&helper._stateMutex);
-            db = helper._connection;
+        try {
+            if (db::fileLength(databasePath) > 0) {
+                const QString vaultPath = _shadowVaultPathFor(databasePath);
+                // A connection of its own reads one committed snapshot, so the screens
+                // that reload after a restore are not held up by the copy.
+                db::copyDatabaseFileAtomically(databasePath, vaultPath);
+                QMutexLocker guard(&helper._vaultMutex);
+                helper._lastVaultCopy = platform::clock().now();
+                qCDebug(lcDatabase).noquote() << QStringLiteral("🛡️ [Dual-Vault] Shadow Vault replaced (%1 bytes)")
+                                                     .arg(db::fileLength(vaultPath));
+            }
+        } catch (const std::exception &error) {
+            qCDebug(lcDatabase).noquote()
+                << QStringLiteral("DatabaseHelper.refreshShadowVault notice: ") + QString::fromUtf8(error.what());
         }
-        if (db && db::fileLength(db->path()) > 0) {
-            const QString vaultPath = _shadowVaultPathFor(db->path());
-            db::copyDatabaseAtomically(*db, vaultPath);
-            QMutexLocker guard(&helper._vaultMutex);
-            helper._lastVaultCopy = platform::clock().now();
-            qCDebug(lcDatabase).noquote() << QStringLiteral("🛡️ [Dual-Vault] Shadow Vault replaced (%1 bytes)")
-                                                 .arg(db::fileLength(vaultPath));
-        }
-    } catch (const std::exception &error) {
-        qCDebug(lcDatabase).noquote() << QStringLiteral("DatabaseHelper.refreshShadowVault notice: ")
-                + QString::fromUtf8(error.what());
-    }
-    QMutexLocker guard(&helper._vaultMutex);
-    helper._vaultBusy = false;
+        QMutexLocker guard(&helper._vaultMutex);
+        helper._vaultBusy = false;
+    });
 }
 
 bool DatabaseHelper::isDatabaseEmpty()

@@ -646,6 +646,8 @@ TEST_F(ZipRestoreTest, TheShadowVaultFollowsTheRestoredBooks)
     // Ten products and no sales are far fewer records than the vault holds: the guarded
     // copy would keep the old books.
     ASSERT_TRUE(restore(handMade(items(10), Json::array(), Json::array())).restored);
+    // The replacement runs in the background, after the guarded copies started before it.
+    DatabaseHelper::waitForBackgroundWork();
     auto vault = sqlite::DatabaseFactory::open(vaultPath(), sqlite::OpenMode::ReadOnly);
     EXPECT_EQ(vault->scalar(QStringLiteral("SELECT COUNT(*) FROM invoices")).toInt(), 0);
     EXPECT_EQ(businessDump(*vault), businessDump(*db()));
