@@ -242,11 +242,46 @@ private:
     std::vector<std::pair<QString, QString>> _definitions;
 };
 
+// A restore rewrites nearly every page of the books in one transaction, then reads them
+// back to make the indexes and the kept totals: with the connection's everyday cache the
+// dirty pages spill to the log and are read again. Up to kRestoreCacheKiB of pages stay in
+// memory for the restore's length (a bound whatever the size of the books), and the
+// everyday size, which frees the rest, comes back when it ends, committed or not.
+constexpr int kRestoreCacheKiB = 160 * 1024;
+
+class RestoreCache
+{
+public:
+    explicit RestoreCache(sqlite::Database &db)
+        : _db(db)
+        , _everyday(db.scalar(QStringLiteral("PRAGMA cache_size")).toInt())
+    {
+        // A positive size counts pages, a negative one KiB: a larger everyday size stays.
+        if (_everyday < 0 && -_everyday < kRestoreCacheKiB)
+            _db.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kRestoreCacheKiB));
+    }
+    ~RestoreCache()
+    {
+        try {
+            _db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(_everyday));
+        } catch (const std::exception &) {
+            // The larger cache then lasts as long as the connection.
+        }
+    }
+    RestoreCache(const RestoreCache &) = delete;
+    RestoreCache &operator=(const RestoreCache &) = delete;
+
+private:
+    sqlite::Database &_db;
+    const int _everyday;
+};
+
 // `beforeCommit` runs once every row is written, before the indexes and totals are made
 // again; what it throws rolls everything back.
 void replaceBooks(sqlite::Database &db, const BackupArchive &archive, const BackupRestoreWriter::WriteHook &hook,
     const std::function<void()> &beforeCommit)
 {
+    const RestoreCache cache(db);
     // The rows go in through a great many calls into SQLite: its lock is taken once.
     const sqlite::ConnectionHold hold(db);
     sqlite::Transaction transaction(db);

@@ -540,6 +540,26 @@ TEST_F(ZipRestoreTest, EveryIndexIsBackAfterARestoreAndAfterAFailedOne)
     EXPECT_EQ(indexDefinitions(*db()), indexes);
 }
 
+// A restore widens the connection's page cache for its own length only: the books' everyday
+// connection must not keep a restore's worth of pages for the rest of the session.
+TEST_F(ZipRestoreTest, TheConnectionGoesBackToItsEverydayCacheAfterARestoreAndAFailedOne)
+{
+    seedShop();
+    const int everyday = db()->scalar(QStringLiteral("PRAGMA cache_size")).toInt();
+    ASSERT_LT(everyday, 0);
+    int during = 0;
+    ZipPackagingService service(helper());
+    service.setWriteHookForTesting(
+        [&](const QString &) { during = db()->scalar(QStringLiteral("PRAGMA cache_size")).toInt(); });
+    ASSERT_TRUE(service.restoreFromZip(pack().zipBytes).result().restored);
+    EXPECT_LT(during, everyday) << "the rows go in with a larger cache";
+    EXPECT_EQ(db()->scalar(QStringLiteral("PRAGMA cache_size")).toInt(), everyday);
+
+    const Json sales = Json::parse(R"([{"inv_no": "INV-1"}, {"inv_no": "INV-2", "total": "x"}])");
+    EXPECT_THROW(restore(handMade(items(count(QStringLiteral("products"))), sales, Json::array())), std::exception);
+    EXPECT_EQ(db()->scalar(QStringLiteral("PRAGMA cache_size")).toInt(), everyday);
+}
+
 TEST_F(ZipRestoreTest, ADiskErrorMidTransactionRollsBackToTheExactPreviousBooks)
 {
     failing_vfs::install();
