@@ -241,6 +241,77 @@ TEST_F(MoneyFlowTest, AmountPaidNowFollowsTheTotalOnlyUntilTyped)
     EXPECT_EQ(paid->text(), q("40"));
 }
 
+// The same by keys alone, through the whole shell: F2 on home opens the purchases, Tab
+// reaches "+ New Bill", the line and the amount paid are typed, Tab and Space save. The
+// bill and its payment row keep the typed amount to the paisa.
+TEST_F(MoneyFlowTest, AnAmountPaidNowTypedByKeysIsStoredToThePaisa)
+{
+    Product rice;
+    rice.id = q("p1");
+    rice.name = q("Basmati Rice");
+    rice.unit = q("kg");
+    rice.sellingPrice = 60;
+    rice.purchasePrice = 47.80;
+    rice.taxRate = 5;
+    rice.createdAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0));
+    rice.updatedAt = rice.createdAt;
+    helper().insertProduct(rice.toMap(), 9.75);
+    start(QStringLiteral("/"));
+    QTRY_COMPARE(router()->currentLocation(), q("/"));
+    QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    // Tab from the focused control until `name` has the focus.
+    const auto tabTo = [&](const char *name) {
+        for (int i = 0; i < 200 && !(focused() && focused()->objectName() == QLatin1String(name)); ++i)
+            QTest::keyClick(focused(), Qt::Key_Tab);
+        return focused() && focused()->objectName() == QLatin1String(name);
+    };
+    const auto typeHere = [&](const QString &text) {
+        QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(focused(), Qt::Key_Backspace);
+        QTest::keyClicks(focused(), text);
+    };
+
+    QTest::keyClick(focused(), Qt::Key_F2);
+    QTRY_VERIFY(page<PurchasesListScreen>() && !page<PurchasesListScreen>()->isLoading());
+    ASSERT_TRUE(tabTo("newBillButton"));
+    QTest::keyClick(focused(), Qt::Key_Space);
+    QTRY_VERIFY(page<AddPurchaseScreen>());
+    auto *entry = page<AddPurchaseScreen>();
+    QTRY_VERIFY(app->productBloc()->loaded() && app->productBloc()->loaded()->products.size() == 1);
+    QTRY_VERIFY(focused() && entry->isAncestorOf(focused()));
+
+    ASSERT_TRUE(tabTo("supplierNameLineEdit"));
+    typeHere(q("Navkar Distributors"));
+    ASSERT_TRUE(tabTo("productComboBox"));
+    QTest::keyClick(focused(), Qt::Key_Down);
+    EXPECT_EQ(child<QComboBox>(entry, "productComboBox")->currentText(), q("Basmati Rice (Stock: 9.75 kg)"));
+    ASSERT_TRUE(tabTo("quantityLineEdit"));
+    typeHere(q("3"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    ASSERT_EQ(entry->lines().size(), 1);
+    // 3 × 47.80 = 143.40 and 5 % GST, 7.17.
+    EXPECT_EQ(child<QLabel>(entry, "grandTotalLabel")->text(), q("₹150.57"));
+    ASSERT_TRUE(tabTo("paidLineEdit"));
+    EXPECT_EQ(child<QLineEdit>(entry, "paidLineEdit")->text(), q("150.57"));
+    typeHere(q("100.45"));
+    saveScreenshot(entry, QStringLiteral("parties_add_purchase_paise"));
+    const QString mode = child<QComboBox>(entry, "modeComboBox")->currentText();
+    ASSERT_TRUE(tabTo("savePurchaseButton"));
+    QTest::keyClick(focused(), Qt::Key_Space);
+
+    QTRY_VERIFY(page<PurchasesListScreen>() && !page<PurchasesListScreen>()->isLoading()
+        && page<PurchasesListScreen>()->bills().size() == 1);
+    const auto paise = [&](const char *sql) { return qRound64(scalar(sql).toDouble() * 100); };
+    EXPECT_EQ(paise("SELECT total_amount FROM purchases"), 15057);
+    EXPECT_EQ(paise("SELECT paid_amount FROM purchases"), 10045);
+    EXPECT_EQ(paise("SELECT remaining_amount FROM purchases"), 5012);
+    EXPECT_EQ(scalar("SELECT status FROM purchases").toString(), q("partial"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM purchase_payments").toInt(), 1);
+    EXPECT_EQ(paise("SELECT amount FROM purchase_payments"), 10045);
+    EXPECT_EQ(scalar("SELECT payment_method FROM purchase_payments").toString(), mode);
+}
+
 // A bill saved without "Pick Vendor" goes to the saved vendor its GSTIN or phone names; a
 // name a vendor already has is asked about (that vendor is picked, nothing is stored until
 // the next save); only a name no vendor has makes a new vendor.
