@@ -40,8 +40,10 @@ ImmersiveScreenHeader::ImmersiveScreenHeader(Options options, QWidget *parent)
     _subtitle->setObjectName(QStringLiteral("headerSubtitleLabel"));
     _subtitle->setProperty("role", QStringLiteral("secondary"));
     _subtitle->setStyleSheet(QStringLiteral("font-size: 12.5pt;"));
-    _subtitle->setVisible(!_options.subtitle.isEmpty());
     titleLayout->addWidget(_subtitle);
+    // Hidden or not only once it has a parent: shown before, it would open as a window of
+    // its own for a moment and take the keyboard from the one the user is in.
+    _subtitle->setHidden(_options.subtitle.isEmpty());
     row->addWidget(_titleBlock, 1);
     _spacer = new QWidget;
     _spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
