@@ -30,6 +30,21 @@ QHash<QString, RouterService::ScreenRequestReceiver> &requestReceivers()
     return receivers;
 }
 
+// A page just opened takes the keyboard where the user was in the page it replaced (the
+// stack has moved the focus into it, onto its first control) or nowhere: the page's focus
+// proxy, its first field, has it. Focus in the shell around the pages (the sidebar, the
+// top bar) stays where it is.
+void focusFirstField(QWidget *page, const RouterService &router)
+{
+    QWidget *proxy = page && page == router.currentPage() ? page->focusProxy() : nullptr;
+    if (!proxy || !proxy->isEnabled() || !page->isVisible())
+        return;
+    const QWidget *focused = page->window()->focusWidget();
+    if (focused && focused->isVisible() && !page->isAncestorOf(focused) && focused != page)
+        return;
+    page->setFocus(Qt::TabFocusReason);
+}
+
 // Pages are released later, never while one of their own buttons is still being handled.
 void release(QWidget *page)
 {
@@ -267,6 +282,7 @@ void RouterService::navigate(const QString &location, const QVariant &extra, boo
             Page { match.location, match.location, {}, page, push ? std::move(onPopped) : std::function<void()>() });
         _fullScreenStack->addWidget(page);
         showCurrent();
+        focusFirstField(page, *this);
         return;
     }
 
@@ -278,8 +294,10 @@ void RouterService::navigate(const QString &location, const QVariant &extra, boo
     ensureShell();
     QList<Page> &stack = _branches[size_t(leaf.branch)];
     QStackedWidget *navigator = _shell->branchNavigator(leaf.branch);
+    QWidget *opened = nullptr;
     if (push) {
         QWidget *page = buildPage(leaf, match);
+        opened = page;
         stack.append(Page { match.location, match.location, pageKey(leaf, match), page, std::move(onPopped) });
         navigator->addWidget(page);
     } else {
@@ -309,6 +327,8 @@ void RouterService::navigate(const QString &location, const QVariant &extra, boo
                 release(dropped.widget);
             }
             QWidget *page = buildPage(*step, isLeaf ? match : parentMatch);
+            if (isLeaf)
+                opened = page;
             stack.append(Page { isLeaf ? match.location : key, key, path, page });
             navigator->addWidget(page);
             ++depth;
@@ -320,6 +340,7 @@ void RouterService::navigate(const QString &location, const QVariant &extra, boo
     }
     _currentBranch = leaf.branch;
     showCurrent();
+    focusFirstField(opened, *this);
 }
 
 bool RouterService::handOver(const RouteEntry &entry, const RouteMatch &match, Page &page)
@@ -400,6 +421,7 @@ void RouterService::pushPage(QWidget *page, std::function<void()> onPopped)
         return;
     }
     showCurrent();
+    focusFirstField(page, *this);
 }
 
 bool RouterService::canPop() const

@@ -312,6 +312,46 @@ TEST_F(MoneyFlowTest, AnAmountPaidNowTypedByKeysIsStoredToThePaisa)
     EXPECT_EQ(scalar("SELECT payment_method FROM purchase_payments").toString(), mode);
 }
 
+// A form opened from the keyboard takes it at once: from a control of the page below,
+// each "+ New …" form and pushed page opens in the window still active, with its first
+// field focused, so the next keystroke goes into that field.
+TEST_F(MoneyFlowTest, AFormOpenedByKeysHasTheFocusInItsFirstField)
+{
+    const struct
+    {
+        const char *location;
+        const char *page;
+        const char *field;
+    } cases[] = {
+        { "/finance/purchases/add", "addPurchaseScreen", "supplierNameLineEdit" },
+        { "/finance/expenses/add", "addExpenseScreen", "amountLineEdit" },
+        { "/finance/contacts/add", "addContactScreen", "nameLineEdit" },
+        { "/finance/contacts/add?type=vendor", "addContactScreen", "nameLineEdit" },
+    };
+    start(QStringLiteral("/finance/purchases"));
+    QTRY_VERIFY(page<PurchasesListScreen>() && !page<PurchasesListScreen>()->isLoading());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.location);
+        router()->go(QStringLiteral("/finance/purchases"));
+        QTRY_VERIFY(page<PurchasesListScreen>());
+        auto *button = child<QPushButton>(page<PurchasesListScreen>(), "newBillButton");
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        router()->push(QString::fromLatin1(c.location));
+        QTRY_VERIFY(router()->currentPage() && router()->currentPage()->objectName() == QLatin1String(c.page));
+        EXPECT_EQ(QApplication::activeWindow(), app.get());
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->objectName().toStdString(), c.field);
+        EXPECT_TRUE(router()->currentPage()->isAncestorOf(focus));
+        // The keystroke lands there.
+        QTest::keyClicks(focus, q("12"));
+        auto *field = qobject_cast<QLineEdit *>(focus);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), q("12"));
+    }
+}
+
 // A bill saved without "Pick Vendor" goes to the saved vendor its GSTIN or phone names; a
 // name a vendor already has is asked about (that vendor is picked, nothing is stored until
 // the next save); only a name no vendor has makes a new vendor.

@@ -202,6 +202,7 @@ AddContactScreen::AddContactScreen(
     setType(_type);
     setSide(_side);
     applyWidth();
+    setFocusProxy(_name);
 }
 
 AddContactScreen::~AddContactScreen() = default;
