@@ -654,4 +654,30 @@ TEST_F(InvoiceListScreenTest, Screenshots)
     EXPECT_TRUE(clippedTexts(summary()).isEmpty()) << clippedTexts(summary()).join(QLatin1Char(';')).toStdString();
 }
 
+// Amounts with paise read to the paisa on the cards: the total, and the due beside a
+// part payment.
+TEST_F(InvoiceListScreenTest, ScreenshotsOfCardsWithPaise)
+{
+    book->invoices[0].totalAmount = 4200.40;
+    book->invoices[0].paidAmount = 1000.15;
+    book->invoices[0].remainingAmount = 3200.25;
+    book->invoices[1].totalAmount = 1850.05;
+    book->invoices[1].paidAmount = 1850.05;
+    book->invoices[1].remainingAmount = 0;
+    open({ 1280, 900 });
+    QTRY_VERIFY(tab()->cardList()->cardAt(1) != nullptr);
+    const auto text = [](InvoiceCard *card, const char *name) {
+        auto *label = card->findChild<QLabel *>(QString::fromLatin1(name));
+        return label ? label->text() : QStringLiteral("<none>");
+    };
+    InvoiceCard *first = tab()->cardList()->cardAt(0);
+    EXPECT_EQ(text(first, "amountLabel"), q("₹4,200.40"));
+    EXPECT_EQ(text(first, "dueLabel"), q("Due: ₹3,200.25"));
+    InvoiceCard *second = tab()->cardList()->cardAt(1);
+    EXPECT_EQ(text(second, "amountLabel"), q("₹1,850.05"));
+    EXPECT_EQ(second->findChild<QLabel *>(QStringLiteral("dueLabel")), nullptr) << "settled to the paisa";
+    EXPECT_TRUE(clippedTexts(first).isEmpty()) << clippedTexts(first).join(QLatin1Char(';')).toStdString();
+    saveScreenshot(screen.get(), QStringLiteral("invoice_desk_paise"));
+}
+
 } // namespace
