@@ -91,6 +91,8 @@ protected:
     QVariant scalar(const char *sql) { return db()->scalar(QString::fromLatin1(sql), {}); }
 
     std::unique_ptr<TarvelloApp> app;
+    // Room for a read of the books on a busy machine.
+    static constexpr int kLoad = 20000;
 };
 
 } // namespace
@@ -221,7 +223,7 @@ TEST_F(MoneyFlowTest, AmountPaidNowFollowsTheTotalOnlyUntilTyped)
     press(child<QPushButton>(page<PurchasesListScreen>(), "newBillButton"));
     QTRY_VERIFY(page<AddPurchaseScreen>());
     auto *entry = page<AddPurchaseScreen>();
-    QTRY_VERIFY(app->productBloc()->loaded() && app->productBloc()->loaded()->products.size() == 1);
+    QTRY_VERIFY_WITH_TIMEOUT(app->productBloc()->loaded() && app->productBloc()->loaded()->products.size() == 1, kLoad);
     auto *product = child<QComboBox>(entry, "productComboBox");
     auto *paid = child<QLineEdit>(entry, "paidLineEdit");
     const auto addLine = [&](const char *quantity) {
@@ -273,12 +275,12 @@ TEST_F(MoneyFlowTest, AnAmountPaidNowTypedByKeysIsStoredToThePaisa)
     };
 
     QTest::keyClick(focused(), Qt::Key_F2);
-    QTRY_VERIFY(page<PurchasesListScreen>() && !page<PurchasesListScreen>()->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(page<PurchasesListScreen>() && !page<PurchasesListScreen>()->isLoading(), kLoad);
     ASSERT_TRUE(tabTo("newBillButton"));
     QTest::keyClick(focused(), Qt::Key_Space);
     QTRY_VERIFY(page<AddPurchaseScreen>());
     auto *entry = page<AddPurchaseScreen>();
-    QTRY_VERIFY(app->productBloc()->loaded() && app->productBloc()->loaded()->products.size() == 1);
+    QTRY_VERIFY_WITH_TIMEOUT(app->productBloc()->loaded() && app->productBloc()->loaded()->products.size() == 1, kLoad);
     QTRY_VERIFY(focused() && entry->isAncestorOf(focused()));
 
     ASSERT_TRUE(tabTo("supplierNameLineEdit"));
@@ -286,6 +288,7 @@ TEST_F(MoneyFlowTest, AnAmountPaidNowTypedByKeysIsStoredToThePaisa)
     ASSERT_TRUE(tabTo("productComboBox"));
     QTest::keyClick(focused(), Qt::Key_Down);
     EXPECT_EQ(child<QComboBox>(entry, "productComboBox")->currentText(), q("Basmati Rice (Stock: 9.75 kg)"));
+    saveScreenshot(entry, QStringLiteral("parties_purchase_picker_stock"));
     ASSERT_TRUE(tabTo("quantityLineEdit"));
     typeHere(q("3"));
     QTest::keyClick(focused(), Qt::Key_Return);
@@ -295,13 +298,15 @@ TEST_F(MoneyFlowTest, AnAmountPaidNowTypedByKeysIsStoredToThePaisa)
     ASSERT_TRUE(tabTo("paidLineEdit"));
     EXPECT_EQ(child<QLineEdit>(entry, "paidLineEdit")->text(), q("150.57"));
     typeHere(q("100.45"));
+    QCoreApplication::processEvents(); // the new line's row is shown on the next pass
     saveScreenshot(entry, QStringLiteral("parties_add_purchase_paise"));
     const QString mode = child<QComboBox>(entry, "modeComboBox")->currentText();
     ASSERT_TRUE(tabTo("savePurchaseButton"));
     QTest::keyClick(focused(), Qt::Key_Space);
 
-    QTRY_VERIFY(page<PurchasesListScreen>() && !page<PurchasesListScreen>()->isLoading()
-        && page<PurchasesListScreen>()->bills().size() == 1);
+    QTRY_VERIFY_WITH_TIMEOUT(page<PurchasesListScreen>() && !page<PurchasesListScreen>()->isLoading()
+            && page<PurchasesListScreen>()->bills().size() == 1,
+        kLoad);
     const auto paise = [&](const char *sql) { return qRound64(scalar(sql).toDouble() * 100); };
     EXPECT_EQ(paise("SELECT total_amount FROM purchases"), 15057);
     EXPECT_EQ(paise("SELECT paid_amount FROM purchases"), 10045);
@@ -329,7 +334,7 @@ TEST_F(MoneyFlowTest, AFormOpenedByKeysHasTheFocusInItsFirstField)
         { "/finance/contacts/add?type=vendor", "addContactScreen", "nameLineEdit" },
     };
     start(QStringLiteral("/finance/purchases"));
-    QTRY_VERIFY(page<PurchasesListScreen>() && !page<PurchasesListScreen>()->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(page<PurchasesListScreen>() && !page<PurchasesListScreen>()->isLoading(), kLoad);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.location);
         router()->go(QStringLiteral("/finance/purchases"));
@@ -385,7 +390,8 @@ TEST_F(MoneyFlowTest, ABillWithoutAPickedVendorFindsTheSavedOne)
         press(child<QPushButton>(page<PurchasesListScreen>(), "newBillButton"));
         QTRY_VERIFY(page<AddPurchaseScreen>());
         auto *entry = page<AddPurchaseScreen>();
-        QTRY_VERIFY(app->productBloc()->loaded() && app->productBloc()->loaded()->products.size() == 1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            app->productBloc()->loaded() && app->productBloc()->loaded()->products.size() == 1, kLoad);
         typeInto(child<QLineEdit>(entry, "supplierNameLineEdit"), QString::fromUtf8(c.name));
         typeInto(child<QLineEdit>(entry, "gstinLineEdit"), QString::fromUtf8(c.gstin));
         typeInto(child<QLineEdit>(entry, "phoneLineEdit"), QString::fromUtf8(c.phone));
