@@ -1,6 +1,7 @@
 // The bill's derived amounts.
 #include "features/billing/domain/bill_totals.h"
 
+#include "core/models/gst_state.h"
 #include "core/utils/amount_parser.h"
 #include "core/utils/money.h"
 
@@ -18,6 +19,21 @@ double lineBase(const InvoiceItem &line)
 bool isTaxed(const InvoiceItem &line, bool applyGst)
 {
     return applyGst && line.taxRate > 0;
+}
+
+// The state the tax is worked out for. A supply to another state that is not known is
+// taxed as going to any state but the seller's: the head is IGST whichever state it is.
+QString taxedStateCode(const BillInputs &in)
+{
+    if (in.placeOfSupplyStateCode)
+        return *in.placeOfSupplyStateCode;
+    if (in.interStateWithoutCode) {
+        for (const GstState &state : GstState::all()) {
+            if (state.code != in.sellerStateCode.trimmed())
+                return state.code;
+        }
+    }
+    return QStringLiteral("21");
 }
 
 } // namespace
@@ -94,9 +110,8 @@ BillTotals::BillTotals(BillInputs inputs)
     if (_grossTaxable > 0 && _taxableDiscountAmount > 0)
         _discountRatio = std::clamp(1.0 - _taxableDiscountAmount / _grossTaxable, 0.0, 1.0);
 
-    _breakdown
-        = GstInvoiceTaxBreakdown::calculate(lineInputs, _in.placeOfSupplyStateCode.value_or(QStringLiteral("21")),
-            _in.isReverseCharge, _in.sellerStateCode, _in.applyGst, _taxableDiscountAmount);
+    _breakdown = GstInvoiceTaxBreakdown::calculate(lineInputs, taxedStateCode(_in), _in.isReverseCharge,
+        _in.sellerStateCode, _in.applyGst, _taxableDiscountAmount);
     _taxTotal = _breakdown.cgstAmount + _breakdown.sgstAmount + _breakdown.utgstAmount + _breakdown.igstAmount;
     _additionalCharges = parseCounterNumber(_in.additionalChargesText).value_or(0.0);
     _rawTotal = std::max(0.0, (subtotal() + _taxTotal) + _additionalCharges);

@@ -31,6 +31,8 @@ struct BillInputs
     bool amountReceivedEdited = false;
     QString paymentStatus = payment_status::paid;
     std::optional<QString> placeOfSupplyStateCode; // none: the seller's default "21" is taxed
+    // With no state code: a supply to another state whose state is not known (IGST).
+    bool interStateWithoutCode = false;
     bool isReverseCharge = false;
     QString sellerStateCode = QStringLiteral("21");
 };

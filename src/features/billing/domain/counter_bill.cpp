@@ -92,6 +92,7 @@ BillInputs CounterBill::inputs() const
     in.amountReceivedEdited = amountReceivedEdited;
     in.paymentStatus = paymentStatus;
     in.placeOfSupplyStateCode = placeOfSupply.stateCode;
+    in.interStateWithoutCode = placeOfSupply.isInterState && !placeOfSupply.stateCode;
     in.isReverseCharge = placeOfSupply.reverseCharge;
     in.sellerStateCode = sellerStateCode;
     return in;
@@ -220,6 +221,7 @@ void CounterBill::populate(const Invoice &invoice, const QList<Product> &catalog
     _storedPartyId.reset();
     _storedCustomerName.clear();
     _placeFromStoredParty = false;
+    _storedInterState = false;
     if (quotationId.isEmpty()) {
         keepStoredPlaceOfSupply(invoice);
         return;
@@ -262,6 +264,14 @@ void CounterBill::keepStoredPlaceOfSupply(const Invoice &invoice)
         placeOfSupply.label = IndianGstUtils::formatPlaceOfSupply(sellerStateCode);
         return;
     }
+    if (igst && !cgstSgst) {
+        // Taxed as a supply to another state it did not name: inter-state, state not known,
+        // until one is picked; its stored party's state when that is another state.
+        placeOfSupply.isInterState = true;
+        _placeFromStoredParty = _storedPartyId.has_value();
+        _storedInterState = true;
+        return;
+    }
     // No state kept: its stored party's, once the parties are known; until then, and for a
     // bill of no stored party, the seller's (as a walk-in's).
     placeOfSupply.stateCode = sellerStateCode;
@@ -298,6 +308,7 @@ void CounterBill::resetForNextSale(const QString &nextNumberPreview, const QDate
     _storedPartyId.reset();
     _storedCustomerName.clear();
     _placeFromStoredParty = false;
+    _storedInterState = false;
     // Reverse charge belongs to the party of the saved bill: the next walk-in pays GST.
     customerChanged(true);
 }
@@ -337,9 +348,14 @@ void CounterBill::matchTypedName(const QList<Contact> &contacts)
     }
     if (stored && _placeFromStoredParty) {
         _placeFromStoredParty = false;
-        placeOfSupply.manual = false;
-        placeOfSupply.autoResolve(stored, sellerStateCode);
-        placeOfSupply.manual = true;
+        PlaceOfSupply resolved;
+        resolved.autoResolve(stored, sellerStateCode);
+        // A bill taxed as inter-state never turns intra-state on its party's details.
+        if (resolved.isInterState || !_storedInterState) {
+            placeOfSupply.stateCode = resolved.stateCode;
+            placeOfSupply.label = resolved.label;
+            placeOfSupply.isInterState = resolved.isInterState;
+        }
     }
     const Contact *matched = stored ? stored : matchContactByName(customerName, contacts);
     if (sameParty(typedMatch, matched)) {

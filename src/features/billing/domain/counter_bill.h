@@ -140,6 +140,8 @@ private:
     QString _storedCustomerName;
     // The edited bill's state waits for its stored party.
     bool _placeFromStoredParty = false;
+    // The edited bill was taxed as inter-state (IGST) with no state kept.
+    bool _storedInterState = false;
 };
 
 // The expiry moment of a counter expiry text: "dd/MM/yyyy" ends that day at 23:59:59,

@@ -246,6 +246,8 @@ TEST_F(CounterSalesTest, AnOldBillWithoutAStateCodeKeepsItsOwnStateWhenEdited)
     // The bill's party, renamed since; its old name now belongs to a party in Tamil Nadu.
     addParty(QStringLiteral("city"), QStringLiteral("City Medicals Pvt Ltd"), QStringLiteral("27AAACC1234D1Z2"));
     addParty(QStringLiteral("ganga"), QStringLiteral("City Medicals"), QStringLiteral("33AAACG1234D1Z2"));
+    // A party in the shop's own state.
+    addParty(QStringLiteral("local"), QStringLiteral("Mysore Traders"), QStringLiteral("29AAACM4321D1Z2"));
     loadHolders();
 
     const struct
@@ -254,15 +256,20 @@ TEST_F(CounterSalesTest, AnOldBillWithoutAStateCodeKeepsItsOwnStateWhenEdited)
         const char *placeText; // the old row's place_of_supply and place_of_supply_state_name
         const char *contactId;
         double igst, cgst; // the line's saved tax heads
-        const char *expectedCode;
+        const char *expectedCode; // none: inter-state, its state not known
+        bool inter;
         const char *expectedContact;
     } cases[] = {
-        { "the state named in its text", "Maharashtra", nullptr, 18, 0, "27", "ganga" },
-        { "its code and name in its text", "27 - Maharashtra", nullptr, 18, 0, "27", "ganga" },
-        { "a text naming no state, taxed within the state", "Somewhere", nullptr, 0, 9, "29", "ganga" },
-        { "no text, taxed within the state", nullptr, nullptr, 0, 9, "29", "ganga" },
-        { "no text, IGST: its stored party's state", nullptr, "city", 18, 0, "27", "city" },
-        { "no text, no tax head: its stored party's state", nullptr, "city", 0, 0, "27", "city" },
+        { "the state named in its text", "Maharashtra", nullptr, 18, 0, "27", true, "ganga" },
+        { "its code and name in its text", "27 - Maharashtra", nullptr, 18, 0, "27", true, "ganga" },
+        { "a text naming no state, taxed within the state", "Somewhere", nullptr, 0, 9, "29", false, "ganga" },
+        { "no text, taxed within the state", nullptr, nullptr, 0, 9, "29", false, "ganga" },
+        { "no text, IGST: its stored party's state", nullptr, "city", 18, 0, "27", true, "city" },
+        { "no text, no tax head: its stored party's state", nullptr, "city", 0, 0, "27", true, "city" },
+        { "no text, IGST, no stored party: inter-state, state not known", nullptr, nullptr, 18, 0, nullptr, true,
+            "ganga" },
+        { "no text, IGST, a stored party of the shop's state: still inter-state", nullptr, "local", 18, 0, nullptr,
+            true, "local" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,10 +281,12 @@ TEST_F(CounterSalesTest, AnOldBillWithoutAStateCodeKeepsItsOwnStateWhenEdited)
         saveAndWait(1);
         const QString id = toQString(storedInvoices()[0]["id"]);
         const auto text = [](const char *t) { return t ? QVariant(QString::fromLatin1(t)) : QVariant(); };
+        const QString storedName = c.contactId && QByteArray(c.contactId) == "local" ? QStringLiteral("Mysore Traders")
+                                                                                     : QStringLiteral("City Medicals");
         db()->execute(QStringLiteral("UPDATE invoices SET place_of_supply_state_code = NULL, place_of_supply = ?, "
-                                     "place_of_supply_state_name = ?, contact_id = ?, customer_name = 'City Medicals' "
+                                     "place_of_supply_state_name = ?, contact_id = ?, customer_name = ? "
                                      "WHERE id = ?"),
-            { text(c.placeText), text(c.placeText), text(c.contactId), id });
+            { text(c.placeText), text(c.placeText), text(c.contactId), storedName, id });
         db()->execute(QStringLiteral("UPDATE invoice_items SET igst_amount = ?, cgst_amount = ?, sgst_amount = ?"),
             { c.igst, c.cgst, c.cgst });
 
@@ -289,20 +298,28 @@ TEST_F(CounterSalesTest, AnOldBillWithoutAStateCodeKeepsItsOwnStateWhenEdited)
         went.clear();
         open(edit);
         QTRY_VERIFY(screen->bill().effectiveInvoice() != nullptr);
-        QTRY_COMPARE(screen->bill().placeOfSupply.stateCode, QString::fromLatin1(c.expectedCode));
-        const bool inter = QString::fromLatin1(c.expectedCode) != QStringLiteral("29");
-        EXPECT_EQ(screen->bill().placeOfSupply.isInterState, inter);
-        EXPECT_NEAR(screen->bill().totals().gstBreakdown().igstAmount, inter ? 18 : 0, 1e-9);
+        // The parties are matched (the stored party's state is taken) before the checks.
+        QTRY_COMPARE(screen->bill().customer() ? screen->bill().customer()->id : QString(),
+            QString::fromLatin1(c.expectedContact));
+        const std::optional<QString> expected
+            = c.expectedCode ? std::optional<QString>(QString::fromLatin1(c.expectedCode)) : std::nullopt;
+        QTRY_COMPARE(screen->bill().placeOfSupply.stateCode, expected);
+        EXPECT_EQ(screen->bill().placeOfSupply.isInterState, c.inter);
+        EXPECT_NEAR(screen->bill().totals().gstBreakdown().igstAmount, c.inter ? 18 : 0, 1e-9);
+        if (!expected) {
+            EXPECT_EQ(chipText(), QStringLiteral("⚡ Inter-State (IGST) · State not known ▾"));
+        }
 
         key(Qt::Key_F4);
         QTRY_VERIFY_WITH_TIMEOUT(!went.isEmpty(), 20000);
         ASSERT_EQ(storedInvoices().size(), 1u);
         const JsonMap row = storedInvoices()[0];
-        EXPECT_EQ(toQString(row["place_of_supply_state_code"]), QString::fromLatin1(c.expectedCode));
+        EXPECT_EQ(
+            toQString(row["place_of_supply_state_code"]), QString::fromLatin1(c.expectedCode ? c.expectedCode : ""));
         EXPECT_EQ(toQString(row["contact_id"]), QString::fromLatin1(c.expectedContact));
         const JsonMap item = firstItemOf(row);
-        EXPECT_NEAR(item["igst_amount"].get<double>(), inter ? 18 : 0, 1e-9);
-        EXPECT_NEAR(item["cgst_amount"].get<double>(), inter ? 0 : 9, 1e-9);
+        EXPECT_NEAR(item["igst_amount"].get<double>(), c.inter ? 18 : 0, 1e-9);
+        EXPECT_NEAR(item["cgst_amount"].get<double>(), c.inter ? 0 : 9, 1e-9);
     }
 }
 

@@ -93,6 +93,7 @@ PlaceOfSupplyDialog::PlaceOfSupplyDialog(QWidget *context, const QString &seller
     _states->setObjectName(QStringLiteral("stateComboBox"));
     for (const IndianGstUtils::StateEntry &state : IndianGstUtils::stateNames())
         _states->addItem(state.code + QStringLiteral(" - ") + state.name, state.code);
+    _states->setPlaceholderText(QStringLiteral("State not known"));
     column->addWidget(_states);
     connect(_states, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || !_hooks.choose)
@@ -181,8 +182,9 @@ void PlaceOfSupplyDialog::redraw()
     const palette::Colours &c = palette::colours(_dark);
     _supplyLine->setText(place->isInterState ? QStringLiteral("• Inter-State Supply: 100% IGST applied.")
                                              : QStringLiteral("• Intra-State Supply: 50% CGST + 50% SGST applied."));
-    // A stored code outside the list (an old one) shows no entry rather than a wrong one.
-    const QString code = place->stateCode.value_or(_sellerCode);
+    // A stored code outside the list (an old one), or an inter-state bill kept without its
+    // state, shows no entry rather than a wrong one.
+    const QString code = place->stateCode.value_or(place->isInterState ? QString() : _sellerCode);
     const int index = _states->findData(code);
     if (index != _states->currentIndex())
         _states->setCurrentIndex(index);

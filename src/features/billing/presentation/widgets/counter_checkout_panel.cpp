@@ -389,7 +389,9 @@ void CounterCheckoutPanel::refresh(const SettingsState &settings, bool compact)
             : (compact ? QStringLiteral("⊖ Without GST") : QStringLiteral("⊖ Without GST (Cash Memo)")));
     paintChip(_gstChip, gst, palette::reports::kAccent, dark);
     _placeChip->setVisible(gst);
-    const QString code = _bill.placeOfSupply.stateCode.value_or(QStringLiteral("21"));
+    // An inter-state bill kept without its state says so until a state is picked.
+    const QString code = _bill.placeOfSupply.stateCode.value_or(
+        _bill.placeOfSupply.isInterState ? QStringLiteral("State not known") : QStringLiteral("21"));
     if (_bill.placeOfSupply.isInterState)
         _placeChip->setFullText(
             (compact ? QStringLiteral("⚡ Inter-State · IGST · ") : QStringLiteral("⚡ Inter-State (IGST) · ")) + code
@@ -456,8 +458,9 @@ void CounterCheckoutPanel::refresh(const SettingsState &settings, bool compact)
             return tax > 0 ? QStringLiteral("+") + money2(_symbol, amount) : _symbol + QStringLiteral(" 0.00");
         };
         if (_bill.placeOfSupply.isInterState) {
+            const std::optional<QString> &state = _bill.placeOfSupply.stateCode;
             summaryLine(
-                QStringLiteral("Total IGST (") + _bill.placeOfSupply.stateCode.value_or(QString()) + QLatin1Char(')'),
+                state ? QStringLiteral("Total IGST (") + *state + QLatin1Char(')') : QStringLiteral("Total IGST"),
                 taxValue(tax), tax > 0 ? palette::accent::kViolet : 0);
         } else {
             summaryLine(QStringLiteral("Total CGST"), taxValue(tax / 2), tax > 0 ? palette::accent::kTeal : 0);
