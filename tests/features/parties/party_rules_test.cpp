@@ -251,6 +251,30 @@ TEST(LedgerRules, RowsAreNewestFirstWithShortNumbersAndPaymentLines)
     EXPECT_TRUE(rows[1].isPending);
 }
 
+TEST(LedgerRules, AnOldBillStoredAsCashShowsTheModeItTook)
+{
+    // Bills saved before the mode was stored as taken say "Cash" whatever was paid.
+    const struct
+    {
+        const char *name;
+        InvoiceStatus status;
+        double paid, remaining;
+        const char *mode;
+    } cases[] = {
+        { "paid in cash", InvoiceStatus::paid, 1000, 0, "Cash" },
+        { "udhar, nothing paid", InvoiceStatus::pending, 0, 1000, "Udhar" },
+        { "part-paid in cash", InvoiceStatus::partially_paid, 400, 600, "Cash" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Invoice bill = invoice("INV-2024-0007", c.status, 1000, c.paid, c.remaining);
+        bill.paymentMethod = QStringLiteral("Cash");
+        const QList<ledger::Row> rows = ledger::customerRows({ bill }, {}, QDateTime::currentDateTime());
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].subtitle, QStringLiteral("02 Apr 2026 • ") + QString::fromLatin1(c.mode));
+    }
+}
+
 TEST(LedgerRules, TheReminderLinkCarriesTheMessageAndNoPhoneNumber)
 {
     const QString message = ledger::reminderText(QStringLiteral("Asha & Sons"), 1499.6);

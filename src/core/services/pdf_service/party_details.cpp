@@ -1,5 +1,6 @@
 // The party block under the header: the standard two cards, the ledger box, the
 // creative block, the executive cards and the compact A5 block.
+#include "core/models/payment_mode.h"
 #include "core/services/pdf_service/document_frame.h"
 
 namespace tarvello::documents {
@@ -239,8 +240,9 @@ BlockPtr executiveCards(const PartyValues &values)
             8.5, dueRed));
     else if (values.settled())
         right.push_back(boldText(QStringLiteral("Payment: PAID IN FULL"), 8.5, paidGreen));
-    const QString mode = invoice.paymentMethod ? *invoice.paymentMethod
-                                               : (values.settled() ? QStringLiteral("Paid") : QStringLiteral("Udhar"));
+    const QString mode = invoice.paymentMethod
+        ? takenPaymentMode(*invoice.paymentMethod, invoice.paidAmount, invoice.remainingAmount)
+        : (values.settled() ? QStringLiteral("Paid") : QStringLiteral("Udhar"));
     right.push_back(text(QStringLiteral("Payment Mode: ") + mode, 8.5));
 
     const Color border = hex(0xCBD5E1);

@@ -1,4 +1,5 @@
 // The 80 mm and 58 mm thermal receipts.
+#include "core/models/payment_mode.h"
 #include "core/models/unit_definition.h"
 #include "core/services/image_bytes_loader_io.h"
 #include "core/services/pdf_service/amount_in_words.h"
@@ -315,7 +316,10 @@ std::vector<BlockPtr> receipt80Blocks(const DocumentRequest &request, const Rece
     blocks.push_back(purjaRow(QStringLiteral("NET PAYABLE:"), money.format(invoice.totalAmount), 11, true));
     blocks.push_back(doubleLineDivider());
     blocks.push_back(purjaRow(QStringLiteral("Payment Mode:"),
-        invoice.paymentMethod ? invoice.paymentMethod->toUpper() : QStringLiteral("CASH"), 7.5));
+        takenPaymentMode(
+            invoice.paymentMethod.value_or(QStringLiteral("Cash")), invoice.paidAmount, invoice.remainingAmount)
+            .toUpper(),
+        7.5));
     if (invoice.remainingAmount > 0) {
         blocks.push_back(purjaRow(QStringLiteral("Paid Amount:"), money.format(invoice.paidAmount), 7.5));
         blocks.push_back(purjaRow(QStringLiteral("Reridar Due:"), money.format(invoice.remainingAmount), 8, true));

@@ -2,6 +2,7 @@
 #include "features/parties/domain/ledger_rules.h"
 
 #include "core/models/opening_payments.h"
+#include "core/models/payment_mode.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_text.h"
 #include "core/utils/money.h"
@@ -206,7 +207,9 @@ QList<Row> customerRows(const QList<Invoice> &invoices, const std::vector<JsonMa
         row.date = invoice.date;
         row.title = QStringLiteral("Invoice #") + shortInvoiceNumber(invoice.invoiceNumber);
         row.subtitle = englishDateText(invoice.date.date()) + QStringLiteral(" • ")
-            + invoice.paymentMethod.value_or(QStringLiteral("Credit"));
+            + (invoice.paymentMethod
+                    ? takenPaymentMode(*invoice.paymentMethod, invoice.paidAmount, invoice.remainingAmount)
+                    : QStringLiteral("Credit"));
         row.amount = invoice.totalAmount;
         row.paid = invoice.paidAmount;
         row.remaining = invoiceDue(invoice);

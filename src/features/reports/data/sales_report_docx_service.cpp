@@ -3,6 +3,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/database_rows.h"
+#include "core/models/payment_mode.h"
 #include "core/platform/clock.h"
 #include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
@@ -223,8 +224,8 @@ const QLocale &englishLocale()
 
 // The keys the document reads; a working row keeps only these, so that a long period
 // does not hold every column of every invoice and line twice.
-constexpr const char *kInvoiceKeys[]
-    = { "id", "date", "invoice_number", "customer_name", "payment_method", "status", "total_amount" };
+constexpr const char *kInvoiceKeys[] = { "id", "date", "invoice_number", "customer_name", "payment_method", "status",
+    "total_amount", "paid_amount", "remaining_amount" };
 constexpr const char *kItemKeys[] = { "item_name_snapshot", "name", "quantity", "unit", "unit_price", "total" };
 
 QHash<QString, std::vector<JsonMap>> itemsFromDatabase(const QStringList &ids)
@@ -543,7 +544,7 @@ QByteArray SalesReportDocxService::documentXml(const QString &businessName, cons
 
         openCell(out, 0, 0, fill);
         paragraph(out, { 40, 40, kCentre }, { 18, "475569", false, false },
-            textOf(row, "payment_method").value_or(QStringLiteral("Cash")), true);
+            takenPaymentMode(row, QStringLiteral("Cash")), true);
         out += "</w:tc>";
 
         openCell(out, 0, 0, fill);

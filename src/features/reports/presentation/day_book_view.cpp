@@ -1,6 +1,7 @@
 // The day book tab.
 #include "features/reports/presentation/day_book_view.h"
 
+#include "core/models/payment_mode.h"
 #include "core/theme/palette.h"
 #include "core/utils/indian_money_format.h"
 #include "features/reports/presentation/metric_tile.h"
@@ -36,7 +37,7 @@ QList<ReportListRow> inflowRows(const JsonMap *invoices)
         row.badgeColour = palette::reports::kGain;
         row.title = textOr(invoice, "customer_name", QStringLiteral("Walk-in Customer"));
         row.subtitle = QStringLiteral("Invoice #") + textOf(invoice, "invoice_number") + QStringLiteral(" • Mode: ")
-            + textOr(invoice, "payment_method", QStringLiteral("Cash"));
+            + takenPaymentMode(invoice, QStringLiteral("Cash"));
         row.trailing = QStringLiteral("+") + formatIndianMoney(readDouble(invoice, "paid_amount"));
         row.trailingColour = palette::reports::kGain;
         rows.append(row);

@@ -443,6 +443,65 @@ TEST_F(CounterSalesTest, AnUdharBillPrintsNoCashMode)
     EXPECT_EQ(db()->scalar(QStringLiteral("SELECT payment_method FROM invoices")).toString(), QStringLiteral("Cash"));
 }
 
+TEST_F(CounterSalesTest, AnOldBillStoredAsCashPrintsTheModeItTook)
+{
+    addTaxedProduct(QStringLiteral("tea"), QStringLiteral("Assam Tea"), QStringLiteral("890200001"));
+    addCustomer(QStringLiteral("asha"), QStringLiteral("Asha Traders"));
+    loadHolders();
+    open();
+    scan(QStringLiteral("890200001"));
+    saveAndWait(1);
+    const QString id = toQString(storedInvoices()[0]["id"]);
+
+    // Rows as bills were saved before the mode was stored as taken: "Cash" whatever was paid.
+    const struct
+    {
+        const char *name;
+        double paid, remaining;
+        const char *status;
+        const char *receiptMode; // the thermal receipt's, upper case
+        const char *cardMode; // the A4 executive card's
+    } cases[] = {
+        { "paid in cash", 118, 0, "paid", "CASH", "Cash" },
+        { "udhar, nothing paid", 0, 118, "pending", "UDHAR", "Udhar" },
+        { "part-paid in cash", 50, 68, "partially_paid", "CASH", "Cash" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db()->execute(QStringLiteral("UPDATE invoices SET payment_method = 'Cash', paid_amount = ?, remaining_amount = "
+                                     "?, status = ?, payment_status = ?, contact_id = 'asha', customer_name = 'Asha "
+                                     "Traders' WHERE id = ?"),
+            { c.paid, c.remaining, QString::fromLatin1(c.status), QString::fromLatin1(c.status), id });
+        const std::shared_ptr<InvoiceRepository> books = databaseInvoiceRepository();
+        const std::optional<JsonMap> row = books->getInvoiceById(id);
+        ASSERT_TRUE(row.has_value());
+        QList<InvoiceItem> lines;
+        for (const JsonMap &line : books->getInvoiceItemsForInvoices({ id }).value(id))
+            lines.append(InvoiceItem::fromMap(line));
+        const Invoice stored = Invoice::fromMap(*row, lines);
+
+        const struct
+        {
+            QString format, templateId, mode;
+        } prints[] = {
+            { print_format::thermal, kDefaultInvoiceTemplateId, QString::fromLatin1(c.receiptMode) },
+            { print_format::a4, QStringLiteral("corporate_geometric"), QString::fromLatin1(c.cardMode) },
+        };
+        for (const auto &[format, templateId, mode] : prints) {
+            const QString expected = QStringLiteral("Payment Mode: ") + mode;
+            const qsizetype before = printer->jobs().size();
+            printCounterSale(screen.get(), AddInvoiceScreen::PrintJob { stored, std::nullopt, format, templateId },
+                settingsBloc->state(), nullptr);
+            QTRY_COMPARE_WITH_TIMEOUT(printer->jobs().size(), before + 1, 20000);
+            const QString text = pdfText(printer->jobs().back().pdf).simplified();
+            EXPECT_TRUE(text.contains(expected)) << format.toStdString() << ": " << text.toStdString();
+            const QString other = QString::fromLatin1(QByteArray(c.cardMode) == "Cash" ? "Udhar" : "Cash");
+            EXPECT_FALSE(text.contains(QStringLiteral("Payment Mode: ") + other, Qt::CaseInsensitive))
+                << format.toStdString();
+        }
+    }
+}
+
 TEST_F(CounterSalesTest, AScheduleHSaleWithoutAShopPharmacistGoesOnOnceTheProfileIsFilled)
 {
     signIn(QStringLiteral("pharmacy-1"));

@@ -191,6 +191,29 @@ TEST(DashboardInvoiceTextsTest, RowTextsAndDefaults)
         fromUtf8("Walk-in Customer • 03:45 PM"));
 }
 
+TEST(DashboardInvoiceTextsTest, AnOldBillStoredAsCashShowsTheModeItTook)
+{
+    // Bills saved before the mode was stored as taken say "Cash" whatever was paid.
+    const struct
+    {
+        const char *row;
+        const char *chip;
+    } cases[] = {
+        { R"({"payment_method":"Cash","status":"paid","total_amount":500,"paid_amount":500,"remaining_amount":0})",
+            "CASH" },
+        { R"({"payment_method":"Cash","status":"pending","total_amount":500,"paid_amount":0,"remaining_amount":500})",
+            "UDHAR" },
+        { R"({"payment_method":"Cash","status":"partially_paid","total_amount":500,"paid_amount":200,
+            "remaining_amount":300})",
+            "CASH" },
+        // No remaining amount kept: what is due is the total less what was paid.
+        { R"({"payment_method":"Cash","status":"pending","total_amount":500,"paid_amount":0})", "UDHAR" },
+        { R"({"status":"pending","total_amount":500,"paid_amount":0,"remaining_amount":500})", "UDHAR" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(texts::invoiceMethodChip(JsonMap::parse(c.row)), QString::fromLatin1(c.chip)) << c.row;
+}
+
 TEST(DashboardAdvisorSheetTest, WidthsForTheWindow)
 {
     const struct

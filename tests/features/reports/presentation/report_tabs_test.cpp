@@ -259,6 +259,25 @@ TEST_F(ReportTabsTest, InflowsShowWhatWasReceivedAndAHeavierOutflowTurnsTheClosi
     test::saveScreenshot(&page, QStringLiteral("reports_day_book"));
 }
 
+TEST_F(ReportTabsTest, AnOldBillStoredAsCashShowsTheModeItTook)
+{
+    // Bills saved before the mode was stored as taken say "Cash" whatever was paid.
+    JsonMap invoices = JsonMap::array();
+    for (const double paid : { 1000.0, 0.0, 400.0 }) {
+        JsonMap row = invoiceRow("Asha Traders", "INV-1", "Cash", paid);
+        row["total_amount"] = 1000.0;
+        invoices.push_back(row);
+    }
+    fake.setAnswer(ReportQuery::DayBook, QString(), dayBook(invoices, JsonMap::array(), 1400, 0));
+    open(QStringLiteral("daybook"));
+    QTRY_VERIFY(loaded());
+    const QList<ReportListRow> &in = dayBookView()->inflowList()->rows();
+    ASSERT_EQ(in.size(), 3);
+    EXPECT_EQ(in[0].subtitle, q("Invoice #INV-1 • Mode: Cash"));
+    EXPECT_EQ(in[1].subtitle, q("Invoice #INV-1 • Mode: Udhar"));
+    EXPECT_EQ(in[2].subtitle, q("Invoice #INV-1 • Mode: Cash"));
+}
+
 TEST_F(ReportTabsTest, ChangeDateByKeyboardFetchesOnlyTheDayBookAndChipsLeaveTheDay)
 {
     ReportsScreen &page = open(QStringLiteral("daybook"));

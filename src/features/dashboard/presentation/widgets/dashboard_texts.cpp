@@ -1,6 +1,7 @@
 // The home screen's money format and the texts of its tiles, chart and stock alerts.
 #include "features/dashboard/presentation/widgets/dashboard_texts.h"
 
+#include "core/models/payment_mode.h"
 #include "core/utils/counted_text.h"
 #include "core/utils/date_text.h"
 #include "core/utils/indian_money_format.h"
@@ -242,8 +243,7 @@ QString invoiceNumberText(const JsonMap &invoice)
 
 QString invoiceMethodChip(const JsonMap &invoice)
 {
-    const QString method = readString(invoice, "payment_method");
-    return method.isEmpty() ? QStringLiteral("CASH") : method.toUpper();
+    return takenPaymentMode(invoice, QStringLiteral("Cash")).toUpper();
 }
 
 QString invoiceCustomerLine(const JsonMap &invoice, const QDateTime &now)
