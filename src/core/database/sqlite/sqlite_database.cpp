@@ -29,6 +29,20 @@ QString storageFailureMessage(int rc)
     }
 }
 
+// Once, before the library first starts. Without memory statistics SQLite takes no
+// process-wide lock on each of its allocations: with it, a connection busy writing (a data
+// import's staging books) holds that lock so often that the counter's short reads on the
+// shop's books queue behind it. Nothing here reads those statistics or sets a heap limit.
+void configureLibrary()
+{
+    static const bool configured = [] {
+        // Refused (SQLITE_MISUSE) only when something else already started the library.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    static_cast<void>(configured);
+}
+
 } // namespace
 
 SqliteError::SqliteError(const QString &message, int code)
@@ -561,6 +575,7 @@ QStringList Database::cachedColumnNames(const QString &table)
 
 void Database::backupTo(const QString &targetPath)
 {
+    configureLibrary();
     QMutexLocker guard(&_mutex);
     QFile::remove(targetPath);
     sqlite3 *target = nullptr;
@@ -646,6 +661,7 @@ void Transaction::commit()
 
 void DatabaseFactory::checkNativeLibrary()
 {
+    configureLibrary();
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
     sqlite3_close_v2(db);
@@ -655,6 +671,7 @@ void DatabaseFactory::checkNativeLibrary()
 
 void DatabaseFactory::installNative()
 {
+    configureLibrary();
     factoryInstalled.storeRelease(1);
 }
 
@@ -687,6 +704,7 @@ std::unique_ptr<Database> DatabaseFactory::open(const QString &path, OpenMode mo
     }
     if (path.startsWith(QStringLiteral("file:")))
         flags |= SQLITE_OPEN_URI;
+    configureLibrary();
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

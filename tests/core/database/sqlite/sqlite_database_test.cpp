@@ -6,6 +6,8 @@
 
 #include <QtCore/QFile>
 
+#include <sqlite3.h>
+
 using namespace tarvello;
 using namespace tarvello::sqlite;
 
@@ -29,6 +31,19 @@ TEST_F(SqliteDatabaseTest, OpenBeforeTheFactoryIsInstalledFails)
         EXPECT_STREQ(error.what(), "databaseFactory not initialized");
     }
     EXPECT_NO_THROW(DatabaseFactory::checkNativeLibrary());
+}
+
+// Memory statistics make every SQLite allocation take one process-wide lock, so a busy
+// writer on one file holds up short reads on another: the layer turns them off before the
+// library starts, and nothing is counted however much a connection allocates.
+TEST_F(SqliteDatabaseTest, AllocationsAreNotCountedUnderAProcessWideLock)
+{
+    auto db = DatabaseFactory::open(tempPath(QStringLiteral("a.db")));
+    db->execute(QStringLiteral("CREATE TABLE t (v TEXT)"));
+    for (int i = 0; i < 100; ++i)
+        db->execute(QStringLiteral("INSERT INTO t VALUES (?)"), { QString(1000, QLatin1Char('x')) });
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 100);
+    EXPECT_EQ(sqlite3_memory_used(), 0);
 }
 
 TEST_F(SqliteDatabaseTest, BoundValuesRoundTripWithTheirTypes)
