@@ -14,6 +14,7 @@
 #include "more/data/migration_folder_selection.h"
 #include "more/data/migration_scan_service.h"
 #include "more/data/migration_staging_store.h"
+#include "more/data/migration_thread_share.h"
 #include "support/bench_main.h"
 #include "support/work_folder.h"
 
@@ -135,7 +136,9 @@ public:
             return;
         const QString candidate = found.candidates.front().directoryPath;
         const QString jobId = MigrationStagingStore::instance().saveDiscovery(found, registerFolder());
+        // Each task lowers its thread first, as the page's controllers do.
         _pool.start([this] {
+            lowerMigrationWorkerThread(&_pool);
             _scanning = true;
             try {
                 scanMigrationFolder(MigrationFolderSelection(scanTree()), QStringLiteral("Marg ERP"), {},
@@ -144,6 +147,7 @@ public:
             _scanning = false;
         });
         _pool.start([this, candidate, jobId] {
+            lowerMigrationWorkerThread(&_pool);
             _extracting = true;
             extractMigrationJobFromLocation(
                 candidate, jobId, {}, QStringLiteral("Marg ERP"), [this] { return _stop.load(); });

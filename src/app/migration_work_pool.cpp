@@ -16,7 +16,8 @@ QThreadPool &migrationWorkPool()
         static QThreadPool instance;
         instance.setObjectName(QStringLiteral("migrationWorkPool"));
         instance.setMaxThreadCount(kMigrationWorkThreads);
-        // Where the platform honours it, the counter's threads go first on a busy CPU.
+        // Where the platform honours it (Windows), the counter's threads go first on a busy CPU;
+        // on Linux each task lowers its own thread (lowerMigrationWorkerThread).
         instance.setThreadPriority(QThread::LowPriority);
         return &instance;
     }();

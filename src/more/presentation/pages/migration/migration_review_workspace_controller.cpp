@@ -1,6 +1,8 @@
 // The review workspace's loads, off the UI thread, and its filters, paging and search.
 #include "more/presentation/pages/migration/migration_review_workspace_controller.h"
 
+#include "more/data/migration_thread_share.h"
+
 #include <QtConcurrent/QtConcurrent>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFuture>
@@ -36,7 +38,8 @@ template<typename T> struct Outcome
 // Runs `work` on `pool`, catching what it throws (what() becomes the error text).
 template<typename T, typename Work> QFuture<Outcome<T>> runCaught(QThreadPool *pool, Work work)
 {
-    return QtConcurrent::run(pool, [work]() -> Outcome<T> {
+    return QtConcurrent::run(pool, [work, pool]() -> Outcome<T> {
+        lowerMigrationWorkerThread(pool);
         try {
             return { work(), QString() };
         } catch (const std::exception &error) {

@@ -9,6 +9,7 @@
 #include "more/data/migration_scan_service.h"
 #include "more/data/migration_staging_store.h"
 #include "more/data/migration_state_error.h"
+#include "more/data/migration_thread_share.h"
 #include "more/presentation/pages/migration/migration_source_texts.h"
 
 #include <QtConcurrent/QtConcurrent>
@@ -111,8 +112,10 @@ void MigrationSourceSelectionController::await(Work work, Handler handler)
 {
     ++_pending;
     QPointer<MigrationSourceSelectionController> guard(this);
-    QFuture<Answer<T>> future
-        = QtConcurrent::run(_pool, [work = std::move(work)] { return migration_source_async::runGuarded<T>(work); });
+    QFuture<Answer<T>> future = QtConcurrent::run(_pool, [work = std::move(work), pool = _pool] {
+        lowerMigrationWorkerThread(pool);
+        return migration_source_async::runGuarded<T>(work);
+    });
     future.then(QtFuture::Launch::Sync, [guard, handler = std::move(handler)](QFuture<Answer<T>> finished) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
