@@ -586,6 +586,20 @@ QString decodeStrictOrThrow(QByteArrayView bytes)
     return text;
 }
 
+// The bytes of a JSON document as UTF-8: UTF-16 is converted, UTF-8 is only checked (a large
+// document is not copied into a wide string and back).
+QByteArray jsonUtf8OrThrow(QByteArrayView bytes)
+{
+    if (std::optional<QString> wide = decodeMigrationUtf16(bytes))
+        return wide->toUtf8();
+    Utf8StreamDecoder decoder;
+    if (!decoder.validate(bytes))
+        throw MigrationFormatError(QStringLiteral("The file is not valid UTF-8 text."));
+    if (decoder.hasIncompleteTail())
+        throw MigrationFormatError(QStringLiteral("The file is not valid UTF-8 text (it ends inside a character)."));
+    return QByteArray::fromRawData(bytes.data(), bytes.size());
+}
+
 MigrationCsvRegisterReader &csvRegisterReader()
 {
     static MigrationCsvRegisterReader instance;
@@ -765,7 +779,7 @@ GenericMigrationExtractionResult extractGenericMigrationFile(
     const QString format = sniffMigrationFormat(bytes, sourcePath);
     try {
         if (format == QLatin1String("JSON"))
-            return _extractJson(sourcePath, decodeStrictOrThrow(bytes), limits);
+            return _extractJson(sourcePath, jsonUtf8OrThrow(bytes), limits);
         if (format == QLatin1String("JSON Lines"))
             return _extractJsonLines(sourcePath, decodeStrictOrThrow(bytes), limits);
         if (format == QLatin1String("XML")) {

@@ -124,6 +124,16 @@ GenericMigrationExtractionResult _extractZipArchive(
             warnings << name + QStringLiteral(": ") + warning;
         skipped += result.skipped;
         const std::string prefix = "archive:" + utf8(name) + ":";
+        const JsonMap archivePath = utf8(sourcePath);
+        const JsonMap archiveEntry = utf8(name);
+        // The member's own locator or key behind the member's prefix.
+        const auto prefixed = [&prefix](JsonMap &value) {
+            if (value.is_string())
+                value.get_ref<std::string &>().insert(0, prefix);
+            else
+                value = prefix + utf8(toQString(value));
+        };
+        records.reserve(records.size() + std::min(result.records.size(), std::size_t(budgetLeft().records)));
         for (auto &record : result.records) {
             if (qint64(records.size()) >= limits.records) {
                 ++skipped;
@@ -133,10 +143,10 @@ GenericMigrationExtractionResult _extractZipArchive(
             JsonMap &raw = record["raw"];
             if (!raw.is_object())
                 raw = JsonMap::object();
-            raw["archive_path"] = utf8(sourcePath);
-            raw["archive_entry"] = utf8(name);
-            record["source_locator"] = prefix + utf8(toQString(record.value("source_locator", JsonMap())));
-            record["source_key"] = prefix + utf8(toQString(record.value("source_key", JsonMap())));
+            raw["archive_path"] = archivePath;
+            raw["archive_entry"] = archiveEntry;
+            prefixed(record["source_locator"]);
+            prefixed(record["source_key"]);
             records.push_back(std::move(record));
         }
         rowsRead += result.rowsRead;

@@ -63,8 +63,10 @@ QString _reviewRecordLimitWarning(const QString &format);
 // "<format> value safety limit (<limit> <unit>) was reached."
 QString _buildLimitWarning(const QString &format, qint64 limit, const QString &unit);
 
+// `utf8` is the document as valid UTF-8; the parse stops at the record limit, so the rest of a
+// large array is never built.
 GenericMigrationExtractionResult _extractJson(
-    const QString &sourcePath, const QString &text, MigrationBuildBudget limits = {});
+    const QString &sourcePath, QByteArrayView utf8, MigrationBuildBudget limits = {});
 
 GenericMigrationExtractionResult _extractJsonLines(
     const QString &sourcePath, const QString &text, MigrationBuildBudget limits = {});

@@ -233,13 +233,12 @@ private:
 } // namespace
 
 GenericMigrationExtractionResult _extractJson(
-    const QString &sourcePath, const QString &text, MigrationBuildBudget limits)
+    const QString &sourcePath, QByteArrayView utf8Text, MigrationBuildBudget limits)
 {
     const QString format = QStringLiteral("JSON");
-    const std::string utf8Text = utf8(text);
     JsonMemberCollector collector(limits);
     // A parse that the record limit ended is no error: what came before it stands.
-    if (!JsonMap::sax_parse(utf8Text, &collector, JsonMap::input_format_t::json, true)
+    if (!JsonMap::sax_parse(utf8Text.begin(), utf8Text.end(), &collector, JsonMap::input_format_t::json, true)
         && !collector.recordLimitReached())
         throw MigrationFormatError(
             fromStdString(collector.error().empty() ? std::string("invalid JSON") : collector.error()));
@@ -267,7 +266,8 @@ GenericMigrationExtractionResult _extractJson(
         // document is the one record, within the same value budget.
         std::string error;
         qint64 values = 0;
-        std::optional<JsonMap> document = parseJsonBounded(utf8Text, kJsonMaxDepth, &error, limits.values, &values);
+        std::optional<JsonMap> document = parseJsonBounded(
+            std::string(utf8Text.data(), std::size_t(utf8Text.size())), kJsonMaxDepth, &error, limits.values, &values);
         if (document) {
             valuesBuilt = values;
             JsonMap value = document->is_structured() ? std::move(*document) : JsonMap { { "value", *document } };

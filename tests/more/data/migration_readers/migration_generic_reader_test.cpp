@@ -95,6 +95,44 @@ TEST(GenericJsonReaderTest, InvalidUtf8AfterTheWindowIsRefused)
     EXPECT_TRUE(result.warnings.front().startsWith(QStringLiteral("The file could not be decoded safely: ")));
 }
 
+TEST(GenericJsonReaderTest, ReadsEachEncodingAndRefusesACutCharacter)
+{
+    const QString text = QStringLiteral("[{\"name\":\"\u091A\u0940\u0928\u0940 5 kg\"}]");
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray le("\xFF\xFE", 2), be("\xFE\xFF", 2);
+    for (const QChar c : text) {
+        le += char(c.unicode() & 0xFF);
+        le += char(c.unicode() >> 8);
+        be += char(c.unicode() >> 8);
+        be += char(c.unicode() & 0xFF);
+    }
+    const struct
+    {
+        const char *label;
+        QByteArray bytes;
+    } read_as_written[] = {
+        { "UTF-8", utf8 },
+        { "UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8 },
+        { "UTF-16LE", le },
+        { "UTF-16BE", be },
+    };
+    for (const auto &c : read_as_written) {
+        const auto result = read(c.bytes, QStringLiteral("items.json"));
+        ASSERT_EQ(result.records.size(), 1u) << c.label;
+        EXPECT_EQ(result.records.front()["raw"]["value"]["name"], "\u091A\u0940\u0928\u0940 5 kg") << c.label;
+    }
+
+    // The document ends inside a character past the part the format is told by: refused as
+    // text, not as JSON.
+    const auto cut = read(utf8 + QByteArray(5000, ' ') + "\xE0\xA4", QStringLiteral("items.json"));
+    EXPECT_EQ(cut.format, QStringLiteral("JSON"));
+    EXPECT_TRUE(cut.records.empty());
+    ASSERT_EQ(cut.warnings.size(), 1);
+    EXPECT_EQ(cut.warnings.front(),
+        QStringLiteral("The file could not be decoded safely: The file is not valid UTF-8 text (it ends inside a "
+                       "character)."));
+}
+
 QByteArray repeated(const QByteArray &head, const QByteArray &unit, int count, const QByteArray &tail)
 {
     return head + unit.repeated(count) + tail;
