@@ -238,6 +238,31 @@ void BM_CatalogueCsvMigrationReader(benchmark::State &state)
 }
 BENCHMARK(BM_CatalogueCsvMigrationReader)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The least the bill reader must do with the same catalogue: make its 200,000 items (the
+// values already parsed), with no reading, splitting or rules. The gap between this and the
+// migration's reader, which keeps no rows, is the cost of the items themselves.
+void BM_CatalogueItemsAlone(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QList<SmartExtractedItem> items;
+        items.reserve(200000);
+        for (int i = 0; i < 200000; ++i) {
+            SmartExtractedItemInput input;
+            input.name = QStringLiteral("Catalogue Product %1 Assorted Pack").arg(i);
+            input.quantity = 1 + i % 40;
+            input.unit = QStringLiteral("pcs");
+            input.purchasePrice = 20 + i % 300 + 0.25;
+            input.mrp = 40 + i % 400;
+            input.sellingPrice = 35 + i % 350 + 0.5;
+            input.barcode = QStringLiteral("8901%1").arg(100000000 + i);
+            input.category = QStringLiteral("Grocery");
+            items.emplace_back(std::move(input));
+        }
+        benchmark::DoNotOptimize(items.data());
+    }
+}
+BENCHMARK(BM_CatalogueItemsAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_OcrTextWalk(benchmark::State &state)
 {
     const int lines = int(state.range(0));
