@@ -2,6 +2,7 @@
 #include "core/theme/app_theme.h"
 
 #include "core/theme/palette.h"
+#include "core/theme/theme_arrow.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -137,7 +138,20 @@ QString ThemeData::styleSheet() const
                .arg(buttonWeight, mainText.name(), menuBackground.name(), outline.name(),
                    rgba(withAlpha(primary, 0.25)), rgba(secondaryText), messageBackground.name(),
                    palette::css(palette::kLight.primary))
-        + formStyleSheet();
+        + dropDownStyleSheet() + formStyleSheet();
+}
+
+QString ThemeData::dropDownStyleSheet() const
+{
+    // The style's own arrow box is square and cuts the field's rounded right end, and a
+    // styled box loses the style's arrow: the box goes and a chevron image takes its place.
+    const QString chevron = theme::chevronImage(secondaryText);
+    if (chevron.isEmpty())
+        return {};
+    return QStringLiteral("QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+                          " width: 18px; border: none; background: transparent; }\n"
+                          "QComboBox::down-arrow { image: url(\"%1\"); width: 12px; height: 12px; }\n")
+        .arg(chevron);
 }
 
 QString ThemeData::formStyleSheet() const

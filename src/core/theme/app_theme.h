@@ -43,6 +43,8 @@ struct ThemeData
     // "connector", "successPanel", "quietPanel", "successText", "filterChip",
     // "infoPanel", "warningBox", "keyChip", "keyCap".
     QString formStyleSheet() const;
+    // The part of styleSheet() that draws a drop-down's arrow inside its rounded field.
+    QString dropDownStyleSheet() const;
     QFont font() const;
 };
 

@@ -1,9 +1,15 @@
 // The two themes' colour roles and the shipped typefaces.
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
+#include "core/theme/theme_arrow.h"
 #include "support/widget_checks.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QFontDatabase>
+#include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -90,4 +96,63 @@ TEST(AppTheme, FormStyleSheetTakesEachThemesColours)
     EXPECT_TRUE(light.contains(palette::css(palette::kLight.heading)));
     EXPECT_TRUE(dark.contains(QStringLiteral("QLabel[role=\"heading\"] { color: #FFFFFF;")));
     EXPECT_TRUE(AppTheme::darkTheme().styleSheet().endsWith(dark));
+}
+
+namespace {
+
+int colourDistance(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+}
+
+} // namespace
+
+// The style's own arrow box is square: it cut the field's rounded right end, and a plain
+// styled box showed no arrow at all. The field must stay round and show the chevron.
+TEST(AppTheme, ADropDownShowsItsArrowInsideItsRoundedField)
+{
+    for (const bool dark : { false, true }) {
+        const ThemeData theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+        QWidget page;
+        page.setObjectName(QStringLiteral("pageBackground"));
+        page.setAttribute(Qt::WA_StyledBackground);
+        page.setPalette(theme.palette());
+        page.setStyleSheet(theme.styleSheet());
+        auto *layout = new QVBoxLayout(&page);
+        layout->setContentsMargins(20, 20, 20, 20);
+        auto *field = new QComboBox;
+        field->addItems({ QStringLiteral("Owner"), QStringLiteral("Ravi") });
+        field->setFixedSize(240, 44);
+        layout->addWidget(field);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        const QImage shot = page.grab().toImage();
+        const QRect box = field->geometry();
+        const char *themeName = dark ? "dark" : "light";
+
+        // The corner outside the rounded end shows the page, not the field or a box.
+        const QColor corner = shot.pixelColor(box.right() - 1, box.top() + 1);
+        EXPECT_LT(colourDistance(corner, theme.pageBackground), 24) << themeName;
+
+        // The chevron's ink stands out of the fill in the field's right end.
+        const QColor fill = shot.pixelColor(box.center().x(), box.top() + 4);
+        int ink = 0;
+        for (int x = box.right() - 32; x < box.right() - 4; ++x)
+            for (int y = box.top() + 8; y < box.bottom() - 8; ++y)
+                ink += colourDistance(shot.pixelColor(x, y), fill) > 150 ? 1 : 0;
+        EXPECT_GE(ink, 8) << themeName;
+    }
+}
+
+TEST(AppTheme, TheChevronIsWrittenOnceIntoTheCacheFolderInItsColour)
+{
+    const QColor colour(0x12, 0x34, 0x56);
+    const QString path = theme::chevronImage(colour);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))) << path.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("#123456"));
+    EXPECT_EQ(theme::chevronImage(colour), path);
+    EXPECT_NE(theme::chevronImage(QColor(0x65, 0x43, 0x21)), path);
 }
