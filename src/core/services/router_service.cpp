@@ -37,7 +37,7 @@ QHash<QString, RouterService::ScreenRequestReceiver> &requestReceivers()
 void focusFirstField(QWidget *page, const RouterService &router)
 {
     QWidget *proxy = page && page == router.currentPage() ? page->focusProxy() : nullptr;
-    if (!proxy || !proxy->isEnabled() || !page->isVisible())
+    if (!proxy || !proxy->isEnabled() || !page->isVisible() || !proxy->isVisible())
         return;
     const QWidget *focused = page->window()->focusWidget();
     if (focused && focused->isVisible() && !page->isAncestorOf(focused) && focused != page)
