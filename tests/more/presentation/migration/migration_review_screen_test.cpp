@@ -120,6 +120,14 @@ TEST_F(ReviewScreenTest, TheOverviewShowsTheRunItsCountsAndYears)
     const QList<QWidget *> years = screen->findChildren<QWidget *>(QStringLiteral("yearSummaryCard"));
     ASSERT_EQ(years.size(), 2);
     EXPECT_EQ(years[0]->findChild<QLabel *>(QStringLiteral("netAmountLabel"))->text(), QStringLiteral("₹184250.50"));
+    const auto shows = [](QWidget *card, const QString &text) {
+        for (const QLabel *label : card->findChildren<QLabel *>())
+            if (label->text() == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shows(years[0], QStringLiteral("130 rows · 12 documents")));
+    EXPECT_TRUE(shows(years[1], QStringLiteral("1 row · 0 documents")));
     auto *yearBox = find(QStringLiteral("overviewPage"))->findChild<QComboBox *>(QStringLiteral("yearComboBox"));
     EXPECT_EQ(yearBox->itemText(0), QStringLiteral("All years"));
     EXPECT_EQ(yearBox->itemText(1), QStringLiteral("2024-25"));

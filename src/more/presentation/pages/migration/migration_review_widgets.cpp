@@ -303,8 +303,13 @@ ActivatableCard *makeYearSummaryCard(const QVariantMap &row)
     QString documents = plainText(row.value(QStringLiteral("document_count")));
     const QString title = (year.isEmpty() ? QStringLiteral("Unknown year") : year) + QStringLiteral(" · ")
         + (type.isEmpty() ? QStringLiteral("records") : type);
-    const QString subtitle = (count.isEmpty() ? QStringLiteral("0") : count) + QStringLiteral(" rows · ")
-        + (documents.isEmpty() ? QStringLiteral("0") : documents) + QStringLiteral(" documents");
+    const auto counted = [](QString number, QLatin1String one, QLatin1String many) -> QString {
+        if (number.isEmpty())
+            number = QStringLiteral("0");
+        return number + QLatin1Char(' ') + (number == QLatin1String("1") ? one : many);
+    };
+    const QString subtitle = counted(count, QLatin1String("row"), QLatin1String("rows")) + QStringLiteral(" · ")
+        + counted(documents, QLatin1String("document"), QLatin1String("documents"));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(label(title, "strong"));

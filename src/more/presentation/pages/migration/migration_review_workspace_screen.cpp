@@ -419,7 +419,9 @@ bool MigrationReviewWorkspaceScreen::isDark() const
 {
     if (_deps.settings)
         return _deps.settings->state().isDark();
-    return palette().color(QPalette::Window).lightness() < 128;
+    // The application's palette, not the screen's: the screen's own style sheet colours its
+    // palette, so after a light restyle it would always read as light.
+    return QApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
 void MigrationReviewWorkspaceScreen::restyle()
