@@ -24,12 +24,15 @@ RecoveryKeyDialog::RecoveryKeyDialog(
 
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("🔑 Save Your Recovery Key"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    title->setObjectName(QStringLiteral("recoveryKeyTitleLabel"));
+    title->setStyleSheet(
+        QStringLiteral("font-size: %1px; font-weight: %2;").arg(palette::font::kTitle).arg(palette::font::kBold));
     layout->addWidget(title);
     auto *text
         = new QLabel(QStringLiteral("Please write down or copy this emergency recovery key. If you forget your PIN "
                                     "without internet connection, this key will unlock your app:"),
             this);
+    text->setObjectName(QStringLiteral("recoveryKeyTextLabel"));
     text->setWordWrap(true);
     layout->addWidget(text);
 
@@ -37,9 +40,12 @@ RecoveryKeyDialog::RecoveryKeyDialog(
     auto *key = new QLabel(recoveryKey, this);
     key->setObjectName(QStringLiteral("recoveryKeyLabel"));
     key->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    key->setStyleSheet(QStringLiteral("font-family: monospace; font-weight: 700; font-size: 18px; letter-spacing: 3px;"
-                                      "padding: 10px; border: 1px solid %1; border-radius: 8px;")
-                           .arg(palette::css(palette::brand::kFaintInk)));
+    key->setStyleSheet(QStringLiteral("font-family: monospace; font-weight: %1; font-size: %2px; letter-spacing: 3px;"
+                                      "padding: 10px; border: 1px solid %3; border-radius: %4px;")
+                           .arg(palette::font::kBold)
+                           .arg(palette::font::kTitle)
+                           .arg(palette::css(palette::brand::kFaintInk))
+                           .arg(palette::radius::kSmall));
     box->addWidget(key, 1);
     auto *copy = new QToolButton(this);
     copy->setObjectName(QStringLiteral("copyKeyButton"));

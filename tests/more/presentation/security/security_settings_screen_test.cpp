@@ -8,7 +8,10 @@
 #include "core/services/security/app_lock_service.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
+#include "support/widget_checks.h"
 
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -96,6 +99,41 @@ TEST_F(SecuritySettingsScreenTest, SettingTheFirstPinShowsTheKeyAndTheLockRows)
     EXPECT_EQ(autoLock->currentText(), QStringLiteral("10 Mins"));
     EXPECT_TRUE(screen->findChild<QLabel *>() != nullptr);
     test::saveScreenshot(screen.get(), QStringLiteral("security_settings_on"));
+}
+
+// In the smallest window the program allows, light and dark, the key's dialog reads
+// whole: "I Have Saved It" has its room, no text is cut, and its texts stand out.
+TEST_F(SecuritySettingsScreenTest, TheKeyDialogReadsWholeInTheSmallestWindowInBothThemes)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::ScopedAppTheme theme(dark);
+        if (dark) { // a fresh install again, with no PIN
+            TearDown();
+            SetUp();
+        }
+        screen->resize(1280, 720);
+        setFirstPin(QStringLiteral("4826"));
+        auto *dialog = modal<RecoveryKeyDialog>();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *saved = dialog->findChild<QPushButton *>(QStringLiteral("savedButton"));
+        ASSERT_NE(saved, nullptr);
+        EXPECT_GE(saved->width(), saved->sizeHint().width());
+        EXPECT_FALSE(test::inkTouchesSides(saved));
+        EXPECT_EQ(test::clippedTexts(dialog), QStringList());
+        EXPECT_TRUE(
+            test::showsTexts(dialog, { QStringLiteral("Save Your Recovery Key"), QStringLiteral("I Have Saved It") }));
+        const QImage shot = dialog->grab().toImage();
+        for (const char *name : { "recoveryKeyTitleLabel", "recoveryKeyTextLabel", "recoveryKeyLabel" }) {
+            auto *label = dialog->findChild<QLabel *>(QLatin1String(name));
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_GE(test::renderedContrast(shot, dialog, label), 4.5) << name;
+        }
+        test::saveScreenshotAsShown(
+            dialog, QStringLiteral("recovery_key_dialog_") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        closeKeyDialog();
+    }
 }
 
 TEST_F(SecuritySettingsScreenTest, ChangingWithAWrongCurrentPinKeepsEverything)
