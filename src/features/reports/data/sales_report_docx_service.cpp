@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
+#include "core/utils/counted_text.h"
 #include "core/utils/indian_money_format.h"
 #include "core/zip/memory_zip_writer.h"
 
@@ -446,8 +447,10 @@ QByteArray SalesReportDocxService::documentXml(const QString &businessName, cons
     };
     const Figure figures[] = {
         { "F0FDF4", "TOTAL REVENUE", "047857", money(revenue), 60, 26, "065F46" },
-        { "F8FAFC", "TOTAL BILLS", "475569", QString::number(bills) + QStringLiteral(" Invoices"), 60, 26, "0F172A" },
-        { "F8FAFC", "ITEMS SOLD", "475569", QString::number(units) + QStringLiteral(" Units"), 60, 26, "0F172A" },
+        { "F8FAFC", "TOTAL BILLS", "475569", countedText(bills, QStringLiteral("Invoice"), QStringLiteral("Invoices")),
+            60, 26, "0F172A" },
+        { "F8FAFC", "ITEMS SOLD", "475569", countedText(units, QStringLiteral("Unit"), QStringLiteral("Units")), 60, 26,
+            "0F172A" },
         { "F8FAFC", "AVG TICKET / COLLECTION", "475569", money(average), 20, 22, "0F172A" },
     };
     for (const Figure &figure : figures) {
@@ -556,7 +559,9 @@ QByteArray SalesReportDocxService::documentXml(const QString &businessName, cons
     out += "<w:tr>";
     openCell(out, 0, 5, "DCFCE7");
     paragraph(out, { 80, 80, kRight }, { 22, "065F46", true, false },
-        QStringLiteral("GRAND TOTAL (") + QString::number(bills) + QStringLiteral(" Invoices): "), true);
+        QStringLiteral("GRAND TOTAL (") + countedText(bills, QStringLiteral("Invoice"), QStringLiteral("Invoices"))
+            + QStringLiteral("): "),
+        true);
     out += "</w:tc>";
     openCell(out, 0, 0, "DCFCE7");
     paragraph(out, { 80, 80, kRight }, { 22, "065F46", true, false }, money(revenue), true);

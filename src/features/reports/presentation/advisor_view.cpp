@@ -10,6 +10,7 @@
 #include "core/services/ai/predictive_advisor.h"
 #include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
+#include "core/utils/counted_text.h"
 #include "core/utils/indian_money_format.h"
 #include "features/reports/presentation/metric_tile.h"
 #include "features/reports/presentation/report_widgets.h"
@@ -389,8 +390,8 @@ void AdvisorView::showFestivals(const JsonMap &festivals)
             QFrame *card = reportCard(QStringLiteral("festivalCard"));
             auto *layout = qobject_cast<QVBoxLayout *>(card->layout());
             const QString name = QStringLiteral("🪔 ") + textOr(festival, "festivalName", QStringLiteral("Festival"));
-            const QString days
-                = QStringLiteral("In ") + QString::number(readInt(festival, "daysUntil")) + QStringLiteral(" days");
+            const QString days = QStringLiteral("In ")
+                + countedText(readInt(festival, "daysUntil"), QStringLiteral("day"), QStringLiteral("days"));
             auto *top = new QHBoxLayout;
             top->addWidget(advisorBold(name, 15), 1);
             top->addWidget(advisorChip(days, palette::reports::kAccent, QStringLiteral("festivalDaysChip")));
@@ -400,14 +401,16 @@ void AdvisorView::showFestivals(const JsonMap &festivals)
             adviceLabel->setWordWrap(true);
             adviceLabel->setTextFormat(Qt::PlainText);
             layout->addWidget(adviceLabel);
-            const QString matched = QString::number(readInt(festival, "matchedProductCount"))
-                + QStringLiteral(" festive items in catalog");
+            const QString matched = countedText(readInt(festival, "matchedProductCount"),
+                                        QStringLiteral("festive item"), QStringLiteral("festive items"))
+                + QStringLiteral(" in catalog");
             const qint64 critical = readInt(festival, "criticalStockCount");
             auto *counts = new QHBoxLayout;
             counts->addWidget(secondaryLabel(matched, 12));
             QString lowText;
             if (critical > 0) {
-                lowText = QStringLiteral("• ") + QString::number(critical) + QStringLiteral(" items at low stock!");
+                lowText = QStringLiteral("• ") + countedText(critical, QStringLiteral("item"), QStringLiteral("items"))
+                    + QStringLiteral(" at low stock!");
                 QLabel *low = advisorBold(lowText, 12, QStringLiteral("festivalLowStockLabel"));
                 low->setStyleSheet(low->styleSheet()
                     + QStringLiteral(" QLabel { color: %1; }").arg(palette::css(palette::reports::kLoss)));

@@ -5,6 +5,7 @@
 #include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "core/theme/palette.h"
+#include "core/utils/counted_text.h"
 #include "core/utils/indian_money_format.h"
 #include "features/reports/domain/accountant_summary.h"
 #include "features/reports/domain/payment_reminder.h"
@@ -154,7 +155,7 @@ void AgingView::setAging(const JsonMap &aging)
             row.badgeColour = agingColour(due.days);
             row.title = due.customer;
             row.subtitle = QStringLiteral("Invoice #") + due.invoiceNumber + QStringLiteral(" • Overdue: ")
-                + QString::number(due.days) + QStringLiteral(" days");
+                + countedText(due.days, QStringLiteral("day"), QStringLiteral("days"));
             row.trailing = formatIndianMoney(due.remaining);
             row.chip = QStringLiteral("💬 Remind");
             row.chipColour = palette::reports::kWhatsApp;

@@ -6,6 +6,7 @@
 #include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
+#include "core/utils/counted_text.h"
 #include "core/utils/failure_message.h"
 #include "features/compliance/domain/off_ui_thread.h"
 #include "features/compliance/presentation/compliance_dialog_style.h"
@@ -375,7 +376,7 @@ void ComplianceRegisterViewModal::showState()
         _import->setEnabled(!_loading);
     _downloadMenu->setEnabled(!_loading && !_exporting && _error.isEmpty() && _rows.filteredCount() > 0);
     _downloadMenu->setText(_exporting ? QStringLiteral("⌛") : QStringLiteral("⤓ Download"));
-    _count->setText(QString::number(_rows.filteredCount()) + QStringLiteral(" records"));
+    _count->setText(countedText(_rows.filteredCount(), QStringLiteral("record"), QStringLiteral("records")));
     const bool hadFocus = _table->hasFocus();
     const int focusRow = _table->currentIndex().row();
     const int focusColumn = _table->currentIndex().column();

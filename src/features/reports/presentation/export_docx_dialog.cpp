@@ -8,6 +8,7 @@
 #include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "core/theme/palette.h"
+#include "core/utils/counted_text.h"
 #include "core/utils/indian_money_format.h"
 #include "features/reports/presentation/report_date_picker.h"
 
@@ -560,8 +561,7 @@ void ExportDocxDialog::refresh()
             if (!SalesReportDocxService::isCancelled(row))
                 total += readDouble(row, "total_amount", 0.0);
         }
-        _countLabel->setText(QString::number(count)
-            + (count == 1 ? QStringLiteral(" invoice") : QStringLiteral(" invoices"))
+        _countLabel->setText(countedText(count, QStringLiteral("invoice"), QStringLiteral("invoices"))
             + QStringLiteral(" matching • Total Sales: ") + formatIndianMoney(total));
         colour = count == 0 ? palette::reports::kDocxNoMatch
                             : (_dark ? palette::reports::kAccentOnDark : palette::reports::kAccent);
@@ -569,7 +569,7 @@ void ExportDocxDialog::refresh()
     _countLabel->setStyleSheet(
         QStringLiteral("color: %1; font-weight: %2;").arg(palette::css(colour)).arg(palette::font::kBold));
     _badge->setVisible(!_loading && !_loadError && count > 0);
-    _badge->setText(QString::number(count) + QStringLiteral(" Invoices"));
+    _badge->setText(countedText(count, QStringLiteral("Invoice"), QStringLiteral("Invoices")));
 
     _closeButton->setEnabled(!_exporting);
     _cancelButton->setEnabled(!_exporting);
@@ -651,8 +651,8 @@ void ExportDocxDialog::exportDocx()
                 accept();
                 if (context) {
                     FloatingMessageContent message;
-                    message.text = QString::number(count)
-                        + QStringLiteral(" invoices exported to .docx successfully! 📄 Saved as ")
+                    message.text = countedText(count, QStringLiteral("invoice"), QStringLiteral("invoices"))
+                        + QStringLiteral(" exported to .docx successfully! 📄 Saved as ")
                         + QDir::toNativeSeparators(result.first.path)
                         + (shown ? QString() : QStringLiteral(" (its folder could not be opened)"));
                     message.icon = QStringLiteral("✔");

@@ -2,6 +2,7 @@
 #include "features/reports/presentation/gst_summary_view.h"
 
 #include "core/theme/palette.h"
+#include "core/utils/counted_text.h"
 #include "core/utils/indian_money_format.h"
 #include "features/reports/presentation/report_widgets.h"
 
@@ -56,8 +57,9 @@ QWidget *slabCard(const JsonMap &slab)
     chip->setProperty("gstChip", true);
     head->addWidget(chip, 0, Qt::AlignLeft);
     head->addStretch(1);
-    QLabel *count = slabLabel(QString::number(readInt(slab, "invoiceCount")) + QStringLiteral(" Invoices"),
-        QStringLiteral("slabInvoicesLabel"), GstTone::Muted, 12, false);
+    QLabel *count
+        = slabLabel(countedText(readInt(slab, "invoiceCount"), QStringLiteral("Invoice"), QStringLiteral("Invoices")),
+            QStringLiteral("slabInvoicesLabel"), GstTone::Muted, 12, false);
     head->addWidget(count);
     layout->addLayout(head);
 

@@ -2,6 +2,7 @@
 #include "features/reports/presentation/item_profit_matrix_view.h"
 
 #include "core/theme/palette.h"
+#include "core/utils/counted_text.h"
 #include "core/utils/indian_money_format.h"
 #include "features/reports/presentation/report_row_list.h"
 #include "features/reports/presentation/report_widgets.h"
@@ -56,7 +57,8 @@ ReportListRow productRow(const JsonMap &product)
     row.leadingChipColour = quadrantColour(quadrant);
     row.title = matrixText(product, "productName", QStringLiteral("Item"));
     row.subtitle = matrixText(product, "category", QStringLiteral("General")) + QStringLiteral(" • Sold: ")
-        + QString::number(qint64(std::llround(readDouble(product, "unitsSold")))) + QStringLiteral(" units");
+        + countedText(
+            qint64(std::llround(readDouble(product, "unitsSold"))), QStringLiteral("unit"), QStringLiteral("units"));
     const double profit = readDouble(product, "grossProfit");
     row.trailing = (profit >= 0 ? QStringLiteral("+") : QString()) + formatIndianMoney(profit);
     row.trailingColour = profit >= 0 ? palette::reports::kGain : palette::reports::kLoss;
@@ -274,7 +276,8 @@ void ItemProfitMatrixView::refresh()
     for (int i = 0; i < 4; ++i) {
         const Quadrant &q = kQuadrants[i];
         const JsonMap *list = readArray(*_report, q.listKey);
-        _cards[i]->setCount(QString::number(list ? list->size() : 0) + QStringLiteral(" Items"));
+        _cards[i]->setCount(
+            countedText(list ? qint64(list->size()) : 0, QStringLiteral("Item"), QStringLiteral("Items")));
         const bool selected = _filter == QLatin1String(q.filter);
         _cards[i]->setSelected(selected);
         if (selected)

@@ -2,6 +2,7 @@
 #include "features/reports/presentation/profit_and_loss_view.h"
 
 #include "core/theme/palette.h"
+#include "core/utils/counted_text.h"
 #include "core/utils/indian_money_format.h"
 #include "features/reports/presentation/docx_download_banner.h"
 #include "features/reports/presentation/report_widgets.h"
@@ -116,8 +117,9 @@ void ProfitAndLossView::setReport(const JsonMap &report, const QString &periodLa
                                  .arg(palette::font::kHeavy));
     _marginPill->setText(oneDecimal(netMarginPct) + QStringLiteral("% Net Margin"));
     _netAmount->setText(formatIndianMoney(netProfit));
-    _basis->setText(QStringLiteral("Calculated from ") + QString::number(invoiceCount)
-        + QStringLiteral(" invoices across ") + periodLabel);
+    _basis->setText(QStringLiteral("Calculated from ")
+        + countedText(invoiceCount, QStringLiteral("invoice"), QStringLiteral("invoices")) + QStringLiteral(" across ")
+        + periodLabel);
 
     clearLayout(_statementLayout);
     const auto addRow

@@ -289,6 +289,39 @@ TEST(SalesReportPackage, PythonDocxReadsBothTables)
     EXPECT_EQ(rows.at(5).toArray().at(1).toString(), q("₹600.00"));
 }
 
+// One sale of one unit counts in the singular; two of each in the plural.
+TEST(SalesReportPackage, CountsOfOneReadInTheSingular)
+{
+    struct Case
+    {
+        int bills;
+        const char *invoices;
+        const char *units;
+    };
+    for (const Case &c : { Case { 1, "1 Invoice", "1 Unit" }, Case { 2, "2 Invoices", "2 Units" } }) {
+        SCOPED_TRACE(c.bills);
+        std::vector<JsonMap> rows;
+        for (int i = 0; i < c.bills; ++i) {
+            const std::string id = std::to_string(i);
+            JsonMap sale = invoice(id.c_str(), ("INV-" + id).c_str(), 40, "Cash", "paid");
+            sale["items"].push_back(item("Salt", 1, "pc", 40, 40));
+            rows.push_back(sale);
+        }
+        const test::DocxPackage package = test::unzipPackage(SalesReportDocxService::buildDocx(QStringLiteral("Shop"),
+            std::nullopt, std::nullopt, std::nullopt, rows, QStringLiteral("All Time"), kGenerated));
+        QString error;
+        const test::DocxDocument document
+            = test::readDocument(package.entry(QStringLiteral("word/document.xml")), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const QList<test::DocxCell> &figures = document.tables.at(0).rows.at(0).cells;
+        EXPECT_EQ(figures.at(1).text(), QStringLiteral("TOTAL BILLS\n") + QLatin1String(c.invoices));
+        EXPECT_EQ(figures.at(2).text(), QStringLiteral("ITEMS SOLD\n") + QLatin1String(c.units));
+        const test::DocxTable &reg = document.tables.at(1);
+        EXPECT_EQ(reg.rows.last().cells.at(0).text(),
+            QStringLiteral("GRAND TOTAL (") + QLatin1String(c.invoices) + QStringLiteral("): "));
+    }
+}
+
 TEST(SalesReportPackage, AnEmptyListStillGivesAValidDocument)
 {
     const QByteArray bytes = SalesReportDocxService::buildDocx(SalesReportDocxService::defaultBusinessName(),

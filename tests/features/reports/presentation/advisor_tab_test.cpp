@@ -213,7 +213,13 @@ TEST_F(AdvisorTabTest, CashTilesTheAtRiskStripAndTheCards)
     combo["rationale"] = "Moves slow soap with a best seller.";
     fake.setAnswer(ReportQuery::GstAnomalies, QString(), scanOf(96, 1));
     fake.setAnswer(ReportQuery::CashflowPredictions, QString(), cash);
-    fake.setAnswer(ReportQuery::FestivalPredictions, QString(), JsonMap::array({ festival }));
+    JsonMap tomorrow = JsonMap::object(); // counts of one, in the singular
+    tomorrow["festivalName"] = "Onam";
+    tomorrow["daysUntil"] = 1;
+    tomorrow["matchedProductCount"] = 1;
+    tomorrow["criticalStockCount"] = 1;
+    tomorrow["actionAdvice"] = "Keep banana chips in front.";
+    fake.setAnswer(ReportQuery::FestivalPredictions, QString(), JsonMap::array({ festival, tomorrow }));
     fake.setAnswer(ReportQuery::DeadStockCombos, QString(), JsonMap::array({ combo }));
     AdvisorView &view = open(store.deps());
     ASSERT_EQ(view.cashTiles().size(), 3);
@@ -222,8 +228,10 @@ TEST_F(AdvisorTabTest, CashTilesTheAtRiskStripAndTheCards)
     EXPECT_EQ(view.cashTiles()[2]->value(), q("₹1,25,000.50"));
     EXPECT_FALSE(view.isAtRiskShown()) << "nothing overdue hides the strip";
     EXPECT_EQ(view.festivalCards(),
-        QStringList { q("🪔 Diwali\nIn 12 days\nStock up on diyas and sweets.\n8 festive items in catalog\n• 3 "
-                        "items at low stock!") });
+        (QStringList { q("🪔 Diwali\nIn 12 days\nStock up on diyas and sweets.\n8 festive items in catalog\n• 3 "
+                         "items at low stock!"),
+            q("🪔 Onam\nIn 1 day\nKeep banana chips in front.\n1 festive item in catalog\n• 1 item at low "
+              "stock!") }));
     EXPECT_EQ(view.comboCards(),
         QStringList { q("Rice + Soap\nSave ₹50.00\nMoves slow soap with a best seller.\nOriginal: ₹500.00\nBundle "
                         "Offer: ₹450.00") });

@@ -274,7 +274,7 @@ TEST_F(DuesAndMatrixTabsTest, QuadrantCardsToggleTheFilterFromTheKeyboard)
     auto *view = page.findChild<ItemProfitMatrixView *>();
     EXPECT_EQ(view->showingText(), QStringLiteral("Showing: All Catalog Products (4)"));
     EXPECT_FALSE(view->resetButton()->isVisible());
-    EXPECT_EQ(view->quadrantCards()[0]->count(), QStringLiteral("1 Items"));
+    EXPECT_EQ(view->quadrantCards()[0]->count(), QStringLiteral("1 Item"));
     const QList<ReportListRow> &all = view->rowList()->rows();
     ASSERT_EQ(all.size(), 4);
     EXPECT_EQ(all[0].leadingChip, QStringLiteral("Star"));
@@ -326,6 +326,23 @@ TEST_F(DuesAndMatrixTabsTest, AnEmptyCatalogueShowsItsCard)
         EXPECT_EQ(card->count(), QStringLiteral("0 Items"));
     EXPECT_EQ(view->showingText(), QStringLiteral("Showing: All Catalog Products (0)"));
     EXPECT_TRUE(view->isNoProductsShown());
+}
+
+TEST(ItemProfitMatrixRows, UnitsSoldCountOneInTheSingular)
+{
+    JsonMap report = JsonMap::object();
+    report["allItems"] = JsonMap::array();
+    for (const double sold : { 1.0, 1.4, 2.0 }) {
+        report["allItems"].push_back(productRowOf("Salt", "Star", sold, 20, 10));
+    }
+    ItemProfitMatrixView view;
+    view.setReport(report);
+    QStringList subtitles;
+    for (const ReportListRow &row : view.rowList()->rows())
+        subtitles << row.subtitle;
+    subtitles.sort();
+    EXPECT_EQ(subtitles,
+        (QStringList { q("Grocery • Sold: 1 unit"), q("Grocery • Sold: 1 unit"), q("Grocery • Sold: 2 units") }));
 }
 
 TEST(ItemProfitMatrixRows, MissingTextsAndFiguresReadAsTheirDefaults)

@@ -289,6 +289,7 @@ TEST_F(ExportDocxDialogTest, AFromDateAfterToMovesToAndTheCountFollows)
     ASSERT_TRUE(QTest::qWaitFor([this] { return dialog->start()->date() == QDate(2026, 2, 12); }));
     EXPECT_EQ(dialog->end()->date(), QDate(2026, 2, 12));
     EXPECT_EQ(countText(), q("1 invoice matching • Total Sales: ₹20.00"));
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("exportCountBadge"))->text(), QStringLiteral("1 Invoice"));
 
     // A dismissed picker changes nothing; the pickers ask within their bounds.
     ReportDatePicker::setNextAnswer(std::nullopt);
@@ -323,6 +324,15 @@ TEST_F(ExportDocxDialogTest, ADoublePressMakesOneDocumentAndSuccessClosesWithThe
     EXPECT_EQ(written.at(0).label, QStringLiteral("This Month"));
     EXPECT_EQ(written.at(0).start, QDateTime(QDate(2026, 2, 15), QTime(0, 0)));
     EXPECT_EQ(hostMessage(), q("2 invoices exported to .docx successfully! 📄 Saved as /tmp/x.docx"));
+}
+
+TEST_F(ExportDocxDialogTest, OneInvoiceExportedIsCountedInTheSingular)
+{
+    invoices = { sale("only", "2026-02-15T10:00:00.000", 100) };
+    open(QStringLiteral("Today"), QDateTime(QDate(2026, 2, 15), QTime(0, 0)), clock->now());
+    QTest::mouseClick(button("downloadDocxButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog.isNull(); }));
+    EXPECT_EQ(hostMessage(), q("1 invoice exported to .docx successfully! 📄 Saved as /tmp/x.docx"));
 }
 
 TEST_F(ExportDocxDialogTest, AnEmptyPeriodWritesNothingAndAFailedWriteKeepsTheDialogOpen)

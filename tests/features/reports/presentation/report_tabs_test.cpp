@@ -496,7 +496,7 @@ TEST_F(ReportTabsTest, SlabCardsShowTheirTaxLinesAndAddUpToTheTotals)
     EXPECT_EQ(lineAmount(cards[0], "igst"), QStringLiteral("<none>"));
     EXPECT_EQ(lineAmount(cards[0], "total"), q("₹0.00"));
     // 12 % all IGST: no CGST or SGST lines, a blue IGST line.
-    EXPECT_EQ(cards[2]->findChild<QLabel *>(QStringLiteral("slabInvoicesLabel"))->text(), QStringLiteral("1 Invoices"));
+    EXPECT_EQ(cards[2]->findChild<QLabel *>(QStringLiteral("slabInvoicesLabel"))->text(), QStringLiteral("1 Invoice"));
     EXPECT_EQ(lineAmount(cards[2], "taxable"), q("₹90.00"));
     EXPECT_EQ(lineAmount(cards[2], "cgst"), QStringLiteral("<none>"));
     EXPECT_EQ(lineAmount(cards[2], "sgst"), QStringLiteral("<none>"));
@@ -542,6 +542,22 @@ JsonMap plFigures()
 }
 
 } // namespace
+
+// A slab with one invoice counts it in the singular; none and several take the plural.
+TEST_F(ReportTabsTest, TheSlabCardCountsItsInvoicesInTheirNumber)
+{
+    GstSummaryView view;
+    JsonMap slabs = JsonMap::array();
+    for (const int count : { 0, 1, 2, 11 })
+        slabs.push_back(slab(5, count, 100, 2.5, 2.5, 0, 0));
+    view.setSummary(slabs);
+    QStringList counts;
+    for (QWidget *card : view.slabCards())
+        counts << card->findChild<QLabel *>(QStringLiteral("slabInvoicesLabel"))->text();
+    EXPECT_EQ(counts,
+        (QStringList { QStringLiteral("0 Invoices"), QStringLiteral("1 Invoice"), QStringLiteral("2 Invoices"),
+            QStringLiteral("11 Invoices") }));
+}
 
 TEST_F(ReportTabsTest, CopyTextByKeyboardFillsTheClipboard)
 {

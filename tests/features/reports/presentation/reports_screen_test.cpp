@@ -488,5 +488,5 @@ VALUES ('e1', 'Shop rent', 300, 'rent', '2026-04-05T10:00:00.000', 'x');
     EXPECT_EQ(rowAmount(q("  • Rent")), q("-₹300.00"));
     EXPECT_EQ(rowAmount(QStringLiteral("Recorded Expenses Log")), q("₹300.00"));
     EXPECT_EQ(rowAmount(QStringLiteral("Net Business Profit")), q("₹100.00"));
-    EXPECT_EQ(basis(page), QStringLiteral("Calculated from 1 invoices across This Month"));
+    EXPECT_EQ(basis(page), QStringLiteral("Calculated from 1 invoice across This Month"));
 }
