@@ -10,6 +10,7 @@
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/services/auth_session.h"
 #include "core/theme/palette.h"
+#include "core/utils/counted_text.h"
 #include "features/backup/data/backup_error.h"
 #include "features/backup/data/backup_log.h"
 #include "features/backup/data/backup_restore.h"
@@ -306,10 +307,12 @@ QWidget *vaultSnapshotPanel(const VpsFileInfo &info)
         = plainLabel(QStringLiteral("Latest Cloud Snapshot:"), QStringLiteral("snapshotHeadingLabel"), "successText");
     heading->setStyleSheet(QStringLiteral("font-weight: %1;").arg(palette::font::kBold));
     lines->addWidget(heading);
-    lines->addWidget(plainLabel(QString::number(info.itemsCount) + QStringLiteral(" Products & Batches"),
+    lines->addWidget(plainLabel(
+        countedText(info.itemsCount, QStringLiteral("Product & Batch"), QStringLiteral("Products & Batches")),
         QStringLiteral("snapshotItemsLabel"), "body"));
-    lines->addWidget(plainLabel(QString::number(info.salesCount) + QStringLiteral(" Invoices & Sales"),
-        QStringLiteral("snapshotSalesLabel"), "body"));
+    lines->addWidget(
+        plainLabel(countedText(info.salesCount, QStringLiteral("Invoice & Sale"), QStringLiteral("Invoices & Sales")),
+            QStringLiteral("snapshotSalesLabel"), "body"));
     lines->addWidget(plainLabel(_formatDateTime(info.modifiedTime), QStringLiteral("snapshotTimeLabel"), "body"));
     return panel;
 }

@@ -544,6 +544,22 @@ TEST_F(RestoreFlowsTest, AFailedVaultRestoreSaysWhy)
     QTRY_VERIFY(flow.isFinished());
 }
 
+// A snapshot with one of each counts them in the singular.
+TEST_F(RestoreFlowsTest, TheSnapshotSummaryCountsOneInTheSingular)
+{
+    VpsFileInfo one = vaultSnapshot(2);
+    one.itemsCount = 1;
+    one.salesCount = 1;
+    rig->vault->stored = one;
+    QFuture<void> flow = showCloudVaultRestoreDialog(context());
+    BackupDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = test::shownDialog(q("cloudRestoreConfirmDialog"))) != nullptr);
+    EXPECT_EQ(dialogText(dialog, "snapshotItemsLabel"), q("1 Product & Batch"));
+    EXPECT_EQ(dialogText(dialog, "snapshotSalesLabel"), q("1 Invoice & Sale"));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY(flow.isFinished());
+}
+
 TEST_F(RestoreFlowsTest, ARefusedVaultRestoreTellsTheBooksAreUnchanged)
 {
     rig->vault->stored = vaultSnapshot(7);
