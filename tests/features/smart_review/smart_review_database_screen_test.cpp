@@ -148,7 +148,7 @@ TEST_F(ReviewScreenOnDatabaseTest, AStoredVendorWithADueCodesFromTheStripAndTheS
     // line is the stored product's and keeps its code.
     auto *generate = screen->findChild<QPushButton *>(q("generateBarcodesButton"));
     ASSERT_NE(generate, nullptr);
-    EXPECT_EQ(generate->text(), q("▥ Generate 1 Barcodes"));
+    EXPECT_EQ(generate->text(), q("▥ Generate 1 Barcode"));
     press(generate);
     QTRY_VERIFY(messages.contains(q("⚡ Auto-generated 1 unique barcode(s)!")));
     const QString riceCode = screen->state().items().at(0).barcode.value_or(QString());

@@ -290,6 +290,15 @@ TEST_F(SmartReviewScreenTest, NoLinesShowTheEmptyStateWithBothSavesOff)
     EXPECT_EQ(closes, 1);
 }
 
+// Counts of one in the strip read in the singular.
+TEST_F(SmartReviewScreenTest, TheStripCountsOneInTheSingular)
+{
+    SmartExtractedItem salt = reviewLine(q("Salt"), 1, 10);
+    salt.barcode = QString();
+    SmartReviewScreen *screen = open({ { salt }, std::nullopt, std::nullopt });
+    EXPECT_EQ(pillTexts(screen), (QStringList { q("1 Item Detected"), q("+ 1 New Item"), q("▥ Generate 1 Barcode") }));
+}
+
 TEST_F(SmartReviewScreenTest, CountsCodesAndLabels)
 {
     fake.catalogue = { stocked(q("p1"), q("Rice"), 10, q("kg")) };

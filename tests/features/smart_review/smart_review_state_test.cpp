@@ -197,7 +197,7 @@ TEST_P(TaxModeSwitchTest, AFullyPaidBillStaysFullyPaid)
     EXPECT_EQ(state->paidText(), q(GetParam().paidAfter));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.at(0).at(0).value<SmartReviewMessage>().text,
-        QStringLiteral("✓ All 1 items set to: With GST (Tax Included in rate)"));
+        QStringLiteral("✓ 1 item set to: With GST (Tax Included in rate)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paid, TaxModeSwitchTest,
@@ -221,8 +221,19 @@ TEST_F(SmartReviewStateTest, APrintedTotalKeepsThePaidTextWhenTheModeChanges)
     EXPECT_EQ(state->paidText(), QStringLiteral("1180"));
     ASSERT_EQ(messages.size(), 2);
     const auto exclusive = messages.at(0).at(0).value<SmartReviewMessage>();
-    EXPECT_EQ(exclusive.text, QStringLiteral("✓ All 1 items set to: Without GST (Tax Extra on base rate)"));
+    EXPECT_EQ(exclusive.text, QStringLiteral("✓ 1 item set to: Without GST (Tax Extra on base rate)"));
     EXPECT_EQ(exclusive.tone, SmartReviewMessage::Tone::blue);
+}
+
+TEST_F(SmartReviewStateTest, TheModeMessageSaysAllOnlyForSeveralLines)
+{
+    auto state = make(QList<SmartExtractedItem> {
+        reviewLine(QStringLiteral("A"), 1, 100, 18, false), reviewLine(QStringLiteral("B"), 1, 50, 5, false) });
+    QSignalSpy messages(state.get(), &SmartReviewState::message);
+    state->setAllTaxInclusive(true);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).at(0).value<SmartReviewMessage>().text,
+        QStringLiteral("✓ All 2 items set to: With GST (Tax Included in rate)"));
 }
 
 TEST_F(SmartReviewStateTest, MissingCodesAvoidTheBillsAndTheCataloguesCodes)

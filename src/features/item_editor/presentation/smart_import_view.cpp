@@ -4,6 +4,7 @@
 #include "core/presentation/widgets/tap_target.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
+#include "core/utils/counted_text.h"
 #include "features/item_editor/domain/smart_import.h"
 #include "features/item_editor/presentation/add_item_dialog.h"
 #include "features/item_editor/presentation/extracted_item_delegate.h"
@@ -402,7 +403,8 @@ QWidget *SmartImportView::buildReview()
         layout->addWidget(header);
 
     auto *countRow = new QHBoxLayout;
-    QLabel *count = styledLabel(QString::number(lines) + QStringLiteral(" items ready to import"),
+    QLabel *count = styledLabel(
+        countedText(lines, QStringLiteral("item"), QStringLiteral("items")) + QStringLiteral(" ready to import"),
         QStringLiteral("font-weight: %1; color: %2;").arg(palette::font::kBold).arg(palette::css(c.heading)));
     count->setObjectName(QStringLiteral("readyCountLabel"));
     countRow->addWidget(count, 1);

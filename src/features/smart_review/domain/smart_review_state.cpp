@@ -361,12 +361,13 @@ void SmartReviewState::setAllTaxInclusive(bool inclusive)
         _paidText = QString::number(static_cast<qint64>(std::floor(newTotal + 0.5)));
     Q_EMIT changed();
     const qsizetype n = _items.size();
+    // "All" only where there is more than one to be all of.
+    const QString which
+        = n == 1 ? QStringLiteral("✓ 1 item set to: ") : QStringLiteral("✓ All %1 items set to: ").arg(n);
     if (inclusive)
-        say(QStringLiteral("✓ All %1 items set to: With GST (Tax Included in rate)").arg(n),
-            SmartReviewMessage::Tone::green, 2000);
+        say(which + QStringLiteral("With GST (Tax Included in rate)"), SmartReviewMessage::Tone::green, 2000);
     else
-        say(QStringLiteral("✓ All %1 items set to: Without GST (Tax Extra on base rate)").arg(n),
-            SmartReviewMessage::Tone::blue, 2000);
+        say(which + QStringLiteral("Without GST (Tax Extra on base rate)"), SmartReviewMessage::Tone::blue, 2000);
 }
 
 Async<void> SmartReviewState::autoGenerateMissingBarcodes()

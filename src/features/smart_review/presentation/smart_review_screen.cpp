@@ -7,6 +7,7 @@
 #include "core/presentation/widgets/theme_follow.h"
 #include "core/theme/palette.h"
 #include "core/utils/amount_parser.h"
+#include "core/utils/counted_text.h"
 #include "features/smart_review/presentation/review_date_picker.h"
 #include "features/smart_review/presentation/review_edit_sheet.h"
 #include "features/smart_review/presentation/review_item_list.h"
@@ -320,18 +321,21 @@ void SmartReviewScreen::refreshStrip()
     const qsizetype detected = figures.detected;
     const qsizetype created = detected - figures.restock;
     const palette::Colours &c = _dark ? palette::kDark : palette::kLight;
-    _stripRow->addWidget(pill(QStringLiteral("%1 Items Detected").arg(detected), c.mainText, "detectedPill", _strip));
+    _stripRow->addWidget(pill(countedText(detected, QStringLiteral("Item Detected"), QStringLiteral("Items Detected")),
+        c.mainText, "detectedPill", _strip));
     if (figures.restock > 0)
         _stripRow->addWidget(pill(
             QStringLiteral("⟳ %1 to Restock").arg(figures.restock), palette::state::kSuccess, "restockPill", _strip));
     if (created > 0)
         _stripRow->addWidget(
-            pill(QStringLiteral("+ %1 New Items").arg(created), palette::accent::kBlue, "newItemsPill", _strip));
+            pill(QStringLiteral("+ ") + countedText(created, QStringLiteral("New Item"), QStringLiteral("New Items")),
+                palette::accent::kBlue, "newItemsPill", _strip));
     if (figures.review > 0)
         _stripRow->addWidget(pill(QStringLiteral("⚠ %1 Needs Review").arg(figures.review), palette::accent::kAmber,
             "needsReviewPill", _strip));
     if (figures.missing > 0) {
-        QPushButton *generate = pill(QStringLiteral("▥ Generate %1 Barcodes").arg(figures.missing),
+        QPushButton *generate = pill(QStringLiteral("▥ Generate ")
+                + countedText(figures.missing, QStringLiteral("Barcode"), QStringLiteral("Barcodes")),
             palette::accent::kAmber, "generateBarcodesButton", _strip, true);
         connect(generate, &QPushButton::clicked, this, [this] { _state->autoGenerateMissingBarcodes(); });
         _stripRow->addWidget(generate);
