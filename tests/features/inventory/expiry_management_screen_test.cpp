@@ -87,7 +87,7 @@ TEST_F(ExpiryScreenTest, CountsTheRecordsAndFiltersByStatusAndText)
     EXPECT_EQ(names(screen), (QStringList { QStringLiteral("e"), QStringLiteral("a") }));
     press(child<QPushButton>(screen, QStringLiteral("expiredChip")));
     EXPECT_EQ(names(screen), QStringList { QStringLiteral("c") });
-    EXPECT_EQ(text(screen, "expiryListCountLabel"), QStringLiteral("1 records"));
+    EXPECT_EQ(text(screen, "expiryListCountLabel"), QStringLiteral("1 record"));
     press(child<QPushButton>(screen, QStringLiteral("allExpiryChip")));
     auto *search = child<QLineEdit>(screen, QStringLiteral("expirySearchLineEdit"));
     search->setFocus();

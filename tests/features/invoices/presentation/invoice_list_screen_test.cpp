@@ -325,7 +325,7 @@ TEST_F(InvoiceListScreenTest, ACancelledCardHasNoPaymentButton)
     EXPECT_EQ(tab()->choices().filter, QStringLiteral("cancelled"));
     EXPECT_EQ(visibleIds(), ids("g3"));
     EXPECT_EQ(figure(0), q("₹0"));
-    EXPECT_EQ(figure(3), QStringLiteral("1 Bills"));
+    EXPECT_EQ(figure(3), QStringLiteral("1 Bill"));
     EXPECT_EQ(child<QPushButton>("filterChip_cancelled")->text(), q("✓ Cancelled"));
     QTRY_VERIFY(tab()->cardList()->cardAt(0) != nullptr);
     InvoiceCard *card = tab()->cardList()->cardAt(0);

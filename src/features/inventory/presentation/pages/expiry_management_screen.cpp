@@ -7,6 +7,7 @@
 #include "core/services/router_service.h"
 #include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
+#include "core/utils/counted_text.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/inventory/presentation/widgets/inventory_style.h"
 
@@ -440,7 +441,7 @@ void ExpiryManagementScreen::rebuildList()
     inventory_style::clearLayout(_list);
     const QDate today = platform::clock().now().date();
     const QList<ExpiryEntry> shown = visibleEntries();
-    _listCount->setText(QString::number(shown.size()) + QStringLiteral(" records"));
+    _listCount->setText(countedText(shown.size(), QStringLiteral("record"), QStringLiteral("records")));
     if (shown.isEmpty()) {
         auto *empty = new QLabel(
             QStringLiteral("📅\nNo matching expiry records\nTry another status, date range or search term."), _page);

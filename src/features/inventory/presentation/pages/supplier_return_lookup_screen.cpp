@@ -7,6 +7,7 @@
 #include "core/presentation/widgets/overlay_dialog.h"
 #include "core/presentation/widgets/theme_follow.h"
 #include "core/theme/palette.h"
+#include "core/utils/counted_text.h"
 #include "features/inventory/data/inventory_store.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/inventory/presentation/bloc/run_then.h"
@@ -471,7 +472,7 @@ void SupplierReturnLookupScreen::rebuildHistory()
         return;
     const std::vector<JsonMap> rows = visibleSourceRows();
     const QList<Product> unlinked = visibleUnlinkedProducts();
-    _historyCount->setText(QString::number(rows.size()) + QStringLiteral(" records"));
+    _historyCount->setText(countedText(rows.size(), QStringLiteral("record"), QStringLiteral("records")));
     QWidget *host = _historyPane;
     if (rows.empty() && unlinked.isEmpty()) {
         auto *panel = new QFrame(host);
@@ -496,7 +497,8 @@ void SupplierReturnLookupScreen::rebuildHistory()
         head->setObjectName(QStringLiteral("unlinkedHeading"));
         headLayout->addWidget(head);
         headLayout->addStretch(1);
-        auto *count = new QLabel(QString::number(unlinked.size()) + QStringLiteral(" records"), headRow);
+        auto *count
+            = new QLabel(countedText(unlinked.size(), QStringLiteral("record"), QStringLiteral("records")), headRow);
         count->setObjectName(QStringLiteral("unlinkedCount"));
         headLayout->addWidget(count);
         _historyList->addWidget(headRow);
@@ -659,7 +661,8 @@ void SupplierReturnLookupScreen::rebuildRegister()
     headLayout->setContentsMargins(0, 0, 0, 0);
     headLayout->addWidget(dialog_frame::title(QStringLiteral("Debit Notes & Returns Register"), headRow));
     headLayout->addStretch(1);
-    auto *count = new QLabel(QString::number(_register.size()) + QStringLiteral(" records"), headRow);
+    auto *count
+        = new QLabel(countedText(_register.size(), QStringLiteral("record"), QStringLiteral("records")), headRow);
     count->setObjectName(QStringLiteral("registerCount"));
     headLayout->addWidget(count);
     _registerList->addWidget(headRow);

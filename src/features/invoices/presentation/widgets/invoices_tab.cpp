@@ -9,6 +9,7 @@
 #include "core/presentation/widgets/theme_follow.h"
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
+#include "core/utils/counted_text.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/invoices/presentation/widgets/customer_summary_card.h"
 #include "features/invoices/presentation/widgets/desk_style.h"
@@ -342,7 +343,7 @@ void InvoicesTab::setFigures()
     _figureValues[0]->setText(invoice_desk::money(f.totalInvoiced));
     _figureValues[1]->setText(invoice_desk::money(f.collected));
     _figureValues[2]->setText(invoice_desk::money(f.due));
-    _figureValues[3]->setText(QString::number(f.count) + QStringLiteral(" Bills"));
+    _figureValues[3]->setText(countedText(f.count, QStringLiteral("Bill"), QStringLiteral("Bills")));
 }
 
 void InvoicesTab::rebuildSummary()
