@@ -3,6 +3,7 @@
 #include "core/database/data_change.h"
 #include "core/platform/clock.h"
 #include "core/presentation/widgets/floating_message.h"
+#include "core/theme/palette.h"
 #include "fake_quotation_book.h"
 #include "features/billing/presentation/bloc/quotation_conversion.h"
 #include "features/invoices/presentation/widgets/desk_question.h"
@@ -11,9 +12,11 @@
 #include "support/screenshots.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QImage>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
@@ -235,6 +238,29 @@ TEST_F(QuotationsTabTest, Screenshot)
     ASSERT_EQ(tab->cards().size(), 3);
     ASSERT_TRUE(tab->cards().first()->isVisible());
     test::saveScreenshot(tab.get(), QStringLiteral("invoice_desk_quotations"));
+}
+
+// The line across each card is the theme's thin hairline in both themes, not a line in
+// the text colour.
+TEST_F(QuotationsTabTest, TheCardsDividerIsTheThemesHairline)
+{
+    book->stored = { test::sampleQuotation(
+        QStringLiteral("QUO-2605-001"), QuotationStatus::open, QStringLiteral("City Traders")) };
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::ScopedAppTheme theme(dark);
+        open();
+        QApplication::processEvents(); // the cards show on the next turn of the loop
+        ASSERT_EQ(tab->cards().size(), 1);
+        auto *divider = tab->cards().first()->findChild<QFrame *>(QStringLiteral("quotationDivider"));
+        ASSERT_NE(divider, nullptr);
+        EXPECT_LE(divider->height(), 1);
+        const QImage line = divider->grab().toImage();
+        ASSERT_FALSE(line.isNull());
+        const QColor shown = line.pixelColor(line.width() / 2, line.height() / 2);
+        EXPECT_EQ(shown.rgb(), QColor::fromRgba(palette::colours(dark).hairline).rgb()) << shown.name().toStdString();
+        tab.reset();
+    }
 }
 
 TEST_F(QuotationsTabTest, AQuotationBilledAtTheCounterShowsConvertedWithoutLosingTheSearch)

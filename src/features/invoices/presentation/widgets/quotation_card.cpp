@@ -84,9 +84,12 @@ QuotationCard::QuotationCard(
     top->addLayout(right);
     layout->addLayout(top);
 
+    // The theme's hairline, not a line in the text colour.
     auto *divider = new QFrame(this);
+    divider->setObjectName(QStringLiteral("quotationDivider"));
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
+    divider->setProperty("role", QStringLiteral("hairline"));
     layout->addWidget(divider);
     _items = desk_style::fitted(QString(), desk_style::Fit::elide, this, QStringLiteral("itemsLabel"));
     layout->addWidget(_items);
