@@ -61,6 +61,8 @@ RecoveryKeyDialog::RecoveryKeyDialog(
 
     auto *saved = new QPushButton(QStringLiteral("I Have Saved It"), this);
     saved->setObjectName(QStringLiteral("savedButton"));
+    // The dialog's one way out: the theme's main action, with room around its text.
+    saved->setProperty("role", QStringLiteral("primary"));
     saved->setDefault(true);
     connect(saved, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(saved, 0, Qt::AlignRight);
