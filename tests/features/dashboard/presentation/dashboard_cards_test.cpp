@@ -12,6 +12,7 @@
 #include "core/theme/palette.h"
 #include "support/memory_settings_storage.h"
 #include "support/screenshots.h"
+#include "support/widget_checks.h"
 
 #include <QtCore/QAbstractItemModel>
 #include <QtTest/QAbstractItemModelTester>
@@ -375,6 +376,38 @@ TEST_F(DashboardCardsTest, TheToastCoversNoTile)
         home.dismissStockAlert();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         EXPECT_EQ(figuresTop(), top);
+    }
+}
+
+// At 1280x720 in both themes the toast's texts have their room, and when the font grows
+// while it shows (a theme switch can do that) it is sized and placed again.
+TEST_F(DashboardCardsTest, TheToastKeepsItsTextsWholeWhenTheFontGrows)
+{
+    addProduct(QStringLiteral("a"), 0);
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::ScopedAppTheme theme(dark);
+        loadFigures();
+        DashboardScreen &home = open(1280, 720);
+        loadFigures();
+        QWidget *toast = home.toast();
+        ASSERT_NE(toast, nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(test::clippedTexts(toast), QStringList());
+        QFont larger = QApplication::font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.2);
+        // Dressed again in a larger font, as a theme switch dresses every widget; the
+        // theme puts the font back after.
+        const QString sheet = qApp->styleSheet();
+        QApplication::setFont(larger);
+        qApp->setStyleSheet(QString());
+        qApp->setStyleSheet(sheet);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_EQ(home.toast(), toast);
+        EXPECT_EQ(find<QLabel>("toastTitleLabel")->font().pointSizeF(), larger.pointSizeF());
+        EXPECT_EQ(test::clippedTexts(toast), QStringList());
+        EXPECT_LE(toast->width(), StockAlertToast::kMaxWidth);
+        EXPECT_EQ(toast->geometry().right() + 1, home.width() - 24);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "features/dashboard/presentation/widgets/progress_ring.h"
 #include "features/dashboard/presentation/widgets/stock_alerts.h"
 
+#include <QtCore/QScopedValueRollback>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -308,6 +309,9 @@ void DashboardScreen::buildLoadedPage(const DashboardLoaded &state)
     for (QWidget *floating : { _toast.data(), _advisor.data() }) {
         if (floating) {
             floating->setParent(_loadedPage);
+            // A font or style that changes after it is placed (a theme switch) changes
+            // its size: it is placed again, so its texts keep their room.
+            floating->installEventFilter(this);
             floating->show();
         }
     }
@@ -358,6 +362,7 @@ void DashboardScreen::dismissStockAlert()
 
 void DashboardScreen::placeFloating()
 {
+    const QScopedValueRollback<bool> placing(_placing, true);
     // The toast leaves when its time is up; a rebuilt page brings it back only while shown.
     if (_toast && !_toastVisible)
         delete _toast.data();
@@ -417,6 +422,9 @@ bool DashboardScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _loadedPage && event->type() == QEvent::Resize)
         placeFloating();
+    else if (event->type() == QEvent::LayoutRequest && !_placing
+        && ((watched == _toast.data() && _toastVisible) || watched == _advisor.data()))
+        placeFloating(); // never deletes the toast here: it is still meant to show
     return QWidget::eventFilter(watched, event);
 }
 

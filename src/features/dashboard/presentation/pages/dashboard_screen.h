@@ -132,6 +132,7 @@ private:
     QTimer _toastTimer;
     bool _toastVisible = false;
     bool _toastShown = false;
+    bool _placing = false; // placeFloating is running: its own resizes do not call it again
     bool _everShown = false;
     bool _wide = false;
     bool _compact = false;
