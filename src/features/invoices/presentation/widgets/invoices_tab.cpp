@@ -165,6 +165,7 @@ InvoicesTab::InvoicesTab(Deps deps, QWidget *parent)
     for (const invoice_desk::FilterChip &chip : invoice_desk::filterChips()) {
         auto *button = new QPushButton(chipContent);
         button->setObjectName(QStringLiteral("filterChip_") + chip.value);
+        button->setProperty("role", QStringLiteral("filterChip"));
         button->setCheckable(true);
         button->setAutoDefault(false);
         button->setProperty("chipLabel", chip.label);

@@ -144,6 +144,7 @@ QuotationsTab::QuotationsTab(Deps deps, QWidget *parent)
     searchRow->addWidget(_search, 1);
     auto *newButton = new QPushButton(QStringLiteral("+ New Quotation"), content);
     newButton->setObjectName(QStringLiteral("newQuotationButton"));
+    newButton->setProperty("role", QStringLiteral("outline"));
     newButton->setAutoDefault(false);
     connect(newButton, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
     searchRow->addWidget(newButton);
@@ -155,6 +156,7 @@ QuotationsTab::QuotationsTab(Deps deps, QWidget *parent)
         { QStringLiteral("all"), QStringLiteral("open"), QStringLiteral("converted"), QStringLiteral("expired") }) {
         auto *chip = new QPushButton(content);
         chip->setObjectName(QStringLiteral("quotationChip_") + value);
+        chip->setProperty("role", QStringLiteral("filterChip"));
         chip->setCheckable(true);
         chip->setAutoDefault(false);
         chip->setProperty("chipValue", value);
