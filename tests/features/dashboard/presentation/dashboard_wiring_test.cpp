@@ -2,6 +2,7 @@
 // the route "/".
 #include "app/production_services.h"
 #include "app/screen_registry.h"
+#include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 #include "core/presentation/tarvello_app.h"
 #include "core/services/auth_session.h"
