@@ -16,6 +16,7 @@
 #include "core/platform/platform_services.h"
 #include "core/utils/date_text.h"
 #include "core/utils/money.h"
+#include "core/utils/stored_date_parts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -265,43 +266,14 @@ public:
     }
 
 private:
-    // The date and time of the two forms bills are stored in ("2026-03-14",
-    // "2026-03-14T10:00:00.000") when they name a real day and time; anything else goes to
-    // the general reader.
+    // The date and time of the stored forms when they name a real day and time; anything
+    // else goes to the general reader.
     static std::optional<std::pair<QDate, QTime>> storedParts(const QString &text)
     {
-        const qsizetype length = text.size();
-        if (length != 10 && length != 23)
+        const auto parts = storedDateParts(text);
+        if (!parts || !*parts)
             return std::nullopt;
-        const auto number = [&text](qsizetype from, qsizetype count) {
-            int value = 0;
-            for (qsizetype at = from; at < from + count; ++at) {
-                const char16_t c = text.at(at).unicode();
-                if (c < u'0' || c > u'9')
-                    return -1;
-                value = value * 10 + int(c - u'0');
-            }
-            return value;
-        };
-        if (text.at(4) != u'-' || text.at(7) != u'-')
-            return std::nullopt;
-        const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
-        int hour = 0, minute = 0, second = 0, millis = 0;
-        if (length == 23) {
-            if (text.at(10) != u'T' || text.at(13) != u':' || text.at(16) != u':' || text.at(19) != u'.')
-                return std::nullopt;
-            hour = number(11, 2);
-            minute = number(14, 2);
-            second = number(17, 2);
-            millis = number(20, 3);
-        }
-        if (std::min({ year, month, day, hour, minute, second, millis }) < 0)
-            return std::nullopt;
-        const QDate date(year, month, day);
-        const QTime time(hour, minute, second, millis);
-        if (!date.isValid() || !time.isValid())
-            return std::nullopt;
-        return std::pair { date, time };
+        return **parts;
     }
 
     // The day's offset from UTC in milliseconds when it keeps one all day.
