@@ -254,6 +254,23 @@ TEST(CounterCustomer, SuggestionsPickerAndCreditWarning)
     Contact withCompany = party(QStringLiteral("Anil"));
     withCompany.company = QStringLiteral("City Medicals");
     EXPECT_EQ(pickerCustomers(QStringLiteral("medical"), { withCompany }).size(), 1);
+    const struct
+    {
+        const char *phone;
+        qint64 bills;
+        const char *detail;
+    } details[] = {
+        { "", 0, "0 previous bills" },
+        { "", 1, "1 previous bill" },
+        { "", 4, "4 previous bills" },
+        { "9812", 1, "9812 • 1 bill" },
+        { "9812", 2, "9812 • 2 bills" },
+    };
+    for (const auto &d : details) {
+        Contact row = party(QStringLiteral("Row"), QString::fromUtf8(d.phone));
+        row.totalInvoices = d.bills;
+        EXPECT_EQ(pickerCustomerDetail(row), QString::fromUtf8(d.detail)) << d.detail;
+    }
 
     CounterBill bill;
     Contact owing = party(QStringLiteral("Owing"));

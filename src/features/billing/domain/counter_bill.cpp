@@ -1,6 +1,7 @@
 // The counter's open bill and the rules of its checkout, customer and doctor entries.
 #include "features/billing/domain/counter_bill.h"
 
+#include "core/utils/counted_text.h"
 #include "core/utils/indian_gst_utils.h"
 
 #include <QtCore/QRegularExpression>
@@ -549,6 +550,15 @@ std::optional<QString> expiredLineRefusal(const QList<CartLine> &lines, const QD
                 + QStringLiteral(". Selling expired goods is strictly prohibited.");
     }
     return std::nullopt;
+}
+
+QString pickerCustomerDetail(const Contact &contact)
+{
+    const QString phone = contact.phone.value_or(QString());
+    if (phone.isEmpty())
+        return countedText(contact.totalInvoices, QStringLiteral("previous bill"), QStringLiteral("previous bills"));
+    return phone + QStringLiteral(" • ")
+        + countedText(contact.totalInvoices, QStringLiteral("bill"), QStringLiteral("bills"));
 }
 
 QList<Contact> pickerCustomers(const QString &query, const QList<Contact> &contacts)

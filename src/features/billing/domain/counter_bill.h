@@ -155,6 +155,9 @@ std::optional<QString> expiredLineRefusal(const QList<CartLine> &lines, const QD
 // The picker's list: customers only, by name, phone (as stored) or company.
 QList<Contact> pickerCustomers(const QString &query, const QList<Contact> &contacts);
 
+// A picker row's second line: the phone and how many bills, or the bills alone.
+QString pickerCustomerDetail(const Contact &contact);
+
 // The customer a quick add stores; none for a blank name.
 std::optional<Contact> quickAddCustomer(
     const QString &name, const QString &phone, const QString &id, const QDateTime &now);

@@ -159,11 +159,7 @@ void ContactPickerDialog::rebuild()
     }
     _shown = pickerCustomers(_query, loaded->contacts);
     for (const Contact &contact : std::as_const(_shown)) {
-        const QString phone = contact.phone.value_or(QString());
-        const QString second = phone.isEmpty()
-            ? QString(QString::number(contact.totalInvoices) + QStringLiteral(" previous bills"))
-            : QString(
-                phone + QStringLiteral(" • ") + QString::number(contact.totalInvoices) + QStringLiteral(" bills"));
+        const QString second = pickerCustomerDetail(contact);
         QString badge;
         if (contact.pendingDue > 0)
             badge = QStringLiteral("   ₹") + noDecimals(contact.pendingDue) + QStringLiteral(" Udhar");
