@@ -444,8 +444,8 @@ QWidget *SmartImportView::buildReview()
     layout->addWidget(buildItemList());
 
     QPushButton *save = filledButton(QStringLiteral("saveStockButton"),
-        QStringLiteral("Save Stock (") + QString::number(lines)
-            + (lines == 1 ? QStringLiteral(" Item)") : QStringLiteral(" Items)")),
+        QStringLiteral("Save Stock (") + countedText(lines, QStringLiteral("Item"), QStringLiteral("Items"))
+            + QLatin1Char(')'),
         palette::dialog_accent::kGreen, c);
     save->setMinimumHeight(46);
     save->setEnabled(lines > 0);

@@ -48,6 +48,16 @@ protected:
     void SetUp() override { DeskQuestion::setNextAnswer(std::nullopt); }
     void TearDown() override { DeskQuestion::setNextAnswer(std::nullopt); }
 
+    // City Traders' open estimate and Mehta Stores' one, billed as INV-2026-0007.
+    void storeAnOpenAndABilledQuotation()
+    {
+        book->stored = { test::sampleQuotation(
+                             QStringLiteral("QUO-2605-001"), QuotationStatus::open, QStringLiteral("City Traders")),
+            test::sampleQuotation(
+                QStringLiteral("QUO-2605-002"), QuotationStatus::converted, QStringLiteral("Mehta Stores")) };
+        book->stored[1].convertedInvoiceNumber = QStringLiteral("INV-2026-0007");
+    }
+
     void open()
     {
         QuotationsTab::Deps deps;
@@ -118,11 +128,7 @@ TEST_F(QuotationsTabTest, NoQuotationsShowZerosAndTheFirstTimePanel)
 
 TEST_F(QuotationsTabTest, LapsedConvertedAndSearchedQuotationsFromTheKeyboard)
 {
-    book->stored = { test::sampleQuotation(
-                         QStringLiteral("QUO-2605-001"), QuotationStatus::open, QStringLiteral("City Traders")),
-        test::sampleQuotation(
-            QStringLiteral("QUO-2605-002"), QuotationStatus::converted, QStringLiteral("Mehta Stores")) };
-    book->stored[1].convertedInvoiceNumber = QStringLiteral("INV-2026-0007");
+    storeAnOpenAndABilledQuotation();
     open();
     EXPECT_EQ(kpiValues(),
         (QStringList {
@@ -350,11 +356,7 @@ TEST_F(QuotationsTabTest, ALongListBuildsAPageOfCardsAndTheNextOnlyAtItsEnd)
 
 TEST_F(QuotationsTabTest, AKeyTypedShowsItsMatchesInTheCardsAlreadyMade)
 {
-    book->stored = { test::sampleQuotation(
-                         QStringLiteral("QUO-2605-001"), QuotationStatus::open, QStringLiteral("City Traders")),
-        test::sampleQuotation(
-            QStringLiteral("QUO-2605-002"), QuotationStatus::converted, QStringLiteral("Mehta Stores")) };
-    book->stored[1].convertedInvoiceNumber = QStringLiteral("INV-2026-0007");
+    storeAnOpenAndABilledQuotation();
     open();
     ASSERT_EQ(tab->cards().size(), 2);
     const QPointer<QuotationCard> top(tab->cards().at(0));
