@@ -3,6 +3,7 @@
 
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/theme/palette.h"
+#include "core/utils/counted_text.h"
 #include "more/presentation/pages/migration/migration_review_mapping.h"
 #include "more/presentation/pages/migration/migration_review_record_list.h"
 #include "more/presentation/pages/migration/migration_review_widgets.h"
@@ -339,7 +340,7 @@ void MigrationReviewWorkspaceScreen::renderOverview()
     _metrics[1]->setValue(counts.inventory);
     _metrics[2]->setValue(counts.parties);
     _metrics[3]->setValue(counts.invoices + counts.other);
-    _groupsNote->setText(QString::number(state.yearSummaries.size()) + QStringLiteral(" groups"));
+    _groupsNote->setText(countedText(state.yearSummaries.size(), QStringLiteral("group"), QStringLiteral("groups")));
 
     clearLayout(_overviewLayout);
     if (state.yearSummaries.empty()) {
@@ -360,7 +361,8 @@ void MigrationReviewWorkspaceScreen::renderFiles()
     if (_filesBuiltFrom == state.workspaceRevision)
         return;
     _filesBuiltFrom = state.workspaceRevision;
-    _filesGroupsNote->setText(QString::number(state.yearSummaries.size()) + QStringLiteral(" groups"));
+    _filesGroupsNote->setText(
+        countedText(state.yearSummaries.size(), QStringLiteral("group"), QStringLiteral("groups")));
     clearLayout(_filesLayout);
     for (const QVariantMap &row : state.sourceFiles)
         _filesLayout->addWidget(makeSourceFileCard(row));
