@@ -73,6 +73,12 @@ void RouterService::registerRequestReceiver(const QString &screenName, ScreenReq
     requestReceivers().insert(screenName, std::move(receiver));
 }
 
+void RouterService::clearRegisteredScreens()
+{
+    screenRegistry().clear();
+    requestReceivers().clear();
+}
+
 RouterService *RouterService::router()
 {
     return current().data();

@@ -50,6 +50,9 @@ public:
     // state when this returns true. Screens without one are built again.
     using ScreenRequestReceiver = std::function<bool(QWidget *page, const ScreenRequest &, const RouteMatch &)>;
     static void registerRequestReceiver(const QString &screenName, ScreenRequestReceiver receiver);
+    // Forgets every registered screen and receiver: the program registers once at start, but
+    // a test process builds many shells, and each expects only what it registered itself.
+    static void clearRegisteredScreens();
 
     explicit RouterService(Deps deps, QObject *parent = nullptr);
     ~RouterService() override;

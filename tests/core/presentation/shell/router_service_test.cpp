@@ -14,9 +14,6 @@ using RouterTest = ShellTest;
 
 TEST_F(RouterTest, BranchStacksSurviveSwitching)
 {
-    // The placeholder page names its screen; a registry filled by an earlier test in the
-    // same process (the screen registry) would build the real one.
-    RouterService::registerScreen(QStringLiteral("ExpiryManagementScreen"), {});
     start();
     router->go(QStringLiteral("/items/expiry/returns"));
     EXPECT_EQ(router->currentBranch(), 2);

@@ -63,6 +63,8 @@ protected:
         clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
         platform::setClock(clock);
         KeyboardShortcutService::instance().resetForTesting();
+        // Pages are placeholders naming their screen, whatever an earlier test registered.
+        RouterService::clearRegisteredScreens();
     }
     void TearDown() override
     {
