@@ -3,6 +3,7 @@
 
 #include "core/database/sale_totals_bills.h"
 #include "core/database/sale_totals_days.h"
+#include "core/database/sale_totals_months.h"
 
 #include <QtCore/QMutexLocker>
 #include <QtCore/QStringList>
@@ -202,7 +203,7 @@ std::vector<Trigger> triggers()
         { "sale_totals_bill_added",
             QStringLiteral("AFTER INSERT ON invoices WHEN EXISTS (SELECT 1 FROM sale_totals_waiting WHERE invoice_id = "
                            "NEW.id)"),
-            { billStatement(fresh, plus), stopWaiting } },
+            { billStatement(fresh, plus), sale_totals_months::billAdded(fresh), stopWaiting } },
         { "sale_totals_bill_removed", QStringLiteral("BEFORE DELETE ON invoices"),
             { billStatement(old, minus), dropEmptiedForBill(old), waitForLeavingBill({}) } },
         { "sale_totals_bill_changed", QStringLiteral("AFTER UPDATE ON invoices WHEN ") + anyChanged(oldBill, newBill),
@@ -523,6 +524,8 @@ void rebuildLineTotals(sqlite::Database &db)
 
 void rebuildBillTotals(sqlite::Database &db)
 {
+    sale_totals_months::fill(db);
+    sale_totals_months::createTriggers(db);
     sale_totals_bills::fill(db);
     sale_totals_bills::createTriggers(db);
     sale_totals_days::fill(db);
@@ -534,6 +537,12 @@ void rebuildBillTotals(sqlite::Database &db)
 void ensureSaleTotals(sqlite::Database &db)
 {
     sqlite::Transaction transaction(db);
+    // Before the per-product triggers, which add a late bill's lines to these tables too.
+    if (!sale_totals_months::exists(db)) {
+        sale_totals_months::createTables(db);
+        sale_totals_months::fill(db);
+    }
+    sale_totals_months::createTriggers(db);
     if (!db.tableExists(QStringLiteral("sale_totals"))) {
         db.exec(QString::fromLatin1(kCreateTable));
         db.exec(QString::fromLatin1(kCreateWaiting));
@@ -560,6 +569,7 @@ void pauseSaleTotals(sqlite::Database &db)
         db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QLatin1String(trigger.name));
     sale_totals_bills::dropTriggers(db);
     sale_totals_days::dropTriggers(db);
+    sale_totals_months::dropTriggers(db);
 }
 
 void rebuildSaleTotals(sqlite::Database &db)

@@ -5,6 +5,7 @@
 
 #include "core/database/sale_totals.h"
 #include "core/database/sale_totals_days.h"
+#include "core/database/sale_totals_months.h"
 #include "support/sale_totals_checks.h"
 
 #include <QtCore/QStringList>
@@ -59,7 +60,7 @@ int triggerCount(sqlite::Database &db)
                                "'sale_totals_%'"))
         .toInt();
 }
-constexpr int kTriggers = 12;
+constexpr int kTriggers = 17;
 
 // Random writes of every kind the books make, and some they never make, over a few bills
 // and lines.
@@ -283,6 +284,7 @@ protected:
         EXPECT_EQ(rowsOf(*db(), kKept), rowsOf(*db(), kFromLines)) << when;
         EXPECT_EQ(keptBills(*db()), billsGrouped(*db())) << when;
         EXPECT_EQ(sale_totals_days::differences(*db()), 0) << when;
+        EXPECT_EQ(sale_totals_months::differences(*db()), 0) << when;
     }
 };
 
@@ -300,6 +302,7 @@ TEST_F(SaleTotalsTest, EveryKindOfWriteKeepsTheTotals)
             ASSERT_EQ(waited(*db()), unknownBills(*db())) << "after step " << step;
             ASSERT_EQ(keptBills(*db()), billsGrouped(*db())) << "after step " << step;
             ASSERT_EQ(sale_totals_days::differences(*db()), 0) << "after step " << step;
+            ASSERT_EQ(sale_totals_months::differences(*db()), 0) << "after step " << step;
             stepsWithSales += kept.isEmpty() ? 0 : 1;
         }
     }
@@ -396,6 +399,37 @@ TEST_F(SaleTotalsTest, AFileWithOnlyTheProductTotalsGetsTheBillTotalsOnOpen)
     EXPECT_EQ(triggerCount(*db()), kTriggers);
     EXPECT_EQ(keptBills(*db()), QStringLiteral("local_default_user|NULL|''|NULL|1|80\nu1|'c1'|'Asha'|'UPI'|1|120.5"));
     db()->execute(QStringLiteral("UPDATE invoices SET status = 'paid' WHERE id = 'c'"));
+    expectKeptAsGrouped("after a write on the upgraded file");
+}
+
+// A shop upgraded from before the per-month totals gets them from its lines on open.
+TEST_F(SaleTotalsTest, AFileWithoutTheMonthTotalsGetsThemFromItsLinesOnOpen)
+{
+    auto before = db();
+    before->exec(QStringLiteral(
+        "INSERT INTO invoices (id, invoice_number, date, status, user_id, place_of_supply_state_code, created_at) "
+        "VALUES ('a', 'N', '2026-03-01T10:00:00.000', 'paid', 'u1', '27', 'c'), "
+        "('b', 'N', '2026-04-00', 'pending', NULL, NULL, 'c'), ('c', 'N', '2026-03-02', 'cancelled', NULL, NULL, 'c');"
+        "INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, total, tax_rate, tax_amount) "
+        "VALUES ('l1', 'a', 'p1', 2, 10, 20, 5, 1), ('l2', 'a', 'p1', 1, 10, 10, 5, 0.5), "
+        "('l3', 'b', 'p2', 1, 8, 8, 0, 0), ('l4', 'c', 'p2', 9, 8, 72, 0, 0);"));
+    pauseSaleTotals(*before);
+    before->exec(QStringLiteral("DROP TABLE sale_totals_months; DROP TABLE sale_totals_slabs"));
+    before.reset();
+    helper().closeAndReset();
+
+    EXPECT_EQ(triggerCount(*db()), kTriggers);
+    EXPECT_EQ(totalsRows(*db(),
+                  QStringLiteral("SELECT user_id, whole, month, product_id, lines, quantity FROM sale_totals_months "
+                                 "ORDER BY 1, 2, 3"),
+                  4),
+        QStringLiteral("local_default_user|0|2026-04-00|p2|1|1\nu1|1|2026-03|p1|2|3"));
+    EXPECT_EQ(totalsRows(*db(),
+                  QStringLiteral("SELECT month, rate, place, bills, lines, tax_paise FROM sale_totals_slabs "
+                                 "ORDER BY 1"),
+                  3),
+        QStringLiteral("2026-03|5|27|1|2|150\n2026-04-00|0||1|1|0"));
+    db()->execute(QStringLiteral("UPDATE invoices SET date = '2026-05-01' WHERE id = 'b'"));
     expectKeptAsGrouped("after a write on the upgraded file");
 }
 

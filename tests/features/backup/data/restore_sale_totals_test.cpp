@@ -3,6 +3,8 @@
 #include "backup_test_support.h"
 #include "support/sale_totals_checks.h"
 
+#include "core/database/sale_totals_months.h"
+
 #include <QtCore/QStringList>
 
 namespace tarvello::test {
@@ -57,10 +59,13 @@ TEST_F(RestoreSaleTotalsTest, TheTotalsFollowTheRestoredLines)
     EXPECT_EQ(db()->scalar(QStringLiteral("SELECT COUNT(*) FROM sale_totals_waiting")).toInt(), 0);
     EXPECT_EQ(billRowsOf(*db(), kKeptBills), billRowsOf(*db(), kFromBills));
     EXPECT_FALSE(billRowsOf(*db(), kKeptBills).isEmpty());
+    EXPECT_EQ(sale_totals_months::differences(*db()), 0);
+    EXPECT_GT(db()->scalar(QStringLiteral("SELECT COUNT(*) FROM sale_totals_months")).toInt(), 0);
     // And they are kept from then on.
     db()->execute(QStringLiteral("UPDATE invoices SET status = 'paid' WHERE id = 'b'"));
     EXPECT_EQ(rowsOf(*db(), kKept), rowsOf(*db(), kFromLines));
     EXPECT_EQ(billRowsOf(*db(), kKeptBills), billRowsOf(*db(), kFromBills));
+    EXPECT_EQ(sale_totals_months::differences(*db()), 0);
 }
 
 } // namespace

@@ -1,0 +1,431 @@
+// The per-month totals of posted sales' lines and the triggers that keep them.
+#include "core/database/sale_totals_months.h"
+
+#include "core/database/posted_invoice.h"
+
+#include <QtCore/QStringList>
+
+#include <vector>
+
+namespace tarvello::sale_totals_months {
+namespace {
+
+const char *const kCreateLines = R"(CREATE TABLE IF NOT EXISTS sale_totals_months (
+  user_id TEXT NOT NULL, whole INTEGER NOT NULL, month TEXT NOT NULL, product_id TEXT NOT NULL, unit TEXT NOT NULL,
+  cost REAL NOT NULL, lines INTEGER NOT NULL, quantity REAL NOT NULL, revenue REAL NOT NULL,
+  stock_quantity REAL NOT NULL, loose_quantity REAL NOT NULL,
+  PRIMARY KEY (user_id, whole, month, product_id, unit, cost)) WITHOUT ROWID)";
+
+// The place keeps its stored type, as the GST summary reads it.
+const char *const kCreateSlabs = R"(CREATE TABLE IF NOT EXISTS sale_totals_slabs (
+  user_id TEXT NOT NULL, whole INTEGER NOT NULL, month TEXT NOT NULL, rate REAL NOT NULL, place NOT NULL,
+  bills INTEGER NOT NULL, lines INTEGER NOT NULL, taxable REAL NOT NULL, tax_paise INTEGER NOT NULL,
+  total_paise INTEGER NOT NULL, cgst_paise INTEGER NOT NULL, sgst_paise INTEGER NOT NULL,
+  utgst_paise INTEGER NOT NULL, igst_paise INTEGER NOT NULL, unsplit_paise INTEGER NOT NULL,
+  half_paise INTEGER NOT NULL, PRIMARY KEY (user_id, whole, month, rate, place)) WITHOUT ROWID)";
+
+// `part` with its line alias (%1) and bill alias (%2) filled in.
+QString fill(const QString &part, const QString &line, const QString &bill = {})
+{
+    return QString(part).replace(QLatin1String("%1"), line).replace(QLatin1String("%2"), bill);
+}
+QString fill(const char *part, const QString &line, const QString &bill = {})
+{
+    return fill(QString::fromLatin1(part), line, bill);
+}
+
+// The month key of a bill (%2).
+const char *const kWhole = "(%2.date >= SUBSTR(%2.date, 1, 7) || '-01')";
+const char *const kMonthKey[] = {
+    "COALESCE(%2.user_id, 'local_default_user')",
+    kWhole,
+    "CASE WHEN (%2.date >= SUBSTR(%2.date, 1, 7) || '-01') THEN SUBSTR(%2.date, 1, 7) ELSE %2.date END",
+};
+
+// A posted bill dated by text: the only ones a range of dates can hold.
+QString counted(const QString &bill)
+{
+    return postedInvoiceCondition(bill + QLatin1Char('.')) + fill(" AND typeof(%2.date) = 'text'", {}, bill);
+}
+
+// Money in whole paise as the program rounds it (half away from zero, nudged by four ulps
+// so that 1.005 rounds up); 2^-50 is four ulps of 1.
+QString paiseOf(const QString &rupees)
+{
+    return QStringLiteral("CAST(ROUND((%1) * 100.0 + (%1) * 100.0 / 1125899906842624.0) AS INTEGER)").arg(rupees);
+}
+
+struct Table
+{
+    const char *name;
+    std::vector<QString> key; // after the month key, of a line %1 on its bill %2
+    // The columns after the key: for one line (`single`, each a value for %1) and for a
+    // group of one bill's lines (`grouped`).
+    std::vector<QString> columns;
+    std::vector<QString> single;
+    std::vector<QString> grouped;
+};
+
+QString total(const QString &value)
+{
+    return QStringLiteral("TOTAL(") + value + QLatin1Char(')');
+}
+QString zeroed(const QString &value)
+{
+    return QStringLiteral("(0.0 + COALESCE(") + value + QStringLiteral(", 0))");
+}
+
+Table linesTable()
+{
+    Table table { "sale_totals_months",
+        { QStringLiteral("%1.product_id"), QStringLiteral("COALESCE(%1.unit, '')"),
+            QStringLiteral("COALESCE(%1.purchase_price_snapshot, 0)") },
+        { QStringLiteral("lines"), QStringLiteral("quantity"), QStringLiteral("revenue"),
+            QStringLiteral("stock_quantity"), QStringLiteral("loose_quantity") },
+        { QStringLiteral("1") }, { QStringLiteral("COUNT(*)") } };
+    for (const char *sum : { "%1.quantity", "%1.quantity * %1.unit_price - COALESCE(%1.discount_amount, 0)",
+             "%1.stock_quantity", "CASE WHEN %1.stock_quantity IS NULL THEN %1.quantity END" }) {
+        table.single.push_back(zeroed(QString::fromLatin1(sum)));
+        table.grouped.push_back(total(QString::fromLatin1(sum)));
+    }
+    return table;
+}
+
+const char *const kRate = "ROUND(COALESCE(%1.tax_rate, 0), 1)";
+
+// One line's taxable value as the GST summary works it out.
+QString taxableOf()
+{
+    const QString gross
+        = QStringLiteral("(COALESCE(%1.quantity, 0) * COALESCE(%1.unit_price, 0) - COALESCE(%1.discount_amount, 0))");
+    return QStringLiteral("CASE WHEN %1.taxable_amount IS NOT NULL THEN %1.taxable_amount "
+                          "WHEN ROUND(COALESCE(%1.tax_rate, 0), 1) > 0 AND COALESCE(%1.tax_amount, 0) > 0 "
+                          "THEN COALESCE(%1.tax_amount, 0) / (COALESCE(%1.tax_rate, 0) / 100.0) "
+                          "WHEN %1.is_tax_inclusive = 1 AND COALESCE(%1.tax_rate, 0) > 0 THEN ")
+        + gross + QStringLiteral(" / (1 + COALESCE(%1.tax_rate, 0) / 100.0) ELSE ") + gross + QStringLiteral(" END");
+}
+
+Table slabsTable()
+{
+    Table table { "sale_totals_slabs",
+        { QString::fromLatin1(kRate), QStringLiteral("COALESCE(%2.place_of_supply_state_code, '')") },
+        { QStringLiteral("bills"), QStringLiteral("lines"), QStringLiteral("taxable"), QStringLiteral("tax_paise"),
+            QStringLiteral("total_paise"), QStringLiteral("cgst_paise"), QStringLiteral("sgst_paise"),
+            QStringLiteral("utgst_paise"), QStringLiteral("igst_paise"), QStringLiteral("unsplit_paise"),
+            QStringLiteral("half_paise") },
+        // A line counts its bill when no other line of the bill has its rate (%3 is the
+        // line's own row, which the other lines leave out).
+        { QStringLiteral("(NOT EXISTS (SELECT 1 FROM invoice_items x WHERE x.invoice_id = %1.invoice_id AND "
+                         "ROUND(COALESCE(x.tax_rate, 0), 1) = ROUND(COALESCE(%1.tax_rate, 0), 1) AND x.rowid "
+                         "IS NOT %3))"),
+            QStringLiteral("1") },
+        { QStringLiteral("1"), QStringLiteral("COUNT(*)") } };
+    const QString tax = paiseOf(QStringLiteral("COALESCE(%1.tax_amount, 0)"));
+    const QString stored = QStringLiteral("(%1.cgst_amount > 0 OR %1.sgst_amount > 0 OR %1.utgst_amount > 0 OR "
+                                          "%1.igst_amount > 0)");
+    std::vector<QString> integers { tax, paiseOf(QStringLiteral("COALESCE(%1.total, 0)")) };
+    for (const char *part : { "cgst", "sgst", "utgst", "igst" })
+        integers.push_back(
+            QStringLiteral("CASE WHEN %1.%2_amount > 0 THEN %3 ELSE 0 END")
+                .arg(QStringLiteral("%1"), QLatin1String(part),
+                    paiseOf(QStringLiteral("%1.%2_amount").arg(QStringLiteral("%1"), QLatin1String(part)))));
+    integers.push_back(
+        QStringLiteral("CASE WHEN ") + stored + QStringLiteral(" THEN 0 ELSE ") + tax + QStringLiteral(" END"));
+    integers.push_back(QStringLiteral("CASE WHEN ") + stored + QStringLiteral(" THEN 0 WHEN ") + tax
+        + QStringLiteral(" >= 0 THEN (") + tax + QStringLiteral(" + 1) / 2 ELSE -((1 - ") + tax
+        + QStringLiteral(") / 2) END"));
+    table.single.push_back(zeroed(taxableOf()));
+    table.grouped.push_back(total(taxableOf()));
+    for (const QString &value : integers) {
+        table.single.push_back(value);
+        table.grouped.push_back(QStringLiteral("SUM(") + value + QLatin1Char(')'));
+    }
+    return table;
+}
+
+const std::vector<Table> &tables()
+{
+    static const std::vector<Table> all { linesTable(), slabsTable() };
+    return all;
+}
+
+QStringList keyOf(const Table &table, const QString &line, const QString &bill)
+{
+    QStringList key;
+    for (const char *part : kMonthKey)
+        key.append(fill(part, line, bill));
+    for (const QString &part : table.key)
+        key.append(fill(part, line, bill));
+    return key;
+}
+
+QStringList keyColumns(const Table &table)
+{
+    QStringList names { QStringLiteral("user_id"), QStringLiteral("whole"), QStringLiteral("month") };
+    if (table.key.size() == 3)
+        names << QStringLiteral("product_id") << QStringLiteral("unit") << QStringLiteral("cost");
+    else
+        names << QStringLiteral("rate") << QStringLiteral("place");
+    return names;
+}
+
+QString insertHead(const Table &table)
+{
+    QStringList columns = keyColumns(table);
+    for (const QString &column : table.columns)
+        columns.append(column);
+    return QStringLiteral("INSERT INTO ") + QLatin1String(table.name) + QStringLiteral(" (")
+        + columns.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ");
+}
+
+QString addOnConflict(const Table &table)
+{
+    QStringList sets;
+    for (const QString &column : table.columns)
+        sets.append(column + QStringLiteral(" = ") + column + QStringLiteral(" + excluded.") + column);
+    return QStringLiteral(" ON CONFLICT (") + keyColumns(table).join(QStringLiteral(", "))
+        + QStringLiteral(") DO UPDATE SET ") + sets.join(QStringLiteral(", ")) + QLatin1Char(';');
+}
+
+// One line (NEW or OLD of invoice_items) added or taken away under its bill as it stands;
+// `self` is the line's row as it stands now (NEW.rowid, or NULL once it is gone).
+QString lineStatement(const Table &table, const QString &line, const QString &sign, const QString &self)
+{
+    const QString bill = QStringLiteral("i");
+    QStringList values = keyOf(table, line, bill);
+    for (const QString &value : table.single)
+        values.append(sign + QLatin1Char('(') + fill(QString(value).replace(QLatin1String("%3"), self), line, bill)
+            + QLatin1Char(')'));
+    return insertHead(table) + values.join(QStringLiteral(", ")) + QStringLiteral(" FROM invoices i WHERE i.id = ")
+        + line + QStringLiteral(".invoice_id AND ") + counted(bill) + addOnConflict(table);
+}
+
+// Every line of one bill (NEW or OLD of invoices) added or taken away under that bill's state.
+QString billStatement(const Table &table, const QString &bill, const QString &sign)
+{
+    const QString line = QStringLiteral("ii");
+    QStringList values = keyOf(table, line, bill);
+    for (const QString &value : table.grouped)
+        values.append(sign + QLatin1Char('(') + fill(value, line, bill) + QLatin1Char(')'));
+    return insertHead(table) + values.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM invoice_items ii WHERE ii.invoice_id = ") + bill + QStringLiteral(".id AND ")
+        + counted(bill) + QStringLiteral(" GROUP BY ") + keyOf(table, line, bill).join(QStringLiteral(", "))
+        + addOnConflict(table);
+}
+
+// Rows left without lines once a line or a bill's lines are taken away, found by their key.
+QString dropEmptied(const Table &table, const QString &bill, const QString &rest)
+{
+    const QStringList names = keyColumns(table);
+    QStringList conditions;
+    for (int at = 0; at < 3; ++at)
+        conditions.append(names[at] + QStringLiteral(" = ") + fill(kMonthKey[at], {}, bill));
+    return QStringLiteral("DELETE FROM ") + QLatin1String(table.name) + QStringLiteral(" WHERE lines <= 0 AND ")
+        + conditions.join(QStringLiteral(" AND ")) + rest + QLatin1Char(';');
+}
+QString dropEmptiedForLine(const Table &table, const QString &line)
+{
+    // The line's bill as it stands; no bill, nothing was counted.
+    const QString bill
+        = QStringLiteral("(SELECT %1 FROM invoices b WHERE b.id = ") + line + QStringLiteral(".invoice_id)");
+    const QStringList names = keyColumns(table);
+    QStringList conditions;
+    for (int at = 0; at < 3; ++at)
+        conditions.append(names[at] + QStringLiteral(" = ") + bill.arg(fill(kMonthKey[at], {}, QStringLiteral("b"))));
+    const QString own = table.key.size() == 3
+        ? QString(QStringLiteral("product_id = ") + line + QStringLiteral(".product_id"))
+        : QString(QStringLiteral("rate = ") + fill(kRate, line));
+    return QStringLiteral("DELETE FROM ") + QLatin1String(table.name) + QStringLiteral(" WHERE lines <= 0 AND ")
+        + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" AND ") + own + QLatin1Char(';');
+}
+QString dropEmptiedForBill(const Table &table, const QString &bill)
+{
+    return dropEmptied(table, bill,
+        table.key.size() == 3
+            ? QString(QStringLiteral(" AND product_id IN (SELECT product_id FROM invoice_items WHERE invoice_id = ")
+                + bill + QStringLiteral(".id)"))
+            : QString());
+}
+
+QString linesAdded(const QString &line, const QString &self)
+{
+    QString body;
+    for (const Table &table : tables())
+        body += lineStatement(table, line, {}, self);
+    return body;
+}
+QString linesRemoved(const QString &line, const QString &self)
+{
+    QString body;
+    for (const Table &table : tables())
+        body += lineStatement(table, line, QStringLiteral("-"), self) + dropEmptiedForLine(table, line);
+    return body;
+}
+QString billRemoved(const QString &bill)
+{
+    QString body;
+    for (const Table &table : tables())
+        body += billStatement(table, bill, QStringLiteral("-")) + dropEmptiedForBill(table, bill);
+    return body;
+}
+
+// The line columns the tables read.
+const char *const kLineColumns[] = { "invoice_id", "product_id", "unit", "purchase_price_snapshot", "quantity",
+    "unit_price", "discount_amount", "stock_quantity", "tax_rate", "taxable_amount", "tax_amount", "is_tax_inclusive",
+    "cgst_amount", "sgst_amount", "utgst_amount", "igst_amount", "total" };
+
+struct Trigger
+{
+    const char *name;
+    QString head;
+    QString body;
+};
+
+std::vector<Trigger> triggers()
+{
+    const QString old = QStringLiteral("OLD");
+    const QString fresh = QStringLiteral("NEW");
+    QStringList lineChanges;
+    for (const char *column : kLineColumns)
+        lineChanges.append(QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(QLatin1String(column)));
+    QStringList billChanges;
+    for (const char *column : { "id", "user_id", "date", "place_of_supply_state_code" })
+        billChanges.append(QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(QLatin1String(column)));
+    billChanges.append(QStringLiteral("(") + postedInvoiceCondition(QStringLiteral("OLD."))
+        + QStringLiteral(") IS NOT (") + postedInvoiceCondition(QStringLiteral("NEW.")) + QLatin1Char(')'));
+    // A bill is taken away before its row goes, while its lines can still be read; a bill
+    // that comes is added by the per-product totals' trigger (billAdded), which knows
+    // whether any line waits for it.
+    return {
+        { "sale_totals_months_line_added", QStringLiteral("AFTER INSERT ON invoice_items"),
+            linesAdded(fresh, QStringLiteral("NEW.rowid")) },
+        { "sale_totals_months_line_removed", QStringLiteral("AFTER DELETE ON invoice_items"),
+            linesRemoved(old, QStringLiteral("NULL")) },
+        { "sale_totals_months_line_changed",
+            QStringLiteral("AFTER UPDATE ON invoice_items WHEN ") + lineChanges.join(QStringLiteral(" OR ")),
+            linesRemoved(old, QStringLiteral("NEW.rowid")) + linesAdded(fresh, QStringLiteral("NEW.rowid")) },
+        { "sale_totals_months_bill_removed", QStringLiteral("BEFORE DELETE ON invoices"), billRemoved(old) },
+        { "sale_totals_months_bill_changed",
+            QStringLiteral("AFTER UPDATE ON invoices WHEN ") + billChanges.join(QStringLiteral(" OR ")),
+            billRemoved(old) + billAdded(fresh) },
+    };
+}
+
+// The figures recomputed from the lines, grouped as `table` keeps them.
+QString recomputed(const Table &table)
+{
+    const QString line = QStringLiteral("ii");
+    const QString bill = QStringLiteral("i");
+    QStringList values = keyOf(table, line, bill);
+    const int keys = int(values.size());
+    for (const QString &value : table.grouped) {
+        // A bill counts once per group across all its lines.
+        values.append(
+            value == QLatin1String("1") ? QStringLiteral("COUNT(DISTINCT ii.invoice_id)") : fill(value, line, bill));
+    }
+    QStringList groups;
+    for (int at = 1; at <= keys; ++at)
+        groups.append(QString::number(at));
+    return QStringLiteral("SELECT ") + values.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id WHERE ") + counted(bill)
+        + QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", "));
+}
+
+QStringList columnsOf(const Table &table)
+{
+    QStringList columns = keyColumns(table);
+    for (const QString &column : table.columns)
+        columns.append(column);
+    return columns;
+}
+
+} // namespace
+
+QString billAdded(const QString &bill)
+{
+    QString body;
+    for (const Table &table : tables())
+        body += billStatement(table, bill, {});
+    return body;
+}
+
+bool exists(sqlite::Database &db)
+{
+    return db.tableExists(QStringLiteral("sale_totals_months")) && db.tableExists(QStringLiteral("sale_totals_slabs"));
+}
+
+bool isKept(sqlite::Database &db)
+{
+    return exists(db)
+        && db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'trigger' AND (name LIKE "
+                                    "'sale_totals_months_%' OR name = 'sale_totals_bill_added')"))
+               .toInt()
+        == int(triggers().size()) + 1;
+}
+
+void createTables(sqlite::Database &db)
+{
+    db.exec(QString::fromLatin1(kCreateLines));
+    db.exec(QString::fromLatin1(kCreateSlabs));
+}
+
+void fill(sqlite::Database &db)
+{
+    for (const Table &table : tables()) {
+        const QStringList columns = columnsOf(table);
+        db.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table.name));
+        db.exec(QStringLiteral("INSERT INTO ") + QLatin1String(table.name) + QStringLiteral(" (")
+            + columns.join(QStringLiteral(", ")) + QStringLiteral(") ") + recomputed(table));
+    }
+}
+
+void createTriggers(sqlite::Database &db)
+{
+    for (const Trigger &trigger : triggers())
+        db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") + QLatin1String(trigger.name) + QLatin1Char(' ')
+            + trigger.head + QStringLiteral(" BEGIN ") + trigger.body + QStringLiteral(" END"));
+}
+
+void dropTriggers(sqlite::Database &db)
+{
+    for (const Trigger &trigger : triggers())
+        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QLatin1String(trigger.name));
+}
+
+qint64 differences(sqlite::Database &db)
+{
+    qint64 count = 0;
+    for (const Table &table : tables()) {
+        const QStringList columns = columnsOf(table);
+        const int keys = int(keyColumns(table).size());
+        QStringList same;
+        for (int at = 0; at < int(columns.size()); ++at) {
+            const QString &column = columns[at];
+            same.append(at < keys ? QStringLiteral("a.%1 IS b.%1").arg(column)
+                                  : QStringLiteral("ABS(a.%1 - b.%1) <= 1e-6 * (1 + ABS(b.%1))").arg(column));
+        }
+        const QString kept = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+            + QLatin1String(table.name);
+        const QString match = same.join(QStringLiteral(" AND "));
+        count += db.scalar(QStringLiteral("WITH k AS (") + kept + QStringLiteral("), f (")
+                       + columns.join(QStringLiteral(", ")) + QStringLiteral(") AS (") + recomputed(table)
+                       + QStringLiteral(") SELECT (SELECT COUNT(*) FROM k a WHERE NOT EXISTS (SELECT 1 FROM f b "
+                                        "WHERE ")
+                       + match
+                       + QStringLiteral(")) + (SELECT COUNT(*) FROM f a WHERE NOT EXISTS (SELECT 1 FROM k b "
+                                        "WHERE ")
+                       + match + QStringLiteral("))"))
+                     .toLongLong();
+    }
+    return count;
+}
+
+QString monthsSql(const QString &fromMonth, const QString &beforeMonth, QVariantList &values)
+{
+    values << fromMonth << beforeMonth << QString(fromMonth + QStringLiteral("-01"))
+           << QString(beforeMonth + QStringLiteral("-01"));
+    return QStringLiteral(
+        " AND ((whole = 1 AND month >= ? AND month < ?) OR (whole = 0 AND month >= ? AND month < ?))");
+}
+
+} // namespace tarvello::sale_totals_months
