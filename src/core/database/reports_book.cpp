@@ -10,6 +10,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/posted_invoice.h"
 #include "core/database/sale_totals_days.h"
+#include "core/database/sale_totals_months.h"
 #include "core/utils/indian_gst_utils.h"
 
 #include "core/platform/clock.h"
@@ -176,6 +177,74 @@ const QString kLineGroups = QStringLiteral(
     "SUM(ii.stock_quantity) AS stock_q, SUM(CASE WHEN ii.stock_quantity IS NULL THEN ii.quantity END) AS loose_q "
     "FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE %1 "
     "GROUP BY ii.product_id, ii.unit, snap");
+
+// The months a range of dates holds whole, for the kept per-month totals, and the days at
+// its edges, which the lines answer. Only a range bounded on both sides (and by dates the
+// program writes) is split; any other is read from the lines whole.
+struct MonthSpan
+{
+    QString fromMonth; // "yyyy-MM", the first whole month
+    QString beforeMonth; // the month after the last whole one
+    DateRange lower; // from the range's start to the first whole month
+    DateRange upper; // from the end of the last whole month to the range's end
+};
+
+bool emptyRange(const DateRange &range)
+{
+    return range.from && range.before && !range.through && *range.from >= *range.before;
+}
+
+std::optional<MonthSpan> monthSpan(sqlite::Database &db, const DateRange &range)
+{
+    const std::optional<QString> &end = range.before ? range.before : range.through;
+    if (!range.from || !end || (range.before && range.through))
+        return std::nullopt;
+    const QDate startDay = QDate::fromString(range.from->left(10), Qt::ISODate);
+    const QDate endDay = QDate::fromString(end->left(10), Qt::ISODate);
+    if (!startDay.isValid() || !endDay.isValid())
+        return std::nullopt;
+    QDate first(startDay.year(), startDay.month(), 1);
+    if (isoDateText(first) < *range.from)
+        first = first.addMonths(1);
+    const QString firstText = isoDateText(first);
+    const QString lastText = isoDateText(QDate(endDay.year(), endDay.month(), 1));
+    if (firstText.size() != 10 || lastText.size() != 10 || firstText >= lastText || firstText < *range.from
+        || lastText > *end || !sale_totals_months::isKept(db))
+        return std::nullopt;
+    MonthSpan span;
+    span.fromMonth = firstText.left(7);
+    span.beforeMonth = lastText.left(7);
+    span.lower.from = range.from;
+    span.lower.before = firstText;
+    span.upper.from = lastText;
+    span.upper.before = range.before;
+    span.upper.through = range.through;
+    return span;
+}
+
+// The sold lines of the owner's posted bills within `range`, in groups of kLineGroups'
+// columns: the whole months from the kept per-month totals, the edges from the lines.
+QString rangedLineGroups(sqlite::Database &db, const QString &userId, const DateRange &range, QVariantList &values)
+{
+    const auto linesOf = [&](const DateRange &part) {
+        values.append(userId);
+        const QString filter = ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted;
+        return kLineGroups.arg(filter + part.sql(QStringLiteral("i.date"), values));
+    };
+    const std::optional<MonthSpan> span = monthSpan(db, range);
+    if (!span)
+        return linesOf(range);
+    values.append(userId);
+    QString sql = QStringLiteral("SELECT product_id, LOWER(TRIM(unit)) AS lu, cost AS snap, quantity AS q, revenue, "
+                                 "stock_quantity AS stock_q, loose_quantity AS loose_q FROM sale_totals_months "
+                                 "WHERE (user_id = ? OR user_id = 'local_default_user')")
+        + sale_totals_months::monthsSql(span->fromMonth, span->beforeMonth, values);
+    for (const DateRange *edge : { &span->lower, &span->upper }) {
+        if (!emptyRange(*edge))
+            sql += QStringLiteral(" UNION ALL ") + linesOf(*edge);
+    }
+    return sql;
+}
 
 // The cost of a group of sold lines (l) of a product (p), for the statements: sub-unit
 // lines (a tablet of a strip) cost their share of the pack, also when the stored cost is
@@ -494,16 +563,16 @@ RowMap ReportsBook::getProfitAndLossReport(const std::optional<QDateTime> &from,
     const RowMap sales = getSalesSummary(from, to);
     const double grossSales = sales["grossSales"].get<double>();
 
-    QVariantList lineValues { userId };
+    QVariantList lineValues;
     QString lineGroups;
     if (!range.from && !range.before && !range.through) {
+        lineValues.append(userId);
         // All time: the kept per-product totals of posted sales are the lines' groups
         // already (one unit and cost each), and the cost rule is linear in the quantity.
         lineGroups = QStringLiteral("SELECT product_id, LOWER(TRIM(unit)) AS lu, cost AS snap, quantity AS q "
                                     "FROM sale_totals WHERE user_id = ? OR user_id = 'local_default_user'");
     } else {
-        lineGroups = kLineGroups.arg(ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
-            + range.sql(QStringLiteral("i.date"), lineValues));
+        lineGroups = rangedLineGroups(db, userId, range, lineValues);
     }
     const double cogs = roundMoney(
         real(db.scalar(QStringLiteral("WITH l AS MATERIALIZED (") + lineGroups + QStringLiteral(") SELECT SUM(")
@@ -673,74 +742,118 @@ RowList ReportsBook::getGstRateWiseSummaryReport(
 {
     const QString home = homeStateCode();
     auto &db = _ctx.database();
-    QVariantList values { _ctx.userId() };
-    const QString dates = DateRange::of(from, to).sql(QStringLiteral("i.date"), values);
-    // One pass over the lines, invoice by invoice (CROSS JOIN keeps that order), summed
-    // per slab here: counting distinct invoices in SQL would sort every line.
-    QMutexLocker lock(&db.lock());
-    auto statement = db.prepare(
-        QStringLiteral("SELECT ii.invoice_id, ROUND(COALESCE(ii.tax_rate, 0), 1), ii.tax_rate, ii.taxable_amount, "
-                       "COALESCE(ii.tax_amount, 0), ii.is_tax_inclusive, COALESCE(ii.quantity, 0), "
-                       "COALESCE(ii.unit_price, 0), COALESCE(ii.discount_amount, 0), COALESCE(ii.cgst_amount, 0), "
-                       "COALESCE(ii.sgst_amount, 0), COALESCE(ii.utgst_amount, 0), COALESCE(ii.igst_amount, 0), "
-                       "COALESCE(ii.total, 0), i.place_of_supply_state_code "
-                       "FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE ")
-        + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted + dates);
-    statement.bindAll(values);
+    const QString userId = _ctx.userId();
+    const DateRange range = DateRange::of(from, to);
+    const std::optional<MonthSpan> span = monthSpan(db, range);
 
     struct Slab
     {
         qint64 invoices = 0;
-        QString lastInvoice;
         double taxable = 0;
         qint64 cgst = 0, sgst = 0, utgst = 0, igst = 0, tax = 0, total = 0;
     };
     std::map<double, Slab> slabs;
-    while (statement.step()) {
-        const double rate = statement.column(1).toDouble();
-        Slab &slab = slabs[rate];
-        const QString invoice = statement.column(0).toString();
-        if (slab.invoices == 0 || invoice != slab.lastInvoice) {
-            ++slab.invoices;
-            slab.lastInvoice = invoice;
-        }
-        const double lineRate = statement.column(2).toDouble();
-        const QVariant storedTaxable = statement.column(3);
-        const double taxAmount = statement.column(4).toDouble();
-        const double gross
-            = statement.column(6).toDouble() * statement.column(7).toDouble() - statement.column(8).toDouble();
-        if (!storedTaxable.isNull())
-            slab.taxable += storedTaxable.toDouble();
-        else if (rate > 0 && taxAmount > 0)
-            slab.taxable += taxAmount / (lineRate / 100.0);
-        else if (statement.column(5).toLongLong() == 1 && lineRate > 0)
-            slab.taxable += gross / (1 + lineRate / 100.0);
-        else
-            slab.taxable += gross;
-
-        const qint64 taxPaise = rupeesToPaise(taxAmount);
-        slab.tax += taxPaise;
-        slab.total += rupeesToPaise(statement.column(13).toDouble());
-        const double cgst = statement.column(9).toDouble();
-        const double sgst = statement.column(10).toDouble();
-        const double utgst = statement.column(11).toDouble();
-        const double igst = statement.column(12).toDouble();
-        if (cgst > 0 || sgst > 0 || utgst > 0 || igst > 0) {
-            // A line that stores its split reports it as stored.
-            slab.cgst += cgst > 0 ? rupeesToPaise(cgst) : 0;
-            slab.sgst += sgst > 0 ? rupeesToPaise(sgst) : 0;
-            slab.utgst += utgst > 0 ? rupeesToPaise(utgst) : 0;
-            slab.igst += igst > 0 ? rupeesToPaise(igst) : 0;
+    // Tax that no line splits goes by the place of supply: within the home state (or none
+    // named) CGST and SGST, CGST taking the odd paisa; elsewhere IGST.
+    const auto splitByPlace = [&home](Slab &slab, const QString &place, qint64 tax, qint64 central) {
+        if (place.isEmpty() || place == home) {
+            slab.cgst += central;
+            slab.sgst += tax - central;
         } else {
-            // Otherwise the place of supply splits it, in whole paise (CGST takes the odd paisa).
-            const QString place = statement.column(14).toString();
-            if (place.isEmpty() || place == home) {
-                const qint64 half = taxPaise >= 0 ? (taxPaise + 1) / 2 : -((-taxPaise + 1) / 2);
-                slab.cgst += half;
-                slab.sgst += taxPaise - half;
-            } else {
-                slab.igst += taxPaise;
+            slab.igst += tax;
+        }
+    };
+
+    QMutexLocker lock(&db.lock());
+    // The whole months from their kept slabs: each bill lies in one month, so the months'
+    // bill counts add up.
+    if (span) {
+        QVariantList values { userId };
+        auto kept = db.prepare(
+            QStringLiteral("SELECT rate, place, SUM(bills), TOTAL(taxable), SUM(tax_paise), SUM(total_paise), "
+                           "SUM(cgst_paise), SUM(sgst_paise), SUM(utgst_paise), SUM(igst_paise), SUM(unsplit_paise), "
+                           "SUM(half_paise) FROM sale_totals_slabs WHERE (user_id = ? OR user_id = "
+                           "'local_default_user')")
+            + sale_totals_months::monthsSql(span->fromMonth, span->beforeMonth, values)
+            + QStringLiteral(" GROUP BY rate, place"));
+        kept.bindAll(values);
+        while (kept.step()) {
+            Slab &slab = slabs[kept.column(0).toDouble()];
+            slab.invoices += kept.integer(2);
+            slab.taxable += kept.real(3);
+            slab.tax += kept.integer(4);
+            slab.total += kept.integer(5);
+            slab.cgst += kept.integer(6);
+            slab.sgst += kept.integer(7);
+            slab.utgst += kept.integer(8);
+            slab.igst += kept.integer(9);
+            splitByPlace(slab, kept.column(1).toString(), kept.integer(10), kept.integer(11));
+        }
+    }
+
+    // One pass over the lines, invoice by invoice (CROSS JOIN keeps that order), summed
+    // per slab here: counting distinct invoices in SQL would sort every line.
+    const auto addLines = [&](const DateRange &part) {
+        QVariantList values { userId };
+        const QString dates = part.sql(QStringLiteral("i.date"), values);
+        auto statement = db.prepare(
+            QStringLiteral("SELECT ii.invoice_id, ROUND(COALESCE(ii.tax_rate, 0), 1), ii.tax_rate, ii.taxable_amount, "
+                           "COALESCE(ii.tax_amount, 0), ii.is_tax_inclusive, COALESCE(ii.quantity, 0), "
+                           "COALESCE(ii.unit_price, 0), COALESCE(ii.discount_amount, 0), COALESCE(ii.cgst_amount, 0), "
+                           "COALESCE(ii.sgst_amount, 0), COALESCE(ii.utgst_amount, 0), COALESCE(ii.igst_amount, 0), "
+                           "COALESCE(ii.total, 0), i.place_of_supply_state_code "
+                           "FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE ")
+            + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted + dates);
+        statement.bindAll(values);
+        std::map<double, QString> lastInvoices;
+        while (statement.step()) {
+            const double rate = statement.column(1).toDouble();
+            Slab &slab = slabs[rate];
+            const QString invoice = statement.column(0).toString();
+            const auto [last, first] = lastInvoices.try_emplace(rate, invoice);
+            if (first || last->second != invoice) {
+                ++slab.invoices;
+                last->second = invoice;
             }
+            const double lineRate = statement.column(2).toDouble();
+            const QVariant storedTaxable = statement.column(3);
+            const double taxAmount = statement.column(4).toDouble();
+            const double gross
+                = statement.column(6).toDouble() * statement.column(7).toDouble() - statement.column(8).toDouble();
+            if (!storedTaxable.isNull())
+                slab.taxable += storedTaxable.toDouble();
+            else if (rate > 0 && taxAmount > 0)
+                slab.taxable += taxAmount / (lineRate / 100.0);
+            else if (statement.column(5).toLongLong() == 1 && lineRate > 0)
+                slab.taxable += gross / (1 + lineRate / 100.0);
+            else
+                slab.taxable += gross;
+
+            const qint64 taxPaise = rupeesToPaise(taxAmount);
+            slab.tax += taxPaise;
+            slab.total += rupeesToPaise(statement.column(13).toDouble());
+            const double cgst = statement.column(9).toDouble();
+            const double sgst = statement.column(10).toDouble();
+            const double utgst = statement.column(11).toDouble();
+            const double igst = statement.column(12).toDouble();
+            if (cgst > 0 || sgst > 0 || utgst > 0 || igst > 0) {
+                // A line that stores its split reports it as stored.
+                slab.cgst += cgst > 0 ? rupeesToPaise(cgst) : 0;
+                slab.sgst += sgst > 0 ? rupeesToPaise(sgst) : 0;
+                slab.utgst += utgst > 0 ? rupeesToPaise(utgst) : 0;
+                slab.igst += igst > 0 ? rupeesToPaise(igst) : 0;
+            } else {
+                const qint64 half = taxPaise >= 0 ? (taxPaise + 1) / 2 : -((-taxPaise + 1) / 2);
+                splitByPlace(slab, statement.column(14).toString(), taxPaise, half);
+            }
+        }
+    };
+    if (!span) {
+        addLines(range);
+    } else {
+        for (const DateRange *edge : { &span->lower, &span->upper }) {
+            if (!emptyRange(*edge))
+                addLines(*edge);
         }
     }
 
@@ -767,15 +880,13 @@ ItemMatrix ReportsBook::itemMatrix(
     const std::optional<QDateTime> &from, const std::optional<QDateTime> &to, bool withTexts)
 {
     const QString userId = _ctx.userId();
+    auto &db = _ctx.database();
     ItemMatrixQuery query;
     if (from || to) {
-        QVariantList values { userId };
-        const QString dates = DateRange::of(from, to).sql(QStringLiteral("i.date"), values);
+        QVariantList values;
+        const QString lineGroups = rangedLineGroups(db, userId, DateRange::of(from, to), values);
         values.append(userId);
-        const QString lineFilter
-            = QStringLiteral("(i.user_id = ? OR i.user_id IS NULL OR i.user_id = 'local_default_user') AND ") + kPosted
-            + dates;
-        query.sql = QStringLiteral("WITH l AS MATERIALIZED (") + kLineGroups.arg(lineFilter)
+        query.sql = QStringLiteral("WITH l AS MATERIALIZED (") + lineGroups
             + QStringLiteral("), s AS (SELECT l.product_id, ") + kItemSums
             + QStringLiteral(" FROM l JOIN products p ON p.id = l.product_id GROUP BY l.product_id) "
                              "SELECT p.id, p.name, p.category, p.purchase_price, p.selling_price, p.current_stock, "
@@ -788,7 +899,6 @@ ItemMatrix ReportsBook::itemMatrix(
         query = allTimeItemMatrixQuery(userId);
     }
 
-    auto &db = _ctx.database();
     QMutexLocker lock(&db.lock());
     sqlite::Statement rows = db.prepare(query.sql);
     rows.bindAll(query.values);

@@ -1,6 +1,9 @@
 // Report queries over a small business whose figures are worked out by hand.
 #include "books_fixture.h"
 
+#include "core/database/sale_totals.h"
+#include "core/database/sale_totals_months.h"
+
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/date_text.h"
@@ -10,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -727,6 +731,257 @@ TEST_F(ReportsTest, AgeingCountsWholeDaysAcrossClockChangesAndDateForms)
     }
     // The zone is in force: a day the clocks moved on is an hour short.
     EXPECT_EQ(QDateTime(QDate(2026, 3, 29), QTime(0, 0)).secsTo(QDateTime(QDate(2026, 3, 30), QTime(0, 0))), 23 * 3600);
+}
+
+// A shop written at random, step by step, as the books write it: bills posted with lines
+// at several rates, units and costs, on dates across two years (times, dates alone, the
+// first and last moment of a month, a date that is no day, an empty and a blob date), for
+// three owners; lines edited, returned in part and taken off; bills cancelled, drafted,
+// moved to another date or place, deleted; the kept totals rebuilt as a restore does.
+class RandomShop
+{
+public:
+    RandomShop(sqlite::Database &db, unsigned seed)
+        : _db(db)
+        , _random(seed)
+    { }
+
+    void step()
+    {
+        switch (pick(10)) {
+        case 0:
+        case 1:
+        case 2:
+            post();
+            break;
+        case 3:
+            _db.execute(QStringLiteral("UPDATE invoice_items SET quantity = ?, unit_price = ?, tax_rate = ?, "
+                                       "tax_amount = ?, taxable_amount = ? WHERE id = ?"),
+                { quantity(), price(), rate(), tax(), taxable(), line() });
+            break;
+        case 4:
+            // A part return, or a line taken off.
+            if (pick(2) == 0)
+                _db.execute(QStringLiteral("UPDATE invoice_items SET quantity = quantity / 2, stock_quantity = "
+                                           "stock_quantity / 2, total = total / 2 WHERE id = ?"),
+                    { line() });
+            else
+                _db.execute(QStringLiteral("DELETE FROM invoice_items WHERE id = ?"), { line() });
+            break;
+        case 5:
+            _db.execute(QStringLiteral("UPDATE invoices SET status = ? WHERE id = ?"), { status(), bill() });
+            break;
+        case 6:
+            _db.execute(QStringLiteral("UPDATE invoices SET date = ?, place_of_supply_state_code = ? WHERE id = ?"),
+                { date(), place(), bill() });
+            break;
+        case 7: {
+            const QString id = bill();
+            _db.execute(QStringLiteral("DELETE FROM invoice_items WHERE invoice_id = ?"), { id });
+            _db.execute(QStringLiteral("DELETE FROM invoices WHERE id = ?"), { id });
+            break;
+        }
+        case 8:
+            _db.execute(QStringLiteral("UPDATE invoices SET user_id = ? WHERE id = ?"), { owner(), bill() });
+            break;
+        case 9: {
+            sqlite::Transaction restore(_db);
+            pauseSaleTotals(_db);
+            _db.exec(QStringLiteral("UPDATE invoices SET notes = 'restored'"));
+            rebuildSaleTotals(_db);
+            restore.commit();
+            break;
+        }
+        }
+    }
+
+private:
+    int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(_random); }
+    template<typename T, std::size_t N> T any(const T (&values)[N]) { return values[pick(int(N))]; }
+    static QVariant text(const char *value) { return value ? QVariant(QString::fromLatin1(value)) : QVariant(); }
+
+    QString bill() { return QStringLiteral("B%1").arg(pick(std::max(_bills, 1))); }
+    QString line() { return QStringLiteral("L%1").arg(pick(std::max(_lines, 1))); }
+    QVariant owner()
+    {
+        const char *const owners[] = { nullptr, "local_default_user", "u1", "u1", "u2" };
+        return text(any(owners));
+    }
+    QVariant status()
+    {
+        const char *const statuses[] = { "paid", "Paid", "pending", "partially_paid", "cancelled", "draft" };
+        return text(any(statuses));
+    }
+    QVariant date()
+    {
+        if (pick(20) == 0)
+            return QByteArray("\x01");
+        const char *const dates[] = { "2025-12-31T23:59:59.900", "2026-01-01", "2026-01-15T10:00:00.000", "2026-02-14",
+            "2026-02-15T10:29:59.000", "2026-02-15T10:30:00.000", "2026-02-28T23:59:59.999", "2026-03-01",
+            "2026-03-01T00:00:00.000", "2026-03-03T09:00:00.000", "2026-03-20T23:59:59.500", "2026-03-31T18:00:00.000",
+            "2026-04-00", "2026-04", "2026-04-02T11:59:59.000", "2026-04-02T12:00:00.000", "2026-04-10", "2026-04-11",
+            "2026-05-31T12:00:00.000", "2026-12-31", "2027-01-01", "" };
+        return text(any(dates));
+    }
+    QVariant place()
+    {
+        const char *const places[] = { nullptr, "", "21", "27" };
+        return text(any(places));
+    }
+    QVariant product()
+    {
+        const char *const products[] = { "strip", "box", "tea", "svc", "gone" };
+        return text(any(products));
+    }
+    QVariant unit()
+    {
+        const char *const units[] = { nullptr, "pcs", "Strip", "tablet", " Tablets ", "box" };
+        return text(any(units));
+    }
+    double quantity()
+    {
+        const double quantities[] = { 1, 2, 0.5, 3, 10 };
+        return any(quantities);
+    }
+    double price()
+    {
+        const double prices[] = { 10, 12.5, 99.75, 60, 6.25 };
+        return any(prices);
+    }
+    QVariant cost()
+    {
+        const double costs[] = { 0, 4.5, 40, 30 };
+        return pick(5) == 0 ? QVariant() : QVariant(any(costs));
+    }
+    QVariant rate()
+    {
+        const double rates[] = { 0, 5, 12, 18, 0.04 };
+        return pick(8) == 0 ? QVariant() : QVariant(any(rates));
+    }
+    QVariant tax()
+    {
+        const double taxes[] = { 0, 1.25, 9, 10.8, 0.005 };
+        return pick(6) == 0 ? QVariant() : QVariant(any(taxes));
+    }
+    QVariant taxable()
+    {
+        const double values[] = { 100, 12.5, 0 };
+        return pick(2) == 0 ? QVariant() : QVariant(any(values));
+    }
+    QVariant split()
+    {
+        const double values[] = { 0, 4.5, 0.625 };
+        return pick(2) == 0 ? QVariant() : QVariant(any(values));
+    }
+
+    void post()
+    {
+        const QString id = QStringLiteral("B%1").arg(_bills++);
+        _db.execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, status, user_id, total_amount, "
+                                   "subtotal, subtotal_basis_version, tax_amount, place_of_supply_state_code, "
+                                   "created_at) VALUES (?, ?, ?, ?, ?, 100, 90, 2, 10, ?, 'x')"),
+            { id, id, date(), status(), owner(), place() });
+        for (int n = 1 + pick(3); n > 0; --n) {
+            const double q = quantity();
+            const double p = price();
+            _db.execute(
+                QStringLiteral("INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit, stock_quantity, "
+                               "unit_price, purchase_price_snapshot, discount_amount, tax_rate, tax_amount, "
+                               "taxable_amount, is_tax_inclusive, cgst_amount, sgst_amount, igst_amount, total) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                { QStringLiteral("L%1").arg(_lines++), id, product(), q, unit(),
+                    pick(2) == 0 ? QVariant() : QVariant(q), p, cost(), pick(3) == 0 ? 0.5 : 0.0, rate(), tax(),
+                    taxable(), pick(3) == 0 ? 1 : 0, split(), split(), split(), q * p });
+        }
+    }
+
+    sqlite::Database &_db;
+    std::mt19937 _random;
+    int _bills = 0;
+    int _lines = 0;
+};
+
+struct Range
+{
+    const char *name;
+    QDateTime from;
+    QDateTime to;
+};
+
+// Every figure of the reports over a range of dates, as one text.
+std::string rangedFigures(books::ReportsBook &book, const Range &range)
+{
+    RowMap all = RowMap::object();
+    all["profitAndLoss"] = book.getProfitAndLossReport(range.from, range.to);
+    all["items"] = book.getItemProfitabilityReport(range.from, range.to);
+    RowMap slabs = RowMap::array();
+    for (RowMap &slab : book.getGstRateWiseSummaryReport(range.from, range.to))
+        slabs.push_back(std::move(slab));
+    all["slabs"] = std::move(slabs);
+    return all.dump();
+}
+
+// Reports over a range read its whole months from the kept per-month totals and its edges
+// from the lines. After every step of a randomly written shop, the kept totals equal those
+// recomputed from the lines, and every figure of profit and loss, item profitability and
+// the GST slabs, over a whole month, months cut by days and by times, a year, a range over
+// the turn of a year, a range within one month, an empty range and a reversed one, equals
+// the figure the lines alone give.
+TEST_F(ReportsTest, RangedReportsFromTheKeptMonthsMatchTheLinesAfterEveryWrite)
+{
+    const auto when = [](int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+        return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    };
+    const Range ranges[] = {
+        { "March", when(2026, 3, 1), when(2026, 3, 31, 23, 59, 59) },
+        { "15 February to 10 April", when(2026, 2, 15), when(2026, 4, 10, 23, 59, 59) },
+        { "15 February 10:30 to 2 April noon", when(2026, 2, 15, 10, 30), when(2026, 4, 2, 12, 0) },
+        { "the year 2026", when(2026, 1, 1), when(2026, 12, 31, 23, 59, 59) },
+        { "December to May", when(2025, 12, 1), when(2026, 5, 31, 23, 59, 59) },
+        { "3 to 20 March", when(2026, 3, 3), when(2026, 3, 20, 23, 59, 59) },
+        { "an empty year", when(2030, 1, 1), when(2030, 12, 31, 23, 59, 59) },
+        { "reversed", when(2026, 4, 1), when(2026, 3, 1) },
+    };
+    int stepsWithFigures = 0;
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+        SCOPED_TRACE(seed);
+        test::BooksDatabase shop;
+        shop.userId = QStringLiteral("u1");
+        shop.context.stateCodeFromGstin = [](const QString &gstin) -> std::optional<QString> { return gstin.left(2); };
+        books::ReportsBook book(shop.context);
+        shop.sql().exec(QStringLiteral(R"(
+INSERT INTO settings (key, value) VALUES ('businessGstin', '21AAAAA0000A1Z5');
+INSERT INTO products (id, user_id, name, unit, secondary_unit, conversion_rate, purchase_price, created_at) VALUES
+ ('strip', 'u1', 'Paracetamol', 'Strip', 'Tablet', 10, 40, 'x'), ('box', 'u1', 'Gauze', 'box', NULL, 1, 30, 'x'),
+ ('tea', NULL, 'Tea', 'pcs', NULL, 1, 80, 'x'), ('svc', 'u1', 'Repair', 'pcs', NULL, 1, 0, 'x');
+)"));
+        RandomShop writer(shop.sql(), seed);
+        for (int step = 0; step < 60; ++step) {
+            writer.step();
+            ASSERT_EQ(sale_totals_months::differences(shop.sql()), 0) << "after step " << step;
+            ASSERT_TRUE(sale_totals_months::isKept(shop.sql()));
+            std::vector<std::string> kept;
+            for (const Range &range : ranges)
+                kept.push_back(rangedFigures(book, range));
+            // The same figures from the lines alone: without its upkeep the table is not read.
+            sale_totals_months::dropTriggers(shop.sql());
+            for (size_t at = 0; at < std::size(ranges); ++at)
+                ASSERT_EQ(kept[at], rangedFigures(book, ranges[at])) << ranges[at].name << ", after step " << step;
+            sale_totals_months::createTriggers(shop.sql());
+            stepsWithFigures += kept[3].find("\"totalTax\"") != std::string::npos ? 1 : 0;
+        }
+        // The whole months are read from the kept rows: a kept figure gone wrong shows.
+        const std::string year = rangedFigures(book, ranges[3]);
+        shop.sql().exec(QStringLiteral("UPDATE sale_totals_months SET quantity = quantity + 1, revenue = revenue + 7; "
+                                       "UPDATE sale_totals_slabs SET tax_paise = tax_paise + 1"));
+        EXPECT_EQ(sale_totals_months::differences(shop.sql()),
+            2
+                * shop.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM sale_totals_months) + (SELECT COUNT(*) FROM "
+                                             "sale_totals_slabs)"))
+                      .toLongLong());
+        EXPECT_NE(rangedFigures(book, ranges[3]), year);
+    }
+    EXPECT_GT(stepsWithFigures, 80); // most steps had sales in the year to report
 }
 
 } // namespace
