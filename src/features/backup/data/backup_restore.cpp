@@ -66,19 +66,17 @@ void walkBusinessInfo(JsonArrayElements::Source source)
     info.finish();
 }
 
-// Reads every payload entry once before anything is committed: the digest and the
-// counts the metadata declares, and the number of elements of every array entry. A
-// damaged file says so rather than naming whatever its damage broke. The entries are
-// inflated piece by piece and never held whole; the writer inflates them again and
-// decodes their elements one at a time inside the restore's transaction, so a malformed
-// one fails the restore with nothing changed. Tells the number of items as soon as they
-// are counted, and returns it.
-qint64 checkPayloads(const BackupArchive &archive, const std::function<void(qint64)> &itemsCounted)
+// Reads every payload entry from its start: the digest and the counts the metadata
+// declares, and the number of elements of every array entry. A damaged file says so
+// rather than naming whatever its damage broke. The entries are inflated piece by piece
+// and never held whole. A restore checks the file this way only where it cannot finish
+// the check it makes on the writer's own reading (below): before a refusal, after a
+// failure, so that the file's damage is what it says.
+void checkPayloads(const BackupArchive &archive)
 {
     Sha256 digest;
     QList<std::pair<QString, qint64>> counted;
     std::exception_ptr shapeError;
-    qint64 items = 0;
     for (const PayloadEntry &payload : kPayloadEntries) {
         const QString name = QString::fromLatin1(payload.name);
         if (!archive.has(name)) {
@@ -107,10 +105,6 @@ qint64 checkPayloads(const BackupArchive &archive, const std::function<void(qint
             elements.emplace(digested, name);
             while (elements->next()) { }
             counted.append({ QString::fromLatin1(payload.countKey), elements->count() });
-            if (name == kItems) {
-                items = elements->count();
-                itemsCounted(items);
-            }
         } catch (const BackupFormatError &) {
             if (!undamaged)
                 throw;
@@ -125,74 +119,81 @@ qint64 checkPayloads(const BackupArchive &archive, const std::function<void(qint
     archive.verify(counted, digest.result());
     if (shapeError)
         std::rethrow_exception(shapeError);
-    return items;
 }
 
-// The check of the whole file, on a thread of its own beside the copy and the writes:
-// the guards judge by its count of items as soon as it has one, and nothing is committed
-// before it has read every entry.
-class PayloadCheck
+// The number of elements of an array entry, read to its end.
+qint64 countElements(JsonArrayElements::Source source, const QString &entry)
+{
+    JsonArrayElements elements(std::move(source), entry);
+    while (elements.next()) { }
+    return elements.count();
+}
+
+// The number of items the file holds, which the guards judge by before anything is
+// written (items.json is a small part of a file). Throws what the whole check finds
+// first when the entry cannot be counted.
+qint64 countItems(const BackupArchive &archive)
+{
+    try {
+        return countElements(archive.stream(kItems), kItems);
+    } catch (const std::exception &) {
+        checkPayloads(archive);
+        throw;
+    }
+}
+
+// The check of the file made on the bytes the writer reads: every byte of every payload
+// entry passes through the digest as it is inflated, in the order the digest covers
+// them, and each entry's elements are counted as they are written. Nothing is committed
+// before verify() has passed.
+class StreamedCheck
 {
 public:
-    // Reads `bytes` through an archive of its own: libzip does not let two threads read
-    // one archive, nor the entries opened from it, at the same time.
-    explicit PayloadCheck(QByteArrayView bytes)
-        : _archive(bytes)
+    explicit StreamedCheck(const BackupArchive &archive)
+        : _archive(archive)
+    { }
+
+    // The entry's bytes for its reader, digested as they pass. The reader may run on a
+    // thread of its own, but only one entry is read at a time.
+    JsonArrayElements::Source digested(const QString &name)
     {
-        std::promise<qint64> items;
-        _items = items.get_future();
-        _done = std::async(std::launch::async, [&archive = _archive, items = std::move(items)]() mutable {
-            bool told = false;
-            try {
-                const qint64 count = checkPayloads(archive, [&](qint64 counted) {
-                    items.set_value(counted);
-                    told = true;
-                });
-                if (!told)
-                    items.set_value(count);
-            } catch (...) {
-                if (!told)
-                    items.set_exception(std::current_exception());
-                throw;
-            }
-        });
+        return [source = _archive.stream(name), this](char *into, qint64 size) {
+            const qint64 got = source(into, size);
+            _digest.addData(QByteArrayView(into, qsizetype(got)));
+            return got;
+        };
     }
 
-    // The number of items in the file; throws what the check found when it has none.
-    qint64 items()
+    // Once the reader of `source` is done: whatever it left unread is digested too, and
+    // `elements` are the entry's count (under `countKey`, if it has one).
+    void read(const JsonArrayElements::Source &source, const char *countKey, qint64 elements)
     {
-        try {
-            return _items.get();
-        } catch (...) {
-            finish();
-            throw;
-        }
+        std::vector<char> rest(std::size_t(64) << 10);
+        while (source(rest.data(), qint64(rest.size())) > 0) { }
+        if (*countKey)
+            _counted.append({ QString::fromLatin1(countKey), elements });
+    }
+    void absent(const char *countKey)
+    {
+        if (*countKey)
+            _counted.append({ QString::fromLatin1(countKey), 0 });
     }
 
-    // Waits for the whole check; throws what it found, every time it is asked.
-    void finish()
+    // Throws "The backup file is damaged: ..." when the digest or a count does not match
+    // what the metadata declares.
+    void verify()
     {
-        if (!_finished) {
-            _finished = true;
-            try {
-                _done.get();
-            } catch (...) {
-                _error = std::current_exception();
-            }
-        }
-        if (_error)
-            std::rethrow_exception(_error);
+        _judged = true;
+        _archive.verify(_counted, _digest.result());
     }
-
-    PayloadCheck(const PayloadCheck &) = delete;
-    PayloadCheck &operator=(const PayloadCheck &) = delete;
+    // True once verify() has been reached, whatever it found.
+    bool judged() const { return _judged; }
 
 private:
-    const BackupArchive _archive; // outlives the thread: _done waits for it first
-    std::future<qint64> _items;
-    std::future<void> _done; // waits for the thread when destroyed
-    bool _finished = false;
-    std::exception_ptr _error;
+    const BackupArchive &_archive;
+    Sha256 _digest;
+    QList<std::pair<QString, qint64>> _counted;
+    bool _judged = false;
 };
 
 qint64 countRows(sqlite::Database &db, const char *table)
@@ -276,10 +277,11 @@ private:
     const int _everyday;
 };
 
-// `beforeCommit` runs once every row is written, before the indexes and totals are made
-// again; what it throws rolls everything back.
-void replaceBooks(sqlite::Database &db, const BackupArchive &archive, const BackupRestoreWriter::WriteHook &hook,
-    const std::function<void()> &beforeCommit)
+// Writes the payload entries in the order the digest covers them, checking them as they
+// are read. `beforeCommit` runs once every row is written and the file is found sound,
+// before the indexes and totals are made again; what it throws rolls everything back.
+void replaceBooks(sqlite::Database &db, StreamedCheck &check, const BackupArchive &archive,
+    const BackupRestoreWriter::WriteHook &hook, const std::function<void()> &beforeCommit)
 {
     const RestoreCache cache(db);
     // The rows go in through a great many calls into SQLite: its lock is taken once.
@@ -293,19 +295,36 @@ void replaceBooks(sqlite::Database &db, const BackupArchive &archive, const Back
     }
     DeferredIndexes indexes(db);
     BackupRestoreWriter writer(db, isoDateTimeText(platform::clock().now()), hook);
-    writer.writeItems(archive.stream(kItems));
-    writer.writeParties(archive.stream(kParties));
-    writer.writeSales(archive.stream(kSales));
-    if (archive.has(QStringLiteral("expenses.json")))
-        writer.writeExpenses(archive.stream(QStringLiteral("expenses.json")));
-    if (archive.has(kBusinessInfo))
-        writer.writeBusinessInfo(archive.stream(kBusinessInfo));
-    if (archive.has(QStringLiteral("batches.json")))
-        writer.writeBatches(archive.stream(QStringLiteral("batches.json")));
-    if (archive.has(QStringLiteral("doctors.json")))
-        writer.writeDoctors(archive.stream(QStringLiteral("doctors.json")));
-    if (archive.has(QStringLiteral("stock_movements.json")))
-        writer.writeStockMovements(archive.stream(QStringLiteral("stock_movements.json")));
+    using Source = JsonArrayElements::Source;
+    for (const PayloadEntry &payload : kPayloadEntries) {
+        const QString name = QString::fromLatin1(payload.name);
+        if (!archive.has(name)) {
+            check.absent(payload.countKey);
+            continue;
+        }
+        const Source entry = check.digested(name);
+        qint64 elements = 0;
+        if (name == kItems)
+            elements = writer.writeItems(entry);
+        else if (name == kSales)
+            elements = writer.writeSales(entry);
+        else if (name == kParties)
+            elements = writer.writeParties(entry);
+        else if (name == QLatin1String("expenses.json"))
+            elements = writer.writeExpenses(entry);
+        else if (name == kBusinessInfo)
+            writer.writeBusinessInfo(entry);
+        else if (name == QLatin1String("batches.json"))
+            elements = writer.writeBatches(entry);
+        else if (name == QLatin1String("doctors.json"))
+            elements = writer.writeDoctors(entry);
+        else if (name == QLatin1String("stock_movements.json"))
+            elements = writer.writeStockMovements(entry);
+        else // the ledger entries: derived data a restore checks but does not read
+            elements = countElements(entry, name);
+        check.read(entry, payload.countKey, elements);
+    }
+    check.verify();
     beforeCommit();
     indexes.rebuild();
     rebuildSaleTotals(db);
@@ -503,44 +522,44 @@ RestoreResult restoreBackup(DatabaseHelper &database, QByteArrayView bytes, cons
         result.message = sentence;
         return result;
     }
-    // The whole file is checked on a thread of its own while the books are copied aside
-    // and the rows are written; the copy takes its place, and the rows are committed, only
-    // when the file is sound and the guards let it in. What the check finds is said before
-    // what its damage broke elsewhere. The ledger entries are derived data a restore
-    // checks but does not read.
-    PayloadCheck check(bytes);
+    // The file is checked on the bytes the writer reads while the books are copied aside;
+    // the copy takes its place, and the rows are committed, only when the file is sound and
+    // the guards let it in. What the check finds is said before what its damage broke
+    // elsewhere, before a refusal and before a failed copy.
     {
         // Nothing else reaches the connection from the counts to the commit: the guards
         // judge, the copy keeps and the transaction replaces the same books.
         QMutexLocker lock(&db->lock());
         const BooksOnHand books = booksOnHand(*db);
         StagedCopy copy(*db);
-        const auto [refusal, sentence] = guardRefusal(check.items(), books);
+        const auto [refusal, sentence] = guardRefusal(countItems(archive), books);
         if (refusal != RestoreResult::Refusal::None) {
-            check.finish();
+            checkPayloads(archive);
             result.refusal = refusal;
             result.message = sentence;
             return result;
         }
         if (copy.failed()) {
-            check.finish();
+            checkPayloads(archive);
             copy.keep();
         }
+        StreamedCheck check(archive);
         try {
-            replaceBooks(*db, archive, hook, [&check, &copy] {
-                check.finish();
-                copy.keep();
-            });
+            replaceBooks(*db, check, archive, hook, [&copy] { copy.keep(); });
         } catch (const std::exception &error) {
             const auto logged = [](const std::exception &reason) {
                 qCDebug(lcBackup).noquote() << QStringLiteral("ZipPackagingService::restoreFromZip: nothing restored: ")
                         + QString::fromUtf8(reason.what());
             };
-            try {
-                check.finish();
-            } catch (const std::exception &found) {
-                logged(found);
-                throw;
+            // The writer stopped before the check was done: the file is read once more
+            // from its start, so that its damage is what is said.
+            if (!check.judged()) {
+                try {
+                    checkPayloads(archive);
+                } catch (const std::exception &found) {
+                    logged(found);
+                    throw;
+                }
             }
             logged(error);
             throw;

@@ -54,12 +54,13 @@ Cell bounded(Cell cell, int limit)
 
 // Calls `write(element)` for every element of an array entry, each read ahead into a
 // tape on the feed's thread; elements that are not objects fail the restore unless
-// `skipOthers`, which skips them.
+// `skipOthers`, which skips them. Returns the number of elements, skipped ones too.
 template<typename Write>
-void forEachObject(JsonArrayElements::Source source, const QString &entry, bool skipOthers, Write write)
+qint64 forEachObject(JsonArrayElements::Source source, const QString &entry, bool skipOthers, Write write)
 {
     JsonElementFeed feed(std::move(source), entry);
     JsonMembers members;
+    qint64 elements = 0;
     while (const std::optional<JsonElementFeed::Element> element = feed.next()) {
         const qint64 index = element->index;
         if (!element->valid)
@@ -69,8 +70,10 @@ void forEachObject(JsonArrayElements::Source source, const QString &entry, bool 
                     .arg(entry));
         const JsonTape &tape = *element->tape;
         if (tape[0].kind != JsonKind::Object) {
-            if (skipOthers)
+            if (skipOthers) {
+                elements = index + 1;
                 continue;
+            }
             throw BackupFormatError(
                 QStringLiteral("The backup file cannot be restored: element %1 of %2 is not an object.")
                     .arg(index + 1)
@@ -78,7 +81,9 @@ void forEachObject(JsonArrayElements::Source source, const QString &entry, bool 
         }
         members.read(tape, 0);
         write(Element(tape, members, entry, index));
+        elements = index + 1;
     }
+    return elements;
 }
 
 // A table written from objects of one kind: its writer, and the columns that the
@@ -211,7 +216,7 @@ BackupRestoreWriter::BackupRestoreWriter(sqlite::Database &db, const QString &no
     , _hook(std::move(hook))
 { }
 
-void BackupRestoreWriter::writeItems(JsonArrayElements::Source entry)
+qint64 BackupRestoreWriter::writeItems(JsonArrayElements::Source entry)
 {
     if (_hook)
         _hook(QStringLiteral("products"));
@@ -232,7 +237,7 @@ void BackupRestoreWriter::writeItems(JsonArrayElements::Source entry)
     const char *const realKeys[] = { "mrp", "wholesale_price", "min_wholesale_qty" };
     const std::vector<int> realColumns = requireAll(row, realKeys);
 
-    forEachObject(std::move(entry), QStringLiteral("items.json"), false, [&](const Element &item) {
+    return forEachObject(std::move(entry), QStringLiteral("items.json"), false, [&](const Element &item) {
         const std::string_view itemId = item.text("id", {});
         if (itemId.empty())
             return;
@@ -271,7 +276,7 @@ void BackupRestoreWriter::writeItems(JsonArrayElements::Source entry)
     });
 }
 
-void BackupRestoreWriter::writeParties(JsonArrayElements::Source entry)
+qint64 BackupRestoreWriter::writeParties(JsonArrayElements::Source entry)
 {
     if (_hook)
         _hook(QStringLiteral("contacts"));
@@ -285,7 +290,7 @@ void BackupRestoreWriter::writeParties(JsonArrayElements::Source entry)
     const char *const copiedKeys[] = { "phone", "email", "gstin" };
     const std::vector<int> copiedColumns = requireAll(row, copiedKeys);
 
-    forEachObject(std::move(entry), QStringLiteral("parties.json"), false, [&](const Element &party) {
+    return forEachObject(std::move(entry), QStringLiteral("parties.json"), false, [&](const Element &party) {
         const std::string_view partyId = party.text("id", {});
         if (partyId.empty())
             return;
@@ -312,7 +317,7 @@ void BackupRestoreWriter::writeParties(JsonArrayElements::Source entry)
     });
 }
 
-void BackupRestoreWriter::writeSales(JsonArrayElements::Source entry)
+qint64 BackupRestoreWriter::writeSales(JsonArrayElements::Source entry)
 {
     if (_hook)
         _hook(QStringLiteral("invoices"));
@@ -346,7 +351,7 @@ void BackupRestoreWriter::writeSales(JsonArrayElements::Source entry)
     std::string invoiceId;
     std::string madeLineId;
 
-    forEachObject(std::move(entry), QStringLiteral("sales.json"), false, [&](const Element &bill) {
+    return forEachObject(std::move(entry), QStringLiteral("sales.json"), false, [&](const Element &bill) {
         saleTable.begin(bill);
         const std::optional<std::string_view> ownId = bill.text("id");
         const std::string_view invoiceNumber = bill.text("inv_no", {});
@@ -446,7 +451,7 @@ void BackupRestoreWriter::writeSales(JsonArrayElements::Source entry)
     });
 }
 
-void BackupRestoreWriter::writeExpenses(JsonArrayElements::Source entry)
+qint64 BackupRestoreWriter::writeExpenses(JsonArrayElements::Source entry)
 {
     if (_hook)
         _hook(QStringLiteral("expenses"));
@@ -455,7 +460,7 @@ void BackupRestoreWriter::writeExpenses(JsonArrayElements::Source entry)
     const int id = row.require("id"), category = row.require("category_id"), description = row.require("description"),
               amount = row.require("amount"), date = row.require("date"), method = row.require("payment_method"),
               status = row.require("status"), created = row.require("created_at");
-    forEachObject(std::move(entry), QStringLiteral("expenses.json"), false, [&](const Element &expense) {
+    return forEachObject(std::move(entry), QStringLiteral("expenses.json"), false, [&](const Element &expense) {
         const std::string_view expenseId = expense.text("id", {});
         if (expenseId.empty())
             return;
@@ -573,7 +578,7 @@ void BackupRestoreWriter::writeBusinessInfo(JsonArrayElements::Source entry)
         write(QStringLiteral("user_name"), *ownerName);
 }
 
-void BackupRestoreWriter::writeBatches(JsonArrayElements::Source entry)
+qint64 BackupRestoreWriter::writeBatches(JsonArrayElements::Source entry)
 {
     if (_hook)
         _hook(QStringLiteral("product_batches"));
@@ -584,7 +589,7 @@ void BackupRestoreWriter::writeBatches(JsonArrayElements::Source entry)
     const char *const optionalKeys[] = { "expiry_date", "manufacturing_date" };
     const char *const timeKeys[] = { "created_at", "updated_at" };
     const int owner = row.require("user_id"), status = row.require("status");
-    forEachObject(std::move(entry), QStringLiteral("batches.json"), true, [&](const Element &batch) {
+    return forEachObject(std::move(entry), QStringLiteral("batches.json"), true, [&](const Element &batch) {
         table.begin(batch);
         for (const char *key : textKeys)
             row.put(row.require(key), batch.text(key, {}));
@@ -600,7 +605,7 @@ void BackupRestoreWriter::writeBatches(JsonArrayElements::Source entry)
     });
 }
 
-void BackupRestoreWriter::writeDoctors(JsonArrayElements::Source entry)
+qint64 BackupRestoreWriter::writeDoctors(JsonArrayElements::Source entry)
 {
     if (_hook)
         _hook(QStringLiteral("doctors"));
@@ -610,7 +615,7 @@ void BackupRestoreWriter::writeDoctors(JsonArrayElements::Source entry)
     const char *const optionalKeys[] = { "reg_no", "specialization", "clinic_hospital", "phone", "address" };
     const char *const timeKeys[] = { "created_at", "updated_at" };
     const int owner = row.require("user_id");
-    forEachObject(std::move(entry), QStringLiteral("doctors.json"), true, [&](const Element &doctor) {
+    return forEachObject(std::move(entry), QStringLiteral("doctors.json"), true, [&](const Element &doctor) {
         table.begin(doctor);
         for (const char *key : textKeys)
             row.put(row.require(key), doctor.text(key, {}));
@@ -623,7 +628,7 @@ void BackupRestoreWriter::writeDoctors(JsonArrayElements::Source entry)
     });
 }
 
-void BackupRestoreWriter::writeStockMovements(JsonArrayElements::Source entry)
+qint64 BackupRestoreWriter::writeStockMovements(JsonArrayElements::Source entry)
 {
     if (_hook)
         _hook(QStringLiteral("stock_movements"));
@@ -633,7 +638,7 @@ void BackupRestoreWriter::writeStockMovements(JsonArrayElements::Source entry)
     const char *const realKeys[] = { "quantity", "previous_quantity", "new_quantity" };
     const char *const optionalKeys[] = { "reference_id", "note" };
     const int owner = row.require("user_id"), created = row.require("created_at");
-    forEachObject(std::move(entry), QStringLiteral("stock_movements.json"), true, [&](const Element &movement) {
+    return forEachObject(std::move(entry), QStringLiteral("stock_movements.json"), true, [&](const Element &movement) {
         table.begin(movement);
         for (const char *key : textKeys)
             row.put(row.require(key), movement.text(key, {}));

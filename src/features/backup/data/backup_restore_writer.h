@@ -32,20 +32,21 @@ public:
     BackupRestoreWriter(const BackupRestoreWriter &) = delete;
     BackupRestoreWriter &operator=(const BackupRestoreWriter &) = delete;
 
-    // Each reads its entry from a source. They throw BackupFormatError for an object the
-    // rules cannot read and sqlite::SqliteError for a failed statement.
-    void writeItems(JsonArrayElements::Source entry);
-    void writeParties(JsonArrayElements::Source entry);
-    void writeSales(JsonArrayElements::Source entry);
-    void writeExpenses(JsonArrayElements::Source entry);
+    // Each reads its entry from a source to its end and returns the number of elements of
+    // its array. They throw BackupFormatError for an object the rules cannot read and
+    // sqlite::SqliteError for a failed statement.
+    qint64 writeItems(JsonArrayElements::Source entry);
+    qint64 writeParties(JsonArrayElements::Source entry);
+    qint64 writeSales(JsonArrayElements::Source entry);
+    qint64 writeExpenses(JsonArrayElements::Source entry);
     // The settings, the raw rows of the ten tables under their keys, and the tables under
     // `raw_tables`, each emptied and refilled; read from the entry value by value, each
     // within JsonArrayElements::kLargestElement, and what it does not write is skipped
     // unheld.
     void writeBusinessInfo(JsonArrayElements::Source entry);
-    void writeBatches(JsonArrayElements::Source entry);
-    void writeDoctors(JsonArrayElements::Source entry);
-    void writeStockMovements(JsonArrayElements::Source entry);
+    qint64 writeBatches(JsonArrayElements::Source entry);
+    qint64 writeDoctors(JsonArrayElements::Source entry);
+    qint64 writeStockMovements(JsonArrayElements::Source entry);
 
 private:
     sqlite::Database &_db;

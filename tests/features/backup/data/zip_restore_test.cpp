@@ -436,6 +436,68 @@ TEST_F(ZipRestoreTest, DamageIsSaidBeforeAGuardOrAFailedCopy)
     EXPECT_TRUE(QFileInfo(copyPath()).isDir());
 }
 
+// The digest is made on the bytes the writer reads: a change the writer reads without a
+// fault, near the end of a large entry, after it, or in the ledger entries it does not
+// write, still rolls every row back.
+struct LateDamage
+{
+    const char *name;
+    const char *entry;
+    // Changes the entry's text, which stays JSON the writer can read.
+    void (*change)(QByteArray &text);
+};
+
+void lastDigitChanged(QByteArray &text)
+{
+    for (qsizetype at = text.size() - 1; at >= 0; --at) {
+        if (text[at] >= '0' && text[at] <= '8') {
+            text[at] = char(text[at] + 1);
+            return;
+        }
+    }
+    FAIL() << "no digit to change";
+}
+
+const LateDamage kLateDamage[] = {
+    { "LastSale", "sales.json", lastDigitChanged },
+    { "SpaceAfterTheSales", "sales.json", [](QByteArray &text) { text.append(' '); } },
+    { "LastLedgerEntry", "ledger_entries.json", lastDigitChanged },
+};
+
+class LateDamageTest : public ZipRestoreTest, public ::testing::WithParamInterface<LateDamage>
+{
+};
+
+TEST_P(LateDamageTest, RollsEveryRowBack)
+{
+    // Enough sales that the entry passes the writer in many pieces.
+    runScript(QStringLiteral(
+        "INSERT INTO products (id, name, created_at) VALUES ('p1', 'Tea', '2026-01-01T00:00:00.000');\n"
+        "INSERT INTO contacts (id, name, type, created_at, updated_at) VALUES ('c1', 'Ravi', 'customer', "
+        "'2026-01-01T00:00:00.000', '2026-01-01T00:00:00.000');\n"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+        "INSERT INTO invoices (id, invoice_number, date, contact_id, status, total_amount, created_at) "
+        "SELECT 'bill' || i, 'INV-' || i, '2026-03-01T10:00:00.000', 'c1', 'paid', i, '2026-03-01T10:00:00.000' "
+        "FROM n;\n"
+        "INSERT INTO invoice_items (id, invoice_id, product_id, item_name_snapshot, quantity, unit_price, total) "
+        "SELECT 'line' || rowid, id, 'p1', 'Tea with a longer name', 1, total_amount, total_amount FROM invoices;"));
+    const QString packed = businessDump(*db());
+    Entries entries(pack().zipBytes);
+    const QByteArray sound = entries.zip();
+    QByteArray &changed = entries.unpacked.texts[QString::fromLatin1(GetParam().entry)];
+    ASSERT_GT(changed.size(), 1 << 20) << "a small entry";
+    GetParam().change(changed);
+    runScript(QStringLiteral("DELETE FROM invoice_items WHERE invoice_id = 'bill6000';\n"
+                             "UPDATE products SET name = 'Chai';"));
+    expectRefusedUnchanged(entries.zip(), QStringLiteral("The backup file is damaged: its checksum does not match."));
+    EXPECT_FALSE(QFile::exists(copyPath()));
+    // The same file unchanged restores.
+    ASSERT_TRUE(restore(sound).restored);
+    EXPECT_EQ(businessDump(*db()), packed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, LateDamageTest, ::testing::ValuesIn(kLateDamage), CaseNamed {});
+
 TEST_F(ZipRestoreTest, CountsThatDoNotMatchTheArraysAreRefused)
 {
     seedShop();
