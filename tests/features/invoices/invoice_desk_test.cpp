@@ -209,7 +209,7 @@ std::vector<QString> visibleIds(const InvoiceDeskIndex &index, const DeskView &v
 {
     std::vector<QString> ids;
     for (int i : view.visible)
-        ids.push_back(index.invoices().at(i).id);
+        ids.push_back(index.row(i).id);
     return ids;
 }
 
@@ -282,8 +282,7 @@ TEST(Search, TheToggleReversesTheList)
     choices.searchQuery = QStringLiteral("green valley");
     const DeskView view = derive(index, choices);
     EXPECT_EQ(visibleIds(index, view), (std::vector<QString> { QStringLiteral("g2"), QStringLiteral("g1") }));
-    EXPECT_EQ(index.invoices().at(view.selected->invoices.front()).id, QStringLiteral("g1"))
-        << "the profile keeps newest first";
+    EXPECT_EQ(index.row(view.selected->invoices.front()).id, QStringLiteral("g1")) << "the profile keeps newest first";
 }
 
 CustomerProfile profileOf(const QList<Invoice> &invoices)

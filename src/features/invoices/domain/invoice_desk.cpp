@@ -9,6 +9,7 @@
 #include <QtCore/QHash>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvello::invoice_desk {
 
@@ -74,7 +75,34 @@ QString relativeDate(const QDate &today, const QDateTime &when)
     return QString::number(double(n) / 365.0, 'f', 1) + QStringLiteral(" yrs ago");
 }
 
+namespace {
+
+template<typename Bill> bool passes(const Bill &invoice, const QString &filter)
+{
+    const bool cancelled = invoice.status == InvoiceStatus::cancelled;
+    if (filter == QLatin1String("paid"))
+        return !cancelled && !(invoice.remainingAmount > 0);
+    if (filter == QLatin1String("partial"))
+        return !cancelled && invoice.remainingAmount > 0 && invoice.paidAmount > 0;
+    if (filter == QLatin1String("unpaid"))
+        return !cancelled && !(invoice.paidAmount > 0);
+    if (filter == QLatin1String("cancelled"))
+        return cancelled;
+    if (filter == QLatin1String("with_gst"))
+        return invoice.taxAmount > 0;
+    if (filter == QLatin1String("without_gst"))
+        return !(invoice.taxAmount > 0);
+    return true;
+}
+
+} // namespace
+
 bool isCancelled(const Invoice &invoice)
+{
+    return invoice.status == InvoiceStatus::cancelled;
+}
+
+bool isCancelled(const DeskInvoice &invoice)
 {
     return invoice.status == InvoiceStatus::cancelled;
 }
@@ -95,20 +123,12 @@ const QList<FilterChip> &filterChips()
 
 bool passesFilter(const Invoice &invoice, const QString &filter)
 {
-    const bool cancelled = isCancelled(invoice);
-    if (filter == QLatin1String("paid"))
-        return !cancelled && !(invoice.remainingAmount > 0);
-    if (filter == QLatin1String("partial"))
-        return !cancelled && invoice.remainingAmount > 0 && invoice.paidAmount > 0;
-    if (filter == QLatin1String("unpaid"))
-        return !cancelled && !(invoice.paidAmount > 0);
-    if (filter == QLatin1String("cancelled"))
-        return cancelled;
-    if (filter == QLatin1String("with_gst"))
-        return invoice.taxAmount > 0;
-    if (filter == QLatin1String("without_gst"))
-        return !(invoice.taxAmount > 0);
-    return true;
+    return passes(invoice, filter);
+}
+
+bool passesFilter(const DeskInvoice &invoice, const QString &filter)
+{
+    return passes(invoice, filter);
 }
 
 QString statusWord(const Invoice &invoice)
@@ -122,10 +142,70 @@ QString statusWord(const Invoice &invoice)
     return QStringLiteral("UNPAID");
 }
 
-InvoiceDeskIndex::InvoiceDeskIndex(QList<Invoice> invoices, QList<Contact> contacts)
-    : _invoices(std::move(invoices))
+void DeskList::append(const Invoice &invoice, const QList<InvoiceItem> &lines)
+{
+    DeskInvoice row;
+    row.id = invoice.id;
+    row.invoiceNumber = invoice.invoiceNumber;
+    row.date = invoice.date;
+    row.contactId = invoice.contactId;
+    row.customerName = invoice.customerName;
+    row.doctorName = invoice.doctorName;
+    row.customFieldLabel = invoice.customFieldLabel;
+    row.customFieldValue = invoice.customFieldValue;
+    row.totalAmount = invoice.totalAmount;
+    row.paidAmount = invoice.paidAmount;
+    row.remainingAmount = invoice.remainingAmount;
+    row.taxAmount = invoice.taxAmount;
+    row.status = invoice.status;
+    row.firstLine = lineNames.size();
+    invoices.push_back(std::move(row));
+    for (const InvoiceItem &line : lines)
+        appendLine(invoices.size() - 1, line.itemNameSnapshot, line.quantity);
+}
+
+void DeskList::appendLine(std::size_t invoice, const QString &name, double quantity)
+{
+    DeskInvoice &owner = invoices[invoice];
+    if (owner.lineCount == 0) {
+        owner.firstLine = lineNames.size();
+    } else if (owner.firstLine + std::size_t(owner.lineCount) != lineNames.size()) {
+        // An invoice's lines stand together: its earlier ones move to the end first.
+        const std::size_t from = owner.firstLine;
+        owner.firstLine = lineNames.size();
+        for (std::size_t l = from; l < from + std::size_t(owner.lineCount); ++l) {
+            lineNames.push_back(lineNames[l]);
+            lineQuantities.push_back(lineQuantities[l]);
+        }
+    }
+    auto at = _nameAt.constFind(name);
+    if (at == _nameAt.cend()) {
+        at = _nameAt.insert(name, int(names.size()));
+        names.append(name);
+    }
+    lineNames.push_back(*at);
+    lineQuantities.push_back(quantity);
+    ++owner.lineCount;
+}
+
+DeskList DeskList::of(const QList<Invoice> &invoices)
+{
+    DeskList list;
+    list.invoices.reserve(std::size_t(invoices.size()));
+    for (const Invoice &invoice : invoices)
+        list.append(invoice, invoice.items);
+    return list;
+}
+
+InvoiceDeskIndex::InvoiceDeskIndex(const QList<Invoice> &invoices, QList<Contact> contacts)
+    : InvoiceDeskIndex(std::make_shared<const DeskList>(DeskList::of(invoices)), std::move(contacts))
+{ }
+
+InvoiceDeskIndex::InvoiceDeskIndex(std::shared_ptr<const DeskList> list, QList<Contact> contacts)
+    : _list(list ? std::move(list) : std::make_shared<const DeskList>())
     , _contacts(std::move(contacts))
 {
+    const DeskList &desk = *_list;
     // Where two parties share an id or a name, the one earlier in the list wins.
     QHash<QString, int> byId;
     QHash<QString, int> byName;
@@ -140,7 +220,27 @@ InvoiceDeskIndex::InvoiceDeskIndex(QList<Invoice> invoices, QList<Contact> conta
             byName.insert(name, c);
     }
 
-    const auto count = std::size_t(_invoices.size());
+    // Each distinct line name lower-cased once, and its trimmed form numbered for the tallies.
+    _lowerNames.reserve(std::size_t(desk.names.size()));
+    std::vector<int> tallyName(std::size_t(desk.names.size()), -1);
+    QStringList trimmedNames;
+    {
+        QHash<QString, int> trimmedAt;
+        for (qsizetype n = 0; n < desk.names.size(); ++n) {
+            _lowerNames.push_back(desk.names.at(n).toLower());
+            const QString trimmed = desk.names.at(n).trimmed();
+            if (trimmed.isEmpty())
+                continue;
+            auto at = trimmedAt.constFind(trimmed);
+            if (at == trimmedAt.cend()) {
+                at = trimmedAt.insert(trimmed, int(trimmedNames.size()));
+                trimmedNames.append(trimmed);
+            }
+            tallyName[std::size_t(n)] = *at;
+        }
+    }
+
+    const std::size_t count = desk.invoices.size();
     _keys.resize(count);
     _cardContacts.assign(count, -1);
     _searchTexts.resize(count);
@@ -148,7 +248,7 @@ InvoiceDeskIndex::InvoiceDeskIndex(QList<Invoice> invoices, QList<Contact> conta
     QHash<QString, int> groupOf;
     std::vector<std::vector<int>> members;
     for (std::size_t i = 0; i < count; ++i) {
-        const Invoice &invoice = _invoices.at(qsizetype(i));
+        const DeskInvoice &invoice = desk.invoices[i];
         _dates[i] = invoice.date.isValid() ? invoice.date.toMSecsSinceEpoch() : 0;
 
         int contact = -1;
@@ -176,8 +276,9 @@ InvoiceDeskIndex::InvoiceDeskIndex(QList<Invoice> invoices, QList<Contact> conta
         }
         _keys[i] = key;
 
-        // One text per line, lower-cased at once. A line feed cannot be typed into the
-        // search field, so no query spans two texts.
+        // One text per field, lower-cased at once. A line feed cannot be typed into the
+        // search field, so no query spans two texts, and the line names can be searched
+        // on their own.
         QString text = invoice.invoiceNumber;
         const auto line = [&text](const QString &part) {
             text += QLatin1Char('\n');
@@ -190,8 +291,6 @@ InvoiceDeskIndex::InvoiceDeskIndex(QList<Invoice> invoices, QList<Contact> conta
         }
         line(invoice.doctorName.value_or(QString()));
         line(invoice.customFieldValue.value_or(QString()));
-        for (const InvoiceItem &item : invoice.items)
-            line(item.itemNameSnapshot);
         _searchTexts[i] = std::move(text).toLower();
 
         auto found = groupOf.constFind(key);
@@ -209,6 +308,10 @@ InvoiceDeskIndex::InvoiceDeskIndex(QList<Invoice> invoices, QList<Contact> conta
     std::stable_sort(_byDate.begin(), _byDate.end(),
         [this](int a, int b) { return _dates[std::size_t(a)] > _dates[std::size_t(b)]; });
 
+    // Where each tallied name stands in the profile being worked out (-1: not yet); only
+    // the entries a profile touched are put back.
+    std::vector<int> tallyAt(std::size_t(trimmedNames.size()), -1);
+    std::vector<int> touched;
     _groups.reserve(members.size());
     for (std::vector<int> &group : members) {
         Group entry;
@@ -216,7 +319,7 @@ InvoiceDeskIndex::InvoiceDeskIndex(QList<Invoice> invoices, QList<Contact> conta
         profile.key = _keys[std::size_t(group.front())];
         int contact = -1;
         for (int i : group) {
-            const Invoice &invoice = _invoices.at(i);
+            const DeskInvoice &invoice = row(i);
             if (invoice.contactId && byId.contains(*invoice.contactId)) {
                 contact = byId.value(*invoice.contactId);
                 break;
@@ -224,14 +327,14 @@ InvoiceDeskIndex::InvoiceDeskIndex(QList<Invoice> invoices, QList<Contact> conta
         }
         if (contact < 0) {
             for (int i : group) {
-                const QString name = lowerTrimmed(_invoices.at(i).customerName.value_or(QString()));
+                const QString name = lowerTrimmed(row(i).customerName.value_or(QString()));
                 if (byName.contains(name)) {
                     contact = byName.value(name);
                     break;
                 }
             }
         }
-        const Invoice &first = _invoices.at(group.front());
+        const DeskInvoice &first = row(group.front());
         if (contact >= 0) {
             profile.contact = _contacts.at(contact);
             profile.customerName = profile.contact->name;
@@ -244,7 +347,7 @@ InvoiceDeskIndex::InvoiceDeskIndex(QList<Invoice> invoices, QList<Contact> conta
         if (profile.phone)
             match += QLatin1Char('\n') + *profile.phone;
         for (int i : group) {
-            const Invoice &invoice = _invoices.at(i);
+            const DeskInvoice &invoice = row(i);
             if (invoice.contactId)
                 match += QLatin1Char('\n') + *invoice.contactId;
             if (invoice.customerName)
@@ -254,42 +357,93 @@ InvoiceDeskIndex::InvoiceDeskIndex(QList<Invoice> invoices, QList<Contact> conta
 
         std::stable_sort(group.begin(), group.end(),
             [this](int a, int b) { return _dates[std::size_t(a)] > _dates[std::size_t(b)]; });
-        QHash<QString, int> tallyAt;
         for (int i : group) {
-            const Invoice &invoice = _invoices.at(i);
+            const DeskInvoice &invoice = row(i);
             if (isCancelled(invoice))
                 continue;
             ++profile.activeBills;
             profile.lifetimeValue += invoice.totalAmount;
             profile.totalPaid += invoice.paidAmount;
             profile.totalDue += invoice.remainingAmount;
-            for (const InvoiceItem &item : invoice.items) {
-                const QString name = item.itemNameSnapshot.trimmed();
-                if (name.isEmpty())
+            for (std::size_t l = invoice.firstLine; l < invoice.firstLine + std::size_t(invoice.lineCount); ++l) {
+                const int name = tallyName[std::size_t(desk.lineNames[l])];
+                if (name < 0)
                     continue;
-                const int whole = int(std::trunc(item.quantity));
-                auto at = tallyAt.constFind(name);
-                if (at == tallyAt.cend()) {
-                    tallyAt.insert(name, int(profile.topItems.size()));
-                    profile.topItems.append({ name, whole });
+                const int whole = int(std::trunc(desk.lineQuantities[l]));
+                int &at = tallyAt[std::size_t(name)];
+                if (at < 0) {
+                    at = int(profile.topItems.size());
+                    touched.push_back(name);
+                    profile.topItems.append({ trimmedNames.at(name), whole });
                 } else {
-                    profile.topItems[*at].second += whole;
+                    profile.topItems[at].second += whole;
                 }
             }
         }
+        for (int name : touched)
+            tallyAt[std::size_t(name)] = -1;
+        touched.clear();
         std::stable_sort(profile.topItems.begin(), profile.topItems.end(),
             [](const QPair<QString, int> &a, const QPair<QString, int> &b) { return a.second > b.second; });
-        profile.lastPurchaseAt = _invoices.at(group.front()).date;
-        profile.firstPurchaseAt = _invoices.at(group.back()).date;
+        profile.lastPurchaseAt = row(group.front()).date;
+        profile.firstPurchaseAt = row(group.back()).date;
         profile.invoices = std::move(group);
         _groups.push_back(std::move(entry));
     }
+}
+
+Invoice InvoiceDeskIndex::invoice(int i) const
+{
+    const DeskInvoice &kept = row(i);
+    Invoice invoice;
+    invoice.id = kept.id;
+    invoice.invoiceNumber = kept.invoiceNumber;
+    invoice.date = kept.date;
+    invoice.contactId = kept.contactId;
+    invoice.customerName = kept.customerName;
+    invoice.doctorName = kept.doctorName;
+    invoice.customFieldLabel = kept.customFieldLabel;
+    invoice.customFieldValue = kept.customFieldValue;
+    invoice.totalAmount = kept.totalAmount;
+    invoice.paidAmount = kept.paidAmount;
+    invoice.remainingAmount = kept.remainingAmount;
+    invoice.taxAmount = kept.taxAmount;
+    invoice.status = kept.status;
+    invoice.items.reserve(kept.lineCount);
+    for (std::size_t l = kept.firstLine; l < kept.firstLine + std::size_t(kept.lineCount); ++l) {
+        InvoiceItem line;
+        line.invoiceId = kept.id;
+        line.itemNameSnapshot = _list->names.at(_list->lineNames[l]);
+        line.quantity = _list->lineQuantities[l];
+        invoice.items.append(std::move(line));
+    }
+    return invoice;
 }
 
 const Contact *InvoiceDeskIndex::cardContact(int i) const
 {
     const int c = _cardContacts[std::size_t(i)];
     return c >= 0 ? &_contacts.at(c) : nullptr;
+}
+
+std::vector<bool> InvoiceDeskIndex::namesContaining(const QString &query) const
+{
+    std::vector<bool> found(_lowerNames.size(), false);
+    for (std::size_t n = 0; n < _lowerNames.size(); ++n)
+        found[n] = _lowerNames[n].contains(query);
+    return found;
+}
+
+bool InvoiceDeskIndex::matches(int i, const QString &query, const std::vector<bool> &names) const
+{
+    if (searchText(i).contains(query))
+        return true;
+    const DeskInvoice &invoice = row(i);
+    for (std::size_t l = invoice.firstLine; l < invoice.firstLine + std::size_t(invoice.lineCount); ++l) {
+        if (names[std::size_t(_list->lineNames[l])])
+            return true;
+    }
+    return false;
 }
 
 double CustomerProfile::averageOrderValue() const
@@ -339,14 +493,15 @@ DeskView derive(const InvoiceDeskIndex &index, const DeskChoices &choices)
 
     const std::vector<int> &order = index.byDate();
     view.visible.reserve(order.size());
+    const std::vector<bool> names = !view.selected && !q.isEmpty() ? index.namesContaining(q) : std::vector<bool>();
     const auto consider = [&](int i) {
-        const Invoice &invoice = index.invoices().at(i);
+        const DeskInvoice &invoice = index.row(i);
         if (!passesFilter(invoice, choices.filter))
             return;
         if (view.selected) {
             if (index.identityKey(i) != view.selected->key)
                 return;
-        } else if (!q.isEmpty() && !index.searchText(i).contains(q)) {
+        } else if (!q.isEmpty() && !index.matches(i, q, names)) {
             return;
         }
         view.visible.push_back(i);
@@ -407,7 +562,7 @@ QString statementText(const CustomerProfile &profile, const InvoiceDeskIndex &in
         QStringLiteral("Recent Invoices:"),
     };
     for (std::size_t n = 0; n < profile.invoices.size() && n < 5; ++n) {
-        const Invoice &invoice = index.invoices().at(profile.invoices[n]);
+        const DeskInvoice &invoice = index.row(profile.invoices[n]);
         QString state;
         if (isCancelled(invoice))
             state = QStringLiteral("[CANCELLED]");

@@ -9,6 +9,7 @@
 
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPair>
 #include <QtCore/QString>
@@ -45,15 +46,65 @@ bool passesFilter(const Invoice &invoice, const QString &filter);
 // The status word of an invoice card: "CANCELLED", "PAID", "PARTIAL" or "UNPAID".
 QString statusWord(const Invoice &invoice);
 
-// The invoices and parties of one state of the two holders, with everything that does not
-// depend on the tab's choices worked out once: the contact indexes, every invoice's
-// identity key, card contact and search text, the customer groups and their profiles.
+// One invoice as the desk keeps it: what its card, the key figures, the chips, the search
+// and the statement read of it. Its lines are kept in the list, by name and quantity.
+struct DeskInvoice
+{
+    QString id;
+    QString invoiceNumber;
+    QDateTime date;
+    std::optional<QString> contactId;
+    std::optional<QString> customerName;
+    std::optional<QString> doctorName;
+    std::optional<QString> customFieldLabel;
+    std::optional<QString> customFieldValue;
+    double totalAmount = 0;
+    double paidAmount = 0;
+    double remainingAmount = 0;
+    double taxAmount = 0;
+    InvoiceStatus status = InvoiceStatus::pending;
+    std::size_t firstLine = 0; // into the list's lines
+    int lineCount = 0;
+};
+bool isCancelled(const DeskInvoice &invoice);
+bool passesFilter(const DeskInvoice &invoice, const QString &filter);
+
+// The desk's sales list: the invoices newest date first (the read order among equal dates)
+// and every line as its name, kept once per distinct name, and its quantity.
+struct DeskList
+{
+    std::vector<DeskInvoice> invoices;
+    QStringList names;
+    std::vector<int> lineNames; // into names
+    std::vector<double> lineQuantities;
+
+    // Appends `invoice` with `lines` (its lines whole or in brief: only the name and the
+    // quantity are kept).
+    void append(const Invoice &invoice, const QList<InvoiceItem> &lines);
+    // Appends a line to invoice `invoice` (an index into invoices), after its others.
+    void appendLine(std::size_t invoice, const QString &name, double quantity);
+    static DeskList of(const QList<Invoice> &invoices);
+
+private:
+    QHash<QString, int> _nameAt;
+};
+
+// The invoices and parties of one state, with everything that does not depend on the
+// tab's choices worked out once: the contact indexes, every invoice's identity key, card
+// contact and search text, the customer groups and their profiles.
 class InvoiceDeskIndex
 {
 public:
-    InvoiceDeskIndex(QList<Invoice> invoices, QList<Contact> contacts);
+    InvoiceDeskIndex(const QList<Invoice> &invoices, QList<Contact> contacts);
+    InvoiceDeskIndex(std::shared_ptr<const DeskList> list, QList<Contact> contacts);
 
-    const QList<Invoice> &invoices() const { return _invoices; }
+    int size() const { return int(_list->invoices.size()); }
+    const DeskInvoice &row(int i) const { return _list->invoices[std::size_t(i)]; }
+    // Invoice `i` as its card shows it: the fields of DeskInvoice, with each line holding
+    // only its invoice, name and quantity. Whatever shows, prints or edits the bill reads
+    // it whole by its id.
+    Invoice invoice(int i) const;
+    const std::shared_ptr<const DeskList> &list() const { return _list; }
     const QList<Contact> &contacts() const { return _contacts; }
     // The customer identity key of invoice `i` ("phone_", "contact_", "name_" or
     // "walk_in_" and the rest).
@@ -61,8 +112,14 @@ public:
     // The contact an invoice card shows: the first party whose id is the invoice's
     // contact id; never found by name.
     const Contact *cardContact(int i) const;
-    // The lower-cased texts a search looks through, one per line.
+    // The lower-cased texts of the invoice's own fields a search looks through, one per
+    // line; the names of its lines are searched apart (matches()).
     const QString &searchText(int i) const { return _searchTexts[std::size_t(i)]; }
+    // Which of the list's distinct line names contain `query` (lower-cased): worked out
+    // once per query, for matches().
+    std::vector<bool> namesContaining(const QString &query) const;
+    // Whether invoice `i`'s own texts or one of its lines' names contain `query`.
+    bool matches(int i, const QString &query, const std::vector<bool> &names) const;
     // All invoices, newest date first (the loaded order among equal dates).
     const std::vector<int> &byDate() const { return _byDate; }
     qint64 dateKey(int i) const { return _dates[std::size_t(i)]; }
@@ -71,8 +128,9 @@ public:
     const std::vector<Group> &groups() const { return _groups; }
 
 private:
-    QList<Invoice> _invoices;
+    std::shared_ptr<const DeskList> _list;
     QList<Contact> _contacts;
+    std::vector<QString> _lowerNames; // the list's names lower-cased
     std::vector<QString> _keys;
     std::vector<int> _cardContacts; // index into _contacts, -1 for none
     std::vector<QString> _searchTexts;

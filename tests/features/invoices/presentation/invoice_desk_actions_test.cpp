@@ -115,7 +115,7 @@ protected:
         list()->setFocus(Qt::TabFocusReason);
         for (int row = 0; row < list()->cards()->rowCount(); ++row) {
             const int i = list()->cards()->invoiceAt(row);
-            if (list()->cards()->desk()->invoices().at(i).id == invoiceId) {
+            if (list()->cards()->desk()->row(i).id == invoiceId) {
                 list()->setCurrentIndex(list()->cards()->index(row));
                 return list()->cardAt(row);
             }

@@ -1,9 +1,10 @@
-// The sales list read with its lines in brief, over the business database: the desk and a
-// party's ledger show from it what they show from every whole line, for every choice, and
-// the read takes no whole line.
+// The sales list read with its lines in brief, and the desk's own list read from the books,
+// over the business database: the desk and a party's ledger show from them what they show
+// from every whole line, for every choice, and the read takes no whole line.
 #include "core/models/contact.h"
 #include "database_test_support.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
+#include "features/invoices/data/invoice_desk_book.h"
 #include "features/invoices/domain/invoice_desk.h"
 #include "features/parties/domain/ledger_rules.h"
 
@@ -75,6 +76,12 @@ protected:
                                      "quantity, unit_price, total, tax_rate) VALUES (?, ?, 'p1', ?, ?, 40, 40, 18)"),
             { id, invoiceId, name, quantity });
     }
+    void addRawLine(const QString &id, const QVariant &invoiceId, const QVariant &name, const QVariant &quantity)
+    {
+        db()->execute(QStringLiteral("INSERT INTO invoice_items (id, invoice_id, product_id, item_name_snapshot, "
+                                     "quantity, unit_price, total, tax_rate) VALUES (?, ?, 'p1', ?, ?, 40, 40, 18)"),
+            { id, invoiceId, name, quantity });
+    }
     void addShop()
     {
         db()->execute(QStringLiteral("INSERT INTO products (id, name, created_at) VALUES ('p1', 'Soap', 'x')"));
@@ -109,6 +116,22 @@ protected:
         addLine(QStringLiteral("e"), QStringLiteral("Soap"), 50);
         addLine(QStringLiteral("f"), QStringLiteral("Rice"), 7);
         addLine(QStringLiteral("g"), QStringLiteral("Soap"), 1);
+        // A name stored as bytes with a quantity that is no number, an accented name, a date
+        // in the other stored form, a bill with no lines.
+        addLine(QStringLiteral("g"), QByteArray("5"), QStringLiteral("many"));
+        addLine(QStringLiteral("f"), QStringLiteral("ÇAY Masala"), 1.5);
+        addInvoice(QStringLiteral("h"), QStringLiteral("2026-02-11 09:00:00"), none, QStringLiteral("Çağla"),
+            QStringLiteral("pending"), 10, 0);
+        addRawLine(QStringLiteral("h-1"), QStringLiteral("h"), QStringLiteral("Rice"), 3);
+        addInvoice(
+            QStringLiteral("i"), QStringLiteral("2026-01-20T10:00:00"), none, none, QStringLiteral("paid"), 5, 5);
+        // Another owner's bill and a line of no bill are not the desk's.
+        db()->execute(
+            QStringLiteral("INSERT INTO invoices (id, invoice_number, date, customer_name, status, "
+                           "total_amount, paid_amount, remaining_amount, user_id, created_at) VALUES "
+                           "('z', 'INV-Z', '2026-03-01T10:00:00', 'Other', 'paid', 9, 9, 0, 'someone', 'x')"));
+        addRawLine(QStringLiteral("z-1"), QStringLiteral("z"), QStringLiteral("Soap"), 9);
+        addRawLine(QStringLiteral("none-1"), QStringLiteral("gone"), QStringLiteral("Soap"), 9);
     }
 
     // The list as the holder loads it, with its lines whole or in brief.
@@ -146,7 +169,7 @@ std::vector<QString> idsOf(const invoice_desk::InvoiceDeskIndex &index, const st
 {
     std::vector<QString> ids;
     for (int i : at)
-        ids.push_back(index.invoices().at(i).id);
+        ids.push_back(index.row(i).id);
     return ids;
 }
 
@@ -166,43 +189,48 @@ void expectSameProfile(const invoice_desk::CustomerProfile &got, const invoice_d
         invoice_desk::statementText(want, wantIndex, QStringLiteral("Shop"), QStringLiteral("shop@upi")));
 }
 
-} // namespace
-
-TEST_F(InvoiceDeskReadsTest, TheDeskAndTheLedgerShowFromLinesInBriefWhatTheyShowFromWholeLines)
+// The card of every invoice: the kept fields, and its lines in brief.
+void expectSameCards(const invoice_desk::InvoiceDeskIndex &got, const invoice_desk::InvoiceDeskIndex &want)
 {
-    addShop();
-    const QList<Invoice> whole = load(false);
-    const QList<Invoice> brief = load(true);
-    ASSERT_EQ(brief.size(), whole.size());
-    ASSERT_EQ(whole.size(), 7);
-
-    // Each line in brief has the whole line's invoice, name and quantity, and nothing else.
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        SCOPED_TRACE(whole[i].id.toStdString());
-        EXPECT_EQ(brief[i].id, whole[i].id);
-        ASSERT_EQ(brief[i].items.size(), whole[i].items.size());
-        for (qsizetype n = 0; n < whole[i].items.size(); ++n) {
-            EXPECT_EQ(brief[i].items[n].invoiceId, whole[i].items[n].invoiceId);
-            EXPECT_EQ(brief[i].items[n].itemNameSnapshot, whole[i].items[n].itemNameSnapshot);
-            EXPECT_EQ(brief[i].items[n].quantity, whole[i].items[n].quantity);
-            EXPECT_TRUE(brief[i].items[n].id.isEmpty());
-            EXPECT_EQ(brief[i].items[n].unitPrice, 0.0);
+    ASSERT_EQ(got.size(), want.size());
+    for (int i = 0; i < want.size(); ++i) {
+        const Invoice g = got.invoice(i);
+        const Invoice w = want.invoice(i);
+        SCOPED_TRACE(w.id.toStdString());
+        EXPECT_EQ(g.id, w.id);
+        EXPECT_EQ(g.invoiceNumber, w.invoiceNumber);
+        EXPECT_EQ(g.date, w.date);
+        EXPECT_EQ(g.contactId, w.contactId);
+        EXPECT_EQ(g.customerName, w.customerName);
+        EXPECT_EQ(g.doctorName, w.doctorName);
+        EXPECT_EQ(g.customFieldLabel, w.customFieldLabel);
+        EXPECT_EQ(g.customFieldValue, w.customFieldValue);
+        EXPECT_EQ(g.totalAmount, w.totalAmount);
+        EXPECT_EQ(g.paidAmount, w.paidAmount);
+        EXPECT_EQ(g.remainingAmount, w.remainingAmount);
+        EXPECT_EQ(g.taxAmount, w.taxAmount);
+        EXPECT_EQ(g.status, w.status);
+        ASSERT_EQ(g.items.size(), w.items.size());
+        for (qsizetype n = 0; n < w.items.size(); ++n) {
+            EXPECT_EQ(g.items[n].itemNameSnapshot, w.items[n].itemNameSnapshot);
+            EXPECT_EQ(g.items[n].quantity, w.items[n].quantity);
         }
+        EXPECT_EQ(got.identityKey(i), want.identityKey(i));
+        EXPECT_EQ(got.searchText(i), want.searchText(i));
     }
+}
 
-    const QList<Contact> parties = contacts();
-    const invoice_desk::InvoiceDeskIndex wantIndex(whole, parties);
-    const invoice_desk::InvoiceDeskIndex gotIndex(brief, parties);
-    for (int i = 0; i < int(whole.size()); ++i)
-        EXPECT_EQ(gotIndex.searchText(i), wantIndex.searchText(i)) << i;
-
-    // Every chip with every query, each selection the query offers.
-    QStringList queries { QString(), QStringLiteral("soap"), QStringLiteral("basmati"), QStringLiteral("sharma"),
+// What the desk shows for every chip with every query, each selection the query offers
+// and both sort orders; returns how many choices were compared.
+int expectSameDesk(const invoice_desk::InvoiceDeskIndex &gotIndex, const invoice_desk::InvoiceDeskIndex &wantIndex)
+{
+    const QStringList queries { QString(), QStringLiteral("soap"), QStringLiteral("basmati"), QStringLiteral("sharma"),
         QStringLiteral("masala"), QStringLiteral("98765"), QStringLiteral("inv-"), QStringLiteral("rice"),
+        QStringLiteral("çay"), QStringLiteral("çağ"), QStringLiteral("item"), QStringLiteral("5"),
         QStringLiteral("nothing like it") };
     int compared = 0;
     for (const invoice_desk::FilterChip &chip : invoice_desk::filterChips()) {
-        for (const QString &query : std::as_const(queries)) {
+        for (const QString &query : queries) {
             std::vector<std::optional<QString>> selections { std::nullopt };
             for (const auto &group : wantIndex.groups())
                 selections.push_back(group.profile.key);
@@ -224,18 +252,52 @@ TEST_F(InvoiceDeskReadsTest, TheDeskAndTheLedgerShowFromLinesInBriefWhatTheyShow
                     EXPECT_EQ(got.figures.count, want.figures.count);
                     EXPECT_EQ(idsOf(gotIndex, got.visible), idsOf(wantIndex, want.visible));
                     EXPECT_EQ(got.selectedCustomerKey, want.selectedCustomerKey);
-                    ASSERT_EQ(got.profiles.size(), want.profiles.size());
+                    if (got.profiles.size() != want.profiles.size()) {
+                        ADD_FAILURE() << "profiles " << got.profiles.size() << " / " << want.profiles.size();
+                        return compared;
+                    }
                     for (std::size_t p = 0; p < want.profiles.size(); ++p)
                         expectSameProfile(*got.profiles[p], *want.profiles[p], gotIndex, wantIndex);
-                    ASSERT_EQ(got.selected != nullptr, want.selected != nullptr);
-                    if (want.selected)
+                    EXPECT_EQ(got.selected != nullptr, want.selected != nullptr);
+                    if (want.selected && got.selected)
                         expectSameProfile(*got.selected, *want.selected, gotIndex, wantIndex);
                     ++compared;
                 }
             }
         }
     }
-    EXPECT_GT(compared, 100);
+    return compared;
+}
+
+} // namespace
+
+TEST_F(InvoiceDeskReadsTest, TheDeskAndTheLedgerShowFromLinesInBriefWhatTheyShowFromWholeLines)
+{
+    addShop();
+    const QList<Invoice> whole = load(false);
+    const QList<Invoice> brief = load(true);
+    ASSERT_EQ(brief.size(), whole.size());
+    ASSERT_EQ(whole.size(), 9);
+
+    // Each line in brief has the whole line's invoice, name and quantity, and nothing else.
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE(whole[i].id.toStdString());
+        EXPECT_EQ(brief[i].id, whole[i].id);
+        ASSERT_EQ(brief[i].items.size(), whole[i].items.size());
+        for (qsizetype n = 0; n < whole[i].items.size(); ++n) {
+            EXPECT_EQ(brief[i].items[n].invoiceId, whole[i].items[n].invoiceId);
+            EXPECT_EQ(brief[i].items[n].itemNameSnapshot, whole[i].items[n].itemNameSnapshot);
+            EXPECT_EQ(brief[i].items[n].quantity, whole[i].items[n].quantity);
+            EXPECT_TRUE(brief[i].items[n].id.isEmpty());
+            EXPECT_EQ(brief[i].items[n].unitPrice, 0.0);
+        }
+    }
+
+    const QList<Contact> parties = contacts();
+    const invoice_desk::InvoiceDeskIndex wantIndex(whole, parties);
+    const invoice_desk::InvoiceDeskIndex gotIndex(brief, parties);
+    expectSameCards(gotIndex, wantIndex);
+    EXPECT_GT(expectSameDesk(gotIndex, wantIndex), 100);
     // The item names are searched and tallied in brief too.
     invoice_desk::DeskChoices basmati;
     basmati.searchQuery = QStringLiteral("basmati");
@@ -263,4 +325,41 @@ TEST_F(InvoiceDeskReadsTest, TheDeskAndTheLedgerShowFromLinesInBriefWhatTheyShow
             EXPECT_EQ(gotRows[r].remaining, wantRows[r].remaining);
         }
     }
+}
+
+TEST_F(InvoiceDeskReadsTest, TheDesksOwnListShowsWhatTheWholeLinesShow)
+{
+    addShop();
+    const QList<Invoice> whole = load(false);
+    ASSERT_EQ(whole.size(), 9);
+    const invoice_desk::DeskList list = readDeskList();
+    ASSERT_EQ(list.invoices.size(), std::size_t(whole.size())) << "another owner's bill is not listed";
+    EXPECT_EQ(list.lineNames.size(), std::size_t(14)) << "the lines of no listed bill are left out";
+
+    const QList<Contact> parties = contacts();
+    const invoice_desk::InvoiceDeskIndex wantIndex(whole, parties);
+    const invoice_desk::InvoiceDeskIndex gotIndex(std::make_shared<const invoice_desk::DeskList>(list), parties);
+    expectSameCards(gotIndex, wantIndex);
+    EXPECT_GT(expectSameDesk(gotIndex, wantIndex), 100);
+
+    // Spot checks of what the comparison rests on.
+    invoice_desk::DeskChoices choices;
+    choices.searchQuery = QStringLiteral("item");
+    EXPECT_EQ(
+        idsOf(gotIndex, invoice_desk::derive(gotIndex, choices).visible), std::vector<QString> { QStringLiteral("b") })
+        << "a line without a name reads \"Item\"";
+    choices.searchQuery = QStringLiteral("çay");
+    EXPECT_EQ(
+        idsOf(gotIndex, invoice_desk::derive(gotIndex, choices).visible), std::vector<QString> { QStringLiteral("f") });
+    choices.searchQuery = QStringLiteral("5");
+    const std::vector<QString> fives = idsOf(gotIndex, invoice_desk::derive(gotIndex, choices).visible);
+    EXPECT_NE(std::find(fives.begin(), fives.end(), QStringLiteral("g")), fives.end()) << "a name stored as a number";
+}
+
+TEST_F(InvoiceDeskReadsTest, TheDesksOwnListFailsOnARowTheHolderCannotRead)
+{
+    addShop();
+    db()->execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, status, total_amount, created_at) "
+                                 "VALUES (NULL, 'INV-X', '2026-03-01T10:00:00', 'paid', 1, 'x')"));
+    EXPECT_ANY_THROW(readDeskList());
 }

@@ -276,7 +276,7 @@ protected:
     {
         QStringList found;
         for (int i : tab()->view().visible)
-            found << tab()->deskIndex()->invoices().at(i).id;
+            found << tab()->deskIndex()->row(i).id;
         return found;
     }
     QString figure(int n) const { return tab()->findChildren<QLabel *>(QStringLiteral("figureValue")).at(n)->text(); }
@@ -604,7 +604,7 @@ TEST_F(InvoiceListScreenTest, WritesKeepThePreviousIndexAnsweringKeysAndDropStal
     ASSERT_TRUE(held->started(1));
     EXPECT_TRUE(tab()->indexPending());
     EXPECT_TRUE(child("invoicesContent")->isVisible()) << "no loading view over what is shown";
-    EXPECT_EQ(tab()->deskIndex()->invoices().size(), 6);
+    EXPECT_EQ(tab()->deskIndex()->size(), 6);
 
     // Keystrokes meanwhile work on the index on show.
     typeSearch(QStringLiteral("valley"));
@@ -616,12 +616,12 @@ TEST_F(InvoiceListScreenTest, WritesKeepThePreviousIndexAnsweringKeysAndDropStal
     held->let(1);
     QTRY_COMPARE(tab()->indexBuilds(), 2);
     QTest::qWait(50); // room for its result to reach the tab
-    EXPECT_EQ(tab()->deskIndex()->invoices().size(), 6);
+    EXPECT_EQ(tab()->deskIndex()->size(), 6);
     EXPECT_TRUE(tab()->indexPending());
 
     held->let(2);
     QTRY_VERIFY(!tab()->indexPending());
-    EXPECT_EQ(tab()->deskIndex()->invoices().size(), 8);
+    EXPECT_EQ(tab()->deskIndex()->size(), 8);
     EXPECT_EQ(tab()->searchField()->text(), QStringLiteral("valley")) << "the choices stay";
     EXPECT_EQ(visibleIds(), ids("g1 g2 g3"));
     typeSearch(QStringLiteral("anil"));

@@ -34,7 +34,7 @@ QVariant InvoiceCardModel::data(const QModelIndex &index, int role) const
         return {};
     const int i = invoiceAt(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        const Invoice &invoice = _index->invoices().at(i);
+        const invoice_desk::DeskInvoice &invoice = _index->row(i);
         const Contact *contact = _index->cardContact(i);
         QString customer = contact ? contact->name : invoice.customerName.value_or(QString());
         return QString(QStringLiteral("#") + invoice.invoiceNumber + QStringLiteral(" ") + customer);
@@ -68,7 +68,7 @@ InvoiceCardList::InvoiceCardList(const InvoiceCardActions *actions, QWidget *par
             const invoice_desk::InvoiceDeskIndex &desk = *_model->desk();
             const int i = _model->invoiceAt(index.row());
             const Contact *contact = desk.cardContact(i);
-            _actions->view(card, desk.invoices().at(i), contact ? std::optional<Contact>(*contact) : std::nullopt);
+            _actions->view(card, card->invoice(), contact ? std::optional<Contact>(*contact) : std::nullopt);
         }
     });
 }
@@ -86,6 +86,22 @@ int InvoiceCardList::madeCards() const
 InvoiceCard *InvoiceCardList::cardAt(int row) const
 {
     return qobject_cast<InvoiceCard *>(indexWidget(_model->index(row)));
+}
+
+void InvoiceCardList::restorePlace(int scroll, const QString &invoiceId)
+{
+    doItemsLayout();
+    const invoice_desk::InvoiceDeskIndex *desk = _model->desk();
+    if (desk && !invoiceId.isEmpty()) {
+        for (int row = 0; row < _model->rowCount(); ++row) {
+            if (desk->row(_model->invoiceAt(row)).id == invoiceId) {
+                setCurrentIndex(_model->index(row));
+                break;
+            }
+        }
+    }
+    verticalScrollBar()->setValue(scroll);
+    makeVisibleCards();
 }
 
 void InvoiceCardList::resizeEvent(QResizeEvent *event)
@@ -151,7 +167,7 @@ void InvoiceCardList::makeVisibleCards()
         const int i = _model->invoiceAt(row);
         const Contact *contact = desk->cardContact(i);
         auto *card = new InvoiceCard(
-            desk->invoices().at(i), contact ? std::optional<Contact>(*contact) : std::nullopt, _actions, viewport());
+            desk->invoice(i), contact ? std::optional<Contact>(*contact) : std::nullopt, _actions, viewport());
         card->setCurrent(index == currentIndex());
         setIndexWidget(index, card);
     }

@@ -48,6 +48,9 @@ public:
     int madeCards() const;
     // The card of `row`, or null while it has not been in view.
     InvoiceCard *cardAt(int row) const;
+    // After a reset: the keyboard cursor back on the card of invoice `invoiceId` when it is
+    // still listed, and the list scrolled to `scroll` (as far as it goes).
+    void restorePlace(int scroll, const QString &invoiceId);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,0 +1,23 @@
+// The invoice desk's sales list, read from the business database.
+#pragma once
+
+#include "features/invoices/domain/invoice_desk.h"
+
+#include <QtCore/QString>
+
+namespace tarvello {
+
+namespace sqlite {
+class Database;
+}
+
+// The invoices of owner `userId` as the desk keeps them, newest date first, in the order
+// the sales holder reads them, with each field read as the holder reads it; and of every
+// line of those invoices only its name and quantity, in stored order. No row is kept as a
+// map and no line is read whole. Throws the database's errors, and what the holder throws
+// for an invoice row it cannot read (no id or number).
+invoice_desk::DeskList readDeskList(sqlite::Database &db, const QString &userId);
+// The same over the business database (DatabaseHelper::instance()) and its signed-in owner.
+invoice_desk::DeskList readDeskList();
+
+} // namespace tarvello
