@@ -48,6 +48,7 @@
 #include "features/inventory/presentation/pages/expiry_management_screen.h"
 #include "features/inventory/presentation/pages/product_list_screen.h"
 #include "features/inventory/presentation/pages/supplier_return_lookup_screen.h"
+#include "features/invoices/data/invoice_desk_book.h"
 #include "features/invoices/presentation/pages/invoice_list_screen.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
 #include "features/parties/presentation/bloc/expense_bloc.h"
@@ -630,6 +631,9 @@ void registerInvoiceDesk()
         deps.quotations.changes = &DatabaseHelper::mutationNotifier();
         deps.tab.invoices = sharedHolder<InvoiceBloc>();
         deps.tab.contacts = sharedHolder<ContactBloc>();
+        // The desk's list is read in brief from the books, not from the holder's whole list.
+        deps.tab.readList = [] { return readDeskList(); };
+        deps.tab.changes = &DatabaseHelper::mutationNotifier();
         deps.tab.settings = settings();
         deps.tab.clock = &platform::clock();
         deps.tab.push = [](const QString &location, const QVariant &extra) { pushWithClose(location, extra, {}); };

@@ -173,9 +173,7 @@ TEST_F(InvoiceDeskFlowTest, TheBranchOpensFromTheShellAndNewBillStartsASaleForTh
     QTest::keyClick(focused(), Qt::Key_Space);
     QTRY_VERIFY(page<InvoiceListScreen>() != nullptr);
     InvoiceListScreen *desk = page<InvoiceListScreen>();
-    auto *holder = app->findChild<InvoiceBloc *>();
-    ASSERT_NE(holder, nullptr);
-    QTRY_VERIFY(holder->loaded() && !desk->invoicesTab()->view().visible.empty());
+    QTRY_VERIFY(!desk->invoicesTab()->view().visible.empty());
 
     ASSERT_TRUE(tabTo(QStringLiteral("invoiceSearchLineEdit")));
     QTest::keyClicks(focused(), QStringLiteral("meena"));
@@ -392,10 +390,11 @@ TEST_F(InvoiceDeskFlowTest, TheDeskHoldsLinesInBriefAndABillEditedFromItOpensWho
     InvoiceListScreen *desk = page<InvoiceListScreen>();
     auto *holder = app->findChild<InvoiceBloc *>();
     ASSERT_NE(holder, nullptr);
-    QTRY_VERIFY(holder->loaded() && !desk->invoicesTab()->view().visible.empty());
+    QTRY_VERIFY(!desk->invoicesTab()->view().visible.empty());
+    // The desk reads its own list from the books: the sales holder's whole list is not read.
+    EXPECT_EQ(holder->loaded(), nullptr);
     // The list keeps each line's name and quantity only; the card counts both lines.
-    ASSERT_FALSE(holder->loaded()->linesInFull);
-    const Invoice &listed = holder->loaded()->invoices.first();
+    const Invoice listed = desk->invoicesTab()->deskIndex()->invoice(0);
     ASSERT_EQ(listed.items.size(), 2);
     EXPECT_EQ(listed.items[0].quantity, 2.0);
     EXPECT_EQ(listed.items[0].unitPrice, 0.0);

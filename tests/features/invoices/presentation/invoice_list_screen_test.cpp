@@ -1,5 +1,6 @@
 // The invoice desk screen over holders whose books live in memory, driven by the keyboard:
 // search, the summary card, filter chips, the card list, widths, failures and screenshots.
+#include "core/database/data_change.h"
 #include "core/platform/clock.h"
 #include "core/platform/native_services.h"
 #include "core/platform/platform_services.h"
@@ -28,6 +29,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTabBar>
 
 #include <gtest/gtest.h>
@@ -196,8 +198,10 @@ protected:
         settings = std::make_unique<SettingsBloc>(storage);
         settings->add(LoadSettings {});
         QTRY_VERIFY(settings->state().businessName.has_value());
-        invoices->add(LoadInvoices {});
-        QTRY_VERIFY(invoices->loaded() != nullptr);
+        if (!ownList) {
+            invoices->add(LoadInvoices {});
+            QTRY_VERIFY(invoices->loaded() != nullptr);
+        }
         if (loadContacts) {
             contacts->add(LoadContacts {});
             QTRY_VERIFY(contacts->loaded() != nullptr);
@@ -214,6 +218,16 @@ protected:
             viewed << invoice.id + QStringLiteral(":") + (contact ? contact->id : QStringLiteral("-"));
         };
         deps.go = [this](const QString &location) { went << location; };
+        if (ownList) {
+            deps.tab.readList = [book = book] {
+                QMutexLocker lock(&book->mutex);
+                EXPECT_NE(QThread::currentThread(), qApp->thread()) << "the list is read off the UI thread";
+                if (!book->failure.isEmpty())
+                    throw std::runtime_error(book->failure.toStdString());
+                return invoice_desk::DeskList::of(book->invoices);
+            };
+            deps.tab.changes = &changes;
+        }
         if (holdBuilds) {
             deps.tab.buildIndex = [builds = held](const QList<Invoice> &rows, const QList<Contact> &people) {
                 return builds->build(rows, people);
@@ -291,6 +305,9 @@ protected:
     std::unique_ptr<ContactBloc> contacts;
     std::unique_ptr<SettingsBloc> settings;
     std::unique_ptr<InvoiceListScreen> screen;
+    // The tab reads its own list from the book and follows `changes` (the holder is not loaded).
+    bool ownList = false;
+    MutationNotifier changes;
     QList<QPair<QString, QVariant>> pushes;
     QStringList errors, viewed, went;
 };
@@ -628,6 +645,69 @@ TEST_F(InvoiceListScreenTest, WritesKeepThePreviousIndexAnsweringKeysAndDropStal
     EXPECT_EQ(visibleIds(), ids("a1 a2"));
     EXPECT_EQ(held->onUiThread.load(), 0);
     EXPECT_EQ(tab()->indexBuilds(), 3) << "keystrokes build nothing";
+}
+
+TEST_F(InvoiceListScreenTest, ItsOwnListFollowsTheChangeSignalInPlace)
+{
+    ownList = true;
+    open({ 1280, 560 });
+    EXPECT_TRUE(std::holds_alternative<InvoiceInitial>(invoices->state())) << "the holder's whole list is not read";
+    EXPECT_EQ(tab()->listReads(), 1);
+    EXPECT_EQ(tab()->deskIndex()->size(), 6);
+    EXPECT_EQ(figure(3), QStringLiteral("6 Bills"));
+
+    // Scrolled down with the cursor on a card: a sale elsewhere is read in, in place.
+    InvoiceCardList *list = tab()->cardList();
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "the list must scroll for this test";
+    list->setCurrentIndex(list->cards()->index(4));
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    const int scroll = list->verticalScrollBar()->value();
+    const QString current = tab()->deskIndex()->row(list->cards()->invoiceAt(4)).id;
+    {
+        QMutexLocker lock(&book->mutex);
+        book->invoices << deskInvoice(QStringLiteral("a1"), kToday.addDays(-400), 300, 300, QStringLiteral("Anil"));
+    }
+    changes.bump(DataChange::of({ tables::kInvoices }).tables);
+    QTRY_VERIFY(tab()->deskIndex()->size() == 7 && !tab()->indexPending());
+    EXPECT_EQ(tab()->listReads(), 2);
+    EXPECT_EQ(figure(3), QStringLiteral("7 Bills"));
+    EXPECT_EQ(list->verticalScrollBar()->value(), scroll);
+    ASSERT_TRUE(list->currentIndex().isValid());
+    EXPECT_EQ(tab()->deskIndex()->row(list->cards()->invoiceAt(list->currentIndex().row())).id, current);
+
+    // With a customer searched and chosen, a payment keeps the search and the choice.
+    typeSearch(QStringLiteral("valley"));
+    ASSERT_NE(summary(), nullptr);
+    const std::optional<QString> chosen = tab()->choices().selectedCustomerKey;
+    const QStringList shown = visibleIds();
+    {
+        QMutexLocker lock(&book->mutex);
+        book->invoices[0].paidAmount = book->invoices[0].totalAmount;
+        book->invoices[0].remainingAmount = 0;
+    }
+    changes.bump(DataChange::of({ tables::kInvoicePayments }).tables);
+    QTRY_COMPARE(tab()->listReads(), 3);
+    QTRY_VERIFY(!tab()->indexPending());
+    EXPECT_EQ(tab()->searchField()->text(), QStringLiteral("valley"));
+    EXPECT_EQ(tab()->choices().selectedCustomerKey, chosen);
+    EXPECT_EQ(visibleIds(), shown);
+    EXPECT_EQ(focused(), tab()->searchField());
+
+    // A change to other books reads nothing.
+    changes.bump(DataChange::of({ tables::kProducts }).tables);
+    QTest::qWait(50);
+    EXPECT_EQ(tab()->listReads(), 3);
+    // An edit read whole by its id: the card's bill is only a brief one.
+    EXPECT_EQ(tab()->deskIndex()->invoice(0).items.size(), tab()->deskIndex()->row(0).lineCount);
+}
+
+TEST_F(InvoiceListScreenTest, ItsOwnListFailingToLoadIsToldOnThePage)
+{
+    ownList = true;
+    book->failure = QStringLiteral("disk I/O error");
+    open({ 1280, 860 }, true, true);
+    QTRY_VERIFY(child<QLabel>("invoicesErrorLabel")->isVisible());
+    EXPECT_EQ(child<QLabel>("invoicesErrorLabel")->text(), QStringLiteral("Failed to load invoices: disk I/O error"));
 }
 
 TEST_F(InvoiceListScreenTest, ABuildOutlivingTheScreenIsDropped)

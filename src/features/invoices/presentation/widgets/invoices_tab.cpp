@@ -1,6 +1,7 @@
 // The Invoices tab.
 #include "features/invoices/presentation/widgets/invoices_tab.h"
 
+#include "core/database/change_watch.h"
 #include "core/net/async_task.h"
 #include "core/platform/clock.h"
 #include "core/platform/native_services.h"
@@ -25,6 +26,7 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
@@ -206,6 +208,25 @@ InvoicesTab::InvoicesTab(Deps deps, QWidget *parent)
     _pages->addWidget(_content);
 
     setTabOrder(_search, _list);
+    placeFigures();
+    if (_deps.readList) {
+        // The desk reads its own list: the shared holder's whole list is not needed.
+        if (_deps.contacts)
+            connect(_deps.contacts, &ContactBloc::stateChanged, this, [this] {
+                if (_deskList)
+                    rebuildIndex();
+            });
+        if (_deps.changes)
+            _changeWatch = new ChangeWatch(
+                *_deps.changes,
+                DataChange::of(
+                    { tables::kInvoices, tables::kInvoiceItems, tables::kInvoicePayments, tables::kContacts })
+                    .tables,
+                [this] { readList(); }, this);
+        _pages->setCurrentWidget(_loading);
+        readList();
+        return;
+    }
     if (_deps.invoices)
         connect(_deps.invoices, &InvoiceBloc::stateChanged, this, [this] { showState(); });
     if (_deps.contacts)
@@ -213,11 +234,62 @@ InvoicesTab::InvoicesTab(Deps deps, QWidget *parent)
             if (_deps.invoices && _deps.invoices->loaded())
                 showState();
         });
-    placeFigures();
     // The desk is the first screen that needs every sale: the shared holder reads them now.
     if (_deps.invoices)
         _deps.invoices->ensureLoaded();
     showState();
+}
+
+void InvoicesTab::readList()
+{
+    if (_changeWatch)
+        _changeWatch->loadStarting();
+    const quint64 generation = ++_readGeneration;
+    struct Outcome
+    {
+        std::shared_ptr<const invoice_desk::DeskList> list;
+        QString failure;
+    };
+    QtConcurrent::run([read = _deps.readList, reads = _listReads]() -> Outcome {
+        Outcome outcome;
+        try {
+            outcome.list = std::make_shared<const invoice_desk::DeskList>(read());
+        } catch (...) {
+            outcome.failure
+                = QStringLiteral("Failed to load invoices: ") + InvoiceBloc::errorText(std::current_exception());
+        }
+        reads->fetch_add(1);
+        return outcome;
+    }).then(lifetimeSafeContext(), [self = QPointer<InvoicesTab>(this), generation](Outcome outcome) {
+        if (self)
+            self->takeList(generation, std::move(outcome.list), outcome.failure);
+    });
+}
+
+void InvoicesTab::takeList(
+    quint64 generation, std::shared_ptr<const invoice_desk::DeskList> list, const QString &failure)
+{
+    if (generation != _readGeneration)
+        return; // a newer read is on its way
+    if (!list) {
+        showFailure(failure);
+        return;
+    }
+    _deskList = std::move(list);
+    rebuildIndex();
+}
+
+void InvoicesTab::showFailure(const QString &message)
+{
+    // Over invoices already shown the error is told and the list stays; with nothing shown
+    // yet it takes the page.
+    if (_index && _pages->currentWidget() == _content) {
+        if (_deps.showError && isVisible())
+            _deps.showError(message, 5000);
+        return;
+    }
+    _error->setText(message);
+    _pages->setCurrentWidget(_error);
 }
 
 InvoicesTab::~InvoicesTab() = default;
@@ -227,7 +299,8 @@ InvoiceCardActions::Handler InvoicesTab::withWholeLines(InvoiceCardActions::Hand
     if (!act)
         return act;
     return [this, act](QWidget *context, const Invoice &invoice, const std::optional<Contact> &contact) {
-        if (!_deps.invoices || !_deps.invoices->linesInBrief()) {
+        // The desk's own list holds every bill in brief.
+        if (!_deps.invoices || (!_deps.readList && !_deps.invoices->linesInBrief())) {
             act(context, invoice, contact);
             return;
         }
@@ -262,15 +335,8 @@ void InvoicesTab::showState()
         _indexPending = false;
     }
     if (const auto *failed = std::get_if<InvoiceError>(&state)) {
-        // Over invoices already shown the error is told and the list stays (the holder
-        // publishes it again); with nothing shown yet it takes the page.
-        if (_index && _pages->currentWidget() == _content) {
-            if (_deps.showError && isVisible())
-                _deps.showError(failed->message, 5000);
-            return;
-        }
-        _error->setText(failed->message);
-        _pages->setCurrentWidget(_error);
+        // The holder publishes the list again after its error.
+        showFailure(failed->message);
         return;
     }
     if (!std::holds_alternative<InvoicesLoaded>(state)) {
@@ -285,8 +351,25 @@ void InvoicesTab::showState()
 
 void InvoicesTab::rebuildIndex()
 {
-    const InvoicesLoaded *loaded = _deps.invoices->loaded();
     const ContactsLoaded *parties = _deps.contacts ? _deps.contacts->loaded() : nullptr;
+    if (_deps.readList) {
+        const quint64 generation = ++_generation;
+        _indexPending = true;
+        QtConcurrent::run([list = _deskList, contacts = parties ? parties->contacts : QList<Contact>(),
+                              builds = _indexBuilds]() -> std::shared_ptr<const invoice_desk::InvoiceDeskIndex> {
+            auto index = std::make_shared<const invoice_desk::InvoiceDeskIndex>(list, contacts);
+            builds->fetch_add(1);
+            return index;
+        })
+            .then(lifetimeSafeContext(),
+                [self = QPointer<InvoicesTab>(this), generation](
+                    std::shared_ptr<const invoice_desk::InvoiceDeskIndex> index) {
+                    if (self)
+                        self->takeIndex(generation, std::move(index));
+                });
+        return;
+    }
+    const InvoicesLoaded *loaded = _deps.invoices->loaded();
     // The copies share the holders' lists, which nobody writes in place: the worker only
     // reads them.
     QList<Invoice> invoices = loaded->invoices;
@@ -314,9 +397,17 @@ void InvoicesTab::takeIndex(quint64 generation, std::shared_ptr<const invoice_de
     if (generation != _generation || !index)
         return; // a newer state's build is on its way, or the state is gone
     _indexPending = false;
+    // A new state of the books keeps the list where it was: its scroll and the card under
+    // the keyboard cursor (the choices stay as they are).
+    const int scroll = _list->verticalScrollBar()->value();
+    const QModelIndex current = _list->currentIndex();
+    const QString currentId = _index && current.isValid() && current.row() < _list->cards()->rowCount()
+        ? _index->row(_list->cards()->invoiceAt(current.row())).id
+        : QString();
     _index = std::move(index);
     _pages->setCurrentWidget(_content);
     refresh();
+    _list->restorePlace(scroll, currentId);
 }
 
 void InvoicesTab::refresh()

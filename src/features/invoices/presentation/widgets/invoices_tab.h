@@ -26,7 +26,9 @@ class Clock;
 class ContactBloc;
 class CustomerSummaryCard;
 class InvoiceBloc;
+class ChangeWatch;
 class InvoiceCardList;
+class MutationNotifier;
 class SettingsBloc;
 
 class InvoicesTab final : public QWidget
@@ -51,6 +53,12 @@ public:
         std::function<std::shared_ptr<const invoice_desk::InvoiceDeskIndex>(
             const QList<Invoice> &invoices, const QList<Contact> &contacts)>
             buildIndex;
+        // Reads the desk's own list from the books; runs on a worker thread, never on the
+        // UI thread. When set, the tab shows that list, not the sales holder's (which it
+        // then never asks to load), and reads it again after every committed change of
+        // `changes` to sales, their lines, payments or parties.
+        std::function<invoice_desk::DeskList()> readList;
+        MutationNotifier *changes = nullptr;
     };
 
     explicit InvoicesTab(Deps deps, QWidget *parent = nullptr);
@@ -62,6 +70,9 @@ public:
     const invoice_desk::InvoiceDeskIndex *deskIndex() const { return _index.get(); }
     // Whether the key figures stand in one row (wider than 800) or two.
     bool figuresInOneRow() const { return _oneRow; }
+    // How many times the desk's own list was read (readList), reads dropped for a newer
+    // one included.
+    int listReads() const { return _listReads->load(); }
     // How many times the index was worked out (once per holder state, not per keystroke),
     // builds that were dropped for a newer state included.
     int indexBuilds() const { return _indexBuilds->load(); }
@@ -83,6 +94,10 @@ private:
     // brief; else over the invoice given.
     InvoiceCardActions::Handler withWholeLines(InvoiceCardActions::Handler act);
     void rebuildIndex();
+    void readList();
+    void takeList(quint64 generation, std::shared_ptr<const invoice_desk::DeskList> list, const QString &failure);
+    // The list failed to load: told over a list shown, else on the page.
+    void showFailure(const QString &message);
     void takeIndex(quint64 generation, std::shared_ptr<const invoice_desk::InvoiceDeskIndex> index);
     void refresh();
     void showState();
@@ -94,10 +109,14 @@ private:
 
     Deps _deps;
     std::shared_ptr<const invoice_desk::InvoiceDeskIndex> _index;
+    std::shared_ptr<const invoice_desk::DeskList> _deskList; // the last one read (readList)
+    quint64 _readGeneration = 0;
+    ChangeWatch *_changeWatch = nullptr;
     invoice_desk::DeskChoices _choices;
     invoice_desk::DeskView _view;
     // Counted on the worker, which may finish after the tab is gone.
     std::shared_ptr<std::atomic<int>> _indexBuilds = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> _listReads = std::make_shared<std::atomic<int>>(0);
     // Bumped by every holder state; a build started for an older one is dropped.
     quint64 _generation = 0;
     bool _indexPending = false;
