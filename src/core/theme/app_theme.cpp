@@ -203,9 +203,11 @@ QString ThemeData::formStyleSheet() const
                             " background: transparent; }\n"
                             "QPushButton[role=\"link\"]:focus { text-decoration: underline; }\n")
                  .arg(css(c.accentText));
-    sheet += QStringLiteral("QPushButton[role=\"outline\"] { border: 1px solid %1; color: %2; font-weight: 700;"
-                            " border-radius: 10px; padding: 10px; background: %3; }\n"
-                            "QPushButton[role=\"outline\"]:focus { border: 2px solid %4; }\n")
+    sheet += QStringLiteral("QPushButton[role=\"outline\"], QToolButton[role=\"outline\"] { border: 1px solid %1;"
+                            " color: %2; font-weight: 700; border-radius: 10px; padding: 10px; background: %3; }\n"
+                            "QPushButton[role=\"outline\"]:focus, QToolButton[role=\"outline\"]:focus {"
+                            " border: 2px solid %4; }\n"
+                            "QToolButton[role=\"outline\"]::menu-indicator { image: none; width: 0; }\n")
                  .arg(css(c.accentBorder), css(c.accentText), css(c.formPanel), accent);
     sheet += QStringLiteral("QPushButton[role=\"quiet\"] { border: 1px solid %1; border-radius: 10px; color: %2;"
                             " font-weight: 600; background: %3; }\n"

@@ -7,6 +7,7 @@
 #include "core/presentation/immersive_screen_header.h"
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/services/keyboard_shortcut_service.h"
+#include "core/theme/palette.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/invoices/invoice_desk_fixtures.h"
 #include "features/invoices/presentation/pages/invoice_list_screen.h"
@@ -24,6 +25,7 @@
 #include <QtCore/QSemaphore>
 #include <QtCore/QThread>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -35,8 +37,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace tarvello;
@@ -733,6 +737,57 @@ TEST_F(InvoiceListScreenTest, Screenshots)
     saveScreenshot(screen.get(), QStringLiteral("invoice_desk_narrow"));
     EXPECT_TRUE(clippedTexts(summary()).isEmpty()) << clippedTexts(summary()).join(QLatin1Char(';')).toStdString();
 }
+
+// The buttons of the summary card and of an invoice card wear the theme's looks (the
+// outline, the chip for the party strip), not the style's bare frame, and keep their
+// text clear of their sides.
+class InvoiceCardButtonsTest : public InvoiceListScreenTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(InvoiceCardButtonsTest, WearTheThemesLooksWithTheirTextClearOfTheSides)
+{
+    const bool dark = GetParam();
+    const ScopedAppTheme theme(dark);
+    open({ 1280, 900 });
+    typeSearch(QStringLiteral("green"));
+    ASSERT_NE(summary(), nullptr);
+    QTRY_VERIFY(tab()->cardList()->cardAt(0) != nullptr);
+    QTest::qWait(20);
+    const palette::Colours &c = palette::colours(dark);
+    QList<QPushButton *> buttons = summary()->findChildren<QPushButton *>();
+    buttons += tab()->cardList()->cardAt(0)->findChildren<QPushButton *>();
+    int checked = 0;
+    for (QPushButton *button : std::as_const(buttons)) {
+        if (!button->isVisible())
+            continue;
+        SCOPED_TRACE(button->objectName().toStdString() + " " + button->text().toStdString());
+        const bool chip = button->objectName() == QLatin1String("partyChip");
+        QRgb edge = c.accentBorder;
+        if (chip)
+            edge = button->isChecked() ? palette::brand::kAccent : c.inputBorder;
+        const QImage shot = button->grab().toImage();
+        const QColor top = shot.pixelColor(shot.width() / 2, 0);
+        const QColor expected = QColor::fromRgba(edge);
+        const int distance = std::abs(top.red() - expected.red()) + std::abs(top.green() - expected.green())
+            + std::abs(top.blue() - expected.blue());
+        EXPECT_LT(distance, 40) << top.name().toStdString() << " for " << expected.name().toStdString();
+        // A chip's round ends pass through the columns the ink check reads: its text is
+        // measured against its width instead.
+        if (chip)
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 16);
+        else
+            EXPECT_FALSE(inkTouchesSides(button));
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        ++checked;
+    }
+    // Two party chips, the chat, statement, new bill and sort buttons; the card's
+    // Receive Pay, View, Print Bill, Edit / Return, WhatsApp and more.
+    EXPECT_EQ(checked, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, InvoiceCardButtonsTest, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool> &theme) { return std::string(theme.param ? "Dark" : "Light"); });
 
 // Amounts with paise read to the paisa on the cards: the total, and the due beside a
 // part payment.

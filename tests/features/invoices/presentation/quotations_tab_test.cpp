@@ -10,6 +10,7 @@
 #include "features/invoices/presentation/widgets/quotations_tab.h"
 #include "support/qtry_gtest.h"
 #include "support/screenshots.h"
+#include "support/widget_checks.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace tarvello {
@@ -265,6 +267,38 @@ TEST_F(QuotationsTabTest, TheCardsDividerIsTheThemesHairline)
         ASSERT_FALSE(line.isNull());
         const QColor shown = line.pixelColor(line.width() / 2, line.height() / 2);
         EXPECT_EQ(shown.rgb(), QColor::fromRgba(palette::colours(dark).hairline).rgb()) << shown.name().toStdString();
+        tab.reset();
+    }
+}
+
+// The card's View, Print Quote, Edit and more buttons wear the theme's outline, not the
+// style's bare frame, and keep their text clear of their sides, in both themes.
+TEST_F(QuotationsTabTest, TheCardsButtonsWearTheThemesOutlineInBothThemes)
+{
+    storeAnOpenAndABilledQuotation();
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::ScopedAppTheme theme(dark);
+        open();
+        QApplication::processEvents(); // the cards show on the next turn of the loop
+        ASSERT_EQ(tab->cards().size(), 2);
+        const QColor expected = QColor::fromRgba(palette::colours(dark).accentBorder);
+        int checked = 0;
+        for (QuotationCard *card : tab->cards()) {
+            for (QAbstractButton *button : card->findChildren<QAbstractButton *>()) {
+                if (!button->isVisible() || button->objectName() == QLatin1String("convertButton"))
+                    continue;
+                SCOPED_TRACE(button->objectName().toStdString());
+                const QImage shot = button->grab().toImage();
+                const QColor top = shot.pixelColor(shot.width() / 2, 0);
+                const int distance = std::abs(top.red() - expected.red()) + std::abs(top.green() - expected.green())
+                    + std::abs(top.blue() - expected.blue());
+                EXPECT_LT(distance, 40) << top.name().toStdString() << " for " << expected.name().toStdString();
+                EXPECT_FALSE(test::inkTouchesSides(button));
+                ++checked;
+            }
+        }
+        EXPECT_EQ(checked, 7) << "View, Print Quote, Edit and more; View, Print Quote and more";
         tab.reset();
     }
 }

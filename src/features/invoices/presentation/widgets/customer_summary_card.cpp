@@ -96,15 +96,11 @@ CustomerSummaryCard::CustomerSummaryCard(const invoice_desk::DeskView &view, con
                                              + QString::number(match->billCount()) + QStringLiteral(")")),
                 row->parentWidget());
             chip->setObjectName(QStringLiteral("partyChip"));
+            // The theme's chip look, filled while its party is the one shown.
+            chip->setProperty("role", QStringLiteral("filterChip"));
             chip->setCheckable(true);
             chip->setChecked(shown);
             chip->setAutoDefault(false);
-            chip->setStyleSheet(shown ? QStringLiteral("QPushButton { font-weight: %1; background: %2; color: %3; "
-                                                       "border-radius: %4px; padding: 4px 10px; }")
-                                            .arg(palette::font::kBold)
-                                            .arg(palette::css(colours.primary), palette::css(colours.onPrimary))
-                                            .arg(palette::radius::kSmall)
-                                      : QString());
             const QString key = match->key;
             connect(chip, &QPushButton::clicked, this, [this, key] { Q_EMIT customerChosen(key); });
             row->addWidget(chip);

@@ -141,17 +141,23 @@ void clearBackground(QWidget *scrollArea)
                                              "{ background: transparent; }"));
 }
 
+QString compactPadding()
+{
+    return QStringLiteral(" padding: %1px %2px;").arg(palette::spacing::kTight).arg(palette::spacing::kSmall);
+}
+
 QPushButton *action(const QString &text, QWidget *parent, const QString &objectName, QRgb colour)
 {
     auto *button = new QPushButton(escapeAmpersands(text), parent);
     button->setObjectName(objectName);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
-    if (colour != 0) {
-        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: %2; }")
-                                  .arg(palette::css(colour))
-                                  .arg(palette::font::kBold));
-    }
+    // The theme's outline look, padded for a card's row rather than a form's.
+    button->setProperty("role", QStringLiteral("outline"));
+    QString sheet = compactPadding();
+    if (colour != 0)
+        sheet += QStringLiteral(" color: %1;").arg(palette::css(colour));
+    button->setStyleSheet(QStringLiteral("QPushButton {") + sheet + QStringLiteral(" }"));
     return button;
 }
 

@@ -27,8 +27,11 @@ void recolourTinted(QLabel *label, QRgb colour, bool bold);
 QLabel *secondary(const QString &text, QWidget *parent, const QString &objectName);
 // Makes a scroll area and its content draw nothing behind their children.
 void clearBackground(QWidget *scrollArea);
-// A flat button of the card's action row, its text escaped for "&".
+// A button of a card's action row in the theme's outline look, its text escaped for "&";
+// `colour`, when given, tints its text.
 QPushButton *action(const QString &text, QWidget *parent, const QString &objectName, QRgb colour = 0);
+// The padding of a card's buttons, as a style sheet declaration.
+QString compactPadding();
 // How a one-line label that may be too narrow keeps its text readable.
 enum class Fit { elide, shrink };
 // A one-line label that, at any width, shows `text` cut with an ellipsis (elide) or in a

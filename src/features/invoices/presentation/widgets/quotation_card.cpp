@@ -118,6 +118,8 @@ QuotationCard::QuotationCard(
     more->setAccessibleName(QStringLiteral("More actions"));
     more->setFocusPolicy(Qt::StrongFocus);
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setProperty("role", QStringLiteral("outline"));
+    more->setStyleSheet(QStringLiteral("QToolButton {") + desk_style::compactPadding() + QStringLiteral(" }"));
     auto *menu = new QMenu(more);
     menu->setStyleSheet(QStringLiteral("QMenu::item { color: %1; }").arg(palette::css(palette::state::kDeepRed)));
     QAction *remove = menu->addAction(QStringLiteral("Delete Quotation"));
