@@ -66,6 +66,27 @@ ThemeData fromPalette(bool dark)
     return t;
 }
 
+QString cardFieldStyleSheet(bool dark)
+{
+    // A filled field is the card's own colour in light, so on a card it needs an edge of
+    // its own to show where it is: the outline in light, the input border in dark. The
+    // focus ring stays as it is everywhere else.
+    const palette::Colours &c = palette::colours(dark);
+    const QString edge = palette::css(dark ? c.inputBorder : c.outline);
+    const QStringList fields { QStringLiteral("QLineEdit"), QStringLiteral("QTextEdit"),
+        QStringLiteral("QPlainTextEdit"), QStringLiteral("QComboBox"), QStringLiteral("QSpinBox"),
+        QStringLiteral("QDoubleSpinBox") };
+    QStringList resting;
+    QStringList focused;
+    for (const QString &field : fields) {
+        resting << QStringLiteral("QFrame[role=\"card\"] ") + field;
+        focused << QStringLiteral("QFrame[role=\"card\"] ") + field + QStringLiteral(":focus");
+    }
+    return resting.join(QStringLiteral(", ")) + QStringLiteral(" { border: 1px solid %1; }\n").arg(edge)
+        + focused.join(QStringLiteral(", "))
+        + QStringLiteral(" { border: 2px solid %1; }\n").arg(palette::css(c.fieldFocusBorder));
+}
+
 } // namespace
 
 ThemeData AppTheme::lightTheme()
@@ -138,7 +159,7 @@ QString ThemeData::styleSheet() const
                .arg(buttonWeight, mainText.name(), menuBackground.name(), outline.name(),
                    rgba(withAlpha(primary, 0.25)), rgba(secondaryText), messageBackground.name(),
                    palette::css(palette::kLight.primary))
-        + dropDownStyleSheet() + formStyleSheet();
+        + cardFieldStyleSheet(dark) + dropDownStyleSheet() + formStyleSheet();
 }
 
 QString ThemeData::dropDownStyleSheet() const

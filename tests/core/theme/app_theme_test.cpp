@@ -2,6 +2,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/palette.h"
 #include "core/theme/theme_arrow.h"
+#include "support/qtry_gtest.h"
 #include "support/widget_checks.h"
 
 #include <QtCore/QFile>
@@ -9,9 +10,15 @@
 #include <QtGui/QFontDatabase>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
 
 using namespace tarvello;
 
@@ -141,6 +148,51 @@ TEST(AppTheme, ADropDownShowsItsArrowInsideItsRoundedField)
             for (int y = box.top() + 8; y < box.bottom() - 8; ++y)
                 ink += colourDistance(shot.pixelColor(x, y), fill) > 150 ? 1 : 0;
         EXPECT_GE(ink, 8) << themeName;
+    }
+}
+
+// A filled field is the card's own colour in light, so on a card an empty field showed
+// no box at all. Fields on a card show their edge in both themes and keep the focus ring.
+TEST(AppTheme, AnEmptyFieldOnACardShowsItsEdgeInBothThemes)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const ThemeData theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+        const palette::Colours &colours = palette::colours(dark);
+        QWidget page;
+        page.setPalette(theme.palette());
+        page.setStyleSheet(theme.styleSheet());
+        auto *pageLayout = new QVBoxLayout(&page);
+        auto *card = new QFrame;
+        card->setProperty("role", QStringLiteral("card"));
+        pageLayout->addWidget(card);
+        auto *layout = new QVBoxLayout(card);
+        layout->setContentsMargins(20, 20, 20, 20);
+        auto *line = new QLineEdit;
+        auto *choice = new QComboBox;
+        choice->addItem(QStringLiteral("15 Days"));
+        auto *notes = new QTextEdit;
+        auto *focused = new QLineEdit;
+        for (QWidget *field : std::initializer_list<QWidget *> { line, choice, notes, focused }) {
+            field->setFixedSize(240, 44);
+            layout->addWidget(field);
+        }
+        page.show();
+        page.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        focused->setFocus();
+        QTRY_VERIFY(focused->hasFocus());
+        const QImage shot = page.grab().toImage();
+        const QColor cardColour = QColor::fromRgba(colours.card);
+        for (QWidget *field : std::initializer_list<QWidget *> { line, choice, notes }) {
+            const QPoint top = field->mapTo(&page, QPoint(field->width() / 2, 0));
+            const QColor edge = shot.pixelColor(top);
+            EXPECT_GE(std::abs(edge.lightness() - cardColour.lightness()), 24)
+                << field->metaObject()->className() << ": " << edge.name().toStdString() << " on "
+                << cardColour.name().toStdString();
+        }
+        const QColor ring = shot.pixelColor(focused->mapTo(&page, QPoint(focused->width() / 2, 1)));
+        EXPECT_LT(colourDistance(ring, QColor::fromRgba(colours.fieldFocusBorder)), 40) << ring.name().toStdString();
     }
 }
 
