@@ -1,22 +1,37 @@
 #!/usr/bin/python3
-"""Writes a ~200 MB CSV file and a 500,000-row XLSX sheet into a temporary folder, reads the CSV
-with Python's csv module and with our streaming delimited reader, the workbook with openpyxl
-(read-only mode, Debian's python3-openpyxl) and with our XLSX reader, and prints MB/s, rows/s,
-the ratios, and our readers' peak memory on a small and the large file of each kind.
+"""Reads the same files with our migration readers and with Python's peers, side by side, in
+rounds, and prints the minimum and median time of each, the ratios and our peak memory:
 
-Run by hand from the source tree after `make bench`:
-    bench/migration_readers/compare_with_peers.py build-bench/bench/migration_readers_bench [csv-MB] [xlsx-rows]
+- a ~200 MB CSV file: Python's csv module against our streaming delimited reader;
+- a DBF table of 500,000 rows: dbfread (Debian's python3-dbfread) against our DBF reader,
+  which also makes every row's staged record;
+- an XLSX sheet of 25,000 rows, all staged, and one of 500,000 rows (past the reader's
+  25,000-row sheet limit, the rest only counted): openpyxl read-only (python3-openpyxl);
+- an XLS workbook of 60,000 rows over three sheets, all staged: xlrd (python3-xlrd).
+
+Each workload runs one round left out (a cold heap), then the rounds timed: the peer in this
+process, ours as single benchmark iterations in a process of its own, so the peak memory printed
+is that file's alone. Run by hand from the source tree after `make bench`:
+    bench/migration_readers/compare_with_peers.py build-bench/bench/migration_readers_bench \
+        [--rounds N] [--only csv,dbf,xlsx,xls] [--csv-mb MB] [--dbf-rows N] [--xlsx-rows N]
+        [--xlsx-large-rows N (0: none)] [--xls-rows N]
 """
+import argparse
 import csv
+import datetime
 import json
 import os
 import shutil
+import statistics
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 
+import dbfread
 import openpyxl
+import xlrd
 
 MB = 1000 * 1000
 
@@ -39,6 +54,34 @@ def write_csv(path, target_bytes):
     return rows
 
 
+DBF_FIELDS = [('ITEMCODE', 'C', 10, 0), ('ITEMNAME', 'C', 30, 0), ('QTY', 'N', 10, 0), ('MRP', 'N', 12, 2),
+              ('ACTIVE', 'L', 1, 0), ('UPDATED', 'D', 8, 0)]
+
+
+def write_dbf(path, rows):
+    """A dBASE III item master: text, whole and decimal numbers, a flag and a date per row."""
+    record_length = 1 + sum(f[2] for f in DBF_FIELDS)
+    header_length = 32 + 32 * len(DBF_FIELDS) + 1
+    with open(path, 'wb') as f:
+        f.write(struct.pack('<BBBBIHH20x', 0x03, 124, 1, 1, rows, header_length, record_length))
+        for name, kind, length, decimals in DBF_FIELDS:
+            f.write(struct.pack('<11sc4xBB14x', name.encode('ascii'), kind.encode('ascii'), length, decimals))
+        f.write(b'\r')
+        block = []
+        for i in range(rows):
+            cells = ['I%d' % i, 'Item %d' % (i % 5000), '%d' % (i % 97), '%.2f' % (10.5 + i % 300),
+                     'T' if i % 3 else 'F', '2024%02d%02d' % (1 + i % 12, 1 + i % 28)]
+            record = b' ' + b''.join(c.encode('ascii').rjust(length) if kind in 'NF' else
+                                     c.encode('ascii').ljust(length)
+                                     for c, (_, kind, length, _) in zip(cells, DBF_FIELDS))
+            block.append(record)
+            if len(block) == 10000:
+                f.write(b''.join(block))
+                block = []
+        f.write(b''.join(block))
+        f.write(b'\x1a')
+
+
 def write_xlsx(path, rows):
     book = openpyxl.Workbook(write_only=True)
     sheet = book.create_sheet('Items')
@@ -48,92 +91,131 @@ def write_xlsx(path, rows):
     book.save(path)
 
 
-def python_csv(path):
+def timed(work):
     start = time.perf_counter()
+    count = work()
+    return count, time.perf_counter() - start
+
+
+def python_csv(path):
     count = 0
     with open(path, encoding='utf-8', newline='') as f:
         reader = csv.reader(f)
         next(reader)
         for _ in reader:
             count += 1
-    return count, time.perf_counter() - start
+    return count
+
+
+def dbfread_read(path):
+    """Every record as dbfread gives it: an ordered dict of parsed values."""
+    count = 0
+    for _ in dbfread.DBF(path, encoding='cp437'):
+        count += 1
+    return count
 
 
 def openpyxl_read(path):
-    start, cpu_start = time.perf_counter(), time.process_time()
     book = openpyxl.load_workbook(path, read_only=True)
     count = 0
     for sheet in book.worksheets:
         for _ in sheet.iter_rows(min_row=2, values_only=True):
             count += 1
     book.close()
-    return count, time.perf_counter() - start, time.process_time() - cpu_start
+    return count
 
 
-def ours(bench, name, variable, path):
-    """Runs one of our benchmarks in its own process, so its peak memory is this file's alone."""
+def xlrd_read(path):
+    """Every row of every sheet as a list of cell values, as a reader staging them would take it."""
+    book = xlrd.open_workbook(path)
+    count = 0
+    for sheet in book.sheets():
+        for r in range(1, sheet.nrows):
+            sheet.row_values(r)
+            count += 1
+    return count
+
+
+def ours(bench, name, variable, path, rounds):
+    """`rounds` + 1 single iterations of one of our benchmarks in a process of its own; the first
+    (a cold heap) is left out, as the peer's first round is. Returns the times and the results."""
     env = dict(os.environ, QT_QPA_PLATFORM='offscreen', **{variable: path})
-    out = subprocess.run([bench, '--benchmark_format=json', '--benchmark_filter=' + name], env=env,
-                         capture_output=True, text=True, check=True).stdout
-    result = json.loads(out)['benchmarks'][0]
-    if result.get('error_occurred'):
-        sys.exit('%s: %s' % (name, result.get('error_message')))
-    return result
+    out = subprocess.run([bench, '--benchmark_format=json', '--benchmark_filter=^%s(/|$)' % name,
+                          '--benchmark_min_time=0.000001', '--benchmark_repetitions=%d' % (rounds + 1),
+                          '--benchmark_report_aggregates_only=false'], env=env, capture_output=True, text=True,
+                         check=True).stdout
+    results = [r for r in json.loads(out)['benchmarks'] if r.get('run_type', 'iteration') == 'iteration']
+    for result in results:
+        if result.get('error_occurred'):
+            sys.exit('%s: %s' % (name, result.get('error_message')))
+    return [r['real_time'] / 1000.0 for r in results[1:]], results
 
 
-def line(label, size, rows, seconds):
-    print('  %-28s %8.1f MB/s %12.0f rows/s' % (label, size / MB / seconds, rows / seconds))
+def compare(label, rounds, peer_label, peer, mine):
+    """Times the peer `rounds` times after one round left out, then ours as many; prints min and
+    median of each and the ratios."""
+    peer()
+    peer_times = []
+    for _ in range(rounds):
+        rows, seconds = timed(peer)
+        peer_times.append(seconds)
+    our_times, results = mine(rounds)
+    print('%s (%d rounds after one left out, %d rows; load average %.1f)'
+          % (label, rounds, rows, os.getloadavg()[0]))
+    for who, times in ((peer_label, peer_times), ('ours', our_times)):
+        print('  %-30s min %8.3f s  median %8.3f s' % (who, min(times), statistics.median(times)))
+    print('  ratio (peer time / ours): min %.2fx, median %.2fx'
+          % (min(peer_times) / min(our_times), statistics.median(peer_times) / statistics.median(our_times)))
+    staged = results[-1].get('rows', results[-1].get('records'))
+    extra = (', %d rows staged' % staged) if staged is not None else ''
+    print('  our peak memory: %.1f MiB; first (cold) round %.3f s%s'
+          % (results[-1]['peak_rss_mib'], results[0]['real_time'] / 1000.0, extra))
 
 
 def main():
-    bench = os.path.abspath(sys.argv[1])
-    csv_mb = int(sys.argv[2]) if len(sys.argv) > 2 else 200
-    xlsx_rows = int(sys.argv[3]) if len(sys.argv) > 3 else 500000
+    parser = argparse.ArgumentParser()
+    parser.add_argument('bench')
+    parser.add_argument('--rounds', type=int, default=3)
+    parser.add_argument('--only', default='csv,dbf,xlsx,xls')
+    parser.add_argument('--csv-mb', type=int, default=200)
+    parser.add_argument('--dbf-rows', type=int, default=500000)
+    parser.add_argument('--xlsx-rows', type=int, default=25000)
+    parser.add_argument('--xlsx-large-rows', type=int, default=500000)
+    parser.add_argument('--xls-rows', type=int, default=60000)
+    args = parser.parse_args()
+    bench = os.path.abspath(args.bench)
+    only = set(args.only.split(','))
     folder = tempfile.mkdtemp(prefix='tarvello-bench-')
+    print('Python %s, dbfread %s, openpyxl %s, xlrd %s; %s'
+          % (sys.version.split()[0], dbfread.__version__, openpyxl.__version__, xlrd.__version__,
+             datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M UTC')))
     try:
         # Writing the files is not timed.
-        big_csv, small_csv = os.path.join(folder, 'big.csv'), os.path.join(folder, 'small.csv')
-        write_csv(big_csv, csv_mb * MB)
-        write_csv(small_csv, csv_mb * MB // 10)
-        big_xlsx, small_xlsx = os.path.join(folder, 'big.xlsx'), os.path.join(folder, 'small.xlsx')
-        write_xlsx(big_xlsx, xlsx_rows)
-        write_xlsx(small_xlsx, xlsx_rows // 10)
-
-        size = os.path.getsize(big_csv)
-        rows, seconds = python_csv(big_csv)
-        peer_rate = rows / seconds
-        print('CSV: %s (%.1f MB, %d data rows)' % (big_csv, size / MB, rows))
-        line('Python %s csv' % sys.version.split()[0], size, rows, seconds)
-        mine = ours(bench, 'streamDelimitedFile', 'TARVELLO_CSV_BENCH_FILE', big_csv)
-        ours_seconds = mine['real_time'] / 1000.0
-        line('streaming delimited reader', size, rows, ours_seconds)
-        print('  ratio (ours / csv): %.2fx' % (peer_rate and (rows / ours_seconds) / peer_rate))
-        small = ours(bench, 'streamDelimitedFile', 'TARVELLO_CSV_BENCH_FILE', small_csv)
-        print('  peak memory: %.1f MiB at %.1f MB, %.1f MiB at %.1f MB'
-              % (small['peak_rss_mib'], os.path.getsize(small_csv) / MB, mine['peak_rss_mib'], size / MB))
-
-        size = os.path.getsize(big_xlsx)
-        rows, seconds, peer_cpu = openpyxl_read(big_xlsx)
-        peer_rate = rows / seconds
-        print('XLSX: %s (%.1f MB, %d data rows)' % (big_xlsx, size / MB, rows))
-        line('openpyxl %s read-only' % openpyxl.__version__, size, rows, seconds)
-        mine = ours(bench, 'readXlsxWorkbook', 'TARVELLO_XLSX_BENCH_FILE', big_xlsx)
-        ours_seconds = mine['real_time'] / 1000.0
-        line('XLSX reader', size, rows, ours_seconds)
-        print('  ratio (ours / openpyxl): %.2fx' % ((rows / ours_seconds) / peer_rate))
-        print('  CPU seconds: openpyxl %.2f, ours %.2f; load average %.2f'
-              % (peer_cpu, mine['cpu_time'] / 1000.0, os.getloadavg()[0]))
-        small = ours(bench, 'readXlsxWorkbook', 'TARVELLO_XLSX_BENCH_FILE', small_xlsx)
-        # The reader stages the first 25,000 data rows of a sheet and only counts the rest, so the
-        # smaller sheet (mostly staged) is compared too.
-        small_size = os.path.getsize(small_xlsx)
-        small_rows, small_seconds, _ = openpyxl_read(small_xlsx)
-        print('  at %d rows (%.1f MB):' % (small_rows, small_size / MB))
-        line('  openpyxl read-only', small_size, small_rows, small_seconds)
-        line('  XLSX reader', small_size, small_rows, small['real_time'] / 1000.0)
-        print('    ratio (ours / openpyxl): %.2fx' % (small_seconds / (small['real_time'] / 1000.0)))
-        print('  peak memory: %.1f MiB at %d rows, %.1f MiB at %d rows'
-              % (small['peak_rss_mib'], xlsx_rows // 10, mine['peak_rss_mib'], xlsx_rows))
+        if 'csv' in only:
+            path = os.path.join(folder, 'big.csv')
+            write_csv(path, args.csv_mb * MB)
+            compare('CSV %.1f MB' % (os.path.getsize(path) / MB), args.rounds, 'Python csv',
+                    lambda: python_csv(path),
+                    lambda n: ours(bench, 'streamDelimitedFile', 'TARVELLO_CSV_BENCH_FILE', path, n))
+        if 'dbf' in only:
+            path = os.path.join(folder, 'ITEMS.DBF')
+            write_dbf(path, args.dbf_rows)
+            compare('DBF %.1f MB' % (os.path.getsize(path) / MB), args.rounds, 'dbfread %s' % dbfread.__version__,
+                    lambda: dbfread_read(path),
+                    lambda n: ours(bench, 'readDbfTable', 'TARVELLO_DBF_BENCH_FILE', path, n))
+        if 'xlsx' in only:
+            for rows in (r for r in (args.xlsx_rows, args.xlsx_large_rows) if r > 0):
+                path = os.path.join(folder, 'sheet_%d.xlsx' % rows)
+                write_xlsx(path, rows)
+                compare('XLSX sheet of %d rows, %.1f MB' % (rows, os.path.getsize(path) / MB), args.rounds,
+                        'openpyxl %s read-only' % openpyxl.__version__, lambda: openpyxl_read(path),
+                        lambda n: ours(bench, 'readXlsxWorkbook', 'TARVELLO_XLSX_BENCH_FILE', path, n))
+        if 'xls' in only:
+            path = os.path.join(folder, 'book.xls')
+            subprocess.run([bench, '--write-xls', path, str(args.xls_rows)], check=True)
+            compare('XLS %d rows, %.1f MB' % (args.xls_rows, os.path.getsize(path) / MB), args.rounds,
+                    'xlrd %s' % xlrd.__version__, lambda: xlrd_read(path),
+                    lambda n: ours(bench, 'readXlsWorkbook', 'TARVELLO_XLS_BENCH_FILE', path, n))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -1,11 +1,15 @@
-// Speed and peak memory of the streaming delimited-text reader and the XLSX workbook reader,
-// the time the XML readers take over an element of 40,000 attributes, and a 32 MiB JSON array
-// inside a small ZIP beside a JSON file of only the records the reader keeps of it.
-// Target for the archive: within 2x of the file of kept records.
-// The files come from TARVELLO_CSV_BENCH_FILE and TARVELLO_XLSX_BENCH_FILE
-// (compare_with_peers.py writes both and runs Python's csv and openpyxl on the same files);
-// without TARVELLO_CSV_BENCH_FILE a small delimited file is written to a temporary folder.
+// Speed and peak memory of the streaming delimited-text reader, the DBF table reader and the
+// XLSX and XLS workbook readers, the time the XML readers take over an element of 40,000
+// attributes, and a 32 MiB JSON array inside a small ZIP beside a JSON file of only the records
+// the reader keeps of it. Target for the archive: within 2x of the file of kept records.
+// The files come from TARVELLO_CSV_BENCH_FILE, TARVELLO_DBF_BENCH_FILE, TARVELLO_XLSX_BENCH_FILE
+// and TARVELLO_XLS_BENCH_FILE (compare_with_peers.py writes them and runs Python's csv, dbfread,
+// openpyxl and xlrd on the same files); without TARVELLO_CSV_BENCH_FILE a small delimited file
+// is written to a temporary folder. `migration_readers_bench --write-xls PATH ROWS` writes a
+// workbook of ROWS data rows over sheets of 20,000 (within the reader's per-sheet limit).
 #include "core/zip/memory_zip_writer.h"
+#include "libs/legacy_xls/xls_test_writer.h"
+#include "more/data/migration_dbf_extractor.h"
 #include "more/data/migration_delimited_rows.h"
 #include "more/data/migration_generic_extractor_internal.h"
 #include "more/data/migration_streaming_extractors.h"
@@ -21,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -89,6 +94,7 @@ void readXlsxWorkbook(benchmark::State &state)
         return;
     }
     qint64 rows = 0;
+    qint64 staged = 0;
     for (auto _ : state) {
         // Opening and reading the file is part of the work, as it is for the peer.
         QFile file(path);
@@ -103,14 +109,98 @@ void readXlsxWorkbook(benchmark::State &state)
             return;
         }
         rows += result.rowsRead;
+        staged += qint64(result.records.size());
         benchmark::DoNotOptimize(result.records.data());
     }
+    state.counters["records"] = double(staged) / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * size);
     state.counters["rows_per_second"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
     state.counters["peak_rss_mib"] = tarvello::bench::peakResidentMiB();
 }
 // The sheet is inflated on a second thread: its CPU time counts too.
 BENCHMARK(readXlsxWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+void readDbfTable(benchmark::State &state)
+{
+    const QString path = envPath("TARVELLO_DBF_BENCH_FILE");
+    if (path.isEmpty() || QFileInfo(path).size() <= 0) {
+        state.SkipWithError("set TARVELLO_DBF_BENCH_FILE to a .dbf table");
+        return;
+    }
+    qint64 rows = 0;
+    // The records as Stage 2 hands them to the staging store.
+    const tarvello::MigrationPersistChunk discard = [](const tarvello::MigrationRecordGroups &chunk, qint64, qint64,
+                                                        qint64) { benchmark::DoNotOptimize(&chunk); };
+    for (auto _ : state) {
+        const auto result = tarvello::extractDbfFileStreaming(discard, QStringLiteral("bench/ITEMS.DBF"), path, 0);
+        if (result.partial) {
+            state.SkipWithError(
+                ("table read in part: " + result.warnings.join(QLatin1Char(' ')).toStdString()).c_str());
+            return;
+        }
+        rows += result.recordsFound;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * QFileInfo(path).size());
+    state.counters["rows_per_second"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+    state.counters["rows"] = double(rows) / double(state.iterations());
+    state.counters["peak_rss_mib"] = tarvello::bench::peakResidentMiB();
+}
+BENCHMARK(readDbfTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void readXlsWorkbook(benchmark::State &state)
+{
+    const QString path = envPath("TARVELLO_XLS_BENCH_FILE");
+    if (path.isEmpty() || QFileInfo(path).size() <= 0) {
+        state.SkipWithError("set TARVELLO_XLS_BENCH_FILE to an .xls workbook");
+        return;
+    }
+    qint64 staged = 0;
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot open TARVELLO_XLS_BENCH_FILE");
+            return;
+        }
+        const QByteArray bytes = file.readAll();
+        const auto result = tarvello::extractGenericMigrationFile(bytes, QString(), QStringLiteral("/bench/book.xls"));
+        if (result.recordType == QLatin1String("raw_file")) {
+            state.SkipWithError(("workbook refused: " + result.warnings.join(QLatin1Char(' ')).toStdString()).c_str());
+            return;
+        }
+        staged += qint64(result.records.size());
+        benchmark::DoNotOptimize(result.records.data());
+    }
+    state.counters["rows_per_second"] = benchmark::Counter(double(staged), benchmark::Counter::kIsRate);
+    state.counters["records"] = double(staged) / double(state.iterations());
+    state.counters["peak_rss_mib"] = tarvello::bench::peakResidentMiB();
+}
+BENCHMARK(readXlsWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A register-like workbook of `rows` data rows (code, name, quantity, rate) over sheets of
+// 20,000 rows.
+bool writeXlsWorkbook(const char *path, long rows)
+{
+    using tarvello::legacy_xls::test::TestSheet;
+    std::vector<TestSheet> sheets;
+    for (long first = 0; first < rows; first += 20000) {
+        TestSheet sheet { QStringLiteral("Items %1").arg(sheets.size() + 1), {} };
+        sheet.rows.push_back(
+            { QStringLiteral("Item Code"), QStringLiteral("Item Name"), QStringLiteral("Qty"), QStringLiteral("MRP") });
+        for (long i = first; i < qMin(rows, first + 20000); ++i)
+            sheet.rows.push_back({ QStringLiteral("I%1").arg(i), QStringLiteral("Item %1").arg(i % 5000),
+                double(i % 97), 10.5 + double(i % 300) });
+        sheets.push_back(std::move(sheet));
+    }
+    // Sixteen XF records (the cells use the 16th), which other readers look a cell's type up in.
+    QByteArray formats;
+    for (int i = 0; i < 16; ++i)
+        formats += tarvello::legacy_xls::test::biffRecord(0x00E0,
+            tarvello::legacy_xls::test::u16(0) + tarvello::legacy_xls::test::u16(0)
+                + tarvello::legacy_xls::test::u16(i < 15 ? 0xFFF5 : 0x0001) + QByteArray(14, '\0'));
+    QFile file(QString::fromLocal8Bit(path));
+    const QByteArray bytes = tarvello::legacy_xls::test::xlsFile(sheets, QStringLiteral("Workbook"), formats);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 // One element of 40,000 attributes: the parser compares each attribute of a tag with every
 // earlier one, so the readers leave all past the 512th out before it sees them.
@@ -199,4 +289,14 @@ BENCHMARK_CAPTURE(readArchivedJsonArray, only_the_kept_records, false)->Unit(ben
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--write-xls") == 0)
+        return writeXlsWorkbook(argv[2], std::atol(argv[3])) ? 0 : 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

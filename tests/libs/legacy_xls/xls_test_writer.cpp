@@ -255,7 +255,7 @@ QByteArray sstRecords(const std::vector<QString> &strings, int maxPayload)
     return out;
 }
 
-QByteArray workbookStream(const std::vector<TestSheet> &sheets, int sstMaxPayload)
+QByteArray workbookStream(const std::vector<TestSheet> &sheets, int sstMaxPayload, const QByteArray &globalRecords)
 {
     std::vector<QString> strings;
     std::map<QString, quint32> index;
@@ -282,6 +282,7 @@ QByteArray workbookStream(const std::vector<TestSheet> &sheets, int sstMaxPayloa
             u32(0) + QByteArray(2, '\0') + QByteArray(1, char(sheet.name.size()))
                 + QByteArray(1, compressed ? '\0' : '\1') + characters(sheet.name, compressed)));
     }
+    globals.append(globalRecords);
     globals.append(sstRecords(strings, sstMaxPayload));
     globals.append(biffRecord(0x000A, QByteArray()));
 
@@ -328,9 +329,9 @@ QByteArray workbookStream(const std::vector<TestSheet> &sheets, int sstMaxPayloa
     return stream;
 }
 
-QByteArray xlsFile(const std::vector<TestSheet> &sheets, const QString &streamName)
+QByteArray xlsFile(const std::vector<TestSheet> &sheets, const QString &streamName, const QByteArray &globalRecords)
 {
-    return buildCompoundFile({ CompoundStream { streamName, workbookStream(sheets) } }).bytes;
+    return buildCompoundFile({ CompoundStream { streamName, workbookStream(sheets, 8224, globalRecords) } }).bytes;
 }
 
 } // namespace tarvello::legacy_xls::test

@@ -65,11 +65,13 @@ struct TestSheet
     std::optional<std::size_t> sharesRecordsOf;
 };
 
-// The workbook stream: globals (BOF, BOUNDSHEETs, SST, EOF), then each sheet. Text cells are
-// LABELSST, numbers NUMBER, booleans BOOLERR, nothing BLANK.
-QByteArray workbookStream(const std::vector<TestSheet> &sheets, int sstMaxPayload = 8224);
+// The workbook stream: globals (BOF, BOUNDSHEETs, `globalRecords`, SST, EOF), then each sheet.
+// Text cells are LABELSST, numbers NUMBER, booleans BOOLERR, nothing BLANK, all of format 15.
+QByteArray workbookStream(
+    const std::vector<TestSheet> &sheets, int sstMaxPayload = 8224, const QByteArray &globalRecords = {});
 
 // A whole .xls file with the stream under `streamName`.
-QByteArray xlsFile(const std::vector<TestSheet> &sheets, const QString &streamName = QStringLiteral("Workbook"));
+QByteArray xlsFile(const std::vector<TestSheet> &sheets, const QString &streamName = QStringLiteral("Workbook"),
+    const QByteArray &globalRecords = {});
 
 } // namespace tarvello::legacy_xls::test
