@@ -14,7 +14,7 @@ packages=(
   qtkeychain-qt6-dev
   libsqlite3-dev sqlite3 libssl-dev libcups2-dev
   nlohmann-json3-dev libzip-dev libexpat1-dev libqrencode-dev libzint-dev libcpp-httplib-dev zlib1g-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libzxing-dev python3-xlrd python3-openpyxl
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libzxing-dev python3-xlrd python3-openpyxl python3-dbfread
   python3-docx
   fonts-noto-core fonts-inter fonts-dejavu-core fonts-noto-color-emoji
   libhpdf-dev poppler-utils fonts-urw-base35
