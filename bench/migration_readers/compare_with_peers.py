@@ -200,9 +200,11 @@ def main():
         if 'dbf' in only:
             path = os.path.join(folder, 'ITEMS.DBF')
             write_dbf(path, args.dbf_rows)
-            compare('DBF %.1f MB' % (os.path.getsize(path) / MB), args.rounds, 'dbfread %s' % dbfread.__version__,
-                    lambda: dbfread_read(path),
-                    lambda n: ours(bench, 'readDbfTable', 'TARVELLO_DBF_BENCH_FILE', path, n))
+            # Ours as typed rows (what dbfread gives), then with each row's staged record made too.
+            for case in ('typed_rows', 'with_records'):
+                compare('DBF %.1f MB, ours: %s' % (os.path.getsize(path) / MB, case), args.rounds,
+                        'dbfread %s' % dbfread.__version__, lambda: dbfread_read(path),
+                        lambda n: ours(bench, 'readDbfTable/' + case, 'TARVELLO_DBF_BENCH_FILE', path, n))
         if 'xlsx' in only:
             for rows in (r for r in (args.xlsx_rows, args.xlsx_large_rows) if r > 0):
                 path = os.path.join(folder, 'sheet_%d.xlsx' % rows)

@@ -120,7 +120,9 @@ void readXlsxWorkbook(benchmark::State &state)
 // The sheet is inflated on a second thread: its CPU time counts too.
 BENCHMARK(readXlsxWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
-void readDbfTable(benchmark::State &state)
+// The typed rows as the reader hands them over (`records`: also each row's staged record, made
+// as the staging store takes it).
+void readDbfTable(benchmark::State &state, bool records)
 {
     const QString path = envPath("TARVELLO_DBF_BENCH_FILE");
     if (path.isEmpty() || QFileInfo(path).size() <= 0) {
@@ -128,11 +130,14 @@ void readDbfTable(benchmark::State &state)
         return;
     }
     qint64 rows = 0;
-    // The records as Stage 2 hands them to the staging store.
-    const tarvello::MigrationPersistChunk discard = [](const tarvello::MigrationRecordGroups &chunk, qint64, qint64,
-                                                        qint64) { benchmark::DoNotOptimize(&chunk); };
+    const tarvello::MigrationPersistDbfRows discardRows
+        = [](const tarvello::MigrationDbfRowChunk &chunk, qint64, qint64, qint64) { benchmark::DoNotOptimize(&chunk); };
+    const tarvello::MigrationPersistChunk discardRecords = [](const tarvello::MigrationRecordGroups &chunk, qint64,
+                                                               qint64, qint64) { benchmark::DoNotOptimize(&chunk); };
     for (auto _ : state) {
-        const auto result = tarvello::extractDbfFileStreaming(discard, QStringLiteral("bench/ITEMS.DBF"), path, 0);
+        const QString name = QStringLiteral("bench/ITEMS.DBF");
+        const auto result = records ? tarvello::extractDbfFileStreaming(discardRecords, name, path, 0)
+                                    : tarvello::extractDbfRows(discardRows, name, path, 0);
         if (result.partial) {
             state.SkipWithError(
                 ("table read in part: " + result.warnings.join(QLatin1Char(' ')).toStdString()).c_str());
@@ -145,7 +150,8 @@ void readDbfTable(benchmark::State &state)
     state.counters["rows"] = double(rows) / double(state.iterations());
     state.counters["peak_rss_mib"] = tarvello::bench::peakResidentMiB();
 }
-BENCHMARK(readDbfTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(readDbfTable, typed_rows, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(readDbfTable, with_records, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void readXlsWorkbook(benchmark::State &state)
 {

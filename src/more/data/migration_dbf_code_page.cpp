@@ -156,6 +156,16 @@ DbfTextDecoder::DbfTextDecoder(quint8 languageDriver)
     }
     if (page != 0)
         _codePage = QString::number(page);
+    for (std::size_t i = 0; i < 128; ++i) {
+        const char16_t unit = _high ? (*_high)[i] : char16_t(0x80 + i);
+        std::array<char, 4> &utf8 = _highUtf8[i];
+        // Every character of the pages lies below U+10000: two or three bytes.
+        if (unit < 0x800) {
+            utf8 = { char(0xC0 | (unit >> 6)), char(0x80 | (unit & 0x3F)), 0, 2 };
+        } else {
+            utf8 = { char(0xE0 | (unit >> 12)), char(0x80 | ((unit >> 6) & 0x3F)), char(0x80 | (unit & 0x3F)), 3 };
+        }
+    }
 }
 
 DbfTextDecoder::~DbfTextDecoder() = default;
@@ -171,6 +181,22 @@ QString DbfTextDecoder::decode(QByteArrayView bytes) const
         out[i] = byte < 0x80 || !_high ? char16_t(byte) : (*_high)[byte - 0x80];
     }
     return text;
+}
+
+void DbfTextDecoder::appendUtf8(QByteArrayView bytes, std::string &out) const
+{
+    if (_converter) {
+        out += QString(_converter->decode(bytes)).toStdString();
+        return;
+    }
+    for (const char byte : bytes) {
+        if (quint8(byte) < 0x80) {
+            out += byte;
+            continue;
+        }
+        const std::array<char, 4> &utf8 = _highUtf8[quint8(byte) - 0x80];
+        out.append(utf8.data(), std::size_t(utf8[3]));
+    }
 }
 
 } // namespace tarvello

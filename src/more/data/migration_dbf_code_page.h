@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 class QStringDecoder;
 
@@ -24,12 +25,17 @@ public:
     DbfTextDecoder &operator=(const DbfTextDecoder &) = delete;
 
     QString decode(QByteArrayView bytes) const;
+    // Appends the text of `bytes` as UTF-8: the same text as decode(), without a QString
+    // between them for the one-byte pages.
+    void appendUtf8(QByteArrayView bytes, std::string &out) const;
     // The Windows number of the page in use ("437", "1252"); empty for Latin-1.
     const QString &codePage() const { return _codePage; }
 
 private:
     QString _codePage;
     const std::array<char16_t, 128> *_high = nullptr; // bytes 80-FF of a built-in page
+    // The UTF-8 of bytes 80-FF (Latin-1 or the built-in page): up to three bytes and their count.
+    std::array<std::array<char, 4>, 128> _highUtf8 {};
     std::unique_ptr<QStringDecoder> _converter;
 };
 

@@ -1,6 +1,7 @@
 // The streaming DBF reader: hand-overs and resume, short files, field types and header errors.
 #include "more/data/migration_dbf_extractor.h"
 #include "more/data/migration_reader_errors.h"
+#include "more/data/migration_streaming_support.h"
 
 #include "more/data/migration_binary/dbf_test_writer.h"
 #include "support/test_support.h"
@@ -237,4 +238,26 @@ TEST_F(DbfTest, refusesBrokenHeaders)
             EXPECT_STREQ(error.what(), c.message) << c.name;
         }
     }
+}
+
+// The staged budget and the 8 MiB hand-overs count each row by the size of its record, which
+// the rows reader works out without making the record.
+TEST_F(DbfTest, aRowCountsAsTheSizeOfItsRecord)
+{
+    DbfSpec table;
+    table.languageDriver = 0x01;
+    table.fields = { { "CODE", 'C', 6 }, { "QTY", 'N', 22 }, { "RATE", 'F', 8 }, { "OK", 'L', 1 }, { "ON", 'D', 8 },
+        { "NOTE", 'M', 10 } };
+    table.rows = { { "A1", "12", "4.5", "Y", "20240401", "" },
+        { "\x82t\xFF", "99999999999999999999", "1e400", "?", "2024", "7" }, { "", "", "", "", "", "" },
+        { "  x ", "-3", ".5", "f", "abcdefgh", "" } };
+    table.deleted = { false, true, false, false };
+    std::size_t checked = 0;
+    extractDbfRows(
+        [&](const MigrationDbfRowChunk &rows, qint64, qint64, qint64) {
+            for (std::size_t i = 0; i < rows.size(); ++i, ++checked)
+                EXPECT_EQ(rows.stagedSize(i), approximateJsonSize(rows.record(i))) << "row " << rows.row(i).number;
+        },
+        QStringLiteral("marg/ITEM.DBF"), write(dbfBytes(table)), 0);
+    EXPECT_EQ(checked, 4u);
 }
