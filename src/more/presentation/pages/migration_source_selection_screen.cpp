@@ -8,8 +8,10 @@
 #include "more/presentation/pages/migration/migration_source_widgets.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -31,6 +33,29 @@ QLabel *pageLabel(const QString &text, const char *role, const char *objectName)
     label->setTextFormat(Qt::PlainText);
     return label;
 }
+
+// A button box hides and shows its buttons again when its style changes (a theme switch), and
+// hiding the focused button hands the focus to the next one. This keeps the focus where it was.
+class KeepFocusThroughStyleChange : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *buttons = qobject_cast<QWidget *>(watched);
+        QPointer<QWidget> focused = QApplication::focusWidget();
+        if (event->type() != QEvent::StyleChange || !buttons || !focused || !buttons->isAncestorOf(focused))
+            return false;
+        buttons->removeEventFilter(this);
+        QCoreApplication::sendEvent(buttons, event);
+        buttons->installEventFilter(this);
+        if (focused && focused->isVisible())
+            focused->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+};
 
 void emptyLayout(QLayout *layout)
 {
@@ -453,7 +478,9 @@ bool MigrationSourceSelectionScreen::isDark() const
 }
 
 // A deleted run's staged rows and copies cannot be brought back, so the row's button asks
-// first; Cancel is the default, so Enter or Escape keep the run.
+// first. Cancel is the default, and Enter or Escape keep the run; the deleting button is no
+// automatic default, so taking the focus does not make it the one Enter presses: deleting takes
+// Space on it or a click.
 void MigrationSourceSelectionScreen::confirmDeleteRun(const QVariantMap &run)
 {
     auto *box = new QMessageBox(this);
@@ -467,10 +494,13 @@ void MigrationSourceSelectionScreen::confirmDeleteRun(const QVariantMap &run)
                                            "brought back. The source files stay as they are."));
     QPushButton *remove = box->addButton(QStringLiteral("Delete run"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("confirmDeleteRunButton"));
+    remove->setAutoDefault(false);
     QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelDeleteRunButton"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
+    if (auto *buttons = box->findChild<QDialogButtonBox *>())
+        buttons->installEventFilter(new KeepFocusThroughStyleChange(box));
     connect(box, &QMessageBox::buttonClicked, this, [this, remove, run](QAbstractButton *clicked) {
         if (clicked == remove)
             _controller->deleteSavedJob(run);

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace tarvello;
 using namespace tarvello::migration_source;
 using tarvello::test::q;
@@ -493,11 +495,28 @@ TEST_F(SourceScreenTest, ASavedRunIsDeletedFromItsRow)
         q("Could not delete this run: Bad state: This run is being extracted. Delete it once the extraction ends."));
 }
 
+// Cancel is the default and keeps it there: Enter and Escape keep the run, also with the focus
+// on the deleting button (which needs Space or a click) and after a theme switch, which has the
+// question's buttons hidden and shown again.
 TEST_F(SourceScreenTest, DeletingARunAsksFirstAndEnterOrEscapeKeepIt)
 {
     fakes.jobs = { test::runRow(q("run-1"), q("/data/Tally")) };
     open();
-    for (const int key : { Qt::Key_Escape, Qt::Key_Return }) {
+    enum class Before { nothing, themeSwitch, tabToDelete };
+    struct Case
+    {
+        const char *name;
+        Before before;
+        int key;
+    };
+    const Case cases[] = {
+        { "Escape", Before::nothing, Qt::Key_Escape },
+        { "Enter", Before::nothing, Qt::Key_Return },
+        { "Enter after a theme switch", Before::themeSwitch, Qt::Key_Return },
+        { "Enter on the deleting button", Before::tabToDelete, Qt::Key_Return },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         ASSERT_TRUE(tabTo(q("deleteRunButton")));
         press();
         QMessageBox *box = nullptr;
@@ -505,13 +524,25 @@ TEST_F(SourceScreenTest, DeletingARunAsksFirstAndEnterOrEscapeKeepIt)
         EXPECT_EQ(box->text(), q("Delete the run \"Tally · scanned\"?"));
         QApplication::setActiveWindow(box);
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget()), 5000);
-        if (key == Qt::Key_Escape)
+        auto *cancel = box->findChild<QPushButton *>(q("cancelDeleteRunButton"));
+        auto *remove = box->findChild<QPushButton *>(q("confirmDeleteRunButton"));
+        std::optional<test::ScopedAppTheme> theme;
+        if (c.before == Before::themeSwitch) {
+            theme.emplace(true);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             test::saveScreenshot(box, q("migration_source_delete_run_question"));
-        press(key);
+        } else if (c.before == Before::tabToDelete) {
+            ASSERT_TRUE(tabTo(q("confirmDeleteRunButton")));
+        }
+        EXPECT_EQ(QApplication::focusWidget(), c.before == Before::tabToDelete ? remove : cancel);
+        EXPECT_TRUE(cancel->isDefault());
+        EXPECT_FALSE(remove->isDefault());
+        press(c.key);
         QTRY_VERIFY_WITH_TIMEOUT(!find<QMessageBox>(q("deleteRunConfirmBox")), 5000);
+        theme.reset();
         QApplication::setActiveWindow(screen.get());
         settle();
-        EXPECT_TRUE(fakes.deletedJobs.isEmpty()) << key;
+        EXPECT_TRUE(fakes.deletedJobs.isEmpty());
         EXPECT_EQ(all(q("savedJobRow")).size(), 1);
     }
 }
