@@ -773,11 +773,29 @@ GenericMigrationExtractionResult _extractOleOrPreserve(
     }
 }
 
+GenericMigrationExtractionResult _readOrRefuse(
+    const QString &format, const QString &sourcePath, const std::function<GenericMigrationExtractionResult()> &read)
+{
+    try {
+        return read();
+    } catch (const MigrationFormatError &error) {
+        qCDebug(lcMigrationReaders) << "extractGenericMigrationFile:" << sourcePath << error.what();
+        return _unsupported(format, QStringLiteral("The file could not be decoded safely: ") + error.message());
+    } catch (const std::exception &error) {
+        // The run was asked to stop: that is no fault of the file.
+        if (migrationStopRaised())
+            throw;
+        qCDebug(lcMigrationReaders) << "extractGenericMigrationFile:" << sourcePath << error.what();
+        return _unsupported(
+            format, QStringLiteral("Format parser could not read this file: ") + QString::fromUtf8(error.what()));
+    }
+}
+
 GenericMigrationExtractionResult extractGenericMigrationFile(
     QByteArrayView bytes, const QString &sourceName, const QString &sourcePath, MigrationBuildBudget limits)
 {
     const QString format = sniffMigrationFormat(bytes, sourcePath);
-    try {
+    return _readOrRefuse(format, sourcePath, [&]() -> GenericMigrationExtractionResult {
         if (format == QLatin1String("JSON"))
             return _extractJson(sourcePath, jsonUtf8OrThrow(bytes), limits);
         if (format == QLatin1String("JSON Lines"))
@@ -799,19 +817,7 @@ GenericMigrationExtractionResult extractGenericMigrationFile(
         return _unsupported(format,
             QStringLiteral("This file format was identified but has no safe structured reader "
                            "yet. The source file was left unchanged."));
-    } catch (const MigrationFormatError &error) {
-        qCDebug(lcMigrationReaders) << "extractGenericMigrationFile:" << sourcePath << error.what();
-        GenericMigrationExtractionResult refused
-            = _unsupported(format, QStringLiteral("The file could not be decoded safely: ") + error.message());
-        return refused;
-    } catch (const std::exception &error) {
-        // The run was asked to stop: that is no fault of the file.
-        if (migrationStopRaised())
-            throw;
-        qCDebug(lcMigrationReaders) << "extractGenericMigrationFile:" << sourcePath << error.what();
-        return _unsupported(
-            format, QStringLiteral("Format parser could not read this file: ") + QString::fromUtf8(error.what()));
-    }
+    });
 }
 
 } // namespace tarvello

@@ -11,8 +11,76 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <exception>
+#include <optional>
 
 namespace tarvello {
+
+namespace {
+
+// What a member's format is told by: more than the text sniffing window, so that its label is
+// the one its whole content gets.
+constexpr qint64 kMemberHead = 64 * 1024;
+
+struct MemberRead
+{
+    QByteArray content; // the whole member, unless it was read below
+    QString label;
+    std::optional<GenericMigrationExtractionResult> result; // a JSON member, read as it inflated
+};
+
+// The member's head tells its format. A UTF-8 JSON member is then inflated only as far as its
+// parse reads, so the rest of a large array past the record limit never is; any other is
+// inflated whole. Damage found while inflating refuses the archive, as a whole read does.
+MemberRead readMember(
+    const MemoryZip &zip, const MemoryZip::Entry &member, const QString &locator, MigrationBuildBudget limits)
+{
+    MemberRead read;
+    MemoryZip::Reader reader(zip, member);
+    read.content.resize(qsizetype(kMemberHead));
+    qint64 got = 0;
+    while (got < kMemberHead) {
+        const qint64 n = reader.read(read.content.data() + got, kMemberHead - got);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    read.content.truncate(qsizetype(got));
+    read.label = sniffMigrationFormat(read.content, member.name);
+    if (got < kMemberHead)
+        return read;
+    if (read.label != QLatin1String("JSON") || migrationUtf16Order(read.content) != MigrationUtf16Order::none) {
+        read.content = zip.read(member);
+        read.label = sniffMigrationFormat(read.content, member.name);
+        return read;
+    }
+    // The inflation's errors are kept aside from the member's own refusals.
+    std::exception_ptr damage;
+    const MigrationBytePull pull = [&](char *into, qint64 size) -> qint64 {
+        try {
+            return damage ? 0 : reader.read(into, size);
+        } catch (...) {
+            damage = std::current_exception();
+            return 0;
+        }
+    };
+    const auto wholeMember = [&]() -> QByteArray {
+        try {
+            return zip.read(member);
+        } catch (...) {
+            damage = std::current_exception();
+            return {};
+        }
+    };
+    read.result = _readOrRefuse(
+        read.label, locator, [&] { return _extractPulledJson(locator, read.content, pull, wholeMember, limits); });
+    if (damage)
+        std::rethrow_exception(damage);
+    read.content.clear();
+    return read;
+}
+
+} // namespace
 
 bool _exceedsArchiveLimits(qint64 entryCount, qint64 expandedBytes)
 {
@@ -86,12 +154,15 @@ GenericMigrationExtractionResult _extractZipArchive(
             refuseMember(name + QStringLiteral(": member exceeds the 32 MiB safe parser limit."));
             continue;
         }
-        const QByteArray content = zip.read(*member);
         const QString locator = sourcePath + QStringLiteral("!/") + name;
-        const QString label = sniffMigrationFormat(content, name);
         const MigrationBuildBudget memberLimits = budgetLeft();
+        MemberRead read = readMember(zip, *member, locator, memberLimits);
+        const QByteArray &content = read.content;
+        const QString &label = read.label;
         GenericMigrationExtractionResult result;
-        if (label == QLatin1String("Delimited text")) {
+        if (read.result) {
+            result = std::move(*read.result);
+        } else if (label == QLatin1String("Delimited text")) {
             const std::optional<QString> text = _decodeFullText(content);
             if (!text) {
                 refuseMember(name + QStringLiteral(": delimited member has unsupported encoding."));

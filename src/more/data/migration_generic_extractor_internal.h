@@ -68,6 +68,17 @@ QString _buildLimitWarning(const QString &format, qint64 limit, const QString &u
 GenericMigrationExtractionResult _extractJson(
     const QString &sourcePath, QByteArrayView utf8, MigrationBuildBudget limits = {});
 
+// Fills up to `size` bytes at `into` with the next bytes of a document; 0 at its end.
+using MigrationBytePull = std::function<qint64(char *into, qint64 size)>;
+
+// _extractJson for a document of UTF-8 that arrives piece by piece: `head`, then what `pull`
+// gives, asked for only as far as the parse reads, so the rest of an array past the record
+// limit is never pulled. Each piece is checked as UTF-8 on arrival, with the refusals of a
+// document checked whole. `wholeDocument` gives the whole document again for the one case
+// that parses it as a single value (no members to collect).
+GenericMigrationExtractionResult _extractPulledJson(const QString &sourcePath, QByteArrayView head,
+    const MigrationBytePull &pull, const std::function<QByteArray()> &wholeDocument, MigrationBuildBudget limits = {});
+
 GenericMigrationExtractionResult _extractJsonLines(
     const QString &sourcePath, const QString &text, MigrationBuildBudget limits = {});
 
@@ -101,6 +112,12 @@ GenericMigrationExtractionResult _result(const QString &format, MigrationRecordL
     qint64 skipped = 0, const QStringList &warnings = {});
 
 GenericMigrationExtractionResult _unsupported(const QString &format, const QString &warning);
+
+// What `read` gives, or the refusal for the error it raises: a format error is "could not be
+// decoded safely", any other "Format parser could not read this file"; a stop of the run
+// passes on.
+GenericMigrationExtractionResult _readOrRefuse(
+    const QString &format, const QString &sourcePath, const std::function<GenericMigrationExtractionResult()> &read);
 
 bool _looksLikeTallyXml(QByteArrayView bytes);
 

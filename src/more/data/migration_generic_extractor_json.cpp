@@ -7,6 +7,7 @@
 #include "more/data/migration_stop_point.h"
 #include "more/data/migration_streaming_support.h"
 
+#include <iterator>
 #include <unordered_map>
 
 namespace tarvello {
@@ -230,19 +231,97 @@ private:
     std::string _error;
 };
 
-} // namespace
+// The bytes of a document read piece by piece, as the parser asks for them: `head`, then what
+// the pull gives. Each piece is checked as UTF-8 when it arrives; a malformed one is the last
+// the parser is given.
+class PulledDocument
+{
+public:
+    PulledDocument(QByteArrayView head, const MigrationBytePull &pull)
+        : _pull(pull)
+    {
+        take(head);
+    }
 
-GenericMigrationExtractionResult _extractJson(
-    const QString &sourcePath, QByteArrayView utf8Text, MigrationBuildBudget limits)
+    // An input iterator over the document; the default one is its end.
+    class Iterator
+    {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = char;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const char *;
+        using reference = const char &;
+
+        Iterator() = default;
+        explicit Iterator(PulledDocument *document)
+            : _document(document)
+        { }
+        // The parser only ever compares its position with the end.
+        bool operator==(const Iterator &) const { return !_document || !_document->more(); }
+        bool operator!=(const Iterator &other) const { return !(*this == other); }
+        char operator*() const { return *_document->_at; }
+        Iterator &operator++()
+        {
+            ++_document->_at;
+            return *this;
+        }
+
+    private:
+        PulledDocument *_document = nullptr;
+    };
+
+    Iterator begin() { return Iterator(this); }
+    static Iterator end() { return Iterator(); }
+
+    bool malformed() const { return _malformed; }
+    // The document ended inside a character.
+    bool cut() const { return _ended && _utf8.hasIncompleteTail(); }
+
+private:
+    static constexpr qint64 kPiece = 64 * 1024;
+
+    bool more()
+    {
+        if (_at != _stop)
+            return true;
+        while (!_ended && !_malformed) {
+            _piece.resize(kPiece);
+            const qint64 got = _pull(_piece.data(), kPiece);
+            if (got <= 0) {
+                _ended = true;
+                break;
+            }
+            _piece.resize(qsizetype(got));
+            take(_piece);
+            if (_at != _stop)
+                return true;
+        }
+        return false;
+    }
+
+    void take(QByteArrayView piece)
+    {
+        _malformed = !_utf8.validate(piece);
+        _at = piece.data();
+        _stop = piece.data() + piece.size();
+    }
+
+    const MigrationBytePull &_pull;
+    QByteArray _piece;
+    const char *_at = nullptr;
+    const char *_stop = nullptr;
+    Utf8StreamDecoder _utf8;
+    bool _malformed = false;
+    bool _ended = false;
+};
+
+// The records the collector gathered, or, when it found no members to collect, the whole
+// document as one record (read again through `wholeDocument`).
+GenericMigrationExtractionResult collectedJson(JsonMemberCollector &collector, const QString &sourcePath,
+    MigrationBuildBudget limits, const std::function<QByteArray()> &wholeDocument)
 {
     const QString format = QStringLiteral("JSON");
-    JsonMemberCollector collector(limits);
-    // A parse that the record limit ended is no error: what came before it stands.
-    if (!JsonMap::sax_parse(utf8Text.begin(), utf8Text.end(), &collector, JsonMap::input_format_t::json, true)
-        && !collector.recordLimitReached())
-        throw MigrationFormatError(
-            fromStdString(collector.error().empty() ? std::string("invalid JSON") : collector.error()));
-
     MigrationRecordList records;
     records.reserve(std::size_t(collector.records()));
     qint64 skipped = collector.skipped();
@@ -266,12 +345,13 @@ GenericMigrationExtractionResult _extractJson(
         // document is the one record, within the same value budget.
         std::string error;
         qint64 values = 0;
-        std::optional<JsonMap> document = parseJsonBounded(
-            std::string(utf8Text.data(), std::size_t(utf8Text.size())), kJsonMaxDepth, &error, limits.values, &values);
-        if (document) {
+        const QByteArray document = wholeDocument();
+        std::optional<JsonMap> value = parseJsonBounded(
+            std::string(document.data(), std::size_t(document.size())), kJsonMaxDepth, &error, limits.values, &values);
+        if (value) {
             valuesBuilt = values;
-            JsonMap value = document->is_structured() ? std::move(*document) : JsonMap { { "value", *document } };
-            records.push_back(_record(format, QStringLiteral("$"), sourcePath, std::move(value)));
+            JsonMap kept = value->is_structured() ? std::move(*value) : JsonMap { { "value", *value } };
+            records.push_back(_record(format, QStringLiteral("$"), sourcePath, std::move(kept)));
         } else if (values > limits.values) {
             warnings.add(valueLimitWarning(format));
             skipped = 1;
@@ -287,6 +367,43 @@ GenericMigrationExtractionResult _extractJson(
     GenericMigrationExtractionResult result = _result(format, std::move(records), rowsRead, skipped, warnings.list());
     result.valuesBuilt = valuesBuilt;
     return result;
+}
+
+[[noreturn]] void throwJsonError(const JsonMemberCollector &collector)
+{
+    throw MigrationFormatError(
+        fromStdString(collector.error().empty() ? std::string("invalid JSON") : collector.error()));
+}
+
+} // namespace
+
+GenericMigrationExtractionResult _extractJson(
+    const QString &sourcePath, QByteArrayView utf8Text, MigrationBuildBudget limits)
+{
+    JsonMemberCollector collector(limits);
+    // A parse that the record limit ended is no error: what came before it stands.
+    if (!JsonMap::sax_parse(utf8Text.begin(), utf8Text.end(), &collector, JsonMap::input_format_t::json, true)
+        && !collector.recordLimitReached())
+        throwJsonError(collector);
+    return collectedJson(collector, sourcePath, limits,
+        [utf8Text] { return QByteArray::fromRawData(utf8Text.data(), utf8Text.size()); });
+}
+
+GenericMigrationExtractionResult _extractPulledJson(const QString &sourcePath, QByteArrayView head,
+    const MigrationBytePull &pull, const std::function<QByteArray()> &wholeDocument, MigrationBuildBudget limits)
+{
+    JsonMemberCollector collector(limits);
+    PulledDocument document(head, pull);
+    const bool parsed
+        = JsonMap::sax_parse(document.begin(), PulledDocument::end(), &collector, JsonMap::input_format_t::json, true);
+    // The texts of a document checked whole before its parse.
+    if (document.malformed())
+        throw MigrationFormatError(QStringLiteral("The file is not valid UTF-8 text."));
+    if (document.cut())
+        throw MigrationFormatError(QStringLiteral("The file is not valid UTF-8 text (it ends inside a character)."));
+    if (!parsed && !collector.recordLimitReached())
+        throwJsonError(collector);
+    return collectedJson(collector, sourcePath, limits, wholeDocument);
 }
 
 GenericMigrationExtractionResult _extractJsonLines(

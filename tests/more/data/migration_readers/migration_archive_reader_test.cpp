@@ -383,6 +383,111 @@ TEST(ZipReaderTest, MembersDrawOnOneBuildBudget)
     EXPECT_EQ(spent.skipped, 1);
 }
 
+// A JSON array of `count` records, each unlike the others, so that its deflated stream grows
+// with it and a cut in the stream falls part way through the records.
+QByteArray itemArray(int count)
+{
+    QByteArray json("[");
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            json += ',';
+        json += R"({"name":"Item )" + QByteArray::number(i * 7919 % 100003) + R"(","qty":)" + QByteArray::number(i % 97)
+            + '}';
+    }
+    return json + ']';
+}
+
+QStringList memberLocators(const GenericMigrationExtractionResult &result)
+{
+    QStringList keys;
+    for (const auto &record : result.records)
+        keys << toQString(record["source_locator"]);
+    return keys;
+}
+
+// A large JSON member is inflated only as far as its parse reads: the same records and
+// refusals as the same bytes read as a file, and damage past the record limit is never reached.
+TEST(ZipReaderTest, AJsonMemberIsInflatedOnlyAsFarAsItsParseReads)
+{
+    const QByteArray json = itemArray(20000); // about 600 KB: many pieces
+    ASSERT_GT(json.size(), 400 * 1024);
+    test::ZipDeflatedContent cut = test::deflateRepeated(json, {}, 0, {});
+    cut.data.truncate(cut.data.size() / 2);
+    const QByteArray whole = makeZip({ { QStringLiteral("items.json"), json, true } });
+    const QByteArray damaged = makeZip({ { QStringLiteral("items.json"), {}, true, {}, cut } });
+    // A member whose own text ends inside the array, and one with a malformed byte in its second half.
+    QByteArray badByte = json;
+    badByte[badByte.size() - 100] = char(0xFF);
+    const QByteArray shortText = json.first(json.size() - 20);
+
+    struct Case
+    {
+        const char *name;
+        QByteArray zip;
+        QByteArray plain; // the member's bytes, read as a file; empty: the archive is refused
+        MigrationBuildBudget limits;
+    };
+    for (const Case &c : {
+             Case { "limit reached early", whole, json, { 5, 1000000 } },
+             Case { "read to the end", whole, json, {} },
+             Case { "damaged past the limit", damaged, json, { 5, 1000000 } },
+             Case { "value budget spent, the rest counted", whole, json, { 100000, 3000 } },
+             Case { "text cut short", makeZip({ { QStringLiteral("items.json"), shortText, true } }), shortText, {} },
+             Case { "malformed byte", makeZip({ { QStringLiteral("items.json"), badByte, true } }), badByte, {} },
+             Case { "damaged before the limit", damaged, {}, {} },
+         }) {
+        SCOPED_TRACE(c.name);
+        const auto zipped = extractGenericMigrationFile(c.zip, QString(), QStringLiteral("/d/a.zip"), c.limits);
+        if (c.plain.isEmpty()) {
+            EXPECT_EQ(zipped.recordType, QStringLiteral("raw_file"));
+            ASSERT_EQ(zipped.warnings.size(), 1);
+            EXPECT_TRUE(zipped.warnings.front().startsWith(QStringLiteral(
+                "Format parser could not read this file: Archive member items.json could not be expanded")))
+                << zipped.warnings.front().toStdString();
+            continue;
+        }
+        const auto plain = extractGenericMigrationFile(c.plain, QString(), QStringLiteral("/d/items.json"), c.limits);
+        if (plain.records.empty()) {
+            // The member is refused with the file's own words, and so is the archive it is alone in.
+            ASSERT_EQ(plain.warnings.size(), 1);
+            EXPECT_EQ(zipped.warnings, QStringList { QStringLiteral("items.json: ") + plain.warnings.front() });
+            EXPECT_TRUE(zipped.records.empty());
+            continue;
+        }
+        QStringList expected;
+        for (const QString &key : memberLocators(plain))
+            expected << QStringLiteral("archive:items.json:") + key;
+        EXPECT_EQ(memberLocators(zipped), expected);
+        EXPECT_EQ(zipped.rowsRead, plain.rowsRead);
+        EXPECT_EQ(zipped.skipped, plain.skipped);
+        EXPECT_EQ(zipped.valuesBuilt, plain.valuesBuilt);
+        for (const QString &warning : plain.warnings)
+            EXPECT_TRUE(zipped.warnings.contains(QStringLiteral("items.json: ") + warning)) << warning.toStdString();
+        ASSERT_FALSE(zipped.records.empty());
+        EXPECT_EQ(zipped.records.back()["raw"]["value"], plain.records.back()["raw"]["value"]);
+    }
+}
+
+// The members that are not a UTF-8 array of records are read whole, as before: one large
+// object without arrays is one record, and a UTF-16 array is converted.
+TEST(ZipReaderTest, LargeJsonMembersWithoutAStreamableArrayAreReadWhole)
+{
+    const QByteArray object = R"({"note":")" + QByteArray(100 * 1024, 'x') + R"("})";
+    const QByteArray array = itemArray(3000);
+    QByteArray wide("\xFF\xFE");
+    const QString text = QString::fromUtf8(array);
+    wide.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    const auto result = extractGenericMigrationFile(
+        makeZip({ { QStringLiteral("a/note.json"), object, true }, { QStringLiteral("b/wide.json"), wide, true } }),
+        QString(), QStringLiteral("/d/a.zip"));
+    const QStringList keys = memberLocators(result);
+    ASSERT_EQ(keys.size(), 1 + 3000);
+    EXPECT_EQ(keys.front(), QStringLiteral("archive:a/note.json:$"));
+    EXPECT_EQ(keys.back(), QStringLiteral("archive:b/wide.json:$[2999]"));
+    EXPECT_EQ(result.records.front()["raw"]["value"]["note"].get_ref<const std::string &>().size(), 100u * 1024);
+    EXPECT_TRUE(result.warnings.isEmpty()) << result.warnings.join(QLatin1Char('|')).toStdString();
+}
+
 TEST(ZipReaderTest, NoRecordsGivesTheJoinedWarnings)
 {
     const auto none = _extractZipArchive(QStringLiteral("a.zip"), makeZip({}), QString());
