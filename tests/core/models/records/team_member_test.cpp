@@ -46,7 +46,8 @@ TeamMember cashier()
 
 TEST_F(TeamMemberTest, DefaultPermissionsInOrder)
 {
-    const auto &entries = TeamMember::defaultPermissions().entries();
+    const TeamPermissions defaults = TeamMember::defaultPermissions();
+    const auto &entries = defaults.entries();
     const QStringList keys = test::words("can_view_pos can_view_inventory can_edit_inventory can_view_purchase_price "
                                          "can_view_financials can_view_contacts can_view_reports can_manage_settings");
     const bool allowed[] = { true, true, false, false, false, true, false, false };
