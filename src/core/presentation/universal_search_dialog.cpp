@@ -247,7 +247,7 @@ void UniversalSearchDialog::rebuild()
 {
     std::shared_ptr<const SearchData> snapshot = _source ? _source() : nullptr;
     if (!_index || (snapshot && snapshot.get() != &_index->data()))
-        _index = std::make_unique<UniversalSearchIndex>(snapshot);
+        _index = std::make_unique<UniversalSearchIndex>(snapshot, _index.get());
     const SearchData &d = _index->data();
     const SearchResults results = _index->search(_query, _category);
 

@@ -8,6 +8,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvello {
@@ -29,17 +30,39 @@ QString haystack(std::initializer_list<QString> fields)
     return text;
 }
 
-template<typename List> SearchSection matchList(const QString &title, const List &texts, const QString &q, int limit)
+// Packs the lists' texts; a list the previous index was made over is taken from it.
+template<typename Item, typename Text>
+std::shared_ptr<const FoldedTextIndex> packed(const std::optional<QList<Item>> &list,
+    const std::optional<QList<Item>> *before, const std::shared_ptr<const FoldedTextIndex> &beforePacked, Text text)
+{
+    if (!list)
+        return std::make_shared<FoldedTextIndex>();
+    if (before && *before && beforePacked && list->isSharedWith(**before))
+        return beforePacked;
+    auto index = std::make_shared<FoldedTextIndex>();
+    index->reserve(list->size(), list->size() * 32);
+    for (const Item &item : *list)
+        index->append(text(item));
+    return index;
+}
+
+SearchSection matchList(const QString &title, const FoldedTextIndex &texts, const QByteArray &q, int limit)
 {
     SearchSection section;
     section.title = title;
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        if (q.isEmpty() || texts[i].contains(q)) {
-            ++section.total;
-            if (limit < 0 || section.shown.size() < limit)
-                section.shown.append(int(i));
-        }
+    if (q.isEmpty()) {
+        section.total = int(texts.size());
+        const qsizetype shown = limit < 0 ? texts.size() : std::min<qsizetype>(limit, texts.size());
+        for (qsizetype i = 0; i < shown; ++i)
+            section.shown.append(int(i));
+        return section;
     }
+    texts.forEachMatch(q, [&](qsizetype i) {
+        ++section.total;
+        if (limit < 0 || section.shown.size() < limit)
+            section.shown.append(int(i));
+        return true;
+    });
     return section;
 }
 
@@ -77,40 +100,39 @@ QString UniversalSearchIndex::amountText(double amount)
     return numberText(amount);
 }
 
-UniversalSearchIndex::UniversalSearchIndex(std::shared_ptr<const SearchData> data)
+UniversalSearchIndex::UniversalSearchIndex(std::shared_ptr<const SearchData> data, const UniversalSearchIndex *previous)
     : _data(std::move(data))
 {
     if (!_data)
         _data = std::make_shared<SearchData>();
-    if (_data->products) {
-        _products.reserve(_data->products->size());
-        for (const SearchProduct &p : *_data->products)
-            _products.append(haystack({ p.name, p.sku, p.category, p.barcode }));
-    }
-    if (_data->invoices) {
-        _invoices.reserve(_data->invoices->size());
-        for (const SearchInvoice &i : *_data->invoices)
-            _invoices.append(haystack({ i.invoiceNumber, i.customerName.value_or(QString()),
-                i.notes.value_or(QString()), amountText(i.totalAmount) }));
-    }
-    if (_data->contacts) {
-        _contacts.reserve(_data->contacts->size());
-        for (const SearchContact &c : *_data->contacts)
-            _contacts.append(haystack(
-                { c.name, c.phone.value_or(QString()), c.email.value_or(QString()), c.company.value_or(QString()) }));
-    }
-    if (_data->expenses) {
-        _expenses.reserve(_data->expenses->size());
-        for (const SearchExpense &e : *_data->expenses)
-            _expenses.append(haystack({ e.description.value_or(QString()), amountText(e.amount) }));
-    }
+    const SearchData *before = previous ? previous->_data.get() : nullptr;
+    _products = packed(_data->products, before ? &before->products : nullptr, previous ? previous->_products : nullptr,
+        [](const SearchProduct &p) {
+            return haystack({ p.name, p.sku, p.category, p.barcode });
+        });
+    _invoices = packed(_data->invoices, before ? &before->invoices : nullptr, previous ? previous->_invoices : nullptr,
+        [](const SearchInvoice &i) {
+            return haystack({ i.invoiceNumber, i.customerName.value_or(QString()), i.notes.value_or(QString()),
+                amountText(i.totalAmount) });
+        });
+    _contacts = packed(_data->contacts, before ? &before->contacts : nullptr, previous ? previous->_contacts : nullptr,
+        [](const SearchContact &c) {
+            return haystack(
+                { c.name, c.phone.value_or(QString()), c.email.value_or(QString()), c.company.value_or(QString()) });
+        });
+    _expenses = packed(_data->expenses, before ? &before->expenses : nullptr, previous ? previous->_expenses : nullptr,
+        [](const SearchExpense &e) {
+            return haystack({ e.description.value_or(QString()), amountText(e.amount) });
+        });
+    auto actions = std::make_shared<FoldedTextIndex>();
     for (const QuickAction &a : quickActions())
-        _actions.append(haystack({ a.title, a.subtitle }));
+        actions->append(haystack({ a.title, a.subtitle }));
+    _actions = std::move(actions);
 }
 
 SearchResults UniversalSearchIndex::search(const QString &query, SearchCategory category) const
 {
-    const QString q = query.toLower();
+    const QByteArray q = FoldedTextIndex::pack(query.toLower());
     const auto takes = [category](SearchCategory own) { return category == SearchCategory::all || category == own; };
     SearchResults results;
     results.actions.title = QStringLiteral("QUICK ACTIONS & NAVIGATION");
@@ -119,15 +141,15 @@ SearchResults UniversalSearchIndex::search(const QString &query, SearchCategory 
     results.contacts.title = QStringLiteral("CUSTOMERS & VENDORS");
     results.expenses.title = QStringLiteral("EXPENSES");
     if (takes(SearchCategory::actions))
-        results.actions = matchList(results.actions.title, _actions, q, -1);
+        results.actions = matchList(results.actions.title, *_actions, q, -1);
     if (takes(SearchCategory::products))
-        results.products = matchList(results.products.title, _products, q, maxRowsPerSection);
+        results.products = matchList(results.products.title, *_products, q, maxRowsPerSection);
     if (takes(SearchCategory::invoices))
-        results.invoices = matchList(results.invoices.title, _invoices, q, maxRowsPerSection);
+        results.invoices = matchList(results.invoices.title, *_invoices, q, maxRowsPerSection);
     if (takes(SearchCategory::customers))
-        results.contacts = matchList(results.contacts.title, _contacts, q, maxRowsPerSection);
+        results.contacts = matchList(results.contacts.title, *_contacts, q, maxRowsPerSection);
     if (takes(SearchCategory::expenses))
-        results.expenses = matchList(results.expenses.title, _expenses, q, maxRowsPerSection);
+        results.expenses = matchList(results.expenses.title, *_expenses, q, maxRowsPerSection);
     return results;
 }
 

@@ -2,6 +2,8 @@
 // the fixed quick actions, and the matcher that builds the result sections.
 #pragma once
 
+#include "core/utils/folded_text_index.h"
+
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
@@ -113,8 +115,9 @@ struct SearchRowFormat
     static SearchRow expense(const SearchExpense &expense, const QString &symbol);
 };
 
-// Lower-cased search text is prepared once per snapshot, so each keystroke is one
-// substring test per record.
+// The lower-cased search text of each list is packed once per loaded list (a list the
+// snapshot before had already is not packed again), so each keystroke is one pass over a
+// few bytes per record.
 class UniversalSearchIndex
 {
 public:
@@ -123,18 +126,21 @@ public:
     // The amount as the matcher sees it: shortest round-trip text with a decimal point.
     static QString amountText(double amount);
 
-    explicit UniversalSearchIndex(std::shared_ptr<const SearchData> data);
+    // Lists that `previous` was made over (the same loaded list, shared) keep its packed text.
+    explicit UniversalSearchIndex(
+        std::shared_ptr<const SearchData> data, const UniversalSearchIndex *previous = nullptr);
     const SearchData &data() const { return *_data; }
     // `query` is trimmed by the caller; matching ignores case. Empty matches everything.
     SearchResults search(const QString &query, SearchCategory category) const;
 
 private:
+    using Packed = std::shared_ptr<const FoldedTextIndex>;
     std::shared_ptr<const SearchData> _data;
-    QStringList _products;
-    QStringList _invoices;
-    QStringList _contacts;
-    QStringList _expenses;
-    QStringList _actions;
+    Packed _products;
+    Packed _invoices;
+    Packed _contacts;
+    Packed _expenses;
+    Packed _actions;
 };
 
 } // namespace tarvello

@@ -56,6 +56,43 @@ TEST(BatchSearchTest, MatchesAnyFieldIgnoringCaseInListOrder)
     EXPECT_TRUE(index.match(QStringLiteral("zzz")).isEmpty());
 }
 
+// Against one plain substring test per product over its lower-cased fields: names, codes,
+// Devanagari, case, partial matches, and the cap on how many are returned.
+TEST(BatchSearchTest, MatchesWhatAPlainScanOfTheFieldsMatches)
+{
+    QList<Product> list { product(QStringLiteral("a"), QStringLiteral("Dolo 650"), 30, 5),
+        product(QStringLiteral("b"), QStringLiteral("चाय पत्ती"), 25, 5),
+        product(QStringLiteral("c"), QStringLiteral("AMUL Taaza दूध"), 40, 5),
+        product(QStringLiteral("d"), QStringLiteral("Tata Salt"), 28, 5) };
+    list[0].sku = QStringLiteral("DL-650");
+    list[0].barcode = QStringLiteral("8901234567890");
+    list[1].barcode = QStringLiteral("8906001");
+    list[1].category = QStringLiteral("पेय");
+    list[2].brand = QStringLiteral("Amul");
+    list[3].batchNumber = QStringLiteral("TS-2026-01");
+    for (int i = 0; i < 30; ++i)
+        list.append(product(QStringLiteral("s%1").arg(i), QStringLiteral("Sugar %1 kg").arg(i), 45, 5));
+    QStringList plain;
+    for (const Product &p : list)
+        plain.append(QStringList { p.name, p.sku.value_or(QString()), p.barcode.value_or(QString()),
+            p.brand.value_or(QString()), p.category.value_or(QString()), p.batchNumber.value_or(QString()) }
+                         .join(QChar(0x1F))
+                         .toLower());
+    const ProductSearchIndex index(list);
+    for (const QString &query : { QStringLiteral("a"), QStringLiteral("DOLO"), QStringLiteral("lo 6"),
+             QStringLiteral("890"), QStringLiteral("8901234567890"), QStringLiteral("चाय"), QStringLiteral("दूध"),
+             QStringLiteral("पेय"), QStringLiteral("amul"), QStringLiteral("ts-2026"), QStringLiteral("sugar 1"),
+             QStringLiteral("kg"), QStringLiteral("zzz") }) {
+        QList<int> expected;
+        for (qsizetype i = 0; i < plain.size(); ++i)
+            if (plain[i].contains(query.toLower()))
+                expected.append(int(i));
+        EXPECT_EQ(index.match(query), expected) << query.toStdString();
+        EXPECT_EQ(index.match(query, 3), expected.mid(0, 3)) << query.toStdString();
+    }
+    EXPECT_TRUE(index.match(QStringLiteral("a"), 0).isEmpty());
+}
+
 TEST(BatchSearchTest, StockedBatchesFirstThenByExpiry)
 {
     const Product p = product(QStringLiteral("p"), QStringLiteral("Syrup"), 90, 10);

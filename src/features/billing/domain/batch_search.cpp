@@ -44,7 +44,7 @@ std::optional<ProductReturnRow> ProductReturnRow::fromMap(const JsonMap &row)
 
 ProductSearchIndex::ProductSearchIndex(const QList<Product> &products)
 {
-    _fields.reserve(products.size());
+    _fields.reserve(products.size(), products.size() * 48);
     for (const Product &p : products) {
         QString joined = p.name;
         for (const std::optional<QString> *field : { &p.sku, &p.barcode, &p.brand, &p.category, &p.batchNumber }) {
@@ -62,10 +62,12 @@ QList<int> ProductSearchIndex::match(const QString &query, int limit) const
     const QString q = query.trimmed().toLower();
     if (q.isEmpty() || q.contains(kFieldSeparator))
         return result;
-    for (qsizetype i = 0; i < _fields.size() && (limit < 0 || result.size() < limit); ++i) {
-        if (_fields.at(i).contains(q))
-            result.append(int(i));
-    }
+    if (limit == 0)
+        return result;
+    _fields.forEachMatch(FoldedTextIndex::pack(q), [&](qsizetype i) {
+        result.append(int(i));
+        return limit < 0 || result.size() < limit;
+    });
     return result;
 }
 

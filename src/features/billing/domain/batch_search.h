@@ -4,6 +4,7 @@
 
 #include "core/models/product.h"
 #include "core/models/product_batch.h"
+#include "core/utils/folded_text_index.h"
 #include "core/utils/json_map.h"
 
 #include <QtCore/QHash>
@@ -43,8 +44,8 @@ struct ProductReturnRow
     static std::optional<ProductReturnRow> fromMap(const JsonMap &row);
 };
 
-// The lower-cased search fields of a product list, prepared once per list so that a
-// keystroke is one substring test per product.
+// The lower-cased search fields of a product list, packed once per list so that a
+// keystroke is one pass over a few bytes per product.
 class ProductSearchIndex
 {
 public:
@@ -57,7 +58,7 @@ public:
     QList<int> match(const QString &query, int limit = -1) const;
 
 private:
-    QStringList _fields; // per product: its fields lower-cased, joined by a separator no query holds
+    FoldedTextIndex _fields; // per product: its fields lower-cased, joined by a separator no query holds
 };
 
 // The rows for the matching products, in their order, from the cached batches and returns
