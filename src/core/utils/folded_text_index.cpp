@@ -92,7 +92,12 @@ qsizetype FoldedTextIndex::find(const QByteArray &needle, qsizetype from) const
 
 qsizetype FoldedTextIndex::recordAt(qsizetype at, qsizetype first) const
 {
-    const auto it = std::lower_bound(_ends.begin() + first, _ends.end(), at);
+    // Most matches fall in one of the next few records: look there before halving the rest.
+    const qsizetype count = size();
+    for (qsizetype r = first; r < count && r < first + 8; ++r)
+        if (_ends[size_t(r)] > at)
+            return r;
+    const auto it = std::upper_bound(_ends.begin() + std::min(first + 8, count), _ends.end(), at);
     return qsizetype(it - _ends.begin());
 }
 
