@@ -1,4 +1,5 @@
-// One search keystroke at the counter of a big shop (50,000 products, 150,000 batches):
+// One search keystroke at the counter of a big shop (50,000 products, 150,000 batches, and
+// a million products further down):
 // the match over the whole list, the batch rows of the first 50 products, and the results
 // painted, timed per keystroke over 200 keystrokes. The counter's drawn rows (badges,
 // struck MRP, stock chips) run beside a plain list of one text per row, as the search
@@ -8,6 +9,7 @@
 #include "support/gui_bench_main.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QListWidget>
@@ -15,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <unistd.h>
 #include <vector>
 
 using namespace tarvello;
@@ -165,6 +168,127 @@ void BM_PlainSearchRows(benchmark::State &state)
     report(state, std::move(ms), list.count());
 }
 BENCHMARK(BM_PlainSearchRows)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A million products without batches: one keystroke (the match, the rows of the first 50
+// and their painting) with the packed index, beside the same keystroke where the match is
+// a plain substring scan (one lower-cased QString per product, tested one by one). Extra
+// counters: the resident memory the products and each index add, in MiB.
+constexpr int kLargeShop = 1000000;
+
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+struct LargeShop
+{
+    QList<Product> products;
+    double productsMiB = 0;
+};
+
+const LargeShop &largeShop()
+{
+    static const LargeShop built = [] {
+        LargeShop s;
+        const double before = residentMiB();
+        const QStringList brands { QStringLiteral("Cipla"), QStringLiteral("Sun"), QStringLiteral("Lupin"),
+            QStringLiteral("Mankind"), QStringLiteral("Alkem") };
+        s.products.reserve(kLargeShop);
+        for (int i = 0; i < kLargeShop; ++i) {
+            Product p;
+            p.id = QStringLiteral("p%1").arg(i);
+            p.name = QStringLiteral("Medicine %1 %2 Tablet").arg(i).arg(brands[i % brands.size()]);
+            p.sku = QStringLiteral("SKU%1").arg(i);
+            p.barcode = QStringLiteral("8901%1").arg(i, 9, 10, QLatin1Char('0'));
+            p.brand = brands[i % brands.size()];
+            p.category = QStringLiteral("Pharmacy");
+            p.sellingPrice = 10 + i % 200;
+            p.mrp = p.sellingPrice + 5;
+            p.currentStock = 50;
+            s.products.append(p);
+        }
+        s.productsMiB = residentMiB() - before;
+        return s;
+    }();
+    return built;
+}
+
+template<typename Match> void timeLargeShopKeys(benchmark::State &state, Match match)
+{
+    const LargeShop &s = largeShop();
+    CounterSearchPanel panel({});
+    panel.resize(1100, 340);
+    panel.show();
+    auto *list = panel.findChild<QListView *>(QStringLiteral("searchResultsList"));
+    const QStringList typed = keystrokes();
+    const QHash<QString, QList<ProductBatch>> noBatches;
+    const QHash<QString, QList<ProductReturnRow>> noReturns;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        ms.clear();
+        for (const QString &query : typed) {
+            QElapsedTimer timer;
+            timer.start();
+            const QList<int> found = match(query);
+            const int shown = int(std::min<qsizetype>(found.size(), CounterSearchPanel::kProductCap));
+            QList<const Product *> products;
+            for (int i = 0; i < shown; ++i)
+                products.append(&s.products.at(found.at(i)));
+            panel.showResults(query, buildSearchEntries(products, noBatches, noReturns), shown, int(found.size()),
+                QStringLiteral("₹"), false);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            list->viewport()->repaint();
+            ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    state.counters["products_MiB"] = s.productsMiB;
+    report(state, std::move(ms), panel.rowCount());
+}
+
+void BM_MillionProductsPackedIndex(benchmark::State &state)
+{
+    const LargeShop &s = largeShop();
+    const double before = residentMiB();
+    QElapsedTimer build;
+    build.start();
+    const ProductSearchIndex index(s.products);
+    state.counters["build_ms"] = double(build.nsecsElapsed()) / 1e6;
+    state.counters["index_MiB"] = residentMiB() - before;
+    timeLargeShopKeys(state, [&](const QString &query) { return index.match(query); });
+}
+BENCHMARK(BM_MillionProductsPackedIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MillionProductsPlainScan(benchmark::State &state)
+{
+    const LargeShop &s = largeShop();
+    const double before = residentMiB();
+    QStringList fields;
+    fields.reserve(s.products.size());
+    for (const Product &p : s.products) {
+        QString joined = p.name;
+        for (const std::optional<QString> *field : { &p.sku, &p.barcode, &p.brand, &p.category, &p.batchNumber }) {
+            joined += QChar(0x1F);
+            if (*field)
+                joined += **field;
+        }
+        fields.append(joined.toLower());
+    }
+    state.counters["index_MiB"] = residentMiB() - before;
+    timeLargeShopKeys(state, [&](const QString &query) {
+        QList<int> found;
+        const QString q = query.trimmed().toLower();
+        if (!q.isEmpty())
+            for (qsizetype i = 0; i < fields.size(); ++i)
+                if (fields.at(i).contains(q))
+                    found.append(int(i));
+        return found;
+    });
+}
+BENCHMARK(BM_MillionProductsPlainScan)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
