@@ -178,13 +178,18 @@ const QString kLineGroups = QStringLiteral(
     "FROM invoices i CROSS JOIN invoice_items ii ON ii.invoice_id = i.id WHERE %1 "
     "GROUP BY ii.product_id, ii.unit, snap");
 
-// The months a range of dates holds whole, for the kept per-month totals, and the days at
-// its edges, which the lines answer. Only a range bounded on both sides (and by dates the
-// program writes) is split; any other is read from the lines whole.
+// The years and months a range of dates holds whole, for the kept per-period totals, and
+// the days at its edges, which the lines answer. Only a range bounded on both sides (and by
+// dates the program writes) is split; any other is read from the lines whole.
+struct KeptPeriods
+{
+    sale_totals_months::Period period;
+    QString from; // "yyyy-MM" or "yyyy", the first whole period
+    QString before; // the period after the last whole one
+};
 struct MonthSpan
 {
-    QString fromMonth; // "yyyy-MM", the first whole month
-    QString beforeMonth; // the month after the last whole one
+    std::vector<KeptPeriods> kept;
     DateRange lower; // from the range's start to the first whole month
     DateRange upper; // from the end of the last whole month to the range's end
 };
@@ -196,6 +201,7 @@ bool emptyRange(const DateRange &range)
 
 std::optional<MonthSpan> monthSpan(sqlite::Database &db, const DateRange &range)
 {
+    using sale_totals_months::Period;
     const std::optional<QString> &end = range.before ? range.before : range.through;
     if (!range.from || !end || (range.before && range.through))
         return std::nullopt;
@@ -206,14 +212,28 @@ std::optional<MonthSpan> monthSpan(sqlite::Database &db, const DateRange &range)
     QDate first(startDay.year(), startDay.month(), 1);
     if (isoDateText(first) < *range.from)
         first = first.addMonths(1);
+    const QDate last(endDay.year(), endDay.month(), 1);
     const QString firstText = isoDateText(first);
-    const QString lastText = isoDateText(QDate(endDay.year(), endDay.month(), 1));
+    const QString lastText = isoDateText(last);
     if (firstText.size() != 10 || lastText.size() != 10 || firstText >= lastText || firstText < *range.from
         || lastText > *end || !sale_totals_months::isKept(db))
         return std::nullopt;
     MonthSpan span;
-    span.fromMonth = firstText.left(7);
-    span.beforeMonth = lastText.left(7);
+    // Whole years from the first January on or after the first whole month to the last
+    // January on or before the end of the last; the months either side.
+    const QDate firstYear(first.month() == 1 ? first.year() : first.year() + 1, 1, 1);
+    const QDate lastYear(last.year(), 1, 1);
+    const auto months = [&span](const QDate &from, const QDate &before) {
+        if (from < before)
+            span.kept.push_back({ Period::Month, isoDateText(from).left(7), isoDateText(before).left(7) });
+    };
+    if (firstYear < lastYear) {
+        months(first, firstYear);
+        span.kept.push_back({ Period::Year, isoDateText(firstYear).left(4), isoDateText(lastYear).left(4) });
+        months(lastYear, last);
+    } else {
+        months(first, last);
+    }
     span.lower.from = range.from;
     span.lower.before = firstText;
     span.upper.from = lastText;
@@ -234,11 +254,16 @@ QString rangedLineGroups(sqlite::Database &db, const QString &userId, const Date
     const std::optional<MonthSpan> span = monthSpan(db, range);
     if (!span)
         return linesOf(range);
-    values.append(userId);
-    QString sql = QStringLiteral("SELECT product_id, LOWER(TRIM(unit)) AS lu, cost AS snap, quantity AS q, revenue, "
-                                 "stock_quantity AS stock_q, loose_quantity AS loose_q FROM sale_totals_months "
-                                 "WHERE (user_id = ? OR user_id = 'local_default_user')")
-        + sale_totals_months::monthsSql(span->fromMonth, span->beforeMonth, values);
+    QStringList parts;
+    for (const KeptPeriods &kept : span->kept) {
+        values.append(userId);
+        parts.append(QStringLiteral("SELECT product_id, LOWER(TRIM(unit)) AS lu, cost AS snap, quantity AS q, revenue, "
+                                    "stock_quantity AS stock_q, loose_quantity AS loose_q FROM ")
+            + sale_totals_months::linesTableOf(kept.period)
+            + QStringLiteral(" WHERE (user_id = ? OR user_id = 'local_default_user')")
+            + sale_totals_months::periodsSql(kept.period, kept.from, kept.before, values));
+    }
+    QString sql = parts.join(QStringLiteral(" UNION ALL "));
     for (const DateRange *edge : { &span->lower, &span->upper }) {
         if (!emptyRange(*edge))
             sql += QStringLiteral(" UNION ALL ") + linesOf(*edge);
@@ -765,16 +790,17 @@ RowList ReportsBook::getGstRateWiseSummaryReport(
     };
 
     QMutexLocker lock(&db.lock());
-    // The whole months from their kept slabs: each bill lies in one month, so the months'
-    // bill counts add up.
-    if (span) {
+    // The whole years and months from their kept slabs: each bill lies in one period, so
+    // the periods' bill counts add up.
+    for (const KeptPeriods &periods : span ? span->kept : std::vector<KeptPeriods>()) {
         QVariantList values { userId };
         auto kept = db.prepare(
             QStringLiteral("SELECT rate, place, SUM(bills), TOTAL(taxable), SUM(tax_paise), SUM(total_paise), "
                            "SUM(cgst_paise), SUM(sgst_paise), SUM(utgst_paise), SUM(igst_paise), SUM(unsplit_paise), "
-                           "SUM(half_paise) FROM sale_totals_slabs WHERE (user_id = ? OR user_id = "
-                           "'local_default_user')")
-            + sale_totals_months::monthsSql(span->fromMonth, span->beforeMonth, values)
+                           "SUM(half_paise) FROM ")
+            + sale_totals_months::slabsTableOf(periods.period)
+            + QStringLiteral(" WHERE (user_id = ? OR user_id = 'local_default_user')")
+            + sale_totals_months::periodsSql(periods.period, periods.from, periods.before, values)
             + QStringLiteral(" GROUP BY rate, place"));
         kept.bindAll(values);
         while (kept.step()) {

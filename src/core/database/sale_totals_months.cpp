@@ -5,24 +5,26 @@
 
 #include <QtCore/QStringList>
 
+#include <array>
 #include <vector>
 
 namespace tarvello::sale_totals_months {
 namespace {
 
-const char *const kCreateLines = R"(CREATE TABLE IF NOT EXISTS sale_totals_months (
-  user_id TEXT NOT NULL, whole INTEGER NOT NULL, month TEXT NOT NULL, product_id TEXT NOT NULL, unit TEXT NOT NULL,
+// %T is the table's name, %P its period column.
+const char *const kCreateLines = R"(CREATE TABLE IF NOT EXISTS %T (
+  user_id TEXT NOT NULL, whole INTEGER NOT NULL, %P TEXT NOT NULL, product_id TEXT NOT NULL, unit TEXT NOT NULL,
   cost REAL NOT NULL, lines INTEGER NOT NULL, quantity REAL NOT NULL, revenue REAL NOT NULL,
   stock_quantity REAL NOT NULL, loose_quantity REAL NOT NULL,
-  PRIMARY KEY (user_id, whole, month, product_id, unit, cost)) WITHOUT ROWID)";
+  PRIMARY KEY (user_id, whole, %P, product_id, unit, cost)) WITHOUT ROWID)";
 
 // The place keeps its stored type, as the GST summary reads it.
-const char *const kCreateSlabs = R"(CREATE TABLE IF NOT EXISTS sale_totals_slabs (
-  user_id TEXT NOT NULL, whole INTEGER NOT NULL, month TEXT NOT NULL, rate REAL NOT NULL, place NOT NULL,
+const char *const kCreateSlabs = R"(CREATE TABLE IF NOT EXISTS %T (
+  user_id TEXT NOT NULL, whole INTEGER NOT NULL, %P TEXT NOT NULL, rate REAL NOT NULL, place NOT NULL,
   bills INTEGER NOT NULL, lines INTEGER NOT NULL, taxable REAL NOT NULL, tax_paise INTEGER NOT NULL,
   total_paise INTEGER NOT NULL, cgst_paise INTEGER NOT NULL, sgst_paise INTEGER NOT NULL,
   utgst_paise INTEGER NOT NULL, igst_paise INTEGER NOT NULL, unsplit_paise INTEGER NOT NULL,
-  half_paise INTEGER NOT NULL, PRIMARY KEY (user_id, whole, month, rate, place)) WITHOUT ROWID)";
+  half_paise INTEGER NOT NULL, PRIMARY KEY (user_id, whole, %P, rate, place)) WITHOUT ROWID)";
 
 // `part` with its line alias (%1) and bill alias (%2) filled in.
 QString fill(const QString &part, const QString &line, const QString &bill = {})
@@ -34,13 +36,17 @@ QString fill(const char *part, const QString &line, const QString &bill = {})
     return fill(QString::fromLatin1(part), line, bill);
 }
 
-// The month key of a bill (%2).
-const char *const kWhole = "(%2.date >= SUBSTR(%2.date, 1, 7) || '-01')";
-const char *const kMonthKey[] = {
-    "COALESCE(%2.user_id, 'local_default_user')",
-    kWhole,
-    "CASE WHEN (%2.date >= SUBSTR(%2.date, 1, 7) || '-01') THEN SUBSTR(%2.date, 1, 7) ELSE %2.date END",
-};
+// The period key of a bill (%2): its owner, whether its date is no earlier than the first
+// day of its period, and the period ("2026-04", "2026") or else the date itself.
+std::array<QString, 3> periodKey(Period period)
+{
+    const bool month = period == Period::Month;
+    const QString start = QStringLiteral("SUBSTR(%2.date, 1, %1)").arg(month ? 7 : 4);
+    const QString whole = QStringLiteral("(%2.date >= ") + start
+        + (month ? QStringLiteral(" || '-01')") : QStringLiteral(" || '-01-01')"));
+    return { QStringLiteral("COALESCE(%2.user_id, 'local_default_user')"), whole,
+        QStringLiteral("CASE WHEN ") + whole + QStringLiteral(" THEN ") + start + QStringLiteral(" ELSE %2.date END") };
+}
 
 // A posted bill dated by text: the only ones a range of dates can hold.
 QString counted(const QString &bill)
@@ -58,7 +64,8 @@ QString paiseOf(const QString &rupees)
 struct Table
 {
     const char *name;
-    std::vector<QString> key; // after the month key, of a line %1 on its bill %2
+    Period period;
+    std::vector<QString> key; // after the period key, of a line %1 on its bill %2
     // The columns after the key: for one line (`single`, each a value for %1) and for a
     // group of one bill's lines (`grouped`).
     std::vector<QString> columns;
@@ -75,9 +82,14 @@ QString zeroed(const QString &value)
     return QStringLiteral("(0.0 + COALESCE(") + value + QStringLiteral(", 0))");
 }
 
-Table linesTable()
+QString periodColumn(Period period)
 {
-    Table table { "sale_totals_months",
+    return period == Period::Month ? QStringLiteral("month") : QStringLiteral("year");
+}
+
+Table linesTable(Period period)
+{
+    Table table { period == Period::Month ? "sale_totals_months" : "sale_totals_years", period,
         { QStringLiteral("%1.product_id"), QStringLiteral("COALESCE(%1.unit, '')"),
             QStringLiteral("COALESCE(%1.purchase_price_snapshot, 0)") },
         { QStringLiteral("lines"), QStringLiteral("quantity"), QStringLiteral("revenue"),
@@ -105,9 +117,9 @@ QString taxableOf()
         + gross + QStringLiteral(" / (1 + COALESCE(%1.tax_rate, 0) / 100.0) ELSE ") + gross + QStringLiteral(" END");
 }
 
-Table slabsTable()
+Table slabsTable(Period period)
 {
-    Table table { "sale_totals_slabs",
+    Table table { period == Period::Month ? "sale_totals_slabs" : "sale_totals_slab_years", period,
         { QString::fromLatin1(kRate), QStringLiteral("COALESCE(%2.place_of_supply_state_code, '')") },
         { QStringLiteral("bills"), QStringLiteral("lines"), QStringLiteral("taxable"), QStringLiteral("tax_paise"),
             QStringLiteral("total_paise"), QStringLiteral("cgst_paise"), QStringLiteral("sgst_paise"),
@@ -145,14 +157,15 @@ Table slabsTable()
 
 const std::vector<Table> &tables()
 {
-    static const std::vector<Table> all { linesTable(), slabsTable() };
+    static const std::vector<Table> all { linesTable(Period::Month), slabsTable(Period::Month),
+        linesTable(Period::Year), slabsTable(Period::Year) };
     return all;
 }
 
 QStringList keyOf(const Table &table, const QString &line, const QString &bill)
 {
     QStringList key;
-    for (const char *part : kMonthKey)
+    for (const QString &part : periodKey(table.period))
         key.append(fill(part, line, bill));
     for (const QString &part : table.key)
         key.append(fill(part, line, bill));
@@ -161,7 +174,7 @@ QStringList keyOf(const Table &table, const QString &line, const QString &bill)
 
 QStringList keyColumns(const Table &table)
 {
-    QStringList names { QStringLiteral("user_id"), QStringLiteral("whole"), QStringLiteral("month") };
+    QStringList names { QStringLiteral("user_id"), QStringLiteral("whole"), periodColumn(table.period) };
     if (table.key.size() == 3)
         names << QStringLiteral("product_id") << QStringLiteral("unit") << QStringLiteral("cost");
     else
@@ -219,7 +232,7 @@ QString dropEmptied(const Table &table, const QString &bill, const QString &rest
     const QStringList names = keyColumns(table);
     QStringList conditions;
     for (int at = 0; at < 3; ++at)
-        conditions.append(names[at] + QStringLiteral(" = ") + fill(kMonthKey[at], {}, bill));
+        conditions.append(names[at] + QStringLiteral(" = ") + fill(periodKey(table.period)[at], {}, bill));
     return QStringLiteral("DELETE FROM ") + QLatin1String(table.name) + QStringLiteral(" WHERE lines <= 0 AND ")
         + conditions.join(QStringLiteral(" AND ")) + rest + QLatin1Char(';');
 }
@@ -231,7 +244,8 @@ QString dropEmptiedForLine(const Table &table, const QString &line)
     const QStringList names = keyColumns(table);
     QStringList conditions;
     for (int at = 0; at < 3; ++at)
-        conditions.append(names[at] + QStringLiteral(" = ") + bill.arg(fill(kMonthKey[at], {}, QStringLiteral("b"))));
+        conditions.append(
+            names[at] + QStringLiteral(" = ") + bill.arg(fill(periodKey(table.period)[at], {}, QStringLiteral("b"))));
     const QString own = table.key.size() == 3
         ? QString(QStringLiteral("product_id = ") + line + QStringLiteral(".product_id"))
         : QString(QStringLiteral("rate = ") + fill(kRate, line));
@@ -351,7 +365,11 @@ QString billAdded(const QString &bill)
 
 bool exists(sqlite::Database &db)
 {
-    return db.tableExists(QStringLiteral("sale_totals_months")) && db.tableExists(QStringLiteral("sale_totals_slabs"));
+    for (const Table &table : tables()) {
+        if (!db.tableExists(QLatin1String(table.name)))
+            return false;
+    }
+    return true;
 }
 
 bool isKept(sqlite::Database &db)
@@ -365,8 +383,10 @@ bool isKept(sqlite::Database &db)
 
 void createTables(sqlite::Database &db)
 {
-    db.exec(QString::fromLatin1(kCreateLines));
-    db.exec(QString::fromLatin1(kCreateSlabs));
+    for (const Table &table : tables())
+        db.exec(QString::fromLatin1(table.key.size() == 3 ? kCreateLines : kCreateSlabs)
+                    .replace(QLatin1String("%T"), QLatin1String(table.name))
+                    .replace(QLatin1String("%P"), periodColumn(table.period)));
 }
 
 void fill(sqlite::Database &db)
@@ -420,12 +440,22 @@ qint64 differences(sqlite::Database &db)
     return count;
 }
 
-QString monthsSql(const QString &fromMonth, const QString &beforeMonth, QVariantList &values)
+QString periodsSql(Period period, const QString &from, const QString &before, QVariantList &values)
 {
-    values << fromMonth << beforeMonth << QString(fromMonth + QStringLiteral("-01"))
-           << QString(beforeMonth + QStringLiteral("-01"));
-    return QStringLiteral(
-        " AND ((whole = 1 AND month >= ? AND month < ?) OR (whole = 0 AND month >= ? AND month < ?))");
+    const QString first = period == Period::Month ? QStringLiteral("-01") : QStringLiteral("-01-01");
+    values << from << before << QString(from + first) << QString(before + first);
+    return QStringLiteral(" AND ((whole = 1 AND %1 >= ? AND %1 < ?) OR (whole = 0 AND %1 >= ? AND %1 < ?))")
+        .arg(periodColumn(period));
+}
+
+QString linesTableOf(Period period)
+{
+    return QLatin1String(linesTable(period).name);
+}
+
+QString slabsTableOf(Period period)
+{
+    return QLatin1String(slabsTable(period).name);
 }
 
 } // namespace tarvello::sale_totals_months

@@ -1,8 +1,8 @@
-// What the posted sales sold, kept per owner and month beside the lines, so that a report
-// over a range of dates reads the months the range holds whole from a few rows each and
-// only the lines of the days at its edges.
+// What the posted sales sold, kept per owner and month and per owner and year beside the
+// lines, so that a report over a range of dates reads the years and months the range holds
+// whole from a few rows each and only the lines of the days at its edges.
 //
-// Both tables hold the lines of posted bills (neither cancelled nor a draft) dated by text;
+// The tables hold the lines of posted bills (neither cancelled nor a draft) dated by text;
 // a bill dated otherwise, or not at all, lies in no range of dates. Their month key is
 //   user_id   the bill's owner; 'local_default_user' for none, as the owner filter takes it
 //   whole     1 when the date is no earlier than the first of its month ("2026-04-01…"
@@ -10,9 +10,11 @@
 //   month     the first seven characters of the date ("2026-04") when whole, else the
 //             date itself, so that a date such as "2026-04-00" is still placed exactly
 // A range from the first of month A to the first of month B holds the rows of whole = 1
-// and A <= month < B, and of whole = 0 and A-01 <= month < B-01.
+// and A <= month < B, and of whole = 0 and A-01 <= month < B-01. The year tables are the
+// same with a column `year` ("2026", whole when the date is no earlier than "2026-01-01").
 //
-// Table sale_totals_months, one row per month key, product, line unit and line cost:
+// Table sale_totals_months (and sale_totals_years), one row per period key, product, line
+// unit and line cost:
 //   product_id, unit ('' for none), cost (the purchase price snapshot, 0 for none)
 //   lines                 how many lines; a row whose count reaches 0 is removed
 //   quantity              the sum of the lines' quantity
@@ -20,8 +22,8 @@
 //   stock_quantity        the sum of the lines' quantity in the stock unit
 //   loose_quantity        the sum of the quantity of lines without one
 //
-// Table sale_totals_slabs, one row per month key, GST rate (rounded to 0.1) and the bill's
-// place of supply ('' for none):
+// Table sale_totals_slabs (and sale_totals_slab_years), one row per period key, GST rate (rounded to 0.1) and the
+// bill's place of supply ('' for none):
 //   bills                 how many bills have a line at the rate
 //   lines                 how many lines; a row whose count reaches 0 is removed
 //   taxable               the lines' taxable value, as the GST summary works it out
@@ -43,11 +45,11 @@
 namespace tarvello::sale_totals_months {
 
 bool exists(sqlite::Database &db);
-// True when both tables are there and this connection's triggers keep them: only then may
+// True when the tables are there and this connection's triggers keep them: only then may
 // a report read them.
 bool isKept(sqlite::Database &db);
 void createTables(sqlite::Database &db);
-// Fills both tables afresh from the lines.
+// Fills the tables afresh from the lines.
 void fill(sqlite::Database &db);
 void createTriggers(sqlite::Database &db);
 void dropTriggers(sqlite::Database &db);
@@ -55,12 +57,19 @@ void dropTriggers(sqlite::Database &db);
 // The statements that add the lines of a bill row (NEW of invoices) that comes after them.
 QString billAdded(const QString &bill);
 
-// How many rows of the two tables differ from the figures recomputed from the lines (a row
+// How many rows of the tables differ from the figures recomputed from the lines (a row
 // missing on either side counts too, sums are compared to a millionth); 0 when they hold.
 qint64 differences(sqlite::Database &db);
 
-// The month key condition of the rows from the first of `fromMonth` up to, not including,
-// the first of `beforeMonth` (both "yyyy-MM"), with its values appended to `values`.
-QString monthsSql(const QString &fromMonth, const QString &beforeMonth, QVariantList &values);
+enum class Period { Month, Year };
+
+// The tables of one period: per product, unit and cost, and per GST slab.
+QString linesTableOf(Period period);
+QString slabsTableOf(Period period);
+
+// The period key condition of the rows from the first day of `from` up to, not including,
+// the first day of `before` (both "yyyy-MM" for months, "yyyy" for years), with its values
+// appended to `values`.
+QString periodsSql(Period period, const QString &from, const QString &before, QVariantList &values);
 
 } // namespace tarvello::sale_totals_months

@@ -402,8 +402,9 @@ TEST_F(SaleTotalsTest, AFileWithOnlyTheProductTotalsGetsTheBillTotalsOnOpen)
     expectKeptAsGrouped("after a write on the upgraded file");
 }
 
-// A shop upgraded from before the per-month totals gets them from its lines on open.
-TEST_F(SaleTotalsTest, AFileWithoutTheMonthTotalsGetsThemFromItsLinesOnOpen)
+// A shop upgraded from before the per-month and per-year totals gets them from its lines
+// on open.
+TEST_F(SaleTotalsTest, AFileWithoutThePeriodTotalsGetsThemFromItsLinesOnOpen)
 {
     auto before = db();
     before->exec(QStringLiteral(
@@ -414,7 +415,8 @@ TEST_F(SaleTotalsTest, AFileWithoutTheMonthTotalsGetsThemFromItsLinesOnOpen)
         "VALUES ('l1', 'a', 'p1', 2, 10, 20, 5, 1), ('l2', 'a', 'p1', 1, 10, 10, 5, 0.5), "
         "('l3', 'b', 'p2', 1, 8, 8, 0, 0), ('l4', 'c', 'p2', 9, 8, 72, 0, 0);"));
     pauseSaleTotals(*before);
-    before->exec(QStringLiteral("DROP TABLE sale_totals_months; DROP TABLE sale_totals_slabs"));
+    before->exec(QStringLiteral("DROP TABLE sale_totals_months; DROP TABLE sale_totals_slabs; DROP TABLE "
+                                "sale_totals_years; DROP TABLE sale_totals_slab_years"));
     before.reset();
     helper().closeAndReset();
 

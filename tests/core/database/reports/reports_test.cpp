@@ -921,13 +921,13 @@ std::string rangedFigures(books::ReportsBook &book, const Range &range)
     return all.dump();
 }
 
-// Reports over a range read its whole months from the kept per-month totals and its edges
-// from the lines. After every step of a randomly written shop, the kept totals equal those
-// recomputed from the lines, and every figure of profit and loss, item profitability and
-// the GST slabs, over a whole month, months cut by days and by times, a year, a range over
-// the turn of a year, a range within one month, an empty range and a reversed one, equals
-// the figure the lines alone give.
-TEST_F(ReportsTest, RangedReportsFromTheKeptMonthsMatchTheLinesAfterEveryWrite)
+// Reports over a range read its whole years and months from the kept per-period totals
+// and its edges from the lines. After every step of a randomly written shop, the kept
+// totals equal those recomputed from the lines, and every figure of profit and loss, item
+// profitability and the GST slabs, over a whole month, months cut by days and by times, a
+// year, ranges over the turn of a year and over whole and cut years, a range within one
+// month, an empty range and a reversed one, equals the figure the lines alone give.
+TEST_F(ReportsTest, RangedReportsFromTheKeptPeriodsMatchTheLinesAfterEveryWrite)
 {
     const auto when = [](int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
         return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
@@ -938,6 +938,8 @@ TEST_F(ReportsTest, RangedReportsFromTheKeptMonthsMatchTheLinesAfterEveryWrite)
         { "15 February 10:30 to 2 April noon", when(2026, 2, 15, 10, 30), when(2026, 4, 2, 12, 0) },
         { "the year 2026", when(2026, 1, 1), when(2026, 12, 31, 23, 59, 59) },
         { "December to May", when(2025, 12, 1), when(2026, 5, 31, 23, 59, 59) },
+        { "15 November 2025 to 10 February 2027", when(2025, 11, 15), when(2027, 2, 10, 23, 59, 59) },
+        { "the years 2025 to 2027", when(2025, 1, 1), when(2027, 12, 31, 23, 59, 59) },
         { "3 to 20 March", when(2026, 3, 3), when(2026, 3, 20, 23, 59, 59) },
         { "an empty year", when(2030, 1, 1), when(2030, 12, 31, 23, 59, 59) },
         { "reversed", when(2026, 4, 1), when(2026, 3, 1) },
@@ -970,14 +972,14 @@ INSERT INTO products (id, user_id, name, unit, secondary_unit, conversion_rate, 
             sale_totals_months::createTriggers(shop.sql());
             stepsWithFigures += kept[3].find("\"totalTax\"") != std::string::npos ? 1 : 0;
         }
-        // The whole months are read from the kept rows: a kept figure gone wrong shows.
+        // The whole year is read from the kept rows: a kept figure gone wrong shows.
         const std::string year = rangedFigures(book, ranges[3]);
-        shop.sql().exec(QStringLiteral("UPDATE sale_totals_months SET quantity = quantity + 1, revenue = revenue + 7; "
-                                       "UPDATE sale_totals_slabs SET tax_paise = tax_paise + 1"));
+        shop.sql().exec(QStringLiteral("UPDATE sale_totals_years SET quantity = quantity + 1, revenue = revenue + 7; "
+                                       "UPDATE sale_totals_slab_years SET tax_paise = tax_paise + 1"));
         EXPECT_EQ(sale_totals_months::differences(shop.sql()),
             2
-                * shop.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM sale_totals_months) + (SELECT COUNT(*) FROM "
-                                             "sale_totals_slabs)"))
+                * shop.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM sale_totals_years) + (SELECT COUNT(*) FROM "
+                                             "sale_totals_slab_years)"))
                       .toLongLong());
         EXPECT_NE(rangedFigures(book, ranges[3]), year);
     }
