@@ -4,6 +4,8 @@
 
 #include "features/assistant/services/answers/dues_and_cash_answers.h"
 
+#include <algorithm>
+
 namespace tarvello {
 namespace {
 
@@ -417,6 +419,56 @@ TEST_F(DuesAnswersTest, RiskGradesInOrderCThenBThenA)
     EXPECT_EQ(safe.headline, QStringLiteral("20 Customers Safe • 0 Critical Defaults"));
     EXPECT_EQ(safe.breakdownItems.size(), 20);
     EXPECT_EQ(safe.breakdownItems[0].value, QStringLiteral("₹124"));
+}
+
+TEST_F(DuesAnswersTest, RiskLinesCountOneDayOneBillAndOneCustomerInTheSingular)
+{
+    struct Case
+    {
+        const char *name;
+        int days;
+        int bills;
+        double pending;
+        const char *detail;
+    };
+    const Case cases[] = {
+        { "C0", 0, 2, 30000, "0 days overdue • 2 bills pending • Stop further credit" },
+        { "C1", 1, 1, 25000, "1 day overdue • 1 bill pending • Stop further credit" },
+        { "C2", 2, 2, 21000, "2 days overdue • 2 bills pending • Stop further credit" },
+        { "B1", 1, 1, 15000, "1 day old • Follow up with polite reminder" },
+        { "B2", 20, 1, 100, "20 days old • Follow up with polite reminder" },
+        { "A0", 0, 1, 300, "0 days active • Normal repayment cycle" },
+        { "A1", 1, 1, 200, "1 day active • Normal repayment cycle" },
+        { "A2", 2, 1, 150, "2 days active • Normal repayment cycle" },
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        for (int bill = 0; bill < c.bills; ++bill)
+            invoice(QStringLiteral("r%1").arg(++n), daysAgo(c.days), c.pending / c.bills, QStringLiteral("pending"), 0,
+                {}, QString::fromUtf8(c.name));
+    }
+    const AiQueryResult card = ask(&detail::_executeCreditRiskScore);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name) + QStringLiteral(" • ");
+        const auto row = std::find_if(card.breakdownItems.cbegin(), card.breakdownItems.cend(),
+            [&](const AiBreakdownItem &item) { return item.label.startsWith(name); });
+        ASSERT_NE(row, card.breakdownItems.cend());
+        EXPECT_EQ(row->detail, QString::fromUtf8(c.detail));
+    }
+
+    // With no high risk, the headline counts the safe customers.
+    for (const int customers : { 0, 1, 2 }) {
+        SCOPED_TRACE(customers);
+        books.sql().exec(QStringLiteral("DELETE FROM invoices"));
+        for (int i = 0; i < customers; ++i)
+            invoice(QStringLiteral("s%1").arg(i), daysAgo(1), 100, QStringLiteral("pending"), 0, {},
+                QStringLiteral("S%1").arg(i));
+        const QString expected = customers == 1
+            ? QStringLiteral("1 Customer Safe • 0 Critical Defaults")
+            : QStringLiteral("%1 Customers Safe • 0 Critical Defaults").arg(customers);
+        EXPECT_EQ(ask(&detail::_executeCreditRiskScore).headline, expected);
+    }
 }
 
 TEST_F(DuesAnswersTest, MsmeInterestOnDuesBeyondFortyFiveDays)

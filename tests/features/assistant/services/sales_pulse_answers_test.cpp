@@ -46,9 +46,14 @@ TEST_F(SalesPulseTest, PulseScoreFollowsCountAndOpenDues)
         int bills;
         double dues;
         const char *score;
+        const char *billCount;
     };
-    for (const Case c : { Case { 11, 60000, "Pulse Score: 88 / 100" }, Case { 10, 50000, "Pulse Score: 92 / 100" },
-             Case { 11, 50000, "Pulse Score: 96 / 100" }, Case { 0, 50000.5, "Pulse Score: 84 / 100" } }) {
+    for (const Case c : { Case { 11, 60000, "Pulse Score: 88 / 100", "11 Bills" },
+             Case { 10, 50000, "Pulse Score: 92 / 100", "10 Bills" },
+             Case { 11, 50000, "Pulse Score: 96 / 100", "11 Bills" },
+             Case { 0, 50000.5, "Pulse Score: 84 / 100", "0 Bills" },
+             Case { 1, 50000, "Pulse Score: 92 / 100", "1 Bill" },
+             Case { 2, 50000, "Pulse Score: 92 / 100", "2 Bills" } }) {
         SCOPED_TRACE(c.score);
         books.sql().exec(QStringLiteral("DELETE FROM invoices"));
         for (int i = 0; i < c.bills; ++i)
@@ -62,7 +67,7 @@ TEST_F(SalesPulseTest, PulseScoreFollowsCountAndOpenDues)
         const AiQueryResult card = detail::_executeDailyPulse(context(AiIntent::dailyPulse));
         EXPECT_EQ(card.headline, QString::fromUtf8(c.score));
         ASSERT_EQ(card.breakdownItems.size(), 3);
-        EXPECT_EQ(card.breakdownItems[0].value, QStringLiteral("%1 Bills").arg(c.bills));
+        EXPECT_EQ(card.breakdownItems[0].value, QString::fromUtf8(c.billCount));
         EXPECT_EQ(card.breakdownItems[1].value, CurrencyFormatter().format(100.0 * c.bills));
         EXPECT_EQ(card.breakdownItems[2].value, CurrencyFormatter().format(c.dues));
         ASSERT_EQ(card.actions.size(), 1);

@@ -5,6 +5,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
+#include "core/utils/counted_text.h"
 #include "core/utils/date_text.h"
 #include "features/assistant/services/ai_answer_support.h"
 #include "features/assistant/services/answers/party_balances.h"
@@ -77,6 +78,11 @@ constexpr AiText kMsmeDescription { "Statutory MSMED Act (Section 16): Defaultin
     nullptr,
     "Legal Recovery Power: 45 din se upar udhar rokne par party ko 20.25% p.a. (3x RBI Bank Rate) kanooni byaj dena "
     "padega. Formal MSMED demand notice draft karein:" };
+
+QString riskDayCount(qint64 days)
+{
+    return countedText(days, QStringLiteral("day"), QStringLiteral("days"));
+}
 
 } // namespace
 
@@ -165,15 +171,17 @@ AiQueryResult _executeCreditRiskScore(const AiHandlerContext &context)
         QString detail;
         if (days >= 45 || pending >= 20000) {
             grade = QStringLiteral("Grade C (High Risk 🚨)");
-            detail = QStringLiteral("%1 days overdue • %2 bills pending • Stop further credit").arg(days).arg(bills);
+            detail = riskDayCount(days) + QStringLiteral(" overdue • ")
+                + countedText(bills, QStringLiteral("bill"), QStringLiteral("bills"))
+                + QStringLiteral(" pending • Stop further credit");
             ++high;
         } else if (days >= 20 || pending >= 10000) {
             grade = QStringLiteral("Grade B (Watchlist ⚠️)");
-            detail = QStringLiteral("%1 days old • Follow up with polite reminder").arg(days);
+            detail = riskDayCount(days) + QStringLiteral(" old • Follow up with polite reminder");
             ++watch;
         } else {
             grade = QStringLiteral("Grade A (Safe 👍)");
-            detail = QStringLiteral("%1 days active • Normal repayment cycle").arg(days);
+            detail = riskDayCount(days) + QStringLiteral(" active • Normal repayment cycle");
             ++safe;
         }
         AiBreakdownItem row
@@ -182,8 +190,12 @@ AiQueryResult _executeCreditRiskScore(const AiHandlerContext &context)
         card.breakdownItems.append(row);
     }
     card.title = kGradeTitle.in(language);
-    card.headline = high == 0 ? QStringLiteral("%1 Customers Safe • 0 Critical Defaults").arg(safe)
-                              : QStringLiteral("%1 High Risk • %2 Watchlist").arg(high).arg(watch);
+    if (high == 0) {
+        card.headline = countedText(safe, QStringLiteral("Customer"), QStringLiteral("Customers"))
+            + QStringLiteral(" Safe • 0 Critical Defaults");
+    } else {
+        card.headline = QStringLiteral("%1 High Risk • %2 Watchlist").arg(high).arg(watch);
+    }
     card.description = kGradeDescription.in(language);
     card.actions = { aiNavigateButton(QStringLiteral("Customer Ledger"), QStringLiteral("/finance/contacts")) };
     return card;

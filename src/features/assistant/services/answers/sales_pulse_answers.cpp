@@ -4,6 +4,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
+#include "core/utils/counted_text.h"
 #include "features/assistant/services/ai_answer_support.h"
 #include "features/assistant/services/execution_ai_executor.h"
 
@@ -172,7 +173,7 @@ AiQueryResult _executeDailyPulse(const AiHandlerContext &context)
         { { "count", QString::number(count) }, { "total", context.money.format(total) } });
     card.breakdownItems = {
         aiRow(QStringLiteral("Daily Billing Count"), QStringLiteral("Active transactions recorded at counter today"),
-            QStringLiteral("%1 Bills").arg(count)),
+            countedText(count, QStringLiteral("Bill"), QStringLiteral("Bills"))),
         aiRow(QStringLiteral("Total Sales Billed"), QStringLiteral("Combined counter & credit volume"),
             context.money.format(total)),
         aiRow(QStringLiteral("Total Outstanding Dues"), QStringLiteral("Pending customer receivables across ledger"),
