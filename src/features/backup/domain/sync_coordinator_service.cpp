@@ -5,6 +5,7 @@
 
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
+#include "core/utils/counted_text.h"
 
 #include <QtCore/QPromise>
 
@@ -658,7 +659,9 @@ Async<bool> SyncCoordinatorService::runVaultRestore(OtherShopQuestion askOtherSh
             throw BackupError::plain(QStringLiteral("No cloud backup found on VPS for this store account."));
         _isSyncing = true;
         emitState(SyncStatus::syncing,
-            QStringLiteral("Downloading and restoring from Cloud Vault (%1 records)...").arg(stored->totalRecords),
+            QStringLiteral("Downloading and restoring from Cloud Vault (")
+                + countedText(stored->totalRecords, QStringLiteral("record"), QStringLiteral("records"))
+                + QStringLiteral(")..."),
             false, {}, stored->modifiedTime);
         const std::optional<QByteArray> bytes = co_await _deps.vault->downloadLatestSnapshot();
         if (!bytes)

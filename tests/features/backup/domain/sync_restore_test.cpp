@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace tarvello;
 using namespace tarvello::test;
 
@@ -128,6 +130,24 @@ TEST_F(SyncRestoreTest, ARestoreByHandReloadsOnce)
     EXPECT_TRUE(byHand.result());
     EXPECT_EQ(rig.messages().constLast(), QStringLiteral("All business data restored from Cloud Vault"));
     EXPECT_EQ(rig.reloads, 1);
+}
+
+TEST_F(SyncRestoreTest, TheVaultRestoreCountsItsRecordsInTheirNumber)
+{
+    rig.drive->connected = false;
+    SyncCoordinatorService &sync = rig.start();
+    rig.books->empty = false;
+    for (const auto &[records, shown] :
+        { std::pair { 1, "(1 record)" }, std::pair { 2, "(2 records)" }, std::pair { 75, "(75 records)" } }) {
+        SCOPED_TRACE(shown);
+        rig.vault->stored = vaultBackup(records, 4);
+        QFuture<bool> byHand = sync.restoreFromCloudVault();
+        drainEvents();
+        EXPECT_TRUE(byHand.result());
+        EXPECT_TRUE(rig.messages().contains(QStringLiteral("Downloading and restoring from Cloud Vault ")
+            + QString::fromUtf8(shown) + QStringLiteral("...")))
+            << rig.messages().join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(SyncRestoreTest, AfterAResetOrDeletingTheLastProductNothingComesBack)
