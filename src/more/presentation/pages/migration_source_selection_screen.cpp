@@ -4,6 +4,7 @@
 
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/theme/palette.h"
+#include "core/utils/counted_text.h"
 #include "more/presentation/pages/migration/migration_source_texts.h"
 #include "more/presentation/pages/migration/migration_source_widgets.h"
 
@@ -382,7 +383,8 @@ void MigrationSourceSelectionScreen::renderProgress()
 {
     const MigrationSourceSelectionState &state = _controller->state();
     if (state.isScanning) {
-        _scan->setText(QStringLiteral("Scanning ") + QString::number(state.scannedCount) + QStringLiteral(" files…"));
+        _scan->setText(QStringLiteral("Scanning ")
+            + countedText(state.scannedCount, QStringLiteral("file"), QStringLiteral("files")) + QStringLiteral("…"));
         _scan->setSpinning(true);
     } else {
         _scan->setText(QStringLiteral("Scan drive for company data"));

@@ -130,6 +130,8 @@ TEST(MigrationReviewMapping, RangeText)
     EXPECT_EQ(rangeText(100, 100, 250), QStringLiteral("101–200 of 250 records"));
     EXPECT_EQ(rangeText(200, 50, 250), QStringLiteral("201–250 of 250 records"));
     EXPECT_EQ(rangeText(0, 0, 0), QStringLiteral("0 records"));
+    EXPECT_EQ(rangeText(0, 1, 1), QStringLiteral("1–1 of 1 record"));
+    EXPECT_EQ(rangeText(0, 2, 2), QStringLiteral("1–2 of 2 records"));
 }
 
 TEST(MigrationReviewMapping, CategoryCountsReadWholeNumbersFromText)

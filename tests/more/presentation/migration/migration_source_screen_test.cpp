@@ -175,7 +175,7 @@ TEST_F(SourceScreenTest, TheScanResultsShowTheRunLineTheCandidatesAndTheFiles)
     EXPECT_EQ(lines[3].path, q("Data/Company/file3.dbf"));
     EXPECT_EQ(lines[3].classification, q("DBF Database candidate"));
     EXPECT_EQ(lines[3].size, q("4.0 KB"));
-    EXPECT_EQ(text(q("moreFilesLabel")), q("+ 1 more detected files"));
+    EXPECT_EQ(text(q("moreFilesLabel")), q("+ 1 more detected file"));
     QStringList warnings;
     for (QLabel *label : all<QLabel>(q("scanWarningLabel")))
         warnings << label->text();
@@ -232,7 +232,8 @@ const char *const kNoMatchBox
 INSTANTIATE_TEST_SUITE_P(Cases, ScanListing,
     ::testing::Values(
         ListingCase { "forty_files_complete", 40, false, "", kNoMatchBox, "SCAN COMPLETE · VERIFY CANDIDATES" },
-        ListingCase { "forty_one_files_partial", 41, true, "+ 1 more detected files", kPartialBox, "PARTIAL SCAN" },
+        ListingCase { "forty_one_files_partial", 41, true, "+ 1 more detected file", kPartialBox, "PARTIAL SCAN" },
+        ListingCase { "forty_two_files_partial", 42, true, "+ 2 more detected files", kPartialBox, "PARTIAL SCAN" },
         ListingCase { "no_files", 0, false, "", kNoMatchBox, "SCAN COMPLETE · VERIFY CANDIDATES" }),
     test::CaseNamed());
 
@@ -287,12 +288,12 @@ TEST_F(SourceScreenTest, AnExtractionRunsOnEveryCardThenShowsItsResultAndPreview
     EXPECT_EQ(text(q("extractionTitleLabel")), q("Stage 2 extraction · PARTIAL"));
     EXPECT_EQ(find(q("extractionResultCard"))->property("accent").toString(), palette::css(palette::accent::kAmber));
     EXPECT_EQ(text(q("extractionFiguresLabel")),
-        q("26 records staged · 3 files parsed · 1 files unsupported · 2 rows skipped"));
+        q("26 records staged · 3 files parsed · 1 file unsupported · 2 rows skipped"));
     EXPECT_EQ(text(q("previewHeadingLabel")), q("Extracted data preview (25+)"));
     EXPECT_TRUE(text(q("previewFootnoteLabel")).startsWith(q("Showing first 25 rows.")));
     EXPECT_EQ(all(q("previewRow")).size(), 25);
     EXPECT_EQ(all(q("extractionWarningLabel")).size(), 12);
-    EXPECT_EQ(text(q("moreWarningsLabel")), q("And 1 more warnings."));
+    EXPECT_EQ(text(q("moreWarningsLabel")), q("And 1 more warning."));
     EXPECT_TRUE(shows(q("reviewExtractedButton")));
     for (CandidateCard *card : all<CandidateCard>(q("candidateCard")))
         EXPECT_EQ(

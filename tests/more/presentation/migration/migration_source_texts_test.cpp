@@ -105,7 +105,41 @@ TEST(MigrationSourceTexts, TwelveWarningsShowAllThirteenShowACountedRest)
     EXPECT_FALSE(moreWarningsText(twelve.warnings));
     const MigrationExtractionResult thirteen = test::extractionOf(q("partial"), 4, 13);
     EXPECT_EQ(shownExtractionWarnings(thirteen.warnings), thirteen.warnings.mid(0, 12));
-    EXPECT_EQ(moreWarningsText(thirteen.warnings), q("And 1 more warnings."));
+    EXPECT_EQ(moreWarningsText(thirteen.warnings), q("And 1 more warning."));
+    EXPECT_EQ(moreWarningsText(test::extractionOf(q("partial"), 4, 14).warnings), q("And 2 more warnings."));
+}
+
+TEST(MigrationSourceTexts, CountsOfOneReadInTheSingular)
+{
+    struct Case
+    {
+        int n;
+        const char *scan;
+        const char *extraction;
+        const char *run;
+    };
+    const Case cases[] = {
+        { 0, "0 entries traversed · 0 folders · 0 candidate files inspected · 0 B candidate-file size",
+            "0 records staged · 0 files parsed · 0 files unsupported · 0 rows skipped",
+            "/media/usb\n0 files · 0 source-format files · bounded scan finished" },
+        { 1, "1 entry traversed · 1 folder · 1 candidate file inspected · 0 B candidate-file size",
+            "1 record staged · 1 file parsed · 1 file unsupported · 1 row skipped",
+            "/media/usb\n1 file · 1 source-format file · bounded scan finished" },
+        { 2, "2 entries traversed · 2 folders · 2 candidate files inspected · 0 B candidate-file size",
+            "2 records staged · 2 files parsed · 2 files unsupported · 2 rows skipped",
+            "/media/usb\n2 files · 2 source-format files · bounded scan finished" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.n);
+        EXPECT_EQ(scanFiguresText(MigrationScanResult(q("Tally"), c.n, c.n, 0, c.n, false, {}, {}, {})), q(c.scan));
+        EXPECT_EQ(extractionFigures(MigrationExtractionResult(q("complete"), c.n, c.n, c.n, c.n, {})), q(c.extraction));
+        QVariantMap run = test::runRow(q("r1"), q("/data/Tally"), 0);
+        run.insert(QStringLiteral("scanned_file_count"), qint64(c.n));
+        run.insert(QStringLiteral("candidate_file_count"), qint64(c.n));
+        EXPECT_EQ(savedRunDetails(run), q(c.run));
+    }
+    EXPECT_EQ(previewFootnote(1, 2),
+        q("Showing first 1 row. All extracted rows are saved in the separate migration staging database."));
 }
 
 TEST(MigrationSourceTexts, PreviewRowTitleAndSubtitleFallBack)

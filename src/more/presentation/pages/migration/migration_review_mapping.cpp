@@ -1,6 +1,7 @@
 // The review workspace's reading of staged rows: tabs, icons, card texts and counts.
 #include "more/presentation/pages/migration/migration_review_mapping.h"
 
+#include "core/utils/counted_text.h"
 #include "more/domain/migration/migration_row_label.h"
 
 #include <nlohmann/json.hpp>
@@ -246,7 +247,8 @@ QString rangeText(qint64 pageOffset, qint64 recordsOnPage, qint64 totalCount)
     if (totalCount <= 0)
         return QStringLiteral("0 records");
     const qint64 last = qBound<qint64>(0, pageOffset + recordsOnPage, totalCount);
-    return QStringLiteral("%1–%2 of %3 records").arg(pageOffset + 1).arg(last).arg(totalCount);
+    return QStringLiteral("%1–%2 of ").arg(pageOffset + 1).arg(last)
+        + countedText(totalCount, QStringLiteral("record"), QStringLiteral("records"));
 }
 
 RecordCardText recordCardText(const QVariantMap &row)

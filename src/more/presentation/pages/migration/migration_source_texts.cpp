@@ -1,6 +1,7 @@
 // The Data Migration page's texts and the lenient readers of stored run rows.
 #include "more/presentation/pages/migration/migration_source_texts.h"
 
+#include "core/utils/counted_text.h"
 #include "more/domain/migration/migration_row_label.h"
 
 #include <QtCore/QHash>
@@ -94,10 +95,13 @@ QStringList decodeStringList(const QVariant &value)
 
 QString scanFiguresText(const MigrationScanResult &scan)
 {
-    return number(scan.scannedFileCount) + QStringLiteral(" entries traversed · ") + number(scan.scannedDirectoryCount)
-        + QStringLiteral(" folders · ") + number(scan.candidateFileCount)
-        + QStringLiteral(" candidate files inspected · ") + formatBytes(scan.candidateBytes)
-        + QStringLiteral(" candidate-file size");
+    return countedText(scan.scannedFileCount, QStringLiteral("entry traversed"), QStringLiteral("entries traversed"))
+        + QStringLiteral(" · ")
+        + countedText(scan.scannedDirectoryCount, QStringLiteral("folder"), QStringLiteral("folders"))
+        + QStringLiteral(" · ")
+        + countedText(scan.candidateFileCount, QStringLiteral("candidate file inspected"),
+            QStringLiteral("candidate files inspected"))
+        + QStringLiteral(" · ") + formatBytes(scan.candidateBytes) + QStringLiteral(" candidate-file size");
 }
 
 QString savedRunText(const QString &jobId)
@@ -172,9 +176,13 @@ QString extractionTitle(const MigrationExtractionResult &result)
 
 QString extractionFigures(const MigrationExtractionResult &result)
 {
-    return number(result.recordsStaged) + QStringLiteral(" records staged · ") + number(result.filesParsed)
-        + QStringLiteral(" files parsed · ") + number(result.filesUnsupported) + QStringLiteral(" files unsupported · ")
-        + number(result.rowsSkipped) + QStringLiteral(" rows skipped");
+    return countedText(result.recordsStaged, QStringLiteral("record staged"), QStringLiteral("records staged"))
+        + QStringLiteral(" · ")
+        + countedText(result.filesParsed, QStringLiteral("file parsed"), QStringLiteral("files parsed"))
+        + QStringLiteral(" · ")
+        + countedText(result.filesUnsupported, QStringLiteral("file unsupported"), QStringLiteral("files unsupported"))
+        + QStringLiteral(" · ")
+        + countedText(result.rowsSkipped, QStringLiteral("row skipped"), QStringLiteral("rows skipped"));
 }
 
 QString previewHeading(qsizetype previewCount, qint64 recordsStaged)
@@ -189,8 +197,8 @@ std::optional<QString> previewFootnote(qsizetype previewCount, qint64 recordsSta
 {
     if (previewCount >= recordsStaged)
         return std::nullopt;
-    return QStringLiteral("Showing first ") + number(previewCount)
-        + QStringLiteral(" rows. All extracted rows are saved in the separate migration staging database.");
+    return QStringLiteral("Showing first ") + countedText(previewCount, QStringLiteral("row"), QStringLiteral("rows"))
+        + QStringLiteral(". All extracted rows are saved in the separate migration staging database.");
 }
 
 QStringList shownExtractionWarnings(const QStringList &warnings)
@@ -202,7 +210,9 @@ std::optional<QString> moreWarningsText(const QStringList &warnings)
 {
     if (warnings.size() <= kShownWarnings)
         return std::nullopt;
-    return QStringLiteral("And ") + number(warnings.size() - kShownWarnings) + QStringLiteral(" more warnings.");
+    return QStringLiteral("And ")
+        + countedText(warnings.size() - kShownWarnings, QStringLiteral("more warning"), QStringLiteral("more warnings"))
+        + QLatin1Char('.');
 }
 
 MigrationExtractionResult failedExtraction(const QString &error)
@@ -265,10 +275,12 @@ QString savedRunDetails(const QVariantMap &run)
 {
     const bool partial = wholeNumberOf(run.value(QStringLiteral("is_truncated"))) == 1;
     return rowText(run, "selected_root_path") + QLatin1Char('\n')
-        + number(wholeNumberOf(run.value(QStringLiteral("scanned_file_count")))) + QStringLiteral(" files · ")
-        + number(wholeNumberOf(run.value(QStringLiteral("candidate_file_count"))))
-        + QStringLiteral(" source-format files · ")
-        + (partial ? QStringLiteral("partial") : QStringLiteral("bounded scan finished"));
+        + countedText(wholeNumberOf(run.value(QStringLiteral("scanned_file_count"))), QStringLiteral("file"),
+            QStringLiteral("files"))
+        + QStringLiteral(" · ")
+        + countedText(wholeNumberOf(run.value(QStringLiteral("candidate_file_count"))),
+            QStringLiteral("source-format file"), QStringLiteral("source-format files"))
+        + QStringLiteral(" · ") + (partial ? QStringLiteral("partial") : QStringLiteral("bounded scan finished"));
 }
 
 bool savedRunHasConfirmedFolder(const QVariantMap &run)

@@ -3,6 +3,7 @@
 
 #include "core/presentation/widgets/ellipsis_label.h"
 #include "core/theme/palette.h"
+#include "core/utils/counted_text.h"
 #include "more/presentation/pages/migration/migration_source_selection_controller.h"
 #include "more/presentation/pages/migration/migration_source_texts.h"
 
@@ -660,8 +661,9 @@ QWidget *buildScanResults(
         column->addWidget(new DetectedFileList(std::move(lines)));
     }
     if (scan.files.size() > size_t(kListedFiles))
-        column->addWidget(roleLabel(QStringLiteral("+ ") + QString::number(qint64(scan.files.size()) - kListedFiles)
-                + QStringLiteral(" more detected files"),
+        column->addWidget(roleLabel(QStringLiteral("+ ")
+                + countedText(qint64(scan.files.size()) - kListedFiles, QStringLiteral("more detected file"),
+                    QStringLiteral("more detected files")),
             "muted", "moreFilesLabel"));
 
     const QStringList warnings = scanWarnings(scan);
