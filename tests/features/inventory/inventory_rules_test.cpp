@@ -252,8 +252,10 @@ TEST(ExpiryRules, EntriesCountsAndFilters)
         QList<int> { 0 });
     EXPECT_EQ(expiry_rules::recordCount(1), QStringLiteral("1 record"));
     EXPECT_EQ(expiry_rules::recordCount(2), QStringLiteral("2 records"));
-    EXPECT_EQ(expiry_rules::daysText(-1), QStringLiteral("Expired 1 days ago"));
+    EXPECT_EQ(expiry_rules::daysText(-2), QStringLiteral("Expired 2 days ago"));
+    EXPECT_EQ(expiry_rules::daysText(-1), QStringLiteral("Expired 1 day ago"));
     EXPECT_EQ(expiry_rules::daysText(0), QStringLiteral("Expires today"));
+    EXPECT_EQ(expiry_rules::daysText(1), QStringLiteral("1 day left"));
     EXPECT_EQ(expiry_rules::daysText(12), QStringLiteral("12 days left"));
     Product changed = farOff;
     changed.currentStock = 2;

@@ -5,6 +5,7 @@
 #include "core/services/pdf_service/amount_in_words.h"
 #include "core/services/pdf_service/document_frame.h"
 #include "core/services/pdf_service/invoice_document.h"
+#include "core/utils/counted_text.h"
 #include "libs/pdf_kit/pdf_document.h"
 #include "libs/pdf_kit/pdf_image.h"
 #include "libs/pdf_kit/pdf_pages.h"
@@ -302,7 +303,7 @@ std::vector<BlockPtr> receipt80Blocks(const DocumentRequest &request, const Rece
                 .expand = true }));
         blocks.push_back(dottedDivider());
     }
-    const QString items = QString::number(invoice.items.size()) + QStringLiteral(" items");
+    const QString items = countedText(invoice.items.size(), QStringLiteral("item"), QStringLiteral("items"));
     const std::optional<QString> perUnit = quantityPerUnit(invoice, 2);
     blocks.push_back(purjaRow(
         QStringLiteral("Total Items / Qty:"), perUnit ? items + QStringLiteral(" / ") + *perUnit : items, 7.5));

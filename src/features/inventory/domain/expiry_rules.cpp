@@ -1,6 +1,8 @@
 // The expiry review rules.
 #include "features/inventory/domain/expiry_rules.h"
 
+#include "core/utils/counted_text.h"
+
 #include <algorithm>
 
 namespace tarvello::expiry_rules {
@@ -75,16 +77,17 @@ QList<int> visible(const QList<ExpiryEntry> &entries, const QDate &today, Expiry
 
 QString recordCount(int count)
 {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" record") : QStringLiteral(" records"));
+    return countedText(count, QStringLiteral("record"), QStringLiteral("records"));
 }
 
 QString daysText(qint64 days)
 {
     if (days < 0)
-        return QStringLiteral("Expired ") + QString::number(-days) + QStringLiteral(" days ago");
+        return QStringLiteral("Expired ") + countedText(-days, QStringLiteral("day"), QStringLiteral("days"))
+            + QStringLiteral(" ago");
     if (days == 0)
         return QStringLiteral("Expires today");
-    return QString::number(days) + QStringLiteral(" days left");
+    return countedText(days, QStringLiteral("day left"), QStringLiteral("days left"));
 }
 
 QString productsSignature(const QList<Product> &products)

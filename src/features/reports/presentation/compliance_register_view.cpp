@@ -490,8 +490,9 @@ void ComplianceRegisterViewModal::download(const QString &format)
                     + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QLatin1Char('.')
                     + format;
                 if (ComplianceReportExport::saveReportFile(file, name, mediaTypeOf(format)) && self) {
-                    self->message(
-                        QStringLiteral("Report file prepared: ") + QString::number(count) + QStringLiteral(" records."),
+                    self->message(QStringLiteral("Report file prepared: ")
+                            + countedText(count, QStringLiteral("record"), QStringLiteral("records"))
+                            + QLatin1Char('.'),
                         false);
                 }
             } catch (...) {

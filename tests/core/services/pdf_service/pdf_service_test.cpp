@@ -98,6 +98,15 @@ TEST(PdfService, AReceiptIsOneEndlessPageUntilThePageLimit)
     }
 }
 
+TEST(PdfService, AReceiptOfOneLineCountsOneItem)
+{
+    DocumentRequest request = test::sampleRequest(QStringLiteral("thermal_80mm"));
+    request.invoice.items.resize(1);
+    const QString text = test::flatText(PdfService().generateInvoicePdf(request));
+    EXPECT_TRUE(text.contains(QStringLiteral("Total Items / Qty: 1 item"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("1 items"))) << text.toStdString();
+}
+
 TEST(PdfService, ReceiptsPrintTheirCountsTaxAndMoneyFormats)
 {
     DocumentRequest request = test::sampleRequest(QStringLiteral("thermal_80mm"));

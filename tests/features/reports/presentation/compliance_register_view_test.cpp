@@ -323,6 +323,16 @@ TEST_F(RegisterViewTest, RowActionsPickThePurchaseTheWorkingReportOrNothing)
     nested->reject();
 }
 
+TEST_F(RegisterViewTest, AFileOfOneRecordIsCountedInTheSingular)
+{
+    open(deps([] { return ready(saleRows(1)); }));
+    waitLoaded();
+    selector->setNextSave(folder.filePath(QStringLiteral("one.csv")));
+    downloadAction("csv")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isExporting(); }, 5000));
+    EXPECT_EQ(messageText(), QStringLiteral("Report file prepared: 1 record."));
+}
+
 TEST_F(RegisterViewTest, DownloadsCarryExportColumnsOnlyInCsvAndReportEachOutcome)
 {
     open(deps([] { return ready(saleRows(12)); }));
