@@ -412,7 +412,11 @@ std::optional<MigrationDataKind> _inferType(const QStringList &headers, const st
 
 MigrationRecordShape _recordShape(const QStringList &fields, const std::optional<QString> &elementName)
 {
-    return MigrationRecordShape { fields, _inferType(fields, elementName) };
+    MigrationRecordShape shape { fields, _inferType(fields, elementName), {} };
+    shape.fieldTexts.reserve(std::size_t(fields.size()));
+    for (const QString &field : fields)
+        shape.fieldTexts.push_back(utf8(field));
+    return shape;
 }
 
 MigrationStagedRecord _record(const QString &format, const QString &locator, const QString &sourcePath, JsonMap value,
@@ -432,9 +436,9 @@ MigrationStagedRecord _record(const QString &format, const QString &locator, con
 {
     const std::optional<MigrationDataKind> &kind = shape.kind;
     JsonMap rawFields = JsonMap::array();
-    rawFields.get_ref<JsonMap::array_t &>().reserve(std::size_t(shape.fields.size()));
-    for (const QString &field : shape.fields)
-        rawFields.push_back(utf8(field));
+    rawFields.get_ref<JsonMap::array_t &>().reserve(shape.fieldTexts.size());
+    for (const std::string &field : shape.fieldTexts)
+        rawFields.push_back(field);
     // Keys go into storage sized up front: growing it would copy the values already held, and
     // a reader may hold a hundred thousand of these records.
     const auto sized = [](std::size_t size) {
@@ -676,10 +680,39 @@ GenericMigrationExtractionResult _extractXls(
         const int lastColumn = int(qMin<quint32>(sheet.lastColumn, kMigrationXlsMaxColumns));
         QStringList headers;
         bool haveHeader = false;
+        // By column from the first: its key (a blank header is named by its column), its place
+        // among the distinct keys (a header that repeats an earlier one shares that one's
+        // value); the length of all keys and the records' shape. The same for every row of the
+        // sheet, they are made once, with the header row.
+        std::vector<std::string> keys;
+        std::vector<std::size_t> slots;
+        std::size_t distinctKeys = 0;
+        qint64 keyBytes = 0;
+        std::optional<MigrationRecordShape> shape;
+        const auto prepareKeys = [&](std::size_t width) {
+            QStringList distinctNames;
+            QHash<QString, std::size_t> slotOfKey;
+            for (std::size_t l = 0; l < width; ++l) {
+                const QString header = qsizetype(l) < headers.size() ? headers.at(qsizetype(l)) : QString();
+                const QString key
+                    = header.trimmed().isEmpty() ? QStringLiteral("column_") + QString::number(l + 1) : header;
+                keyBytes += key.size();
+                const auto seen = slotOfKey.constFind(key);
+                slots.push_back(seen != slotOfKey.cend() ? *seen : std::size_t(distinctNames.size()));
+                if (seen == slotOfKey.cend()) {
+                    slotOfKey.insert(key, std::size_t(distinctNames.size()));
+                    distinctNames << key;
+                }
+                keys.push_back(utf8(key));
+            }
+            distinctKeys = std::size_t(distinctNames.size());
+            shape = _recordShape(distinctNames);
+        };
+        std::vector<const XlsValue *> values;
         // Rows without cells are empty, so only the stored rows are visited.
         for (auto row = sheet.cells.lower_bound(int(sheet.firstRow)); row != sheet.cells.end() && row->first < lastRow;
              ++row) {
-            std::vector<const XlsValue *> values;
+            values.clear();
             bool empty = true;
             for (int column = firstColumn; column < lastColumn; ++column) {
                 const auto found = row->second.find(column);
@@ -700,15 +733,11 @@ GenericMigrationExtractionResult _extractXls(
                 ++skipped;
                 continue;
             }
-            const auto keyOf = [&](std::size_t l) {
-                const QString header = qsizetype(l) < headers.size() ? headers.at(qsizetype(l)) : QString();
-                return header.trimmed().isEmpty() ? QStringLiteral("column_") + QString::number(l + 1) : header;
-            };
-            qint64 keyBytes = 0;
+            if (!shape)
+                prepareKeys(values.size());
             qint64 textBytes = 0;
-            for (std::size_t l = 0; l < values.size(); ++l) {
-                keyBytes += keyOf(l).size();
-                if (const auto *text = values[l] ? std::get_if<QString>(values[l]) : nullptr)
+            for (const XlsValue *value : values) {
+                if (const auto *text = value ? std::get_if<QString>(value) : nullptr)
                     textBytes += text->size();
             }
             const qint64 cost = _tableRecordValues(qint64(values.size()), keyBytes, textBytes);
@@ -722,9 +751,8 @@ GenericMigrationExtractionResult _extractXls(
             valuesBuilt += cost;
             JsonMap map = JsonMap::object();
             auto &storage = static_cast<JsonMap::object_t::Container &>(map.get_ref<JsonMap::object_t &>());
-            QHash<QString, std::size_t> keyIndex;
+            storage.reserve(distinctKeys);
             for (std::size_t l = 0; l < values.size(); ++l) {
-                const QString key = keyOf(l);
                 JsonMap cell;
                 if (const XlsValue *value = values[l]) {
                     if (const auto *text = std::get_if<QString>(value))
@@ -734,17 +762,14 @@ GenericMigrationExtractionResult _extractXls(
                     else if (const auto *flag = std::get_if<bool>(value))
                         cell = *flag;
                 }
-                const auto seen = keyIndex.constFind(key);
-                if (seen != keyIndex.cend()) {
-                    storage[*seen].second = std::move(cell);
-                    continue;
-                }
-                keyIndex.insert(key, storage.size());
-                storage.emplace_back(utf8(key), std::move(cell));
+                if (slots[l] < storage.size())
+                    storage[slots[l]].second = std::move(cell);
+                else
+                    storage.emplace_back(keys[l], std::move(cell));
             }
             records.push_back(_record(QStringLiteral("XLS"),
                 sheet.name + QStringLiteral("!row:") + QString::number(qint64(row->first) + 1), sourcePath,
-                std::move(map), std::nullopt, headers));
+                std::move(map), *shape));
         }
     }
     if (records.empty())

@@ -5,6 +5,9 @@
 
 #include "more/data/migration_generic_extractor.h"
 
+#include <string>
+#include <vector>
+
 namespace tarvello {
 
 class MemoryZip;
@@ -99,6 +102,7 @@ struct MigrationRecordShape
 {
     QStringList fields; // the value's keys, or the headers when the value is no object
     std::optional<MigrationDataKind> kind;
+    std::vector<std::string> fieldTexts; // the fields in UTF-8, which every record lists
 };
 MigrationRecordShape _recordShape(const QStringList &fields, const std::optional<QString> &elementName = std::nullopt);
 
