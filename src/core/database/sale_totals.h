@@ -30,8 +30,9 @@
 // connection that writes bills or lines runs ensureSaleTotals first, as the database
 // helper's open (through _ensureTablesExist) does.
 //
-// The functions below keep the per-buyer and per-method bill totals (sale_totals_bills.h)
-// and the per-day bill totals (sale_totals_days.h) alongside, the same way.
+// The functions below keep the per-buyer and per-method bill totals (sale_totals_bills.h),
+// the per-day bill totals (sale_totals_days.h) and the per-month and per-year line totals
+// (sale_totals_months.h) alongside, the same way.
 #pragma once
 
 #include "core/database/sqlite/sqlite_database.h"
