@@ -312,12 +312,12 @@ TEST_F(QuotationsTabTest, AQuotationBilledAtTheCounterShowsConvertedWithoutLosin
             QuotationStatus::open, QStringLiteral("City Traders")));
     open();
     QTest::keyClicks(tab->searchField(), QStringLiteral("City"));
-    QTRY_COMPARE(tab->cards().size(), 12);
-    ASSERT_NE(card(QStringLiteral("QUO-2605-007"))->findChild<QPushButton *>(QStringLiteral("convertButton")), nullptr);
+    QTRY_COMPARE(tab->shownCount(), 12);
+    ASSERT_NE(card(QStringLiteral("QUO-2605-002"))->findChild<QPushButton *>(QStringLiteral("convertButton")), nullptr);
 
-    // The counter bills QUO-2605-007; its posting names the quotations on a worker thread.
+    // The counter bills QUO-2605-002; its posting names the quotations on a worker thread.
     {
-        Quotation &billed = book->stored[6];
+        Quotation &billed = book->stored[1];
         billed.status = QuotationStatus::converted;
         billed.convertedInvoiceId = QStringLiteral("inv-1");
         billed.convertedInvoiceNumber = QStringLiteral("INV-2026-000041");
@@ -330,7 +330,7 @@ TEST_F(QuotationsTabTest, AQuotationBilledAtTheCounterShowsConvertedWithoutLosin
     EXPECT_TRUE(tab->searchField()->hasFocus());
     // The list never went back to its spinner while it reloaded.
     EXPECT_FALSE(tab->findChild<QProgressBar *>(QStringLiteral("quotationsProgress"))->isVisible());
-    QuotationCard *converted = card(QStringLiteral("QUO-2605-007"));
+    QuotationCard *converted = card(QStringLiteral("QUO-2605-002"));
     ASSERT_NE(converted, nullptr);
     EXPECT_EQ(converted->quotation().status, QuotationStatus::converted);
     EXPECT_EQ(converted->findChild<QPushButton *>(QStringLiteral("convertButton")), nullptr);
@@ -342,7 +342,7 @@ TEST_F(QuotationsTabTest, AQuotationBilledAtTheCounterShowsConvertedWithoutLosin
     changes = nullptr;
 }
 
-TEST_F(QuotationsTabTest, ALongListBuildsAPageOfCardsAndTheNextOnlyAtItsEnd)
+TEST_F(QuotationsTabTest, ALongListBuildsTheCardsInViewAndTheNextOnlyAsItIsScrolled)
 {
     MutationNotifier notifier;
     changes = &notifier;
@@ -351,23 +351,50 @@ TEST_F(QuotationsTabTest, ALongListBuildsAPageOfCardsAndTheNextOnlyAtItsEnd)
             QuotationStatus::open, i % 3 == 0 ? QStringLiteral("City Traders") : QStringLiteral("Ravi Electricals")));
     open();
     QTRY_COMPARE(tab->shownCount(), 300);
-    EXPECT_EQ(tab->cards().size(), QuotationsTab::kPageSize);
+    auto *scroll = tab->findChild<QScrollArea *>(QStringLiteral("quotationsScroll"));
+    auto *bar = scroll->verticalScrollBar();
+    // The cards built reach past the viewport's bottom, and at most `spare` start below
+    // it. The first fill counts from the content's top, as the list's place is not known
+    // before its first layout, so it may make a card or two more.
+    const auto builtToTheViewport = [&](int spare = 2) {
+        const QList<QuotationCard *> built = tab->cards();
+        if (built.isEmpty())
+            return false;
+        const int viewport = scroll->viewport()->height();
+        int below = 0;
+        for (QuotationCard *c : built)
+            below += c->mapTo(scroll->viewport(), QPoint(0, 0)).y() >= viewport ? 1 : 0;
+        return built.last()->mapTo(scroll->viewport(), QPoint(0, built.last()->height())).y() >= viewport
+            && below <= spare;
+    };
+    QTRY_VERIFY(builtToTheViewport(4));
+    const qsizetype page = tab->cards().size();
+    EXPECT_LT(page, 20);
 
-    // A search over all of them builds the first page of its matches, and only matches.
+    // A search over all of them fills the viewport with its matches, and only matches.
     QTest::keyClicks(tab->searchField(), QStringLiteral("City"));
     ASSERT_EQ(tab->shownCount(), 100);
-    ASSERT_EQ(tab->cards().size(), QuotationsTab::kPageSize);
+    QTRY_VERIFY(builtToTheViewport());
+    EXPECT_LE(tab->cards().size(), page + 1);
     for (QuotationCard *c : tab->cards())
         EXPECT_EQ(c->quotation().customerName, QStringLiteral("City Traders"));
 
-    // Each time the reader reaches the end the next page follows, until none is left.
-    auto *bar = tab->findChild<QScrollArea *>(QStringLiteral("quotationsScroll"))->verticalScrollBar();
-    for (const int built : { 80, 100 }) {
+    // Scrolled on, the next cards follow until none is left; the list then holds every
+    // match, in the order loaded.
+    for (int step = 0; step < 100 && tab->cards().size() < 100; ++step) {
         QTRY_VERIFY(bar->maximum() > bar->value()); // the cards built last are laid out
+        const qsizetype built = tab->cards().size();
         bar->setValue(bar->maximum());
-        QTRY_COMPARE(tab->cards().size(), built);
+        QTRY_VERIFY(tab->cards().size() > built);
     }
-    QTRY_VERIFY(bar->maximum() > bar->value());
+    QStringList expected;
+    for (const Quotation &q : tab->quotations())
+        if (q.customerName == QStringLiteral("City Traders"))
+            expected << q.quotationNumber;
+    QStringList shown;
+    for (QuotationCard *c : tab->cards())
+        shown << c->quotation().quotationNumber;
+    EXPECT_EQ(shown, expected);
     bar->setValue(bar->maximum());
     QApplication::processEvents();
     EXPECT_EQ(tab->cards().size(), 100);
@@ -382,9 +409,11 @@ TEST_F(QuotationsTabTest, ALongListBuildsAPageOfCardsAndTheNextOnlyAtItsEnd)
     QTRY_COMPARE(bar->value(), at);
     EXPECT_EQ(tab->searchField()->text(), QStringLiteral("City"));
 
-    // A new search starts again at its first page.
+    // A new search at the top of the list fills the viewport again.
+    bar->setValue(0);
     tab->searchField()->clear();
-    EXPECT_EQ(tab->cards().size(), QuotationsTab::kPageSize);
+    EXPECT_LE(tab->cards().size(), page + 1);
+    QTRY_VERIFY(builtToTheViewport());
     changes = nullptr;
 }
 

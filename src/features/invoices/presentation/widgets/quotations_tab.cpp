@@ -262,10 +262,13 @@ void QuotationsTab::rebuild()
     _shownSearch = _search->text();
     _shownFilter = _filter;
     // The cards made so far are kept and given the quotations now shown: a key typed
-    // changes their texts instead of making every card again.
+    // changes their texts instead of making every card again. Only what can be seen is
+    // filled: a key over thousands of quotations changes the few cards in the viewport,
+    // and scrolling on builds the next ones.
     const int before = _built;
     _built = 0;
-    buildMoreCards(std::max(kPageSize, keep));
+    buildMoreCards(1); // the first card tells how tall a card is
+    buildMoreCards(std::max(keep, cardsInView(scrolled)) - _built);
     bool listHadFocus = false;
     for (int i = _built; i < before && i < _cards.size(); ++i) {
         QuotationCard *card = _cards.at(i);
@@ -336,11 +339,38 @@ void QuotationsTab::buildMoreCards(int count)
     }
 }
 
+int QuotationsTab::cardStep() const
+{
+    if (_cards.isEmpty())
+        return 0;
+    // A card just made has not had its style yet, and its height would come out short.
+    QuotationCard *card = _cards.first();
+    card->ensurePolished();
+    return std::max(1, card->sizeHint().height() + _list->spacing());
+}
+
+int QuotationsTab::cardsInView(int scrolled) const
+{
+    const int step = cardStep();
+    if (step == 0)
+        return 1;
+    // Before the first layout the list's top is not known: the cards are counted from the
+    // content's top, which builds a few more than can be seen.
+    const int listTop = std::max(0, _list->geometry().top());
+    const int bottom = std::max(0, scrolled + _scroll->viewport()->height() - listTop);
+    return (bottom + step - 1) / step + 1;
+}
+
 void QuotationsTab::fillToTheEnd()
 {
+    const int step = cardStep();
+    if (!_scroll->isVisible() || _built >= shownCount() || step == 0)
+        return;
+    // The last card built is less than half a card below the viewport's bottom: a
+    // viewport's worth more follows.
     QScrollBar *bar = _scroll->verticalScrollBar();
-    if (_scroll->isVisible() && _built < shownCount() && bar->value() >= bar->maximum() - bar->pageStep())
-        buildMoreCards(kPageSize);
+    if (bar->maximum() - bar->value() < step / 2)
+        buildMoreCards(_scroll->viewport()->height() / step + 1);
 }
 
 void QuotationsTab::resizeEvent(QResizeEvent *event)

@@ -78,12 +78,12 @@ public:
     bool isLoading() const { return _loading; }
     QString filter() const { return _filter; }
     QLineEdit *searchField() const { return _search; }
-    // The cards built so far, in list order: the first kPageSize of what the search and
-    // filter show, and more as the list is scrolled to its end.
+    // The cards built so far, in list order: of what the search and filter show, those
+    // that reach to the bottom of the viewport and one more, and further ones as the list
+    // is scrolled on.
     QList<QuotationCard *> cards() const;
     // How many quotations the search and filter show, built or not.
     int shownCount() const { return static_cast<int>(_shown.size()); }
-    static constexpr int kPageSize = 40;
 
 Q_SIGNALS:
     // After every completed load, and after the view is rebuilt.
@@ -104,7 +104,12 @@ private:
     void showFigures();
     // Appends the next `count` cards of what is shown.
     void buildMoreCards(int count);
-    // Builds on while the end of the list is in view and cards remain.
+    // A card's height with the gap below it; 0 before the first card is made.
+    int cardStep() const;
+    // How many cards reach from the list's top to a card past the viewport's bottom, at
+    // the scroll position `scrolled`.
+    int cardsInView(int scrolled) const;
+    // Builds a viewport's worth more when the end of the built cards comes into view.
     void fillToTheEnd();
     void layoutFigures();
     QDateTime now() const;
