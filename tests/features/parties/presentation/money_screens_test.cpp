@@ -16,6 +16,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 using namespace tarvello;
 using namespace tarvello::test;
@@ -246,6 +248,56 @@ TEST_F(MoneyScreensTest, ASupplierBillSavedElsewhereJoinsTheOpenLedger)
     EXPECT_EQ(screen->selectedSegment(), 1);
     EXPECT_EQ(QApplication::focusWidget(), focused);
     EXPECT_FALSE(screen->isLoading());
+    changes = nullptr;
+}
+
+TEST_F(MoneyScreensTest, ALongLedgerMakesAPageOfBillsAndTheNextAsItIsScrolled)
+{
+    MutationNotifier notifier;
+    changes = &notifier;
+    for (int i = 0; i < 100; ++i) {
+        const std::string id = "b" + std::to_string(i);
+        const std::string reference = "B-" + std::to_string(i);
+        books->purchases.push_back(vendorBill(id.c_str(), reference.c_str(), 1000, 400, 600));
+    }
+    ContactDetailScreen *screen = supplierLedger();
+    ASSERT_EQ(screen->bills().size(), 100U);
+    QLayout *rows = child<QWidget>(screen, "ledgerList")->layout();
+    QScrollBar *bar = child<QScrollArea>(screen, "ledgerScrollArea")->verticalScrollBar();
+    // The rows made, in list order, by the bill each shows.
+    const auto shownBills = [&] {
+        QStringList ids;
+        for (int i = 0; i < rows->count(); ++i)
+            if (auto *card = rows->itemAt(i)->widget()->findChild<QWidget *>(QStringLiteral("billCard")))
+                ids << card->property("purchaseId").toString();
+        return ids;
+    };
+    QStringList every;
+    for (const JsonMap &bill : screen->bills())
+        every << readString(bill, "id");
+    EXPECT_EQ(shownBills(), every.mid(0, ContactDetailScreen::kRowPage));
+
+    // Each time the reader reaches the end the next page follows, until every bill shows.
+    for (const int made : { 80, 100 }) {
+        QTRY_VERIFY(bar->maximum() > bar->value()); // the rows made last are laid out
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(rows->count(), made);
+    }
+    EXPECT_EQ(shownBills(), every);
+
+    // A bill saved elsewhere refreshes the ledger as far as it was made, where it was.
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum() / 2);
+    const int at = bar->value();
+    {
+        QMutexLocker lock(&books->mutex);
+        books->purchases.push_back(vendorBill("b100", "B-100", 500, 0, 500));
+    }
+    notifier.bump(DataChange::of({ tables::kPurchases }).tables);
+    QTRY_COMPARE(screen->bills().size(), 101U);
+    EXPECT_GE(rows->count(), 100);
+    QTRY_COMPARE(bar->value(), at);
+    EXPECT_EQ(screen->selectedSegment(), 1);
     changes = nullptr;
 }
 

@@ -23,7 +23,10 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -139,6 +142,7 @@ ContactDetailScreen::ContactDetailScreen(Deps deps, Contact party, QWidget *pare
     layout->addWidget(new ImmersiveScreenHeader(header, this));
 
     auto *scroll = new QScrollArea(this);
+    _scroll = scroll;
     scroll->setObjectName(QStringLiteral("ledgerScrollArea"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -242,6 +246,10 @@ ContactDetailScreen::ContactDetailScreen(Deps deps, Contact party, QWidget *pare
     column->addStretch();
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
+    // A party with thousands of bills shows a page of rows, and the next as the reader
+    // scrolls (or tabs) to the end.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ContactDetailScreen::fillToTheEnd);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ContactDetailScreen::fillToTheEnd);
 
     if (_deps.invoices)
         connect(_deps.invoices, &InvoiceBloc::stateChanged, this, [this] { render(); });
@@ -581,31 +589,41 @@ void ContactDetailScreen::render()
         label->setAlignment(Qt::AlignCenter);
         _listLayout->addWidget(label);
     };
+    // A refresh of the same segment makes as many rows as were made, so the reader keeps
+    // their place; the rows past them are made as the list is scrolled on. The bills and
+    // payments are read where they are kept: every change to them renders again.
+    const int keep = _rowsSegment == _segment ? _rowsBuilt : 0;
+    _makeRow = nullptr;
+    _rowCount = 0;
+    _rowsBuilt = 0;
+    _rowsSegment = _segment;
     if (_segment == 0) {
         if (_loading)
             progress();
         else if (ledgerRows.isEmpty())
             empty(QStringLiteral("No transactions recorded for this party yet."));
-        for (const ledger::Row &row : ledgerRows) {
-            if (!_loading)
-                _listLayout->addWidget(ledgerRow(row, _list));
+        else {
+            _rowCount = int(ledgerRows.size());
+            _makeRow = [this, ledgerRows](int i) { return ledgerRow(ledgerRows.at(i), _list); };
         }
     } else if (_segment == 1 && isVendor()) {
         if (_loading)
             progress();
         else if (_bills.empty())
             empty(QStringLiteral("No purchase bills recorded for this supplier yet."));
-        else
-            for (const JsonMap &bill : _bills)
-                _listLayout->addWidget(billCard(bill, _list));
+        else {
+            _rowCount = int(_bills.size());
+            _makeRow = [this](int i) { return billCard(_bills.at(size_t(i)), _list); };
+        }
     } else if (_segment == 1) {
         if (invoicesLoading)
             progress();
         else if (invoices.isEmpty())
             empty(QStringLiteral("No invoices for this customer yet."));
-        else
-            for (const Invoice &invoice : invoices)
-                _listLayout->addWidget(invoiceCard(invoice, _list));
+        else {
+            _rowCount = int(invoices.size());
+            _makeRow = [this, invoices](int i) { return invoiceCard(invoices.at(i), _list); };
+        }
     } else {
         if (_loading)
             progress();
@@ -613,10 +631,12 @@ void ContactDetailScreen::render()
             empty(isVendor() ? QStringLiteral("No payments made to this supplier yet.\nClick \"Pay Supplier\" or "
                                               "\"Pay Due\" to record a payment.")
                              : QStringLiteral("No instalment receipts recorded yet."));
-        else
-            for (const JsonMap &payment : _payments)
-                _listLayout->addWidget(paymentRow(payment, _list));
+        else {
+            _rowCount = int(_payments.size());
+            _makeRow = [this](int i) { return paymentRow(_payments.at(size_t(i)), _list); };
+        }
     }
+    buildMoreRows(std::max(kRowPage, keep));
     if (!focusedId.isEmpty()) {
         for (QWidget *child : _list->findChildren<QWidget *>()) {
             if (child->property("rowKey").toString() == focusedId) {
@@ -625,6 +645,22 @@ void ContactDetailScreen::render()
             }
         }
     }
+}
+
+void ContactDetailScreen::buildMoreRows(int count)
+{
+    if (!_makeRow)
+        return;
+    const int end = std::min(_rowCount, _rowsBuilt + count);
+    for (; _rowsBuilt < end; ++_rowsBuilt)
+        _listLayout->addWidget(_makeRow(_rowsBuilt));
+}
+
+void ContactDetailScreen::fillToTheEnd()
+{
+    QScrollBar *bar = _scroll->verticalScrollBar();
+    if (_scroll->isVisible() && _rowsBuilt < _rowCount && bar->value() >= bar->maximum() - bar->pageStep())
+        buildMoreRows(kRowPage);
 }
 
 QWidget *ContactDetailScreen::ledgerRow(const ledger::Row &row, QWidget *parent)

@@ -19,6 +19,7 @@
 class QDialog;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tarvello {
@@ -74,6 +75,8 @@ public:
     const std::vector<JsonMap> &bills() const { return _bills; }
     const std::vector<JsonMap> &payments() const { return _payments; }
     bool billItemsCached(const QString &purchaseId) const { return _itemCache.contains(purchaseId); }
+    // Rows made per step as the list is scrolled to its end.
+    static constexpr int kRowPage = 40;
 
     // Sends the shared loads in order, then reads the ledger's own lists again.
     void refreshAll();
@@ -109,6 +112,10 @@ protected:
 private:
     void loadExtraData();
     void render();
+    // Appends the next `count` rows of the segment shown.
+    void buildMoreRows(int count);
+    // Builds the next page while the end of the rows built is within a page of the view.
+    void fillToTheEnd();
     QList<Invoice> partyInvoices(bool *loaded = nullptr, bool *loading = nullptr) const;
     QWidget *ledgerRow(const ledger::Row &row, QWidget *parent);
     QWidget *invoiceCard(const Invoice &invoice, QWidget *parent);
@@ -144,6 +151,13 @@ private:
     QList<QPushButton *> _segments;
     QWidget *_list = nullptr;
     QVBoxLayout *_listLayout = nullptr;
+    QScrollArea *_scroll = nullptr;
+    // The rows of the segment shown are made a page at a time: `_makeRow` makes the one
+    // at an index, `_rowsBuilt` of `_rowCount` are made, all of `_rowsSegment`.
+    std::function<QWidget *(int)> _makeRow;
+    int _rowCount = 0;
+    int _rowsBuilt = 0;
+    int _rowsSegment = -1;
 };
 
 } // namespace tarvello
