@@ -64,6 +64,14 @@ int shopProducts()
     return ok && asked > 0 ? asked : kShopProducts;
 }
 
+// TARVELLO_BENCH_SALES posts fewer sales (a run that must stay short on a loaded machine).
+int salesToPost()
+{
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("TARVELLO_BENCH_SALES", &ok);
+    return ok && asked > 0 ? std::min(asked, kSales) : kSales;
+}
+
 class NoSettings final : public SettingsStorage
 {
 public:
@@ -183,12 +191,15 @@ void BM_SaleToEveryOpenScreenCurrent(benchmark::State &state)
     const QStringList shown = list.rowIds().mid(0, std::min<qsizetype>(list.cards().size(), 40));
 
     auto &app = TimedApplication::instance();
+    app.clearTrace();
+    bench::startProfiling();
     for (auto _ : state) {
         std::vector<double> gui;
         std::vector<double> longest;
         std::vector<double> wall;
         int current = 0;
-        for (int i = 0; i < kSales; ++i) {
+        const int sales = salesToPost();
+        for (int i = 0; i < sales; ++i) {
             const QString id = shown.at(i % shown.size());
             double stock = -1;
             for (const Product &p : products.loaded()->products)
@@ -235,7 +246,7 @@ void BM_SaleToEveryOpenScreenCurrent(benchmark::State &state)
             // Let the events that follow the change (the other holders) pass before the next.
             QTest::qWait(30);
         }
-        state.counters["sales"] = kSales;
+        state.counters["sales"] = sales;
         state.counters["current"] = current;
         state.counters["gui_p50_ms"] = percentile(gui, 0.5);
         state.counters["gui_p95_ms"] = percentile(gui, 0.95);
@@ -243,6 +254,7 @@ void BM_SaleToEveryOpenScreenCurrent(benchmark::State &state)
         state.counters["wall_p50_ms"] = percentile(wall, 0.5);
         state.counters["wall_p95_ms"] = percentile(wall, 0.95);
     }
+    app.writeTrace("sales");
 }
 BENCHMARK(BM_SaleToEveryOpenScreenCurrent)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -305,6 +317,7 @@ void BM_QuotationsSearchKeystroke(benchmark::State &state)
     search->setFocus();
 
     auto &app = TimedApplication::instance();
+    app.clearTrace();
     const QString typed = QStringLiteral("ravi 4");
     for (auto _ : state) {
         std::vector<double> gui;
@@ -326,6 +339,7 @@ void BM_QuotationsSearchKeystroke(benchmark::State &state)
         state.counters["gui_p50_ms"] = percentile(gui, 0.5);
         state.counters["gui_p95_ms"] = percentile(gui, 0.95);
     }
+    app.writeTrace("quotations keys");
 }
 BENCHMARK(BM_QuotationsSearchKeystroke)->Iterations(1)->Unit(benchmark::kSecond);
 
