@@ -207,14 +207,25 @@ void BM_SaleToEveryOpenScreenCurrent(benchmark::State &state)
                     stock = p.currentStock;
             const double expectedStock = stock - 1;
             const double expectedBatch = batchQuantity(list.batchesByProduct(), id) - 1;
+            // The holder's row of the sold product, found again only after the holder has
+            // said its state changed: a search of 50,000 rows at every turn of the loop would
+            // take a core from the workers the screens wait for.
+            const Product *soldRow = nullptr;
+            bool searchAgain = true;
+            const QMetaObject::Connection stateSeen
+                = QObject::connect(&products, &ProductBloc::stateChanged, [&searchAgain] { searchAgain = true; });
             const auto isCurrent = [&] {
                 const ProductsLoaded *loaded = products.loaded();
                 if (!loaded)
                     return false;
-                bool holder = false;
-                for (const Product &p : loaded->products)
-                    if (p.id == id)
-                        holder = p.currentStock == expectedStock;
+                if (searchAgain) {
+                    searchAgain = false;
+                    soldRow = nullptr;
+                    for (const Product &p : loaded->products)
+                        if (p.id == id)
+                            soldRow = &p;
+                }
+                const bool holder = soldRow && soldRow->currentStock == expectedStock;
                 bool card = false;
                 for (ProductCard *c : list.cards())
                     if (c->product().id == id)
@@ -240,6 +251,7 @@ void BM_SaleToEveryOpenScreenCurrent(benchmark::State &state)
             }
             if (isCurrent())
                 ++current;
+            QObject::disconnect(stateSeen);
             wall.push_back(double(timer.nsecsElapsed()) / 1e6);
             gui.push_back(app.busyMs());
             longest.push_back(app.longestMs());
