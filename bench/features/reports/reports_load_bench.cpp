@@ -63,6 +63,20 @@ void BM_ThirteenCallsDirect(benchmark::State &state)
 }
 BENCHMARK(BM_ThirteenCallsDirect)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Each of the thirteen calls on its own (the argument is the query's place), to tell which
+// of them the load's time goes to.
+void BM_OneCallDirect(benchmark::State &state)
+{
+    prepareShop();
+    const ReportQueries queries = ReportQueries::production();
+    const ReportsRequest request = monthRequest();
+    const auto &query = queries.queries[size_t(state.range(0))];
+    state.SetLabel(reportQueryName(ReportQuery(state.range(0))).toStdString());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(query(request));
+}
+BENCHMARK(BM_OneCallDirect)->DenseRange(0, kReportQueryCount - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_FullLoadThroughTheHolder(benchmark::State &state)
 {
     prepareShop();
