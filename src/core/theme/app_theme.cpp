@@ -68,8 +68,8 @@ ThemeData fromPalette(bool dark)
 
 QString cardFieldStyleSheet(bool dark)
 {
-    // A filled field is the card's own colour in light, so on a card it needs an edge of
-    // its own to show where it is: the outline in light, the input border in dark. The
+    // A filled field is the card's own colour in light, so on a card or in a dialog it
+    // needs an edge of its own to show where it is: the outline in light, the input border in dark. The
     // focus ring stays as it is everywhere else.
     const palette::Colours &c = palette::colours(dark);
     const QString edge = palette::css(dark ? c.inputBorder : c.outline);
@@ -82,9 +82,15 @@ QString cardFieldStyleSheet(bool dark)
         resting << QStringLiteral("QFrame[role=\"card\"] ") + field;
         focused << QStringLiteral("QFrame[role=\"card\"] ") + field + QStringLiteral(":focus");
     }
+    // A dialog is the card's colour too. Without an attribute this rule stays below the
+    // focus ring and the form roles, so it needs no focus rule of its own.
+    QStringList inDialog;
+    for (const QString &field : fields)
+        inDialog << QStringLiteral("QDialog ") + field;
     return resting.join(QStringLiteral(", ")) + QStringLiteral(" { border: 1px solid %1; }\n").arg(edge)
         + focused.join(QStringLiteral(", "))
-        + QStringLiteral(" { border: 2px solid %1; }\n").arg(palette::css(c.fieldFocusBorder));
+        + QStringLiteral(" { border: 2px solid %1; }\n").arg(palette::css(c.fieldFocusBorder))
+        + inDialog.join(QStringLiteral(", ")) + QStringLiteral(" { border: 1px solid %1; }\n").arg(edge);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QtGui/QFontDatabase>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTextEdit>
@@ -193,6 +194,53 @@ TEST(AppTheme, AnEmptyFieldOnACardShowsItsEdgeInBothThemes)
         }
         const QColor ring = shot.pixelColor(focused->mapTo(&page, QPoint(focused->width() / 2, 1)));
         EXPECT_LT(colourDistance(ring, QColor::fromRgba(colours.fieldFocusBorder)), 40) << ring.name().toStdString();
+    }
+}
+
+// A plain dialog is the card's colour as well: its empty fields show their edge in both
+// themes, and a focused one its ring.
+TEST(AppTheme, AnEmptyFieldInADialogShowsItsEdgeInBothThemes)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const ThemeData theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+        const palette::Colours &colours = palette::colours(dark);
+        QWidget root;
+        root.setStyleSheet(theme.styleSheet());
+        QDialog dialog(&root);
+        dialog.setPalette(theme.palette());
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->setContentsMargins(20, 20, 20, 20);
+        auto *choice = new QComboBox;
+        choice->addItem(QStringLiteral("15 Days"));
+        auto *notes = new QTextEdit;
+        auto *focused = new QLineEdit;
+        for (QWidget *field : std::initializer_list<QWidget *> { choice, notes, focused }) {
+            field->setFixedSize(240, 44);
+            layout->addWidget(field);
+        }
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        focused->setFocus();
+        QTRY_VERIFY(focused->hasFocus());
+        const QImage shot = dialog.grab().toImage();
+        const QColor dialogColour = QColor::fromRgba(colours.card);
+        for (QWidget *field : std::initializer_list<QWidget *> { choice, notes }) {
+            const QColor edge = shot.pixelColor(field->mapTo(&dialog, QPoint(field->width() / 2, 0)));
+            EXPECT_GE(std::abs(edge.lightness() - dialogColour.lightness()), 24)
+                << field->metaObject()->className() << ": " << edge.name().toStdString();
+        }
+        const QColor ring = shot.pixelColor(focused->mapTo(&dialog, QPoint(focused->width() / 2, 1)));
+        EXPECT_LT(colourDistance(ring, QColor::fromRgba(colours.fieldFocusBorder)), 40) << ring.name().toStdString();
+        // The drop-down keeps the theme's chevron inside its field.
+        const QRect box(choice->mapTo(&dialog, QPoint(0, 0)), choice->size());
+        const QColor fill = shot.pixelColor(box.center().x(), box.top() + 4);
+        int ink = 0;
+        for (int x = box.right() - 32; x < box.right() - 4; ++x)
+            for (int y = box.top() + 8; y < box.bottom() - 8; ++y)
+                ink += colourDistance(shot.pixelColor(x, y), fill) > 150 ? 1 : 0;
+        EXPECT_GE(ink, 8);
     }
 }
 
