@@ -178,14 +178,19 @@ void DeskList::appendLine(std::size_t invoice, const QString &name, double quant
             lineQuantities.push_back(lineQuantities[l]);
         }
     }
+    lineNames.push_back(nameNumber(name));
+    lineQuantities.push_back(quantity);
+    ++owner.lineCount;
+}
+
+int DeskList::nameNumber(const QString &name)
+{
     auto at = _nameAt.constFind(name);
     if (at == _nameAt.cend()) {
         at = _nameAt.insert(name, int(names.size()));
         names.append(name);
     }
-    lineNames.push_back(*at);
-    lineQuantities.push_back(quantity);
-    ++owner.lineCount;
+    return *at;
 }
 
 DeskList DeskList::of(const QList<Invoice> &invoices)

@@ -83,6 +83,8 @@ struct DeskList
     void append(const Invoice &invoice, const QList<InvoiceItem> &lines);
     // Appends a line to invoice `invoice` (an index into invoices), after its others.
     void appendLine(std::size_t invoice, const QString &name, double quantity);
+    // The number of `name` in names, added when new.
+    int nameNumber(const QString &name);
     static DeskList of(const QList<Invoice> &invoices);
 
 private:
