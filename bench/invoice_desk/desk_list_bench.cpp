@@ -1,0 +1,207 @@
+// The invoice desk over the large shop's books (100,000 invoices, 400,000 lines): opening
+// it as the program does (its own list read from the books in brief) until its index is
+// shown, then one key in its search and one change of filter chip on the open desk; and,
+// beside them, opening it over the sales holder's list as it used to. Counter: the
+// resident memory one opening added (MiB). Each case is one iteration: run with
+// --benchmark_repetitions for the min and median.
+#include "core/database/database_helper.h"
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
+#include "features/billing/presentation/bloc/invoice_bloc.h"
+#include "features/invoices/data/invoice_desk_book.h"
+#include "features/invoices/presentation/widgets/invoices_tab.h"
+#include "support/gui_bench_main.h"
+#include "support/large_shop.h"
+#include "support/work_folder.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+
+using namespace tarvello;
+
+namespace {
+
+void buildShop()
+{
+    static bool built = false;
+    if (built)
+        return;
+    built = true;
+    platform::setClock(std::make_shared<ManualClock>(QDateTime(QDate(2026, 4, 1), QTime(10, 0))));
+    bench::keepBooksInWorkFolder();
+    bench::addLargeShop(*DatabaseHelper::instance().database());
+}
+
+double residentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+template<typename Done> void waitUntil(Done done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(1);
+    if (!done())
+        loop.exec();
+}
+
+// The desk's tab, over its own list or over the holder's.
+std::unique_ptr<InvoicesTab> openDesk(InvoiceBloc *holder, bool ownList)
+{
+    InvoicesTab::Deps deps;
+    deps.invoices = holder;
+    if (ownList)
+        deps.readList = [] { return readDeskList(); };
+    auto tab = std::make_unique<InvoicesTab>(std::move(deps));
+    tab->resize(1280, 800);
+    tab->show();
+    waitUntil([&] { return tab->deskIndex() != nullptr && !tab->indexPending(); });
+    QCoreApplication::processEvents(); // the cards in view
+    return tab;
+}
+
+void open(benchmark::State &state, bool ownList)
+{
+    buildShop();
+    double added = 0;
+    for (auto _ : state) {
+        const double before = residentMiB();
+        InvoiceBloc holder(databaseInvoiceRepository());
+        holder.setLoadOnDemand();
+        holder.setLinesInBrief();
+        std::unique_ptr<InvoicesTab> tab = openDesk(&holder, ownList);
+        added = std::max(added, residentMiB() - before);
+        state.PauseTiming();
+        tab.reset();
+        state.ResumeTiming();
+    }
+    state.counters["resident_added_MiB"] = added;
+}
+
+void BM_OpenDesk(benchmark::State &state)
+{
+    open(state, true);
+}
+BENCHMARK(BM_OpenDesk)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_OpenDeskOverTheHoldersList(benchmark::State &state)
+{
+    open(state, false);
+}
+BENCHMARK(BM_OpenDeskOverTheHoldersList)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The two parts of an opening on their own: the list read from the books, and its index.
+void BM_ReadDeskList(benchmark::State &state)
+{
+    buildShop();
+    for (auto _ : state) {
+        invoice_desk::DeskList list = readDeskList();
+        benchmark::DoNotOptimize(list.invoices.data());
+    }
+}
+BENCHMARK(BM_ReadDeskList)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_BuildDeskIndex(benchmark::State &state)
+{
+    buildShop();
+    const auto list = std::make_shared<const invoice_desk::DeskList>(readDeskList());
+    for (auto _ : state) {
+        invoice_desk::InvoiceDeskIndex index(list, {});
+        benchmark::DoNotOptimize(index.size());
+    }
+}
+BENCHMARK(BM_BuildDeskIndex)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+InvoicesTab &openedDesk()
+{
+    static InvoiceBloc *holder = nullptr;
+    static std::unique_ptr<InvoicesTab> tab;
+    if (!tab) {
+        buildShop();
+        holder = new InvoiceBloc(databaseInvoiceRepository());
+        holder->setLoadOnDemand();
+        tab = openDesk(holder, true);
+    }
+    return *tab;
+}
+
+// One key in the search field, from `from` to `to`, with the list and figures it shows.
+void searchKey(benchmark::State &state, const QString &from, const QString &to)
+{
+    InvoicesTab &tab = openedDesk();
+    for (auto _ : state) {
+        state.PauseTiming();
+        tab.searchField()->setText(from);
+        state.ResumeTiming();
+        tab.searchField()->setText(to);
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(tab.view().figures.count);
+    }
+    tab.searchField()->clear();
+}
+
+// A bill number: the list narrows to a few bills.
+void BM_SearchKeyBillNumber(benchmark::State &state)
+{
+    searchKey(state, QStringLiteral("inv-1234"), QStringLiteral("inv-12345"));
+}
+BENCHMARK(BM_SearchKeyBillNumber)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// An item name every bill holds: every bill is listed, found through its lines.
+void BM_SearchKeyItemName(benchmark::State &state)
+{
+    searchKey(state, QStringLiteral("produc"), QStringLiteral("product"));
+}
+BENCHMARK(BM_SearchKeyItemName)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A text no bill holds: every bill's texts and lines are looked through.
+void BM_SearchKeyNothing(benchmark::State &state)
+{
+    searchKey(state, QStringLiteral("paracetamo"), QStringLiteral("paracetamol"));
+}
+BENCHMARK(BM_SearchKeyNothing)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// From "Unpaid / Udhar" (no bill) to "Paid in Full" (every bill) and back.
+void BM_ChipChange(benchmark::State &state)
+{
+    InvoicesTab &tab = openedDesk();
+    auto *paid = tab.findChild<QPushButton *>(QStringLiteral("filterChip_paid"));
+    auto *unpaid = tab.findChild<QPushButton *>(QStringLiteral("filterChip_unpaid"));
+    bool toPaid = true;
+    for (auto _ : state) {
+        (toPaid ? paid : unpaid)->click();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(tab.view().figures.count);
+        toPaid = !toPaid;
+    }
+    tab.findChild<QPushButton *>(QStringLiteral("filterChip_all"))->click();
+}
+BENCHMARK(BM_ChipChange)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return bench::runWidgetBookBenchmarks(argc, argv);
+}
