@@ -151,8 +151,10 @@ InvoicePaymentDialog *InvoiceDeskActions::showReceivePaymentDialog(QWidget *cont
         [self, window](double amount, double change, const QString &mode) {
             if (!self)
                 return;
+            // The payment's change signal refreshes the desk; the shared sales list is read
+            // again only when a screen has asked for it (never loaded just for this).
             if (self->_deps.invoices)
-                self->_deps.invoices->add(LoadInvoices {});
+                self->_deps.invoices->refresh();
             if (self->_deps.contacts)
                 self->_deps.contacts->add(LoadContacts {});
             if (window)
