@@ -4,6 +4,7 @@
 // quotations tab.
 #include "core/platform/clock.h"
 #include "core/presentation/widgets/floating_message.h"
+#include "core/theme/palette.h"
 #include "fake_quotation_book.h"
 #include "features/invoices/presentation/widgets/create_quotation_dialog.h"
 #include "features/invoices/presentation/widgets/quotations_tab.h"
@@ -11,6 +12,7 @@
 #include "support/screenshots.h"
 
 #include <QtCore/QThreadPool>
+#include <QtGui/QImage>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -22,6 +24,8 @@
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace tarvello {
 namespace {
@@ -618,6 +622,21 @@ TEST_F(CreateQuotationDialogTest, Screenshots)
         dialog->addLine(*quotation_desk::customItem(input, QStringLiteral("c1"), 1).line);
         QApplication::processEvents();
         EXPECT_EQ(lineRows().size(), 3);
+        // Every button but Save wears the theme's outline, not the style's bare frame.
+        const QColor edge = QColor::fromRgba(palette::colours(dark).accentBorder);
+        int outlined = 0;
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (!button->isVisible() || button->objectName() == QLatin1String("saveQuotationButton"))
+                continue;
+            const QImage shot = button->grab().toImage();
+            const QColor top = shot.pixelColor(shot.width() / 2, 0);
+            EXPECT_LT(std::abs(top.red() - edge.red()) + std::abs(top.green() - edge.green())
+                    + std::abs(top.blue() - edge.blue()),
+                40)
+                << button->objectName().toStdString() << ": " << top.name().toStdString();
+            ++outlined;
+        }
+        EXPECT_GE(outlined, 10) << "close, custom item, three lines of minus, plus and remove, cancel";
         test::saveScreenshotAsShown(dialog.data(), QStringLiteral("invoice_desk_quotation_editor") + suffix);
         delete dialog.data();
     }

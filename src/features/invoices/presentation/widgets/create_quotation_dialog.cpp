@@ -54,6 +54,9 @@ QPushButton *quoteButton(const QString &text, const QString &objectName, QWidget
     auto *button = new QPushButton(escapeAmpersands(text), parent);
     button->setObjectName(objectName);
     button->setAutoDefault(false);
+    // The theme's outline look, padded as the desk's card buttons are.
+    button->setProperty("role", QStringLiteral("outline"));
+    button->setStyleSheet(QStringLiteral("QPushButton {") + desk_style::compactPadding() + QStringLiteral(" }"));
     return button;
 }
 
@@ -849,7 +852,8 @@ void CreateQuotationDialog::rebuildLines()
         remove->setFixedWidth(36);
         remove->setProperty("row", i);
         remove->setAccessibleName(QStringLiteral("Remove ") + line.itemName);
-        remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(palette::css(palette::state::kDeepRed)));
+        remove->setStyleSheet(QStringLiteral("QPushButton {") + desk_style::compactPadding()
+            + QStringLiteral(" color: %1; }").arg(palette::css(palette::state::kDeepRed)));
         layout->addWidget(remove);
         connect(minus, &QPushButton::clicked, this, [this, i] {
             quotation_desk::decrease(_items, i);

@@ -10,6 +10,7 @@
 #include "features/invoices/data/invoice_payment_book.h"
 #include "features/invoices/domain/invoice_actions.h"
 #include "features/invoices/domain/invoice_desk.h"
+#include "features/invoices/presentation/widgets/desk_style.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QPointer>
@@ -80,6 +81,8 @@ InvoicePaymentDialog::InvoicePaymentDialog(
     auto *fullDue = new QPushButton(QStringLiteral("Full Due"), card);
     fullDue->setObjectName(QStringLiteral("fullDueButton"));
     fullDue->setAutoDefault(false);
+    fullDue->setProperty("role", QStringLiteral("outline"));
+    fullDue->setStyleSheet(QStringLiteral("QPushButton {") + desk_style::compactPadding() + QStringLiteral(" }"));
     connect(fullDue, &QPushButton::clicked, this, &InvoicePaymentDialog::fillFullDue);
     amountRow->addWidget(fullDue);
     layout->addLayout(amountRow);
@@ -132,6 +135,8 @@ InvoicePaymentDialog::InvoicePaymentDialog(
     _cancelButton = new QPushButton(QStringLiteral("Cancel"), card);
     _cancelButton->setObjectName(QStringLiteral("cancelButton"));
     _cancelButton->setAutoDefault(false);
+    _cancelButton->setProperty("role", QStringLiteral("outline"));
+    _cancelButton->setStyleSheet(QStringLiteral("QPushButton {") + desk_style::compactPadding() + QStringLiteral(" }"));
     connect(_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(_cancelButton);
     _saveButton = new BusyButton(QStringLiteral("Save Receipt"), card);
