@@ -197,6 +197,8 @@ void BM_SaleToEveryOpenScreenCurrent(benchmark::State &state)
         std::vector<double> gui;
         std::vector<double> longest;
         std::vector<double> wall;
+        std::vector<double> cpu;
+        std::vector<double> longestCpu;
         int current = 0;
         const int sales = salesToPost();
         for (int i = 0; i < sales; ++i) {
@@ -255,6 +257,8 @@ void BM_SaleToEveryOpenScreenCurrent(benchmark::State &state)
             wall.push_back(double(timer.nsecsElapsed()) / 1e6);
             gui.push_back(app.busyMs());
             longest.push_back(app.longestMs());
+            cpu.push_back(app.cpuMs());
+            longestCpu.push_back(app.longestCpuMs());
             // Let the events that follow the change (the other holders) pass before the next.
             QTest::qWait(30);
         }
@@ -263,6 +267,9 @@ void BM_SaleToEveryOpenScreenCurrent(benchmark::State &state)
         state.counters["gui_p50_ms"] = percentile(gui, 0.5);
         state.counters["gui_p95_ms"] = percentile(gui, 0.95);
         state.counters["longest_event_p95_ms"] = percentile(longest, 0.95);
+        state.counters["gui_cpu_p50_ms"] = percentile(cpu, 0.5);
+        state.counters["gui_cpu_p95_ms"] = percentile(cpu, 0.95);
+        state.counters["longest_event_cpu_p95_ms"] = percentile(longestCpu, 0.95);
         state.counters["wall_p50_ms"] = percentile(wall, 0.5);
         state.counters["wall_p95_ms"] = percentile(wall, 0.95);
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -44,16 +45,21 @@ public:
             return done;
         }
         ++_depth;
+        const double cpuStart = threadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         // The receiver and the event may be gone once delivered.
         const int type = event->type();
         const char *receiverClass = _tracing ? receiver->metaObject()->className() : nullptr;
         const bool done = QApplication::notify(receiver, event);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double cpuMs = threadCpuMs() - cpuStart;
         --_depth;
         _busyMs += ms;
         if (ms > _longestMs)
             _longestMs = ms;
+        _cpuMs += cpuMs;
+        if (cpuMs > _longestCpuMs)
+            _longestCpuMs = cpuMs;
         if (_tracing) {
             // Said by what received it: the class, and the event's type.
             Spent &spent = _spent[QByteArray(receiverClass) + ' ' + QByteArray::number(type)];
@@ -90,9 +96,21 @@ public:
     {
         _busyMs = 0;
         _longestMs = 0;
+        _cpuMs = 0;
+        _longestCpuMs = 0;
     }
     double busyMs() const { return _busyMs; }
     double longestMs() const { return _longestMs; }
+    // The same deliveries in the GUI thread's own processor time: what they cost without
+    // the time the thread waited while workers had the cores.
+    double cpuMs() const { return _cpuMs; }
+    double longestCpuMs() const { return _longestCpuMs; }
+    static double threadCpuMs()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
 
     static TimedApplication &instance() { return *static_cast<TimedApplication *>(QCoreApplication::instance()); }
 
@@ -102,6 +120,8 @@ private:
     int _depth = 0;
     double _busyMs = 0;
     double _longestMs = 0;
+    double _cpuMs = 0;
+    double _longestCpuMs = 0;
 };
 
 } // namespace tarvello::bench
