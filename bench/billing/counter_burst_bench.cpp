@@ -3,7 +3,8 @@
 // the wall clock and Enter, timed from the first key to the painted cart row, with the
 // cart growing from 1 to 60 lines. Beside it a plain Qt counter (a line edit, a table and
 // a key filter that adds a row on Enter) does the same. Counters: how many bursts came out
-// as a cart line, and the p50 and p95 of the whole burst in milliseconds.
+// as a cart line, the p50 and p95 of the whole burst in milliseconds, and of the part
+// from Enter to the painted row.
 #include <nlohmann/json.hpp>
 
 #include "core/platform/clock.h"
@@ -40,7 +41,12 @@ using namespace tarvello;
 namespace {
 
 constexpr int kProducts = 100000;
-constexpr int kBursts = 200;
+// 200 bursts a case; TARVELLO_BENCH_BURSTS asks for another number (1,000 for the target).
+int burstCount()
+{
+    const int asked = qEnvironmentVariableIntValue("TARVELLO_BENCH_BURSTS");
+    return asked > 0 ? asked : 200;
+}
 constexpr int kKeyGapMs = 3;
 
 QString codeOf(int i)
@@ -86,8 +92,8 @@ void writeShop(int parties)
 }
 
 // Types the burst into `field` as a scanner does and returns the milliseconds from the
-// first key to the cart's painted row.
-double burstInto(QWidget *field, const QString &code, QWidget *cart)
+// first key to the cart's painted row; `enterMs`, those from Enter to the painted row.
+double burstInto(QWidget *field, const QString &code, QWidget *cart, std::vector<double> &enterMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -95,13 +101,18 @@ double burstInto(QWidget *field, const QString &code, QWidget *cart)
         QTest::keyClick(field, c.toLatin1());
         QTest::qWait(kKeyGapMs);
     }
+    const qint64 enter = timer.nsecsElapsed();
     QTest::keyClick(field, Qt::Key_Return);
     cart->repaint();
+    enterMs.push_back(double(timer.nsecsElapsed() - enter) / 1e6);
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void report(benchmark::State &state, std::vector<double> ms, int recognised)
+void report(benchmark::State &state, std::vector<double> ms, int recognised, std::vector<double> enterMs)
 {
+    std::sort(enterMs.begin(), enterMs.end());
+    state.counters["enter_p50_ms"] = enterMs[enterMs.size() / 2];
+    state.counters["enter_p95_ms"] = enterMs[std::min(enterMs.size() - 1, size_t(double(enterMs.size()) * 0.95))];
     std::sort(ms.begin(), ms.end());
     state.counters["recognised"] = recognised;
     state.counters["bursts"] = double(ms.size());
@@ -131,8 +142,10 @@ void BM_CounterBurstIntoCustomerField(benchmark::State &state)
 
     for (auto _ : state) {
         std::vector<double> ms;
+        std::vector<double> enterMs;
         int recognised = 0;
-        for (int i = 0; i < kBursts; ++i) {
+        const int bursts = burstCount();
+        for (int i = 0; i < bursts; ++i) {
             if (screen.bill().cart.size() >= 60)
                 screen.bill().clearCart();
             // The offscreen platform may leave the window inactive after a redraw; a
@@ -141,13 +154,13 @@ void BM_CounterBurstIntoCustomerField(benchmark::State &state)
             customer->setFocus();
             QTest::qWait(120); // the pause between two scans
             const qsizetype before = screen.bill().cart.size();
-            ms.push_back(burstInto(customer, codeOf((i * 4999) % kProducts), cart));
+            ms.push_back(burstInto(customer, codeOf((i * 4999) % kProducts), cart, enterMs));
             if (screen.bill().cart.size() == before + 1 && customer->text().isEmpty())
                 ++recognised;
             customer->clear();
             screen.bill().customerName.clear();
         }
-        report(state, std::move(ms), recognised);
+        report(state, std::move(ms), recognised, std::move(enterMs));
     }
 }
 BENCHMARK(BM_CounterBurstIntoCustomerField)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
@@ -202,19 +215,21 @@ void BM_PlainQtCounterBurst(benchmark::State &state)
     QTest::qWait(300);
     for (auto _ : state) {
         std::vector<double> ms;
+        std::vector<double> enterMs;
         int recognised = 0;
-        for (int i = 0; i < kBursts; ++i) {
+        const int bursts = burstCount();
+        for (int i = 0; i < bursts; ++i) {
             if (counter.table->rowCount() >= 60)
                 counter.table->setRowCount(0);
             QApplication::setActiveWindow(&counter);
             counter.field->setFocus();
             QTest::qWait(120);
             const int before = counter.table->rowCount();
-            ms.push_back(burstInto(counter.field, codeOf(i), counter.table->viewport()));
+            ms.push_back(burstInto(counter.field, codeOf(i), counter.table->viewport(), enterMs));
             if (counter.table->rowCount() == before + 1 && counter.field->text().isEmpty())
                 ++recognised;
         }
-        report(state, std::move(ms), recognised);
+        report(state, std::move(ms), recognised, std::move(enterMs));
     }
 }
 BENCHMARK(BM_PlainQtCounterBurst)->Iterations(1)->Unit(benchmark::kSecond);
