@@ -5,6 +5,7 @@
 #include "core/theme/palette.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -21,12 +22,24 @@ constexpr int kMessageBesideMinWidth = 320;
 constexpr int kMessageEdge = 16;
 constexpr int kMessageGap = 12;
 
+// The widgets marked to be kept clear, in the order marked. A message is placed on every
+// scan at the counter, so it looks them up here instead of walking the whole window.
+QList<QPointer<QWidget>> &keptClear()
+{
+    static QList<QPointer<QWidget>> kept;
+    return kept;
+}
+
 } // namespace
 
 void FloatingMessage::keepClear(QWidget *widget)
 {
-    if (widget)
-        widget->setProperty(kMessageKeepsClear, true);
+    if (!widget || widget->property(kMessageKeepsClear).toBool())
+        return;
+    widget->setProperty(kMessageKeepsClear, true);
+    QList<QPointer<QWidget>> &kept = keptClear();
+    kept.removeIf([](const QPointer<QWidget> &gone) { return gone.isNull(); });
+    kept.append(widget);
 }
 
 FloatingMessage *FloatingMessage::of(QWidget *anchor)
@@ -88,9 +101,12 @@ QString FloatingMessage::text() const
 void FloatingMessage::present(const FloatingMessageContent &message)
 {
     _colour = message.colour;
-    setStyleSheet(QStringLiteral("#floatingMessage { background: %1; border-radius: 12px; }"
-                                 "#floatingMessage QLabel { color: white; font-weight: 600; }")
-                      .arg(message.colour.name()));
+    // Setting a sheet polishes the bar and its labels again, so only a new colour sets it.
+    const QString sheet = QStringLiteral("#floatingMessage { background: %1; border-radius: 12px; }"
+                                         "#floatingMessage QLabel { color: white; font-weight: 600; }")
+                              .arg(message.colour.name());
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
     _icon->setText(message.icon);
     _icon->setVisible(!message.icon.isEmpty());
     _text->setText(message.text);
@@ -117,9 +133,9 @@ void FloatingMessage::place()
     QRect bar((window->width() - width()) / 2, window->height() - height() - 24, width(), height());
     // Out of the way of what the window keeps clear: beside it at the left where there is
     // room, else above it.
-    const QList<QWidget *> children = window->findChildren<QWidget *>();
-    for (QWidget *kept : children) {
-        if (!kept->property(kMessageKeepsClear).toBool() || !kept->isVisibleTo(window))
+    for (const QPointer<QWidget> &marked : std::as_const(keptClear())) {
+        QWidget *kept = marked.data();
+        if (!kept || !window->isAncestorOf(kept) || !kept->isVisibleTo(window))
             continue;
         const QRect area(kept->mapTo(window, QPoint(0, 0)), kept->size());
         if (!area.intersects(bar))
