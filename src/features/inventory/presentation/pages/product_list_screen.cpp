@@ -436,7 +436,10 @@ void ProductListScreen::rebuildStats()
         countedText(k.lowCount, QStringLiteral("Low Item"), QStringLiteral("Low Items")), alertFooter,
         palette::state::kError, _filter == ListMode::lowStock, k.lowCount > 0);
     const bool oneRow = window()->width() >= kStatsOneRowWidth;
-    grid->setSpacing(window()->width() < 600 ? palette::spacing::kSmall : palette::spacing::kMedium);
+    // Each of these lays the list out again, even when nothing changes: set only changes.
+    const int spacing = window()->width() < 600 ? palette::spacing::kSmall : palette::spacing::kMedium;
+    if (grid->spacing() != spacing)
+        grid->setSpacing(spacing);
     grid->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < _kpis.size(); ++i) {
         const int row = oneRow ? 0 : i / 2;
@@ -542,11 +545,15 @@ void ProductListScreen::rebuildBanner()
     }
 }
 
-ProductCard *ProductListScreen::makeCard(int index)
+ProductCard::Facts ProductListScreen::cardFacts(int index) const
 {
     const Product &product = _index->products()[index];
-    ProductCard::Facts facts { product, _index->soldOf(index), _batchesByProduct.value(product.id), symbol(),
+    return { product, _index->soldOf(index), _batchesByProduct.value(product.id), symbol(),
         platform::clock().now().date(), isDarkWidget(this), !wide() };
+}
+
+ProductCard::Actions ProductListScreen::cardActions(const Product &product)
+{
     ProductCard::Actions actions;
     // Staff without the right to edit stock see the cards and their history only.
     const bool editable = mayEdit();
@@ -559,7 +566,12 @@ ProductCard *ProductListScreen::makeCard(int index)
         actions.batches = [this, product] { _deps.openBatchHub(this, product); };
     if (editable)
         actions.remove = [this, product] { confirmDelete(product); };
-    return new ProductCard(std::move(facts), std::move(actions), _content);
+    return actions;
+}
+
+ProductCard *ProductListScreen::makeCard(int index)
+{
+    return new ProductCard(cardFacts(index), cardActions(_index->products()[index]), _content);
 }
 
 void ProductListScreen::buildMoreCards()
@@ -690,6 +702,10 @@ void ProductListScreen::replaceChangedCards(const QSet<QString> &ids)
     for (int position = 0; position < _list->count() && position < _built; ++position) {
         auto *card = qobject_cast<ProductCard *>(_list->itemAt(position)->widget());
         if (!card || !ids.contains(card->product().id))
+            continue;
+        // New figures of the same shape are set on the card shown; only a card that takes
+        // another shape (a pill more or less, another form) is made anew.
+        if (card->update(cardFacts(_rows[position]), cardActions(_index->products()[_rows[position]])))
             continue;
         ProductCard *fresh = makeCard(_rows[position]);
         const bool hadFocus = card->hasFocus() || card->isAncestorOf(QApplication::focusWidget());

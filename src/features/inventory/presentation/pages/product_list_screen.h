@@ -4,6 +4,7 @@
 
 #include "core/models/product_batch.h"
 #include "features/inventory/domain/product_list_rules.h"
+#include "features/inventory/presentation/widgets/product_card.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -24,7 +25,6 @@ class QVBoxLayout;
 namespace tarvello {
 
 class ProductBloc;
-class ProductCard;
 class SettingsBloc;
 struct Product;
 struct ProductsLoaded;
@@ -88,6 +88,8 @@ private:
     // orders and search texts, which products changed, and whether the same rows show.
     void refreshOffThread(const ProductsLoaded &loaded);
     void replaceChangedCards(const QSet<QString> &ids);
+    ProductCard::Facts cardFacts(int index) const; // of the product at `index` of the index
+    ProductCard::Actions cardActions(const Product &product);
     ProductCard *makeCard(int index);
     void buildMoreCards();
     void setFilter(ListMode mode);

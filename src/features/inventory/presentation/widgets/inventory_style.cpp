@@ -33,19 +33,24 @@ QColor toneColour(PillTone tone)
     return QColor::fromRgba(accent::kGrey);
 }
 
+QString pillStyle(PillTone tone)
+{
+    QColor tint = toneColour(tone);
+    const QColor ink = tint;
+    tint.setAlpha(36);
+    return QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: 2px 8px; "
+                          "font-size: %4px; font-weight: 600; }")
+        .arg(palette::css(ink.rgba()), palette::css(tint.rgba()))
+        .arg(palette::radius::kSmall)
+        .arg(palette::font::kCaption);
+}
+
 QLabel *pill(const QString &text, PillTone tone, QWidget *parent, const QString &objectName)
 {
     auto *label = new QLabel(text, parent);
     if (!objectName.isEmpty())
         label->setObjectName(objectName);
-    QColor tint = toneColour(tone);
-    const QColor ink = tint;
-    tint.setAlpha(36);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: 2px 8px; "
-                                        "font-size: %4px; font-weight: 600; }")
-                             .arg(palette::css(ink.rgba()), palette::css(tint.rgba()))
-                             .arg(palette::radius::kSmall)
-                             .arg(palette::font::kCaption));
+    label->setStyleSheet(pillStyle(tone));
     return label;
 }
 

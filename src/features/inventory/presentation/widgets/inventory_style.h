@@ -15,6 +15,8 @@ namespace tarvello::inventory_style {
 QColor toneColour(PillTone tone);
 // A small rounded label tinted with the tone; `objectName` for tests when given.
 QLabel *pill(const QString &text, PillTone tone, QWidget *parent, const QString &objectName = {});
+// The style sheet `pill` gives a label of that tone.
+QString pillStyle(PillTone tone);
 // Money with the settings symbol, default grouping and no decimals: "₹1,250".
 QString money(double amount, const QString &symbol);
 // Takes a widget out of its screen at once and deletes it later, so a button may remove

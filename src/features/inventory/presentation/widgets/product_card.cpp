@@ -58,24 +58,130 @@ ProductCard::ProductCard(Facts facts, Actions actions, QWidget *parent)
         buildWide();
 }
 
-QWidget *ProductCard::statusTile()
+QList<ProductCard::Pill> ProductCard::pillsOf(const Facts &facts)
 {
+    using namespace inventory_style;
+    const Product &p = facts.product;
+    const bool compact = facts.compact;
+    QList<Pill> pills;
+    const auto add = [&pills](const QString &name, const QString &text, PillTone tone, const QString &extra = {}) {
+        pills.append({ name, text, pillStyle(tone) + extra });
+    };
+    if (const auto code = card_rules::code(p)) {
+        if (compact)
+            add(QStringLiteral("codePill"), QStringLiteral("SKU: ") + *code, PillTone::neutral);
+        else
+            add(QStringLiteral("codePill"), QStringLiteral("▥ ") + *code, PillTone::neutral,
+                QStringLiteral(" QLabel { font-family: monospace; }"));
+    }
+    if (p.trackStock) {
+        const QString sign = compact ? QString()
+            : isOutOfStock(p)        ? QStringLiteral("✕ ")
+            : isCardLowStock(p)      ? QStringLiteral("⚠ ")
+                                     : QStringLiteral("✓ ");
+        add(QStringLiteral("stockPill"), sign + card_rules::stockText(p), card_rules::stockTone(p));
+    }
+    if (compact || facts.sold > 0)
+        add(QStringLiteral("salesPill"),
+            QStringLiteral("🔥 ") + quantityOneDecimal(facts.sold) + QStringLiteral(" sold"), PillTone::orange);
+    else
+        add(QStringLiteral("salesPill"), QStringLiteral("0 sold"), PillTone::muted);
+    for (const QString &batch : card_rules::batchPills(p, facts.batches, compact))
+        add(QStringLiteral("batchPill"), batch, PillTone::blue);
+    if (const auto expiry = card_rules::expiryPill(p, facts.today))
+        add(QStringLiteral("expiryPill"), expiry->text, expiry->tone);
+    if (card_rules::showsReturned(p))
+        add(QStringLiteral("returnedPill"),
+            compact ? QStringLiteral("↩ RETURNED TO SUPPLIER") : QStringLiteral("↩ RETURNED"), PillTone::red);
+    if (p.purchasePrice > 0 && StaffSession::instance().allows(StaffSession::kViewPurchasePrice))
+        add(QStringLiteral("purchasePill"),
+            (compact ? QStringLiteral("Cost: ") : QStringLiteral("Purchase: "))
+                + money(p.purchasePrice, facts.currencySymbol),
+            PillTone::neutral);
+    if (card_rules::showsTax(p))
+        add(QStringLiteral("taxPill"), QStringLiteral("GST: ") + quantityOneDecimal(p.taxRate) + QLatin1Char('%'),
+            PillTone::neutral);
+    return pills;
+}
+
+void ProductCard::setTextIfChanged(QLabel *label, const QString &text)
+{
+    if (label && label->text() != text)
+        label->setText(text);
+}
+
+void ProductCard::setStyleIfChanged(QWidget *widget, const QString &style)
+{
+    if (widget && widget->styleSheet() != style)
+        widget->setStyleSheet(style);
+}
+
+bool ProductCard::update(Facts facts, Actions actions)
+{
+    const auto sameActions = [](const Actions &a, const Actions &b) {
+        return bool(a.open) == bool(b.open) && bool(a.restock) == bool(b.restock) && bool(a.batches) == bool(b.batches)
+            && bool(a.history) == bool(b.history) && bool(a.remove) == bool(b.remove);
+    };
+    if (facts.product.id != _facts.product.id || facts.compact != _facts.compact || facts.dark != _facts.dark
+        || !sameActions(actions, _actions))
+        return false;
+    const QList<Pill> pills = pillsOf(facts);
+    if (pills.size() != _pills.size())
+        return false;
+    for (qsizetype i = 0; i < pills.size(); ++i)
+        if (pills[i].name != _pills[i]->objectName())
+            return false;
+    _facts = std::move(facts);
+    _actions = std::move(actions); // they hold the product as it is now
     const Product &p = _facts.product;
-    const PillTone tone = card_rules::stockTone(p);
-    const QString glyph = isOutOfStock(p) ? QStringLiteral("⊗")
-        : isCardLowStock(p)               ? QStringLiteral("⚠")
-                                          : QStringLiteral("▦");
-    QColor tint = inventory_style::toneColour(tone);
+    for (qsizetype i = 0; i < pills.size(); ++i) {
+        setTextIfChanged(_pills[i], pills[i].text);
+        setStyleIfChanged(_pills[i], pills[i].style);
+    }
+    const QString title = card_rules::title(p);
+    setTextIfChanged(_title, title);
+    if (accessibleName() != title)
+        setAccessibleName(title);
+    setTextIfChanged(_tile, tileGlyph(p));
+    setStyleIfChanged(_tile, tileStyle(p));
+    setTextIfChanged(_price, inventory_style::money(p.sellingPrice, _facts.currencySymbol));
+    setTextIfChanged(_unit, QStringLiteral("per ") + card_rules::unitText(p));
+    setStyleIfChanged(_restock, restockStyle(p));
+    return true;
+}
+
+QString ProductCard::tileGlyph(const Product &p)
+{
+    return isOutOfStock(p) ? QStringLiteral("⊗") : isCardLowStock(p) ? QStringLiteral("⚠") : QStringLiteral("▦");
+}
+
+QString ProductCard::tileStyle(const Product &p)
+{
+    QColor tint = inventory_style::toneColour(card_rules::stockTone(p));
     const QColor ink = tint;
     tint.setAlpha(40);
-    auto *tile = new QLabel(glyph, this);
+    return QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; font-size: 20px; border: none; }")
+        .arg(palette::css(ink.rgba()), palette::css(tint.rgba()))
+        .arg(palette::radius::kSmall);
+}
+
+QString ProductCard::restockStyle(const Product &p)
+{
+    const QColor colour = QColor::fromRgba(isCardLowStock(p) ? palette::accent::kOrange : palette::state::kSuccess);
+    return QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: %2px; "
+                          "padding: 4px 10px; background: transparent; }")
+        .arg(palette::css(colour.rgba()))
+        .arg(palette::radius::kSmall);
+}
+
+QWidget *ProductCard::statusTile()
+{
+    auto *tile = new QLabel(tileGlyph(_facts.product), this);
     tile->setObjectName(QStringLiteral("statusTileLabel"));
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; font-size: 20px; border: none; }")
-            .arg(palette::css(ink.rgba()), palette::css(tint.rgba()))
-            .arg(palette::radius::kSmall));
+    tile->setStyleSheet(tileStyle(_facts.product));
+    _tile = tile;
     return tile;
 }
 
@@ -123,12 +229,8 @@ QWidget *ProductCard::restockButton()
         return nullptr;
     auto *button = new QPushButton(QStringLiteral("🛒 + Restock"), this);
     button->setObjectName(QStringLiteral("restockButton"));
-    const QColor colour
-        = QColor::fromRgba(isCardLowStock(_facts.product) ? palette::accent::kOrange : palette::state::kSuccess);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: %2px; "
-                                         "padding: 4px 10px; background: transparent; }")
-                              .arg(palette::css(colour.rgba()))
-                              .arg(palette::radius::kSmall));
+    button->setStyleSheet(restockStyle(_facts.product));
+    _restock = button;
     connect(button, &QPushButton::clicked, this, [this] { _actions.restock(); });
     return button;
 }
@@ -146,51 +248,33 @@ void ProductCard::buildWide()
     auto *column = new QVBoxLayout;
     auto *title = new QLabel(card_rules::title(p), this);
     title->setObjectName(QStringLiteral("cardTitleLabel"));
+    _title = title;
     title->setStyleSheet(QStringLiteral("font-weight: %1; font-size: %2px; border: none;")
                              .arg(palette::font::kBold)
                              .arg(palette::font::kBody + 2));
     column->addWidget(title);
     QList<QWidget *> pills;
-    if (const auto code = card_rules::code(p)) {
-        QLabel *codePill = pill(QStringLiteral("▥ ") + *code, PillTone::neutral, this, QStringLiteral("codePill"));
-        codePill->setStyleSheet(codePill->styleSheet() + QStringLiteral(" QLabel { font-family: monospace; }"));
-        pills << codePill;
+    for (const Pill &spec : pillsOf(_facts)) {
+        auto *label = new QLabel(spec.text, this);
+        label->setObjectName(spec.name);
+        label->setStyleSheet(spec.style);
+        _pills << label;
+        pills << label;
     }
-    const QString stockSign = isOutOfStock(p) ? QStringLiteral("✕ ")
-        : isCardLowStock(p)                   ? QStringLiteral("⚠ ")
-                                              : QStringLiteral("✓ ");
-    if (p.trackStock)
-        pills << pill(
-            stockSign + card_rules::stockText(p), card_rules::stockTone(p), this, QStringLiteral("stockPill"));
-    pills << (_facts.sold > 0 ? pill(QStringLiteral("🔥 ") + quantityOneDecimal(_facts.sold) + QStringLiteral(" sold"),
-                  PillTone::orange, this, QStringLiteral("salesPill"))
-                              : pill(QStringLiteral("0 sold"), PillTone::muted, this, QStringLiteral("salesPill")));
-    for (const QString &batch : card_rules::batchPills(p, _facts.batches, false))
-        pills << pill(batch, PillTone::blue, this, QStringLiteral("batchPill"));
-    if (const auto expiry = card_rules::expiryPill(p, _facts.today))
-        pills << pill(expiry->text, expiry->tone, this, QStringLiteral("expiryPill"));
-    if (card_rules::showsReturned(p))
-        pills << pill(QStringLiteral("↩ RETURNED"), PillTone::red, this, QStringLiteral("returnedPill"));
-    if (p.purchasePrice > 0 && StaffSession::instance().allows(StaffSession::kViewPurchasePrice))
-        pills << pill(QStringLiteral("Purchase: ") + money(p.purchasePrice, _facts.currencySymbol), PillTone::neutral,
-            this, QStringLiteral("purchasePill"));
-    if (card_rules::showsTax(p))
-        pills << pill(QStringLiteral("GST: ") + quantityOneDecimal(p.taxRate) + QLatin1Char('%'), PillTone::neutral,
-            this, QStringLiteral("taxPill"));
     column->addWidget(pillRows(pills, this, 5));
     row->addLayout(column, 1);
 
     auto *prices = new QVBoxLayout;
     auto *price = new QLabel(money(p.sellingPrice, _facts.currencySymbol), this);
     price->setObjectName(QStringLiteral("sellingPriceLabel"));
+    _price = price;
     price->setAlignment(Qt::AlignRight);
     price->setStyleSheet(QStringLiteral("font-weight: %1; font-size: %2px; border: none;")
                              .arg(palette::font::kHeavy)
                              .arg(palette::font::kTitle));
     prices->addWidget(price);
-    prices->addWidget(
-        pill(QStringLiteral("per ") + card_rules::unitText(p), PillTone::neutral, this, QStringLiteral("unitChip")), 0,
-        Qt::AlignRight);
+    _unit = pill(QStringLiteral("per ") + card_rules::unitText(p), PillTone::neutral, this, QStringLiteral("unitChip"));
+    prices->addWidget(_unit, 0, Qt::AlignRight);
     row->addLayout(prices);
     if (QWidget *restock = restockButton())
         row->addWidget(restock);
@@ -218,29 +302,19 @@ void ProductCard::buildCompact()
     auto *column = new QVBoxLayout;
     auto *title = new QLabel(card_rules::title(p), this);
     title->setObjectName(QStringLiteral("cardTitleLabel"));
+    _title = title;
     title->setWordWrap(true);
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 4);
     title->setStyleSheet(QStringLiteral("font-weight: %1; border: none;").arg(palette::font::kBold));
     column->addWidget(title);
     QList<QWidget *> tags;
-    if (const auto code = card_rules::code(p))
-        tags << pill(QStringLiteral("SKU: ") + *code, PillTone::neutral, this, QStringLiteral("codePill"));
-    if (p.trackStock)
-        tags << pill(card_rules::stockText(p), card_rules::stockTone(p), this, QStringLiteral("stockPill"));
-    tags << pill(QStringLiteral("🔥 ") + quantityOneDecimal(_facts.sold) + QStringLiteral(" sold"), PillTone::orange,
-        this, QStringLiteral("salesPill"));
-    for (const QString &batch : card_rules::batchPills(p, _facts.batches, true))
-        tags << pill(batch, PillTone::blue, this, QStringLiteral("batchPill"));
-    if (const auto expiry = card_rules::expiryPill(p, _facts.today))
-        tags << pill(expiry->text, expiry->tone, this, QStringLiteral("expiryPill"));
-    if (card_rules::showsReturned(p))
-        tags << pill(QStringLiteral("↩ RETURNED TO SUPPLIER"), PillTone::red, this, QStringLiteral("returnedPill"));
-    if (p.purchasePrice > 0 && StaffSession::instance().allows(StaffSession::kViewPurchasePrice))
-        tags << pill(QStringLiteral("Cost: ") + money(p.purchasePrice, _facts.currencySymbol), PillTone::neutral, this,
-            QStringLiteral("purchasePill"));
-    if (card_rules::showsTax(p))
-        tags << pill(QStringLiteral("GST: ") + quantityOneDecimal(p.taxRate) + QLatin1Char('%'), PillTone::neutral,
-            this, QStringLiteral("taxPill"));
+    for (const Pill &spec : pillsOf(_facts)) {
+        auto *label = new QLabel(spec.text, this);
+        label->setObjectName(spec.name);
+        label->setStyleSheet(spec.style);
+        _pills << label;
+        tags << label;
+    }
     column->addWidget(pillRows(tags, this, 3));
     top->addLayout(column, 1);
     top->addWidget(buildMenu(), 0, Qt::AlignTop);
@@ -249,10 +323,11 @@ void ProductCard::buildCompact()
     auto *prices = new QVBoxLayout;
     auto *price = new QLabel(money(p.sellingPrice, _facts.currencySymbol), this);
     price->setObjectName(QStringLiteral("sellingPriceLabel"));
+    _price = price;
     price->setStyleSheet(QStringLiteral("font-weight: %1; border: none;").arg(palette::font::kHeavy));
     prices->addWidget(price);
-    prices->addWidget(
-        pill(QStringLiteral("per ") + card_rules::unitText(p), PillTone::neutral, this, QStringLiteral("unitChip")));
+    _unit = pill(QStringLiteral("per ") + card_rules::unitText(p), PillTone::neutral, this, QStringLiteral("unitChip"));
+    prices->addWidget(_unit);
     bottom->addLayout(prices);
     bottom->addStretch(1);
     if (QWidget *restock = restockButton())

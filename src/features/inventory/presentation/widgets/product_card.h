@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QLabel;
 class QToolButton;
 
 namespace tarvello {
@@ -41,6 +42,11 @@ public:
 
     ProductCard(Facts facts, Actions actions, QWidget *parent = nullptr);
 
+    // Shows changed figures of the same product in place: only the texts and tones that
+    // differ are set. False, and nothing changed, when the card would take another shape
+    // (other pills, another form or other actions); the caller then builds a new card.
+    bool update(Facts facts, Actions actions);
+
     const Product &product() const { return _facts.product; }
     QStringList pillTexts() const; // every pill's text, in order (for tests)
     QToolButton *menuButton() const { return _menuButton; }
@@ -50,6 +56,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    struct Pill
+    {
+        QString name; // the label's object name
+        QString text;
+        QString style;
+    };
+    static QList<Pill> pillsOf(const Facts &facts);
+    static QString tileGlyph(const Product &product);
+    static QString tileStyle(const Product &product);
+    static QString restockStyle(const Product &product);
+    static void setTextIfChanged(QLabel *label, const QString &text);
+    static void setStyleIfChanged(QWidget *widget, const QString &style);
+
     void buildWide();
     void buildCompact();
     QWidget *statusTile();
@@ -59,6 +78,12 @@ private:
     Facts _facts;
     Actions _actions;
     QToolButton *_menuButton = nullptr;
+    QLabel *_tile = nullptr;
+    QLabel *_title = nullptr;
+    QLabel *_price = nullptr;
+    QLabel *_unit = nullptr;
+    QWidget *_restock = nullptr;
+    QList<QLabel *> _pills; // in the order of `pillsOf`
 };
 
 } // namespace tarvello
