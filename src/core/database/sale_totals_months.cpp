@@ -3,9 +3,16 @@
 
 #include "core/database/posted_invoice.h"
 
+#include <QtCore/QMutexLocker>
 #include <QtCore/QStringList>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tarvello::sale_totals_months {
@@ -353,6 +360,279 @@ QStringList columnsOf(const Table &table)
     return columns;
 }
 
+// One value of a group's key as GROUP BY tells keys apart: NULLs are alike, an integer and
+// a real are alike when equal, text and BLOBs by their bytes, and no value of one class is
+// alike to one of another. The group keeps the value its first line gave.
+struct KeyValue
+{
+    sqlite::Statement::ColumnType type = sqlite::Statement::ColumnType::Null;
+    qint64 integer = 0;
+    double real = 0;
+    std::string bytes;
+};
+
+// A sum as SUM adds it: whole while every value is an integer, a real once one is not.
+struct Sum
+{
+    qint64 whole = 0;
+    double real = 0;
+    bool approximate = false;
+};
+
+struct Group
+{
+    std::vector<KeyValue> key;
+    std::vector<Sum> sums;
+    qint64 lines = 0;
+    qint64 bills = 0;
+    qint64 lastBill = 0;
+    bool anyBill = false;
+    std::size_t ordinal = 0;
+};
+
+// How `cell` joins the grouping key in `id`; equal keys give equal bytes.
+void appendKey(std::string &id, const sqlite::Statement::Cell &cell)
+{
+    using Type = sqlite::Statement::ColumnType;
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    constexpr double kWide = 9223372036854775808.0; // 2^63
+    const auto number = [&id](char kind, const auto &value) {
+        id.push_back(kind);
+        id.append(reinterpret_cast<const char *>(&value), sizeof value);
+    };
+    switch (cell.type) {
+    case Type::Null:
+        id.push_back('z');
+        break;
+    case Type::Integer:
+        if (std::fabs(double(cell.integer)) <= kExact)
+            number('n', double(cell.integer));
+        else
+            number('i', cell.integer);
+        break;
+    case Type::Real:
+        // An integral real past 2^53 is alike to the integer of its value, and -0.0 to 0.
+        if (std::fabs(cell.real) > kExact && cell.real >= -kWide && cell.real < kWide
+            && cell.real == std::floor(cell.real))
+            number('i', qint64(cell.real));
+        else
+            number('n', cell.real == 0 ? 0.0 : cell.real);
+        break;
+    case Type::Text:
+    case Type::Blob: {
+        const auto size = std::uint32_t(cell.bytes.size());
+        id.push_back(cell.type == Type::Text ? 't' : 'b');
+        id.append(reinterpret_cast<const char *>(&size), sizeof size);
+        id.append(cell.bytes.data(), std::size_t(cell.bytes.size()));
+        break;
+    }
+    }
+}
+
+// SQLite's order of values: NULL, numbers, text, then BLOBs.
+int classOf(sqlite::Statement::ColumnType type)
+{
+    using Type = sqlite::Statement::ColumnType;
+    return type == Type::Null ? 0 : type == Type::Text ? 2 : type == Type::Blob ? 3 : 1;
+}
+bool keyLess(const Group *left, const Group *right)
+{
+    using Type = sqlite::Statement::ColumnType;
+    for (std::size_t at = 0; at < left->key.size(); ++at) {
+        const KeyValue &a = left->key[at];
+        const KeyValue &b = right->key[at];
+        if (classOf(a.type) != classOf(b.type))
+            return classOf(a.type) < classOf(b.type);
+        if (a.type == Type::Integer && b.type == Type::Integer) {
+            if (a.integer != b.integer)
+                return a.integer < b.integer;
+        } else if (classOf(a.type) == 1) {
+            const double x = a.type == Type::Integer ? double(a.integer) : a.real;
+            const double y = b.type == Type::Integer ? double(b.integer) : b.real;
+            if (x != y)
+                return x < y;
+        } else if (a.bytes != b.bytes) {
+            return a.bytes < b.bytes; // std::string compares bytes unsigned, as memcmp does
+        }
+    }
+    return false;
+}
+
+// Which bills a slab group has counted, past the last one.
+struct BillOfGroup
+{
+    std::size_t group;
+    qint64 bill;
+    bool operator==(const BillOfGroup &other) const { return group == other.group && bill == other.bill; }
+};
+struct BillOfGroupHash
+{
+    std::size_t operator()(const BillOfGroup &key) const
+    {
+        return std::hash<qint64>()(key.bill) * 31 + std::hash<std::size_t>()(key.group);
+    }
+};
+
+// The grouping of the four tables done in memory, for what sorting every line four times
+// costs when the lines are many. One statement reads each counted line joined to its bill,
+// with SQLite working out every key and value as the tables' own expressions do for one
+// line; the groups are summed here and written in key order. A bill is told apart by its
+// row (its id is the table's key), so a slab counts each bill once however its lines lie.
+// Writes nothing and answers false for what it does not follow: text or a BLOB in a
+// summed value, or an integer sum past 64 bits (SUM would fail).
+bool fillByGrouping(sqlite::Database &db)
+{
+    using Type = sqlite::Statement::ColumnType;
+    const QString line = QStringLiteral("ii");
+    const QString bill = QStringLiteral("i");
+    QStringList selected { QStringLiteral("i.rowid") };
+    const auto columnOf = [&selected](const QString &expression) {
+        qsizetype at = selected.indexOf(expression);
+        if (at < 0) {
+            at = selected.size();
+            selected.append(expression);
+        }
+        return int(at);
+    };
+    // Per table: the columns of its key, and of each value after the key (-1 for the
+    // count of lines, -2 for the count of bills).
+    struct Plan
+    {
+        const Table *table;
+        std::vector<int> key;
+        std::vector<int> values;
+        std::unordered_map<std::string, Group> groups;
+    };
+    std::vector<Plan> plans;
+    for (const Table &table : tables()) {
+        Plan plan { &table, {}, {}, {} };
+        for (const QString &part : keyOf(table, line, bill))
+            plan.key.push_back(columnOf(part));
+        for (std::size_t at = 0; at < table.columns.size(); ++at) {
+            if (table.columns[at] == QLatin1String("lines"))
+                plan.values.push_back(-1);
+            else if (table.columns[at] == QLatin1String("bills"))
+                plan.values.push_back(-2);
+            else
+                plan.values.push_back(columnOf(fill(table.single[at], line, bill)));
+        }
+        plans.push_back(std::move(plan));
+    }
+
+    std::unordered_set<BillOfGroup, BillOfGroupHash> billsCounted;
+    std::size_t ordinals = 0;
+    {
+        QMutexLocker lock(&db.lock());
+        const sqlite::ConnectionHold hold(db);
+        sqlite::Statement lines = db.prepare(QStringLiteral("SELECT ") + selected.join(QStringLiteral(", "))
+            + QStringLiteral(" FROM invoice_items ii NOT INDEXED JOIN invoices i ON i.id = ii.invoice_id WHERE ")
+            + counted(bill));
+        std::vector<sqlite::Statement::Cell> cells(std::size_t(selected.size()));
+        std::string id;
+        while (lines.step()) {
+            for (std::size_t at = 0; at < cells.size(); ++at)
+                cells[at] = lines.cell(int(at), hold);
+            const qint64 billRow = cells[0].integer;
+            for (Plan &plan : plans) {
+                id.clear();
+                for (const int column : plan.key)
+                    appendKey(id, cells[std::size_t(column)]);
+                auto [found, isNew] = plan.groups.try_emplace(id);
+                Group &group = found->second;
+                if (isNew) {
+                    group.ordinal = ordinals++;
+                    group.sums.resize(plan.values.size());
+                    for (const int column : plan.key) {
+                        const sqlite::Statement::Cell &cell = cells[std::size_t(column)];
+                        group.key.push_back(
+                            { cell.type, cell.integer, cell.real, std::string(cell.bytes.data(), cell.bytes.size()) });
+                    }
+                }
+                ++group.lines;
+                for (std::size_t at = 0; at < plan.values.size(); ++at) {
+                    const int column = plan.values[at];
+                    if (column == -2) {
+                        if ((!group.anyBill || group.lastBill != billRow)
+                            && billsCounted.insert({ group.ordinal, billRow }).second)
+                            ++group.bills;
+                        group.anyBill = true;
+                        group.lastBill = billRow;
+                        continue;
+                    }
+                    if (column < 0)
+                        continue;
+                    const sqlite::Statement::Cell &cell = cells[std::size_t(column)];
+                    Sum &sum = group.sums[at];
+                    if (cell.type == Type::Integer) {
+                        if (__builtin_add_overflow(sum.whole, cell.integer, &sum.whole))
+                            return false;
+                    } else if (cell.type == Type::Real) {
+                        sum.real += cell.real;
+                        sum.approximate = true;
+                    } else if (cell.type != Type::Null) {
+                        return false;
+                    }
+                }
+            }
+        }
+    }
+
+    for (Plan &plan : plans) {
+        const Table &table = *plan.table;
+        std::vector<const Group *> ordered;
+        ordered.reserve(plan.groups.size());
+        for (const auto &[key, group] : plan.groups)
+            ordered.push_back(&group);
+        std::sort(ordered.begin(), ordered.end(), keyLess);
+        const QStringList columns = columnsOf(table);
+        QStringList marks;
+        for (int at = 0; at < int(columns.size()); ++at)
+            marks.append(QStringLiteral("?"));
+        sqlite::Statement insert = db.prepare(QStringLiteral("INSERT INTO ") + QLatin1String(table.name)
+            + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+            + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+        for (const Group *group : ordered) {
+            int position = 0;
+            for (const KeyValue &value : group->key) {
+                ++position;
+                const QByteArrayView bytes(value.bytes.data(), qsizetype(value.bytes.size()));
+                switch (value.type) {
+                case Type::Null:
+                    insert.bindNull(position);
+                    break;
+                case Type::Integer:
+                    insert.bindInteger(position, value.integer);
+                    break;
+                case Type::Real:
+                    insert.bindReal(position, value.real);
+                    break;
+                case Type::Text:
+                    insert.bindTextView(position, bytes);
+                    break;
+                case Type::Blob:
+                    insert.bindBlobView(position, bytes);
+                    break;
+                }
+            }
+            for (std::size_t at = 0; at < plan.values.size(); ++at) {
+                ++position;
+                const Sum &sum = group->sums[at];
+                if (plan.values[at] == -1)
+                    insert.bindInteger(position, group->lines);
+                else if (plan.values[at] == -2)
+                    insert.bindInteger(position, group->bills);
+                else if (sum.approximate)
+                    insert.bindReal(position, double(sum.whole) + sum.real);
+                else
+                    insert.bindInteger(position, sum.whole);
+            }
+            insert.step();
+            insert.reset();
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QString billAdded(const QString &bill)
@@ -391,12 +671,13 @@ void createTables(sqlite::Database &db)
 
 void fill(sqlite::Database &db)
 {
-    for (const Table &table : tables()) {
-        const QStringList columns = columnsOf(table);
+    for (const Table &table : tables())
         db.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table.name));
+    if (fillByGrouping(db))
+        return;
+    for (const Table &table : tables())
         db.exec(QStringLiteral("INSERT INTO ") + QLatin1String(table.name) + QStringLiteral(" (")
-            + columns.join(QStringLiteral(", ")) + QStringLiteral(") ") + recomputed(table));
-    }
+            + columnsOf(table).join(QStringLiteral(", ")) + QStringLiteral(") ") + recomputed(table));
 }
 
 void createTriggers(sqlite::Database &db)

@@ -579,6 +579,75 @@ TEST_F(SaleTotalsTest, ARebuildWritesWhatTheGroupingStatementWrites)
     EXPECT_EQ(waited(*db()), QStringLiteral("gone"));
 }
 
+// The per-month and per-year tables made afresh hold what grouping the lines gives, over
+// lines written bill after bill in turn (so no bill's lines lie together): dates that are
+// odd, empty or not whole months and years, several owners and places of supply, stored
+// and unstored tax splits, bills with lines at several rates and values that round alike.
+TEST_F(SaleTotalsTest, PeriodTotalsMadeAfreshHoldWhatTheLinesGroupTo)
+{
+    db()->exec(QStringLiteral(
+        "INSERT INTO invoices (id, invoice_number, date, status, user_id, place_of_supply_state_code, created_at) "
+        "VALUES ('a', 'N', '2026-03-05T10:00:00.000', 'paid', 'u1', '27', 'c'), "
+        "('b', 'N', '2026-03-31', 'pending', NULL, NULL, 'c'), ('c', 'N', '2026-04-00', 'PAID', 'u2', '29', 'c'), "
+        "('d', 'N', 'd', 'paid', 'u1', '', 'c'), ('e', 'N', '2025-12-31T23:59:59', 'partially_paid', "
+        "'local_default_user', '27', 'c'), ('f', 'N', '2026-03-06', 'cancelled', 'u1', '27', 'c'), "
+        "('g', 'N', '2026-03-07', 'DRAFT', 'u1', '27', 'c'), ('h', 'N', '2026-01-00', 'paid', 'u2', X'3237', 'c'), "
+        "('k', 'N', '', 'overdue', 'u1', '27', 'c'), ('m', 'N', '2026-03-09', 'paid', 'u1', '27', 'c');"));
+    const char *const bills[] = { "a", "b", "c", "d", "e", "f", "g", "h", "k", "m", "gone" };
+    const QVariant rates[] = { 0, 5, 5.04, 12, 18, QVariant(), QStringLiteral("12") };
+    const QVariant taxes[] = { 0, 1.005, 2.5, -0.75, 9, QVariant(), 0.125 };
+    sqlite::Statement line = db()->prepare(QStringLiteral(
+        "INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, discount_amount, total, unit, "
+        "purchase_price_snapshot, stock_quantity, tax_rate, tax_amount, taxable_amount, is_tax_inclusive, "
+        "cgst_amount, sgst_amount, utgst_amount, igst_amount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?)"));
+    int made = 0;
+    for (int round = 0; round < 24; ++round) {
+        for (const char *bill : bills) {
+            const int at = made++;
+            const QVariant tax = taxes[(at * 3) % 7];
+            const int split = at % 4; // none stored, CGST and SGST, UTGST, IGST
+            const double half = tax.isNull() ? 0 : tax.toDouble() / 2;
+            line.bindAll({ QStringLiteral("l%1").arg(at), QString::fromLatin1(bill), QStringLiteral("p%1").arg(at % 3),
+                1 + at % 5 * 0.25, 10 + at % 7, at % 6 == 0 ? QVariant() : 0.5, 20.5,
+                at % 5 == 0 ? QVariant() : QVariant(QStringLiteral("pcs")),
+                at % 4 == 0 ? QVariant() : QVariant(at % 3 * 4.5), at % 3 == 0 ? QVariant() : QVariant(at % 4 * 10),
+                rates[at % 7], tax, at % 5 == 1 ? QVariant() : QVariant(at % 9 * 1.5), at % 2,
+                split == 1 || split == 2 ? half : 0.0, split == 1 ? half : 0.0, split == 2 ? half : 0.0,
+                split == 3 ? tax : QVariant(0.0) });
+            line.step();
+            line.reset();
+        }
+    }
+    ASSERT_EQ(sale_totals_months::differences(*db()), 0) << "as the triggers keep them";
+    {
+        sqlite::Transaction transaction(*db());
+        pauseSaleTotals(*db());
+        rebuildSaleTotals(*db());
+        transaction.commit();
+    }
+    EXPECT_EQ(sale_totals_months::differences(*db()), 0);
+    // Every month and year table has rows; a slab counts a bill once however many lines
+    // of it the slab holds, and 5 and 5.04 are one slab.
+    for (const char *table :
+        { "sale_totals_months", "sale_totals_slabs", "sale_totals_years", "sale_totals_slab_years" })
+        EXPECT_GT(db()->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(), 3)
+            << table;
+    EXPECT_EQ(totalsRows(*db(),
+                  QStringLiteral("SELECT bills, lines FROM sale_totals_slabs WHERE user_id = 'u1' AND whole = 1 AND "
+                                 "month = '2026-03' AND rate = 5 AND place = '27'"),
+                  2),
+        QStringLiteral("2|14"));
+    EXPECT_EQ(totalsRows(*db(),
+                  QStringLiteral("SELECT SUM(bills) FROM sale_totals_slab_years WHERE user_id = 'u1' AND whole = 1 "
+                                 "AND year = '2026' AND place = '27'"),
+                  1),
+        QStringLiteral("8"));
+    // A later write keeps the tables made afresh.
+    db()->execute(QStringLiteral("UPDATE invoices SET date = '2026-05-02', user_id = 'u2' WHERE id = 'a'"));
+    EXPECT_EQ(sale_totals_months::differences(*db()), 0);
+}
+
 TEST_F(SaleTotalsTest, ABulkWriterThatFailsLeavesTheTriggersAsTheyWere)
 {
     RandomWriter writer(*db(), 8);
