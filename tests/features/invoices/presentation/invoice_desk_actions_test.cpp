@@ -9,6 +9,7 @@
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/widgets/floating_message.h"
 #include "core/services/pdf_service/pdf_service.h"
+#include "core/theme/palette.h"
 #include "database_test_support.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/billing/presentation/bloc/invoice_repository.h"
@@ -591,6 +592,29 @@ TEST_F(InvoiceDeskActionsTest, KeyboardOnlyPartPaymentA5PrintAndPreview)
     QTRY_VERIFY_WITH_TIMEOUT(shown->isRendered(), 20000);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(dialog<InvoicePreviewDialog>() == nullptr);
+}
+
+// The entries sit on the sheet's panel in either theme: a list left in the window colour
+// showed white under the dark theme's white titles.
+TEST_F(InvoiceDeskActionsTest, TheSheetsListShowsThePanelInBothThemes)
+{
+    store(QStringLiteral("s1"), 2400, 600, QStringLiteral("Kavya Stores"));
+    open();
+    for (const bool dark : { false, true }) {
+        ScopedAppTheme theme(dark);
+        InvoiceActionsSheet *sheet
+            = desk()->showActionsSheet(screen.get(), invoices->loaded()->invoices.value(0), std::nullopt);
+        QTRY_VERIFY(sheet->isVisible());
+        auto *entries = sheet->findChild<QWidget *>(QStringLiteral("sheetEntries"));
+        ASSERT_NE(entries, nullptr);
+        // Right of every entry's text, halfway down the list: only the background is drawn.
+        const QPoint blank = entries->mapTo(sheet, QPoint(entries->width() - 24, entries->height() / 2));
+        const QImage shot = sheet->grab().toImage();
+        EXPECT_EQ(shot.pixel(blank * shot.devicePixelRatio()), palette::colours(dark).formPanel)
+            << (dark ? "dark" : "light");
+        sheet->reject();
+        QTRY_VERIFY(dialog<InvoiceActionsSheet>() == nullptr);
+    }
 }
 
 TEST_F(InvoiceDeskActionsTest, Screenshots)

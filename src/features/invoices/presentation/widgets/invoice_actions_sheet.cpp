@@ -125,6 +125,8 @@ InvoiceActionsSheet::InvoiceActionsSheet(const Invoice &invoice, QWidget *contex
     }
     list->addStretch(1);
     scroll->setWidget(entries);
+    // The scroll area fills its widget with the window colour; the card shows through.
+    entries->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
     card->setFixedWidth(kSheetWidth);
     setContent(card);
