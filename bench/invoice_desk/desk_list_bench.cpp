@@ -12,10 +12,9 @@
 #include "features/invoices/presentation/widgets/invoices_tab.h"
 #include "support/gui_bench_main.h"
 #include "support/large_shop.h"
+#include "support/peak_memory.h"
 #include "support/work_folder.h"
 
-#include <QtCore/QEventLoop>
-#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -23,9 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
-#include <string>
 
 using namespace tarvello;
 
@@ -42,30 +39,6 @@ void buildShop()
     bench::addLargeShop(*DatabaseHelper::instance().database());
 }
 
-double residentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
-
-template<typename Done> void waitUntil(Done done)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(1);
-    if (!done())
-        loop.exec();
-}
-
 // The desk's tab, over its own list or over the holder's.
 std::unique_ptr<InvoicesTab> openDesk(InvoiceBloc *holder, bool ownList)
 {
@@ -76,7 +49,7 @@ std::unique_ptr<InvoicesTab> openDesk(InvoiceBloc *holder, bool ownList)
     auto tab = std::make_unique<InvoicesTab>(std::move(deps));
     tab->resize(1280, 800);
     tab->show();
-    waitUntil([&] { return tab->deskIndex() != nullptr && !tab->indexPending(); });
+    bench::waitUntil([&] { return tab->deskIndex() != nullptr && !tab->indexPending(); });
     QCoreApplication::processEvents(); // the cards in view
     return tab;
 }
@@ -86,12 +59,12 @@ void open(benchmark::State &state, bool ownList)
     buildShop();
     double added = 0;
     for (auto _ : state) {
-        const double before = residentMiB();
+        const double before = bench::residentMiB();
         InvoiceBloc holder(databaseInvoiceRepository());
         holder.setLoadOnDemand();
         holder.setLinesInBrief();
         std::unique_ptr<InvoicesTab> tab = openDesk(&holder, ownList);
-        added = std::max(added, residentMiB() - before);
+        added = std::max(added, bench::residentMiB() - before);
         state.PauseTiming();
         tab.reset();
         state.ResumeTiming();

@@ -3,6 +3,8 @@
 
 #include "support/bench_main.h"
 
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
 namespace tarvello::bench {
@@ -12,6 +14,20 @@ inline void drawOffscreenUnlessTold()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Runs the event loop until `done` holds (checked every millisecond).
+template<typename Done> void waitUntil(Done done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(1);
+    if (!done())
+        loop.exec();
 }
 
 inline int runWidgetBenchmarks(int argc, char **argv)

@@ -1,4 +1,5 @@
-// The peak resident memory of a benchmark process, for the benchmarks that must keep it flat.
+// The resident memory of a benchmark process, now and at its peak, for the benchmarks that
+// must keep it flat.
 #pragma once
 
 #include <sys/resource.h>
@@ -23,6 +24,18 @@ inline double peakResidentMiB()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+// This process's resident memory now, in MiB.
+inline double residentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
 }
 
 } // namespace tarvello::bench

@@ -13,19 +13,16 @@
 #include "features/dashboard/presentation/bloc/dashboard_figures.h"
 #include "support/gui_bench_main.h"
 #include "support/large_shop.h"
+#include "support/peak_memory.h"
 #include "support/work_folder.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QEventLoop>
-#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <fstream>
-#include <string>
 
 using namespace tarvello;
 
@@ -44,32 +41,6 @@ void buildShop()
     bench::addLargeShop(*DatabaseHelper::instance().database());
 }
 
-// This process's resident memory now, in MiB.
-double residentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
-
-// Runs the event loop until `done` holds (checked every millisecond).
-template<typename Done> void waitUntil(Done done)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(1);
-    if (!done())
-        loop.exec();
-}
-
 // The start of the root's sales and home holders; `everySale` reads the sales list at
 // once, as the program used to.
 void startUp(benchmark::State &state, bool everySale)
@@ -78,7 +49,7 @@ void startUp(benchmark::State &state, bool everySale)
     double added = 0;
     double salesSeconds = 0;
     for (auto _ : state) {
-        const double before = residentMiB();
+        const double before = bench::residentMiB();
         QObject root;
         auto *invoices = new InvoiceBloc(databaseInvoiceRepository(), &root);
         if (!everySale)
@@ -90,14 +61,14 @@ void startUp(benchmark::State &state, bool everySale)
             invoices->add(LoadInvoices {});
         auto *home = new DashboardBloc(DatabaseHelper::instance(), &root);
         home->add(LoadDashboardData {});
-        waitUntil([&] { return std::holds_alternative<DashboardLoaded>(home->state()); });
+        bench::waitUntil([&] { return std::holds_alternative<DashboardLoaded>(home->state()); });
         if (everySale) {
-            waitUntil([&] { return invoices->loaded() != nullptr; });
+            bench::waitUntil([&] { return invoices->loaded() != nullptr; });
             salesSeconds = double(sales.elapsed()) / 1000.0;
         }
-        added = std::max(added, residentMiB() - before);
+        added = std::max(added, bench::residentMiB() - before);
         state.PauseTiming();
-        waitUntil([&] { return !home->isBusy(); });
+        bench::waitUntil([&] { return !home->isBusy(); });
         state.ResumeTiming();
     }
     state.counters["resident_added_MiB"] = added;
@@ -125,14 +96,14 @@ void salesList(benchmark::State &state, bool brief)
     buildShop();
     double added = 0;
     for (auto _ : state) {
-        const double before = residentMiB();
+        const double before = bench::residentMiB();
         QObject root;
         auto *invoices = new InvoiceBloc(databaseInvoiceRepository(), &root);
         if (brief)
             invoices->setLinesInBrief();
         invoices->add(LoadInvoices {});
-        waitUntil([&] { return invoices->loaded() != nullptr; });
-        added = std::max(added, residentMiB() - before);
+        bench::waitUntil([&] { return invoices->loaded() != nullptr; });
+        added = std::max(added, bench::residentMiB() - before);
     }
     state.counters["resident_added_MiB"] = added;
 }
@@ -157,7 +128,7 @@ void BM_HomeFiguresFromEveryRow(benchmark::State &state)
     DatabaseHelper &helper = DatabaseHelper::instance();
     double added = 0;
     for (auto _ : state) {
-        const double before = residentMiB();
+        const double before = bench::residentMiB();
         DashboardReads reads;
         reads.invoices = helper.getInvoices();
         reads.products = helper.getProducts();
@@ -168,7 +139,7 @@ void BM_HomeFiguresFromEveryRow(benchmark::State &state)
         reads.purchases = helper.getPurchases(window.start, to);
         reads.contacts = helper.getContacts();
         const DashboardLoaded figures = computeDashboardFigures(window, reads, kNow);
-        added = std::max(added, residentMiB() - before);
+        added = std::max(added, bench::residentMiB() - before);
         benchmark::DoNotOptimize(figures.totalSales);
     }
     state.counters["resident_added_MiB"] = added;
