@@ -253,15 +253,7 @@ void ProductCard::buildWide()
                              .arg(palette::font::kBold)
                              .arg(palette::font::kBody + 2));
     column->addWidget(title);
-    QList<QWidget *> pills;
-    for (const Pill &spec : pillsOf(_facts)) {
-        auto *label = new QLabel(spec.text, this);
-        label->setObjectName(spec.name);
-        label->setStyleSheet(spec.style);
-        _pills << label;
-        pills << label;
-    }
-    column->addWidget(pillRows(pills, this, 5));
+    column->addWidget(pillRows(buildPills(), this, 5));
     row->addLayout(column, 1);
 
     auto *prices = new QVBoxLayout;
@@ -290,6 +282,19 @@ void ProductCard::buildWide()
     row->addWidget(buildMenu());
 }
 
+QList<QWidget *> ProductCard::buildPills()
+{
+    QList<QWidget *> labels;
+    for (const Pill &described : pillsOf(_facts)) {
+        auto *label = new QLabel(described.text, this);
+        label->setObjectName(described.name);
+        label->setStyleSheet(described.style);
+        _pills << label;
+        labels << label;
+    }
+    return labels;
+}
+
 void ProductCard::buildCompact()
 {
     const Product &p = _facts.product;
@@ -307,15 +312,7 @@ void ProductCard::buildCompact()
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 4);
     title->setStyleSheet(QStringLiteral("font-weight: %1; border: none;").arg(palette::font::kBold));
     column->addWidget(title);
-    QList<QWidget *> tags;
-    for (const Pill &spec : pillsOf(_facts)) {
-        auto *label = new QLabel(spec.text, this);
-        label->setObjectName(spec.name);
-        label->setStyleSheet(spec.style);
-        _pills << label;
-        tags << label;
-    }
-    column->addWidget(pillRows(tags, this, 3));
+    column->addWidget(pillRows(buildPills(), this, 3));
     top->addLayout(column, 1);
     top->addWidget(buildMenu(), 0, Qt::AlignTop);
     outer->addLayout(top);

@@ -72,6 +72,8 @@ private:
     void buildWide();
     void buildCompact();
     QWidget *statusTile();
+    // The labels of `pillsOf`, kept in `_pills` for later updates.
+    QList<QWidget *> buildPills();
     QToolButton *buildMenu();
     QWidget *restockButton();
 
