@@ -379,18 +379,7 @@ struct Sum
     bool approximate = false;
 };
 
-struct Group
-{
-    std::vector<KeyValue> key;
-    std::vector<Sum> sums;
-    qint64 lines = 0;
-    qint64 bills = 0;
-    qint64 lastBill = 0;
-    bool anyBill = false;
-    std::size_t ordinal = 0;
-};
-
-// How `cell` joins the grouping key in `id`; equal keys give equal bytes.
+// How `cell` is told apart from other values of its column; equal keys give equal bytes.
 void appendKey(std::string &id, const sqlite::Statement::Cell &cell)
 {
     using Type = sqlite::Statement::ColumnType;
@@ -419,13 +408,10 @@ void appendKey(std::string &id, const sqlite::Statement::Cell &cell)
             number('n', cell.real == 0 ? 0.0 : cell.real);
         break;
     case Type::Text:
-    case Type::Blob: {
-        const auto size = std::uint32_t(cell.bytes.size());
+    case Type::Blob:
         id.push_back(cell.type == Type::Text ? 't' : 'b');
-        id.append(reinterpret_cast<const char *>(&size), sizeof size);
         id.append(cell.bytes.data(), std::size_t(cell.bytes.size()));
         break;
-    }
     }
 }
 
@@ -435,33 +421,142 @@ int classOf(sqlite::Statement::ColumnType type)
     using Type = sqlite::Statement::ColumnType;
     return type == Type::Null ? 0 : type == Type::Text ? 2 : type == Type::Blob ? 3 : 1;
 }
-bool keyLess(const Group *left, const Group *right)
+bool valueLess(const KeyValue &a, const KeyValue &b)
 {
     using Type = sqlite::Statement::ColumnType;
-    for (std::size_t at = 0; at < left->key.size(); ++at) {
-        const KeyValue &a = left->key[at];
-        const KeyValue &b = right->key[at];
-        if (classOf(a.type) != classOf(b.type))
-            return classOf(a.type) < classOf(b.type);
-        if (a.type == Type::Integer && b.type == Type::Integer) {
-            if (a.integer != b.integer)
-                return a.integer < b.integer;
-        } else if (classOf(a.type) == 1) {
-            const double x = a.type == Type::Integer ? double(a.integer) : a.real;
-            const double y = b.type == Type::Integer ? double(b.integer) : b.real;
-            if (x != y)
-                return x < y;
-        } else if (a.bytes != b.bytes) {
-            return a.bytes < b.bytes; // std::string compares bytes unsigned, as memcmp does
+    if (classOf(a.type) != classOf(b.type))
+        return classOf(a.type) < classOf(b.type);
+    if (a.type == Type::Integer && b.type == Type::Integer)
+        return a.integer < b.integer;
+    if (classOf(a.type) == 1) {
+        const double x = a.type == Type::Integer ? double(a.integer) : a.real;
+        const double y = b.type == Type::Integer ? double(b.integer) : b.real;
+        return x < y;
+    }
+    return a.bytes < b.bytes; // std::string compares bytes unsigned, as memcmp does
+}
+
+// The distinct values of one key column, each numbered when first seen: two cells get the
+// same number exactly when GROUP BY takes them as one value. The lines of a bill come
+// together and share their bill's owner, date and place, so the last value is kept aside.
+class Interned
+{
+public:
+    std::uint32_t numberOf(const sqlite::Statement::Cell &cell)
+    {
+        _scratch.clear();
+        appendKey(_scratch, cell);
+        if (_hasLast && _scratch == _last)
+            return _lastNumber;
+        auto [found, isNew] = _numbers.try_emplace(_scratch, std::uint32_t(_values.size()));
+        if (isNew)
+            _values.push_back(
+                { cell.type, cell.integer, cell.real, std::string(cell.bytes.data(), cell.bytes.size()) });
+        _last.swap(_scratch);
+        _hasLast = true;
+        _lastNumber = found->second;
+        return _lastNumber;
+    }
+    const KeyValue &value(std::uint32_t number) const { return _values[number]; }
+    // Each value's place in SQLite's order of the column.
+    std::vector<std::uint32_t> ranks() const
+    {
+        std::vector<std::uint32_t> order(_values.size());
+        for (std::uint32_t at = 0; at < order.size(); ++at)
+            order[at] = at;
+        std::sort(order.begin(), order.end(),
+            [this](std::uint32_t a, std::uint32_t b) { return valueLess(_values[a], _values[b]); });
+        std::vector<std::uint32_t> rank(order.size());
+        for (std::uint32_t at = 0; at < order.size(); ++at)
+            rank[order[at]] = at;
+        return rank;
+    }
+
+private:
+    std::unordered_map<std::string, std::uint32_t> _numbers;
+    std::vector<KeyValue> _values;
+    std::string _scratch;
+    std::string _last;
+    std::uint32_t _lastNumber = 0;
+    bool _hasLast = false;
+};
+
+// A group's key: the number of each key value in its column, unused places 0.
+constexpr std::size_t kMostKeys = 6;
+using GroupKey = std::array<std::uint32_t, kMostKeys>;
+
+// The groups of one table, numbered in the order they first come, found by their key in
+// an open-addressed table of group numbers.
+class Groups
+{
+public:
+    explicit Groups(std::size_t sums)
+        : _width(sums)
+    {
+        _slots.assign(1024, kEmpty);
+    }
+    // The group of `key`, made when new.
+    std::uint32_t find(const GroupKey &key)
+    {
+        std::size_t slot = hashOf(key) & (_slots.size() - 1);
+        while (_slots[slot] != kEmpty) {
+            if (keys[_slots[slot]] == key)
+                return _slots[slot];
+            slot = (slot + 1) & (_slots.size() - 1);
+        }
+        const auto group = std::uint32_t(keys.size());
+        _slots[slot] = group;
+        keys.push_back(key);
+        lines.push_back(0);
+        bills.push_back(0);
+        lastBill.push_back(0);
+        anyBill.push_back(false);
+        _sums.resize(_sums.size() + _width);
+        if (keys.size() * 2 > _slots.size())
+            grow();
+        return group;
+    }
+    std::size_t size() const { return keys.size(); }
+    Sum &sum(std::uint32_t group, std::size_t at) { return _sums[group * _width + at]; }
+    const Sum &sum(std::uint32_t group, std::size_t at) const { return _sums[group * _width + at]; }
+
+    std::vector<GroupKey> keys;
+    std::vector<qint64> lines;
+    std::vector<qint64> bills;
+    std::vector<qint64> lastBill;
+    std::vector<bool> anyBill;
+
+private:
+    static constexpr std::uint32_t kEmpty = 0xffffffffu;
+    static std::size_t hashOf(const GroupKey &key)
+    {
+        std::uint64_t hash = 0x9e3779b97f4a7c15ull;
+        for (const std::uint32_t part : key) {
+            hash = (hash ^ part) * 0xff51afd7ed558ccdull;
+            hash ^= hash >> 32;
+        }
+        return std::size_t(hash);
+    }
+    void grow()
+    {
+        _slots.assign(_slots.size() * 2, kEmpty);
+        for (std::uint32_t group = 0; group < keys.size(); ++group) {
+            std::size_t slot = hashOf(keys[group]) & (_slots.size() - 1);
+            while (_slots[slot] != kEmpty)
+                slot = (slot + 1) & (_slots.size() - 1);
+            _slots[slot] = group;
         }
     }
-    return false;
-}
+
+    std::size_t _width;
+    std::vector<Sum> _sums;
+    std::vector<std::uint32_t> _slots;
+};
 
 // Which bills a slab group has counted, past the last one.
 struct BillOfGroup
 {
-    std::size_t group;
+    std::uint32_t group;
     qint64 bill;
     bool operator==(const BillOfGroup &other) const { return group == other.group && bill == other.bill; }
 };
@@ -469,15 +564,16 @@ struct BillOfGroupHash
 {
     std::size_t operator()(const BillOfGroup &key) const
     {
-        return std::hash<qint64>()(key.bill) * 31 + std::hash<std::size_t>()(key.group);
+        return std::hash<qint64>()(key.bill) * 31 + std::hash<std::uint32_t>()(key.group);
     }
 };
 
 // The grouping of the four tables done in memory, for what sorting every line four times
 // costs when the lines are many. One statement reads each counted line joined to its bill,
 // with SQLite working out every key and value as the tables' own expressions do for one
-// line; the groups are summed here and written in key order. A bill is told apart by its
-// row (its id is the table's key), so a slab counts each bill once however its lines lie.
+// line. Each key value is numbered within its column, the groups are found by those
+// numbers and summed here, and written in key order. A bill is told apart by its row (its
+// id is the table's key), so a slab counts each bill once however its lines lie.
 // Writes nothing and answers false for what it does not follow: text or a BLOB in a
 // summed value, or an integer sum past 64 bits (SUM would fail).
 bool fillByGrouping(sqlite::Database &db)
@@ -501,13 +597,16 @@ bool fillByGrouping(sqlite::Database &db)
         const Table *table;
         std::vector<int> key;
         std::vector<int> values;
-        std::unordered_map<std::string, Group> groups;
+        Groups groups;
+        // The (group, bill) pairs a slab table has counted; group numbers are its own.
+        std::unordered_set<BillOfGroup, BillOfGroupHash> billsCounted;
     };
     std::vector<Plan> plans;
     for (const Table &table : tables()) {
-        Plan plan { &table, {}, {}, {} };
+        Plan plan { &table, {}, {}, Groups(table.columns.size()), {} };
         for (const QString &part : keyOf(table, line, bill))
             plan.key.push_back(columnOf(part));
+        Q_ASSERT(plan.key.size() <= kMostKeys);
         for (std::size_t at = 0; at < table.columns.size(); ++at) {
             if (table.columns[at] == QLatin1String("lines"))
                 plan.values.push_back(-1);
@@ -518,9 +617,15 @@ bool fillByGrouping(sqlite::Database &db)
         }
         plans.push_back(std::move(plan));
     }
+    // Every column that is part of a key, numbered once per line whatever the tables
+    // sharing it.
+    std::vector<bool> isKey(std::size_t(selected.size()), false);
+    for (const Plan &plan : plans) {
+        for (const int column : plan.key)
+            isKey[std::size_t(column)] = true;
+    }
+    std::vector<Interned> interned(std::size_t(selected.size()));
 
-    std::unordered_set<BillOfGroup, BillOfGroupHash> billsCounted;
-    std::size_t ordinals = 0;
     {
         QMutexLocker lock(&db.lock());
         const sqlite::ConnectionHold hold(db);
@@ -528,41 +633,34 @@ bool fillByGrouping(sqlite::Database &db)
             + QStringLiteral(" FROM invoice_items ii NOT INDEXED JOIN invoices i ON i.id = ii.invoice_id WHERE ")
             + counted(bill));
         std::vector<sqlite::Statement::Cell> cells(std::size_t(selected.size()));
-        std::string id;
+        std::vector<std::uint32_t> numbers(std::size_t(selected.size()), 0);
         while (lines.step()) {
-            for (std::size_t at = 0; at < cells.size(); ++at)
+            for (std::size_t at = 0; at < cells.size(); ++at) {
                 cells[at] = lines.cell(int(at), hold);
+                if (isKey[at])
+                    numbers[at] = interned[at].numberOf(cells[at]);
+            }
             const qint64 billRow = cells[0].integer;
             for (Plan &plan : plans) {
-                id.clear();
-                for (const int column : plan.key)
-                    appendKey(id, cells[std::size_t(column)]);
-                auto [found, isNew] = plan.groups.try_emplace(id);
-                Group &group = found->second;
-                if (isNew) {
-                    group.ordinal = ordinals++;
-                    group.sums.resize(plan.values.size());
-                    for (const int column : plan.key) {
-                        const sqlite::Statement::Cell &cell = cells[std::size_t(column)];
-                        group.key.push_back(
-                            { cell.type, cell.integer, cell.real, std::string(cell.bytes.data(), cell.bytes.size()) });
-                    }
-                }
-                ++group.lines;
+                GroupKey key {};
+                for (std::size_t at = 0; at < plan.key.size(); ++at)
+                    key[at] = numbers[std::size_t(plan.key[at])];
+                const std::uint32_t group = plan.groups.find(key);
+                ++plan.groups.lines[group];
                 for (std::size_t at = 0; at < plan.values.size(); ++at) {
                     const int column = plan.values[at];
                     if (column == -2) {
-                        if ((!group.anyBill || group.lastBill != billRow)
-                            && billsCounted.insert({ group.ordinal, billRow }).second)
-                            ++group.bills;
-                        group.anyBill = true;
-                        group.lastBill = billRow;
+                        if ((!plan.groups.anyBill[group] || plan.groups.lastBill[group] != billRow)
+                            && plan.billsCounted.insert({ group, billRow }).second)
+                            ++plan.groups.bills[group];
+                        plan.groups.anyBill[group] = true;
+                        plan.groups.lastBill[group] = billRow;
                         continue;
                     }
                     if (column < 0)
                         continue;
                     const sqlite::Statement::Cell &cell = cells[std::size_t(column)];
-                    Sum &sum = group.sums[at];
+                    Sum &sum = plan.groups.sum(group, at);
                     if (cell.type == Type::Integer) {
                         if (__builtin_add_overflow(sum.whole, cell.integer, &sum.whole))
                             return false;
@@ -577,13 +675,25 @@ bool fillByGrouping(sqlite::Database &db)
         }
     }
 
+    std::vector<std::vector<std::uint32_t>> ranks(interned.size());
+    for (std::size_t at = 0; at < interned.size(); ++at) {
+        if (isKey[at])
+            ranks[at] = interned[at].ranks();
+    }
     for (Plan &plan : plans) {
         const Table &table = *plan.table;
-        std::vector<const Group *> ordered;
-        ordered.reserve(plan.groups.size());
-        for (const auto &[key, group] : plan.groups)
-            ordered.push_back(&group);
-        std::sort(ordered.begin(), ordered.end(), keyLess);
+        const Groups &groups = plan.groups;
+        // In SQLite's order of the keys, so that every row goes in after the one before.
+        std::vector<GroupKey> ranked(groups.size());
+        for (std::uint32_t group = 0; group < groups.size(); ++group) {
+            for (std::size_t at = 0; at < plan.key.size(); ++at)
+                ranked[group][at] = ranks[std::size_t(plan.key[at])][groups.keys[group][at]];
+        }
+        std::vector<std::uint32_t> ordered(groups.size());
+        for (std::uint32_t group = 0; group < ordered.size(); ++group)
+            ordered[group] = group;
+        std::sort(ordered.begin(), ordered.end(),
+            [&ranked](std::uint32_t a, std::uint32_t b) { return ranked[a] < ranked[b]; });
         const QStringList columns = columnsOf(table);
         QStringList marks;
         for (int at = 0; at < int(columns.size()); ++at)
@@ -591,10 +701,11 @@ bool fillByGrouping(sqlite::Database &db)
         sqlite::Statement insert = db.prepare(QStringLiteral("INSERT INTO ") + QLatin1String(table.name)
             + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
             + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
-        for (const Group *group : ordered) {
+        for (const std::uint32_t group : ordered) {
             int position = 0;
-            for (const KeyValue &value : group->key) {
+            for (std::size_t at = 0; at < plan.key.size(); ++at) {
                 ++position;
+                const KeyValue &value = interned[std::size_t(plan.key[at])].value(groups.keys[group][at]);
                 const QByteArrayView bytes(value.bytes.data(), qsizetype(value.bytes.size()));
                 switch (value.type) {
                 case Type::Null:
@@ -616,11 +727,11 @@ bool fillByGrouping(sqlite::Database &db)
             }
             for (std::size_t at = 0; at < plan.values.size(); ++at) {
                 ++position;
-                const Sum &sum = group->sums[at];
+                const Sum &sum = groups.sum(group, at);
                 if (plan.values[at] == -1)
-                    insert.bindInteger(position, group->lines);
+                    insert.bindInteger(position, groups.lines[group]);
                 else if (plan.values[at] == -2)
-                    insert.bindInteger(position, group->bills);
+                    insert.bindInteger(position, groups.bills[group]);
                 else if (sum.approximate)
                     insert.bindReal(position, double(sum.whole) + sum.real);
                 else

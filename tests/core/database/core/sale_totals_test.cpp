@@ -648,6 +648,80 @@ TEST_F(SaleTotalsTest, PeriodTotalsMadeAfreshHoldWhatTheLinesGroupTo)
     EXPECT_EQ(sale_totals_months::differences(*db()), 0);
 }
 
+// The grouping numbers each key value within its column and finds groups by those numbers:
+// values that GROUP BY tells apart stay apart (a text and a BLOB of the same bytes, the
+// month and the year slabs with the same numbers), equal ones meet (a cost of 5 and 5.0),
+// December and January fall in their own years, and paise sums stay exact up to 64 bits.
+TEST_F(SaleTotalsTest, PeriodTotalsMadeAfreshKeepKeysApartAndSumsExact)
+{
+    db()->exec(QStringLiteral(
+        "INSERT INTO invoices (id, invoice_number, date, status, user_id, place_of_supply_state_code, created_at) "
+        "VALUES ('a', 'N', '2026-03-05', 'paid', 'u1', '27', 'c'), ('b', 'N', '2026-03-06', 'paid', 'u1', X'3237', "
+        "'c'), ('c', 'N', '2025-12-31T23:59:59', 'paid', 'u1', '27', 'c'), ('d', 'N', '2026-01-01T00:00:00', 'paid', "
+        "'u1', '27', 'c'), ('e', 'N', '2026-03-07', 'paid', 'u1', '33', 'c');"));
+    sqlite::Statement line = db()->prepare(
+        QStringLiteral("INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, total, "
+                       "purchase_price_snapshot, tax_rate, tax_amount) VALUES (?, ?, ?, 1, 10, 10, ?, 5, ?)"));
+    const auto add
+        = [&line](const char *id, const char *bill, const QVariant &product, const QVariant &cost, double tax) {
+              line.bindAll({ QString::fromLatin1(id), QString::fromLatin1(bill), product, cost, tax });
+              line.step();
+              line.reset();
+          };
+    add("l1", "a", QStringLiteral("p1"), 5, 0.5);
+    add("l2", "a", QByteArray("p1"), 5.0, 0.5);
+    add("l3", "b", QStringLiteral("p1"), 5.0, 0.5);
+    add("l4", "c", QStringLiteral("p1"), 5, 0.5);
+    add("l5", "d", QStringLiteral("p1"), 5, 0.5);
+    // About 9.2e18 paise and 123 more: a double would lose the 123.
+    add("l6", "e", QStringLiteral("p2"), 0, 9.2e16);
+    add("l7", "e", QStringLiteral("p2"), 0, 1.23);
+    const auto rebuild = [this] {
+        sqlite::Transaction transaction(*db());
+        pauseSaleTotals(*db());
+        rebuildSaleTotals(*db());
+        transaction.commit();
+    };
+    rebuild();
+    EXPECT_EQ(sale_totals_months::differences(*db()), 0);
+    const auto rows = [this](const char *sql) { return totalsRows(*db(), QString::fromLatin1(sql), 99); };
+    // The text and the BLOB product are two rows; the costs 5 and 5.0 are one.
+    EXPECT_EQ(rows("SELECT typeof(product_id), cost, lines FROM sale_totals_months WHERE month = '2026-03' AND "
+                   "product_id IN ('p1', X'7031') ORDER BY 1"),
+        QStringLiteral("blob|5|1\ntext|5|2"));
+    // The text and the BLOB place are two slabs, each counting its own bills, in the month
+    // and in the year alike.
+    EXPECT_EQ(rows("SELECT quote(place), bills, lines FROM sale_totals_slabs WHERE month = '2026-03' ORDER BY 1"),
+        QStringLiteral("'27'|1|2\n'33'|1|2\nX'3237'|1|1"));
+    EXPECT_EQ(rows("SELECT quote(place), bills, lines FROM sale_totals_slab_years WHERE year = '2026' ORDER BY 1"),
+        QStringLiteral("'27'|2|3\n'33'|1|2\nX'3237'|1|1"));
+    EXPECT_EQ(rows("SELECT whole, year, lines FROM sale_totals_years WHERE product_id = 'p1' ORDER BY 2"),
+        QStringLiteral("1|2025|1\n1|2026|3"));
+    EXPECT_EQ(rows("SELECT whole, month, lines FROM sale_totals_months WHERE product_id = 'p1' AND month < '2026-03' "
+                   "ORDER BY 2"),
+        QStringLiteral("1|2025-12|1\n1|2026-01|1"));
+    const qint64 large
+        = db()->scalar(QStringLiteral("SELECT CAST(ROUND(9.2e16 * 100.0 + 9.2e16 * 100.0 / 1125899906842624.0) AS "
+                                      "INTEGER)"))
+              .toLongLong();
+    ASSERT_GT(large, Q_INT64_C(9000000000000000000));
+    EXPECT_EQ(rows("SELECT typeof(tax_paise), tax_paise FROM sale_totals_slabs WHERE place = '33'"),
+        QStringLiteral("integer|%1").arg(large + 123));
+
+    // A sum past 64 bits goes to the statements, which refuse it as SUM does; nothing of
+    // the failed fill stays.
+    add("l8", "e", QStringLiteral("p2"), 0, 9.2e16);
+    const char *const all = "SELECT * FROM sale_totals_slabs ORDER BY 1, 2, 3, 4, 5";
+    const QString before = rows(all);
+    {
+        sqlite::Transaction transaction(*db());
+        pauseSaleTotals(*db());
+        EXPECT_ANY_THROW(rebuildSaleTotals(*db()));
+    }
+    EXPECT_EQ(rows(all), before);
+    EXPECT_EQ(triggerCount(*db()), kTriggers);
+}
+
 TEST_F(SaleTotalsTest, ABulkWriterThatFailsLeavesTheTriggersAsTheyWere)
 {
     RandomWriter writer(*db(), 8);
