@@ -220,11 +220,18 @@ const char *const kRefilledTables[] = { "products", "stock_movements", "inventor
     "doctors", "quotations", "purchase_returns", "purchase_return_items", "expense_categories",
     "compliance_invoice_records", "expenses" };
 
+// The sale totals kept beside the bills and lines, which a restore makes again from the
+// lines it wrote: the floor copies them as they stand in the copy, as SQLite alone would.
+const char *const kKeptTotalsTables[] = { "sale_totals", "sale_totals_waiting", "sale_totals_bills", "sale_totals_days",
+    "sale_totals_months", "sale_totals_slabs", "sale_totals_years", "sale_totals_slab_years" };
+
 // The same replacement done by SQLite alone, the floor of any restore: in one transaction
-// on a connection of its own, each refilled table is emptied and filled from an attached
-// copy of the books by INSERT ... SELECT, its plain indexes dropped before and made again
-// after. Yields the seconds from the first statement to the commit.
-double sqliteFloorSeconds(const QString &path, const QString &copy)
+// on a connection of its own, each refilled table and each kept totals table is emptied
+// and filled from an attached copy of the books by INSERT ... SELECT, its plain indexes
+// dropped before and made again after. Yields the seconds from the first statement to the
+// commit. Without `keptTotals`, the refilled tables only: the floor as it was before the
+// kept totals came, for comparison.
+double sqliteFloorSeconds(const QString &path, const QString &copy, bool keptTotals = true)
 {
     auto db = sqlite::DatabaseFactory::open(path, sqlite::OpenMode::ReadWrite);
     // Room for the whole books, as the restore's own connection has: a small page cache
@@ -236,8 +243,11 @@ double sqliteFloorSeconds(const QString &path, const QString &copy)
     timer.start();
     {
         sqlite::Transaction transaction(*db);
+        std::vector<const char *> written(std::begin(kRefilledTables), std::end(kRefilledTables));
+        if (keptTotals)
+            written.insert(written.end(), std::begin(kKeptTotalsTables), std::end(kKeptTotalsTables));
         std::vector<QString> indexes;
-        for (const char *table : kRefilledTables) {
+        for (const char *table : written) {
             const QString name = QString::fromLatin1(table);
             if (!db->tableExists(name))
                 continue;
@@ -274,6 +284,7 @@ void BM_RestoreLargeShopAgainstBackupApi(benchmark::State &state)
     }
     double backupApiSeconds = 0;
     double floorSeconds = 0;
+    double booksFloorSeconds = 0;
     double restoreSeconds = 0;
     double floorCpuSeconds = 0;
     double restoreCpuSeconds = 0;
@@ -290,6 +301,7 @@ void BM_RestoreLargeShopAgainstBackupApi(benchmark::State &state)
         double cpu = processCpuSeconds();
         floorSeconds += sqliteFloorSeconds(path, copy);
         floorCpuSeconds += processCpuSeconds() - cpu;
+        booksFloorSeconds += sqliteFloorSeconds(path, copy, false);
         cpu = processCpuSeconds();
         timer.restart();
         ZipPackagingService service(DatabaseHelper::instance());
@@ -311,6 +323,8 @@ void BM_RestoreLargeShopAgainstBackupApi(benchmark::State &state)
     state.counters["restore_per_backup_api"] = restoreSeconds / backupApiSeconds; // at most 10
     state.counters["floor_s"] = floorSeconds / n;
     state.counters["restore_per_floor"] = restoreSeconds / floorSeconds; // at most 2
+    state.counters["books_floor_s"] = booksFloorSeconds / n;
+    state.counters["restore_per_books_floor"] = restoreSeconds / booksFloorSeconds;
     // The same two in processor time, which the machine's load does not stretch: every
     // thread is added up (the restore's readers and copy, the floor's sorters), so on an
     // idle machine the restore's wall time is below its figure here.
