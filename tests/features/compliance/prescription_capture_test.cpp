@@ -4,6 +4,7 @@
 #include "compliance_forms_fixture.h"
 
 #include "core/database/database_errors.h"
+#include "core/theme/palette.h"
 #include "features/billing/presentation/counter_compliance.h"
 #include "features/compliance/presentation/compliance_forms.h"
 #include "support/screenshots.h"
@@ -16,8 +17,13 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace tarvello;
 using namespace tarvello::test;
@@ -371,6 +377,47 @@ TEST_F(PrescriptionCaptureTest, KeyboardOnlyH1CaptureAndScreenshots)
     QTest::keyClick(form(), Qt::Key_Escape);
     waitFinished(controlled);
     EXPECT_TRUE(controlled.result().cancelled);
+}
+
+// The largest difference of one channel between two colours.
+int colourDistance(const QColor &a, const QColor &b)
+{
+    return std::max({ std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()) });
+}
+
+// The tick box draws the theme's own box, not the style's: an edge in the faint text colour
+// around the field fill, all accent once ticked, in both themes.
+TEST_F(PrescriptionCaptureTest, TheVerifiedTickWearsTheThemesBoxInBothThemes)
+{
+    saveProfile();
+    for (const bool dark : { false, true }) {
+        ScopedAppTheme theme(dark);
+        const palette::Colours &c = palette::colours(dark);
+        QFuture<PrescriptionCaptureResult> future = capture(sale({ QStringLiteral("tram") }, "Dr. Rao"));
+        ASSERT_TRUE(waitForFormOr(future));
+        QCheckBox *box = tick();
+        ASSERT_NE(box, nullptr);
+        for (const bool ticked : { false, true }) {
+            box->setChecked(ticked);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            const QImage shot = box->grab().toImage();
+            const auto at = [&](int x) {
+                return QColor(shot.pixel(QPoint(x, indicator.center().y()) * shot.devicePixelRatio()));
+            };
+            const QColor edge = at(indicator.left() + 1);
+            const QColor inside = at(indicator.left() + 3);
+            const QColor wantEdge(ticked ? palette::brand::kAccent : c.faintText);
+            const QColor wantInside(ticked ? palette::brand::kAccent : c.inputFill);
+            const char *name = dark ? (ticked ? "dark ticked" : "dark") : (ticked ? "light ticked" : "light");
+            EXPECT_LE(colourDistance(edge, wantEdge), 12) << name << " edge " << edge.name().toStdString();
+            EXPECT_LE(colourDistance(inside, wantInside), 12) << name << " fill " << inside.name().toStdString();
+        }
+        QTest::keyClick(form(), Qt::Key_Escape);
+        waitFinished(future);
+    }
 }
 
 // A sale as the counter posts it: one line of `product`.

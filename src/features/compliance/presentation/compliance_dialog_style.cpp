@@ -5,6 +5,7 @@
 
 #include <QtCore/QEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -32,8 +33,7 @@ QString cardSheet(const QString &cardName, bool dark)
         "QFrame#%1 QLineEdit:focus, QFrame#%1 QPlainTextEdit:focus, QFrame#%1 QComboBox:focus"
         " { border: 2px solid %20; }"
         "QFrame#%1 QLineEdit:disabled, QFrame#%1 QPlainTextEdit:disabled { color: %9; }"
-        "QFrame#%1 QCheckBox { color: %5; spacing: 8px; }"
-        "QFrame#%1 QCheckBox:focus { border: 1px solid %20; border-radius: 4px; }"
+        "QFrame#%1 QCheckBox { color: %5; spacing: 8px; outline: none; }"
         "QFrame#%1 QPushButton[role=\"plain\"] { background: transparent; color: %9; border: 1px solid transparent;"
         " padding: 8px 14px; font-weight: %7; border-radius: %15px; }"
         "QFrame#%1 QPushButton[role=\"primary\"] { background: %21; color: %22; border: 1px solid %21;"
@@ -118,6 +118,14 @@ QPushButton *closeButton(const QString &objectName, const QString &tooltip)
     QPushButton *result = button(QStringLiteral("✕"), QStringLiteral("plain"), objectName);
     result->setToolTip(tooltip);
     result->setAccessibleName(tooltip);
+    return result;
+}
+
+QCheckBox *checkBox(const QString &text, const QString &objectName)
+{
+    auto *result = new QCheckBox(text);
+    result->setProperty("role", QStringLiteral("form"));
+    result->setObjectName(objectName);
     return result;
 }
 

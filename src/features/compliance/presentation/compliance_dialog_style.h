@@ -4,6 +4,7 @@
 
 #include <QtCore/QString>
 
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -23,5 +24,9 @@ QLabel *label(const QString &text, const QString &role, const QString &objectNam
 // "primary" (filled) or "plain" buttons; the close button is a plain "✕" with a tooltip.
 QPushButton *button(const QString &text, const QString &role, const QString &objectName);
 QPushButton *closeButton(const QString &objectName, const QString &tooltip);
+
+// A tick box in the theme's form look: its own outlined box, filled with the accent when
+// ticked, and ringed when it has the keyboard.
+QCheckBox *checkBox(const QString &text, const QString &objectName);
 
 } // namespace tarvello::compliance_style

@@ -117,8 +117,8 @@ ComplianceFieldsDialog::ComplianceFieldsDialog(QWidget *context, ComplianceField
     }
 
     if (_form.prescriptionCheck) {
-        _verified = new QCheckBox(QStringLiteral("Prescription verified for this supply"));
-        _verified->setObjectName(QStringLiteral("prescriptionVerifiedCheckBox"));
+        _verified = compliance_style::checkBox(
+            QStringLiteral("Prescription verified for this supply"), QStringLiteral("prescriptionVerifiedCheckBox"));
         const std::string key = "prescription_verified";
         _verified->setChecked(_form.initial.is_object() && _form.initial.contains(key)
             && _form.initial.at(key).is_boolean() && _form.initial.at(key).get<bool>());

@@ -281,8 +281,8 @@ ComplianceEntitySetupDialog::ComplianceEntitySetupDialog(
     if (!supplierMode) {
         auto *ticks = new QHBoxLayout;
         for (const QString &code : { QStringLiteral("H"), QStringLiteral("H1"), QStringLiteral("X") }) {
-            auto *box = new QCheckBox(QStringLiteral("Schedule ") + code);
-            box->setObjectName(QStringLiteral("schedule") + code + QStringLiteral("CheckBox"));
+            QCheckBox *box = compliance_style::checkBox(
+                QStringLiteral("Schedule ") + code, QStringLiteral("schedule") + code + QStringLiteral("CheckBox"));
             connect(box, &QCheckBox::toggled, this, [this, code](bool on) { tick(code, on); });
             ticks->addWidget(box);
             _ticks.emplace_back(code, box);
