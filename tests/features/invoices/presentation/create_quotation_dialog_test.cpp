@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tarvello {
@@ -64,6 +65,7 @@ protected:
     QPointer<CreateQuotationDialog> dialog;
     int savedCalls = 0;
     int ids = 0;
+    int poolThreads = 0;
 
     void SetUp() override
     {
@@ -74,6 +76,12 @@ protected:
         book->parties
             = { party(QStringLiteral("City Traders"), QStringLiteral("9876500001"), QStringLiteral("MG Road")),
                   party(QStringLiteral("Mehta Stores"), QStringLiteral("9876500002"), QStringLiteral("Station Road")) };
+        // A held catalogue read keeps a pool thread waiting on the test. The raster engine
+        // splits a large fill (the overlay's dimming, a grab) over the same global pool and
+        // waits for it, so with one core's single pool thread held, painting would wait for
+        // the release that the test gives only after painting: room for one more thread.
+        poolThreads = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(poolThreads, 2));
         host = std::make_unique<QWidget>();
         host->resize(1100, 800);
         host->show();
@@ -89,6 +97,7 @@ protected:
         if (dialog)
             delete dialog.data();
         host.reset();
+        QThreadPool::globalInstance()->setMaxThreadCount(poolThreads);
     }
 
     void open(const std::optional<Quotation> &quotation = std::nullopt)
