@@ -50,6 +50,7 @@
 #include "features/inventory/presentation/pages/supplier_return_lookup_screen.h"
 #include "features/invoices/data/invoice_desk_book.h"
 #include "features/invoices/presentation/pages/invoice_list_screen.h"
+#include "features/parties/data/party_invoice_book.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
 #include "features/parties/presentation/bloc/expense_bloc.h"
 #include "features/parties/presentation/bloc/finance_bloc.h"
@@ -394,11 +395,15 @@ void registerPartyScreens()
                 throw RouteArgumentError("The party ledger needs a Contact");
             ContactDetailScreen::Deps deps;
             deps.changes = &DatabaseHelper::mutationNotifier();
-            deps.invoices = sharedHolder<InvoiceBloc>();
+            // The ledger reads only the party's own invoices; a refresh reloads the shared
+            // sales list only where some screen has asked for it.
+            deps.readInvoices = [](const Contact &party, const QSet<QString> &partyIds) {
+                return readPartyInvoices(party, partyIds);
+            };
             deps.books = databasePartiesRepository();
             deps.loadInvoices = [] {
                 if (auto *holder = sharedHolder<InvoiceBloc>())
-                    holder->add(LoadInvoices {});
+                    holder->refresh();
             };
             deps.loadContacts = [] {
                 if (auto *holder = sharedHolder<ContactBloc>())

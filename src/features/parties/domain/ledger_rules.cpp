@@ -16,12 +16,13 @@
 #include <cmath>
 
 namespace tarvello::ledger {
-namespace {
 
 QString normalisedName(const QString &name)
 {
     return name.trimmed().toLower();
 }
+
+namespace {
 
 bool closedStatus(InvoiceStatus status)
 {

@@ -29,6 +29,9 @@ bool invoiceIsPending(const Invoice &invoice);
 // "INV-" and the part of the number after its last "-": "INV-2024-0007" gives "INV-0007".
 QString shortInvoiceNumber(const QString &invoiceNumber);
 
+// A party's or a row's name as the ledger compares it: trimmed and lower-cased.
+QString normalisedName(const QString &name);
+
 // The party's invoices: those whose contact is the party; an invoice with no contact, or
 // one whose contact is not among `knownIds` (the ids of every party in the books), is the
 // party's when its customer name is the party's name (trimmed, ignoring case). Two parties

@@ -1,12 +1,16 @@
 // The sales list read with its lines in brief, and the desk's own list read from the books,
 // over the business database: the desk and a party's ledger show from them what they show
 // from every whole line, for every choice, and the read takes no whole line.
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/models/contact.h"
 #include "database_test_support.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/invoices/data/invoice_desk_book.h"
 #include "features/invoices/domain/invoice_desk.h"
+#include "features/parties/data/party_invoice_book.h"
 #include "features/parties/domain/ledger_rules.h"
+#include "features/parties/presentation/bloc/parties_repository.h"
+#include "features/parties/presentation/pages/contact_detail_screen.h"
 
 #include <QtTest/QSignalSpy>
 
@@ -362,4 +366,148 @@ TEST_F(InvoiceDeskReadsTest, TheDesksOwnListFailsOnARowTheHolderCannotRead)
     db()->execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, status, total_amount, created_at) "
                                  "VALUES (NULL, 'INV-X', '2026-03-01T10:00:00', 'paid', 1, 'x')"));
     EXPECT_ANY_THROW(readDeskList());
+}
+
+// Each party's ledger reads only its own invoices: the same bills, in the same order and
+// read the same, as the ledger's rule picks from the holder's whole list; names compared in
+// full Unicode (an accented capital), by name where a bill's id names no party.
+TEST_F(InvoiceDeskReadsTest, APartysOwnInvoicesAreThoseTheLedgerPicksFromTheWholeList)
+{
+    addShop();
+    addInvoice(QStringLiteral("j"), QStringLiteral("2026-03-04T10:00:00"), QVariant(),
+        QStringLiteral("  SHARMA traders "), QStringLiteral("pending"), 30, 5);
+    addInvoice(QStringLiteral("k"), QStringLiteral("2026-03-04T10:00:00"), QStringLiteral(""), QStringLiteral("çağla"),
+        QStringLiteral("paid"), 12, 12);
+    const QList<Invoice> whole = load(true);
+    QList<Contact> parties = contacts();
+    QSet<QString> known;
+    for (const Contact &party : std::as_const(parties))
+        known.insert(party.id);
+    // Parties the books do not hold (a bill of a removed party goes by its name).
+    Contact rahul;
+    rahul.id = QStringLiteral("r9");
+    rahul.name = QStringLiteral("RAHUL");
+    Contact cagla;
+    cagla.id = QStringLiteral("c9");
+    cagla.name = QStringLiteral("ÇAĞLA ");
+    Contact nameless;
+    nameless.id = QStringLiteral("c8");
+    parties << rahul << cagla << nameless;
+
+    int seen = 0;
+    for (const Contact &party : std::as_const(parties)) {
+        SCOPED_TRACE(party.name.toStdString());
+        const QList<Invoice> want = ledger::partyInvoices(whole, party, &known);
+        const QList<Invoice> got = readPartyInvoices(party, known);
+        ASSERT_EQ(got.size(), want.size());
+        seen += int(got.size());
+        for (qsizetype i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(got[i].id, want[i].id);
+            EXPECT_EQ(got[i].invoiceNumber, want[i].invoiceNumber);
+            EXPECT_EQ(got[i].date, want[i].date);
+            EXPECT_EQ(got[i].status, want[i].status);
+            EXPECT_EQ(got[i].contactId, want[i].contactId);
+            EXPECT_EQ(got[i].customerName, want[i].customerName);
+            EXPECT_EQ(got[i].totalAmount, want[i].totalAmount);
+            EXPECT_EQ(got[i].paidAmount, want[i].paidAmount);
+            EXPECT_EQ(got[i].remainingAmount, want[i].remainingAmount);
+            EXPECT_EQ(got[i].paymentMethod, want[i].paymentMethod);
+            EXPECT_TRUE(got[i].items.isEmpty());
+        }
+        const QDateTime now(QDate(2026, 3, 4), QTime(12, 0));
+        const ledger::Totals gotTotals = ledger::customerTotals(party, got);
+        const ledger::Totals wantTotals = ledger::customerTotals(party, want);
+        EXPECT_EQ(gotTotals.billed, wantTotals.billed);
+        EXPECT_EQ(gotTotals.paid, wantTotals.paid);
+        EXPECT_EQ(gotTotals.balance, wantTotals.balance);
+        EXPECT_EQ(ledger::customerRows(got, {}, now).size(), ledger::customerRows(want, {}, now).size());
+    }
+    // Each Sharma by id and by name, Anita by name and id, Rahul and Çağla by name.
+    EXPECT_EQ(seen, 10);
+    EXPECT_EQ(readPartyInvoices(cagla, known).size(), 2);
+}
+
+// On a large book whose other bills the holder cannot read at all, a party's ledger still
+// reads its own: no other party's row is read. The party's own unreadable bill is told.
+TEST_F(InvoiceDeskReadsTest, APartysLedgerReadsNoOtherPartysBills)
+{
+    addShop();
+    {
+        sqlite::Transaction transaction(*db());
+        for (int n = 0; n < 3000; ++n) {
+            // No id: a row the holder fails on. Another party's by id, a walk-in, or another
+            // party of the same name.
+            const QVariant contact = n % 3 == 0 ? QVariant(QStringLiteral("c3"))
+                : n % 3 == 1                    ? QVariant()
+                                                : QVariant(QStringLiteral("c2"));
+            const QVariant name = n % 3 == 1 ? QVariant(QStringLiteral("Walk-in Customer"))
+                                             : QVariant(QStringLiteral("Sharma Traders"));
+            db()->execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, contact_id, customer_name, "
+                                         "status, total_amount, created_at) VALUES (NULL, ?, '2026-03-05T10:00:00', "
+                                         "?, ?, 'paid', 1, 'x')"),
+                { QString(QStringLiteral("INV-N") + QString::number(n)), contact, name });
+        }
+        transaction.commit();
+    }
+    QList<Contact> parties = contacts();
+    QSet<QString> known;
+    for (const Contact &party : std::as_const(parties))
+        known.insert(party.id);
+    const auto sharma = std::find_if(
+        parties.cbegin(), parties.cend(), [](const Contact &party) { return party.id == QLatin1String("c1"); });
+    ASSERT_NE(sharma, parties.cend());
+    EXPECT_ANY_THROW(readDeskList()) << "the whole list cannot be read";
+    QList<Invoice> own;
+    ASSERT_NO_THROW(own = readPartyInvoices(*sharma, known));
+    std::vector<QString> ids;
+    for (const Invoice &invoice : std::as_const(own))
+        ids.push_back(invoice.id);
+    EXPECT_EQ(ids, (std::vector<QString> { QStringLiteral("g"), QStringLiteral("a") }));
+
+    const auto anita = std::find_if(
+        parties.cbegin(), parties.cend(), [](const Contact &party) { return party.id == QLatin1String("c3"); });
+    ASSERT_NE(anita, parties.cend());
+    EXPECT_ANY_THROW(readPartyInvoices(*anita, known)) << "its own rows include ones it cannot read";
+}
+
+// The ledger screen over the books: the party's bills, figures and rows come from its own
+// read; the sales holder's list is neither read nor asked for.
+TEST_F(InvoiceDeskReadsTest, TheLedgerScreenShowsThePartysOwnReadWithoutTheSalesList)
+{
+    addShop();
+    QList<Contact> parties = contacts();
+    const auto sharma = std::find_if(
+        parties.cbegin(), parties.cend(), [](const Contact &party) { return party.id == QLatin1String("c1"); });
+    ASSERT_NE(sharma, parties.cend());
+    int holderLoads = 0;
+    int reads = 0;
+    ContactDetailScreen::Deps deps;
+    deps.books = databasePartiesRepository();
+    deps.changes = &DatabaseHelper::mutationNotifier();
+    deps.loadInvoices = [&holderLoads] { ++holderLoads; };
+    deps.readInvoices = [&reads](const Contact &party, const QSet<QString> &ids) {
+        ++reads;
+        return readPartyInvoices(party, ids);
+    };
+    deps.now = [] { return QDateTime(QDate(2026, 3, 4), QTime(12, 0)); };
+    ContactDetailScreen screen(std::move(deps), *sharma);
+    QSignalSpy loaded(&screen, &ContactDetailScreen::extraDataLoaded);
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(holderLoads, 0);
+    EXPECT_EQ(screen.totals().billed, 135.0);
+    EXPECT_EQ(screen.totals().balance, 0.0);
+    ASSERT_EQ(screen.rows().size(), 2);
+    EXPECT_EQ(screen.rows().front().title, QStringLiteral("Invoice #INV-g"));
+
+    // A sale of the party recorded elsewhere is read in on the change signal.
+    addInvoice(QStringLiteral("m"), QStringLiteral("2026-03-04T09:00:00"), QStringLiteral("c1"),
+        QStringLiteral("Sharma Traders"), QStringLiteral("pending"), 50, 20);
+    DatabaseHelper::mutationNotifier().bump(DataChange::of({ tables::kInvoices }).tables);
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(screen.totals().billed, 185.0);
+    EXPECT_EQ(screen.totals().balance, 30.0);
+    EXPECT_EQ(screen.rows().size(), 3);
+    EXPECT_EQ(holderLoads, 0);
 }

@@ -38,6 +38,7 @@ struct ExtraData
     bool paymentsRead = false;
     bool billsRead = false;
     std::optional<QSet<QString>> partyIds;
+    std::optional<QList<Invoice>> invoices;
     std::vector<JsonMap> payments;
     std::vector<JsonMap> bills;
 };
@@ -251,9 +252,9 @@ ContactDetailScreen::ContactDetailScreen(Deps deps, Contact party, QWidget *pare
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ContactDetailScreen::fillToTheEnd);
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &ContactDetailScreen::fillToTheEnd);
 
-    if (_deps.invoices)
+    if (_deps.invoices && !_deps.readInvoices)
         connect(_deps.invoices, &InvoiceBloc::stateChanged, this, [this] { render(); });
-    if (_deps.loadInvoices)
+    if (_deps.loadInvoices && !_deps.readInvoices)
         _deps.loadInvoices();
     if (_deps.changes)
         _changes = new ChangeWatch(
@@ -295,6 +296,13 @@ void ContactDetailScreen::selectSegment(int segment)
 
 QList<Invoice> ContactDetailScreen::partyInvoices(bool *loaded, bool *loading) const
 {
+    if (_deps.readInvoices) {
+        if (loaded)
+            *loaded = _invoices.has_value();
+        if (loading)
+            *loading = !_invoices && _loading;
+        return _invoices.value_or(QList<Invoice>());
+    }
     const InvoicesLoaded *list = _deps.invoices ? _deps.invoices->loaded() : nullptr;
     if (loaded)
         *loaded = list != nullptr;
@@ -348,11 +356,13 @@ void ContactDetailScreen::loadExtraData()
     const bool vendor = isVendor();
     runThen(
         this,
-        [books, party, vendor] {
+        [books, party, vendor, readInvoices = _deps.readInvoices] {
             ExtraData extra;
             try {
                 // Rows go by name only when their id names no party: the ids tell which.
                 extra.partyIds = idsOf(books->getContacts());
+                if (!vendor && readInvoices)
+                    extra.invoices = readInvoices(party, *extra.partyIds);
                 if (!vendor) {
                     extra.payments = books->getInvoicePayments(party.id, party.name);
                     extra.paymentsRead = true;
@@ -375,6 +385,8 @@ void ContactDetailScreen::loadExtraData()
                 _partyIds = extra.partyIds;
             if (extra.billsRead)
                 _bills = extra.bills;
+            if (extra.invoices)
+                _invoices = extra.invoices;
             if (extra.paymentsRead) {
                 _payments = extra.payments;
                 _openingPaidUnread = 0; // the payments as read hold every one made so far

@@ -41,7 +41,11 @@ public:
 
     struct Deps
     {
-        InvoiceBloc *invoices = nullptr; // whose loaded list the customer view reads
+        InvoiceBloc *invoices = nullptr; // whose loaded list the customer view reads (without readInvoices)
+        // Reads the customer's own invoices from the books, given every party's id; runs on
+        // a worker with the ledger's other reads, after every change of `changes`. When set,
+        // the ledger shows these, and neither reads nor asks for the sales holder's list.
+        std::function<QList<Invoice>(const Contact &party, const QSet<QString> &partyIds)> readInvoices;
         std::shared_ptr<PartiesRepository> books; // payments, bills and bill items
         // The shared loads the refresh sends, in this order; any may be empty.
         std::function<void()> loadInvoices;
@@ -131,6 +135,7 @@ private:
     std::vector<JsonMap> _payments;
     double _openingPaidUnread = 0; // paid on account since the payments were last read
     std::vector<JsonMap> _bills;
+    std::optional<QList<Invoice>> _invoices; // the customer's own, once read (readInvoices)
     std::optional<QSet<QString>> _partyIds; // every party's id, once read
     QSet<QString> _expanded;
     QSet<QString> _reading;
