@@ -7,6 +7,7 @@
 #include "core/theme/palette.h"
 #include "core/utils/product_unit_math.h"
 #include "features/billing/domain/counter_bill.h"
+#include "features/billing/presentation/widgets/cart_text_delegate.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QFontMetrics>
@@ -235,6 +236,7 @@ CounterCartTable::CounterCartTable(CounterBill &bill, Hooks hooks, QWidget *pare
         QStringLiteral("BATCH / EXP"), QStringLiteral("PACK"), QStringLiteral("MRP"), QStringLiteral("RATE"),
         QStringLiteral("QTY"), QStringLiteral("DISC"), QStringLiteral("MARGIN"), QStringLiteral("TOTAL"), QString() });
     _table->verticalHeader()->hide();
+    _table->setItemDelegate(new CartTextDelegate(_table));
     _table->setAlternatingRowColors(true);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->setSelectionMode(QAbstractItemView::NoSelection);
