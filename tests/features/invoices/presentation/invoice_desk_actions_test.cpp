@@ -617,12 +617,36 @@ TEST_F(InvoiceDeskActionsTest, TheSheetsListShowsThePanelInBothThemes)
     }
 }
 
+// A desk opened inside the theme, as every run opens it, lays its card buttons out at
+// their words' width: the row had kept the widths of the symbols shown before the card
+// took its width ("Vi", "rin").
+TEST_F(InvoiceDeskActionsTest, TheCardButtonsKeepTheirWordsWhenTheDeskOpensInTheTheme)
+{
+    store(QStringLiteral("w1"), 2400, 600, QStringLiteral("Kavya Stores"));
+    for (const bool dark : { false, true }) {
+        ScopedAppTheme theme(dark);
+        screen.reset();
+        open();
+        QTRY_VERIFY(list()->cardAt(0) != nullptr);
+        int checked = 0;
+        for (QPushButton *button : list()->cardAt(0)->findChildren<QPushButton *>()) {
+            SCOPED_TRACE((dark ? "dark " : "light ") + button->text().toStdString());
+            EXPECT_GE(button->width(), button->sizeHint().width());
+            EXPECT_FALSE(inkTouchesSides(button));
+            ++checked;
+        }
+        EXPECT_EQ(checked, 6) << "Receive Pay, View, Print Bill, Edit / Return, WhatsApp and more";
+    }
+}
+
 TEST_F(InvoiceDeskActionsTest, Screenshots)
 {
     store(QStringLiteral("s1"), 2400, 600, QStringLiteral("Kavya Stores"));
-    open();
     for (const bool dark : { false, true }) {
+        // The desk opens inside the theme, as a user's run opens it.
         ScopedAppTheme theme(dark);
+        screen.reset();
+        open();
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
         const Invoice invoice = invoices->loaded()->invoices.value(0);
         InvoiceActionsSheet *sheet = desk()->showActionsSheet(screen.get(), invoice, std::nullopt);

@@ -8,6 +8,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -160,6 +161,11 @@ void InvoiceCard::resizeEvent(QResizeEvent *event)
         button->setToolTip(compact ? text.section(QLatin1Char(' '), 1) : QString());
         button->setAccessibleName(text.section(QLatin1Char(' '), 1));
     }
+    // The row is laid out again here, with the texts just set: a card placed by the list
+    // can miss the layout request their change posts, and would keep the symbols' widths
+    // with the words in them ("Vi" for "View").
+    if (QLayout *rows = layout())
+        rows->activate();
 }
 
 void InvoiceCard::mouseReleaseEvent(QMouseEvent *event)
