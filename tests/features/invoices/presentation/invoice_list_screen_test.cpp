@@ -31,6 +31,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTabBar>
 
@@ -736,6 +737,37 @@ TEST_F(InvoiceListScreenTest, Screenshots)
     QTest::qWait(50);
     saveScreenshot(screen.get(), QStringLiteral("invoice_desk_narrow"));
     EXPECT_TRUE(clippedTexts(summary()).isEmpty()) << clippedTexts(summary()).join(QLatin1Char(';')).toStdString();
+}
+
+// At 560 px the filter chips scroll sideways: the bar sits below them, never over them,
+// also when the chips change height after the row was built: a desk built in the style's
+// own look and then dressed in a theme (as the screenshot runs dress it), and switched.
+TEST_F(InvoiceListScreenTest, TheChipRowsScrollBarKeepsClearOfTheChips)
+{
+    for (const bool dark : { false, true }) {
+        screen.reset();
+        open({ 560, 900 });
+        auto *row = screen->findChild<QScrollArea *>(QStringLiteral("filterChipRow"));
+        ASSERT_NE(row, nullptr);
+        ScopedAppTheme theme(dark);
+        for (const bool switched : { false, true }) {
+            if (switched)
+                theme.use(!dark);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (switched ? " switched" : ""));
+            QScrollBar *bar = row->horizontalScrollBar();
+            ASSERT_TRUE(bar->isVisible());
+            const int barTop = bar->mapTo(row, QPoint(0, 0)).y();
+            int chips = 0;
+            for (QPushButton *chip : row->findChildren<QPushButton *>()) {
+                SCOPED_TRACE(chip->objectName().toStdString());
+                EXPECT_LE(chip->mapTo(row, QPoint(0, chip->height())).y(), barTop);
+                EXPECT_GE(chip->height(), chip->sizeHint().height());
+                ++chips;
+            }
+            EXPECT_GE(chips, 5);
+        }
+    }
 }
 
 // The buttons of the summary card and of an invoice card wear the theme's looks (the

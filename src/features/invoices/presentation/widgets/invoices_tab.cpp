@@ -54,6 +54,40 @@ const FigureKind kFigures[] = {
     { "Count", "#", palette::dialog_accent::kViolet, "countCard" },
 };
 
+// The filter chips' row: one line that scrolls sideways, with room below the chips for
+// its scroll bar, so that the bar never lies over them. The room follows the chips' height
+// and the bar's, which both change with the theme.
+class ChipRow final : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    void fit()
+    {
+        if (!widget())
+            return;
+        const int height
+            = widget()->sizeHint().height() + horizontalScrollBar()->sizeHint().height() + palette::spacing::kTight;
+        if (minimumHeight() != height || maximumHeight() != height)
+            setFixedHeight(height);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool handled = QScrollArea::eventFilter(watched, event);
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            fit();
+        return handled;
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QScrollArea::changeEvent(event);
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            fit();
+    }
+};
+
 } // namespace
 
 InvoicesTab::InvoicesTab(Deps deps, QWidget *parent)
@@ -154,7 +188,7 @@ InvoicesTab::InvoicesTab(Deps deps, QWidget *parent)
     _summarySlot->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(_summarySlot);
 
-    auto *chipScroll = new QScrollArea(_content);
+    auto *chipScroll = new ChipRow(_content);
     chipScroll->setObjectName(QStringLiteral("filterChipRow"));
     chipScroll->setWidgetResizable(true);
     chipScroll->setFrameShape(QFrame::NoFrame);
@@ -183,7 +217,7 @@ InvoicesTab::InvoicesTab(Deps deps, QWidget *parent)
     chipRow->addStretch(1);
     chipScroll->setWidget(chipContent);
     desk_style::clearBackground(chipScroll);
-    chipScroll->setFixedHeight(chipContent->sizeHint().height() + 14);
+    chipScroll->fit();
     layout->addWidget(chipScroll);
     dressChips();
 
