@@ -10,6 +10,7 @@
 #include "support/staff_member.h"
 #include "support/widget_checks.h"
 
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollArea>
 
 using namespace tarvello;
@@ -420,6 +421,37 @@ TEST_F(CounterScreenTest, ScanToPaintedRowWithAHundredThousandProducts)
 
 // The counter's pictures, taken under make screenshots; under make test the same states
 // must show their key texts, so a blank render fails.
+// The checkout's chosen chips (GST, discount kind, payment, print format) and the Save
+// button read on their fill in both themes: the dark theme's black ink on the deep green,
+// and the deep green outline on the dark panel, did not.
+TEST_F(CounterScreenTest, TheCheckoutsChipsAndSaveReadInBothThemes)
+{
+    addCatalogue();
+    for (const bool dark : { false, true }) {
+        ScopedAppTheme theme(dark);
+        settingsBloc->add(ToggleTheme { dark });
+        QTRY_COMPARE(settingsBloc->state().isDark(), dark);
+        open({}, 1280);
+        scan(QStringLiteral("890100001"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *checkout = screen->findChild<CounterCheckoutPanel *>();
+        ASSERT_NE(checkout, nullptr);
+        const QImage shot = checkout->grab().toImage();
+        QList<QAbstractButton *> buttons;
+        for (QToolButton *chip : checkout->findChildren<QToolButton *>()) {
+            if (chip->isVisible() && !chip->text().isEmpty())
+                buttons << chip;
+        }
+        EXPECT_GE(buttons.size(), 9) << "GST, place, %, ₹, three payments, three formats";
+        buttons << checkout->findChild<QPushButton *>(QStringLiteral("saveButton"));
+        for (QAbstractButton *button : std::as_const(buttons)) {
+            ASSERT_NE(button, nullptr);
+            EXPECT_GE(renderedContrast(shot, checkout, button), 4.5)
+                << (dark ? "dark " : "light ") << button->text().toStdString();
+        }
+    }
+}
+
 TEST_F(CounterScreenTest, Screenshots)
 {
     addCatalogue();

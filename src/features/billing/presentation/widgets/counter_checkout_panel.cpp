@@ -70,7 +70,27 @@ QString money2(const QString &symbol, double amount)
     return symbol + QString::number(amount, 'f', 2);
 }
 
-// A chip or card that shows whether it is chosen by its fill.
+// The ink that reads best on `fill`: the light theme's white or the dark theme's black,
+// whichever stands further from it (the WCAG contrast of the two).
+QRgb inkOn(QRgb fill)
+{
+    const auto luminance = [](QRgb rgb) {
+        const auto channel = [](int value) {
+            const double v = value / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+    };
+    const QRgb white = palette::kLight.onPrimary;
+    const QRgb black = palette::kDark.onPrimary;
+    const double onWhite = (luminance(white) + 0.05) / (luminance(fill) + 0.05);
+    const double onBlack = (luminance(fill) + 0.05) / (luminance(black) + 0.05);
+    return onWhite >= onBlack ? white : black;
+}
+
+// A chip or card that shows whether it is chosen by its fill; a chosen one's text takes
+// the ink that reads on its fill (the dark theme's own ink is black, unreadable on the
+// deep green).
 void paintChip(QToolButton *chip, bool on, QRgb colour, bool dark)
 {
     const palette::Colours &c = palette::colours(dark);
@@ -79,7 +99,7 @@ void paintChip(QToolButton *chip, bool on, QRgb colour, bool dark)
                        "color: %4; font-weight: %5; } QToolButton:focus { border: 2px solid %6; }")
             .arg(palette::radius::kSmall)
             .arg(palette::css(on ? colour : c.hairline), palette::css(on ? colour : c.card),
-                palette::css(on ? c.onPrimary : c.mainText))
+                palette::css(on ? inkOn(colour) : c.mainText))
             .arg(palette::font::kBold)
             .arg(palette::css(c.fieldFocusBorder)));
 }
@@ -521,7 +541,7 @@ void CounterCheckoutPanel::refresh(const SettingsState &settings, bool compact)
     restyle(_saveButton,
         QStringLiteral("QPushButton { border: 2px solid %1; color: %1; border-radius: %2px; "
                        "padding: 10px; font-weight: %3; }")
-            .arg(palette::css(palette::reports::kAccent))
+            .arg(palette::css(dark ? palette::reports::kAccentOnDark : palette::reports::kAccent))
             .arg(palette::radius::kSmall)
             .arg(palette::font::kBold));
     restyle(_printButton,
