@@ -28,6 +28,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QLocale>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QAbstractButton>
@@ -651,6 +652,11 @@ void AddInvoiceScreen::showEvent(QShowEvent *event)
 
 void AddInvoiceScreen::refresh()
 {
+    if (_refreshHeld) {
+        _refreshOwed = true;
+        return;
+    }
+    ++_refreshes;
     if (_unavailable || !_wideBody)
         return;
     const SettingsState current = settings();
@@ -1259,10 +1265,15 @@ bool AddInvoiceScreen::handleHook(QKeyEvent &event)
             if (cleaned != field->text()) {
                 field->setText(cleaned);
                 field->setCursorPosition(caret);
+                const QScopedValueRollback hold(_refreshHeld, true);
                 Q_EMIT field->textEdited(cleaned);
             }
         }
+        const bool owed = std::exchange(_refreshOwed, false);
+        const quint64 before = _refreshes;
         processScannedCode(outcome.code);
+        if (owed && _refreshes == before)
+            refresh(); // the scan drew nothing (an unknown code): the field's change still shows
         return true;
     }
     if (outcome.action != CounterAction::none)

@@ -199,6 +199,11 @@ private:
     int _searchHighlight = 0;
     bool _wide = true;
     bool _unavailable = false;
+    // While a scan is taken back out of a field, the field's own redraw waits for the
+    // scan's: one drawing of the screen per scan, not two.
+    bool _refreshHeld = false;
+    bool _refreshOwed = false;
+    quint64 _refreshes = 0;
     bool _fetching = false; // the edited invoice is being read by its id
     CounterMessage _lastMessage;
     std::optional<CounterStop> _pendingFocus;
