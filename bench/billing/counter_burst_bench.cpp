@@ -3,8 +3,9 @@
 // the wall clock and Enter, timed from the first key to the painted cart row, with the
 // cart growing from 1 to 60 lines. Beside it a plain Qt counter (a line edit, a table and
 // a key filter that adds a row on Enter) does the same. Counters: how many bursts came out
-// as a cart line, the p50 and p95 of the whole burst in milliseconds, and of the part
-// from Enter to the painted row.
+// as a cart line, the p50 and p95 of the whole burst in milliseconds, of the part from
+// Enter to the painted row, and of that part's two halves (the Enter key's handling, the
+// cart's paint).
 #include <nlohmann/json.hpp>
 
 #include "core/platform/clock.h"
@@ -91,9 +92,18 @@ void writeShop(int parties)
     transaction.commit();
 }
 
-// Types the burst into `field` as a scanner does and returns the milliseconds from the
-// first key to the cart's painted row; `enterMs`, those from Enter to the painted row.
-double burstInto(QWidget *field, const QString &code, QWidget *cart, std::vector<double> &enterMs)
+// The milliseconds of one burst: from the first key to the cart's painted row, from Enter
+// to the painted row, and of that the Enter key's own handling and the cart's paint.
+struct Burst
+{
+    std::vector<double> whole;
+    std::vector<double> enter;
+    std::vector<double> key;
+    std::vector<double> paint;
+};
+
+// Types the burst into `field` as a scanner does, the cart's row painted after Enter.
+void burstInto(QWidget *field, const QString &code, QWidget *cart, Burst &times)
 {
     QElapsedTimer timer;
     timer.start();
@@ -103,21 +113,28 @@ double burstInto(QWidget *field, const QString &code, QWidget *cart, std::vector
     }
     const qint64 enter = timer.nsecsElapsed();
     QTest::keyClick(field, Qt::Key_Return);
+    const qint64 keyDone = timer.nsecsElapsed();
     cart->repaint();
-    enterMs.push_back(double(timer.nsecsElapsed() - enter) / 1e6);
-    return double(timer.nsecsElapsed()) / 1e6;
+    const qint64 painted = timer.nsecsElapsed();
+    times.whole.push_back(double(painted) / 1e6);
+    times.enter.push_back(double(painted - enter) / 1e6);
+    times.key.push_back(double(keyDone - enter) / 1e6);
+    times.paint.push_back(double(painted - keyDone) / 1e6);
 }
 
-void report(benchmark::State &state, std::vector<double> ms, int recognised, std::vector<double> enterMs)
+void report(benchmark::State &state, Burst times, int recognised)
 {
-    std::sort(enterMs.begin(), enterMs.end());
-    state.counters["enter_p50_ms"] = enterMs[enterMs.size() / 2];
-    state.counters["enter_p95_ms"] = enterMs[std::min(enterMs.size() - 1, size_t(double(enterMs.size()) * 0.95))];
-    std::sort(ms.begin(), ms.end());
+    const auto percentiles = [&state](std::vector<double> &ms, const std::string &name) {
+        std::sort(ms.begin(), ms.end());
+        state.counters[name + "p50_ms"] = ms[ms.size() / 2];
+        state.counters[name + "p95_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))];
+    };
+    percentiles(times.whole, "");
+    percentiles(times.enter, "enter_");
+    percentiles(times.key, "enter_key_");
+    percentiles(times.paint, "enter_paint_");
     state.counters["recognised"] = recognised;
-    state.counters["bursts"] = double(ms.size());
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))];
+    state.counters["bursts"] = double(times.whole.size());
 }
 
 void BM_CounterBurstIntoCustomerField(benchmark::State &state)
@@ -141,8 +158,7 @@ void BM_CounterBurstIntoCustomerField(benchmark::State &state)
     auto *cart = screen.findChild<CounterCartTable *>()->table()->viewport();
 
     for (auto _ : state) {
-        std::vector<double> ms;
-        std::vector<double> enterMs;
+        Burst times;
         int recognised = 0;
         const int bursts = burstCount();
         for (int i = 0; i < bursts; ++i) {
@@ -154,13 +170,13 @@ void BM_CounterBurstIntoCustomerField(benchmark::State &state)
             customer->setFocus();
             QTest::qWait(120); // the pause between two scans
             const qsizetype before = screen.bill().cart.size();
-            ms.push_back(burstInto(customer, codeOf((i * 4999) % kProducts), cart, enterMs));
+            burstInto(customer, codeOf((i * 4999) % kProducts), cart, times);
             if (screen.bill().cart.size() == before + 1 && customer->text().isEmpty())
                 ++recognised;
             customer->clear();
             screen.bill().customerName.clear();
         }
-        report(state, std::move(ms), recognised, std::move(enterMs));
+        report(state, std::move(times), recognised);
     }
 }
 BENCHMARK(BM_CounterBurstIntoCustomerField)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
@@ -214,8 +230,7 @@ void BM_PlainQtCounterBurst(benchmark::State &state)
     QApplication::setActiveWindow(&counter);
     QTest::qWait(300);
     for (auto _ : state) {
-        std::vector<double> ms;
-        std::vector<double> enterMs;
+        Burst times;
         int recognised = 0;
         const int bursts = burstCount();
         for (int i = 0; i < bursts; ++i) {
@@ -225,11 +240,11 @@ void BM_PlainQtCounterBurst(benchmark::State &state)
             counter.field->setFocus();
             QTest::qWait(120);
             const int before = counter.table->rowCount();
-            ms.push_back(burstInto(counter.field, codeOf(i), counter.table->viewport(), enterMs));
+            burstInto(counter.field, codeOf(i), counter.table->viewport(), times);
             if (counter.table->rowCount() == before + 1 && counter.field->text().isEmpty())
                 ++recognised;
         }
-        report(state, std::move(ms), recognised, std::move(enterMs));
+        report(state, std::move(times), recognised);
     }
 }
 BENCHMARK(BM_PlainQtCounterBurst)->Iterations(1)->Unit(benchmark::kSecond);
