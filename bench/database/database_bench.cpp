@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ctime>
+
 using namespace tarvello;
 
 #ifndef TARVELLO_BENCH_SALES
@@ -62,6 +64,46 @@ void BM_OpenLargeDatabase(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OpenLargeDatabase)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A file from before the per-month and per-year sale totals: its first open makes the
+// four tables and fills them from its 400,000 lines, once. Each round drops them on a
+// connection of its own and times the open that makes them again.
+void BM_OpenLargeDatabaseFillingPeriodTotals(benchmark::State &state)
+{
+    buildLargeShop();
+    const QString path = DatabaseHelper::instance().database()->path();
+    // The processor time of the whole process, which the machine's load stretches less.
+    const auto processSeconds = [] {
+        timespec now {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        DatabaseHelper::instance().closeAndReset();
+        DatabaseHelper::waitForBackgroundWork();
+        {
+            auto db = sqlite::DatabaseFactory::open(path, sqlite::OpenMode::ReadWrite);
+            for (const char *table :
+                { "sale_totals_months", "sale_totals_slabs", "sale_totals_years", "sale_totals_slab_years" })
+                db->exec(QStringLiteral("DROP TABLE IF EXISTS ") + QLatin1String(table));
+            db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        const double cpu = processSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(DatabaseHelper::instance().database());
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        cpuSeconds += processSeconds() - cpu;
+        DatabaseHelper::waitForBackgroundWork();
+    }
+    state.counters["cpu_s"] = cpuSeconds / double(state.iterations());
+    state.counters["month_rows"] = double(DatabaseHelper::instance()
+                                              .database()
+                                              ->scalar(QStringLiteral("SELECT COUNT(*) FROM sale_totals_months"))
+                                              .toLongLong());
+}
+BENCHMARK(BM_OpenLargeDatabaseFillingPeriodTotals)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_VaultCopyLargeDatabase(benchmark::State &state)
 {
