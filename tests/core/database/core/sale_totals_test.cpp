@@ -673,6 +673,11 @@ TEST_F(SaleTotalsTest, PeriodTotalsMadeAfreshKeepKeysApartAndSumsExact)
     add("l3", "b", QStringLiteral("p1"), 5.0, 0.5);
     add("l4", "c", QStringLiteral("p1"), 5, 0.5);
     add("l5", "d", QStringLiteral("p1"), 5, 0.5);
+    // A line whose bill id is a BLOB of a bill's text id belongs to no bill, as the join
+    // on the id takes it.
+    line.bindAll({ QStringLiteral("l0"), QByteArray("a"), QStringLiteral("p3"), 5, 0.5 });
+    line.step();
+    line.reset();
     // About 9.2e18 paise and 123 more: a double would lose the 123.
     add("l6", "e", QStringLiteral("p2"), 0, 9.2e16);
     add("l7", "e", QStringLiteral("p2"), 0, 1.23);
@@ -685,6 +690,7 @@ TEST_F(SaleTotalsTest, PeriodTotalsMadeAfreshKeepKeysApartAndSumsExact)
     rebuild();
     EXPECT_EQ(sale_totals_months::differences(*db()), 0);
     const auto rows = [this](const char *sql) { return totalsRows(*db(), QString::fromLatin1(sql), 99); };
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM sale_totals_months WHERE product_id = 'p3'"), QStringLiteral("0"));
     // The text and the BLOB product are two rows; the costs 5 and 5.0 are one.
     EXPECT_EQ(rows("SELECT typeof(product_id), cost, lines FROM sale_totals_months WHERE month = '2026-03' AND "
                    "product_id IN ('p1', X'7031') ORDER BY 1"),
