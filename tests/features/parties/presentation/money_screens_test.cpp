@@ -3,6 +3,7 @@
 // that each waits for its write before it closes.
 #include "core/database/data_change.h"
 #include "core/models/expense.h"
+#include "core/theme/palette.h"
 #include "features/parties/presentation/bloc/expense_bloc.h"
 #include "features/parties/presentation/dialogs/ledger_dialogs.h"
 #include "features/parties/presentation/pages/add_expense_screen.h"
@@ -11,6 +12,7 @@
 #include "features/parties/presentation/widgets/parties_style.h"
 
 #include "parties_fixture.h"
+#include "support/widget_checks.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -104,6 +106,49 @@ protected:
 };
 
 } // namespace
+
+// The payment modes wear the theme's segment look in both themes: a track the chosen one
+// stands out on, each text clear of its sides and readable; they had read as a line of
+// plain words.
+TEST_F(MoneyScreensTest, ThePaymentModesWearTheThemesSegmentsInBothThemes)
+{
+    for (const bool dark : { false, true }) {
+        ScopedAppTheme theme(dark);
+        ContactDetailScreen *screen = customerLedger(1000, 400, 600);
+        QPushButton *receive = nullptr;
+        QTRY_VERIFY((receive = screen->findChild<QPushButton *>(QStringLiteral("receivePaymentButton"))));
+        press(receive);
+        auto *dialog = openedDialog<ReceivePaymentDialog>();
+        ASSERT_NE(dialog, nullptr);
+        press(chip(dialog, "UPI"));
+        // As opened, and after a switch to the other theme with the dialog shown.
+        for (const bool now : { dark, !dark }) {
+            if (now != dark)
+                theme.use(now);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QImage shot = dialog->grab().toImage();
+            const auto fill = [&](QPushButton *button) {
+                return shot.pixelColor(
+                    button->mapTo(dialog, QPoint(3, button->height() / 2)) * shot.devicePixelRatio());
+            };
+            const QList<QPushButton *> chips = dialog->findChildren<QPushButton *>(QStringLiteral("modeChip"));
+            ASSERT_GE(chips.size(), 3);
+            for (QPushButton *button : chips) {
+                SCOPED_TRACE((now ? "dark " : "light ") + std::string(now != dark ? "switched " : "")
+                    + button->text().toStdString());
+                EXPECT_FALSE(inkTouchesSides(button));
+                EXPECT_GE(renderedContrast(shot, dialog, button), 4.5);
+                // The modes not chosen show the track's fill, the chosen one the raised fill.
+                const bool on = button->property("mode").toString() == QLatin1String("UPI");
+                const palette::Colours &c = palette::colours(now);
+                EXPECT_EQ(fill(button), QColor::fromRgba(on ? c.chipOn : c.chipFill))
+                    << fill(button).name().toStdString();
+            }
+        }
+        dialog->reject();
+        QTRY_VERIFY(!modal<ReceivePaymentDialog>());
+    }
+}
 
 TEST_F(MoneyScreensTest, ReceivesAPartPaymentFromTheCustomersLedgerByKeyboard)
 {

@@ -3,6 +3,7 @@
 
 #include "core/models/record_fields.h"
 #include "core/presentation/widgets/busy_button.h"
+#include "core/presentation/widgets/theme_follow.h"
 #include "core/theme/palette.h"
 #include "core/utils/indian_money_format.h"
 #include "features/inventory/presentation/bloc/run_then.h"
@@ -11,6 +12,8 @@
 #include "features/parties/presentation/widgets/parties_style.h"
 
 #include <QtCore/QUuid>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPalette>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -173,12 +176,15 @@ void LedgerMoneyDialog::runWrite(std::function<QString(PartiesRepository &)> wri
 QWidget *LedgerMoneyDialog::modeChips(
     const QStringList &modes, const QString &selected, std::function<void(const QString &)> picked)
 {
-    auto *row = new QWidget(this);
-    row->setObjectName(QStringLiteral("modeChips"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The theme's segment look: the modes in a track, the chosen one raised on it.
+    auto *track = new QFrame(this);
+    track->setObjectName(QStringLiteral("modeChips"));
+    track->setProperty("role", QStringLiteral("segmentTrack"));
+    auto *layout = new QHBoxLayout(track);
+    layout->setContentsMargins(3, 3, 3, 3);
+    layout->setSpacing(2);
     for (const QString &mode : modes) {
-        auto *chip = new QPushButton(mode, row);
+        auto *chip = new QPushButton(mode, track);
         chip->setObjectName(QStringLiteral("modeChip"));
         chip->setProperty("mode", mode);
         chip->setCheckable(true);
@@ -191,21 +197,38 @@ QWidget *LedgerMoneyDialog::modeChips(
         layout->addWidget(chip);
         _chips.append(chip);
     }
-    layout->addStretch();
+    _dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
     markChips(selected);
+    // The track is as wide as its modes; the dialog's row goes on beside it.
+    auto *row = new QWidget(this);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(track);
+    rowLayout->addStretch();
     return row;
 }
 
 void LedgerMoneyDialog::markChips(const QString &selected)
 {
+    _chosenMode = selected;
     for (QPushButton *chip : std::as_const(_chips)) {
         const bool on = chip->property("mode").toString() == selected;
         chip->setChecked(on);
-        chip->setStyleSheet(on ? QStringLiteral("QPushButton { color: %1; font-weight: %2; }")
-                                     .arg(palette::css(palette::state::kSuccessButton))
-                                     .arg(palette::font::kBold)
-                               : QString());
+        // The theme raises the chosen mode and writes it in its accent; the others take
+        // the caption ink, which reads on the track (the segments' own grey does not quite).
+        const QString padding
+            = QStringLiteral("padding: %1px %2px;").arg(palette::spacing::kTight + 2).arg(palette::spacing::kMedium);
+        const QRgb ink = palette::colours(_dark).captionText;
+        chip->setStyleSheet(on ? QStringLiteral("QPushButton { %1 }").arg(padding)
+                               : QStringLiteral("QPushButton { %1 color: %2; }").arg(padding, palette::css(ink)));
     }
+}
+
+void LedgerMoneyDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (!_chips.isEmpty() && themeFlipped(event, _dark))
+        markChips(_chosenMode);
 }
 
 QLineEdit *LedgerMoneyDialog::amountField(const QString &objectName)

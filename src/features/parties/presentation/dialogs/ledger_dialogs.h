@@ -54,6 +54,7 @@ protected:
     // A row of checkable chips, one per mode; `picked` runs with the chosen mode.
     QWidget *modeChips(const QStringList &modes, const QString &selected, std::function<void(const QString &)> picked);
     void markChips(const QString &selected);
+    void changeEvent(QEvent *event) override;
     QLineEdit *amountField(const QString &objectName);
     // A tinted summary box of one row: `left` at its start, `right` at its end.
     void addSummary(const QString &objectName, QRgb colour, QWidget *left, QWidget *right);
@@ -67,6 +68,8 @@ private:
     QLabel *_error = nullptr;
     BusyButton *_save = nullptr;
     QList<QPushButton *> _chips;
+    QString _chosenMode;
+    bool _dark = false; // the theme the chips were dressed for
     QString _success;
     bool _saving = false;
 };
