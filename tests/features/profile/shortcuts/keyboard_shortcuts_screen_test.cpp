@@ -82,6 +82,16 @@ TEST_F(KeyboardShortcutsScreenTest, StoredOverridesShowAsCustomOnceLoaded)
     QTRY_VERIFY(screen->findChild<QLabel *>(QStringLiteral("save_billCustomLabel")) != nullptr);
     EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("new_saleCustomLabel")), nullptr);
     EXPECT_EQ(test::loneAmpersands(screen.get()), QStringList());
+    // The rows built before the stored keys came leave with the rebuild: each heading
+    // shows once (the old ones had stayed on screen, stacked over the tip).
+    for (const QString &heading : { QStringLiteral("POS & BILLING"), QStringLiteral("GENERAL NAVIGATION") }) {
+        int shown = 0;
+        for (QLabel *label : screen->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text() == heading)
+                ++shown;
+        }
+        EXPECT_EQ(shown, 1) << heading.toStdString();
+    }
     test::saveScreenshot(screen.get(), QStringLiteral("keyboard_shortcuts_screen"));
 }
 

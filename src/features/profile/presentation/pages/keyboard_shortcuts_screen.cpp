@@ -92,9 +92,13 @@ KeyboardShortcutsScreen::KeyboardShortcutsScreen(Deps deps, QWidget *parent)
 
 void KeyboardShortcutsScreen::rebuildRows()
 {
+    // The old rows leave at once: out of the layout they would still show, stacked at the
+    // top corner, until their deletion comes round.
     while (QLayoutItem *item = _sections->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     QStringList categories;
