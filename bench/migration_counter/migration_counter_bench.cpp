@@ -28,14 +28,42 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace tarvello;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// With TARVELLO_BENCH_READ_LOG set to a file, each read's start (steady clock, which is
+// CLOCK_MONOTONIC on Linux: `perf record -k CLOCK_MONOTONIC` shares it), its length and the
+// thread that finished it are appended, one line each, and so are the migration tasks'
+// threads: a slow read can then be lined up with a trace of the same run.
+std::FILE *readLog()
+{
+    static std::FILE *const file = [] {
+        const char *path = std::getenv("TARVELLO_BENCH_READ_LOG");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
+    return file;
+}
+
+long long monotonicNs(Clock::time_point at)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+void logLine(const char *what, long long startNs, double spentMs, long thread)
+{
+    if (std::FILE *file = readLog())
+        std::fprintf(file, "%s %lld %.4f %ld\n", what, startNs, spentMs, thread);
+}
 
 constexpr int kReads = 200;
 constexpr auto kReadGap = std::chrono::milliseconds(5);
@@ -99,20 +127,26 @@ void openBooks()
 // Milliseconds of each of kReads reads, one every kReadGap. The read is waited for by its
 // continuation on the thread that finished it: waiting on the future itself may take the
 // queued work onto this thread, and the queue is what is measured.
-std::vector<double> counterReads()
+std::vector<double> counterReads(const char *phase)
 {
     std::vector<double> spent;
     spent.reserve(kReads);
     for (int i = 0; i < kReads; ++i) {
         QSemaphore done;
+        long finisher = 0;
         const auto start = Clock::now();
-        counter_books::previewInvoiceNumber(QDateTime::currentDateTime()).then([&done](const QFuture<QString> &) {
-            done.release();
-        });
+        counter_books::previewInvoiceNumber(QDateTime::currentDateTime())
+            .then([&done, &finisher](const QFuture<QString> &) {
+                finisher = long(gettid());
+                done.release();
+            });
         done.acquire();
         spent.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        logLine(phase, monotonicNs(start), spent.back(), finisher);
         std::this_thread::sleep_for(kReadGap);
     }
+    if (std::FILE *file = readLog())
+        std::fflush(file);
     std::sort(spent.begin(), spent.end());
     return spent;
 }
@@ -139,6 +173,7 @@ public:
         // Each task lowers its thread first, as the page's controllers do.
         _pool.start([this] {
             lowerMigrationWorkerThread(&_pool);
+            logLine("scan_thread", monotonicNs(Clock::now()), 0, long(gettid()));
             _scanning = true;
             try {
                 scanMigrationFolder(MigrationFolderSelection(scanTree()), QStringLiteral("Marg ERP"), {},
@@ -148,6 +183,7 @@ public:
         });
         _pool.start([this, candidate, jobId] {
             lowerMigrationWorkerThread(&_pool);
+            logLine("extract_thread", monotonicNs(Clock::now()), 0, long(gettid()));
             _extracting = true;
             extractMigrationJobFromLocation(
                 candidate, jobId, {}, QStringLiteral("Marg ERP"), [this] { return _stop.load(); });
@@ -197,7 +233,7 @@ void counterReadsBesideMigration(benchmark::State &state, bool ownPool)
     // The global pool as a two-thread PC gives it.
     QThreadPool::globalInstance()->setMaxThreadCount(2);
     for (auto _ : state) {
-        const std::vector<double> idle = counterReads();
+        const std::vector<double> idle = counterReads("idle");
         std::vector<double> busy;
         bool throughout = false;
         {
@@ -206,7 +242,7 @@ void counterReadsBesideMigration(benchmark::State &state, bool ownPool)
                 state.SkipWithError("the register was not found by the scan");
                 return;
             }
-            busy = counterReads();
+            busy = counterReads("busy");
             throughout = load.bothRunning();
         }
         report(state, idle, busy);
