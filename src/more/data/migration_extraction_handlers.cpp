@@ -13,6 +13,7 @@
 #include "more/data/migration_stop_point.h"
 #include "more/data/migration_streaming_extractors.h"
 #include "more/data/migration_text_encoding.h"
+#include "more/data/migration_thread_share.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
@@ -154,6 +155,7 @@ MigrationRecordList _prepareCsvRecords(const MigrationRecordList &records, QSet<
     MigrationRecordList prepared;
     prepared.reserve(records.size());
     for (const JsonMap &record : records) {
+        migrationYieldPoint();
         if ((prepared.size() & 1023) == 1023)
             migrationStopPoint();
         const JsonMap &found = member(record, staged_keys::normalized);
@@ -312,6 +314,7 @@ public:
             const MigrationDelimitedRowChunk::Row &row = rows.row(i);
             if (row.folded)
                 continue; // wider than the header
+            migrationYieldPoint();
             cells.clear();
             for (std::size_t c = 0; c < row.cellCount; ++c) {
                 const std::string_view cell = rows.cell(row.firstCell + c);

@@ -14,6 +14,7 @@
 #include "more/data/migration_stop_point.h"
 #include "more/data/migration_streaming_extractors.h"
 #include "more/data/migration_text_encoding.h"
+#include "more/data/migration_thread_share.h"
 #include "more/data/migration_utc_time.h"
 #include "more/data/tally_xml_extractor.h"
 
@@ -174,6 +175,7 @@ private:
 
     void gate() const
     {
+        migrationYieldPoint();
         if (stopAllRuns.load() || (_options.stopRequested && _options.stopRequested()))
             throw MigrationExtractionStopped();
     }

@@ -9,6 +9,7 @@
 #include "more/data/migration_generic_extractor.h"
 #include "more/data/migration_scan_manifest.h"
 #include "more/data/migration_scan_rules.h"
+#include "more/data/migration_thread_share.h"
 
 #include <QtCore/QSet>
 
@@ -139,6 +140,7 @@ private:
     std::optional<MigrationLocationCandidate> pickedFolderCandidate(const FolderWork &work) const;
     void checkStop() const
     {
+        migrationYieldPoint();
         if (stopAllScans.load(std::memory_order_relaxed) || (_stopRequested && _stopRequested()))
             throw MigrationScanStopped();
     }

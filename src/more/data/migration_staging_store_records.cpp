@@ -7,6 +7,7 @@
 #include "more/data/migration_staging_store.h"
 #include "more/data/migration_state_error.h"
 #include "more/data/migration_stop_point.h"
+#include "more/data/migration_thread_share.h"
 #include "more/data/migration_utc_time.h"
 #include "more/domain/migration/migration_scan_models.h"
 
@@ -305,6 +306,7 @@ private:
         bindText(position++, rawText);
         bindText(position++, normalizedText);
         bindText(position++, _createdAt);
+        migrationYieldPoint();
         const int rc = sqlite3_step(_statement);
         sqlite3_reset(_statement);
         if (rc != SQLITE_DONE)

@@ -1,5 +1,6 @@
 // The stop points' per-thread scope.
 #include "more/data/migration_stop_point.h"
+#include "more/data/migration_thread_share.h"
 
 namespace tarvello {
 
@@ -26,6 +27,7 @@ MigrationStopPointScope::~MigrationStopPointScope()
 
 void migrationStopPoint()
 {
+    migrationYieldPoint();
     if (!currentScope || !currentScope->_check)
         return;
     try {

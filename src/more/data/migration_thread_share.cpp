@@ -3,12 +3,25 @@
 
 #include <QtCore/QThreadPool>
 
+#include <atomic>
+
 #if defined(Q_OS_LINUX)
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
 
 namespace tarvello {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+thread_local bool lowered = false;
+thread_local Clock::time_point lastYield;
+std::atomic<void (*)()> yieldForTesting { nullptr };
+
+} // namespace
 
 void lowerMigrationWorkerThread(const QThreadPool *pool)
 {
@@ -16,13 +29,33 @@ void lowerMigrationWorkerThread(const QThreadPool *pool)
         return;
 #if defined(Q_OS_LINUX)
     // Once per thread: the value stays with the thread for every later task.
-    thread_local bool lowered = false;
     if (lowered)
         return;
     lowered = true;
     if (getpriority(PRIO_PROCESS, id_t(gettid())) < kMigrationWorkerNice)
         setpriority(PRIO_PROCESS, id_t(gettid()), kMigrationWorkerNice);
 #endif
+}
+
+void migrationYieldPoint()
+{
+#if defined(Q_OS_LINUX)
+    if (!lowered)
+        return;
+    const Clock::time_point now = Clock::now();
+    if (now - lastYield < kMigrationYieldGap)
+        return;
+    if (void (*yield)() = yieldForTesting.load(std::memory_order_relaxed))
+        yield();
+    else
+        sched_yield(); // returns at once when no other thread waits for this core
+    lastYield = Clock::now();
+#endif
+}
+
+void setMigrationYieldForTesting(void (*yield)())
+{
+    yieldForTesting = yield;
 }
 
 } // namespace tarvello
