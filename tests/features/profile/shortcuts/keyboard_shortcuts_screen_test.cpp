@@ -114,6 +114,31 @@ TEST_F(KeyboardShortcutsScreenTest, CaptureWarnsOfAConflictAndSavingReassignsIt)
     QTRY_VERIFY(screen->findChild<QLabel *>(QStringLiteral("quick_add_productCustomLabel")) != nullptr);
 }
 
+// The capture keeps its key and its warning whole when the warning appears, in either
+// theme and after a switch with the dialog open.
+TEST_F(KeyboardShortcutsScreenTest, TheCaptureShowsTheKeyWholeBesideAWarningInBothThemes)
+{
+    for (const bool dark : { false, true }) {
+        test::ScopedAppTheme theme(dark);
+        auto screen = open();
+        auto *dialog = remap(*screen, QStringLiteral("quick_add_product"));
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClick(dialog, Qt::Key_F2);
+        ASSERT_FALSE(dialog->conflictingLabel().isEmpty());
+        for (const bool switched : { false, true }) {
+            if (switched)
+                theme.use(!dark);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (switched ? " switched" : ""));
+            auto *key = dialog->findChild<QLabel *>(QStringLiteral("comboLabel"));
+            ASSERT_NE(key, nullptr);
+            EXPECT_GE(key->height(), key->sizeHint().height());
+            EXPECT_EQ(test::clippedTexts(dialog), QStringList());
+        }
+        dialog->reject();
+    }
+}
+
 TEST_F(KeyboardShortcutsScreenTest, EditingAnActionWithItsOwnKeyIsNoConflictAndEscapeStoresNothing)
 {
     auto screen = open();

@@ -159,6 +159,18 @@ void ShortcutRemapDialog::capture(const QString &combo)
     _warning->setText(
         QStringLiteral("⚠ Already used by \"") + _conflict + QStringLiteral("\". Saving will reassign it."));
     _warning->setVisible(!_conflict.isEmpty());
+    // The dialog is a window of its own: it takes the height the warning needs (or gives
+    // it back) rather than squeezing the key into the room it had.
+    adjustSize();
+}
+
+void ShortcutRemapDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // A theme or font dressed on the open dialog changes what its texts need; the fit waits
+    // until every child has been dressed.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        QMetaObject::invokeMethod(this, &QWidget::adjustSize, Qt::QueuedConnection);
 }
 
 void ShortcutRemapDialog::save()
