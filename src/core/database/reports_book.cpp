@@ -11,6 +11,7 @@
 #include "core/database/posted_invoice.h"
 #include "core/database/sale_totals_days.h"
 #include "core/database/sale_totals_months.h"
+#include "core/database/sale_totals_states.h"
 #include "core/utils/indian_gst_utils.h"
 
 #include "core/platform/clock.h"
@@ -141,6 +142,28 @@ SaleDaySums saleSums(sqlite::Database &db, const QString &userId, const DateRang
             "SUM(CAST(ROUND(COALESCE(i.tax_amount, 0) * 100) AS INTEGER)), COUNT(*) FROM invoices i WHERE ")
         + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted;
     SaleDaySums result;
+    // Whole days up to a time of day (a month to now): the days before it from the kept
+    // totals, its own day from the bills.
+    if ((!range.from || range.from->size() == 10) && range.through && !range.before && sale_totals_days::isKept(db)) {
+        const std::optional<QDateTime> end = parseIsoDateTime(*range.through);
+        const QString lastDay = end ? isoDateText(end->date()) : QString();
+        if (lastDay.size() == 10 && range.through->startsWith(lastDay) && (!range.from || *range.from < lastDay)) {
+            DateRange days;
+            days.from = range.from;
+            days.before = lastDay;
+            DateRange edge;
+            edge.from = lastDay;
+            edge.through = range.through;
+            result = saleSums(db, userId, days);
+            const SaleDaySums rest = saleSums(db, userId, edge);
+            result.total += rest.total;
+            result.taxable += rest.taxable;
+            result.discount += rest.discount;
+            result.tax += rest.tax;
+            result.bills += rest.bills;
+            return result;
+        }
+    }
     if (!range.wholeDays() || !sale_totals_days::isKept(db)) {
         QVariantList values { userId };
         result.add(
@@ -267,6 +290,52 @@ QString rangedLineGroups(sqlite::Database &db, const QString &userId, const Date
     for (const DateRange *edge : { &span->lower, &span->upper }) {
         if (!emptyRange(*edge))
             sql += QStringLiteral(" UNION ALL ") + linesOf(*edge);
+    }
+    return sql;
+}
+
+// A month to a moment within it (this month to now): the whole month from the kept
+// per-month totals, less the lines dated after the moment, which are few or none (bills are
+// dated when they are made), when they are fewer than the bills up to it.
+std::optional<QString> monthToDateLineGroups(
+    sqlite::Database &db, const QString &userId, const DateRange &range, QVariantList &values)
+{
+    if (!range.from || range.from->size() != 10 || !range.from->endsWith(QLatin1String("-01"))
+        || (range.before && range.through) || (!range.before && !range.through))
+        return std::nullopt;
+    const QDate start = QDate::fromString(*range.from, Qt::ISODate);
+    if (!start.isValid() || isoDateText(start) != *range.from)
+        return std::nullopt;
+    const QString next = isoDateText(start.addMonths(1));
+    const QString &end = range.before ? *range.before : *range.through;
+    if (end < *range.from || end >= next || !sale_totals_months::isKept(db))
+        return std::nullopt;
+    // After the range: from its end (left out when the end is "before") to the next month.
+    const QString after
+        = range.before ? QStringLiteral("i.date >= ? AND i.date < ?") : QStringLiteral("i.date > ? AND i.date < ?");
+    const qint64 later
+        = db.scalar(QStringLiteral("SELECT COUNT(*) FROM invoices i WHERE ") + after, { end, next }).toLongLong();
+    QVariantList within;
+    const qint64 earlier = db.scalar(QStringLiteral("SELECT COUNT(*) FROM invoices i WHERE 1")
+                                     + range.sql(QStringLiteral("i.date"), within),
+                                 within)
+                               .toLongLong();
+    if (later >= earlier)
+        return std::nullopt;
+    values.append(userId);
+    QString sql = QStringLiteral("SELECT product_id, LOWER(TRIM(unit)) AS lu, cost AS snap, quantity AS q, revenue, "
+                                 "stock_quantity AS stock_q, loose_quantity AS loose_q FROM ")
+        + sale_totals_months::linesTableOf(sale_totals_months::Period::Month)
+        + QStringLiteral(" WHERE (user_id = ? OR user_id = 'local_default_user')")
+        + sale_totals_months::periodsSql(sale_totals_months::Period::Month, range.from->left(7), next.left(7), values);
+    if (later > 0) {
+        values.append(userId);
+        values.append(end);
+        values.append(next);
+        sql += QStringLiteral(" UNION ALL SELECT product_id, lu, snap, -q, -revenue, -stock_q, -loose_q FROM (")
+            + kLineGroups.arg(
+                ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted + QStringLiteral(" AND ") + after)
+            + QLatin1Char(')');
     }
     return sql;
 }
@@ -472,12 +541,18 @@ RowMap ReportsBook::getTarvelloSheetReport()
     auto &db = _ctx.database();
     const QString userId = _ctx.userId();
 
-    const auto sales = db.select(QStringLiteral("SELECT ") + paise(QStringLiteral("i.paid_amount"))
-            + QStringLiteral(", ")
-            + paise(QStringLiteral("CASE WHEN LOWER(i.status) != 'paid' THEN i.remaining_amount END"))
-            + QStringLiteral(", ") + paise(QStringLiteral("i.tax_amount")) + QStringLiteral(" FROM invoices i WHERE ")
-            + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted,
-        { userId });
+    // Every posted bill: from the kept per-state totals when this connection keeps them.
+    const auto sales = sale_totals_states::isKept(db)
+        ? db.select(QStringLiteral("SELECT SUM(paid_paise), SUM(CASE WHEN LOWER(status) != 'paid' THEN "
+                                   "remaining_paise END), SUM(tax_paise) FROM sale_totals_states WHERE user_id = ? "
+                                   "OR user_id = 'local_default_user'"),
+            { userId })
+        : db.select(QStringLiteral("SELECT ") + paise(QStringLiteral("i.paid_amount")) + QStringLiteral(", ")
+                + paise(QStringLiteral("CASE WHEN LOWER(i.status) != 'paid' THEN i.remaining_amount END"))
+                + QStringLiteral(", ") + paise(QStringLiteral("i.tax_amount"))
+                + QStringLiteral(" FROM invoices i WHERE ") + ownerFilter(QStringLiteral("i."))
+                + QStringLiteral(" AND ") + kPosted,
+            { userId });
     const double paidIn = rupees(sales.front().value(0));
     const double pendingDues = rupees(sales.front().value(1));
     const double gstPayable = rupees(sales.front().value(2));
@@ -596,6 +671,10 @@ RowMap ReportsBook::getProfitAndLossReport(const std::optional<QDateTime> &from,
         // already (one unit and cost each), and the cost rule is linear in the quantity.
         lineGroups = QStringLiteral("SELECT product_id, LOWER(TRIM(unit)) AS lu, cost AS snap, quantity AS q "
                                     "FROM sale_totals WHERE user_id = ? OR user_id = 'local_default_user'");
+    } else if (const std::optional<QString> monthToDate = monthToDateLineGroups(db, userId, range, lineValues)) {
+        // The cost rule is linear in the quantity, so the later lines' groups, negated, take
+        // their cost off the month's.
+        lineGroups = *monthToDate;
     } else {
         lineGroups = rangedLineGroups(db, userId, range, lineValues);
     }
@@ -653,10 +732,17 @@ RowMap ReportsBook::getFinancePageData()
         { userId });
 
     // What is still to come in: the remaining amounts, not the whole bills.
-    const double pending = rupees(db.scalar(QStringLiteral("SELECT ") + paise(QStringLiteral("i.remaining_amount"))
-            + QStringLiteral(" FROM invoices i WHERE ") + ownerFilter(QStringLiteral("i."))
-            + QStringLiteral(" AND LOWER(i.status) IN ('pending', 'unpaid', 'partially_paid')"),
-        { userId }));
+    // (Bills of these states are posted ones, which the kept per-state totals hold.)
+    const QString pendingStates = QStringLiteral("('pending', 'unpaid', 'partially_paid')");
+    const double pending = rupees(sale_totals_states::isKept(db)
+            ? db.scalar(QStringLiteral("SELECT SUM(remaining_paise) FROM sale_totals_states WHERE (user_id = ? OR "
+                                       "user_id = 'local_default_user') AND LOWER(status) IN ")
+                    + pendingStates,
+                { userId })
+            : db.scalar(QStringLiteral("SELECT ") + paise(QStringLiteral("i.remaining_amount"))
+                    + QStringLiteral(" FROM invoices i WHERE ") + ownerFilter(QStringLiteral("i."))
+                    + QStringLiteral(" AND LOWER(i.status) IN ") + pendingStates,
+                { userId }));
 
     const QString monthStart = isoDateText(QDate(now.date().year(), now.date().month(), 1));
     const double monthly = rupees(db.scalar(QStringLiteral("SELECT ") + paise(QStringLiteral("e.amount"))

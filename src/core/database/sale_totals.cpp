@@ -4,6 +4,7 @@
 #include "core/database/sale_totals_bills.h"
 #include "core/database/sale_totals_days.h"
 #include "core/database/sale_totals_months.h"
+#include "core/database/sale_totals_states.h"
 
 #include <QtCore/QMutexLocker>
 #include <QtCore/QStringList>
@@ -530,6 +531,8 @@ void rebuildBillTotals(sqlite::Database &db)
     sale_totals_bills::createTriggers(db);
     sale_totals_days::fill(db);
     sale_totals_days::createTriggers(db);
+    sale_totals_states::fill(db);
+    sale_totals_states::createTriggers(db);
 }
 
 } // namespace
@@ -560,6 +563,11 @@ void ensureSaleTotals(sqlite::Database &db)
         sale_totals_days::fill(db);
     }
     sale_totals_days::createTriggers(db);
+    if (!sale_totals_states::exists(db)) {
+        sale_totals_states::createTable(db);
+        sale_totals_states::fill(db);
+    }
+    sale_totals_states::createTriggers(db);
     transaction.commit();
 }
 
@@ -569,6 +577,7 @@ void pauseSaleTotals(sqlite::Database &db)
         db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QLatin1String(trigger.name));
     sale_totals_bills::dropTriggers(db);
     sale_totals_days::dropTriggers(db);
+    sale_totals_states::dropTriggers(db);
     sale_totals_months::dropTriggers(db);
 }
 

@@ -31,7 +31,8 @@
 // helper's open (through _ensureTablesExist) does.
 //
 // The functions below keep the per-buyer and per-method bill totals (sale_totals_bills.h),
-// the per-day bill totals (sale_totals_days.h) and the per-month and per-year line totals
+// the per-day bill totals (sale_totals_days.h), the per-state bill totals
+// (sale_totals_states.h) and the per-month and per-year line totals
 // (sale_totals_months.h) alongside, the same way.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include "core/database/sale_totals.h"
 #include "core/database/sale_totals_days.h"
 #include "core/database/sale_totals_months.h"
+#include "core/database/sale_totals_states.h"
 #include "support/sale_totals_checks.h"
 
 #include <QtCore/QStringList>
@@ -60,7 +61,7 @@ int triggerCount(sqlite::Database &db)
                                "'sale_totals_%'"))
         .toInt();
 }
-constexpr int kTriggers = 17;
+constexpr int kTriggers = 20;
 
 // Random writes of every kind the books make, and some they never make, over a few bills
 // and lines.
@@ -284,6 +285,7 @@ protected:
         EXPECT_EQ(rowsOf(*db(), kKept), rowsOf(*db(), kFromLines)) << when;
         EXPECT_EQ(keptBills(*db()), billsGrouped(*db())) << when;
         EXPECT_EQ(sale_totals_days::differences(*db()), 0) << when;
+        EXPECT_EQ(sale_totals_states::differences(*db()), 0) << when;
         EXPECT_EQ(sale_totals_months::differences(*db()), 0) << when;
     }
 };
@@ -302,6 +304,7 @@ TEST_F(SaleTotalsTest, EveryKindOfWriteKeepsTheTotals)
             ASSERT_EQ(waited(*db()), unknownBills(*db())) << "after step " << step;
             ASSERT_EQ(keptBills(*db()), billsGrouped(*db())) << "after step " << step;
             ASSERT_EQ(sale_totals_days::differences(*db()), 0) << "after step " << step;
+            ASSERT_EQ(sale_totals_states::differences(*db()), 0) << "after step " << step;
             ASSERT_EQ(sale_totals_months::differences(*db()), 0) << "after step " << step;
             stepsWithSales += kept.isEmpty() ? 0 : 1;
         }

@@ -3,6 +3,7 @@
 
 #include "core/database/sale_totals.h"
 #include "core/database/sale_totals_months.h"
+#include "core/database/sale_totals_states.h"
 
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -748,7 +749,7 @@ public:
 
     void step()
     {
-        switch (pick(10)) {
+        switch (pick(11)) {
         case 0:
         case 1:
         case 2:
@@ -792,6 +793,12 @@ public:
             restore.commit();
             break;
         }
+        case 10:
+            // A payment, or a bill whose amounts were edited.
+            _db.execute(QStringLiteral("UPDATE invoices SET paid_amount = ?, remaining_amount = ?, tax_amount = ? "
+                                       "WHERE id = ?"),
+                { amount(), amount(), tax(), bill() });
+            break;
         }
     }
 
@@ -809,7 +816,8 @@ private:
     }
     QVariant status()
     {
-        const char *const statuses[] = { "paid", "Paid", "pending", "partially_paid", "cancelled", "draft" };
+        const char *const statuses[]
+            = { "paid", "Paid", "pending", "partially_paid", "cancelled", "draft", "Unpaid", "PENDING" };
         return text(any(statuses));
     }
     QVariant date()
@@ -868,6 +876,19 @@ private:
         const double values[] = { 100, 12.5, 0 };
         return pick(2) == 0 ? QVariant() : QVariant(any(values));
     }
+    // Bill amounts: whole, with paise, half a paisa, nothing, negative, as text.
+    QVariant amount()
+    {
+        const double values[] = { 0, 50, 100, 12.345, 0.005, -5 };
+        switch (pick(8)) {
+        case 0:
+            return QVariant();
+        case 1:
+            return QStringLiteral("7.5");
+        default:
+            return any(values);
+        }
+    }
     QVariant split()
     {
         const double values[] = { 0, 4.5, 0.625 };
@@ -879,8 +900,9 @@ private:
         const QString id = QStringLiteral("B%1").arg(_bills++);
         _db.execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, status, user_id, total_amount, "
                                    "subtotal, subtotal_basis_version, tax_amount, place_of_supply_state_code, "
-                                   "created_at) VALUES (?, ?, ?, ?, ?, 100, 90, 2, 10, ?, 'x')"),
-            { id, id, date(), status(), owner(), place() });
+                                   "paid_amount, remaining_amount, created_at) VALUES (?, ?, ?, ?, ?, 100, 90, 2, 10, "
+                                   "?, ?, ?, 'x')"),
+            { id, id, date(), status(), owner(), place(), amount(), amount() });
         for (int n = 1 + pick(3); n > 0; --n) {
             const double q = quantity();
             const double p = price();
@@ -984,6 +1006,76 @@ INSERT INTO products (id, user_id, name, unit, secondary_unit, conversion_rate, 
         EXPECT_NE(rangedFigures(book, ranges[3]), year);
     }
     EXPECT_GT(stepsWithFigures, 80); // most steps had sales in the year to report
+}
+
+// Every figure the reports page reads over all bills or up to now, as one text.
+std::string pageFigures(books::ReportsBook &book)
+{
+    RowMap all = RowMap::object();
+    all["sheet"] = book.getTarvelloSheetReport();
+    all["finance"] = book.getFinancePageData();
+    all["months"] = book.getComparativeReport();
+    all["ageing"] = book.getAgingReport();
+    return all.dump();
+}
+
+// The balance sheet and the finance page read every bill's paid, owed and tax amounts from
+// the kept per-state totals, and the month comparison its months from the kept per-month
+// totals. After every step of a randomly written shop (payments and edited amounts among
+// the writes) the kept totals equal those recomputed from the bills, and every figure of
+// the four reports, at a few moments (mid-month, on a bill's own time, a month's first
+// moment, its last), equals what the bills and lines alone give.
+TEST_F(ReportsTest, AllBillFiguresFromTheKeptTotalsMatchTheBillsAfterEveryWrite)
+{
+    const QDateTime moments[] = {
+        QDateTime(QDate(2026, 3, 15), QTime(12, 0)),
+        QDateTime(QDate(2026, 4, 2), QTime(12, 0)),
+        QDateTime(QDate(2026, 3, 20), QTime(23, 59, 59, 500)),
+        QDateTime(QDate(2026, 3, 1), QTime(0, 0)),
+        QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59, 999)),
+    };
+    int stepsWithDues = 0;
+    for (unsigned seed = 3; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        test::BooksDatabase shop;
+        shop.userId = QStringLiteral("u1");
+        shop.context.stateCodeFromGstin = [](const QString &gstin) -> std::optional<QString> { return gstin.left(2); };
+        books::ReportsBook book(shop.context);
+        shop.sql().exec(QStringLiteral(R"(
+INSERT INTO settings (key, value) VALUES ('businessGstin', '21AAAAA0000A1Z5');
+INSERT INTO products (id, user_id, name, unit, secondary_unit, conversion_rate, purchase_price, created_at) VALUES
+ ('strip', 'u1', 'Paracetamol', 'Strip', 'Tablet', 10, 40, 'x'), ('box', 'u1', 'Gauze', 'box', NULL, 1, 30, 'x'),
+ ('tea', NULL, 'Tea', 'pcs', NULL, 1, 80, 'x'), ('svc', 'u1', 'Repair', 'pcs', NULL, 1, 0, 'x');
+)"));
+        RandomShop writer(shop.sql(), seed);
+        for (int step = 0; step < 60; ++step) {
+            writer.step();
+            ASSERT_EQ(sale_totals_states::differences(shop.sql()), 0) << "after step " << step;
+            ASSERT_TRUE(sale_totals_states::isKept(shop.sql()));
+            std::vector<std::string> kept;
+            for (const QDateTime &now : moments) {
+                platform::setClock(std::make_shared<ManualClock>(now));
+                kept.push_back(pageFigures(book));
+            }
+            // The same figures from the bills and lines alone: without their upkeep the kept
+            // tables are not read.
+            pauseSaleTotals(shop.sql());
+            for (size_t at = 0; at < std::size(moments); ++at) {
+                platform::setClock(std::make_shared<ManualClock>(moments[at]));
+                ASSERT_EQ(kept[at], pageFigures(book))
+                    << moments[at].toString(Qt::ISODateWithMs).toStdString() << ", after step " << step;
+            }
+            ensureSaleTotals(shop.sql());
+            stepsWithDues += kept[0].find("\"grandTotalDue\":0") == std::string::npos ? 1 : 0;
+        }
+        // The sheet reads the kept rows: a kept figure gone wrong shows.
+        const std::string figures = pageFigures(book);
+        shop.sql().exec(QStringLiteral("UPDATE sale_totals_states SET tax_paise = tax_paise + 1"));
+        EXPECT_EQ(sale_totals_states::differences(shop.sql()),
+            2 * shop.scalar(QStringLiteral("SELECT COUNT(*) FROM sale_totals_states")).toLongLong());
+        EXPECT_NE(pageFigures(book), figures);
+    }
+    EXPECT_GT(stepsWithDues, 60); // most steps had bills still owed
 }
 
 } // namespace

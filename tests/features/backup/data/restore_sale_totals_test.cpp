@@ -4,6 +4,7 @@
 #include "support/sale_totals_checks.h"
 
 #include "core/database/sale_totals_months.h"
+#include "core/database/sale_totals_states.h"
 
 #include <QtCore/QStringList>
 
@@ -60,12 +61,14 @@ TEST_F(RestoreSaleTotalsTest, TheTotalsFollowTheRestoredLines)
     EXPECT_EQ(billRowsOf(*db(), kKeptBills), billRowsOf(*db(), kFromBills));
     EXPECT_FALSE(billRowsOf(*db(), kKeptBills).isEmpty());
     EXPECT_EQ(sale_totals_months::differences(*db()), 0);
+    EXPECT_EQ(sale_totals_states::differences(*db()), 0);
     EXPECT_GT(db()->scalar(QStringLiteral("SELECT COUNT(*) FROM sale_totals_months")).toInt(), 0);
     // And they are kept from then on.
     db()->execute(QStringLiteral("UPDATE invoices SET status = 'paid' WHERE id = 'b'"));
     EXPECT_EQ(rowsOf(*db(), kKept), rowsOf(*db(), kFromLines));
     EXPECT_EQ(billRowsOf(*db(), kKeptBills), billRowsOf(*db(), kFromBills));
     EXPECT_EQ(sale_totals_months::differences(*db()), 0);
+    EXPECT_EQ(sale_totals_states::differences(*db()), 0);
 }
 
 // Every kind of bill a shop holds comes back with kept totals that are what its rows say:
@@ -123,6 +126,7 @@ TEST_F(RestoreSaleTotalsTest, EveryKindOfBillComesBackWithTotalsItsRowsGive)
     EXPECT_EQ(billRowsOf(*db(), kKeptBills), billRowsOf(*db(), kFromBills));
     EXPECT_EQ(billRowsOf(*db(), kKeptBills), keptBills);
     EXPECT_EQ(sale_totals_months::differences(*db()), 0);
+    EXPECT_EQ(sale_totals_states::differences(*db()), 0);
     EXPECT_EQ(db()->scalar(QStringLiteral("SELECT COUNT(*) FROM sale_totals_waiting")).toInt(), 0);
     // Two months and two places of supply are kept apart; the draft and the cancelled
     // bill are in none.
