@@ -44,6 +44,9 @@ REPORT_BENCH(BM_GstSlabsAllDates, reports.getGstRateWiseSummaryReport(std::nullo
 REPORT_BENCH(BM_GstSlabsOneYear, reports.getGstRateWiseSummaryReport(kYearStart, kYearEnd));
 REPORT_BENCH(BM_ItemProfitabilityAllDates, reports.getItemProfitabilityReport(std::nullopt, std::nullopt));
 REPORT_BENCH(BM_Ageing, reports.getAgingReport());
+// What the ageing tab reads at first: every bucket's total and the first bills it lists.
+constexpr books::AgingRows kAgingFirstRows { 0, 200 };
+REPORT_BENCH(BM_AgeingFirstRows, reports.getAgingReport(kAgingFirstRows));
 
 // What the reports screen loads at once.
 void BM_WholeReportsScreen(benchmark::State &state)
@@ -57,7 +60,7 @@ void BM_WholeReportsScreen(benchmark::State &state)
         benchmark::DoNotOptimize(reports.getComparativeReport());
         benchmark::DoNotOptimize(reports.getGstRateWiseSummaryReport(kYearStart, kYearEnd));
         benchmark::DoNotOptimize(reports.getItemProfitabilityReport(kYearStart, kYearEnd));
-        benchmark::DoNotOptimize(reports.getAgingReport());
+        benchmark::DoNotOptimize(reports.getAgingReport(kAgingFirstRows));
     }
 }
 BENCHMARK(BM_WholeReportsScreen)->Unit(benchmark::kMillisecond);

@@ -185,6 +185,10 @@ const char *const kLookupIndexes[] = {
     // Sales of a period summed from the index alone, without reading each bill: a financial
     // year's turnover walks a year of bills.
     "CREATE INDEX IF NOT EXISTS idx_invoices_date_sales ON invoices (date, status, user_id, total_amount)",
+    // The bills still owed, by date, with what they owe: the receivables' ageing reads its
+    // buckets from this alone (its condition is the report's, term for term).
+    "CREATE INDEX IF NOT EXISTS idx_invoices_open_dues ON invoices (date, user_id, remaining_amount) WHERE "
+    "LOWER(status) NOT IN ('cancelled', 'draft') AND LOWER(status) != 'paid' AND remaining_amount > 0",
     // Reports and returns: payments and expenses by day, bills by supplier, lines by product.
     "CREATE INDEX IF NOT EXISTS idx_invoice_payments_date ON invoice_payments (date)",
     "CREATE INDEX IF NOT EXISTS idx_expenses_date ON expenses (date)",

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace tarvello::books {
@@ -1121,39 +1122,104 @@ RowMap ReportsBook::getItemProfitabilityReport(const std::optional<QDateTime> &f
     return result;
 }
 
-RowMap ReportsBook::getAgingReport()
+RowMap ReportsBook::getAgingReport(const AgingRows &listed)
 {
-    const auto rows = _ctx.database().select(
-        QStringLiteral("SELECT i.id AS invoice_id, i.invoice_number, i.date, i.due_date, i.total_amount, "
-                       "i.remaining_amount, c.id AS contact_id, COALESCE(c.name, i.customer_name, 'Customer') "
-                       "AS customer_name, c.phone FROM invoices i LEFT JOIN contacts c ON c.id = i.contact_id WHERE ")
-            + ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
-            + QStringLiteral(" AND LOWER(i.status) != 'paid' AND i.remaining_amount > 0 ORDER BY i.date ASC"),
-        { _ctx.userId() });
+    auto &db = _ctx.database();
+    const QString userId = _ctx.userId();
+    // The bills still owed (the open dues index holds them, with their date and amount), in
+    // date order; bills of one date in the order they were written.
+    const QString open = ownerFilter(QStringLiteral("i.")) + QStringLiteral(" AND ") + kPosted
+        + QStringLiteral(" AND LOWER(i.status) != 'paid' AND i.remaining_amount > 0");
     DaysBefore daysBefore(platform::clock().now());
-    JsonMap buckets[4] = { JsonMap::array(), JsonMap::array(), JsonMap::array(), JsonMap::array() };
+    std::vector<qint64> buckets[4];
     qint64 totals[4] = { 0, 0, 0, 0 };
-    RowList entries = rowsToMaps(rows);
-    for (size_t at = 0; at < rows.size(); ++at) {
-        const sqlite::Row &row = rows[at];
-        RowMap &entry = entries[at];
-        const qint64 age = daysBefore(row.value(2).toString());
-        entry["days_overdue"] = age;
-        const int bucket = age <= 30 ? 0 : age <= 60 ? 1 : age <= 90 ? 2 : 3;
-        totals[bucket] += rupeesToPaise(real(row.value(5)));
-        buckets[bucket].push_back(std::move(entry));
+    {
+        QMutexLocker lock(&db.lock());
+        sqlite::Statement rows
+            = db.prepare(QStringLiteral("SELECT i.rowid, i.date, i.remaining_amount FROM invoices i WHERE ") + open
+                + QStringLiteral(" ORDER BY i.date ASC"));
+        rows.bindAll({ userId });
+        QVariant runDate;
+        int runBucket = -1;
+        size_t runStart = 0;
+        const auto closeRun = [&] {
+            if (runBucket >= 0)
+                std::sort(buckets[runBucket].begin() + std::ptrdiff_t(runStart), buckets[runBucket].end());
+        };
+        while (rows.step()) {
+            const QVariant date = rows.column(1);
+            if (runBucket < 0 || date != runDate) {
+                closeRun();
+                runDate = date;
+                const qint64 age = daysBefore(date.toString());
+                runBucket = age <= 30 ? 0 : age <= 60 ? 1 : age <= 90 ? 2 : 3;
+                runStart = buckets[runBucket].size();
+            }
+            buckets[runBucket].push_back(rows.integer(0));
+            totals[runBucket] += rupeesToPaise(real(rows.column(2)));
+        }
+        closeRun();
     }
+
+    // The listed part of the order shown: the oldest bucket first, each by date.
+    const qint64 count = qint64(buckets[0].size() + buckets[1].size() + buckets[2].size() + buckets[3].size());
+    const qint64 first = std::clamp<qint64>(listed.offset, 0, count);
+    const qint64 last = listed.limit < 0 ? count : std::min(count, first + listed.limit);
+    JsonMap lists[4] = { JsonMap::array(), JsonMap::array(), JsonMap::array(), JsonMap::array() };
+    std::vector<std::pair<int, qint64>> wanted; // bucket, rowid
+    wanted.reserve(size_t(last - first));
+    qint64 at = 0;
+    for (int bucket = 3; bucket >= 0; --bucket) {
+        const auto size = qint64(buckets[bucket].size());
+        for (qint64 from = std::max(first - at, qint64(0)); from < size && at + from < last; ++from)
+            wanted.emplace_back(bucket, buckets[bucket][size_t(from)]);
+        at += size;
+    }
+    // Each listed bill read by its rowid, a few hundred at a time.
+    constexpr size_t kChunk = 500;
+    for (size_t chunk = 0; chunk < wanted.size(); chunk += kChunk) {
+        const size_t end = std::min(wanted.size(), chunk + kChunk);
+        QVariantList ids;
+        QStringList marks;
+        for (size_t n = chunk; n < end; ++n) {
+            ids.append(wanted[n].second);
+            marks.append(QStringLiteral("?"));
+        }
+        const auto rows = db.select(
+            QStringLiteral("SELECT i.id AS invoice_id, i.invoice_number, i.date, i.due_date, i.total_amount, "
+                           "i.remaining_amount, c.id AS contact_id, COALESCE(c.name, i.customer_name, 'Customer') "
+                           "AS customer_name, c.phone, i.rowid AS listed_rowid FROM invoices i LEFT JOIN contacts c "
+                           "ON c.id = "
+                           "i.contact_id WHERE i.rowid IN (")
+                + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+            ids);
+        RowList entries = rowsToMaps(rows);
+        std::unordered_map<qint64, size_t> byRowid;
+        for (size_t n = 0; n < rows.size(); ++n)
+            byRowid.emplace(rows[n].value(9).toLongLong(), n);
+        for (size_t n = chunk; n < end; ++n) {
+            const auto found = byRowid.find(wanted[n].second);
+            if (found == byRowid.end())
+                continue;
+            RowMap &entry = entries[found->second];
+            entry.erase("listed_rowid");
+            entry["days_overdue"] = daysBefore(rows[found->second].value(2).toString());
+            lists[wanted[n].first].push_back(std::move(entry));
+        }
+    }
+
     RowMap result = RowMap::object();
-    result.get_ref<RowMap::object_t &>().reserve(9); // no copies of the lists while it grows
-    result["bucket0To30"] = std::move(buckets[0]);
-    result["bucket31To60"] = std::move(buckets[1]);
-    result["bucket61To90"] = std::move(buckets[2]);
-    result["bucket90Plus"] = std::move(buckets[3]);
+    result.get_ref<RowMap::object_t &>().reserve(10); // no copies of the lists while it grows
+    result["bucket0To30"] = std::move(lists[0]);
+    result["bucket31To60"] = std::move(lists[1]);
+    result["bucket61To90"] = std::move(lists[2]);
+    result["bucket90Plus"] = std::move(lists[3]);
     result["total0To30"] = paiseToRupees(totals[0]);
     result["total31To60"] = paiseToRupees(totals[1]);
     result["total61To90"] = paiseToRupees(totals[2]);
     result["total90Plus"] = paiseToRupees(totals[3]);
     result["grandTotalDue"] = paiseToRupees(totals[0] + totals[1] + totals[2] + totals[3]);
+    result["openInvoiceCount"] = count;
     return result;
 }
 

@@ -61,6 +61,14 @@ struct ItemMatrixQuery
 };
 ItemMatrixQuery allTimeItemMatrixQuery(const QString &userId);
 
+// Which open bills the ageing report lists, in the order it shows them (the oldest bucket
+// first, each by date): `limit` of them (every one when negative) from `offset` on.
+struct AgingRows
+{
+    qint64 offset = 0;
+    qint64 limit = -1;
+};
+
 // Financial statements and analytic reports. Reads only; database errors reach the
 // caller. Date bounds: `from` and `to` each bound their own side when given.
 class ReportsBook
@@ -89,7 +97,9 @@ public:
     // texts (a caller that needs a few reads them by rowid).
     ItemMatrix itemMatrix(
         const std::optional<QDateTime> &from, const std::optional<QDateTime> &to, bool withTexts = true);
-    RowMap getAgingReport();
+    // What customers still owe, by age: each bucket's total and the grand total over every
+    // open bill ("openInvoiceCount" of them), and the bills of `listed` in the buckets' lists.
+    RowMap getAgingReport(const AgingRows &listed = {});
 
     // The seller's home state code for the GST split: from the business GSTIN
     // setting, else the business state setting, else "21".

@@ -2,6 +2,7 @@
 #include "features/reports/domain/reports_bloc.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/reports_book.h"
 #include "core/net/async_task.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -107,7 +108,14 @@ ReportQueries ReportQueries::production()
         = [db](const ReportsRequest &r) { return db().getProfitAndLossReport(r.periodStart, r.periodEnd); };
     q.queries[size_t(Q::TarvelloSheet)] = [db](const ReportsRequest &) { return db().getTarvelloSheetReport(); };
     q.queries[size_t(Q::DayBook)] = [db](const ReportsRequest &r) { return db().getDayBookReport(r.dayBookDate); };
-    q.queries[size_t(Q::Aging)] = [db](const ReportsRequest &) { return db().getAgingReport(); };
+    q.queries[size_t(Q::Aging)] = [db](const ReportsRequest &) {
+        const auto database = db().database();
+        return books::ReportsBook(books::helperContext(*database)).getAgingReport({ 0, kAgingListed });
+    };
+    q.agingRows = [db](qint64 from, qint64 count) {
+        const auto database = db().database();
+        return books::ReportsBook(books::helperContext(*database)).getAgingReport({ from, count });
+    };
     q.queries[size_t(Q::ItemProfitability)]
         = [db](const ReportsRequest &r) { return db().getItemProfitabilityReport(r.periodStart, r.periodEnd); };
     q.queries[size_t(Q::GstSummary)] = [db](const ReportsRequest &r) {
@@ -175,6 +183,13 @@ ReportsBloc::ReportsBloc(ReportQueries queries, QThreadPool *pool, QObject *pare
     _state.dayBookDate = platform::clock().now();
     _state.dayBookShownDate = _state.dayBookDate;
     _state.data = std::make_shared<const ReportsData>();
+}
+
+QFuture<JsonMap> ReportsBloc::agingRows(qint64 from, qint64 count)
+{
+    if (!_queries.agingRows)
+        return QtFuture::makeReadyFuture(JsonMap::object());
+    return QtConcurrent::run(_pool, [query = _queries.agingRows, from, count] { return query(from, count); });
 }
 
 ReportsBloc::~ReportsBloc()

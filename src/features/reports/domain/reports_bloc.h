@@ -6,6 +6,7 @@
 #include "features/reports/domain/report_period.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFuture>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
@@ -38,6 +39,9 @@ enum class ReportQuery : int {
 };
 inline constexpr int kReportQueryCount = 13;
 
+// How many open bills the ageing tab lists at first (its totals cover every one).
+inline constexpr qint64 kAgingListed = 200;
+
 // "the profit and loss report", …: how a failure names the query.
 QString reportQueryName(ReportQuery query);
 // Whether the query answers a list (a JSON array) rather than a map.
@@ -59,6 +63,9 @@ struct ReportQueries
 {
     using Query = std::function<JsonMap(const ReportsRequest &)>;
     std::array<Query, kReportQueryCount> queries;
+    // The ageing report listing `count` open bills from `from` on; none: only the first
+    // ones of a load are listed.
+    std::function<JsonMap(qint64 from, qint64 count)> agingRows;
 
     // The business database service's instance and the advisor in force.
     static ReportQueries production();
@@ -130,6 +137,11 @@ public:
 
     const ReportsState &state() const { return _state; }
     void add(const ReportsEvent &event);
+
+    // The ageing report listing `count` open bills from `from` on, read on the pool; an
+    // empty map when there is no such query.
+    QFuture<JsonMap> agingRows(qint64 from, qint64 count);
+    bool listsMoreAgingRows() const { return bool(_queries.agingRows); }
 
     // For tests: a shorter limit per load.
     void setQueryTimeoutMs(int ms) { _timeoutMs = ms; }

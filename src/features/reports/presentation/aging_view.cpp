@@ -7,13 +7,16 @@
 #include "core/theme/palette.h"
 #include "core/utils/counted_text.h"
 #include "core/utils/indian_money_format.h"
+#include "core/utils/then_later.h"
 #include "features/reports/domain/accountant_summary.h"
 #include "features/reports/domain/payment_reminder.h"
+#include "features/reports/domain/reports_bloc.h"
 #include "features/reports/presentation/metric_tile.h"
 #include "features/reports/presentation/report_row_list.h"
 #include "features/reports/presentation/report_widgets.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -21,6 +24,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcAging, "tarvello.reports.aging")
 
@@ -136,9 +141,21 @@ void AgingView::setAging(const JsonMap &aging)
         _buckets[i]->setValue(formatIndianMoney(readDouble(aging, totals[i])));
     _total->setText(formatIndianMoney(readDouble(aging, "grandTotalDue")));
 
-    // Most overdue first: the buckets from 90+ down, each in its own order.
+    ++_generation;
+    _loading = false;
     _dues.clear();
-    QList<ReportListRow> rows;
+    appendDues(aging);
+    // Every open bill counts, also those past the listed ones.
+    _count = std::max(qint64(_dues.size()), readInt(aging, "openInvoiceCount"));
+    _pending->setText(QString::number(_count) + QStringLiteral(" Pending Invoices"));
+    showRows();
+    _rows->setVisible(_count > 0);
+    _allPaid->setVisible(_count == 0);
+}
+
+void AgingView::appendDues(const JsonMap &aging)
+{
+    // Most overdue first: the buckets from 90+ down, each in its own order.
     for (const char *bucket : { "bucket90Plus", "bucket61To90", "bucket31To60", "bucket0To30" }) {
         const JsonMap *list = readArray(aging, bucket);
         if (!list)
@@ -150,23 +167,49 @@ void AgingView::setAging(const JsonMap &aging)
             due.phone = agingText(invoice, "phone", QString());
             due.remaining = readDouble(invoice, "remaining_amount");
             due.days = readInt(invoice, "days_overdue");
-            ReportListRow row;
-            row.badge = QString::number(due.days) + QLatin1Char('d');
-            row.badgeColour = agingColour(due.days);
-            row.title = due.customer;
-            row.subtitle = QStringLiteral("Invoice #") + due.invoiceNumber + QStringLiteral(" • Overdue: ")
-                + countedText(due.days, QStringLiteral("day"), QStringLiteral("days"));
-            row.trailing = formatIndianMoney(due.remaining);
-            row.chip = QStringLiteral("💬 Remind");
-            row.chipColour = palette::reports::kWhatsApp;
-            rows.append(row);
             _dues.append(due);
         }
     }
-    _pending->setText(QString::number(rows.size()) + QStringLiteral(" Pending Invoices"));
-    _rows->setRows(std::move(rows));
-    _rows->setVisible(!_dues.isEmpty());
-    _allPaid->setVisible(_dues.isEmpty());
+}
+
+void AgingView::showRows()
+{
+    const qsizetype shown = _loader ? qsizetype(_count) : _dues.size();
+    _rows->setRows(shown, [this](qsizetype index) { return rowAt(index); });
+}
+
+ReportListRow AgingView::rowAt(qsizetype index)
+{
+    ReportListRow row;
+    if (index >= _dues.size()) {
+        // Not read yet: a blank card while the next bills are read.
+        if (_loader && !_loading) {
+            _loading = true;
+            const quint64 generation = _generation;
+            const qint64 from = _dues.size();
+            thenLater(_loader(from, kAgingListed), [view = QPointer<AgingView>(this), generation, from](JsonMap page) {
+                if (!view || view->_generation != generation || view->_dues.size() != from)
+                    return 0;
+                view->_loading = false;
+                view->appendDues(page);
+                if (view->_dues.size() == from) // nothing more to read: the count was ahead of the bills
+                    view->_count = from;
+                view->showRows();
+                return 0;
+            });
+        }
+        return row;
+    }
+    const Due &due = _dues.at(index);
+    row.badge = QString::number(due.days) + QLatin1Char('d');
+    row.badgeColour = agingColour(due.days);
+    row.title = due.customer;
+    row.subtitle = QStringLiteral("Invoice #") + due.invoiceNumber + QStringLiteral(" • Overdue: ")
+        + countedText(due.days, QStringLiteral("day"), QStringLiteral("days"));
+    row.trailing = formatIndianMoney(due.remaining);
+    row.chip = QStringLiteral("💬 Remind");
+    row.chipColour = palette::reports::kWhatsApp;
+    return row;
 }
 
 QString AgingView::totalText() const

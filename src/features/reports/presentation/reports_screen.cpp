@@ -299,6 +299,8 @@ void ReportsScreen::buildTabs(QLayout *column)
             page = _expenses;
         } else if (tab == ReportTab::AgingAndDues) {
             _aging = new AgingView;
+            if (_bloc->listsMoreAgingRows())
+                _aging->setRowsLoader([this](qint64 from, qint64 count) { return _bloc->agingRows(from, count); });
             page = _aging;
         } else if (tab == ReportTab::ItemProfitMatrix) {
             _matrix = new ItemProfitMatrixView;

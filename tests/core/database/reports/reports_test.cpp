@@ -734,6 +734,89 @@ TEST_F(ReportsTest, AgeingCountsWholeDaysAcrossClockChangesAndDateForms)
     EXPECT_EQ(QDateTime(QDate(2026, 3, 29), QTime(0, 0)).secsTo(QDateTime(QDate(2026, 3, 30), QTime(0, 0))), 23 * 3600);
 }
 
+// The ageing report lists a page of the open bills and totals every one. Bills at random:
+// dates across five months (times, dates alone, ties, a date that is no day), three owners,
+// statuses in any case, amounts owed as numbers and as text, some paid off. Every page,
+// taken in turn, holds the next bills of the order shown (the oldest bucket first, each by
+// date, ties in the order written), and together they are the whole list; each page carries
+// the totals and count of all of them.
+TEST_F(ReportsTest, AgeingListsAPageOfTheOpenBillsWithTheTotalsOfAll)
+{
+    test::BooksDatabase shop;
+    shop.userId = QStringLiteral("u1");
+    books::ReportsBook book(shop.context);
+    std::mt19937 random(7);
+    const auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    const char *const owners[] = { nullptr, "u1", "u2", "local_default_user" };
+    const char *const statuses[] = { "pending", "partially_paid", "Pending", "paid", "cancelled", "draft", "unpaid" };
+    const QVariant owed[] = { 10, 0.005, 12.345, 0, -3, QStringLiteral("7.5"), QVariant() };
+    for (int n = 0; n < 300; ++n) {
+        const QDateTime at
+            = QDateTime(QDate(2025, 11, 1), QTime(9, 0)).addSecs(qint64(pick(135)) * 86400 + pick(3) * 3600);
+        const QVariant date = pick(40) == 0 ? QVariant(QStringLiteral("2026-13-45"))
+            : pick(4) == 0                  ? QVariant(isoDateText(at.date()))
+                                            : QVariant(isoDateTimeText(at));
+        const char *owner = owners[pick(4)];
+        shop.sql().execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, status, user_id, "
+                                          "total_amount, remaining_amount, created_at) VALUES (?, ?, ?, ?, ?, 100, ?, "
+                                          "'x')"),
+            { QStringLiteral("B%1").arg(n), QStringLiteral("N%1").arg(n), date, QString::fromLatin1(statuses[pick(7)]),
+                owner ? QVariant(QString::fromLatin1(owner)) : QVariant(), owed[pick(7)] });
+    }
+    const char *const buckets[] = { "bucket90Plus", "bucket61To90", "bucket31To60", "bucket0To30" };
+    const auto shown = [&](const RowMap &report) {
+        std::vector<std::string> ids;
+        for (const char *bucket : buckets) {
+            for (const RowMap &row : report[bucket])
+                ids.push_back(
+                    row["invoice_id"].get<std::string>() + " " + std::to_string(row["days_overdue"].get<qint64>()));
+        }
+        return ids;
+    };
+    const RowMap whole = book.getAgingReport();
+    const std::vector<std::string> all = shown(whole);
+    // What the bills themselves say: the owner's posted, unpaid bills that owe something.
+    const auto open = shop.sql().select(QStringLiteral(
+        "SELECT id, date, remaining_amount FROM invoices WHERE (user_id = 'u1' OR user_id IS NULL OR user_id = "
+        "'local_default_user') AND LOWER(status) NOT IN ('cancelled', 'draft', 'paid') AND remaining_amount > 0 "
+        "ORDER BY date, rowid"));
+    ASSERT_EQ(all.size(), open.size());
+    ASSERT_GT(open.size(), size_t(60));
+    EXPECT_EQ(whole["openInvoiceCount"].get<qint64>(), qint64(open.size()));
+    const QDateTime now = platform::clock().now();
+    std::vector<std::string> expected[4];
+    qint64 paise[4] = { 0, 0, 0, 0 };
+    for (const sqlite::Row &row : open) {
+        const auto date = parseIsoDateTime(row.value(1).toString());
+        const qint64 age = date ? date->msecsTo(now) / (24LL * 60 * 60 * 1000) : 0;
+        const int bucket = age <= 30 ? 3 : age <= 60 ? 2 : age <= 90 ? 1 : 0;
+        expected[bucket].push_back(row.value(0).toString().toStdString() + " " + std::to_string(age));
+        paise[bucket] += rupeesToPaise(row.value(2).toDouble());
+    }
+    std::vector<std::string> inOrder;
+    for (const auto &bucket : expected)
+        inOrder.insert(inOrder.end(), bucket.begin(), bucket.end());
+    EXPECT_EQ(all, inOrder);
+    const char *const totals[] = { "total90Plus", "total61To90", "total31To60", "total0To30" };
+    for (int bucket = 0; bucket < 4; ++bucket)
+        EXPECT_EQ(rupeesToPaise(whole[totals[bucket]].get<double>()), paise[bucket]) << totals[bucket];
+    for (const qint64 size : { 1, 7, 50, 1000 }) {
+        std::vector<std::string> paged;
+        for (qint64 from = 0; from < qint64(all.size()) + size; from += size) {
+            RowMap page = book.getAgingReport({ from, size });
+            const std::vector<std::string> rows = shown(page);
+            EXPECT_EQ(qint64(rows.size()), std::clamp<qint64>(qint64(all.size()) - from, 0, size));
+            paged.insert(paged.end(), rows.begin(), rows.end());
+            for (const char *key :
+                { "total0To30", "total31To60", "total61To90", "total90Plus", "grandTotalDue", "openInvoiceCount" })
+                EXPECT_EQ(page[key], whole[key]) << key;
+        }
+        EXPECT_EQ(paged, all) << "pages of " << size;
+    }
+    // A page's rows are the report's own, field for field.
+    EXPECT_EQ(book.getAgingReport({ 0, 1000 }).dump(), whole.dump());
+}
+
 // A shop written at random, step by step, as the books write it: bills posted with lines
 // at several rates, units and costs, on dates across two years (times, dates alone, the
 // first and last moment of a month, a date that is no day, an empty and a blob date), for

@@ -9,6 +9,7 @@
 #include "fake_report_queries.h"
 #include "features/reports/domain/payment_reminder.h"
 #include "features/reports/domain/report_tabs.h"
+#include "features/reports/domain/reports_bloc.h"
 #include "features/reports/presentation/aging_view.h"
 #include "features/reports/presentation/item_profit_matrix_view.h"
 #include "features/reports/presentation/metric_tile.h"
@@ -16,6 +17,7 @@
 #include "support/screenshots.h"
 #include "support/test_support.h"
 
+#include <QtCore/QPromise>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
 #include <QtGui/QImage>
@@ -240,6 +242,76 @@ TEST_F(DuesAndMatrixTabsTest, DuesListMostOverdueFirstAndRemindByKeyboard)
     view->rowList()->scrollTo(view->rowList()->rowModel()->index(5, 0));
     QTest::mouseClick(view->rowList()->viewport(), Qt::LeftButton, {}, chip.center());
     EXPECT_EQ(launcher->launched().last().path(), QStringLiteral("/919876543210"));
+}
+
+// A shop with more open bills than a report lists: the count and totals cover all of them,
+// and the bills past the listed ones are read a page at a time as their rows are drawn, in
+// the order shown; a page of an older report that comes late is dropped.
+TEST_F(DuesAndMatrixTabsTest, DuesPastTheListedOnesAreReadAsTheyComeIntoSight)
+{
+    constexpr qint64 kBills = 450;
+    const auto report = [&](qint64 from, qint64 count, const char *prefix) {
+        JsonMap aging = JsonMap::object();
+        aging["openInvoiceCount"] = kBills;
+        aging["bucket90Plus"] = JsonMap::array();
+        for (qint64 at = from; at < std::min(kBills, from + count); ++at) {
+            const std::string number = prefix + std::to_string(at);
+            aging["bucket90Plus"].push_back(dueRow("Asha", nullptr, number.c_str(), 10, int(500 - at)));
+        }
+        return aging;
+    };
+    std::vector<std::pair<qint64, qint64>> asked;
+    std::vector<QPromise<JsonMap>> pending;
+    pending.reserve(8);
+    AgingView view;
+    view.setRowsLoader([&](qint64 from, qint64 count) {
+        asked.emplace_back(from, count);
+        pending.emplace_back();
+        pending.back().start();
+        return pending.back().future();
+    });
+    view.setAging(report(0, kAgingListed, "N"));
+    EXPECT_EQ(view.pendingText(), QStringLiteral("450 Pending Invoices"));
+    ReportRowModel *model = view.rowList()->rowModel();
+    ASSERT_EQ(model->size(), kBills);
+    EXPECT_EQ(model->row(0).subtitle, QStringLiteral("Invoice #N0 • Overdue: 500 days"));
+    EXPECT_TRUE(asked.empty()) << "the listed rows need no read";
+    const auto answer = [&](size_t request, const char *prefix) {
+        pending[request].addResult(report(asked[request].first, asked[request].second, prefix));
+        pending[request].finish();
+        QTRY_COMPARE(model->row(qsizetype(asked[request].first)).title, QStringLiteral("Asha"));
+    };
+
+    // A row past them: one read of the next page, however many rows are drawn meanwhile.
+    EXPECT_TRUE(model->row(kAgingListed).title.isEmpty());
+    EXPECT_TRUE(model->row(kAgingListed + 5).title.isEmpty());
+    ASSERT_EQ(asked.size(), size_t(1));
+    EXPECT_EQ(asked[0], std::make_pair(kAgingListed, kAgingListed));
+    answer(0, "N");
+    EXPECT_EQ(model->row(kAgingListed + 5).subtitle, QStringLiteral("Invoice #N205 • Overdue: 295 days"));
+    EXPECT_EQ(model->size(), kBills);
+
+    // A new report while a page is on its way: the late page is dropped, the new one shown.
+    EXPECT_TRUE(model->row(2 * kAgingListed).title.isEmpty());
+    ASSERT_EQ(asked.size(), size_t(2));
+    view.setAging(report(0, kAgingListed, "M"));
+    pending[1].addResult(report(asked[1].first, asked[1].second, "N"));
+    pending[1].finish();
+    QApplication::processEvents();
+    EXPECT_EQ(model->row(0).subtitle, QStringLiteral("Invoice #M0 • Overdue: 500 days"));
+    EXPECT_TRUE(model->row(kAgingListed).title.isEmpty());
+    ASSERT_EQ(asked.size(), size_t(3));
+    answer(2, "M");
+    EXPECT_TRUE(model->row(2 * kAgingListed).title.isEmpty());
+    ASSERT_EQ(asked.size(), size_t(4));
+    answer(3, "M");
+    EXPECT_EQ(model->row(kBills - 1).subtitle, QStringLiteral("Invoice #M449 • Overdue: 51 days"));
+    view.remind(int(kBills - 1));
+    ASSERT_FALSE(launcher->launched().isEmpty());
+    EXPECT_TRUE(QUrlQuery(launcher->launched().last())
+                    .queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded)
+                    .contains(QStringLiteral("Invoice #M449")));
+    EXPECT_EQ(asked.size(), size_t(4)) << "every bill read, none asked again";
 }
 
 TEST_F(DuesAndMatrixTabsTest, ARefusingLauncherCopiesTheReminder)
