@@ -67,7 +67,10 @@ QTableWidget *cartLikeTable(bool kept)
             table->setItem(row, c, item);
         }
     }
-    table->resize(500, 52 * int(std::size(kCells)) + 40);
+    // A fourth column without items, as under the cart's cell widgets.
+    table->setColumnCount(4);
+    table->horizontalHeader()->resizeSection(3, 40);
+    table->resize(540, 52 * int(std::size(kCells)) + 40);
     return table;
 }
 
@@ -88,7 +91,7 @@ TEST(CartTextDelegate, DrawsWhatTheStyleDrawsInBothThemes)
             ASSERT_EQ(got.size(), want.size());
             for (int row = 0; row < int(std::size(kCells)); ++row) {
                 const QRect cells = kept->visualRect(kept->model()->index(row, 0))
-                                        .united(kept->visualRect(kept->model()->index(row, 2)))
+                                        .united(kept->visualRect(kept->model()->index(row, 3)))
                                         .translated(kept->viewport()->pos());
                 EXPECT_EQ(got.copy(cells), want.copy(cells)) << "row " << row << " pass " << pass;
             }

@@ -72,13 +72,17 @@ void CartTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     // Only plain text in a cell that is neither selected, focused nor being edited.
     const auto plain
         = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText | QStyleOptionViewItem::Alternate;
-    if (opt.text.isEmpty() || (opt.features & ~plain)
+    if ((opt.features & ~plain)
         || (opt.state & (QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing))) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     const QWidget *widget = opt.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
+    if (opt.text.isEmpty()) { // under a cell widget: only the item's own background, as the style draws it
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        return;
+    }
     // The text's room does not depend on the text itself: asked without it, the style
     // does not shape it.
     QStyleOptionViewItem bare = opt;
