@@ -34,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -171,8 +172,17 @@ void BM_CounterBurstIntoCustomerField(benchmark::State &state)
             QTest::qWait(120); // the pause between two scans
             const qsizetype before = screen.bill().cart.size();
             burstInto(customer, codeOf((i * 4999) % kProducts), cart, times);
-            if (screen.bill().cart.size() == before + 1 && customer->text().isEmpty())
+            if (screen.bill().cart.size() == before + 1 && customer->text().isEmpty()) {
                 ++recognised;
+            } else if (recognised + 1 >= i) { // the first lost burst: say what held it
+                const QWidget *modal = QApplication::activeModalWidget();
+                const QWidget *active = QApplication::activeWindow();
+                std::fprintf(stderr,
+                    "burst %d lost: cart %d -> %d, customer field \"%s\", modal %s, active window %s\n", i, int(before),
+                    int(screen.bill().cart.size()), qPrintable(customer->text()),
+                    modal ? qPrintable(modal->windowTitle()) : "none",
+                    active == &screen ? "the counter" : (active ? qPrintable(active->objectName()) : "none"));
+            }
             customer->clear();
             screen.bill().customerName.clear();
         }
