@@ -34,6 +34,10 @@ void lowerMigrationWorkerThread(const QThreadPool *pool)
     lowered = true;
     if (getpriority(PRIO_PROCESS, id_t(gettid())) < kMigrationWorkerNice)
         setpriority(PRIO_PROCESS, id_t(gettid()), kMigrationWorkerNice);
+    // A batch thread keeps its nice value's share but never preempts a running thread when it
+    // wakes (from a file sync, say): the counter's read it would interrupt goes on.
+    const sched_param batch {};
+    sched_setscheduler(0, SCHED_BATCH, &batch);
 #endif
 }
 

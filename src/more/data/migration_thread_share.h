@@ -19,7 +19,8 @@ inline constexpr int kMigrationWorkerNice = 19;
 inline constexpr std::chrono::microseconds kMigrationYieldGap { 250 };
 
 // Called by a task of `pool` before its work: unless `pool` is the global pool, which the
-// screens and the counter share, the calling thread runs at kMigrationWorkerNice from now on.
+// screens and the counter share, the calling thread runs at kMigrationWorkerNice from now on,
+// under the batch policy on Linux (it takes no core from a running thread when it wakes).
 // Unprivileged, a thread cannot raise itself back, which is why only a pool of the migration's
 // own is lowered. Elsewhere (Windows) the pool's own thread priority does this.
 void lowerMigrationWorkerThread(const QThreadPool *pool);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #if defined(Q_OS_LINUX)
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -24,16 +25,28 @@ int niceOfThisThread()
     return getpriority(PRIO_PROCESS, id_t(gettid()));
 }
 
-// The nice value of the thread that ran a task on `pool` after asking to be lowered on behalf of `claimed`.
-int niceAfterLowering(QThreadPool &pool, const QThreadPool *claimed)
+struct Share
 {
-    std::atomic<int> nice { -100 };
-    pool.start([&nice, claimed] {
+    int nice = -100;
+    int policy = -1;
+};
+
+// The nice value and policy of the thread that ran a task on `pool` after asking to be lowered
+// on behalf of `claimed`.
+Share shareAfterLowering(QThreadPool &pool, const QThreadPool *claimed)
+{
+    Share share;
+    pool.start([&share, claimed] {
         lowerMigrationWorkerThread(claimed);
-        nice = niceOfThisThread();
+        share = { niceOfThisThread(), sched_getscheduler(0) };
     });
     pool.waitForDone();
-    return nice;
+    return share;
+}
+
+int niceAfterLowering(QThreadPool &pool, const QThreadPool *claimed)
+{
+    return shareAfterLowering(pool, claimed).nice;
 }
 #endif
 
@@ -48,12 +61,17 @@ TEST(MigrationThreadShareTest, OnlyAPoolOfItsOwnIsLowered)
     QThreadPool own;
     own.setMaxThreadCount(1);
     EXPECT_EQ(niceAfterLowering(own, &own), kMigrationWorkerNice);
+    // Under the batch policy, which keeps the nice value.
+    const Share lowered = shareAfterLowering(own, &own);
+    EXPECT_EQ(lowered.policy, SCHED_BATCH);
+    EXPECT_EQ(lowered.nice, kMigrationWorkerNice);
     // A later task of the same pool, on a thread made after the first went, is lowered too.
     EXPECT_EQ(niceAfterLowering(own, &own), kMigrationWorkerNice);
 
     // The global pool carries the counter's reads: never lowered, nor is a task without a pool.
     EXPECT_EQ(niceAfterLowering(*QThreadPool::globalInstance(), QThreadPool::globalInstance()), normal);
     EXPECT_EQ(niceAfterLowering(*QThreadPool::globalInstance(), nullptr), normal);
+    EXPECT_EQ(shareAfterLowering(*QThreadPool::globalInstance(), QThreadPool::globalInstance()).policy, SCHED_OTHER);
     QThreadPool other;
     EXPECT_EQ(niceAfterLowering(other, nullptr), normal);
 #endif
