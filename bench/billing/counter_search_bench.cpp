@@ -4,9 +4,20 @@
 // painted, timed per keystroke over 200 keystrokes. The counter's drawn rows (badges,
 // struck MRP, stock chips) run beside a plain list of one text per row, as the search
 // showed before. Counters: the rows of the last keystroke and the p50 and p95 in ms.
+#include "core/presentation/settings/settings_bloc.h"
+#include "core/presentation/settings/settings_storage.h"
 #include "features/billing/domain/batch_search.h"
+#include "features/billing/presentation/bloc/invoice_bloc.h"
+#include "features/billing/presentation/bloc/invoice_repository.h"
 #include "features/billing/presentation/widgets/counter_search_panel.h"
+#include "features/inventory/presentation/bloc/product_bloc.h"
+#include "features/inventory/presentation/bloc/product_repository.h"
+#include "features/parties/presentation/bloc/contact_bloc.h"
+#include "features/parties/presentation/bloc/parties_repository.h"
+#include "support/counter_bench_deps.h"
 #include "support/gui_bench_main.h"
+#include "support/peak_memory.h"
+#include "support/work_folder.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -246,6 +257,9 @@ template<typename Match> void timeLargeShopKeys(benchmark::State &state, Match m
         }
     }
     state.counters["products_MiB"] = s.productsMiB;
+    state.counters["product_struct_B"] = double(sizeof(Product));
+    state.counters["product_texts_B"]
+        = s.productsMiB * 1024 * 1024 / double(s.products.size()) - double(sizeof(Product));
     report(state, std::move(ms), panel.rowCount());
 }
 
@@ -290,9 +304,81 @@ void BM_MillionProductsPlainScan(benchmark::State &state)
 }
 BENCHMARK(BM_MillionProductsPlainScan)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The same million products written to the books and loaded as the shop loads them: the
+// product holder's list, then a counter opened over it (its catalogue, code and search
+// indexes, and the batch cache it fills). Counters in MiB: what the holder's list adds
+// once loaded, the load's peak over the start, what the counter adds on top, and the
+// resident total at the end.
+class NoSettings final : public SettingsStorage
+{
+public:
+    std::optional<QString> getSetting(const QString &) override { return std::nullopt; }
+    void saveSetting(const QString &, const QString &) override { }
+    void clearAllData() override { }
+};
+
+void writeLargeShopBooks()
+{
+    bench::keepBooksInWorkFolder();
+    const auto db = DatabaseHelper::instance().database();
+    const QStringList brands { QStringLiteral("Cipla"), QStringLiteral("Sun"), QStringLiteral("Lupin"),
+        QStringLiteral("Mankind"), QStringLiteral("Alkem") };
+    sqlite::Transaction transaction(*db);
+    db->exec(QStringLiteral("DELETE FROM products"));
+    sqlite::Statement product = db->prepare(QStringLiteral(
+        "INSERT INTO products (id, user_id, name, sku, barcode, brand, category, current_stock, purchase_price, "
+        "selling_price, mrp, unit, created_at, updated_at, sync_status, sync_version) VALUES (?, "
+        "'local_default_user', ?, ?, ?, ?, 'Pharmacy', 50, 8, ?, ?, 'pcs', '2026-01-01T10:00:00.000', "
+        "'2026-01-01T10:00:00.000', 'local_only', 1)"));
+    for (int i = 0; i < kLargeShop; ++i) {
+        const double price = 10 + i % 200;
+        product.bindAll({ QStringLiteral("p%1").arg(i),
+            QStringLiteral("Medicine %1 %2 Tablet").arg(i).arg(brands[i % brands.size()]),
+            QStringLiteral("SKU%1").arg(i), QStringLiteral("8901%1").arg(i, 9, 10, QLatin1Char('0')),
+            brands[i % brands.size()], price, price + 5 });
+        product.step();
+        product.reset();
+    }
+    transaction.commit();
+}
+
+void BM_MillionProductsFromTheBooks(benchmark::State &state)
+{
+    writeLargeShopBooks();
+    SettingsBloc settings(std::make_shared<NoSettings>());
+    InvoiceBloc invoices(databaseInvoiceRepository());
+    ProductBloc products(databaseProductRepository());
+    ContactBloc contacts(databasePartiesRepository());
+    contacts.add(LoadContacts {});
+    bench::waitUntil([&] { return contacts.loaded() != nullptr; });
+    for (auto _ : state) {
+        const double start = bench::residentMiB();
+        QElapsedTimer load;
+        load.start();
+        products.add(LoadProducts {});
+        bench::waitUntil([&] { return products.loaded() != nullptr; });
+        state.counters["load_ms"] = double(load.nsecsElapsed()) / 1e6;
+        const double held = bench::residentMiB();
+        state.counters["holder_MiB"] = held - start;
+        state.counters["load_peak_MiB"] = bench::peakResidentMiB() - start;
+        state.counters["products"] = double(products.loaded()->products.size());
+        const SystemClock wallClock;
+        AddInvoiceScreen screen(bench::counterDeps(invoices, products, contacts, settings, wallClock), {});
+        screen.resize(1280, 860);
+        screen.show();
+        auto *cache = screen.findChild<SearchBatchCache *>();
+        bench::waitUntil([&] { return cache && !cache->isFetching(); });
+        QCoreApplication::sendPostedEvents();
+        state.counters["counter_MiB"] = bench::residentMiB() - held;
+        state.counters["resident_MiB"] = bench::residentMiB();
+        state.counters["peak_MiB"] = bench::peakResidentMiB();
+    }
+}
+BENCHMARK(BM_MillionProductsFromTheBooks)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return tarvello::bench::runWidgetBenchmarks(argc, argv);
+    return tarvello::bench::runWidgetBookBenchmarks(argc, argv);
 }
