@@ -323,6 +323,22 @@ RowList CatalogueBook::getProducts()
             { _ctx.userId() }));
 }
 
+void CatalogueBook::forEachProduct(
+    const std::function<void(qsizetype count)> &expect, const std::function<void(const RowMap &row)> &take)
+{
+    clearStaleReturnTags();
+    sqlite::Database &db = _ctx.database();
+    const QMutexLocker guard(&db.lock());
+    const QString owned = QStringLiteral(" FROM products WHERE ") + ownerFilter();
+    expect(qsizetype(
+        db.scalar(QStringLiteral("SELECT COUNT(*)") + owned + kActiveProductsOrder, { _ctx.userId() }).toLongLong()));
+    sqlite::Statement rows
+        = db.prepare(QStringLiteral("SELECT *, current_stock AS calculated_stock") + owned + kActiveProductsOrder);
+    rows.bindAll({ _ctx.userId() });
+    while (rows.step())
+        take(rowToMap(rows.row()));
+}
+
 RowList CatalogueBook::getStockAlertCandidates()
 {
     clearStaleReturnTags();

@@ -50,6 +50,11 @@ public:
 
     // The owned, active products, with `calculated_stock`, expiring ones first.
     RowList getProducts();
+    // The same rows in the same order, handed to `take` one at a time as they are read (a
+    // large catalogue is never held as maps all at once); `expect` first receives how
+    // many there are. The connection stays locked until the last row has been taken.
+    void forEachProduct(
+        const std::function<void(qsizetype count)> &expect, const std::function<void(const RowMap &row)> &take);
     // The same rows in the same order, less those that home's stock alerts can never
     // list: services (a numeric `track_stock` of 0), and products whose numeric stock
     // stands above their reorder level (`min_stock` when above 0, else 5). Rows with a

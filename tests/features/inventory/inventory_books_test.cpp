@@ -3,6 +3,10 @@
 #include "core/models/product.h"
 #include "core/models/product_batch.h"
 #include "database_test_support.h"
+#include "features/inventory/presentation/bloc/product_bloc.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 #include <nlohmann/json.hpp>
 
@@ -126,6 +130,31 @@ TEST_F(InventoryBooksTest, BatchEditChangesTheBatchAlone)
         EXPECT_EQ((*product)[key], (*before)[key]) << key;
     EXPECT_THROW(helper().updateProductBatch(QStringLiteral("nope"), 1.0, std::nullopt, std::nullopt, std::nullopt),
         std::runtime_error);
+}
+
+TEST_F(InventoryBooksTest, TheStoreLoadsTheCatalogueRowsAsTheListReadsThem)
+{
+    // Several owners, an inactive product, a dated one, shared and blank texts.
+    db()->exec(QStringLiteral(
+        "INSERT INTO products (id, user_id, name, sku, brand, unit, expiry_date, is_active, current_stock, tags, "
+        "created_at) VALUES "
+        "('a', 'local_default_user', 'Atta', 'S1', 'Aashirvaad', 'kg', NULL, 1, 4, NULL, '2026-01-02T10:00:00.000'),"
+        "('d', 'local_default_user', 'Dated', NULL, 'Aashirvaad', 'kg', '2026-09-01', 1, 2, 'x', '2026-01-02'),"
+        "('z', NULL, 'Zinc', '', NULL, 'pcs', NULL, NULL, 0, NULL, '2026-01-03'),"
+        "('t', 'someone', 'Theirs', NULL, NULL, 'pcs', NULL, 1, 0, NULL, '2026-01-03'),"
+        "('o', 'local_default_user', 'Off', NULL, NULL, 'pcs', NULL, 0, 0, NULL, '2026-01-03')"));
+    QList<Product> expected;
+    for (const JsonMap &row : helper().getProducts())
+        expected.append(Product::fromMap(row));
+
+    ProductBloc store(databaseProductRepository());
+    QSignalSpy idle(&store, &ProductBloc::idle);
+    store.add(LoadProducts {});
+    QTRY_VERIFY(idle.count() >= 1);
+    ASSERT_NE(store.loaded(), nullptr);
+    const QList<Product> &loaded = store.loaded()->products;
+    ASSERT_EQ(loaded.size(), 4); // p1 of the fixture, a, d and z
+    EXPECT_EQ(loaded, expected);
 }
 
 } // namespace

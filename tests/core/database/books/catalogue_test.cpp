@@ -325,6 +325,17 @@ TEST_F(CatalogueTest, ListOrderOwnerFilterAndStaleReturnTags)
     EXPECT_EQ(books::text(rows[0], "tags"), QStringLiteral("returned_to_supplier")); // still out of stock
     EXPECT_EQ(books::number(rows[1], "calculated_stock"), 3.0);
     EXPECT_EQ(books.signals, 0);
+
+    // Read one row at a time, the same rows come in the same order, told in advance.
+    qsizetype told = -1;
+    std::vector<JsonMap> taken;
+    catalogue.forEachProduct([&](qsizetype count) { told = count; },
+        [&](const JsonMap &row) {
+            EXPECT_EQ(told, qsizetype(rows.size())) << "the count comes before the rows";
+            taken.push_back(row);
+        });
+    EXPECT_EQ(told, qsizetype(rows.size()));
+    EXPECT_EQ(taken, rows);
 }
 
 TEST_F(CatalogueTest, SalesQuantitiesCountPostedInvoicesOnly)

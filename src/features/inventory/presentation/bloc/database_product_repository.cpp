@@ -1,4 +1,5 @@
 // The product repository over the business database service.
+#include "core/database/catalogue_book.h"
 #include "core/database/database_helper.h"
 #include "features/inventory/presentation/bloc/product_repository.h"
 
@@ -7,12 +8,28 @@
 #include <stdexcept>
 
 namespace tarvello {
+
+void ProductRepository::forEachProduct(
+    const std::function<void(qsizetype count)> &expect, const std::function<void(const JsonMap &row)> &take)
+{
+    const std::vector<JsonMap> rows = getProducts();
+    expect(qsizetype(rows.size()));
+    for (const JsonMap &row : rows)
+        take(row);
+}
+
 namespace {
 
 class DatabaseProductRepository final : public ProductRepository
 {
 public:
     std::vector<JsonMap> getProducts() override { return db().getProducts(); }
+    void forEachProduct(const std::function<void(qsizetype count)> &expect,
+        const std::function<void(const JsonMap &row)> &take) override
+    {
+        const auto database = db().database();
+        books::CatalogueBook(books::helperContext(*database)).forEachProduct(expect, take);
+    }
     QHash<QString, double> getProductSalesQuantities() override { return db().getProductSalesQuantities(); }
     void insertProduct(const JsonMap &product, double initialStock) override
     {

@@ -119,10 +119,8 @@ void ProductBloc::load()
         [repo] {
             LoadOutcome outcome;
             try {
-                const std::vector<JsonMap> rows = repo->getProducts();
-                outcome.products.reserve(qsizetype(rows.size()));
-                for (const JsonMap &row : rows)
-                    outcome.products.append(Product::fromMap(row));
+                repo->forEachProduct([&](qsizetype count) { outcome.products.reserve(count); },
+                    [&](const JsonMap &row) { outcome.products.append(Product::fromMap(row)); });
                 outcome.sold = repo->getProductSalesQuantities();
             } catch (...) {
                 outcome.error = errorText(std::current_exception());

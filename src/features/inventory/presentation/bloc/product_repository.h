@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,10 @@ public:
 
     // Active products of the signed-in account, dated ones first by expiry, then by name.
     virtual std::vector<JsonMap> getProducts() = 0;
+    // The same rows handed to `take` one at a time, after `expect` is told how many come:
+    // a large catalogue is then never held as maps all at once. By default, getProducts()'s.
+    virtual void forEachProduct(
+        const std::function<void(qsizetype count)> &expect, const std::function<void(const JsonMap &row)> &take);
     // Sold quantity per product id; empty on its own failure.
     virtual QHash<QString, double> getProductSalesQuantities() = 0;
     virtual void insertProduct(const JsonMap &product, double initialStock) = 0;
