@@ -194,6 +194,45 @@ TEST_F(ProductBlocTest, AFailingProductsQueryIsAnErrorAndAFailingSalesQueryIsNot
     EXPECT_TRUE(bloc->loaded()->soldQuantities.isEmpty());
 }
 
+TEST_F(ProductBlocTest, ProductsReadWithTheSameTextHoldOneCopyOfIt)
+{
+    repo->rows.clear();
+    for (int i = 0; i < 3; ++i) {
+        Product p = item(QStringLiteral("p%1").arg(i), QStringLiteral("Tablet %1").arg(i));
+        p.unit = QStringLiteral("strip");
+        p.brand = QStringLiteral("Cipla");
+        p.category = i < 2 ? QStringLiteral("Pharmacy") : QStringLiteral("Grocery");
+        p.secondaryUnit = QStringLiteral("tablet");
+        p.userId = QStringLiteral("shop-1");
+        p.syncStatus = QStringLiteral("synced");
+        repo->rows.push_back(p.toMap());
+    }
+    run(LoadProducts {});
+    ASSERT_NE(bloc->loaded(), nullptr);
+    const QList<Product> &loaded = bloc->loaded()->products;
+    ASSERT_EQ(loaded.size(), 3);
+    for (qsizetype i = 0; i < loaded.size(); ++i)
+        EXPECT_EQ(loaded[i], Product::fromMap(repo->rows[size_t(i)])) << "product " << i << " reads as before";
+    const Product &first = loaded[0];
+    for (const Product &p : { loaded[1], loaded[2] }) {
+        EXPECT_EQ(p.unit.constData(), first.unit.constData());
+        EXPECT_EQ(p.brand->constData(), first.brand->constData());
+        EXPECT_EQ(p.secondaryUnit->constData(), first.secondaryUnit->constData());
+        EXPECT_EQ(p.userId.constData(), first.userId.constData());
+        EXPECT_EQ(p.syncStatus.constData(), first.syncStatus.constData());
+    }
+    EXPECT_EQ(loaded[1].category->constData(), first.category->constData());
+    EXPECT_EQ(*loaded[2].category, QStringLiteral("Grocery"));
+    EXPECT_NE(loaded[1].name.constData(), first.name.constData());
+
+    // A shared text changed on one product's copy changes that product alone.
+    Product edited = loaded[1];
+    edited.unit.append(QStringLiteral("s"));
+    EXPECT_EQ(edited.unit, QStringLiteral("strips"));
+    EXPECT_EQ(loaded[0].unit, QStringLiteral("strip"));
+    EXPECT_EQ(loaded[1].unit, QStringLiteral("strip"));
+}
+
 TEST_F(ProductBlocTest, AnEmptyCatalogueLoadsEmpty)
 {
     repo->rows.clear();

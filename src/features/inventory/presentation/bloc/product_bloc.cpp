@@ -6,6 +6,7 @@
 
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +32,42 @@ QString errorText(const std::exception_ptr &failure)
         return QStringLiteral("unknown error");
     }
 }
+
+// Keeps one copy of each text that many products share (the owner, the unit, the sync
+// state, a category or a brand): a product read with such a text is given the first copy
+// read, so a large catalogue holds it once instead of once per product. Texts met after
+// the pool is full are kept as read.
+class SharedTexts
+{
+public:
+    void share(QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        if (const auto kept = _texts.constFind(text); kept != _texts.cend())
+            text = *kept;
+        else if (_texts.size() < kMaxTexts)
+            _texts.insert(text);
+    }
+    void share(std::optional<QString> &text)
+    {
+        if (text)
+            share(*text);
+    }
+    void share(Product &product)
+    {
+        share(product.userId);
+        share(product.unit);
+        share(product.syncStatus);
+        share(product.category);
+        share(product.brand);
+        share(product.secondaryUnit);
+    }
+
+private:
+    static constexpr qsizetype kMaxTexts = 65536;
+    QSet<QString> _texts;
+};
 
 } // namespace
 
@@ -119,8 +156,13 @@ void ProductBloc::load()
         [repo] {
             LoadOutcome outcome;
             try {
+                SharedTexts shared;
                 repo->forEachProduct([&](qsizetype count) { outcome.products.reserve(count); },
-                    [&](const JsonMap &row) { outcome.products.append(Product::fromMap(row)); });
+                    [&](const JsonMap &row) {
+                        Product product = Product::fromMap(row);
+                        shared.share(product);
+                        outcome.products.append(std::move(product));
+                    });
                 outcome.sold = repo->getProductSalesQuantities();
             } catch (...) {
                 outcome.error = errorText(std::current_exception());
