@@ -20,4 +20,13 @@ invoice_desk::DeskList readDeskList(sqlite::Database &db, const QString &userId)
 // The same over the business database (DatabaseHelper::instance()) and its signed-in owner.
 invoice_desk::DeskList readDeskList();
 
+// Of the invoices of owner `userId` that pass the chip `filter` (passesFilter), the key
+// figures over all of them, and `count` of them from `offset` on in the desk's order
+// (newest date first, or the reverse), read as readDeskList() reads them, with their lines.
+// Only the page's bills and lines are read whole; the figures come from one query.
+invoice_desk::DeskPage readDeskPage(
+    sqlite::Database &db, const QString &userId, const QString &filter, bool newestFirst, int offset, int count);
+// The same over the business database and its signed-in owner.
+invoice_desk::DeskPage readDeskPage(const QString &filter, bool newestFirst, int offset, int count);
+
 } // namespace tarvello

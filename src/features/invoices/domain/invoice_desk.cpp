@@ -202,6 +202,19 @@ DeskList DeskList::of(const QList<Invoice> &invoices)
     return list;
 }
 
+void DeskList::appendAll(const DeskList &more)
+{
+    invoices.reserve(invoices.size() + more.invoices.size());
+    for (const DeskInvoice &invoice : more.invoices) {
+        DeskInvoice row = invoice;
+        row.firstLine = lineNames.size();
+        row.lineCount = 0;
+        invoices.push_back(std::move(row));
+        for (std::size_t l = invoice.firstLine; l < invoice.firstLine + std::size_t(invoice.lineCount); ++l)
+            appendLine(invoices.size() - 1, more.names.at(more.lineNames[l]), more.lineQuantities[l]);
+    }
+}
+
 InvoiceDeskIndex::InvoiceDeskIndex(const QList<Invoice> &invoices, QList<Contact> contacts)
     : InvoiceDeskIndex(std::make_shared<const DeskList>(DeskList::of(invoices)), std::move(contacts))
 { }

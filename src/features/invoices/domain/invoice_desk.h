@@ -86,6 +86,8 @@ struct DeskList
     // The number of `name` in names, added when new.
     int nameNumber(const QString &name);
     static DeskList of(const QList<Invoice> &invoices);
+    // Appends every invoice of `more`, with its lines, after these.
+    void appendAll(const DeskList &more);
 
 private:
     QHash<QString, int> _nameAt;
@@ -189,6 +191,14 @@ struct KeyFigures
     double collected = 0;
     double due = 0;
     int count = 0;
+};
+
+// One page of the desk's list without a search, as read from the books: the figures over
+// every invoice the chip lets pass, and the page's invoices in the chosen order.
+struct DeskPage
+{
+    KeyFigures figures;
+    DeskList bills;
 };
 
 // What the tab shows for one set of choices.

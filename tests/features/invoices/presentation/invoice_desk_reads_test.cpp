@@ -511,3 +511,90 @@ TEST_F(InvoiceDeskReadsTest, TheLedgerScreenShowsThePartysOwnReadWithoutTheSales
     EXPECT_EQ(screen.rows().size(), 3);
     EXPECT_EQ(holderLoads, 0);
 }
+
+// Without a search the desk shows pages read from the books: for every chip and both orders
+// the figures over every bill, and page by page the bills in the order and as read that the
+// whole list shows them. Odd stored forms: a date with a zone, one that reads as none, an
+// amount written as text, a status with blanks and capitals, a paid bill without amounts.
+TEST_F(InvoiceDeskReadsTest, TheDesksPagesShowWhatTheWholeListShows)
+{
+    addShop();
+    addInvoice(QStringLiteral("p"), QStringLiteral("2026-03-01T10:00:00+05:30"), QVariant(), QStringLiteral("Zoned"),
+        QStringLiteral("pending"), 20, 5);
+    addInvoice(QStringLiteral("q"), QStringLiteral("not a date"), QVariant(), QStringLiteral("Undated"),
+        QStringLiteral(" Cancelled "), 7, 0);
+    db()->execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, customer_name, status, total_amount, "
+                                 "paid_amount, remaining_amount, tax_amount, created_at) VALUES ('r', 'INV-r', "
+                                 "'2026-02-20T10:00:00', 'Texts', 'partial', ' 12.50', '2', 'x', '1.5', 'x')"));
+    db()->execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, customer_name, status, total_amount, "
+                                 "created_at) VALUES ('s', 'INV-s', '2026-02-21T10:00:00', 'Bare', 'PAID', 33, 'x')"));
+    addLine(QStringLiteral("r"), QStringLiteral("Soap"), 2);
+    const QList<Invoice> whole = load(false);
+    ASSERT_EQ(whole.size(), 13);
+    const QList<Contact> parties = contacts();
+    const auto expectSamePages = [&](const invoice_desk::InvoiceDeskIndex &wantIndex) {
+        QHash<QString, int> wantAt;
+        for (int i = 0; i < wantIndex.size(); ++i)
+            wantAt.insert(wantIndex.row(i).id, i);
+        for (const invoice_desk::FilterChip &chip : invoice_desk::filterChips()) {
+            for (bool newest : { true, false }) {
+                SCOPED_TRACE(QString(chip.value + (newest ? QStringLiteral(" newest") : QStringLiteral(" oldest")))
+                                 .toStdString());
+                invoice_desk::DeskChoices choices;
+                choices.filter = chip.value;
+                choices.sortNewestFirst = newest;
+                const invoice_desk::DeskView want = invoice_desk::derive(wantIndex, choices);
+                std::vector<QString> got;
+                for (int offset = 0;; offset += 3) {
+                    const invoice_desk::DeskPage page = readDeskPage(chip.value, newest, offset, 3);
+                    EXPECT_EQ(page.figures.count, want.figures.count);
+                    EXPECT_EQ(invoice_desk::money(page.figures.totalInvoiced),
+                        invoice_desk::money(want.figures.totalInvoiced));
+                    EXPECT_EQ(invoice_desk::money(page.figures.collected), invoice_desk::money(want.figures.collected));
+                    EXPECT_EQ(invoice_desk::money(page.figures.due), invoice_desk::money(want.figures.due));
+                    EXPECT_NEAR(page.figures.due, want.figures.due, 1e-9);
+                    ASSERT_LE(page.bills.invoices.size(), std::size_t(3));
+                    const invoice_desk::InvoiceDeskIndex pageIndex(
+                        std::make_shared<const invoice_desk::DeskList>(page.bills), parties);
+                    for (int i = 0; i < pageIndex.size(); ++i) {
+                        got.push_back(pageIndex.row(i).id);
+                        ASSERT_TRUE(wantAt.contains(pageIndex.row(i).id));
+                        const Invoice g = pageIndex.invoice(i);
+                        const Invoice w = wantIndex.invoice(wantAt.value(g.id));
+                        SCOPED_TRACE(w.id.toStdString());
+                        EXPECT_EQ(g.invoiceNumber, w.invoiceNumber);
+                        EXPECT_EQ(g.contactId, w.contactId);
+                        EXPECT_EQ(g.customerName, w.customerName);
+                        EXPECT_EQ(g.totalAmount, w.totalAmount);
+                        EXPECT_EQ(g.paidAmount, w.paidAmount);
+                        EXPECT_EQ(g.remainingAmount, w.remainingAmount);
+                        EXPECT_EQ(g.taxAmount, w.taxAmount);
+                        EXPECT_EQ(g.status, w.status);
+                        if (w.id != QLatin1String("q")) { // read as the time of reading
+                            EXPECT_EQ(g.date, w.date);
+                        }
+                        ASSERT_EQ(g.items.size(), w.items.size());
+                        for (qsizetype n = 0; n < w.items.size(); ++n) {
+                            EXPECT_EQ(g.items[n].itemNameSnapshot, w.items[n].itemNameSnapshot);
+                            EXPECT_EQ(g.items[n].quantity, w.items[n].quantity);
+                        }
+                        EXPECT_EQ(
+                            pageIndex.cardContact(i) != nullptr, wantIndex.cardContact(wantAt.value(g.id)) != nullptr);
+                    }
+                    if (page.bills.invoices.size() < 3)
+                        break;
+                }
+                EXPECT_EQ(got, idsOf(wantIndex, want.visible));
+            }
+        }
+    };
+    expectSamePages(invoice_desk::InvoiceDeskIndex(whole, parties));
+
+    // Every date written as the program writes them: sorted as stored, in the same order.
+    db()->execute(QStringLiteral("DELETE FROM invoices WHERE id IN ('p', 'q')"));
+    db()->execute(QStringLiteral("UPDATE invoices SET date = '2026-02-11T09:00:00.000' WHERE id = 'h'"));
+    db()->execute(QStringLiteral("UPDATE invoices SET date = '2026-03-01T10:00:00' WHERE id = 'g'"));
+    const QList<Invoice> written = load(false);
+    ASSERT_EQ(written.size(), 11);
+    expectSamePages(invoice_desk::InvoiceDeskIndex(written, parties));
+}
