@@ -638,6 +638,9 @@ void registerInvoiceDesk()
         deps.tab.contacts = sharedHolder<ContactBloc>();
         // The desk's list is read in brief from the books, not from the holder's whole list.
         deps.tab.readList = [] { return readDeskList(); };
+        deps.tab.readPage = [](const QString &filter, bool newestFirst, int offset, int count) {
+            return readDeskPage(filter, newestFirst, offset, count);
+        };
         deps.tab.changes = &DatabaseHelper::mutationNotifier();
         deps.tab.settings = settings();
         deps.tab.clock = &platform::clock();

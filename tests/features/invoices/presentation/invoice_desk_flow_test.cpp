@@ -17,6 +17,7 @@
 #include "features/invoices/presentation/widgets/create_quotation_dialog.h"
 #include "features/invoices/presentation/widgets/customer_summary_card.h"
 #include "features/invoices/presentation/widgets/desk_question.h"
+#include "features/invoices/presentation/widgets/invoice_card_list.h"
 #include "features/invoices/presentation/widgets/quotation_card.h"
 #include "features/invoices/presentation/widgets/quotations_tab.h"
 #include "support/qtry_gtest.h"
@@ -393,8 +394,11 @@ TEST_F(InvoiceDeskFlowTest, TheDeskHoldsLinesInBriefAndABillEditedFromItOpensWho
     QTRY_VERIFY(!desk->invoicesTab()->view().visible.empty());
     // The desk reads its own list from the books: the sales holder's whole list is not read.
     EXPECT_EQ(holder->loaded(), nullptr);
-    // The list keeps each line's name and quantity only; the card counts both lines.
-    const Invoice listed = desk->invoicesTab()->deskIndex()->invoice(0);
+    // Without a search the desk shows a page read from the books, whose bills keep each
+    // line's name and quantity only; the card counts both lines.
+    EXPECT_TRUE(desk->invoicesTab()->showsPages());
+    EXPECT_EQ(desk->invoicesTab()->listReads(), 0);
+    const Invoice listed = desk->invoicesTab()->cardList()->cards()->desk()->invoice(0);
     ASSERT_EQ(listed.items.size(), 2);
     EXPECT_EQ(listed.items[0].quantity, 2.0);
     EXPECT_EQ(listed.items[0].unitPrice, 0.0);

@@ -233,6 +233,31 @@ protected:
             };
             deps.tab.changes = &changes;
         }
+        if (pages) {
+            // The desk's own rule over the book, a page of it at a time.
+            deps.tab.readPage
+                = [book = book, parties = parties](const QString &filter, bool newestFirst, int offset, int count) {
+                      QMutexLocker lock(&book->mutex);
+                      EXPECT_NE(QThread::currentThread(), qApp->thread()) << "a page is read off the UI thread";
+                      if (!book->failure.isEmpty())
+                          throw std::runtime_error(book->failure.toStdString());
+                      QList<Contact> people;
+                      for (const JsonMap &row : parties->contacts)
+                          people << Contact::fromMap(row);
+                      const invoice_desk::InvoiceDeskIndex whole(book->invoices, people);
+                      invoice_desk::DeskChoices choices;
+                      choices.filter = filter;
+                      choices.sortNewestFirst = newestFirst;
+                      const invoice_desk::DeskView view = invoice_desk::derive(whole, choices);
+                      invoice_desk::DeskPage page;
+                      page.figures = view.figures;
+                      for (int n = offset; n < offset + count && n < int(view.visible.size()); ++n) {
+                          const Invoice bill = whole.invoice(view.visible[std::size_t(n)]);
+                          page.bills.append(bill, bill.items);
+                      }
+                      return page;
+                  };
+        }
         if (holdBuilds) {
             deps.tab.buildIndex = [builds = held](const QList<Invoice> &rows, const QList<Contact> &people) {
                 return builds->build(rows, people);
@@ -243,7 +268,9 @@ protected:
         screen->show();
         QApplication::setActiveWindow(screen.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
-        if (!holdBuilds)
+        if (pages)
+            QTRY_VERIFY(tab()->cardList()->cards()->desk() != nullptr);
+        else if (!holdBuilds)
             QTRY_VERIFY(tab()->deskIndex() != nullptr && !tab()->indexPending());
     }
     // Writes one more invoice and reloads the holder, as a sale anywhere in the app does.
@@ -298,6 +325,30 @@ protected:
             found << tab()->deskIndex()->row(i).id;
         return found;
     }
+    // The invoices of the cards listed, in order.
+    QStringList listedIds() const
+    {
+        QStringList found;
+        const InvoiceCardModel *cards = tab()->cardList()->cards();
+        for (int row = 0; row < cards->rowCount(); ++row)
+            found << cards->desk()->row(cards->invoiceAt(row)).id;
+        return found;
+    }
+    // What the desk's rule shows of the whole book for the chip, newest first.
+    QStringList wholeIds(const QString &filter, int *count = nullptr) const
+    {
+        QMutexLocker lock(&book->mutex);
+        const invoice_desk::InvoiceDeskIndex whole(book->invoices, contacts->loaded()->contacts);
+        invoice_desk::DeskChoices choices;
+        choices.filter = filter;
+        const invoice_desk::DeskView view = invoice_desk::derive(whole, choices);
+        if (count)
+            *count = view.figures.count;
+        QStringList found;
+        for (int i : view.visible)
+            found << whole.row(i).id;
+        return found;
+    }
     QString figure(int n) const { return tab()->findChildren<QLabel *>(QStringLiteral("figureValue")).at(n)->text(); }
 
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(QDateTime(kToday, QTime(10, 0)));
@@ -312,6 +363,8 @@ protected:
     std::unique_ptr<InvoiceListScreen> screen;
     // The tab reads its own list from the book and follows `changes` (the holder is not loaded).
     bool ownList = false;
+    // With ownList: without a search the tab shows pages read from the book.
+    bool pages = false;
     MutationNotifier changes;
     QList<QPair<QString, QVariant>> pushes;
     QStringList errors, viewed, went;
@@ -704,6 +757,78 @@ TEST_F(InvoiceListScreenTest, ItsOwnListFollowsTheChangeSignalInPlace)
     EXPECT_EQ(tab()->listReads(), 3);
     // An edit read whole by its id: the card's bill is only a brief one.
     EXPECT_EQ(tab()->deskIndex()->invoice(0).items.size(), tab()->deskIndex()->row(0).lineCount);
+}
+
+// Without a search the desk shows pages read from the books: a page at first and the next
+// as the list is scrolled to its end; a chip reads its own first page and figures; the
+// change signal reads the pages shown again in place; a search reads the whole list once,
+// and clearing it shows the pages again.
+TEST_F(InvoiceListScreenTest, ItsPagesFollowTheScrollTheChipsAndTheChangeSignal)
+{
+    for (int n = 0; n < 95; ++n) {
+        book->invoices << deskInvoice(QStringLiteral("m%1").arg(n, 2, 10, QLatin1Char('0')), kToday.addDays(-60 - n),
+            100 + n, n % 3 == 0 ? 0 : 100 + n,
+            n % 2 == 0 ? QStringLiteral("Anil") : QStringLiteral("Walk-in Customer"));
+    }
+    ownList = true;
+    pages = true;
+    open({ 1280, 560 });
+    EXPECT_TRUE(tab()->showsPages());
+    EXPECT_EQ(tab()->listReads(), 0) << "no search: the whole list is not read";
+    EXPECT_EQ(tab()->pageReads(), 1);
+    EXPECT_EQ(figure(3), QStringLiteral("101 Bills"));
+    const QStringList all = wholeIds(QStringLiteral("all"));
+    EXPECT_EQ(listedIds(), all.mid(0, InvoicesTab::kPageSize));
+
+    // Scrolled to the end, the next page follows, and the one after.
+    InvoiceCardList *list = tab()->cardList();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QTRY_COMPARE(list->cards()->rowCount(), 2 * InvoicesTab::kPageSize);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QTRY_COMPARE(list->cards()->rowCount(), 101);
+    EXPECT_EQ(listedIds(), all);
+    QTest::qWait(50);
+    EXPECT_EQ(tab()->pageReads(), 3) << "nothing more is read past the end";
+
+    // A sale elsewhere: the pages shown are read again, the scroll and cursor kept.
+    list->setCurrentIndex(list->cards()->index(90));
+    const int scroll = list->verticalScrollBar()->value();
+    {
+        QMutexLocker lock(&book->mutex);
+        book->invoices << deskInvoice(QStringLiteral("z1"), kToday.addDays(-400), 300, 300, QStringLiteral("Anil"));
+    }
+    changes.bump(DataChange::of({ tables::kInvoices }).tables);
+    QTRY_COMPARE(figure(3), QStringLiteral("102 Bills"));
+    EXPECT_EQ(listedIds(), wholeIds(QStringLiteral("all")).mid(0, 101));
+    EXPECT_EQ(list->verticalScrollBar()->value(), scroll);
+    ASSERT_TRUE(list->currentIndex().isValid());
+    EXPECT_EQ(list->currentIndex().row(), 90);
+
+    // A chip: its figures and first page.
+    QTest::mouseClick(child<QPushButton>("filterChip_unpaid"), Qt::LeftButton);
+    int unpaid = 0;
+    const QStringList unpaidIds = wholeIds(QStringLiteral("unpaid"), &unpaid);
+    QTRY_COMPARE(figure(3), QString::number(unpaid) + QStringLiteral(" Bills"));
+    QTRY_COMPARE(listedIds(), unpaidIds.mid(0, InvoicesTab::kPageSize));
+    EXPECT_EQ(tab()->listReads(), 0);
+
+    QTest::mouseClick(child<QPushButton>("filterChip_all"), Qt::LeftButton);
+    QTRY_COMPARE(listedIds(), wholeIds(QStringLiteral("all")).mid(0, InvoicesTab::kPageSize));
+
+    // A search reads the whole list once; cleared, the pages show again.
+    typeSearch(QStringLiteral("valley"));
+    QTRY_VERIFY(tab()->deskIndex() != nullptr && !tab()->indexPending() && summary() != nullptr);
+    EXPECT_FALSE(tab()->showsPages());
+    EXPECT_EQ(tab()->listReads(), 1);
+    EXPECT_EQ(visibleIds(), (QStringList { QStringLiteral("g1"), QStringLiteral("g2"), QStringLiteral("g3") }));
+    const int pagesRead = tab()->pageReads();
+    QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(focused(), Qt::Key_Backspace);
+    EXPECT_TRUE(tab()->showsPages());
+    EXPECT_EQ(summary(), nullptr);
+    EXPECT_EQ(listedIds(), wholeIds(QStringLiteral("all")).mid(0, InvoicesTab::kPageSize));
+    EXPECT_EQ(tab()->pageReads(), pagesRead) << "the pages of the chip were kept";
+    EXPECT_EQ(tab()->listReads(), 1);
 }
 
 TEST_F(InvoiceListScreenTest, ItsOwnListFailingToLoadIsToldOnThePage)

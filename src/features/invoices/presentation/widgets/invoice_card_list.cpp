@@ -23,6 +23,19 @@ void InvoiceCardModel::reset(std::shared_ptr<const invoice_desk::InvoiceDeskInde
     endResetModel();
 }
 
+void InvoiceCardModel::extend(std::shared_ptr<const invoice_desk::InvoiceDeskIndex> index, std::vector<int> visible)
+{
+    const int shown = rowCount();
+    if (!index || int(visible.size()) <= shown) {
+        reset(std::move(index), std::move(visible));
+        return;
+    }
+    beginInsertRows({}, shown, int(visible.size()) - 1);
+    _index = std::move(index);
+    _visible = std::move(visible);
+    endInsertRows();
+}
+
 int InvoiceCardModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() || !_index ? 0 : int(_visible.size());
@@ -62,6 +75,8 @@ InvoiceCardList::InvoiceCardList(const InvoiceCardActions *actions, QWidget *par
     setStyleSheet(QStringLiteral("QListView#invoiceCardList { background: transparent; }"));
     // Made once the reset has laid the rows out.
     connect(_model, &QAbstractItemModel::modelReset, this,
+        [this] { QTimer::singleShot(0, this, &InvoiceCardList::makeVisibleCards); });
+    connect(_model, &QAbstractItemModel::rowsInserted, this,
         [this] { QTimer::singleShot(0, this, &InvoiceCardList::makeVisibleCards); });
     connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
         if (InvoiceCard *card = cardAt(index.row()); card && _actions && _actions->view) {

@@ -24,6 +24,9 @@ public:
     explicit InvoiceCardModel(QObject *parent = nullptr);
 
     void reset(std::shared_ptr<const invoice_desk::InvoiceDeskIndex> index, std::vector<int> visible);
+    // More rows after those shown: `visible` starts with the rows shown, and `index` holds
+    // their invoices where the one shown held them.
+    void extend(std::shared_ptr<const invoice_desk::InvoiceDeskIndex> index, std::vector<int> visible);
     int invoiceAt(int row) const { return _visible[std::size_t(row)]; }
     const invoice_desk::InvoiceDeskIndex *desk() const { return _index.get(); }
 

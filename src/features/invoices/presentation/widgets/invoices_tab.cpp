@@ -249,6 +249,15 @@ InvoicesTab::InvoicesTab(Deps deps, QWidget *parent)
             connect(_deps.contacts, &ContactBloc::stateChanged, this, [this] {
                 if (_deskList)
                     rebuildIndex();
+                if (_pageList && paged()) {
+                    // The cards name their parties: the pages shown are dressed again.
+                    const auto [scroll, currentId] = place();
+                    const ContactsLoaded *parties = _deps.contacts->loaded();
+                    _pageIndex = std::make_shared<const invoice_desk::InvoiceDeskIndex>(
+                        _pageList, parties ? parties->contacts : QList<Contact>());
+                    showPaged();
+                    _list->restorePlace(scroll, currentId);
+                }
             });
         if (_deps.changes)
             _changeWatch = new ChangeWatch(
@@ -256,9 +265,16 @@ InvoicesTab::InvoicesTab(Deps deps, QWidget *parent)
                 DataChange::of(
                     { tables::kInvoices, tables::kInvoiceItems, tables::kInvoicePayments, tables::kContacts })
                     .tables,
-                [this] { readList(); }, this);
+                [this] { booksChanged(); }, this);
+        if (_deps.readPage) {
+            connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &InvoicesTab::readOnNearTheEnd);
+            connect(_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, &InvoicesTab::readOnNearTheEnd);
+        }
         _pages->setCurrentWidget(_loading);
-        readList();
+        if (paged())
+            readPages(0, kPageSize, false);
+        else
+            readList();
         return;
     }
     if (_deps.invoices)
@@ -274,10 +290,158 @@ InvoicesTab::InvoicesTab(Deps deps, QWidget *parent)
     showState();
 }
 
+void InvoicesTab::booksChanged()
+{
+    if (!_deps.readPage) {
+        readList();
+        return;
+    }
+    // What is not on show is read again only when it is next shown.
+    if (paged()) {
+        ++_readGeneration;
+        ++_generation;
+        _listReading = false;
+        _indexPending = false;
+        _deskList.reset();
+        _index.reset();
+        const int shown = _pageList ? int(_pageList->invoices.size()) : 0;
+        readPages(0, std::max(kPageSize, shown), true);
+    } else {
+        _pageList.reset();
+        _pageIndex.reset();
+        _pagesOf.clear();
+        ++_pageGeneration;
+        _pageReading = false;
+        readList();
+    }
+}
+
+void InvoicesTab::readPages(int offset, int count, bool keepPlace)
+{
+    if (offset == 0) {
+        // A first page replaces all shown: no reload is due for a change before it.
+        if (_changeWatch)
+            _changeWatch->loadStarting();
+        ++_pageGeneration; // a page of an older read is dropped
+    }
+    const quint64 generation = _pageGeneration;
+    _pageReading = true;
+    struct Outcome
+    {
+        std::shared_ptr<const invoice_desk::DeskPage> page;
+        QString failure;
+    };
+    QtConcurrent::run([read = _deps.readPage, reads = _pageReads, filter = _choices.filter,
+                          newest = _choices.sortNewestFirst, offset, count]() -> Outcome {
+        Outcome outcome;
+        try {
+            outcome.page = std::make_shared<const invoice_desk::DeskPage>(read(filter, newest, offset, count));
+        } catch (...) {
+            outcome.failure
+                = QStringLiteral("Failed to load invoices: ") + InvoiceBloc::errorText(std::current_exception());
+        }
+        reads->fetch_add(1);
+        return outcome;
+    })
+        .then(lifetimeSafeContext(),
+            [self = QPointer<InvoicesTab>(this), generation, offset, keepPlace, of = pagesKey()](Outcome outcome) {
+                if (!self || generation != self->_pageGeneration)
+                    return;
+                self->_pagesOf = of;
+                self->takePage(generation, offset, keepPlace, std::move(outcome.page), outcome.failure);
+            });
+}
+
+void InvoicesTab::takePage(quint64 generation, int offset, bool keepPlace,
+    std::shared_ptr<const invoice_desk::DeskPage> page, const QString &failure)
+{
+    if (generation != _pageGeneration)
+        return;
+    _pageReading = false;
+    if (!page) {
+        showFailure(failure);
+        return;
+    }
+    const ContactsLoaded *parties = _deps.contacts ? _deps.contacts->loaded() : nullptr;
+    const QList<Contact> contacts = parties ? parties->contacts : QList<Contact>();
+    _pageFigures = page->figures;
+    if (offset == 0 || !_pageList) {
+        const auto [scroll, currentId] = place();
+        _pageList = std::make_shared<const invoice_desk::DeskList>(page->bills);
+        _pageIndex = std::make_shared<const invoice_desk::InvoiceDeskIndex>(_pageList, contacts);
+        if (!paged())
+            return;
+        showPaged();
+        if (keepPlace)
+            _list->restorePlace(scroll, currentId);
+        return;
+    }
+    auto list = std::make_shared<invoice_desk::DeskList>(*_pageList);
+    list->appendAll(page->bills);
+    _pageList = std::move(list);
+    _pageIndex = std::make_shared<const invoice_desk::InvoiceDeskIndex>(_pageList, contacts);
+    if (!paged())
+        return;
+    _view.visible.resize(std::size_t(_pageIndex->size()));
+    for (int i = 0; i < _pageIndex->size(); ++i)
+        _view.visible[std::size_t(i)] = i;
+    _view.figures = _pageFigures;
+    setFigures();
+    _list->cards()->extend(_pageIndex, _view.visible);
+}
+
+void InvoicesTab::showPaged()
+{
+    _view = invoice_desk::DeskView {};
+    _view.figures = _pageFigures;
+    _view.visible.resize(std::size_t(_pageIndex->size()));
+    for (int i = 0; i < _pageIndex->size(); ++i)
+        _view.visible[std::size_t(i)] = i;
+    _choices.selectedCustomerKey = std::nullopt;
+    _pages->setCurrentWidget(_content);
+    setFigures();
+    rebuildSummary();
+    _list->cards()->reset(_pageIndex, _view.visible);
+    if (_view.visible.empty()) {
+        _emptyText->setText(_choices.filter == QLatin1String("all")
+                ? QStringLiteral("No invoices recorded yet")
+                : QStringLiteral("No invoices match selected filter"));
+        _listPages->setCurrentIndex(1);
+    } else {
+        _listPages->setCurrentWidget(_list);
+    }
+}
+
+void InvoicesTab::readOnNearTheEnd()
+{
+    if (!paged() || !_pageList || _pageReading || int(_pageList->invoices.size()) >= _pageFigures.count)
+        return;
+    QScrollBar *bar = _list->verticalScrollBar();
+    if (bar->value() >= bar->maximum() - bar->pageStep())
+        readPages(int(_pageList->invoices.size()), kPageSize, true);
+}
+
+QString InvoicesTab::pagesKey() const
+{
+    return QString(_choices.filter + QLatin1Char('|') + (_choices.sortNewestFirst ? u'n' : u'o'));
+}
+
+std::pair<int, QString> InvoicesTab::place() const
+{
+    const int scroll = _list->verticalScrollBar()->value();
+    const QModelIndex current = _list->currentIndex();
+    const invoice_desk::InvoiceDeskIndex *shown = _list->cards()->desk();
+    const QString currentId = shown && current.isValid() && current.row() < _list->cards()->rowCount()
+        ? shown->row(_list->cards()->invoiceAt(current.row())).id
+        : QString();
+    return { scroll, currentId };
+}
+
 void InvoicesTab::readList()
 {
     if (_changeWatch)
         _changeWatch->loadStarting();
+    _listReading = true;
     const quint64 generation = ++_readGeneration;
     struct Outcome
     {
@@ -305,6 +469,7 @@ void InvoicesTab::takeList(
 {
     if (generation != _readGeneration)
         return; // a newer read is on its way
+    _listReading = false;
     if (!list) {
         showFailure(failure);
         return;
@@ -317,7 +482,7 @@ void InvoicesTab::showFailure(const QString &message)
 {
     // Over invoices already shown the error is told and the list stays; with nothing shown
     // yet it takes the page.
-    if (_index && _pages->currentWidget() == _content) {
+    if ((_index || _pageIndex) && _pages->currentWidget() == _content) {
         if (_deps.showError && isVisible())
             _deps.showError(message, 5000);
         return;
@@ -433,12 +598,10 @@ void InvoicesTab::takeIndex(quint64 generation, std::shared_ptr<const invoice_de
     _indexPending = false;
     // A new state of the books keeps the list where it was: its scroll and the card under
     // the keyboard cursor (the choices stay as they are).
-    const int scroll = _list->verticalScrollBar()->value();
-    const QModelIndex current = _list->currentIndex();
-    const QString currentId = _index && current.isValid() && current.row() < _list->cards()->rowCount()
-        ? _index->row(_list->cards()->invoiceAt(current.row())).id
-        : QString();
+    const auto [scroll, currentId] = place();
     _index = std::move(index);
+    if (paged())
+        return; // the search was cleared meanwhile: the pages stay on show
     _pages->setCurrentWidget(_content);
     refresh();
     _list->restorePlace(scroll, currentId);
@@ -446,8 +609,19 @@ void InvoicesTab::takeIndex(quint64 generation, std::shared_ptr<const invoice_de
 
 void InvoicesTab::refresh()
 {
-    if (!_index)
+    if (paged()) {
+        if (_pageList && _pagesOf == pagesKey())
+            showPaged();
+        else
+            readPages(0, kPageSize, false);
         return;
+    }
+    if (!_index) {
+        // A search over pages: the whole list is read for it once.
+        if (_deps.readPage && !_listReading && !_indexPending)
+            readList();
+        return;
+    }
     _view = invoice_desk::derive(*_index, _choices);
     _choices.selectedCustomerKey = _view.selectedCustomerKey;
     setFigures();

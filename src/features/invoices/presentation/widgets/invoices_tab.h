@@ -59,7 +59,15 @@ public:
         // `changes` to sales, their lines, payments or parties.
         std::function<invoice_desk::DeskList()> readList;
         MutationNotifier *changes = nullptr;
+        // Reads from the books the figures of a chip and `count` of its bills from `offset`
+        // on, in the chosen order; runs on a worker thread. When set with readList, the tab
+        // shows pages while no search is typed, reading the next page as the list is
+        // scrolled to its end, and reads its whole list (readList) only for a search.
+        std::function<invoice_desk::DeskPage(const QString &filter, bool newestFirst, int offset, int count)> readPage;
     };
+
+    // The bills a page read holds.
+    static constexpr int kPageSize = 40;
 
     explicit InvoicesTab(Deps deps, QWidget *parent = nullptr);
     ~InvoicesTab() override;
@@ -73,6 +81,12 @@ public:
     // How many times the desk's own list was read (readList), reads dropped for a newer
     // one included.
     int listReads() const { return _listReads->load(); }
+    // How many pages were read (readPage), reads dropped for a newer one included.
+    int pageReads() const { return _pageReads->load(); }
+    // Whether the list shows pages read from the books (no search typed, readPage set).
+    bool showsPages() const { return paged(); }
+    // Whether a page is being read.
+    bool pagePending() const { return _pageReading; }
     // How many times the index was worked out (once per holder state, not per keystroke),
     // builds that were dropped for a newer state included.
     int indexBuilds() const { return _indexBuilds->load(); }
@@ -95,6 +109,21 @@ private:
     InvoiceCardActions::Handler withWholeLines(InvoiceCardActions::Handler act);
     void rebuildIndex();
     void readList();
+    bool paged() const { return _deps.readPage && _choices.searchQuery.isEmpty(); }
+    // Reads `count` bills from `offset` on for the choices; from 0 the pages shown are
+    // replaced (keeping the list's scroll and cursor with `keepPlace`), else the page is
+    // added after them.
+    void readPages(int offset, int count, bool keepPlace);
+    void takePage(quint64 generation, int offset, bool keepPlace, std::shared_ptr<const invoice_desk::DeskPage> page,
+        const QString &failure);
+    void showPaged();
+    // Reads the next page once the end of the list is within a screen of the view.
+    void readOnNearTheEnd();
+    void booksChanged();
+    // The chip and order the pages are read for.
+    QString pagesKey() const;
+    // The list's scroll and the id of the invoice under the keyboard cursor.
+    std::pair<int, QString> place() const;
     void takeList(quint64 generation, std::shared_ptr<const invoice_desk::DeskList> list, const QString &failure);
     // The list failed to load: told over a list shown, else on the page.
     void showFailure(const QString &message);
@@ -111,6 +140,15 @@ private:
     std::shared_ptr<const invoice_desk::InvoiceDeskIndex> _index;
     std::shared_ptr<const invoice_desk::DeskList> _deskList; // the last one read (readList)
     quint64 _readGeneration = 0;
+    bool _listReading = false;
+    // The pages read for `_pagesOf` (chip and order), their bills and their figures.
+    std::shared_ptr<const invoice_desk::DeskList> _pageList;
+    std::shared_ptr<const invoice_desk::InvoiceDeskIndex> _pageIndex;
+    invoice_desk::KeyFigures _pageFigures;
+    QString _pagesOf;
+    quint64 _pageGeneration = 0;
+    bool _pageReading = false;
+    std::shared_ptr<std::atomic<int>> _pageReads = std::make_shared<std::atomic<int>>(0);
     ChangeWatch *_changeWatch = nullptr;
     invoice_desk::DeskChoices _choices;
     invoice_desk::DeskView _view;
