@@ -1,14 +1,17 @@
 // The invoice desk over the large shop's books (100,000 invoices, 400,000 lines): opening
-// it as the program does (its own list read from the books in brief) until its index is
-// shown, then one key in its search and one change of filter chip on the open desk; and,
-// beside them, opening it over the sales holder's list as it used to. Counter: the
-// resident memory one opening added (MiB). Each case is one iteration: run with
-// --benchmark_repetitions for the min and median.
+// it as the program does (pages and figures read from the books) until its first page is
+// shown, then one change of filter chip, the first key of a search (which reads the whole
+// list in brief) and one key more; and, beside them, opening it over its whole list read in
+// brief, and over the sales holder's list, as it used to. Counter: the resident memory one
+// opening added (MiB). Each case is one iteration: run with --benchmark_repetitions for the
+// min and median.
+#include "core/database/data_change.h"
 #include "core/database/database_helper.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/invoices/data/invoice_desk_book.h"
+#include "features/invoices/presentation/widgets/invoice_card_list.h"
 #include "features/invoices/presentation/widgets/invoices_tab.h"
 #include "support/gui_bench_main.h"
 #include "support/large_shop.h"
@@ -39,22 +42,36 @@ void buildShop()
     bench::addLargeShop(*DatabaseHelper::instance().database());
 }
 
-// The desk's tab, over its own list or over the holder's.
-std::unique_ptr<InvoicesTab> openDesk(InvoiceBloc *holder, bool ownList)
+enum class Desk {
+    pages, // as the program opens it
+    wholeList, // its whole list read in brief
+    holder, // the sales holder's list
+};
+
+// The desk's tab, until what it opens with is shown.
+std::unique_ptr<InvoicesTab> openDesk(InvoiceBloc *holder, Desk desk)
 {
     InvoicesTab::Deps deps;
     deps.invoices = holder;
-    if (ownList)
+    deps.changes = &DatabaseHelper::mutationNotifier();
+    if (desk != Desk::holder)
         deps.readList = [] { return readDeskList(); };
+    if (desk == Desk::pages)
+        deps.readPage = [](const QString &filter, bool newestFirst, int offset, int count) {
+            return readDeskPage(filter, newestFirst, offset, count);
+        };
     auto tab = std::make_unique<InvoicesTab>(std::move(deps));
     tab->resize(1280, 800);
     tab->show();
-    bench::waitUntil([&] { return tab->deskIndex() != nullptr && !tab->indexPending(); });
+    if (desk == Desk::pages)
+        bench::waitUntil([&] { return tab->cardList()->cards()->desk() != nullptr && !tab->pagePending(); });
+    else
+        bench::waitUntil([&] { return tab->deskIndex() != nullptr && !tab->indexPending(); });
     QCoreApplication::processEvents(); // the cards in view
     return tab;
 }
 
-void open(benchmark::State &state, bool ownList)
+void open(benchmark::State &state, Desk desk)
 {
     buildShop();
     double added = 0;
@@ -63,7 +80,7 @@ void open(benchmark::State &state, bool ownList)
         InvoiceBloc holder(databaseInvoiceRepository());
         holder.setLoadOnDemand();
         holder.setLinesInBrief();
-        std::unique_ptr<InvoicesTab> tab = openDesk(&holder, ownList);
+        std::unique_ptr<InvoicesTab> tab = openDesk(&holder, desk);
         added = std::max(added, bench::residentMiB() - before);
         state.PauseTiming();
         tab.reset();
@@ -74,13 +91,19 @@ void open(benchmark::State &state, bool ownList)
 
 void BM_OpenDesk(benchmark::State &state)
 {
-    open(state, true);
+    open(state, Desk::pages);
 }
 BENCHMARK(BM_OpenDesk)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+void BM_OpenDeskOverItsWholeList(benchmark::State &state)
+{
+    open(state, Desk::wholeList);
+}
+BENCHMARK(BM_OpenDeskOverItsWholeList)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 void BM_OpenDeskOverTheHoldersList(benchmark::State &state)
 {
-    open(state, false);
+    open(state, Desk::holder);
 }
 BENCHMARK(BM_OpenDeskOverTheHoldersList)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -94,6 +117,17 @@ void BM_ReadDeskList(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ReadDeskList)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// One page read from the books: the figures of a chip and its first page.
+void BM_ReadDeskPage(benchmark::State &state)
+{
+    buildShop();
+    for (auto _ : state) {
+        invoice_desk::DeskPage page = readDeskPage(QStringLiteral("all"), true, 0, InvoicesTab::kPageSize);
+        benchmark::DoNotOptimize(page.bills.invoices.data());
+    }
+}
+BENCHMARK(BM_ReadDeskPage)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_BuildDeskIndex(benchmark::State &state)
 {
@@ -114,10 +148,36 @@ InvoicesTab &openedDesk()
         buildShop();
         holder = new InvoiceBloc(databaseInvoiceRepository());
         holder->setLoadOnDemand();
-        tab = openDesk(holder, true);
+        tab = openDesk(holder, Desk::pages);
     }
     return *tab;
 }
+
+// Until what a search shows is shown (the whole list read for it first).
+void waitForTheSearch(InvoicesTab &tab)
+{
+    bench::waitUntil([&] { return tab.deskIndex() != nullptr && !tab.indexPending(); });
+    QCoreApplication::processEvents();
+}
+
+// The first key of a search over the pages: the whole list is read and indexed for it. The
+// search is cleared after (the pages show again) and the books marked changed, so that the
+// next round reads the list again.
+void BM_FirstSearchKey(benchmark::State &state)
+{
+    InvoicesTab &tab = openedDesk();
+    for (auto _ : state) {
+        tab.searchField()->setText(QStringLiteral("inv-1"));
+        waitForTheSearch(tab);
+        benchmark::DoNotOptimize(tab.view().figures.count);
+        state.PauseTiming();
+        tab.searchField()->clear();
+        DatabaseHelper::mutationNotifier().bump(DataChange::of({ tables::kInvoices }).tables);
+        bench::waitUntil([&] { return tab.deskIndex() == nullptr && !tab.pagePending(); });
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstSearchKey)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // One key in the search field, from `from` to `to`, with the list and figures it shows.
 void searchKey(benchmark::State &state, const QString &from, const QString &to)
@@ -126,6 +186,7 @@ void searchKey(benchmark::State &state, const QString &from, const QString &to)
     for (auto _ : state) {
         state.PauseTiming();
         tab.searchField()->setText(from);
+        waitForTheSearch(tab);
         state.ResumeTiming();
         tab.searchField()->setText(to);
         QCoreApplication::processEvents();
@@ -164,6 +225,7 @@ void BM_ChipChange(benchmark::State &state)
     bool toPaid = true;
     for (auto _ : state) {
         (toPaid ? paid : unpaid)->click();
+        bench::waitUntil([&] { return !tab.pagePending(); });
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(tab.view().figures.count);
         toPaid = !toPaid;
