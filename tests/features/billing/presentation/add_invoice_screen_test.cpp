@@ -6,12 +6,15 @@
 
 #include "core/presentation/widgets/floating_message.h"
 #include "core/services/security/staff_session.h"
+#include "core/theme/palette.h"
 #include "features/billing/presentation/dialogs/quick_add_product_dialog.h"
 #include "support/staff_member.h"
 #include "support/widget_checks.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollArea>
+
+#include <cstdlib>
 
 using namespace tarvello;
 using namespace tarvello::test;
@@ -449,6 +452,38 @@ TEST_F(CounterScreenTest, TheCheckoutsChipsAndSaveReadInBothThemes)
             EXPECT_GE(renderedContrast(shot, checkout, button), 4.5)
                 << (dark ? "dark " : "light ") << button->text().toStdString();
         }
+    }
+}
+
+// The customer bar's buttons wear the theme's outline, not the style's bare frame, with
+// their text clear of the sides.
+TEST_F(CounterScreenTest, TheCustomerBarButtonsWearTheThemesOutline)
+{
+    addCatalogue();
+    for (const bool dark : { false, true }) {
+        ScopedAppTheme theme(dark);
+        settingsBloc->add(ToggleTheme { dark });
+        QTRY_COMPARE(settingsBloc->state().isDark(), dark);
+        open({}, 1280);
+        scan(QStringLiteral("890100001"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QColor edge = QColor::fromRgba(palette::colours(dark).accentBorder);
+        int checked = 0;
+        for (const char *name : { "savedCustomersButton", "newCustomerButton", "addDoctorButton" }) {
+            auto *button = screen->findChild<QPushButton *>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            if (!button->isVisible())
+                continue;
+            const QImage shot = button->grab().toImage();
+            const QColor top = shot.pixelColor(shot.width() / 2, 0);
+            EXPECT_LT(std::abs(top.red() - edge.red()) + std::abs(top.green() - edge.green())
+                    + std::abs(top.blue() - edge.blue()),
+                40)
+                << (dark ? "dark " : "light ") << name << ": " << top.name().toStdString();
+            EXPECT_FALSE(inkTouchesSides(button)) << name;
+            ++checked;
+        }
+        EXPECT_EQ(checked, 3);
     }
 }
 

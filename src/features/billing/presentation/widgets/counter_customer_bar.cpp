@@ -23,6 +23,11 @@ QPushButton *barButton(const QString &text, const QString &objectName, QWidget *
 {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(objectName);
+    // The theme's outline look, padded for the bar's row rather than a form's.
+    button->setProperty("role", QStringLiteral("outline"));
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: %1px %2px; }")
+                              .arg(palette::spacing::kTight)
+                              .arg(palette::spacing::kSmall));
     return button;
 }
 
