@@ -5,6 +5,7 @@
 
 #include "libs/office_formats/office_format_error.h"
 #include "libs/office_formats/office_xml_event_stream.h"
+#include "libs/office_formats/xlsx_sheet_scanner.h"
 
 #include <QtCore/QScopeGuard>
 
@@ -418,8 +419,14 @@ int xlsxColumnNumber(const QString &reference)
 
 QString XlsxSharedStrings::at(qsizetype index) const
 {
+    const std::string_view text = view(index);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::string_view XlsxSharedStrings::view(qsizetype index) const
+{
     const std::size_t begin = index == 0 ? 0 : _ends[std::size_t(index) - 1];
-    return QString::fromUtf8(_text.data() + begin, qsizetype(_ends[std::size_t(index)] - begin));
+    return std::string_view(_text).substr(begin, _ends[std::size_t(index)] - begin);
 }
 
 void XlsxSharedStrings::append(std::string_view text)
@@ -442,6 +449,37 @@ qint64 walkXlsxSheet(const MemoryZip &zip, const MemoryZip::Entry &entry, const 
     SheetWalk walk(strings, keptRows, onRow);
     streamPart(zip, entry, walk);
     return walk.rowElements();
+}
+
+qint64 walkXlsxSheetBytes(QByteArrayView xml, const XlsxSharedStrings &strings, qint64 keptRows,
+    const std::function<void(qint64 rowNumber, const XlsxRowValues &values)> &onRow)
+{
+    SheetWalk walk(strings, keptRows, onRow);
+    OfficeXmlEventStream stream(walk);
+    stream.feed(xml);
+    stream.finish();
+    return walk.rowElements();
+}
+
+std::optional<qint64> scanXlsxSheet(const MemoryZip &zip, const MemoryZip::Entry &entry,
+    const XlsxSharedStrings &strings, qint64 keptRows, const XlsxRowCellsReceiver &onRow)
+{
+    XlsxSheetScanner scanner(strings, keptRows, onRow);
+    // Giving up stops the inflating too: the parser reads the member again from its start.
+    struct GaveUp
+    {
+    };
+    try {
+        readAhead(zip, entry, [&](QByteArrayView piece) {
+            if (!scanner.feed(std::string_view(piece.data(), std::size_t(piece.size()))))
+                throw GaveUp();
+        });
+    } catch (const GaveUp &) {
+        return std::nullopt;
+    }
+    if (!scanner.finish())
+        return std::nullopt;
+    return scanner.rowElements();
 }
 
 } // namespace tarvello

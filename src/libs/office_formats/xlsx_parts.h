@@ -26,6 +26,7 @@ class XlsxSharedStrings
 public:
     qsizetype size() const { return qsizetype(_ends.size()); }
     QString at(qsizetype index) const;
+    std::string_view view(qsizetype index) const;
     void append(std::string_view text);
     std::size_t textBytes() const { return _text.size(); }
 
