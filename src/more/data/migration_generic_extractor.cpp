@@ -434,6 +434,12 @@ MigrationStagedRecord _record(const QString &format, const QString &locator, con
 MigrationStagedRecord _record(const QString &format, const QString &locator, const QString &sourcePath, JsonMap value,
     const MigrationRecordShape &shape)
 {
+    return _record(utf8(format), utf8(locator), utf8(sourcePath), std::move(value), shape);
+}
+
+MigrationStagedRecord _record(const std::string &format, const std::string &locator, const std::string &path,
+    JsonMap value, const MigrationRecordShape &shape)
+{
     const std::optional<MigrationDataKind> &kind = shape.kind;
     JsonMap rawFields = JsonMap::array();
     rawFields.get_ref<JsonMap::array_t &>().reserve(shape.fieldTexts.size());
@@ -449,20 +455,19 @@ MigrationStagedRecord _record(const QString &format, const QString &locator, con
     const auto storage = [](JsonMap &object) -> JsonMap::object_t::Container & {
         return static_cast<JsonMap::object_t::Container &>(object.get_ref<JsonMap::object_t &>());
     };
-    const std::string path = utf8(sourcePath);
     JsonMap raw = sized(2);
     storage(raw).emplace_back("source_path", path);
     storage(raw).emplace_back("value", std::move(value));
     JsonMap normalized = sized(5);
     storage(normalized).emplace_back("source_path", path);
-    storage(normalized).emplace_back("source_format", utf8(format));
+    storage(normalized).emplace_back("source_format", format);
     storage(normalized).emplace_back("raw_fields", std::move(rawFields));
     if (kind)
         storage(normalized).emplace_back("data_kind_hint", utf8(migrationDataKindName(*kind)));
     storage(normalized).emplace_back("mapping_confidence", kind ? "header_hint_only" : "unknown");
     MigrationStagedRecord record = sized(4);
-    storage(record).emplace_back("source_locator", utf8(locator));
-    storage(record).emplace_back("source_key", utf8(locator));
+    storage(record).emplace_back("source_locator", locator);
+    storage(record).emplace_back("source_key", locator);
     storage(record).emplace_back("raw", std::move(raw));
     storage(record).emplace_back("normalized", std::move(normalized));
     return record;

@@ -110,6 +110,10 @@ MigrationRecordShape _recordShape(const QStringList &fields, const std::optional
 MigrationStagedRecord _record(const QString &format, const QString &locator, const QString &sourcePath, JsonMap value,
     const MigrationRecordShape &shape);
 
+// The same, with the texts already in UTF-8.
+MigrationStagedRecord _record(const std::string &format, const std::string &locator, const std::string &sourcePath,
+    JsonMap value, const MigrationRecordShape &shape);
+
 std::optional<MigrationDataKind> _inferType(const QStringList &headers, const std::optional<QString> &elementName);
 
 GenericMigrationExtractionResult _result(const QString &format, MigrationRecordList records, qint64 rowsRead,

@@ -6,6 +6,7 @@
 
 #include "core/zip/memory_zip.h"
 #include "libs/office_formats/xlsx_parts.h"
+#include "libs/office_formats/xlsx_sheet_scanner.h"
 #include "more/data/migration_streaming_support.h"
 
 #include <QtCore/QHash>
@@ -18,6 +19,49 @@
 namespace tarvello {
 
 namespace {
+
+QString fromUtf8View(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The length of valid UTF-8 text as a QString's.
+qint64 utf16Length(std::string_view text)
+{
+    qint64 length = 0;
+    for (const char c : text) {
+        const auto byte = quint8(c);
+        length += (byte & 0xC0) != 0x80; // a character
+        length += byte >= 0xF0; // and the second half of its surrogate pair
+    }
+    return length;
+}
+
+// True when QString::trimmed() would leave nothing of the text (valid UTF-8).
+bool isBlankText(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = quint8(text[i]);
+        if (byte < 0x80) {
+            if (!QChar::isSpace(byte))
+                return false;
+            continue;
+        }
+        // Every white space character lies in the basic plane; a longer sequence is none.
+        if (byte >= 0xF0)
+            return false;
+        const bool three = byte >= 0xE0;
+        if (i + (three ? 2 : 1) >= text.size())
+            return false;
+        const char32_t code = three
+            ? ((byte & 0x0F) << 12) | ((quint8(text[i + 1]) & 0x3F) << 6) | (quint8(text[i + 2]) & 0x3F)
+            : ((byte & 0x1F) << 6) | (quint8(text[i + 1]) & 0x3F);
+        if (!QChar::isSpace(code))
+            return false;
+        i += three ? 2 : 1;
+    }
+    return true;
+}
 
 QString oversizedPartWarning(const QString &part)
 {
@@ -84,17 +128,20 @@ GenericMigrationExtractionResult _extractXlsx(
     qint64 skipped = 0;
     qint64 valuesBuilt = 0;
     bool cellLimitReached = false;
+    const std::string formatText = utf8(format);
+    const std::string pathText = utf8(sourcePath);
     for (const QString &sheet : std::as_const(sheets)) {
+        const std::string locatorPrefix = utf8(sheet) + "!row:";
         int headerWidth = 0;
         QStringList headers;
         // By column, from 1 (index 0 is unused): its key, its place among the distinct keys (a
         // header that repeats an earlier one shares that one's value), how many distinct keys
         // columns 1 to it have and the length of their keys; and the shape of the records
         // that many columns wide. All are made once for a sheet's rows.
-        std::vector<std::string> keys { std::string() };
-        std::vector<std::size_t> slots { 0 };
-        std::vector<std::size_t> distinctKeys { 0 };
-        std::vector<qint64> keyBytes { 0 };
+        std::vector<std::string> keys;
+        std::vector<std::size_t> slots;
+        std::vector<std::size_t> distinctKeys;
+        std::vector<qint64> keyBytes;
         QStringList distinctKeyNames;
         QHash<QString, std::size_t> slotOfKey;
         QHash<int, MigrationRecordShape> shapes;
@@ -113,29 +160,39 @@ GenericMigrationExtractionResult _extractXlsx(
                 keyBytes.push_back(keyBytes.back() + key.size());
             }
         };
-        const auto onRow = [&](qint64 n, const XlsxRowValues &values) {
+        const auto onRow = [&](qint64 n, const XlsxRowCells &cells) {
             if (n == 1) {
-                headerWidth = values.empty() ? 0 : values.rbegin()->first;
+                headerWidth = cells.empty() ? 0 : cells.column(cells.size() - 1);
+                std::size_t i = 0;
                 for (int column = 1; column <= headerWidth; ++column) {
-                    const auto found = values.find(column);
-                    headers << (found == values.end() ? QString() : found->second.trimmed());
+                    const bool present = i < cells.size() && cells.column(i) == column;
+                    headers << (present ? fromUtf8View(cells.text(i++)).trimmed() : QString());
                 }
                 return;
             }
-            if (std::all_of(values.begin(), values.end(), [](const auto &v) { return v.second.trimmed().isEmpty(); }))
+            bool blank = true;
+            for (std::size_t i = 0; i < cells.size() && blank; ++i)
+                blank = isBlankText(cells.text(i));
+            if (blank)
                 return;
             ++rowsRead;
             if (qint64(records.size()) >= limits.records || cellLimitReached) {
                 ++skipped;
                 return;
             }
+            // The header's width, and past it as far as the cells run without a gap.
+            std::size_t past = 0;
+            while (past < cells.size() && cells.column(past) <= headerWidth)
+                ++past;
             int lastColumn = headerWidth;
-            while (values.count(lastColumn + 1))
+            while (past < cells.size() && cells.column(past) == lastColumn + 1) {
                 ++lastColumn;
+                ++past;
+            }
             widenTo(lastColumn);
             qint64 textBytes = 0;
-            for (const auto &[column, cellText] : values)
-                textBytes += column <= lastColumn ? cellText.size() : 0;
+            for (std::size_t i = 0; i < past; ++i)
+                textBytes += utf16Length(cells.text(i));
             const qint64 cost = _tableRecordValues(lastColumn, keyBytes[std::size_t(lastColumn)], textBytes);
             if (valuesBuilt + cost > limits.values) {
                 // This row and every later one are counted, not built.
@@ -148,9 +205,11 @@ GenericMigrationExtractionResult _extractXlsx(
             JsonMap value = JsonMap::object();
             auto &storage = static_cast<JsonMap::object_t::Container &>(value.get_ref<JsonMap::object_t &>());
             storage.reserve(distinctKeys[std::size_t(lastColumn)]);
+            std::size_t i = 0;
             for (int column = 1; column <= lastColumn; ++column) {
-                const auto found = values.find(column);
-                std::string cellText = found == values.end() ? std::string() : utf8(found->second);
+                std::string cellText;
+                if (i < past && cells.column(i) == column)
+                    cellText = cells.text(i++);
                 const std::size_t slot = slots[std::size_t(column)];
                 if (slot < storage.size())
                     storage[slot].second = std::move(cellText);
@@ -161,14 +220,52 @@ GenericMigrationExtractionResult _extractXlsx(
             if (shape == shapes.cend())
                 shape = shapes.insert(lastColumn,
                     _recordShape(distinctKeyNames.mid(0, qsizetype(distinctKeys[std::size_t(lastColumn)]))));
-            records.push_back(_record(
-                format, sheet + QStringLiteral("!row:") + QString::number(n), sourcePath, std::move(value), *shape));
+            records.push_back(
+                _record(formatText, locatorPrefix + std::to_string(n), pathText, std::move(value), *shape));
         };
-        const qint64 rowElements = walkXlsxSheet(zip, *files.value(sheet), sharedStrings, kRowElementLimit, onRow);
-        if (rowElements > kRowElementLimit) {
+        const auto startSheet = [&] {
+            headerWidth = 0;
+            headers.clear();
+            keys.assign(1, std::string());
+            slots.assign(1, 0);
+            distinctKeys.assign(1, 0);
+            keyBytes.assign(1, 0);
+            distinctKeyNames.clear();
+            slotOfKey.clear();
+            shapes.clear();
+        };
+        // The scan reads the sheet unless it meets what only the parser reads; then what the
+        // scan added is taken back and the parser reads the sheet from its start.
+        const std::size_t recordsBefore = records.size();
+        const qint64 rowsReadBefore = rowsRead;
+        const qint64 skippedBefore = skipped;
+        const qint64 valuesBefore = valuesBuilt;
+        const bool cellLimitBefore = cellLimitReached;
+        const MigrationWarningList warningsBefore = warnings;
+        startSheet();
+        std::optional<qint64> rowElements
+            = scanXlsxSheet(zip, *files.value(sheet), sharedStrings, kRowElementLimit, onRow);
+        if (!rowElements) {
+            records.resize(recordsBefore);
+            rowsRead = rowsReadBefore;
+            skipped = skippedBefore;
+            valuesBuilt = valuesBefore;
+            cellLimitReached = cellLimitBefore;
+            warnings = warningsBefore;
+            startSheet();
+            XlsxRowCells cells;
+            rowElements = walkXlsxSheet(
+                zip, *files.value(sheet), sharedStrings, kRowElementLimit, [&](qint64 n, const XlsxRowValues &values) {
+                    cells.clear();
+                    for (const auto &[column, text] : values)
+                        cells.set(column, utf8(text));
+                    onRow(n, cells);
+                });
+        }
+        if (*rowElements > kRowElementLimit) {
             // Rows past the limit are counted, not read.
-            rowsRead += rowElements - kRowElementLimit;
-            skipped += rowElements - kRowElementLimit;
+            rowsRead += *rowElements - kRowElementLimit;
+            skipped += *rowElements - kRowElementLimit;
             warnings.add(
                 QStringLiteral("Sheet \"") + sheet + QStringLiteral("\" exceeded the 25,000-row safety limit."));
         }
