@@ -9,6 +9,7 @@
 // workbook of ROWS data rows over sheets of 20,000 (within the reader's per-sheet limit).
 #include "core/zip/memory_zip_writer.h"
 #include "libs/legacy_xls/xls_test_writer.h"
+#include "libs/office_formats/xlsx_sheet_scanner.h"
 #include "more/data/migration_dbf_extractor.h"
 #include "more/data/migration_delimited_rows.h"
 #include "more/data/migration_generic_extractor_internal.h"
@@ -119,6 +120,49 @@ void readXlsxWorkbook(benchmark::State &state)
 }
 // The sheet is inflated on a second thread: its CPU time counts too.
 BENCHMARK(readXlsxWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The sheets' typed rows alone, as the scan hands them to the workbook reader, which makes each
+// row's staged record from them (readXlsxWorkbook above is both).
+void scanXlsxSheets(benchmark::State &state)
+{
+    const QString path = envPath("TARVELLO_XLSX_BENCH_FILE");
+    if (path.isEmpty() || QFileInfo(path).size() <= 0) {
+        state.SkipWithError("set TARVELLO_XLSX_BENCH_FILE to an .xlsx workbook");
+        return;
+    }
+    qint64 rows = 0;
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot open TARVELLO_XLSX_BENCH_FILE");
+            return;
+        }
+        const QByteArray bytes = file.readAll();
+        const tarvello::MemoryZip zip(bytes);
+        tarvello::XlsxSharedStrings strings;
+        for (const auto &entry : zip.entries()) {
+            if (entry.name == QLatin1String("xl/sharedStrings.xml"))
+                strings = tarvello::readXlsxSharedStrings(zip, entry);
+        }
+        qint64 cells = 0;
+        const tarvello::XlsxRowCellsReceiver onRow
+            = [&](qint64, const tarvello::XlsxRowCells &row) { cells += qint64(row.size()); };
+        for (const auto &entry : zip.entries()) {
+            if (!entry.name.startsWith(QLatin1String("xl/worksheets/sheet")))
+                continue;
+            const std::optional<qint64> elements = tarvello::scanXlsxSheet(zip, entry, strings, 25001, onRow);
+            if (!elements) {
+                state.SkipWithError("the scan left the sheet to the parser");
+                return;
+            }
+            rows += *elements;
+        }
+        benchmark::DoNotOptimize(cells);
+    }
+    state.counters["rows_per_second"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+    state.counters["peak_rss_mib"] = tarvello::bench::peakResidentMiB();
+}
+BENCHMARK(scanXlsxSheets)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The typed rows as the reader hands them over (`records`: also each row's staged record, made
 // as the staging store takes it).
