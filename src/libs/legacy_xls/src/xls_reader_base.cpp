@@ -134,7 +134,15 @@ XlsSheet XlsReader::sheet(int index, qint64 maxCells) const
     auto put = [&sheet, &room](const XlsCell &cell) {
         if (!room())
             return;
-        sheet.cells[cell.row][cell.column] = cell;
+        // Cells mostly come row by row and left to right: those go in at the end without a search.
+        auto &cells = sheet.cells;
+        if (cells.empty() || cells.rbegin()->first < cell.row)
+            cells.emplace_hint(cells.end(), cell.row, std::map<int, XlsCell>());
+        auto &row = cells.rbegin()->first == cell.row ? cells.rbegin()->second : cells[cell.row];
+        if (row.empty() || row.rbegin()->first < cell.column)
+            row.emplace_hint(row.end(), cell.column, cell);
+        else
+            row[cell.column] = cell;
         ++sheet.cellsRead;
     };
     // A formula with a text result waits for the STRING record that comes before the next formula.
