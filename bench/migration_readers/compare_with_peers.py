@@ -215,9 +215,12 @@ def main():
         if 'xls' in only:
             path = os.path.join(folder, 'book.xls')
             subprocess.run([bench, '--write-xls', path, str(args.xls_rows)], check=True)
-            compare('XLS %d rows, %.1f MB' % (args.xls_rows, os.path.getsize(path) / MB), args.rounds,
-                    'xlrd %s' % xlrd.__version__, lambda: xlrd_read(path),
-                    lambda n: ours(bench, 'readXlsWorkbook', 'TARVELLO_XLS_BENCH_FILE', path, n))
+            # Ours as the extraction reads it (each record made as the store takes it), then with
+            # every record made and held at once.
+            for case in ('records_as_taken', 'all_records_held'):
+                compare('XLS %d rows, %.1f MB, ours: %s' % (args.xls_rows, os.path.getsize(path) / MB, case),
+                        args.rounds, 'xlrd %s' % xlrd.__version__, lambda: xlrd_read(path),
+                        lambda n: ours(bench, 'readXlsWorkbook/' + case, 'TARVELLO_XLS_BENCH_FILE', path, n))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -197,7 +197,9 @@ void readDbfTable(benchmark::State &state, bool records)
 BENCHMARK_CAPTURE(readDbfTable, typed_rows, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(readDbfTable, with_records, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void readXlsWorkbook(benchmark::State &state)
+// `asTaken`: the reader the extraction runs, whose records are made one at a time as the
+// staging store takes them (each made, then dropped); else every record made and held at once.
+void readXlsWorkbook(benchmark::State &state, bool asTaken)
 {
     const QString path = envPath("TARVELLO_XLS_BENCH_FILE");
     if (path.isEmpty() || QFileInfo(path).size() <= 0) {
@@ -212,19 +214,28 @@ void readXlsWorkbook(benchmark::State &state)
             return;
         }
         const QByteArray bytes = file.readAll();
-        const auto result = tarvello::extractGenericMigrationFile(bytes, QString(), QStringLiteral("/bench/book.xls"));
+        const auto result = asTaken
+            ? tarvello::extractGenericMigrationFileForStaging(bytes, QString(), QStringLiteral("/bench/book.xls"))
+            : tarvello::extractGenericMigrationFile(bytes, QString(), QStringLiteral("/bench/book.xls"));
         if (result.recordType == QLatin1String("raw_file")) {
             state.SkipWithError(("workbook refused: " + result.warnings.join(QLatin1Char(' ')).toStdString()).c_str());
             return;
         }
-        staged += qint64(result.records.size());
+        if (result.deferredRecords) {
+            for (std::size_t i = 0; i < result.deferredRecords->size(); ++i) {
+                const tarvello::MigrationStagedRecord record = result.deferredRecords->record(i);
+                benchmark::DoNotOptimize(&record);
+            }
+        }
+        staged += qint64(result.recordCount());
         benchmark::DoNotOptimize(result.records.data());
     }
     state.counters["rows_per_second"] = benchmark::Counter(double(staged), benchmark::Counter::kIsRate);
     state.counters["records"] = double(staged) / double(state.iterations());
     state.counters["peak_rss_mib"] = tarvello::bench::peakResidentMiB();
 }
-BENCHMARK(readXlsWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(readXlsWorkbook, records_as_taken, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(readXlsWorkbook, all_records_held, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A register-like workbook of `rows` data rows (code, name, quantity, rate) over sheets of
 // 20,000 rows.

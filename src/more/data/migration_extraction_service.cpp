@@ -382,8 +382,8 @@ void ExtractionRun::handleFile(const SourceFile &file, const QString &resolvedLo
     }
 
     const QByteArray bytes = readWholeFile(path);
-    GenericMigrationExtractionResult generic = extractGenericMigrationFile(bytes, _sourceName, path);
-    if (generic.records.empty()) {
+    GenericMigrationExtractionResult generic = extractGenericMigrationFileForStaging(bytes, _sourceName, path);
+    if (generic.recordCount() == 0) {
         QString reason = generic.warnings.join(u' ');
         if (generic.warnings.isEmpty())
             reason = _unsupportedReason(winpath::extension(winpath::fileName(file.relativePath)), _sourceName);
@@ -391,7 +391,11 @@ void ExtractionRun::handleFile(const SourceFile &file, const QString &resolvedLo
         finishEvidenceRoute(file, generic.format, size, head, modified, path, reason, 1, 0, { reason });
         return;
     }
-    _recordsStaged += _store.stageDocumentRecords(_jobId, generic.recordType, generic.records, file.id);
+    if (const std::shared_ptr<const MigrationDeferredRecords> deferred = generic.deferredRecords)
+        _recordsStaged += _store.stageDocumentRecords(
+            _jobId, generic.recordType, deferred->size(), [&](std::size_t i) { return deferred->record(i); }, file.id);
+    else
+        _recordsStaged += _store.stageDocumentRecords(_jobId, generic.recordType, generic.records, file.id);
     if (generic.format == QLatin1String("ZIP archive") && generic.skipped > 0)
         _recordsStaged += _stageOpaqueFileEvidence(QStringLiteral("ZIP archive with unresolved members"), _jobId, size,
             head, file.relativePath, file.id, modified, path, _store,

@@ -473,6 +473,17 @@ MigrationStagedRecord _record(const std::string &format, const std::string &loca
     return record;
 }
 
+QString _recordTypeOfHints(const QSet<QString> &hints)
+{
+    const MigrationDataKind kind
+        = hints.size() == 1 ? migrationDataKindFromName(*hints.begin()) : MigrationDataKind::unknown;
+    if (kind == MigrationDataKind::items)
+        return QStringLiteral("item_candidate");
+    if (kind == MigrationDataKind::parties)
+        return QStringLiteral("party_candidate");
+    return QStringLiteral("raw_record");
+}
+
 GenericMigrationExtractionResult _result(
     const QString &format, MigrationRecordList records, qint64 rowsRead, qint64 skipped, const QStringList &warnings)
 {
@@ -482,13 +493,7 @@ GenericMigrationExtractionResult _result(
         if (normalized && normalized->contains("data_kind_hint"))
             hints.insert(toQString((*normalized)["data_kind_hint"]));
     }
-    const MigrationDataKind kind
-        = hints.size() == 1 ? migrationDataKindFromName(*hints.begin()) : MigrationDataKind::unknown;
-    QString recordType = QStringLiteral("raw_record");
-    if (kind == MigrationDataKind::items)
-        recordType = QStringLiteral("item_candidate");
-    else if (kind == MigrationDataKind::parties)
-        recordType = QStringLiteral("party_candidate");
+    const QString recordType = _recordTypeOfHints(hints);
     return GenericMigrationExtractionResult { format, recordType, std::move(records), rowsRead, skipped, warnings };
 }
 
@@ -627,8 +632,85 @@ const MigrationCsvRegisterReader &migrationCsvRegisterReader()
     return csvRegisterReader();
 }
 
-GenericMigrationExtractionResult _extractXls(
-    const QString &sourcePath, QByteArrayView bytes, MigrationBuildBudget limits)
+namespace {
+
+// A legacy workbook's non-empty rows as the reader parsed them, each row's record made from its
+// cells when asked for.
+class XlsTypedRows final : public MigrationDeferredRecords
+{
+public:
+    struct Sheet
+    {
+        legacy_xls::XlsSheet cells;
+        int firstColumn = 0;
+        int lastColumn = 0; // one past the last
+        std::string locatorPrefix; // "<name>!row:"
+        // By column from the first: its key (a blank header is named by its column), its place
+        // among the distinct keys (a header that repeats an earlier one shares that one's
+        // value); the length of all keys and the records' shape. The same for every row of the
+        // sheet, they are made once, with the header row.
+        std::vector<std::string> keys;
+        std::vector<std::size_t> slots;
+        std::size_t distinctKeys = 0;
+        qint64 keyBytes = 0;
+        std::optional<MigrationRecordShape> shape;
+    };
+    struct Row
+    {
+        const Sheet *sheet = nullptr;
+        int number = 0; // from 0
+        const std::map<int, legacy_xls::XlsCell> *cells = nullptr;
+    };
+
+    explicit XlsTypedRows(const QString &sourcePath)
+        : _path(utf8(sourcePath))
+    { }
+
+    std::size_t size() const override { return rows.size(); }
+
+    MigrationStagedRecord record(std::size_t index) const override
+    {
+        using namespace legacy_xls;
+        const Row &row = rows[index];
+        const Sheet &sheet = *row.sheet;
+        JsonMap map = JsonMap::object();
+        auto &storage = static_cast<JsonMap::object_t::Container &>(map.get_ref<JsonMap::object_t &>());
+        storage.reserve(sheet.distinctKeys);
+        std::size_t l = 0;
+        for (int column = sheet.firstColumn; column < sheet.lastColumn; ++column, ++l) {
+            JsonMap cell;
+            const auto found = row.cells->find(column);
+            if (found != row.cells->end()) {
+                const XlsValue &value = found->second.value;
+                if (const auto *text = std::get_if<QString>(&value))
+                    cell = utf8(*text);
+                else if (const auto *number = std::get_if<double>(&value))
+                    cell = *number;
+                else if (const auto *flag = std::get_if<bool>(&value))
+                    cell = *flag;
+            }
+            if (sheet.slots[l] < storage.size())
+                storage[sheet.slots[l]].second = std::move(cell);
+            else
+                storage.emplace_back(sheet.keys[l], std::move(cell));
+        }
+        static const std::string format = "XLS";
+        return _record(
+            format, sheet.locatorPrefix + std::to_string(qint64(row.number) + 1), _path, std::move(map), *sheet.shape);
+    }
+
+    std::vector<std::unique_ptr<Sheet>> sheets; // those with rows
+    std::vector<Row> rows;
+
+private:
+    std::string _path;
+};
+
+// Reads the first 100 sheets into typed rows; with `deferRecords` the result's deferredRecords
+// make the records as they are taken, else each sheet's records are made once it is read (and
+// the sheet is let go).
+GenericMigrationExtractionResult readXls(
+    const QString &sourcePath, QByteArrayView bytes, MigrationBuildBudget limits, bool deferRecords)
 {
     using namespace legacy_xls;
     constexpr int kSheetLimit = 100;
@@ -640,10 +722,13 @@ GenericMigrationExtractionResult _extractXls(
         warnings.add(QStringLiteral("Workbook sheet safety limit (100) was reached."));
         sheetCount = kSheetLimit;
     }
+    auto typed = std::make_shared<XlsTypedRows>(sourcePath);
     MigrationRecordList records;
+    qint64 recordCount = 0;
     qint64 skipped = 0;
     qint64 valuesBuilt = 0;
     bool cellLimitReached = false;
+    QSet<QString> hints;
     // Sheets may point at one substream: it is read for the first of them only. The cells
     // parsed over all sheets are budgeted too, since distinct offsets can still run into the
     // same records.
@@ -665,7 +750,10 @@ GenericMigrationExtractionResult _extractXls(
             warnings.add(budgetWarning);
             break;
         }
-        const XlsSheet sheet = reader.sheet(index, qMin(kXlsSheetCellLimit, parseBudget));
+        auto held = std::make_unique<XlsTypedRows::Sheet>();
+        XlsTypedRows::Sheet &typedSheet = *held;
+        typedSheet.cells = reader.sheet(index, qMin(kXlsSheetCellLimit, parseBudget));
+        const XlsSheet &sheet = typedSheet.cells;
         parseBudget -= sheet.cellsRead;
         if (sheet.truncated && parseBudget <= 0)
             warnings.add(budgetWarning);
@@ -683,17 +771,11 @@ GenericMigrationExtractionResult _extractXls(
         // A workbook of this format has at most 256 columns; larger bounds are damage.
         const int firstColumn = int(qMin<quint32>(sheet.firstColumn, kMigrationXlsMaxColumns));
         const int lastColumn = int(qMin<quint32>(sheet.lastColumn, kMigrationXlsMaxColumns));
+        typedSheet.firstColumn = firstColumn;
+        typedSheet.lastColumn = lastColumn;
+        typedSheet.locatorPrefix = utf8(sheet.name) + "!row:";
         QStringList headers;
         bool haveHeader = false;
-        // By column from the first: its key (a blank header is named by its column), its place
-        // among the distinct keys (a header that repeats an earlier one shares that one's
-        // value); the length of all keys and the records' shape. The same for every row of the
-        // sheet, they are made once, with the header row.
-        std::vector<std::string> keys;
-        std::vector<std::size_t> slots;
-        std::size_t distinctKeys = 0;
-        qint64 keyBytes = 0;
-        std::optional<MigrationRecordShape> shape;
         const auto prepareKeys = [&](std::size_t width) {
             QStringList distinctNames;
             QHash<QString, std::size_t> slotOfKey;
@@ -701,18 +783,19 @@ GenericMigrationExtractionResult _extractXls(
                 const QString header = qsizetype(l) < headers.size() ? headers.at(qsizetype(l)) : QString();
                 const QString key
                     = header.trimmed().isEmpty() ? QStringLiteral("column_") + QString::number(l + 1) : header;
-                keyBytes += key.size();
+                typedSheet.keyBytes += key.size();
                 const auto seen = slotOfKey.constFind(key);
-                slots.push_back(seen != slotOfKey.cend() ? *seen : std::size_t(distinctNames.size()));
+                typedSheet.slots.push_back(seen != slotOfKey.cend() ? *seen : std::size_t(distinctNames.size()));
                 if (seen == slotOfKey.cend()) {
                     slotOfKey.insert(key, std::size_t(distinctNames.size()));
                     distinctNames << key;
                 }
-                keys.push_back(utf8(key));
+                typedSheet.keys.push_back(utf8(key));
             }
-            distinctKeys = std::size_t(distinctNames.size());
-            shape = _recordShape(distinctNames);
+            typedSheet.distinctKeys = std::size_t(distinctNames.size());
+            typedSheet.shape = _recordShape(distinctNames);
         };
+        const std::size_t rowsBefore = typed->rows.size();
         std::vector<const XlsValue *> values;
         // Rows without cells are empty, so only the stored rows are visited.
         for (auto row = sheet.cells.lower_bound(int(sheet.firstRow)); row != sheet.cells.end() && row->first < lastRow;
@@ -734,18 +817,18 @@ GenericMigrationExtractionResult _extractXls(
                 for (const XlsValue *value : values)
                     headers << (value ? xlsValueText(*value) : QString());
             }
-            if (qint64(records.size()) >= limits.records || cellLimitReached) {
+            if (recordCount >= limits.records || cellLimitReached) {
                 ++skipped;
                 continue;
             }
-            if (!shape)
+            if (!typedSheet.shape)
                 prepareKeys(values.size());
             qint64 textBytes = 0;
             for (const XlsValue *value : values) {
                 if (const auto *text = value ? std::get_if<QString>(value) : nullptr)
                     textBytes += text->size();
             }
-            const qint64 cost = _tableRecordValues(qint64(values.size()), keyBytes, textBytes);
+            const qint64 cost = _tableRecordValues(qint64(values.size()), typedSheet.keyBytes, textBytes);
             if (valuesBuilt + cost > limits.values) {
                 // This row and every later one are counted, not built.
                 warnings.add(_cellLimitWarning(QStringLiteral("Workbook")));
@@ -754,46 +837,50 @@ GenericMigrationExtractionResult _extractXls(
                 continue;
             }
             valuesBuilt += cost;
-            JsonMap map = JsonMap::object();
-            auto &storage = static_cast<JsonMap::object_t::Container &>(map.get_ref<JsonMap::object_t &>());
-            storage.reserve(distinctKeys);
-            for (std::size_t l = 0; l < values.size(); ++l) {
-                JsonMap cell;
-                if (const XlsValue *value = values[l]) {
-                    if (const auto *text = std::get_if<QString>(value))
-                        cell = utf8(*text);
-                    else if (const auto *number = std::get_if<double>(value))
-                        cell = *number;
-                    else if (const auto *flag = std::get_if<bool>(value))
-                        cell = *flag;
-                }
-                if (slots[l] < storage.size())
-                    storage[slots[l]].second = std::move(cell);
-                else
-                    storage.emplace_back(keys[l], std::move(cell));
-            }
-            records.push_back(_record(QStringLiteral("XLS"),
-                sheet.name + QStringLiteral("!row:") + QString::number(qint64(row->first) + 1), sourcePath,
-                std::move(map), *shape));
+            typed->rows.push_back(XlsTypedRows::Row { held.get(), row->first, &row->second });
+            ++recordCount;
+        }
+        if (typed->rows.size() == rowsBefore)
+            continue;
+        if (typedSheet.shape->kind)
+            hints.insert(migrationDataKindName(*typedSheet.shape->kind));
+        typed->sheets.push_back(std::move(held));
+        if (!deferRecords) {
+            for (std::size_t i = 0; i < typed->rows.size(); ++i)
+                records.push_back(typed->record(i));
+            typed->rows.clear();
+            typed->sheets.clear();
         }
     }
-    if (records.empty())
+    if (recordCount == 0)
         warnings.add(QStringLiteral("Legacy workbook was readable, but no non-empty rows were found."));
-    if (skipped > 0 && qint64(records.size()) >= limits.records)
+    if (skipped > 0 && recordCount >= limits.records)
         warnings.add(QStringLiteral("Workbook review-record safety limit (100,000) was reached."));
     // Every non-empty row is a record or skipped (rows past a limit once counted twice).
-    const qint64 rowsRead = qint64(records.size()) + skipped;
+    const qint64 rowsRead = recordCount + skipped;
     GenericMigrationExtractionResult result
         = _result(QStringLiteral("XLS"), std::move(records), rowsRead, skipped, warnings.list());
     result.valuesBuilt = valuesBuilt;
+    if (deferRecords) {
+        result.recordType = _recordTypeOfHints(hints);
+        result.deferredRecords = std::move(typed);
+    }
     return result;
 }
 
-GenericMigrationExtractionResult _extractOleOrPreserve(
+} // namespace
+
+GenericMigrationExtractionResult _extractXls(
     const QString &sourcePath, QByteArrayView bytes, MigrationBuildBudget limits)
 {
+    return readXls(sourcePath, bytes, limits, false);
+}
+
+GenericMigrationExtractionResult _extractOleOrPreserve(
+    const QString &sourcePath, QByteArrayView bytes, MigrationBuildBudget limits, bool deferRecords)
+{
     try {
-        return _extractXls(sourcePath, bytes, limits);
+        return readXls(sourcePath, bytes, limits, deferRecords);
     } catch (const std::exception &error) {
         qCDebug(lcMigrationReaders) << "extractGenericMigrationFile: legacy workbook not read:" << error.what();
         return _unsupported(QStringLiteral("OLE compound document"),
@@ -821,8 +908,10 @@ GenericMigrationExtractionResult _readOrRefuse(
     }
 }
 
-GenericMigrationExtractionResult extractGenericMigrationFile(
-    QByteArrayView bytes, const QString &sourceName, const QString &sourcePath, MigrationBuildBudget limits)
+namespace {
+
+GenericMigrationExtractionResult readGenericFile(QByteArrayView bytes, const QString &sourceName,
+    const QString &sourcePath, MigrationBuildBudget limits, bool deferRecords)
 {
     const QString format = sniffMigrationFormat(bytes, sourcePath);
     return _readOrRefuse(format, sourcePath, [&]() -> GenericMigrationExtractionResult {
@@ -841,13 +930,27 @@ GenericMigrationExtractionResult extractGenericMigrationFile(
         if (format == QLatin1String("ZIP archive"))
             return _extractZipArchive(sourcePath, bytes, sourceName, limits);
         if (format == QLatin1String("OLE compound document"))
-            return _extractOleOrPreserve(sourcePath, bytes, limits);
+            return _extractOleOrPreserve(sourcePath, bytes, limits, deferRecords);
         if (format == QLatin1String("Text"))
             return _extractPlainText(sourcePath, decodeStrictOrThrow(bytes), limits);
         return _unsupported(format,
             QStringLiteral("This file format was identified but has no safe structured reader "
                            "yet. The source file was left unchanged."));
     });
+}
+
+} // namespace
+
+GenericMigrationExtractionResult extractGenericMigrationFile(
+    QByteArrayView bytes, const QString &sourceName, const QString &sourcePath, MigrationBuildBudget limits)
+{
+    return readGenericFile(bytes, sourceName, sourcePath, limits, false);
+}
+
+GenericMigrationExtractionResult extractGenericMigrationFileForStaging(
+    QByteArrayView bytes, const QString &sourceName, const QString &sourcePath)
+{
+    return readGenericFile(bytes, sourceName, sourcePath, {}, true);
 }
 
 } // namespace tarvello

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace tarvello {
@@ -51,6 +52,16 @@ struct MigrationBuildBudget
     qint64 values = kMigrationInMemoryValueLimit;
 };
 
+// Records a reader holds as typed rows and makes one at a time when asked, so that the staging
+// store can take them without all of them being held at once.
+class MigrationDeferredRecords
+{
+public:
+    virtual ~MigrationDeferredRecords() = default;
+    virtual std::size_t size() const = 0;
+    virtual MigrationStagedRecord record(std::size_t index) const = 0;
+};
+
 struct GenericMigrationExtractionResult
 {
     QString format;
@@ -60,6 +71,11 @@ struct GenericMigrationExtractionResult
     qint64 skipped = 0;
     QStringList warnings; // first-seen order
     qint64 valuesBuilt = 0; // drawn on the budget the reader was given
+    // Set in place of `records` by extractGenericMigrationFileForStaging, for the readers that
+    // make their records as they are taken: the same records in the same order.
+    std::shared_ptr<const MigrationDeferredRecords> deferredRecords;
+
+    std::size_t recordCount() const { return deferredRecords ? deferredRecords->size() : records.size(); }
 };
 
 // Reads a whole file in memory by its sniffed format. `sourceName` is the source software the
@@ -67,6 +83,11 @@ struct GenericMigrationExtractionResult
 // reading errors become a refusal (record type "raw_file") with a warning.
 GenericMigrationExtractionResult extractGenericMigrationFile(
     QByteArrayView bytes, const QString &sourceName, const QString &sourcePath, MigrationBuildBudget limits = {});
+
+// extractGenericMigrationFile for a file that goes to the staging store: a legacy workbook's
+// records come as deferredRecords, made as the store takes them.
+GenericMigrationExtractionResult extractGenericMigrationFileForStaging(
+    QByteArrayView bytes, const QString &sourceName, const QString &sourcePath);
 
 // ---- The CSV register reader, plugged in by its own code ------------------------------------
 

@@ -5,6 +5,8 @@
 
 #include "more/data/migration_generic_extractor.h"
 
+#include <QtCore/QSet>
+
 #include <string>
 #include <vector>
 
@@ -116,6 +118,10 @@ MigrationStagedRecord _record(const std::string &format, const std::string &loca
 
 std::optional<MigrationDataKind> _inferType(const QStringList &headers, const std::optional<QString> &elementName);
 
+// The record type of records whose data kind hints are `hints`: items or parties when all
+// agree on one of them, else "raw_record".
+QString _recordTypeOfHints(const QSet<QString> &hints);
+
 GenericMigrationExtractionResult _result(const QString &format, MigrationRecordList records, qint64 rowsRead,
     qint64 skipped = 0, const QStringList &warnings = {});
 
@@ -154,7 +160,8 @@ GenericMigrationExtractionResult _extractXls(
     const QString &sourcePath, QByteArrayView bytes, MigrationBuildBudget limits = {});
 
 // Runs the legacy workbook reader; any error gives the preserve-only refusal.
+// `deferRecords`: as extractGenericMigrationFileForStaging reads it.
 GenericMigrationExtractionResult _extractOleOrPreserve(
-    const QString &sourcePath, QByteArrayView bytes, MigrationBuildBudget limits = {});
+    const QString &sourcePath, QByteArrayView bytes, MigrationBuildBudget limits = {}, bool deferRecords = false);
 
 } // namespace tarvello

@@ -205,6 +205,10 @@ public:
     // count is exact while nothing else stages rows for the job at the same time.
     qint64 stageDocumentRecords(const QString &jobId, const QString &recordType, const MigrationRecordList &records,
         const QString &sourceFileId);
+    // The same for `count` records made one at a time by `recordAt` (from 0, in order) as they
+    // are written, so that they are never all held at once.
+    qint64 stageDocumentRecords(const QString &jobId, const QString &recordType, std::size_t count,
+        const std::function<nlohmann::ordered_json(std::size_t)> &recordAt, const QString &sourceFileId);
     // As stageDocumentRecords without the job check or the count; an empty list does nothing.
     // Marks the file "staged".
     void stageRecords(const QString &jobId, const QString &recordType, const MigrationRecordList &records,

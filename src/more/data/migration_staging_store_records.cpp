@@ -274,6 +274,16 @@ public:
         }
     }
 
+    void writeEach(std::size_t count, const std::function<MigrationStagedRecord(std::size_t)> &recordAt,
+        const std::string &recordType)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            if ((i & 1023) == 1023)
+                migrationStopPoint();
+            write(recordAt(i), recordType, i);
+        }
+    }
+
     void writeGroups(const MigrationRecordGroups &groups)
     {
         for (const MigrationRecordGroups::Group &group : groups.groups())
@@ -555,6 +565,24 @@ qint64 MigrationStagingStore::stageDocumentRecords(
         throw MigrationStateError(kNotInJob);
     const qint64 before = stagedRecordCount(jobId);
     stageRecords(jobId, recordType, records, sourceFileId);
+    return stagedRecordCount(jobId) - before;
+}
+
+qint64 MigrationStagingStore::stageDocumentRecords(const QString &jobId, const QString &recordType, std::size_t count,
+    const std::function<MigrationStagedRecord(std::size_t)> &recordAt, const QString &sourceFileId)
+{
+    const std::shared_ptr<sqlite::Database> db = database();
+    if (!fileBelongsToJob(*db, jobId, sourceFileId))
+        throw MigrationStateError(kNotInJob);
+    const qint64 before = stagedRecordCount(jobId);
+    if (count > 0) {
+        // One transaction for the file's records, as for a list of them.
+        sqlite::Transaction transaction(*db);
+        StagedRowWriter writer(*db, jobId, sourceFileId);
+        writer.writeEach(count, recordAt, recordType.toStdString());
+        markFileStaged(*db, jobId, sourceFileId);
+        transaction.commit();
+    }
     return stagedRecordCount(jobId) - before;
 }
 

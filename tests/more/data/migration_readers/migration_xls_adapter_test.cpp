@@ -87,6 +87,45 @@ TEST(XlsAdapterTest, RowsAreHeldToTheBuildBudget)
         result.warnings, QStringList { QStringLiteral("Workbook cell safety limit (2,000,000 values) was reached.") });
 }
 
+TEST(XlsAdapterTest, RecordsMadeAsTheStoreTakesThemAreTheRecordsReadAtOnce)
+{
+    // Two sheets of items and one of parties (so no one kind for the workbook), a sheet whose
+    // rows run past the record limit, and one of items alone.
+    TestSheet items { QStringLiteral("Items"),
+        { { QStringLiteral("ItemCode"), QStringLiteral("ItemName"), QStringLiteral("MRP") } } };
+    for (int i = 0; i < 40; ++i)
+        items.rows.push_back({ QStringLiteral("I%1").arg(i), QStringLiteral("Item \u20B9 %1").arg(i), 10.5 + i });
+    TestSheet parties { QStringLiteral("Parties"),
+        { { QStringLiteral("PartyName"), QStringLiteral("Phone") }, { QStringLiteral("Ravi"), 98.0 } } };
+    TestSheet blank { QStringLiteral("Blank"), {} };
+    struct Case
+    {
+        std::vector<TestSheet> sheets;
+        MigrationBuildBudget limits;
+    };
+    const std::vector<Case> cases = { { { items, blank, parties, items }, {} }, { { items }, { 25, 100000 } },
+        { { items, items }, { 100000, 900 } }, { { items }, {} }, { { blank }, {} } };
+    for (const Case &c : cases) {
+        const QByteArray bytes = xlsFile(c.sheets);
+        const GenericMigrationExtractionResult held
+            = _extractOleOrPreserve(QStringLiteral("/d/items.xls"), bytes, c.limits, false);
+        const GenericMigrationExtractionResult taken
+            = _extractOleOrPreserve(QStringLiteral("/d/items.xls"), bytes, c.limits, true);
+        EXPECT_FALSE(held.deferredRecords);
+        ASSERT_TRUE(taken.deferredRecords);
+        EXPECT_TRUE(taken.records.empty());
+        ASSERT_EQ(taken.recordCount(), held.records.size());
+        for (std::size_t i = 0; i < held.records.size(); ++i)
+            EXPECT_EQ(taken.deferredRecords->record(i).dump(), held.records[i].dump()) << i;
+        EXPECT_EQ(taken.recordType, held.recordType);
+        EXPECT_EQ(taken.format, held.format);
+        EXPECT_EQ(taken.rowsRead, held.rowsRead);
+        EXPECT_EQ(taken.skipped, held.skipped);
+        EXPECT_EQ(taken.warnings, held.warnings);
+        EXPECT_EQ(taken.valuesBuilt, held.valuesBuilt);
+    }
+}
+
 TEST(XlsAdapterTest, OtherCompoundFilesArePreserved)
 {
     const auto word = readXls(
