@@ -7,6 +7,7 @@
 
 #include <QtCore/QMutex>
 #include <QtCore/QSemaphore>
+#include <QtCore/QSet>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -35,6 +36,8 @@ public:
             throw std::runtime_error("disk I/O error");
         std::vector<JsonMap> rows;
         for (const QString &id : ids) {
+            if (withoutRows.contains(id))
+                continue;
             rows.push_back(JsonMap { { "id", QString(id + QStringLiteral("-b")).toStdString() },
                 { "product_id", id.toStdString() }, { "batch_number", "B1" }, { "quantity", double(batchQuantity) },
                 { "created_at", "2026-01-01T10:00:00.000" } });
@@ -44,9 +47,11 @@ public:
     std::vector<JsonMap> getProductReturnsForProducts(const QStringList &ids) override
     {
         std::vector<JsonMap> rows;
+        QMutexLocker lock(&mutex);
         for (const QString &id : ids)
-            rows.push_back(
-                JsonMap { { "product_id", id.toStdString() }, { "batch_number", "B1" }, { "returned_qty", 1.0 } });
+            if (!withoutRows.contains(id))
+                rows.push_back(
+                    JsonMap { { "product_id", id.toStdString() }, { "batch_number", "B1" }, { "returned_qty", 1.0 } });
         rows.push_back(JsonMap { { "product_id", "not-asked" }, { "returned_qty", 1.0 } });
         return rows;
     }
@@ -54,6 +59,7 @@ public:
 
     QMutex mutex;
     QStringList asked;
+    QSet<QString> withoutRows; // products read with no batches and no returns
     std::atomic<int> running { 0 };
     std::atomic<int> maxRunning { 0 };
     std::atomic<int> batchQuantity { 5 };
@@ -83,6 +89,29 @@ TEST_F(SearchBatchCacheTest, FillsEachProductAndDropsOthers)
     cache.fetch(products); // all cached: nothing to read
     EXPECT_FALSE(cache.isFetching());
     EXPECT_EQ(reader->asked.size(), 1);
+
+    // A product read with no rows keeps no entry, and is not read again either.
+    const QList<Product> bare { product(QStringLiteral("none"), QStringLiteral("None"), 1, 1) };
+    reader->withoutRows.insert(QStringLiteral("none"));
+    cache.fetch(bare);
+    QTRY_COMPARE(updated.count(), 2);
+    EXPECT_FALSE(cache.batchesByProduct().contains(QStringLiteral("none")));
+    EXPECT_FALSE(cache.returnsByProduct().contains(QStringLiteral("none")));
+    cache.fetch(bare);
+    EXPECT_FALSE(cache.isFetching());
+    EXPECT_EQ(reader->asked.size(), 2);
+    // Forgotten, it is read again.
+    cache.forget({ QStringLiteral("none") });
+    cache.fetch(bare);
+    QTRY_COMPARE(updated.count(), 3);
+    EXPECT_EQ(reader->asked.size(), 3);
+    // A product whose rows are gone when read again has none left.
+    reader->withoutRows.insert(QStringLiteral("a"));
+    cache.fetch(products, true);
+    QTRY_COMPARE(updated.count(), 4);
+    EXPECT_FALSE(cache.batchesByProduct().contains(QStringLiteral("a")));
+    EXPECT_FALSE(cache.returnsByProduct().contains(QStringLiteral("a")));
+    EXPECT_EQ(cache.batchesByProduct().value(QStringLiteral("b")).size(), 1);
 }
 
 TEST_F(SearchBatchCacheTest, OneReadInFlightPerProductAndAForcedOneAfterIt)

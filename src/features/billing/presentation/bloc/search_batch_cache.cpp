@@ -53,6 +53,7 @@ SearchBatchCache::~SearchBatchCache() = default;
 
 void SearchBatchCache::clear()
 {
+    _fetched.clear();
     _batches.clear();
     _returns.clear();
 }
@@ -60,6 +61,7 @@ void SearchBatchCache::clear()
 void SearchBatchCache::forget(const QSet<QString> &productIds)
 {
     for (const QString &id : productIds) {
+        _fetched.remove(id);
         _batches.remove(id);
         _returns.remove(id);
     }
@@ -69,7 +71,7 @@ void SearchBatchCache::fetch(const QList<Product> &products, bool force)
 {
     QStringList ids;
     for (const Product &product : products) {
-        if (!force && _batches.contains(product.id))
+        if (!force && _fetched.contains(product.id))
             continue;
         if (_inFlight.contains(product.id)) {
             if (force)
@@ -123,8 +125,9 @@ void SearchBatchCache::start(const QStringList &ids)
             if (result.ok) {
                 const QSet<QString> asked(result.ids.cbegin(), result.ids.cend());
                 for (const QString &id : result.ids) {
-                    _batches.insert(id, {});
-                    _returns.insert(id, {});
+                    _fetched.insert(id);
+                    _batches.remove(id);
+                    _returns.remove(id);
                 }
                 for (const ProductBatch &batch : result.batches)
                     if (asked.contains(batch.productId))

@@ -48,6 +48,7 @@ public:
     // Forgets the rows of products no longer in the list.
     void forget(const QSet<QString> &productIds);
 
+    // Only the products that have batches (returns) have an entry.
     const QHash<QString, QList<ProductBatch>> &batchesByProduct() const { return _batches; }
     const QHash<QString, QList<ProductReturnRow>> &returnsByProduct() const { return _returns; }
     bool isFetching() const { return !_inFlight.isEmpty(); }
@@ -64,6 +65,9 @@ private:
     void start(const QStringList &ids);
 
     std::shared_ptr<SearchBatchReader> _reader;
+    // The products read, and the rows of those that have any: most products of a large
+    // catalogue have none, and cost one set entry each.
+    QSet<QString> _fetched;
     QHash<QString, QList<ProductBatch>> _batches;
     QHash<QString, QList<ProductReturnRow>> _returns;
     QSet<QString> _inFlight;
