@@ -47,6 +47,14 @@ TEST(ProductListRules, StockRulesOfTheListAndTheCard)
     }
 }
 
+TEST(ProductListRules, TheIndexKeepsTheHoldersListWithoutACopy)
+{
+    const QList<Product> held { dated(QStringLiteral("a"), QStringLiteral("Atta"), QDate(2027, 1, 1)),
+        dated(QStringLiteral("b"), QStringLiteral("Besan"), std::nullopt) };
+    const ProductListIndex index(held, {});
+    EXPECT_TRUE(index.products().isSharedWith(held));
+}
+
 TEST(ProductListRules, KeyFiguresWithoutSales)
 {
     ProductListIndex index({ makeProduct(QStringLiteral("a"), QStringLiteral("Atta"), 10, 50),

@@ -83,7 +83,7 @@ ProductListIndex::ProductListIndex(QList<Product> products, QHash<QString, doubl
     QStringList lowerNames;
     lowerNames.reserve(n);
     for (int i = 0; i < n; ++i) {
-        const Product &p = _products[i];
+        const Product &p = _products.at(i);
         const double s = sold.value(p.id, 0.0);
         _sold.append(s);
         const QString name = p.name.toLower();
@@ -119,8 +119,8 @@ ProductListIndex::ProductListIndex(QList<Product> products, QHash<QString, doubl
         _kpis.slowSold = _sold[_kpis.slowIndex];
 
     std::stable_sort(_byExpiry.begin(), _byExpiry.end(), [this, &lowerNames](int a, int b) {
-        const auto &ea = _products[a].expiryDate;
-        const auto &eb = _products[b].expiryDate;
+        const auto &ea = _products.at(a).expiryDate;
+        const auto &eb = _products.at(b).expiryDate;
         if (ea.has_value() != eb.has_value())
             return ea.has_value();
         if (ea && *ea != *eb)
