@@ -255,6 +255,28 @@ TEST(CounterScanIntoField, TheBurstIsTakenBackOutOfTheField)
     EXPECT_TRUE(hook.handle(press(Qt::Key_Return, QStringLiteral("\r")), onButton()).typedIntoField.isEmpty());
 }
 
+// The hook times a burst by its events' stamps: a stall after the first key does not
+// split it, and the burst typed into the field is still taken back out whole.
+TEST(CounterScanStamped, AStallAfterTheFirstKeyKeepsTheBurstWhole)
+{
+    ManualClock clock(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+    CounterKeyHook hook(clock);
+    quint64 stamp = 7000000;
+    const QString text = QStringLiteral("8901234");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        clock.advanceMs(i == 1 ? 200 : 1);
+        CounterKeyEvent key = press(text.at(i).unicode(), QString(text.at(i)));
+        key.timestampMs = stamp += 3;
+        EXPECT_FALSE(hook.handle(key, typing()).handled);
+    }
+    CounterKeyEvent enter = press(Qt::Key_Return, QStringLiteral("\r"));
+    enter.timestampMs = stamp += 3;
+    const auto outcome = hook.handle(enter, typing());
+    EXPECT_EQ(outcome.action, CounterAction::scanned);
+    EXPECT_EQ(outcome.code, text);
+    EXPECT_EQ(outcome.typedIntoField, text);
+}
+
 TEST(CounterScanUnderDialog, KeysUnderADialogFormNoCode)
 {
     ManualClock clock(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));

@@ -73,6 +73,64 @@ TEST(ScanTimingTest, ModifierKeysKeepTheBurstAlive)
     EXPECT_EQ(scanner.keyDown(Key::enter).value_or(QString()), QStringLiteral("aBc"));
 }
 
+// Keys stamped by the window system. The code's first key is stamped `firstStamp`, the
+// others from `restStamp` on, `stampGapMs` apart (Enter `enterStampGapMs` after the last;
+// all 0: no stamps). They are handled `clockGapMs` apart by the clock, but `stallMs` after
+// the first key.
+struct StampedBurst
+{
+    const char *name;
+    quint64 firstStamp;
+    quint64 restStamp;
+    int stampGapMs;
+    int enterStampGapMs;
+    int clockGapMs;
+    int stallMs;
+    bool code; // the whole text is one code
+};
+
+class StampedScanTest : public ::testing::TestWithParam<StampedBurst>
+{
+};
+
+TEST_P(StampedScanTest, TheStampsTimeTheKeysWhenThereAreAny)
+{
+    const StampedBurst &b = GetParam();
+    ManualClock clock(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+    ScanAssembler scanner(clock);
+    const QString text = QStringLiteral("8901396123457");
+    quint64 stamp = b.restStamp;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        clock.advanceMs(i == 0 ? 1000 : i == 1 ? b.stallMs : b.clockGapMs);
+        if (i > 1)
+            stamp = stamp ? stamp + b.stampGapMs : 0;
+        EXPECT_FALSE(scanner.keyDown(Key::character, QString(text.at(i)), i == 0 ? b.firstStamp : stamp));
+    }
+    clock.advanceMs(b.clockGapMs);
+    const auto code = scanner.keyDown(Key::enter, {}, stamp ? stamp + b.enterStampGapMs : 0);
+    // Not one code: no code at all, or the burst split and the code short of its first key.
+    EXPECT_EQ(code == text, b.code) << code.value_or(QStringLiteral("<none>")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StampedScanTest,
+    ::testing::Values(
+        // The keys came 3 ms apart; the counter was busy for 200 ms after the first.
+        StampedBurst { "stalled_after_the_first_key", 5000000, 5000003, 3, 3, 0, 200, true },
+        // Typed by hand, the keys waited in the queue and were handled back to back.
+        StampedBurst { "typed_then_handled_at_once", 5000000, 5000150, 150, 150, 0, 0, false },
+        StampedBurst { "stamped_late_enter", 5000000, 5000003, 3, 100, 0, 0, false },
+        StampedBurst { "stamped_at_the_limit", 5000000, 5000075, 75, 75, 0, 0, true },
+        // No stamps (QTest's keys, some platforms): by the clock as handled.
+        StampedBurst { "unstamped_fast", 0, 0, 0, 0, 3, 3, true },
+        StampedBurst { "unstamped_stalled", 0, 0, 0, 0, 3, 200, false },
+        StampedBurst { "first_key_unstamped_stalled", 0, 5000003, 3, 3, 3, 200, false },
+        // The stamps go back after the first key (another source): that gap is the clock's,
+        // and the later keys follow the new stamps.
+        StampedBurst { "stamp_back_fast", 9000000, 1000, 3, 3, 3, 3, true },
+        StampedBurst { "stamp_back_stalled", 9000000, 1000, 3, 3, 0, 200, false },
+        StampedBurst { "stamp_back_then_slow", 9000000, 1000, 150, 3, 0, 3, false }),
+    tarvello::test::CaseNamed());
+
 class CounterScanTest : public test::PlatformTest
 {
 protected:

@@ -120,7 +120,7 @@ CounterKeyOutcome CounterKeyHook::handle(const CounterKeyEvent &event, const Cou
     const std::optional<QString> code = _scanner.keyDown(mainEnter
             ? ScanAssembler::Key::enter
             : (event.text.isEmpty() ? ScanAssembler::Key::other : ScanAssembler::Key::character),
-        event.text);
+        event.text, event.timestampMs);
     if (!mainEnter) {
         // A burst starts afresh whenever the buffer was emptied by a pause.
         if (_scanner.buffer().size() <= event.text.size())

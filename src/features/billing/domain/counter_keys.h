@@ -29,6 +29,7 @@ struct CounterKeyEvent
     bool ctrl = false; // Control or Meta
     bool alt = false;
     bool keypad = false;
+    quint64 timestampMs = 0; // the window system's stamp of the event (0: none)
 };
 
 // What the counter is doing when the key arrives.

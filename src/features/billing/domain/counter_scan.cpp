@@ -13,12 +13,17 @@ ScanAssembler::ScanAssembler(const Clock &clock)
     : _clock(clock)
 { }
 
-std::optional<QString> ScanAssembler::keyDown(Key key, const QString &typed)
+std::optional<QString> ScanAssembler::keyDown(Key key, const QString &typed, quint64 stampMs)
 {
     const qint64 now = _clock.now().toMSecsSinceEpoch();
-    if (now - _lastKeyMs > kMaxGapMs && !_buffer.isEmpty())
+    // A stamp that goes back comes from another source (or a wrapped counter): that gap is
+    // the clock's, and the later keys are measured from the new stamp.
+    const bool stamped = stampMs != 0 && _lastStampMs != 0 && stampMs >= _lastStampMs;
+    const qint64 gap = stamped ? qint64(stampMs - _lastStampMs) : now - _lastKeyMs;
+    if (gap > kMaxGapMs && !_buffer.isEmpty())
         _buffer.clear();
     _lastKeyMs = now;
+    _lastStampMs = stampMs;
     if (key != Key::enter) {
         if (!typed.isEmpty())
             _buffer += typed;

@@ -16,17 +16,21 @@ class BillingCart;
 class Clock;
 
 // Collects the characters of fast key-downs. A code is at least 3 characters whose keys
-// came at most 75 ms apart, closed by the main Enter within 75 ms of the last one. Times
-// come from the clock given (the platform clock in the program, a manual one in tests).
+// came at most 75 ms apart, closed by the main Enter within 75 ms of the last one. The gap
+// between two keys is by the window system's stamps of their events when both have one
+// and the later does not go back, so a stall in handling them does not split a burst;
+// otherwise it is by the clock given when each is handled (the platform clock in the
+// program, a manual one in tests).
 class ScanAssembler
 {
 public:
     explicit ScanAssembler(const Clock &clock);
 
     enum class Key { character, enter, other }; // the numpad Enter is an other key
-    // One key-down. Returns the code when this Enter closes one (the key is then used
-    // up); nothing otherwise (the key goes on to the focused control).
-    std::optional<QString> keyDown(Key key, const QString &typed = {});
+    // One key-down, stamped `stampMs` by the window system (0: not stamped). Returns the
+    // code when this Enter closes one (the key is then used up); nothing otherwise (the
+    // key goes on to the focused control).
+    std::optional<QString> keyDown(Key key, const QString &typed = {}, quint64 stampMs = 0);
     const QString &buffer() const { return _buffer; }
 
     static constexpr qint64 kMaxGapMs = 75;
@@ -35,7 +39,8 @@ public:
 private:
     const Clock &_clock;
     QString _buffer;
-    qint64 _lastKeyMs = 0;
+    qint64 _lastKeyMs = 0; // by the clock
+    quint64 _lastStampMs = 0; // the last key's stamp (0: none)
 };
 
 // Barcodes and SKUs of a product list, trimmed and lower-cased, each to the first product

@@ -82,6 +82,7 @@ CounterKeyEvent describe(const QKeyEvent &event)
     key.ctrl = event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
     key.alt = event.modifiers() & Qt::AltModifier;
     key.keypad = event.modifiers() & Qt::KeypadModifier;
+    key.timestampMs = event.timestamp();
     return key;
 }
 
