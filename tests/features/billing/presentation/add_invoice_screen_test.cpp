@@ -271,6 +271,50 @@ TEST_F(CounterScreenTest, AScanIntoTheCustomerFieldLandsWithAThousandParties)
     EXPECT_EQ(screen->bill().customerName, QStringLiteral("98"));
 }
 
+// One key pressed and let go as the window system delivers it, stamped when it came.
+void stampedKeyClick(QWidget *widget, int key, const QString &text, quint64 stampMs)
+{
+    for (const QEvent::Type type : { QEvent::KeyPress, QEvent::KeyRelease }) {
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        event.setTimestamp(stampMs);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(widget, &event);
+    }
+}
+
+// The counter stalls for a fifth of a second after a scan's first key (as it may while a
+// large catalogue loads): the scanner's keys came 3 ms apart all the same, by the window
+// system's stamps, so they are one code and nothing stays in the customer field.
+TEST_F(CounterScreenTest, AScanStalledAfterItsFirstKeyIsStillOneCode)
+{
+    addProduct(QStringLiteral("soap"), QStringLiteral("Sandal Soap"), 45, 40, QStringLiteral("8901396123457"));
+    loadHolders();
+    const SystemClock wallClock;
+    screenClock = &wallClock;
+    open();
+    auto *customer = screen->findChild<QLineEdit *>(QStringLiteral("customerLineEdit"));
+    ASSERT_NE(customer, nullptr);
+    QTest::keyClick(focused(), Qt::Key_F1);
+    ASSERT_EQ(QApplication::focusWidget(), customer);
+    QTest::qWait(150); // the pause before a scan
+
+    const QString code = QStringLiteral("8901396123457");
+    quint64 stamp = 5'000'000;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        stampedKeyClick(customer, code.at(i).unicode(), QString(code.at(i)), stamp += 3);
+        if (i == 0) {
+            QElapsedTimer stall;
+            stall.start();
+            while (stall.elapsed() < 200) { }
+        }
+    }
+    stampedKeyClick(customer, Qt::Key_Return, QStringLiteral("\r"), stamp += 3);
+    EXPECT_NE(screen->bill().cart.lineOf(QStringLiteral("soap")), nullptr);
+    EXPECT_EQ(customer->text(), QString());
+    EXPECT_EQ(screen->bill().customerName, QString());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no "Quick Add & Bill"
+}
+
 TEST_F(CounterScreenTest, LayoutsAndTheUnavailableCard)
 {
     addCatalogue();
