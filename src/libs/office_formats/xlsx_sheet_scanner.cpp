@@ -233,8 +233,21 @@ XlsxSheetScanner::XlsxSheetScanner(const XlsxSharedStrings &strings, qint64 kept
 
 bool XlsxSheetScanner::feed(std::string_view piece)
 {
-    if (_given)
-        return false;
+    // Markup a piece cut is finished from the head of the next piece, taken a little at a time:
+    // once the carry is read, the rest of the piece is scanned where it lies instead of being
+    // copied behind the carry (a sheet's every piece, as pieces are cut anywhere).
+    for (std::size_t head = 64; !_carry.empty() && !piece.empty() && !_given; head *= 2) {
+        const std::size_t size = std::min(head, piece.size());
+        feedPart(piece.substr(0, size));
+        piece.remove_prefix(size);
+    }
+    if (!piece.empty() && !_given)
+        feedPart(piece);
+    return !_given;
+}
+
+void XlsxSheetScanner::feedPart(std::string_view piece)
+{
     Step step = Step::done;
     if (_carry.empty()) {
         const char *at = piece.data();
@@ -250,7 +263,6 @@ bool XlsxSheetScanner::feed(std::string_view piece)
             _carry.erase(0, std::size_t(at - _carry.data()));
     }
     _given = step == Step::giveUp || _carry.size() > kCarryLimit;
-    return !_given;
 }
 
 bool XlsxSheetScanner::finish()

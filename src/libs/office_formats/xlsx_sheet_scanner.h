@@ -74,6 +74,8 @@ private:
         Role role = Role::other;
     };
 
+    // feed() of a part of a piece; sets _given when the scan gives up.
+    void feedPart(std::string_view piece);
     // Scans from `at` as far as whole pieces of markup go; `at` is left at the first one not
     // complete yet (Step::more).
     Step scan(const char *&at, const char *end, bool final);
