@@ -209,9 +209,12 @@ def main():
             for rows in (r for r in (args.xlsx_rows, args.xlsx_large_rows) if r > 0):
                 path = os.path.join(folder, 'sheet_%d.xlsx' % rows)
                 write_xlsx(path, rows)
-                compare('XLSX sheet of %d rows, %.1f MB' % (rows, os.path.getsize(path) / MB), args.rounds,
-                        'openpyxl %s read-only' % openpyxl.__version__, lambda: openpyxl_read(path),
-                        lambda n: ours(bench, 'readXlsxWorkbook', 'TARVELLO_XLSX_BENCH_FILE', path, n))
+                # Ours as the extraction reads it (each record made as the store takes it), then
+                # with every record made and held at once.
+                for case in ('records_as_taken', 'all_records_held'):
+                    compare('XLSX sheet of %d rows, %.1f MB, ours: %s' % (rows, os.path.getsize(path) / MB, case),
+                            args.rounds, 'openpyxl %s read-only' % openpyxl.__version__, lambda: openpyxl_read(path),
+                            lambda n: ours(bench, 'readXlsxWorkbook/' + case, 'TARVELLO_XLSX_BENCH_FILE', path, n))
         if 'xls' in only:
             path = os.path.join(folder, 'book.xls')
             subprocess.run([bench, '--write-xls', path, str(args.xls_rows)], check=True)

@@ -86,7 +86,9 @@ void streamDelimitedFile(benchmark::State &state)
 }
 BENCHMARK(streamDelimitedFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void readXlsxWorkbook(benchmark::State &state)
+// `asTaken`: the reader the extraction runs, whose records are made one at a time as the
+// staging store takes them (each made, then dropped); else every record made and held at once.
+void readXlsxWorkbook(benchmark::State &state, bool asTaken)
 {
     const QString path = envPath("TARVELLO_XLSX_BENCH_FILE");
     const qint64 size = QFileInfo(path).size();
@@ -104,13 +106,21 @@ void readXlsxWorkbook(benchmark::State &state)
             return;
         }
         const QByteArray bytes = file.readAll();
-        const auto result = tarvello::_extractXlsx(QStringLiteral("/bench/book.xlsx"), bytes);
+        const auto result = asTaken
+            ? tarvello::extractGenericMigrationFileForStaging(bytes, QString(), QStringLiteral("/bench/book.xlsx"))
+            : tarvello::extractGenericMigrationFile(bytes, QString(), QStringLiteral("/bench/book.xlsx"));
         if (result.recordType == QLatin1String("raw_file")) {
             state.SkipWithError(("workbook refused: " + result.warnings.join(QLatin1Char(' ')).toStdString()).c_str());
             return;
         }
+        if (result.deferredRecords) {
+            for (std::size_t i = 0; i < result.deferredRecords->size(); ++i) {
+                const tarvello::MigrationStagedRecord record = result.deferredRecords->record(i);
+                benchmark::DoNotOptimize(&record);
+            }
+        }
         rows += result.rowsRead;
-        staged += qint64(result.records.size());
+        staged += qint64(result.recordCount());
         benchmark::DoNotOptimize(result.records.data());
     }
     state.counters["records"] = double(staged) / double(state.iterations());
@@ -119,7 +129,14 @@ void readXlsxWorkbook(benchmark::State &state)
     state.counters["peak_rss_mib"] = tarvello::bench::peakResidentMiB();
 }
 // The sheet is inflated on a second thread: its CPU time counts too.
-BENCHMARK(readXlsxWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(readXlsxWorkbook, records_as_taken, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(readXlsxWorkbook, all_records_held, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // The sheets' typed rows alone, as the scan hands them to the workbook reader, which makes each
 // row's staged record from them (readXlsxWorkbook above is both).

@@ -926,7 +926,7 @@ GenericMigrationExtractionResult readGenericFile(QByteArrayView bytes, const QSt
             return _extractXml(sourcePath, decodeStrictOrThrow(bytes), limits);
         }
         if (format == QLatin1String("XLSX"))
-            return _extractXlsx(sourcePath, bytes, limits);
+            return _extractXlsx(sourcePath, bytes, limits, deferRecords);
         if (format == QLatin1String("ZIP archive"))
             return _extractZipArchive(sourcePath, bytes, sourceName, limits);
         if (format == QLatin1String("OLE compound document"))

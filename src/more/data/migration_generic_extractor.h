@@ -84,8 +84,8 @@ struct GenericMigrationExtractionResult
 GenericMigrationExtractionResult extractGenericMigrationFile(
     QByteArrayView bytes, const QString &sourceName, const QString &sourcePath, MigrationBuildBudget limits = {});
 
-// extractGenericMigrationFile for a file that goes to the staging store: a legacy workbook's
-// records come as deferredRecords, made as the store takes them.
+// extractGenericMigrationFile for a file that goes to the staging store: the records of an
+// XLSX or legacy workbook come as deferredRecords, made as the store takes them.
 GenericMigrationExtractionResult extractGenericMigrationFileForStaging(
     QByteArrayView bytes, const QString &sourceName, const QString &sourcePath);
 

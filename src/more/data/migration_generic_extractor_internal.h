@@ -146,8 +146,9 @@ bool _exceedsArchiveLimits(const MemoryZip &zip);
 // The cells of a row count against the build budget (a header in the last column would
 // otherwise make every row 16,384 values wide). Worksheets are walked as streams: the first
 // 25,000 data rows of each become records, the rest are counted as read and skipped.
+// `deferRecords`: as extractGenericMigrationFileForStaging reads it.
 GenericMigrationExtractionResult _extractXlsx(
-    const QString &sourcePath, QByteArrayView bytes, MigrationBuildBudget limits = {});
+    const QString &sourcePath, QByteArrayView bytes, MigrationBuildBudget limits = {}, bool deferRecords = false);
 
 GenericMigrationExtractionResult _extractZipArchive(
     const QString &sourcePath, QByteArrayView bytes, const QString &sourceName, MigrationBuildBudget limits = {});

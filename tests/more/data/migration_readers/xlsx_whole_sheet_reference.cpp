@@ -365,6 +365,21 @@ GenericMigrationExtractionResult readXlsxCheckedAgainstReference(
     EXPECT_EQ(streamed.records.size(), reference.records.size()) << label;
     for (std::size_t i = 0; i < std::min(streamed.records.size(), reference.records.size()); ++i)
         EXPECT_EQ(streamed.records[i].dump(), reference.records[i].dump()) << label << ", record " << i;
+
+    // Read for the staging store, the same records are made one at a time as they are taken.
+    const GenericMigrationExtractionResult taken
+        = asDispatched([&] { return _extractXlsx(path, bytes, limits, true); });
+    EXPECT_EQ(taken.format, streamed.format) << label;
+    EXPECT_EQ(taken.recordType, streamed.recordType) << label;
+    EXPECT_EQ(taken.rowsRead, streamed.rowsRead) << label;
+    EXPECT_EQ(taken.skipped, streamed.skipped) << label;
+    EXPECT_EQ(taken.valuesBuilt, streamed.valuesBuilt) << label;
+    EXPECT_EQ(taken.warnings, streamed.warnings) << label;
+    EXPECT_TRUE(taken.records.empty()) << label;
+    EXPECT_EQ(bool(taken.deferredRecords), streamed.recordType != QLatin1String("raw_file")) << label;
+    EXPECT_EQ(taken.recordCount(), streamed.records.size()) << label;
+    for (std::size_t i = 0; i < std::min(taken.recordCount(), streamed.records.size()); ++i)
+        EXPECT_EQ(taken.deferredRecords->record(i).dump(), streamed.records[i].dump()) << label << ", record " << i;
     return streamed;
 }
 

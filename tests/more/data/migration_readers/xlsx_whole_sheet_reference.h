@@ -16,7 +16,8 @@ GenericMigrationExtractionResult readXlsxWholeSheet(
 // Reads `bytes` (a workbook named /d/book.xlsx) as the dispatch does, with the streaming reader,
 // and checks with the test framework that the reference reads the same records, locators,
 // counts and warnings (a refusal by either XML parser counts as the same refusal: the two word
-// their errors differently). Returns the streaming reader's result.
+// their errors differently), and that the records made one at a time for the staging store
+// are those records. Returns the streaming reader's result.
 GenericMigrationExtractionResult readXlsxCheckedAgainstReference(
     QByteArrayView bytes, MigrationBuildBudget limits = {}, const std::string &label = {});
 
