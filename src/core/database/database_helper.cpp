@@ -7,6 +7,7 @@
 #include "core/database/database_log.h"
 #include "core/database/database_rows.h"
 #include "core/database/record_owner.h"
+#include "core/database/sale_totals.h"
 #include "core/platform/data_folders.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
@@ -307,6 +308,20 @@ void DatabaseHelper::_runOpen(std::shared_ptr<PendingOpen> pending, quint64 gene
         }
         pending->promise.set_value(db);
         _startShadowVaultSync();
+        bool filling = false;
+        try {
+            filling = saleTotalsFilling(*db);
+        } catch (const std::exception &error) {
+            qCDebug(lcDatabase).noquote()
+                << QStringLiteral("Sale totals fill not started: ") + QString::fromUtf8(error.what());
+        }
+        if (filling) {
+            _saleTotalsFill.start(db->path(), [this] {
+                // The reports that waited for the totals read them now.
+                _mutationNotifier.bump(DataChange::of({ tables::kInvoices, tables::kInvoiceItems }).tables);
+                _startShadowVaultSync();
+            });
+        }
     } catch (...) {
         {
             QMutexLocker guard(&_stateMutex);
@@ -372,6 +387,9 @@ std::shared_ptr<sqlite::Database> DatabaseHelper::database()
 
 void DatabaseHelper::closeAndReset()
 {
+    // Before the state lock: the fill's last step raises the change signal, whose
+    // listeners may ask for the database.
+    _saleTotalsFill.stop();
     std::shared_ptr<sqlite::Database> connection;
     {
         QMutexLocker guard(&_stateMutex);
@@ -384,6 +402,11 @@ void DatabaseHelper::closeAndReset()
     }
     // Calls already running on the connection finish first; it closes with the last of them.
     connection.reset();
+}
+
+void DatabaseHelper::waitForSaleTotalsFill()
+{
+    _saleTotalsFill.wait();
 }
 
 void DatabaseHelper::checkpoint()

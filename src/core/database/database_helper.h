@@ -13,6 +13,7 @@
 #include "core/database/data_change.h"
 #include "core/database/purchases_book.h"
 #include "core/database/returns_book.h"
+#include "core/database/sale_totals_fill_worker.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/json_map.h"
 
@@ -66,8 +67,13 @@ public:
     static QString _scopedUserFolder();
 
     // Forgets a pending open (its result is never published) and the open connection;
-    // the next database() opens the file of whoever is signed in then. Never throws.
+    // the next database() opens the file of whoever is signed in then. Stops the fill of
+    // the kept sale totals between two of its steps. Never throws.
     void closeAndReset();
+    // An older file's first open leaves the fill of its kept sale totals (sale_totals.h) to
+    // a worker with a connection of its own, which raises the change signal on the bills
+    // and lines once it is done. For tests and benchmarks: waits until it is.
+    void waitForSaleTotalsFill();
     // PRAGMA wal_checkpoint(FULL) on the connection; never throws.
     void checkpoint();
 
@@ -302,6 +308,8 @@ private:
     bool _vaultBusy = false;
     std::optional<QDateTime> _lastVaultCopy;
     QThreadPool _backgroundPool;
+    // Declared last: stopped and waited for first.
+    SaleTotalsFillWorker _saleTotalsFill;
 };
 
 } // namespace tarvello

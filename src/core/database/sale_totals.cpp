@@ -1,11 +1,13 @@
 // The per-product totals of posted sales and the triggers that keep them.
 #include "core/database/sale_totals.h"
 
+#include "core/database/kept_totals_triggers.h"
 #include "core/database/sale_totals_bills.h"
 #include "core/database/sale_totals_days.h"
 #include "core/database/sale_totals_months.h"
 #include "core/database/sale_totals_states.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QMutexLocker>
 #include <QtCore/QStringList>
 
@@ -16,6 +18,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tarvello {
@@ -158,15 +161,7 @@ QString anyChanged(const QStringList &oldParts, const QStringList &newParts)
     return changes.join(QStringLiteral(" OR "));
 }
 
-struct Trigger
-{
-    const char *name;
-    // What follows "CREATE TEMP TRIGGER IF NOT EXISTS name".
-    QString head;
-    QStringList body;
-};
-
-std::vector<Trigger> triggers()
+kept_totals::Triggers triggers()
 {
     const QString old = QStringLiteral("OLD");
     const QString fresh = QStringLiteral("NEW");
@@ -192,25 +187,29 @@ std::vector<Trigger> triggers()
     const QString stopWaiting = QLatin1String(kStopWaitingForNew);
     // A bill is taken away before its row goes, while its lines can still be read: with
     // cascading deletes the lines go after the bill and find no bill to count under.
+    const QString space = QStringLiteral(" ");
+    const QString lineRemoved
+        = QStringList { lineStatement(old, minus), dropEmptiedForLine(old), stopWaitingWithoutLines(old) }.join(space);
+    const QString lineAdded = QStringList { lineStatement(fresh, plus), waitForLinesBill(fresh) }.join(space);
     return {
-        { "sale_totals_line_added", QStringLiteral("AFTER INSERT ON invoice_items"),
-            { lineStatement(fresh, plus), waitForLinesBill(fresh) } },
-        { "sale_totals_line_removed", QStringLiteral("AFTER DELETE ON invoice_items"),
-            { lineStatement(old, minus), dropEmptiedForLine(old), stopWaitingWithoutLines(old) } },
-        { "sale_totals_line_changed",
-            QStringLiteral("AFTER UPDATE ON invoice_items WHEN ") + anyChanged(oldLine, newLine),
-            { lineStatement(old, minus), dropEmptiedForLine(old), stopWaitingWithoutLines(old),
-                lineStatement(fresh, plus), waitForLinesBill(fresh) } },
-        { "sale_totals_bill_added",
-            QStringLiteral("AFTER INSERT ON invoices WHEN EXISTS (SELECT 1 FROM sale_totals_waiting WHERE invoice_id = "
-                           "NEW.id)"),
-            { billStatement(fresh, plus), sale_totals_months::billAdded(fresh), stopWaiting } },
-        { "sale_totals_bill_removed", QStringLiteral("BEFORE DELETE ON invoices"),
-            { billStatement(old, minus), dropEmptiedForBill(old), waitForLeavingBill({}) } },
-        { "sale_totals_bill_changed", QStringLiteral("AFTER UPDATE ON invoices WHEN ") + anyChanged(oldBill, newBill),
-            { billStatement(old, minus), dropEmptiedForBill(old),
-                waitForLeavingBill(QStringLiteral("OLD.id IS NOT NEW.id AND")), billStatement(fresh, plus),
-                stopWaiting } },
+        { QStringLiteral("sale_totals_line_added"), QStringLiteral("AFTER INSERT ON invoice_items"), {}, {},
+            lineAdded },
+        { QStringLiteral("sale_totals_line_removed"), QStringLiteral("AFTER DELETE ON invoice_items"), {}, lineRemoved,
+            {} },
+        { QStringLiteral("sale_totals_line_changed"), QStringLiteral("AFTER UPDATE ON invoice_items"),
+            anyChanged(oldLine, newLine), lineRemoved, lineAdded },
+        { QStringLiteral("sale_totals_bill_added"), QStringLiteral("AFTER INSERT ON invoices"),
+            QStringLiteral("EXISTS (SELECT 1 FROM sale_totals_waiting WHERE invoice_id = NEW.id)"), {},
+            QStringList { billStatement(fresh, plus), sale_totals_months::billAdded(fresh), stopWaiting }.join(space) },
+        { QStringLiteral("sale_totals_bill_removed"), QStringLiteral("BEFORE DELETE ON invoices"), {},
+            QStringList { billStatement(old, minus), dropEmptiedForBill(old), waitForLeavingBill({}) }.join(space),
+            {} },
+        { QStringLiteral("sale_totals_bill_changed"), QStringLiteral("AFTER UPDATE ON invoices"),
+            anyChanged(oldBill, newBill),
+            QStringList { billStatement(old, minus), dropEmptiedForBill(old),
+                waitForLeavingBill(QStringLiteral("OLD.id IS NOT NEW.id AND")) }
+                .join(space),
+            QStringList { billStatement(fresh, plus), stopWaiting }.join(space) },
     };
 }
 
@@ -493,9 +492,48 @@ bool fillByGrouping(sqlite::Database &db, bool *orphans)
 
 void createTriggers(sqlite::Database &db)
 {
-    for (const Trigger &trigger : triggers())
-        db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") + QLatin1String(trigger.name) + QLatin1Char(' ')
-            + trigger.head + QStringLiteral(" BEGIN ") + trigger.body.join(QLatin1Char(' ')) + QStringLiteral(" END"));
+    kept_totals::create(db, triggers());
+}
+
+// Adds the lines of the bills that `bills` (a condition on a bill id column, %c) holds
+// for, and the bills they name that are not there to the waiting list.
+void addLinesOfBills(sqlite::Database &db, const QString &bills)
+{
+    const QStringList key = keyOf(QStringLiteral("ii"), QStringLiteral("i"));
+    db.exec(QLatin1String(kInsert) + key.join(QStringLiteral(", ")) + QStringLiteral(", ")
+        + sumsOfGroup(QStringLiteral("ii"), QString())
+        + QStringLiteral(" FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id WHERE ")
+        + posted(QStringLiteral("i")) + QStringLiteral(" AND (") + kept_totals::partOn(bills, QStringLiteral("i.id"))
+        + QStringLiteral(") GROUP BY 1, 2, 3, 4, 5, 6") + QLatin1String(kAddOnConflict));
+    db.exec(QStringLiteral("INSERT OR IGNORE INTO sale_totals_waiting (invoice_id) SELECT DISTINCT ii.invoice_id FROM "
+                           "invoice_items ii WHERE (")
+        + kept_totals::partOn(bills, QStringLiteral("ii.invoice_id"))
+        + QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM invoices i WHERE i.id = ii.invoice_id)"));
+}
+
+// Every kept table emptied and the fill marked as not begun, for the steps to fill.
+void startFill(sqlite::Database &db)
+{
+    using sale_totals_months::Period;
+    for (const QString &table : { QStringLiteral("sale_totals"), QStringLiteral("sale_totals_waiting"),
+             sale_totals_months::linesTableOf(Period::Month), sale_totals_months::slabsTableOf(Period::Month),
+             sale_totals_months::linesTableOf(Period::Year), sale_totals_months::slabsTableOf(Period::Year),
+             QStringLiteral("sale_totals_bills"), QStringLiteral("sale_totals_days"),
+             QStringLiteral("sale_totals_states") })
+        db.exec(QStringLiteral("DELETE FROM ") + table);
+    db.exec(QStringLiteral("DELETE FROM sale_totals_fill; INSERT INTO sale_totals_fill (upto, through) VALUES "
+                           "(NULL, NULL)"));
+}
+
+// Each table's triggers, the per-month ones before the per-product ones (whose trigger
+// for a late bill adds its lines to them too).
+void createAllTriggers(sqlite::Database &db)
+{
+    sale_totals_months::createTriggers(db);
+    createTriggers(db);
+    sale_totals_bills::createTriggers(db);
+    sale_totals_days::createTriggers(db);
+    sale_totals_states::createTriggers(db);
 }
 
 // Fills the per-product table afresh from the lines and (re)makes its triggers.
@@ -537,44 +575,99 @@ void rebuildBillTotals(sqlite::Database &db)
 
 } // namespace
 
-void ensureSaleTotals(sqlite::Database &db)
+bool ensureSaleTotals(sqlite::Database &db, std::chrono::milliseconds fillFor)
+{
+    {
+        sqlite::Transaction transaction(db);
+        kept_totals::createFillTable(db);
+        bool made = false;
+        if (!sale_totals_months::exists(db)) {
+            sale_totals_months::createTables(db);
+            made = true;
+        }
+        if (!db.tableExists(QStringLiteral("sale_totals"))) {
+            db.exec(QString::fromLatin1(kCreateTable));
+            made = true;
+        }
+        db.exec(QString::fromLatin1(kCreateWaiting));
+        using Exists = bool (*)(sqlite::Database &);
+        using Create = void (*)(sqlite::Database &);
+        const std::pair<Exists, Create> billTables[] = { { sale_totals_bills::exists, sale_totals_bills::createTable },
+            { sale_totals_days::exists, sale_totals_days::createTable },
+            { sale_totals_states::exists, sale_totals_states::createTable } };
+        for (const auto &[exists, create] : billTables) {
+            if (!exists(db)) {
+                create(db);
+                made = true;
+            }
+        }
+        // A table made now is filled from the bills with all the others, so that every
+        // table holds the same bills whichever step the fill is at.
+        if (made)
+            startFill(db);
+        createAllTriggers(db);
+        transaction.commit();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bool done = !kept_totals::filling(db);
+    while (!done && clock.elapsed() < fillFor.count())
+        done = fillSaleTotalsStep(db, kSaleTotalsFillStepBills);
+    return done;
+}
+
+bool saleTotalsFilling(sqlite::Database &db)
+{
+    return kept_totals::filling(db);
+}
+
+SaleTotalsPreparingError::SaleTotalsPreparingError()
+    : std::runtime_error("The sales figures of the earlier bills are still being prepared. They show here as soon "
+                         "as they are ready.")
+{ }
+
+void requireSaleTotals(sqlite::Database &db)
+{
+    if (saleTotalsFilling(db))
+        throw SaleTotalsPreparingError();
+}
+
+bool fillSaleTotalsStep(sqlite::Database &db, int bills)
 {
     sqlite::Transaction transaction(db);
-    // Before the per-product triggers, which add a late bill's lines to these tables too.
-    if (!sale_totals_months::exists(db)) {
-        sale_totals_months::createTables(db);
-        sale_totals_months::fill(db);
+    if (!kept_totals::filling(db))
+        return true;
+    const bool first = db.scalar(QStringLiteral("SELECT upto IS NULL FROM sale_totals_fill")).toInt() != 0;
+    const QString after = QStringLiteral("%c > (SELECT upto FROM sale_totals_fill)");
+    db.execute(QStringLiteral("UPDATE sale_totals_fill SET through = (SELECT id FROM invoices WHERE ")
+            + kept_totals::partOn(first ? QStringLiteral("%c IS NOT NULL") : after, QStringLiteral("id"))
+            + QStringLiteral(" ORDER BY id LIMIT 1 OFFSET ?)"),
+        { std::max(bills, 1) - 1 });
+    const bool last = db.scalar(QStringLiteral("SELECT through IS NULL FROM sale_totals_fill")).toInt() != 0;
+    // Ranges of the index on the bills' ids, and the bills without one after all the others.
+    kept_totals::StepParts parts;
+    const QString through = QStringLiteral("%c <= (SELECT through FROM sale_totals_fill)");
+    if (!last)
+        parts.append(first ? through : after + QStringLiteral(" AND ") + through);
+    else
+        parts << (first ? QStringLiteral("%c IS NOT NULL") : after) << QStringLiteral("%c IS NULL");
+    for (const QString &part : parts) {
+        addLinesOfBills(db, part);
+        const QString onBills = kept_totals::partOn(part, QStringLiteral("i.id"));
+        sale_totals_months::addBills(db, onBills);
+        sale_totals_bills::addBills(db, onBills);
+        sale_totals_days::addBills(db, onBills);
+        sale_totals_states::addBills(db, onBills);
     }
-    sale_totals_months::createTriggers(db);
-    if (!db.tableExists(QStringLiteral("sale_totals"))) {
-        db.exec(QString::fromLatin1(kCreateTable));
-        db.exec(QString::fromLatin1(kCreateWaiting));
-        rebuildLineTotals(db);
-    } else {
-        createTriggers(db);
-    }
-    if (!sale_totals_bills::exists(db)) {
-        sale_totals_bills::createTable(db);
-        sale_totals_bills::fill(db);
-    }
-    sale_totals_bills::createTriggers(db);
-    if (!sale_totals_days::exists(db)) {
-        sale_totals_days::createTable(db);
-        sale_totals_days::fill(db);
-    }
-    sale_totals_days::createTriggers(db);
-    if (!sale_totals_states::exists(db)) {
-        sale_totals_states::createTable(db);
-        sale_totals_states::fill(db);
-    }
-    sale_totals_states::createTriggers(db);
+    db.exec(last ? QStringLiteral("DELETE FROM sale_totals_fill")
+                 : QStringLiteral("UPDATE sale_totals_fill SET upto = through, through = NULL"));
     transaction.commit();
+    return last;
 }
 
 void pauseSaleTotals(sqlite::Database &db)
 {
-    for (const Trigger &trigger : triggers())
-        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QLatin1String(trigger.name));
+    kept_totals::drop(db, triggers());
     sale_totals_bills::dropTriggers(db);
     sale_totals_days::dropTriggers(db);
     sale_totals_states::dropTriggers(db);
@@ -583,6 +676,9 @@ void pauseSaleTotals(sqlite::Database &db)
 
 void rebuildSaleTotals(sqlite::Database &db)
 {
+    // Every bill is counted here: a fill under way has nothing left to add.
+    kept_totals::createFillTable(db);
+    db.exec(QStringLiteral("DELETE FROM sale_totals_fill"));
     rebuildLineTotals(db);
     rebuildBillTotals(db);
 }

@@ -38,11 +38,38 @@
 
 #include "core/database/sqlite/sqlite_database.h"
 
+#include <chrono>
+#include <stdexcept>
+
 namespace tarvello {
 
-// Makes the tables when they are missing, filling them from the lines once (a file from
-// before them), and the connection's triggers. Cheap when all is in place.
-void ensureSaleTotals(sqlite::Database &db);
+// Makes the tables when they are missing and the connection's triggers. A file from before
+// some table gets all of them filled from its bills and lines, in steps (see
+// kept_totals_triggers.h): the steps run here for `fillFor` at most, and the rest is left to
+// fillSaleTotalsStep, which a later open also goes on with. True when nothing is left to
+// fill. Cheap when all is in place.
+bool ensureSaleTotals(sqlite::Database &db, std::chrono::milliseconds fillFor = std::chrono::milliseconds(100));
+
+// How many bills a step of the fill adds.
+inline constexpr int kSaleTotalsFillStepBills = 2000;
+
+// One step of the fill, in a transaction of its own: the lines and figures of the next
+// `bills` bills are added to every table. True when the fill is done (the last step, or
+// none under way). Throws the database's errors; a failed step leaves no trace.
+bool fillSaleTotalsStep(sqlite::Database &db, int bills = kSaleTotalsFillStepBills);
+
+// True while a fill is under way: the tables hold only part of the bills.
+bool saleTotalsFilling(sqlite::Database &db);
+
+// What a figure that reads the kept totals throws while a fill is under way, so that a
+// report says they are being prepared rather than showing part of them.
+class SaleTotalsPreparingError : public std::runtime_error
+{
+public:
+    SaleTotalsPreparingError();
+};
+// Throws SaleTotalsPreparingError while a fill is under way.
+void requireSaleTotals(sqlite::Database &db);
 
 // For a writer that replaces most of the bills and lines in one transaction (a restore):
 // call pauseSaleTotals inside the transaction before its first write, then rebuildSaleTotals

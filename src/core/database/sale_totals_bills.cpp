@@ -96,6 +96,17 @@ void fill(sqlite::Database &db)
                 .arg(QLatin1String(kColumns), key.join(QStringLiteral(", ")), posted(QStringLiteral("i"))));
 }
 
+void addBills(sqlite::Database &db, const QString &bills)
+{
+    const QStringList key = keyOf(QStringLiteral("i"));
+    db.exec(
+        QStringLiteral("INSERT INTO sale_totals_bills (%1, bills, total) SELECT %2, COUNT(*), TOTAL(i.total_amount) "
+                       "FROM invoices i WHERE %3 AND (%4) GROUP BY 1, 2, 3, 4")
+            .arg(QLatin1String(kColumns), key.join(QStringLiteral(", ")), posted(QStringLiteral("i")), bills)
+        + kept_totals::addOnConflict(QString::fromLatin1(kColumns).split(QStringLiteral(", ")),
+            { QStringLiteral("bills"), QStringLiteral("total") }));
+}
+
 void createTriggers(sqlite::Database &db)
 {
     kept_totals::create(db, triggers());

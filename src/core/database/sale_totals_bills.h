@@ -26,6 +26,8 @@ bool exists(sqlite::Database &db);
 void createTable(sqlite::Database &db);
 // Fills the table afresh from the bills.
 void fill(sqlite::Database &db);
+// Adds the bills that `bills` (a condition on the alias i) holds for.
+void addBills(sqlite::Database &db, const QString &bills);
 void createTriggers(sqlite::Database &db);
 void dropTriggers(sqlite::Database &db);
 

@@ -84,14 +84,15 @@ kept_totals::Triggers triggers()
 // than SUM(): SUM() fails the whole statement when a day's paise pass 2^63 (a restored
 // file may hold any number), while total() is exact up to 2^53 paise and then saturates;
 // the triggers' additions likewise turn to floating point instead of failing.
-QString recomputed()
+// `bills` is what else the bills (alias i) must hold.
+QString recomputed(const QString &bills = QStringLiteral("1"))
 {
     const QString bill = QStringLiteral("i");
     QStringList sums;
     for (const QString &figure : figuresOf(bill))
         sums.append(QStringLiteral("CAST(total(") + figure + QStringLiteral(") AS INTEGER)"));
-    return QStringLiteral("SELECT %1, COUNT(*), %2 FROM invoices i WHERE %3 GROUP BY 1, 2")
-        .arg(keyOf(bill).join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")), posted(bill));
+    return QStringLiteral("SELECT %1, COUNT(*), %2 FROM invoices i WHERE %3 AND (%4) GROUP BY 1, 2")
+        .arg(keyOf(bill).join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")), posted(bill), bills);
 }
 
 } // namespace
@@ -110,11 +111,8 @@ bool exists(sqlite::Database &db)
 
 bool isKept(sqlite::Database &db)
 {
-    return exists(db)
-        && db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'trigger' AND name LIKE "
-                                    "'sale_totals_days_%'"))
-               .toInt()
-        == int(triggers().size());
+    return exists(db) && kept_totals::countMade(db, triggers()) == int(kept_totals::names(triggers()).size())
+        && !kept_totals::filling(db);
 }
 
 void createTable(sqlite::Database &db)
@@ -127,6 +125,14 @@ void fill(sqlite::Database &db)
     db.exec(
         QStringLiteral("DELETE FROM sale_totals_days; INSERT INTO sale_totals_days (%1) ").arg(QLatin1String(kColumns))
         + recomputed());
+}
+
+void addBills(sqlite::Database &db, const QString &bills)
+{
+    QStringList sums = QString::fromLatin1(kColumns).split(QStringLiteral(", "));
+    sums.remove(0, 2);
+    db.exec(QStringLiteral("INSERT INTO sale_totals_days (%1) ").arg(QLatin1String(kColumns)) + recomputed(bills)
+        + kept_totals::addOnConflict({ QStringLiteral("user_id"), QStringLiteral("day") }, sums));
 }
 
 void createTriggers(sqlite::Database &db)

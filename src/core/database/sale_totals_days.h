@@ -24,12 +24,14 @@
 namespace tarvello::sale_totals_days {
 
 bool exists(sqlite::Database &db);
-// True when the table is there and this connection's triggers keep it: only then may a
-// report read it (an open that could not make them leaves the bills to be summed).
+// True when the table is there, this connection's triggers keep it and no fill is under
+// way: only then may a report read it (an open that could not make them leaves the bills to be summed).
 bool isKept(sqlite::Database &db);
 void createTable(sqlite::Database &db);
 // Fills the table afresh from the bills.
 void fill(sqlite::Database &db);
+// Adds the bills that `bills` (a condition on the alias i) holds for.
+void addBills(sqlite::Database &db, const QString &bills);
 void createTriggers(sqlite::Database &db);
 void dropTriggers(sqlite::Database &db);
 

@@ -1,6 +1,7 @@
 // The per-month totals of posted sales' lines and the triggers that keep them.
 #include "core/database/sale_totals_months.h"
 
+#include "core/database/kept_totals_triggers.h"
 #include "core/database/posted_invoice.h"
 
 #include <QtCore/QMutexLocker>
@@ -295,14 +296,7 @@ const char *const kLineColumns[] = { "invoice_id", "product_id", "unit", "purcha
     "unit_price", "discount_amount", "stock_quantity", "tax_rate", "taxable_amount", "tax_amount", "is_tax_inclusive",
     "cgst_amount", "sgst_amount", "utgst_amount", "igst_amount", "total" };
 
-struct Trigger
-{
-    const char *name;
-    QString head;
-    QString body;
-};
-
-std::vector<Trigger> triggers()
+kept_totals::Triggers triggers()
 {
     const QString old = QStringLiteral("OLD");
     const QString fresh = QStringLiteral("NEW");
@@ -318,22 +312,23 @@ std::vector<Trigger> triggers()
     // that comes is added by the per-product totals' trigger (billAdded), which knows
     // whether any line waits for it.
     return {
-        { "sale_totals_months_line_added", QStringLiteral("AFTER INSERT ON invoice_items"),
+        { QStringLiteral("sale_totals_months_line_added"), QStringLiteral("AFTER INSERT ON invoice_items"), {}, {},
             linesAdded(fresh, QStringLiteral("NEW.rowid")) },
-        { "sale_totals_months_line_removed", QStringLiteral("AFTER DELETE ON invoice_items"),
-            linesRemoved(old, QStringLiteral("NULL")) },
-        { "sale_totals_months_line_changed",
-            QStringLiteral("AFTER UPDATE ON invoice_items WHEN ") + lineChanges.join(QStringLiteral(" OR ")),
-            linesRemoved(old, QStringLiteral("NEW.rowid")) + linesAdded(fresh, QStringLiteral("NEW.rowid")) },
-        { "sale_totals_months_bill_removed", QStringLiteral("BEFORE DELETE ON invoices"), billRemoved(old) },
-        { "sale_totals_months_bill_changed",
-            QStringLiteral("AFTER UPDATE ON invoices WHEN ") + billChanges.join(QStringLiteral(" OR ")),
-            billRemoved(old) + billAdded(fresh) },
+        { QStringLiteral("sale_totals_months_line_removed"), QStringLiteral("AFTER DELETE ON invoice_items"), {},
+            linesRemoved(old, QStringLiteral("NULL")), {} },
+        { QStringLiteral("sale_totals_months_line_changed"), QStringLiteral("AFTER UPDATE ON invoice_items"),
+            lineChanges.join(QStringLiteral(" OR ")), linesRemoved(old, QStringLiteral("NEW.rowid")),
+            linesAdded(fresh, QStringLiteral("NEW.rowid")) },
+        { QStringLiteral("sale_totals_months_bill_removed"), QStringLiteral("BEFORE DELETE ON invoices"), {},
+            billRemoved(old), {} },
+        { QStringLiteral("sale_totals_months_bill_changed"), QStringLiteral("AFTER UPDATE ON invoices"),
+            billChanges.join(QStringLiteral(" OR ")), billRemoved(old), billAdded(fresh) },
     };
 }
 
-// The figures recomputed from the lines, grouped as `table` keeps them.
-QString recomputed(const Table &table)
+// The figures recomputed from the lines, grouped as `table` keeps them; `bills` is what
+// else the bills (alias i) must hold.
+QString recomputed(const Table &table, const QString &bills = QStringLiteral("1"))
 {
     const QString line = QStringLiteral("ii");
     const QString bill = QStringLiteral("i");
@@ -349,7 +344,7 @@ QString recomputed(const Table &table)
         groups.append(QString::number(at));
     return QStringLiteral("SELECT ") + values.join(QStringLiteral(", "))
         + QStringLiteral(" FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id WHERE ") + counted(bill)
-        + QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", "));
+        + QStringLiteral(" AND (") + bills + QStringLiteral(") GROUP BY ") + groups.join(QStringLiteral(", "));
 }
 
 QStringList columnsOf(const Table &table)
@@ -765,11 +760,12 @@ bool exists(sqlite::Database &db)
 
 bool isKept(sqlite::Database &db)
 {
-    return exists(db)
-        && db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'trigger' AND (name LIKE "
-                                    "'sale_totals_months_%' OR name = 'sale_totals_bill_added')"))
+    return exists(db) && kept_totals::countMade(db, triggers()) == int(kept_totals::names(triggers()).size())
+        && db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'trigger' AND name = "
+                                    "'sale_totals_bill_added'"))
                .toInt()
-        == int(triggers().size()) + 1;
+        == 1
+        && !kept_totals::filling(db);
 }
 
 void createTables(sqlite::Database &db)
@@ -791,17 +787,22 @@ void fill(sqlite::Database &db)
             + columnsOf(table).join(QStringLiteral(", ")) + QStringLiteral(") ") + recomputed(table));
 }
 
+void addBills(sqlite::Database &db, const QString &bills)
+{
+    for (const Table &table : tables())
+        db.exec(QStringLiteral("INSERT INTO ") + QLatin1String(table.name) + QStringLiteral(" (")
+            + columnsOf(table).join(QStringLiteral(", ")) + QStringLiteral(") ") + recomputed(table, bills)
+            + kept_totals::addOnConflict(keyColumns(table), QStringList(table.columns.begin(), table.columns.end())));
+}
+
 void createTriggers(sqlite::Database &db)
 {
-    for (const Trigger &trigger : triggers())
-        db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") + QLatin1String(trigger.name) + QLatin1Char(' ')
-            + trigger.head + QStringLiteral(" BEGIN ") + trigger.body + QStringLiteral(" END"));
+    kept_totals::create(db, triggers());
 }
 
 void dropTriggers(sqlite::Database &db)
 {
-    for (const Trigger &trigger : triggers())
-        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QLatin1String(trigger.name));
+    kept_totals::drop(db, triggers());
 }
 
 qint64 differences(sqlite::Database &db)

@@ -45,12 +45,14 @@
 namespace tarvello::sale_totals_months {
 
 bool exists(sqlite::Database &db);
-// True when the tables are there and this connection's triggers keep them: only then may
-// a report read them.
+// True when the tables are there, this connection's triggers keep them and no fill is
+// under way: only then may a report read them.
 bool isKept(sqlite::Database &db);
 void createTables(sqlite::Database &db);
 // Fills the tables afresh from the lines.
 void fill(sqlite::Database &db);
+// Adds the lines of the bills that `bills` (a condition on the alias i) holds for.
+void addBills(sqlite::Database &db, const QString &bills);
 void createTriggers(sqlite::Database &db);
 void dropTriggers(sqlite::Database &db);
 

@@ -78,14 +78,15 @@ kept_totals::Triggers triggers()
 
 // The figures recomputed from the bills, grouped as the table keeps them; total() rather
 // than SUM(), as for the per-day totals (a sum past 2^63 paise saturates instead of failing).
-QString recomputed()
+// `bills` is what else the bills (alias i) must hold.
+QString recomputed(const QString &bills = QStringLiteral("1"))
 {
     const QString bill = QStringLiteral("i");
     QStringList sums;
     for (const QString &figure : figuresOf(bill))
         sums.append(QStringLiteral("CAST(total(") + figure + QStringLiteral(") AS INTEGER)"));
-    return QStringLiteral("SELECT %1, COUNT(*), %2 FROM invoices i WHERE %3 GROUP BY 1, 2")
-        .arg(keyOf(bill).join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")), posted(bill));
+    return QStringLiteral("SELECT %1, COUNT(*), %2 FROM invoices i WHERE %3 AND (%4) GROUP BY 1, 2")
+        .arg(keyOf(bill).join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")), posted(bill), bills);
 }
 
 } // namespace
@@ -97,11 +98,8 @@ bool exists(sqlite::Database &db)
 
 bool isKept(sqlite::Database &db)
 {
-    return exists(db)
-        && db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'trigger' AND name LIKE "
-                                    "'sale_totals_states_%'"))
-               .toInt()
-        == int(triggers().size());
+    return exists(db) && kept_totals::countMade(db, triggers()) == int(kept_totals::names(triggers()).size())
+        && !kept_totals::filling(db);
 }
 
 void createTable(sqlite::Database &db)
@@ -114,6 +112,14 @@ void fill(sqlite::Database &db)
     db.exec(QStringLiteral("DELETE FROM sale_totals_states; INSERT INTO sale_totals_states (%1) ")
                 .arg(QLatin1String(kColumns))
         + recomputed());
+}
+
+void addBills(sqlite::Database &db, const QString &bills)
+{
+    QStringList sums = QString::fromLatin1(kColumns).split(QStringLiteral(", "));
+    sums.remove(0, 2);
+    db.exec(QStringLiteral("INSERT INTO sale_totals_states (%1) ").arg(QLatin1String(kColumns)) + recomputed(bills)
+        + kept_totals::addOnConflict({ QStringLiteral("user_id"), QStringLiteral("status") }, sums));
 }
 
 void createTriggers(sqlite::Database &db)

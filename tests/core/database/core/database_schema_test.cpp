@@ -32,7 +32,7 @@ protected:
 TEST_F(DatabaseSchemaTest, FreshFileGetsEveryTableColumnAndIndex)
 {
     const QStringList tables = names(QStringLiteral("table"));
-    EXPECT_EQ(tables.size(), 34) << tables.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(tables.size(), 35) << tables.join(QLatin1Char(',')).toStdString();
     for (const char *table :
         { "contacts", "doctors", "settings", "products", "product_batches", "stock_movements", "inventory_transactions",
             "stock_transactions", "invoices", "invoice_items", "invoice_payments", "quotations", "purchases",
@@ -40,7 +40,7 @@ TEST_F(DatabaseSchemaTest, FreshFileGetsEveryTableColumnAndIndex)
             "expense_categories", "compliance_profiles", "compliance_suppliers", "compliance_product_rules",
             "compliance_invoice_records", "compliance_audit", "compliance_statement_imports", "sale_totals",
             "sale_totals_waiting", "sale_totals_bills", "sale_totals_days", "sale_totals_months", "sale_totals_slabs",
-            "sale_totals_years", "sale_totals_slab_years", "sale_totals_states" })
+            "sale_totals_years", "sale_totals_slab_years", "sale_totals_states", "sale_totals_fill" })
         EXPECT_TRUE(tables.contains(QLatin1String(table))) << table;
 
     EXPECT_EQ(db()->columnNames(QStringLiteral("invoices")).size(), 44);

@@ -9,6 +9,7 @@
 #include "core/database/sale_totals_states.h"
 #include "support/sale_totals_checks.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QStringList>
 
 #include <random>
@@ -53,7 +54,8 @@ QString unknownBills(sqlite::Database &db)
     return ids.join(QLatin1Char(','));
 }
 
-// The per-product and the bill totals' triggers.
+// The per-product and the bill totals' triggers (an update that may cross a fill under way
+// is made as three).
 int triggerCount(sqlite::Database &db)
 {
     return db
@@ -61,7 +63,7 @@ int triggerCount(sqlite::Database &db)
                                "'sale_totals_%'"))
         .toInt();
 }
-constexpr int kTriggers = 20;
+constexpr int kTriggers = 34;
 
 // Random writes of every kind the books make, and some they never make, over a few bills
 // and lines.
@@ -746,6 +748,145 @@ TEST_F(SaleTotalsTest, ABulkWriterThatFailsLeavesTheTriggersAsTheyWere)
     for (int step = 0; step < 100; ++step)
         writer.step();
     expectKeptAsGrouped("after the rolled-back writer");
+}
+
+// Every kept table, each row typed and to the last bit, in a fixed order.
+QString keptTablesDump(sqlite::Database &db)
+{
+    QStringList tables;
+    for (const char *table :
+        { "sale_totals", "sale_totals_waiting", "sale_totals_months", "sale_totals_slabs", "sale_totals_years",
+            "sale_totals_slab_years", "sale_totals_bills", "sale_totals_days", "sale_totals_states" }) {
+        QStringList rows;
+        for (const sqlite::Row &row : db.select(QStringLiteral("SELECT * FROM ") + QLatin1String(table))) {
+            QStringList cells;
+            for (const QVariant &value : row.values) {
+                if (value.typeId() == QMetaType::Double)
+                    cells.append(QStringLiteral("r") + QString::number(value.toDouble(), 'g', 17));
+                else if (value.typeId() == QMetaType::QByteArray)
+                    cells.append(QStringLiteral("x") + QString::fromLatin1(value.toByteArray().toHex()));
+                else
+                    cells.append(QLatin1String(value.typeName()) + value.toString());
+            }
+            rows.append(cells.join(QLatin1Char('|')));
+        }
+        rows.sort();
+        tables.append(QLatin1String(table) + QStringLiteral(":\n") + rows.join(QLatin1Char('\n')));
+    }
+    return tables.join(QStringLiteral("\n"));
+}
+
+// Makes the file look like one from before the per-day totals and marks the fill on this
+// connection without running a step of it.
+void startFillOfAnOlderFile(sqlite::Database &db)
+{
+    pauseSaleTotals(db);
+    db.exec(QStringLiteral("DROP TABLE sale_totals_days"));
+    EXPECT_FALSE(ensureSaleTotals(db, std::chrono::milliseconds(0)));
+    EXPECT_TRUE(saleTotalsFilling(db));
+}
+
+// Forty bills of every kind, lines that name no bill (before, between and after the bills'
+// ids) and a bill without an id; every amount a sum of halves, so every order adds exactly.
+void writeShopOfManyBills(sqlite::Database &db)
+{
+    const char *const statuses[] = { "paid", "pending", "cancelled", "draft", "Paid", "partially_paid" };
+    const char *const dates[] = { "2026-03-01T10:00:00.000", "2026-03-31", "2026-04-00", "2025-12-31", "" };
+    for (int bill = 0; bill < 40; ++bill) {
+        db.execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, status, user_id, total_amount, "
+                                  "paid_amount, remaining_amount, tax_amount, contact_id, payment_method, "
+                                  "place_of_supply_state_code, created_at) VALUES (?, 'N', ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                  "?, 'c')"),
+            { QStringLiteral("k%1").arg(bill, 2, 10, QLatin1Char('0')), QString::fromLatin1(dates[bill % 5]),
+                QString::fromLatin1(statuses[bill % 6]), bill % 4 == 0 ? QVariant() : QVariant(QStringLiteral("u1")),
+                10.5 * bill, 2.5 * (bill % 3), 1.5 * bill, 0.5 * bill,
+                bill % 3 == 0 ? QVariant() : QVariant(QStringLiteral("c%1").arg(bill % 5)),
+                bill % 2 == 0 ? QStringLiteral("Cash") : QStringLiteral("UPI"),
+                bill % 3 == 1 ? QVariant(QStringLiteral("27")) : QVariant() });
+        for (int line = 0; line <= bill % 3; ++line)
+            db.execute(QStringLiteral("INSERT INTO invoice_items (id, invoice_id, product_id, item_name_snapshot, "
+                                      "quantity, unit_price, total, unit, tax_rate, tax_amount, stock_quantity, "
+                                      "taxable_amount) VALUES (?, ?, ?, 'Tea', ?, ?, ?, ?, ?, ?, ?, 2.5 * ?)"),
+                { QStringLiteral("k%1-%2").arg(bill).arg(line),
+                    QStringLiteral("k%1").arg(bill, 2, 10, QLatin1Char('0')),
+                    QStringLiteral("p%1").arg((bill + line) % 4), 0.5 + line, 4.25, 2.5 * bill,
+                    line == 1 ? QStringLiteral("Strip") : QStringLiteral("pcs"), line == 2 ? 5.0 : 12.0, 0.25 * bill,
+                    line == 0 ? QVariant(5.0) : QVariant(), bill + line });
+    }
+    db.exec(QStringLiteral(
+        "INSERT INTO invoices (id, invoice_number, date, status, user_id, total_amount, created_at) VALUES "
+        " (NULL, 'N', '2026-03-05', 'paid', 'u1', 7.5, 'c');"
+        "INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, total) VALUES "
+        " ('o1', 'a00', 'p1', 1, 2, 2), ('o2', 'k10x', 'p2', 1, 2, 2), ('o3', 'z99', 'p3', 1, 2, 2);"));
+}
+
+TEST_F(SaleTotalsTest, AFillInterruptedAndResumedGivesWhatOneRunGives)
+{
+    writeShopOfManyBills(*db());
+    const QString kept = keptTablesDump(*db());
+    ASSERT_TRUE(kept.contains(QStringLiteral("sale_totals_waiting:\nQStringa00")));
+
+    // One run.
+    startFillOfAnOlderFile(*db());
+    EXPECT_TRUE(fillSaleTotalsStep(*db(), 1000000));
+    EXPECT_FALSE(saleTotalsFilling(*db()));
+    EXPECT_EQ(keptTablesDump(*db()), kept);
+
+    // Interrupted after a few steps: what is there is only part, and says so.
+    startFillOfAnOlderFile(*db());
+    for (int step = 0; step < 4; ++step)
+        EXPECT_FALSE(fillSaleTotalsStep(*db(), 3));
+    EXPECT_TRUE(saleTotalsFilling(*db()));
+    EXPECT_NE(keptTablesDump(*db()), kept);
+    EXPECT_FALSE(sale_totals_days::isKept(*db()));
+    EXPECT_FALSE(sale_totals_months::isKept(*db()));
+    EXPECT_FALSE(sale_totals_states::isKept(*db()));
+    EXPECT_THROW(requireSaleTotals(*db()), SaleTotalsPreparingError);
+
+    // The program quits; the next open goes on from where the fill stopped.
+    helper().closeAndReset();
+    EXPECT_TRUE(saleTotalsFilling(*sqlite::DatabaseFactory::open(
+        QDir(storeFolder()).filePath(QStringLiteral("dodozer.uz")), sqlite::OpenMode::ReadWrite)));
+    db();
+    helper().waitForSaleTotalsFill();
+    EXPECT_FALSE(saleTotalsFilling(*db()));
+    EXPECT_NO_THROW(requireSaleTotals(*db()));
+    EXPECT_TRUE(sale_totals_days::isKept(*db()));
+    EXPECT_EQ(keptTablesDump(*db()), kept);
+    expectKeptAsGrouped("after the resumed fill");
+}
+
+// Bills posted, edited, moved to another id and deleted, and lines moved between bills,
+// on either side of a fill under way and between its steps: once it is done every table
+// holds what the triggers alone would have kept.
+TEST_F(SaleTotalsTest, WritesDuringAFillCountAsTheTriggersCountThem)
+{
+    int fills = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        db()->exec(QStringLiteral("DELETE FROM invoice_items; DELETE FROM invoices;"));
+        RandomWriter writer(*db(), seed);
+        for (int step = 0; step < 40; ++step)
+            writer.step();
+        startFillOfAnOlderFile(*db());
+        std::mt19937 random(seed);
+        bool done = false;
+        while (!done) {
+            for (int writes = int(random() % 4); writes > 0; --writes)
+                writer.step();
+            done = fillSaleTotalsStep(*db(), 1 + int(random() % 2));
+        }
+        fills += 1;
+        ASSERT_FALSE(saleTotalsFilling(*db()));
+        expectKeptAsGrouped("once the fill is done");
+        ASSERT_EQ(waited(*db()), unknownBills(*db()));
+        for (int step = 0; step < 10; ++step)
+            writer.step();
+        expectKeptAsGrouped("after writes that follow the fill");
+        if (HasFailure())
+            return;
+    }
+    EXPECT_EQ(fills, 40);
 }
 
 } // namespace
