@@ -9,6 +9,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/posted_invoice.h"
+#include "core/database/sale_totals.h"
 #include "core/database/sale_totals_days.h"
 #include "core/database/sale_totals_months.h"
 #include "core/database/sale_totals_states.h"
@@ -540,6 +541,8 @@ RowMap ReportsBook::getDayBookReport(const QDateTime &day)
 RowMap ReportsBook::getTarvelloSheetReport()
 {
     auto &db = _ctx.database();
+    // Its retained profit is the all-time profit, from the kept per-product totals.
+    requireSaleTotals(db);
     const QString userId = _ctx.userId();
 
     // Every posted bill: from the kept per-state totals when this connection keeps them.
@@ -642,7 +645,10 @@ RowList ReportsBook::getSalesByPaymentMethod(const std::optional<QDateTime> &fro
     QVariantList values { _ctx.userId() };
     const DateRange range = DateRange::of(from, to);
     // All time reads the kept bill totals of posted sales; a range its bills by date.
-    const QString source = !range.from && !range.before && !range.through
+    const bool allTime = !range.from && !range.before && !range.through;
+    if (allTime)
+        requireSaleTotals(db);
+    const QString source = allTime
         ? QString(
             QStringLiteral("SELECT COALESCE(NULLIF(payment_method, X''), 'Cash') AS method, COALESCE(SUM(total), 0) AS "
                            "amount, SUM(bills) AS bills FROM sale_totals_bills WHERE ")
@@ -660,6 +666,9 @@ RowMap ReportsBook::getProfitAndLossReport(const std::optional<QDateTime> &from,
     auto &db = _ctx.database();
     const QString userId = _ctx.userId();
     const DateRange range = DateRange::of(from, to);
+    // A range reads the bills and lines themselves while the kept totals are being filled.
+    if (!range.from && !range.before && !range.through)
+        requireSaleTotals(db);
 
     const RowMap sales = getSalesSummary(from, to);
     const double grossSales = sales["grossSales"].get<double>();
@@ -716,6 +725,7 @@ RowMap ReportsBook::getProfitAndLossReport(const std::optional<QDateTime> &from,
 RowMap ReportsBook::getFinancePageData()
 {
     auto &db = _ctx.database();
+    requireSaleTotals(db);
     const QString userId = _ctx.userId();
     const QDateTime now = platform::clock().now();
 
@@ -995,6 +1005,8 @@ ItemMatrix ReportsBook::itemMatrix(
     const QString userId = _ctx.userId();
     auto &db = _ctx.database();
     ItemMatrixQuery query;
+    if (!from && !to)
+        requireSaleTotals(db);
     if (from || to) {
         QVariantList values;
         const QString lineGroups = rangedLineGroups(db, userId, DateRange::of(from, to), values);

@@ -3,6 +3,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/reports_book.h"
+#include "core/database/sale_totals.h"
 #include "core/net/async_task.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -154,7 +155,7 @@ void ReportsData::set(ReportQuery query, JsonMap value)
 // started before the query did.
 struct ReportsBloc::Outcome
 {
-    enum class Kind { Result, Failure, Skipped } kind = Kind::Skipped;
+    enum class Kind { Result, Failure, Skipped, Preparing } kind = Kind::Skipped;
     JsonMap value;
     QString error;
 };
@@ -170,6 +171,7 @@ struct ReportsBloc::Run
     std::array<std::optional<Outcome>, kReportQueryCount> outcomes;
     int next = 0; // the first query in table order not yet taken in
     bool finished = false;
+    bool preparing = false; // a query found the kept totals still being filled
     QTimer *deadline = nullptr;
 };
 
@@ -239,6 +241,8 @@ void ReportsBloc::startLoad()
                 if (!query)
                     throw std::runtime_error("no query is set up");
                 return Outcome { Outcome::Kind::Result, query(request), {} };
+            } catch (const SaleTotalsPreparingError &e) {
+                return Outcome { Outcome::Kind::Preparing, {}, QString::fromUtf8(e.what()) };
             } catch (const std::exception &e) {
                 return Outcome { Outcome::Kind::Failure, {}, QString::fromUtf8(e.what()) };
             } catch (...) {
@@ -300,6 +304,12 @@ void ReportsBloc::settle(const std::shared_ptr<Run> &run, int index, Outcome out
 {
     if (run->finished || run->outcomes[size_t(index)])
         return;
+    // The page waits for the fill whatever the queries before this one answer.
+    if (outcome.kind == Outcome::Kind::Preparing) {
+        run->preparing = true;
+        finish(run, outcome.error);
+        return;
+    }
     run->outcomes[size_t(index)] = std::move(outcome);
     advance(run);
 }
@@ -349,6 +359,14 @@ void ReportsBloc::finish(const std::shared_ptr<Run> &run, const std::optional<QS
         qCDebug(lcReports) << "ReportsBloc::finish: dropped the result of superseded load" << run->generation;
         return;
     }
+    if (error && run->preparing) {
+        // Not a failure: the change signal that ends the fill loads the page again.
+        _state.preparing = *error;
+        _state.isLoading = false;
+        Q_EMIT stateChanged(_state);
+        return;
+    }
+    _state.preparing.reset();
     if (error) {
         qCDebug(lcReports) << "ReportsBloc::finish: load failed:" << *error;
         _state.loadError = QStringLiteral("Error loading reports: ") + *error;

@@ -95,6 +95,10 @@ struct ReportsState
     QDateTime dayBookShownDate; // the day whose figures data's day book holds
     bool isLoading = true;
     std::optional<QString> loadError; // "Error loading reports: " + the reason
+    // Set when the newest load found the kept sale totals still being filled (an older
+    // file's first open): what to say instead of the figures. The change signal that ends
+    // the fill loads the page again.
+    std::optional<QString> preparing;
     std::shared_ptr<const ReportsData> data; // never null
 };
 
@@ -121,7 +125,8 @@ using ReportsEvent = std::variant<ApplyPeriodFilter, LoadAllReports, ChangeDayBo
 // load's results or failure are dropped, it does not clear isLoading, and its queries that
 // have not started yet are skipped. A load stores all thirteen results or none: the first
 // failure in table order (or the time-out, which starts when the load starts) ends it with
-// loadError set and the previous results kept.
+// loadError set and the previous results kept; a query that finds the kept totals being
+// filled ends it with `preparing` set instead, and no failure.
 class ReportsBloc final : public QObject
 {
     Q_OBJECT

@@ -67,6 +67,25 @@ ReportTabFrame::ReportTabFrame(QWidget *content, QWidget *parent)
     errorLayout->addStretch();
     addWidget(_error);
 
+    _preparing = new QWidget;
+    _preparing->setObjectName(QStringLiteral("reportPreparingPage"));
+    auto *preparingLayout = new QVBoxLayout(_preparing);
+    preparingLayout->setSpacing(palette::spacing::kMedium);
+    auto *preparingProgress = new QProgressBar;
+    preparingProgress->setRange(0, 0);
+    preparingProgress->setTextVisible(false);
+    preparingProgress->setFixedWidth(160);
+    preparingProgress->setAccessibleName(QStringLiteral("Preparing the sales figures"));
+    _preparingText = new QLabel;
+    _preparingText->setObjectName(QStringLiteral("reportPreparingTextLabel"));
+    _preparingText->setAlignment(Qt::AlignCenter);
+    _preparingText->setWordWrap(true);
+    preparingLayout->addStretch();
+    preparingLayout->addWidget(preparingProgress, 0, Qt::AlignCenter);
+    preparingLayout->addWidget(_preparingText);
+    preparingLayout->addStretch();
+    addWidget(_preparing);
+
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("reportContentScrollArea"));
     scroll->setWidgetResizable(true);
@@ -82,6 +101,9 @@ void ReportTabFrame::showState(const ReportsState &state)
 {
     if (state.isLoading) {
         setCurrentWidget(_spinner);
+    } else if (state.preparing) {
+        _preparingText->setText(*state.preparing);
+        setCurrentWidget(_preparing);
     } else if (state.loadError) {
         _errorText->setText(*state.loadError);
         setCurrentWidget(_error);
@@ -103,6 +125,11 @@ bool ReportTabFrame::isShowingError() const
 bool ReportTabFrame::isShowingContent() const
 {
     return currentWidget() == _contentPage;
+}
+
+bool ReportTabFrame::isShowingPreparing() const
+{
+    return currentWidget() == _preparing;
 }
 
 QString ReportTabFrame::errorText() const

@@ -1,5 +1,5 @@
 // What a report tab shows: a spinner while the page loads, the error panel after a failed
-// load, else the tab's own view.
+// load, a notice while the sales totals are being prepared, else the tab's own view.
 #pragma once
 
 #include <QtWidgets/QStackedWidget>
@@ -25,6 +25,7 @@ public:
     bool isShowingSpinner() const;
     bool isShowingError() const;
     bool isShowingContent() const;
+    bool isShowingPreparing() const;
     QString errorText() const;
     QWidget *content() const { return _content; }
 
@@ -35,6 +36,8 @@ private:
     QWidget *_spinner = nullptr;
     QWidget *_error = nullptr;
     QWidget *_contentPage = nullptr;
+    QWidget *_preparing = nullptr;
+    QLabel *_preparingText = nullptr;
     QWidget *_content = nullptr;
     QLabel *_errorText = nullptr;
     QPushButton *_retry = nullptr;

@@ -1,6 +1,10 @@
 // Report queries for tests.
 #include "fake_report_queries.h"
 
+#include "core/database/sale_totals.h"
+
+#include <QtCore/QSet>
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -37,6 +41,7 @@ struct FakeReports::Shared
     QHash<QString, std::shared_ptr<Gate>> periodGates;
     QHash<int, std::shared_ptr<Gate>> queryGates;
     QHash<int, QString> failures;
+    QSet<int> preparing;
     QHash<QString, JsonMap> answers; // "<query>/<period>"
     QHash<QString, int> periodCalls;
     QHash<int, int> queryCalls;
@@ -56,6 +61,7 @@ ReportQueries FakeReports::queries()
             std::shared_ptr<Gate> periodGate;
             std::shared_ptr<Gate> queryGate;
             QString failure;
+            bool preparing = false;
             std::function<void(int)> onStart;
             std::optional<JsonMap> preset;
             {
@@ -65,6 +71,7 @@ ReportQueries FakeReports::queries()
                 periodGate = shared->periodGates.value(request.periodLabel);
                 queryGate = shared->queryGates.value(i);
                 failure = shared->failures.value(i);
+                preparing = shared->preparing.contains(i);
                 onStart = shared->onStart;
                 const QString key = QString::number(i) + QLatin1Char('/');
                 if (shared->answers.contains(key + request.periodLabel))
@@ -78,6 +85,8 @@ ReportQueries FakeReports::queries()
                 periodGate->wait();
             if (queryGate)
                 queryGate->wait(60000);
+            if (preparing)
+                throw SaleTotalsPreparingError();
             if (!failure.isEmpty())
                 throw std::runtime_error(failure.toStdString());
             if (preset)
@@ -108,6 +117,15 @@ void FakeReports::setAnswer(ReportQuery query, const QString &periodLabel, const
 {
     std::lock_guard lock(_shared->mutex);
     _shared->answers.insert(QString::number(int(query)) + QLatin1Char('/') + periodLabel, answer);
+}
+
+void FakeReports::prepareQuery(ReportQuery query, bool preparing)
+{
+    std::lock_guard lock(_shared->mutex);
+    if (preparing)
+        _shared->preparing.insert(int(query));
+    else
+        _shared->preparing.remove(int(query));
 }
 
 void FakeReports::failQuery(ReportQuery query, const QString &reason)

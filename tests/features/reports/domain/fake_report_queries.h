@@ -45,6 +45,9 @@ public:
     void setAnswer(ReportQuery query, const QString &periodLabel, const JsonMap &answer);
     // The query fails with `reason` (a std::runtime_error); an empty reason ends that.
     void failQuery(ReportQuery query, const QString &reason);
+    // The query finds the kept sale totals still being filled (SaleTotalsPreparingError),
+    // until told otherwise.
+    void prepareQuery(ReportQuery query, bool preparing = true);
     // The query waits at the returned gate in every load.
     std::shared_ptr<Gate> holdQuery(ReportQuery query);
     // Calls per period label, for one query and for all.

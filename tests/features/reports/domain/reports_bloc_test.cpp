@@ -2,6 +2,9 @@
 // the newest load wins, and a time-out ends a load.
 #include "features/reports/domain/reports_bloc.h"
 
+#include "core/database/books_support.h"
+#include "core/database/reports_book.h"
+#include "core/database/sale_totals.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/services/ai/predictive_advisor.h"
@@ -346,4 +349,46 @@ TEST_F(ReportsBlocDatabaseTest, ProductionQueriesLoadAnEmptyShop)
     EXPECT_EQ(data[ReportQuery::GstAnomalies]["complianceScore"].get<int>(), 100);
     EXPECT_TRUE(data[ReportQuery::FestivalPredictions].is_array());
     EXPECT_EQ(data[ReportQuery::CashflowPredictions]["next7DaysInflow"].get<double>(), 0.0);
+}
+
+// A report opened while an older file's kept totals are still being filled says they are
+// being prepared and shows no figure (part of the bills would pass for all of them); once
+// the fill is done the next load shows what the kept totals give.
+TEST_F(ReportsBlocDatabaseTest, AReportOpenedDuringTheTotalsFillSaysSoAndShowsThemOnceFilled)
+{
+    PredictiveAdvisor::setInstance(nullptr);
+    const std::shared_ptr<sqlite::Database> shop = db();
+    shop->exec(QStringLiteral(
+        "INSERT INTO invoices (id, invoice_number, date, status, total_amount, subtotal, subtotal_basis_version, "
+        "created_at) VALUES ('a', 'N1', '2026-03-01', 'paid', 100, 100, 2, 'c'), "
+        "('b', 'N2', '2026-03-02', 'paid', 50, 50, 2, 'c');"
+        "INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, total, "
+        "purchase_price_snapshot) VALUES ('l1', 'a', 'p1', 2, 25, 50, 10), ('l2', 'a', 'p2', 1, 50, 50, 20), "
+        "('l3', 'b', 'p1', 2, 25, 50, 10);"));
+    const JsonMap kept = books::ReportsBook(books::helperContext(*shop)).getProfitAndLossReport({}, {});
+    ASSERT_EQ(kept["invoiceCount"].get<int>(), 2);
+
+    // As an older file's first open leaves it: bill 'a' filled, 'b' not yet.
+    pauseSaleTotals(*shop);
+    shop->exec(QStringLiteral("DROP TABLE sale_totals_bills"));
+    ASSERT_FALSE(ensureSaleTotals(*shop, std::chrono::milliseconds(0)));
+    ASSERT_FALSE(fillSaleTotalsStep(*shop, 1));
+
+    ReportsBloc bloc(ReportQueries::production());
+    QSignalSpy failures(&bloc, &ReportsBloc::loadFailed);
+    bloc.add(ApplyPeriodFilter { QStringLiteral("All Time") });
+    QTRY_VERIFY_WITH_TIMEOUT(!bloc.state().isLoading, 20000);
+    ASSERT_TRUE(bloc.state().preparing);
+    EXPECT_EQ(*bloc.state().preparing, QString::fromUtf8(SaleTotalsPreparingError().what()));
+    EXPECT_FALSE(bloc.state().loadError);
+    EXPECT_EQ(failures.count(), 0);
+    EXPECT_TRUE((*bloc.state().data)[ReportQuery::ProfitAndLoss].empty());
+    EXPECT_TRUE((*bloc.state().data)[ReportQuery::TarvelloSheet].empty());
+
+    while (!fillSaleTotalsStep(*shop, 1)) { }
+    bloc.add(LoadAllReports {});
+    QTRY_VERIFY_WITH_TIMEOUT(!bloc.state().isLoading, 20000);
+    EXPECT_FALSE(bloc.state().preparing);
+    ASSERT_FALSE(bloc.state().loadError) << bloc.state().loadError->toStdString();
+    EXPECT_EQ((*bloc.state().data)[ReportQuery::ProfitAndLoss].dump(), kept.dump());
 }

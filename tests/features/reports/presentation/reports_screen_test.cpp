@@ -2,6 +2,8 @@
 // keyboard paths, and the profit and loss over a real business database.
 #include "features/reports/presentation/reports_screen.h"
 
+#include "core/database/data_change.h"
+#include "core/database/sale_totals.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/widgets/floating_message.h"
@@ -275,6 +277,38 @@ TEST_F(ReportsScreenTest, TwoChipsInQuickSuccessionShowTheSecondPeriod)
     EXPECT_TRUE(chip(QStringLiteral("All Time"))->property("selected").toBool());
     EXPECT_FALSE(chip(QStringLiteral("Today"))->property("selected").toBool());
     EXPECT_EQ(chip(QStringLiteral("All Time"))->text(), q("✓ All Time"));
+}
+
+// An older file's first open is still filling the kept sale totals: every report tab says
+// the figures are being prepared (no failure, no figures), and the change signal that ends
+// the fill brings them in.
+TEST_F(ReportsScreenTest, WhileTheSalesTotalsArePreparedEveryTabSaysSoThenShowsThem)
+{
+    MutationNotifier changes;
+    fake.prepareQuery(ReportQuery::TarvelloSheet);
+    ReportsScreen::Deps deps;
+    deps.queries = fake.queries();
+    deps.changes = &changes;
+    screen = std::make_unique<ReportsScreen>(std::move(deps), std::nullopt);
+    screen->resize(1280, 860);
+    screen->show();
+    QTRY_VERIFY(loaded());
+    ASSERT_TRUE(screen->bloc().state().preparing);
+    const QString notice = QString::fromUtf8(SaleTotalsPreparingError().what());
+    for (ReportTabFrame *frame : frames(*screen)) {
+        EXPECT_TRUE(frame->isShowingPreparing());
+        EXPECT_EQ(frame->findChild<QLabel *>(QStringLiteral("reportPreparingTextLabel"))->text(), notice);
+    }
+    EXPECT_FALSE(FloatingMessage::of(screen.get())) << "not a failure";
+    QApplication::processEvents();
+    test::saveScreenshot(screen.get(), QStringLiteral("reports_totals_being_prepared"));
+
+    fake.prepareQuery(ReportQuery::TarvelloSheet, false);
+    changes.bump({ QString::fromLatin1(tables::kInvoices), QString::fromLatin1(tables::kInvoiceItems) });
+    QTRY_VERIFY(!screen->bloc().state().preparing && loaded());
+    for (ReportTabFrame *frame : frames(*screen))
+        EXPECT_TRUE(frame->isShowingContent());
+    EXPECT_EQ(netAmount(*screen), q("₹27,000.00"));
 }
 
 TEST_F(ReportsScreenTest, AQueryHeldPastTheLimitShowsTheErrorOnEveryReportTab)
