@@ -2,6 +2,7 @@
 #include "features/assistant/services/answers/figure_answers.h"
 
 #include "core/database/posted_purchase.h"
+#include "core/database/sale_totals.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "features/assistant/services/ai_answer_support.h"
 #include "features/assistant/services/answers/book_figures.h"
@@ -181,6 +182,7 @@ AiQueryResult _executeTopSelling(const AiHandlerContext &context)
     // splits nothing), in the product's unit. A line whose product is gone still sold, under
     // the name it was billed with. The kept per-product totals of posted sales stand for the
     // lines; their stock quantity is in the product's unit.
+    requireSaleTotals(*context.database);
     const auto items = context.database->select(
         QStringLiteral("SELECT CASE WHEN p.id IS NULL THEN 'name:' || COALESCE(NULLIF(s.item_name, ''), 'Item') "
                        "ELSE 'id:' || p.id END AS k, COALESCE(NULLIF(p.name, ''), NULLIF(MIN(s.item_name), ''), "

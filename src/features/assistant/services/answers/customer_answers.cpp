@@ -3,6 +3,7 @@
 #include "features/assistant/services/answers/customer_answers.h"
 
 #include "core/database/posted_invoice.h"
+#include "core/database/sale_totals.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -162,6 +163,7 @@ AiQueryResult _executeInactiveCustomers(const AiHandlerContext &context)
 AiQueryResult _executeTopCustomers(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
+    requireSaleTotals(*context.database);
     const std::vector<sqlite::Row> rows = context.database->select(
         QStringLiteral("SELECT COALESCE(c.name, NULLIF(s.customer_name, X''), 'Walk-in Customer') AS buyer_name, "
                        "c.phone, COALESCE(SUM(s.total), 0) AS total_spent, SUM(s.bills) FROM ")
@@ -196,6 +198,7 @@ AiQueryResult _executeTopCustomers(const AiHandlerContext &context)
 AiQueryResult _executeCustomerRetention(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
+    requireSaleTotals(*context.database);
     const std::vector<sqlite::Row> rows = context.database->select(
         QStringLiteral("SELECT COALESCE(NULLIF(s.contact_id, X''), NULLIF(s.customer_name, X'')) AS cust_key, "
                        "COALESCE(c.name, NULLIF(s.customer_name, X''), 'Walk-in Customer') AS cust_name, c.phone, "
@@ -237,6 +240,7 @@ AiQueryResult _executeCustomerRetention(const AiHandlerContext &context)
 AiQueryResult _executeCustomerLifetimeValue(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
+    requireSaleTotals(*context.database);
     // X'' stands for a bill without a name in the kept bill totals.
     const std::vector<sqlite::Row> rows = context.database->select(
         QStringLiteral("SELECT customer_name, SUM(bills), COALESCE(SUM(total), 0) AS ltv FROM sale_totals_bills WHERE ")
@@ -286,6 +290,8 @@ AiQueryResult _executeCategoryBreakdown(const AiHandlerContext &context)
     // All time reads the kept per-product totals of posted sales; a period reads its bills
     // by date and their lines, each line's category from the narrow line-figures index. A
     // product that is gone sells under "General".
+    if (period.sql.isEmpty())
+        requireSaleTotals(*context.database);
     const QString sales = period.sql.isEmpty()
         ? QString(QStringLiteral(
                       "SELECT COALESCE(p.category, 'General') AS category_name, COALESCE(SUM(s.total), 0) AS "

@@ -2,6 +2,7 @@
 // ladder, flash-sale promotions, batches near expiry and the shrinkage checklist.
 #include "features/assistant/services/answers/stock_answers.h"
 
+#include "core/database/sale_totals.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
@@ -186,6 +187,7 @@ AiQueryResult _executeDeadStock(const AiHandlerContext &context)
 {
     const AiLanguage language = context.parsed.language;
     // Sold is what posted sales took (a cancelled bill or a draft sold nothing), whoever
+    requireSaleTotals(*context.database);
     // billed it: the kept per-product totals of posted sales.
     const std::vector<sqlite::Row> rows = context.database->select(
         QStringLiteral("SELECT p.id, p.name, p.current_stock, p.unit, COALESCE(p.purchase_price, 0), "

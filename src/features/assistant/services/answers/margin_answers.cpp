@@ -2,6 +2,7 @@
 // bestsellers that earn little, costs crowding prices, and the wholesale slabs.
 #include "features/assistant/services/answers/margin_answers.h"
 
+#include "core/database/sale_totals.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "features/assistant/services/answers/guidance_card.h"
 
@@ -282,6 +283,7 @@ AiQueryResult _executeVolumeTrapDetector(const AiHandlerContext &context)
     // Sold is what posted sales took (a cancelled bill or a draft sold nothing), whoever
     // billed it: the kept per-product totals of posted sales, which hold only products
     // with such lines.
+    requireSaleTotals(*context.database);
     const std::vector<sqlite::Row> rows = context.database->select(
         QStringLiteral("SELECT p.name, p.purchase_price, p.selling_price, SUM(s.quantity) AS sold_qty, "
                        "COALESCE(SUM(s.total), 0) FROM products p JOIN sale_totals s ON s.product_id = p.id WHERE ")
