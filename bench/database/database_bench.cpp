@@ -2,6 +2,8 @@
 // posting sales against the same rows written with raw prepared statements.
 #include "core/database/database_helper.h"
 #include "core/database/database_rows.h"
+#include "core/database/sale_totals.h"
+#include "core/database/sale_totals_days.h"
 #include "core/platform/platform_services.h"
 #include "support/large_shop.h"
 
@@ -18,7 +20,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <thread>
+#include <vector>
+
+// The kept totals' fill runs on a worker of its own once the open is done; built against
+// books from before that, the open fills them itself.
+#if __has_include("core/database/sale_totals_fill_worker.h")
+#define TARVELLO_BENCH_FILL_WORKER 1
+#else
+#define TARVELLO_BENCH_FILL_WORKER 0
+#endif
 
 using namespace tarvello;
 
@@ -79,6 +93,7 @@ void BM_OpenLargeDatabaseFillingPeriodTotals(benchmark::State &state)
         return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
     };
     double cpuSeconds = 0;
+    double fillSeconds = 0;
     for (auto _ : state) {
         DatabaseHelper::instance().closeAndReset();
         DatabaseHelper::waitForBackgroundWork();
@@ -94,9 +109,14 @@ void BM_OpenLargeDatabaseFillingPeriodTotals(benchmark::State &state)
         timer.start();
         benchmark::DoNotOptimize(DatabaseHelper::instance().database());
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+#if TARVELLO_BENCH_FILL_WORKER
+        DatabaseHelper::instance().waitForSaleTotalsFill();
+#endif
+        fillSeconds += timer.nsecsElapsed() / 1e9;
         cpuSeconds += processSeconds() - cpu;
         DatabaseHelper::waitForBackgroundWork();
     }
+    state.counters["fill_s"] = fillSeconds / double(state.iterations());
     state.counters["cpu_s"] = cpuSeconds / double(state.iterations());
     state.counters["month_rows"] = double(DatabaseHelper::instance()
                                               .database()
@@ -104,6 +124,130 @@ void BM_OpenLargeDatabaseFillingPeriodTotals(benchmark::State &state)
                                               .toLongLong());
 }
 BENCHMARK(BM_OpenLargeDatabaseFillingPeriodTotals)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// TARVELLO_BENCH_MILLION_BILLS bills of four lines each (a million unless told), from before
+// any kept sale total: written once with the upkeep paused, and every table of kept totals
+// dropped before each round.
+int millionBills()
+{
+    const int told = qEnvironmentVariableIntValue("TARVELLO_BENCH_MILLION_BILLS");
+    return told > 0 ? told : 1000000;
+}
+
+const char *const kKeptTotalsTables[]
+    = { "sale_totals", "sale_totals_waiting", "sale_totals_months", "sale_totals_slabs", "sale_totals_years",
+          "sale_totals_slab_years", "sale_totals_bills", "sale_totals_days", "sale_totals_states", "sale_totals_fill" };
+
+// TARVELLO_BENCH_BOOKS_DIR keeps the shop there for later runs (and builds of other
+// versions) instead of the work folder.
+QString buildMillionShop()
+{
+    const QString name = QStringLiteral("million-%1").arg(millionBills());
+    const QString kept = qEnvironmentVariable("TARVELLO_BENCH_BOOKS_DIR");
+    pointHelperAt(name);
+    if (!kept.isEmpty())
+        DatabaseHelper::setBaseFolders(
+            QDir(kept).filePath(QStringLiteral("local")), QDir(kept).filePath(QStringLiteral("roaming")));
+    auto db = DatabaseHelper::instance().database();
+    if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM invoices")).toLongLong() < millionBills()) {
+        bench::addProducts(*db, 20000);
+        sqlite::Transaction transaction(*db);
+        pauseSaleTotals(*db);
+        sqlite::Statement invoice = db->prepare(QStringLiteral(
+            "INSERT INTO invoices (id, invoice_number, date, customer_name, total_amount, paid_amount, status, "
+            "created_at, subtotal, subtotal_basis_version, tax_amount, place_of_supply_state_code) VALUES (?, ?, ?, "
+            "'Walk-in Customer', 400, ?, ?, ?, 400, 2, 20, '27')"));
+        sqlite::Statement line = db->prepare(QStringLiteral(
+            "INSERT INTO invoice_items (id, invoice_id, product_id, item_name_snapshot, quantity, unit, "
+            "stock_quantity, unit_price, total, taxable_amount, tax_rate, tax_amount, purchase_price_snapshot) VALUES "
+            "(?, ?, ?, 'Product', 2, 'pcs', 2, 50, 100, 95.24, 5, 4.76, 40)"));
+        for (int i = 0; i < millionBills(); ++i) {
+            const QString id = QStringLiteral("i%1").arg(i);
+            // Three years of sales, most of them paid.
+            const QString date = QDateTime(QDate(2023, 4, 1).addDays(i % 1095), QTime(10, 0)).toString(Qt::ISODate);
+            invoice.bindAll({ id, QStringLiteral("INV-%1").arg(i), date, i % 7 == 0 ? 0 : 400,
+                i % 7 == 0 ? QStringLiteral("pending") : QStringLiteral("paid"), date });
+            invoice.step();
+            invoice.reset();
+            for (int j = 0; j < 4; ++j) {
+                line.bindAll(
+                    { QStringLiteral("l%1_%2").arg(i).arg(j), id, QStringLiteral("p%1").arg((i * 4 + j) % 20000) });
+                line.step();
+                line.reset();
+            }
+        }
+        transaction.commit();
+    }
+    const QString path = db->path();
+    db.reset();
+    DatabaseHelper::instance().closeAndReset();
+    return path;
+}
+
+// The first open of an older file of a million bills: the time until the program has its
+// connection (the iteration time; before, the open filled every kept table first), the
+// time until the kept totals are filled in the background, and what a sale of four lines
+// posted every 25 ms meanwhile waits for its commit.
+void BM_FirstOpenOfAnOlderMillionBillFile(benchmark::State &state)
+{
+    // The open is timed whatever it takes (the program's callers give up after 15 s).
+    DatabaseHelper::instance().setOpenTimeoutMs(3600 * 1000);
+    const QString path = buildMillionShop();
+    std::vector<double> writes;
+    double fillSeconds = 0;
+    int round = 0;
+    for (auto _ : state) {
+        DatabaseHelper::instance().closeAndReset();
+        DatabaseHelper::waitForBackgroundWork();
+        {
+            auto raw = sqlite::DatabaseFactory::open(path, sqlite::OpenMode::ReadWrite);
+            for (const char *table : kKeptTotalsTables)
+                raw->exec(QStringLiteral("DROP TABLE IF EXISTS ") + QLatin1String(table));
+            raw->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        ++round;
+        QElapsedTimer timer;
+        timer.start();
+        const std::shared_ptr<sqlite::Database> db = DatabaseHelper::instance().database();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+#if TARVELLO_BENCH_FILL_WORKER
+        for (int sale = 0; saleTotalsFilling(*db); ++sale) {
+            QElapsedTimer write;
+            write.start();
+            {
+                sqlite::Transaction transaction(*db);
+                const QString id = QStringLiteral("w%1_%2").arg(round).arg(sale);
+                db->execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, total_amount, status, "
+                                           "created_at) VALUES (?, 'W', '2026-03-01T10:00:00', 400, 'paid', 'c')"),
+                    { id });
+                for (int j = 0; j < 4; ++j)
+                    db->execute(QStringLiteral("INSERT INTO invoice_items (id, invoice_id, product_id, quantity, "
+                                               "unit_price, total) VALUES (?, ?, ?, 2, 50, 100)"),
+                        { QString(id + QStringLiteral("_%1").arg(j)), id, QStringLiteral("p%1").arg(j) });
+                transaction.commit();
+            }
+            writes.push_back(write.nsecsElapsed() / 1e6);
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        DatabaseHelper::instance().waitForSaleTotalsFill();
+#endif
+        fillSeconds += timer.nsecsElapsed() / 1e9;
+        DatabaseHelper::waitForBackgroundWork();
+    }
+    // The per-day totals against the bills, with the sales posted during the fills.
+    const qint64 differences = sale_totals_days::differences(*DatabaseHelper::instance().database());
+    std::sort(writes.begin(), writes.end());
+    const auto at = [&writes](double share) {
+        return writes.empty() ? 0.0 : writes[std::min(writes.size() - 1, std::size_t(share * double(writes.size())))];
+    };
+    state.counters["fill_s"] = fillSeconds / double(state.iterations());
+    state.counters["sales"] = double(writes.size());
+    state.counters["sale_p50_ms"] = at(0.5);
+    state.counters["sale_p95_ms"] = at(0.95);
+    state.counters["sale_max_ms"] = writes.empty() ? 0.0 : writes.back();
+    state.counters["days_differences"] = double(differences);
+}
+BENCHMARK(BM_FirstOpenOfAnOlderMillionBillFile)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_VaultCopyLargeDatabase(benchmark::State &state)
 {
