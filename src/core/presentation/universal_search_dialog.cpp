@@ -136,6 +136,7 @@ UniversalSearchDialog::UniversalSearchDialog(std::function<std::shared_ptr<const
     }
     chips->addStretch(1);
     auto *chipScroll = new QScrollArea;
+    chipScroll->setProperty("role", QStringLiteral("chipRow"));
     chipScroll->setWidget(chipRow);
     chipScroll->setWidgetResizable(true);
     chipScroll->setFrameShape(QFrame::NoFrame);

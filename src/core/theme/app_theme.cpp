@@ -270,6 +270,18 @@ QString ThemeData::formStyleSheet() const
                             "QDialog[role=\"formPanel\"] QScrollBar::add-page:vertical,"
                             " QDialog[role=\"formPanel\"] QScrollBar::sub-page:vertical { background: transparent; }\n")
                  .arg(css(dark ? palette::kDark.inputBorder : palette::kLight.outline));
+    // A row of chips that scrolls sideways: the same slim handle along its foot, on a
+    // groove that shows the row's own background.
+    sheet += QStringLiteral("QScrollArea[role=\"chipRow\"] QScrollBar:horizontal { background: transparent;"
+                            " height: 10px; margin: 0; }\n"
+                            "QScrollArea[role=\"chipRow\"] QScrollBar::handle:horizontal { background: %1;"
+                            " border-radius: 4px; min-width: 28px; margin: 1px; }\n"
+                            "QScrollArea[role=\"chipRow\"] QScrollBar::add-line:horizontal,"
+                            " QScrollArea[role=\"chipRow\"] QScrollBar::sub-line:horizontal { width: 0; }\n"
+                            "QScrollArea[role=\"chipRow\"] QScrollBar::add-page:horizontal,"
+                            " QScrollArea[role=\"chipRow\"] QScrollBar::sub-page:horizontal"
+                            " { background: transparent; }\n")
+                 .arg(css(dark ? palette::kDark.inputBorder : palette::kLight.outline));
     // A stack inside a form shows the panel through it.
     sheet += QStringLiteral("QStackedWidget[role=\"inForm\"] { background: transparent; }\n");
     // The check box draws its own indicator: the style's default box is dark on the dark

@@ -362,6 +362,7 @@ UnitPickerDialog::UnitPickerDialog(QWidget *context, QString initialValue, QStri
     _chips->button(kSuggestedChip)->setChecked(true);
     auto *chipScroll = new QScrollArea;
     chipScroll->setObjectName(QStringLiteral("unitChipScroll"));
+    chipScroll->setProperty("role", QStringLiteral("chipRow"));
     chipScroll->setWidget(chipRow);
     chipScroll->setWidgetResizable(true);
     chipScroll->setFrameShape(QFrame::NoFrame);

@@ -251,6 +251,7 @@ QWidget *ExecutionAiPanel::buildSuggestions()
 {
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("suggestionScroll"));
+    scroll->setProperty("role", QStringLiteral("chipRow"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -24,6 +24,7 @@ ReportPeriodBar::ReportPeriodBar(QWidget *parent)
     // The chips scroll sideways when the page is narrower than they are.
     auto *scroll = _scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("periodChipsScrollArea"));
+    scroll->setProperty("role", QStringLiteral("chipRow"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

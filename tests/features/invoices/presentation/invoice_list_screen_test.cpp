@@ -895,6 +895,40 @@ TEST_F(InvoiceListScreenTest, TheChipRowsScrollBarKeepsClearOfTheChips)
     }
 }
 
+// The chip row's sideways bar wears the theme's slim bar, as the theme's vertical bars
+// do, not the style's plain one: a handle in the theme's handle colour over a groove that
+// shows the desk behind it, in both themes.
+TEST_F(InvoiceListScreenTest, TheChipRowsScrollBarWearsTheThemesBarInBothThemes)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        screen.reset();
+        ScopedAppTheme theme(dark);
+        open({ 560, 900 });
+        auto *row = screen->findChild<QScrollArea *>(QStringLiteral("filterChipRow"));
+        ASSERT_NE(row, nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QScrollBar *bar = row->horizontalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        ASSERT_EQ(bar->value(), 0);
+        const QImage shot = screen->grab().toImage();
+        const QPoint origin = bar->mapTo(screen.get(), QPoint(0, 0));
+        const int middle = bar->height() / 2;
+        const QColor handle = shot.pixelColor(origin + QPoint(8, middle));
+        const QColor groove = shot.pixelColor(origin + QPoint(bar->width() - 4, middle));
+        const QColor behind = shot.pixelColor(origin + QPoint(bar->width() - 4, -2));
+        const QColor wanted = QColor::fromRgba(dark ? palette::kDark.inputBorder : palette::kLight.outline);
+        const auto gap = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        EXPECT_LT(gap(handle, wanted), 30) << handle.name().toStdString();
+        EXPECT_LT(gap(groove, behind), 12) << groove.name().toStdString() << " over " << behind.name().toStdString();
+        // The chips still end above the bar.
+        for (QPushButton *chip : row->findChildren<QPushButton *>())
+            EXPECT_LE(chip->mapTo(row, QPoint(0, chip->height())).y(), bar->mapTo(row, QPoint(0, 0)).y());
+    }
+}
+
 // The buttons of the summary card and of an invoice card wear the theme's looks (the
 // outline, the chip for the party strip), not the style's bare frame, and keep their
 // text clear of their sides.

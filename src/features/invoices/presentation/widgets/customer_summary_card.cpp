@@ -21,6 +21,7 @@ QScrollArea *sidewaysRow(QWidget *parent, QHBoxLayout *&row, const QString &obje
 {
     auto *scroll = new QScrollArea(parent);
     scroll->setObjectName(objectName);
+    scroll->setProperty("role", QStringLiteral("chipRow"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -111,6 +111,7 @@ QScrollArea *sidewaysScroll(QWidget *content, QWidget *parent, const QString &ob
 {
     auto *scroll = new QScrollArea(parent);
     scroll->setObjectName(objectName);
+    scroll->setProperty("role", QStringLiteral("chipRow"));
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

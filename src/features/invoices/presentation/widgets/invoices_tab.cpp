@@ -190,6 +190,7 @@ InvoicesTab::InvoicesTab(Deps deps, QWidget *parent)
 
     auto *chipScroll = new ChipRow(_content);
     chipScroll->setObjectName(QStringLiteral("filterChipRow"));
+    chipScroll->setProperty("role", QStringLiteral("chipRow"));
     chipScroll->setWidgetResizable(true);
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -207,6 +207,7 @@ QWidget *EditProfileScreen::buildSectionBar(QWidget *parent)
     row->setSpacing(palette::spacing::kMedium);
     auto *pillsScroll = new QScrollArea(bar);
     pillsScroll->setObjectName(QStringLiteral("sectionPillsScrollArea"));
+    pillsScroll->setProperty("role", QStringLiteral("chipRow"));
     pillsScroll->setFrameShape(QFrame::NoFrame);
     pillsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pillsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
