@@ -4,6 +4,7 @@
 #include "core/platform/platform_services.h"
 #include "core/platform/preference_store.h"
 #include "core/services/keyboard_shortcut_service.h"
+#include "core/theme/palette.h"
 #include "features/profile/presentation/pages/shortcut_remap_dialog.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
@@ -15,7 +16,19 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include <cstdlib>
+
 using namespace tarvello;
+
+namespace {
+
+int shortcutColourGap(const QColor &shown, QRgb wanted)
+{
+    const QColor w = QColor::fromRgba(wanted);
+    return std::abs(shown.red() - w.red()) + std::abs(shown.green() - w.green()) + std::abs(shown.blue() - w.blue());
+}
+
+} // namespace
 
 TEST(ShortcutCapture, NamesKeysAsTheScreenShowsThem)
 {
@@ -136,6 +149,66 @@ TEST_F(KeyboardShortcutsScreenTest, TheCaptureShowsTheKeyWholeBesideAWarningInBo
             EXPECT_EQ(test::clippedTexts(dialog), QStringList());
         }
         dialog->reject();
+    }
+}
+
+// Reset Defaults and the reset question's Cancel wear the theme's outline and quiet looks,
+// and the sections the theme's raised panel, not the style's bare frames: edge and fill
+// from the palette, texts clear of the sides and readable on their fill, in both themes.
+TEST_F(KeyboardShortcutsScreenTest, ResetAndTheSectionsWearTheThemesLooksInBothThemes)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::ScopedAppTheme theme(dark);
+        const palette::Colours &c = palette::colours(dark);
+        auto screen = open();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const auto wears = [&](QWidget *widget, QRgb edge, QRgb fill) {
+            ASSERT_NE(widget, nullptr);
+            // The look at rest: a focused button wears the focus ring instead of its edge.
+            widget->clearFocus();
+            const QImage shot = widget->grab().toImage();
+            const QColor top = shot.pixelColor(shot.width() / 2, 0);
+            const QColor inside = shot.pixelColor(4, shot.height() / 2);
+            EXPECT_LT(shortcutColourGap(top, edge), 40) << top.name().toStdString();
+            EXPECT_LT(shortcutColourGap(inside, fill), 40) << inside.name().toStdString();
+        };
+        auto *reset = screen->findChild<QPushButton *>(QStringLiteral("resetDefaultsButton"));
+        wears(reset, c.accentBorder, c.formPanel);
+        EXPECT_FALSE(test::inkTouchesSides(reset));
+        EXPECT_GE(test::renderedContrast(reset->grab().toImage(), reset, reset), 4.5);
+
+        // A section is the frame around its rows: the one holding an action's shown key chip
+        // (a rebuild leaves the old rows hidden until their deletion).
+        QList<QWidget *> sections;
+        for (const ShortcutActionInfo &action : KeyboardShortcutService::actions()) {
+            for (auto *chip : screen->findChildren<QPushButton *>(action.actionId + QStringLiteral("ShortcutButton"))) {
+                QWidget *section = chip->parentWidget()->parentWidget();
+                if (chip->isVisible() && !sections.contains(section))
+                    sections.append(section);
+            }
+        }
+        ASSERT_GE(sections.size(), 2);
+        for (QWidget *section : std::as_const(sections)) {
+            wears(section, c.hairline, c.formPanel);
+            const QImage shot = section->grab().toImage();
+            for (QLabel *label : section->findChildren<QLabel *>()) {
+                if (label->property("role").toString() == QLatin1String("body")) {
+                    EXPECT_GE(test::renderedContrast(shot, section, label), 4.5) << label->text().toStdString();
+                }
+            }
+        }
+
+        QTest::keyClick(reset, Qt::Key_Space);
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        QWidget *question = QApplication::activeModalWidget();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *cancel = question->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+        wears(cancel, c.inputBorder, c.formPanel);
+        EXPECT_FALSE(test::inkTouchesSides(cancel));
+        EXPECT_GE(test::renderedContrast(cancel->grab().toImage(), cancel, cancel), 4.5);
+        QTest::keyClick(question, Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
     }
 }
 

@@ -34,6 +34,14 @@ QString iconGlyph(const QString &icon)
     return glyphs.value(icon, QStringLiteral("⌨"));
 }
 
+// The room around a text button's words; its colours come from the theme's role.
+QString shortcutButtonPadding()
+{
+    return QStringLiteral("QPushButton { padding: %1px %2px; }")
+        .arg(palette::spacing::kSmall)
+        .arg(palette::spacing::kMedium);
+}
+
 } // namespace
 
 KeyboardShortcutsScreen::KeyboardShortcutsScreen(Deps deps, QWidget *parent)
@@ -52,6 +60,8 @@ KeyboardShortcutsScreen::KeyboardShortcutsScreen(Deps deps, QWidget *parent)
     bar->addStretch(1);
     auto *reset = new QPushButton(QStringLiteral("⟲ Reset Defaults"), this);
     reset->setObjectName(QStringLiteral("resetDefaultsButton"));
+    reset->setProperty("role", QStringLiteral("outline"));
+    reset->setStyleSheet(shortcutButtonPadding());
     connect(reset, &QPushButton::clicked, this, &KeyboardShortcutsScreen::confirmResetDefaults);
     bar->addWidget(reset);
     outer->addLayout(bar);
@@ -111,8 +121,14 @@ void KeyboardShortcutsScreen::rebuildRows()
         heading->setProperty("role", QStringLiteral("body"));
         heading->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; letter-spacing: 2px;"));
         _sections->addWidget(heading);
+        // The theme's raised panel, rounded like the tip above it: the style's own frame
+        // is a dark line in the light theme, and the page's grey leaves the descriptions
+        // short of a readable contrast.
         auto *card = new QFrame(this);
-        card->setFrameShape(QFrame::StyledPanel);
+        card->setObjectName(QStringLiteral("shortcutSectionCard"));
+        card->setProperty("role", QStringLiteral("formCard"));
+        card->setStyleSheet(
+            QStringLiteral("#shortcutSectionCard { border-radius: %1px; }").arg(palette::radius::kCard));
         auto *rows = new QVBoxLayout(card);
         for (const ShortcutActionInfo &action : KeyboardShortcutService::actions()) {
             if (action.category != category)
@@ -196,6 +212,8 @@ void KeyboardShortcutsScreen::confirmResetDefaults()
     actions->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
     cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setProperty("role", QStringLiteral("quiet"));
+    cancel->setStyleSheet(shortcutButtonPadding());
     auto *confirm = new QPushButton(QStringLiteral("Reset to Defaults"), dialog);
     confirm->setObjectName(QStringLiteral("confirmResetButton"));
     confirm->setStyleSheet(
