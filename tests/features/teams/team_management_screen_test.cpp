@@ -9,12 +9,14 @@
 #include "core/presentation/widgets/floating_message.h"
 #include "core/presentation/widgets/toggle_switch.h"
 #include "core/services/team_service.h"
+#include "core/theme/palette.h"
 #include "core/theme/team_palette.h"
 #include "core/utils/pin_hash.h"
 #include "features/teams/presentation/member_form_sheet.h"
 #include "features/teams/presentation/team_management_screen.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
+#include "support/widget_checks.h"
 
 #include <QtGui/QAction>
 #include <QtTest/QTest>
@@ -25,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <memory>
 
 namespace tarvello::test {
@@ -372,6 +375,64 @@ TEST_F(TeamScreenTest, TheFormInEditWithItsCodeBox)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->formSheet()->codeSent(); }));
     EXPECT_TRUE(waitForMessage(QStringLiteral("OTP sent to stf_1@shop.in")));
     saveScreenshot(screen->formSheet(), QStringLiteral("team_form_edit_code"));
+}
+
+// The page's, the form's and the removal question's quiet buttons wear the theme's quiet
+// look with room around their symbol or word, not a frame hugging it like the style's
+// bare one: edge and fill from the palette, ink clear of the sides, text readable.
+TEST_F(TeamScreenTest, TheQuietButtonsWearTheThemesLookInBothThemes)
+{
+    storeLocal({ staff(QStringLiteral("stf_1"), QStringLiteral("Ravi"), true, QStringLiteral("Store Manager")) });
+    for (const bool dark : { false, true }) {
+        ScopedAppTheme theme(dark);
+        const palette::Colours &c = palette::colours(dark);
+        open();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        struct Row
+        {
+            const char *button;
+            bool text; // a word or a plain symbol, not a colour emoji
+        };
+        const auto check = [&](QWidget *root, std::initializer_list<Row> rows) {
+            for (const Row &row : rows) {
+                SCOPED_TRACE(std::string(dark ? "dark " : "light ") + row.button);
+                auto *button = root->findChild<QPushButton *>(QLatin1String(row.button));
+                ASSERT_NE(button, nullptr);
+                ASSERT_TRUE(button->isVisible());
+                // The look at rest: a focused button wears the focus ring instead of its edge.
+                button->clearFocus();
+                const QImage shot = button->grab().toImage();
+                const auto gap = [](const QColor &drawn, QRgb wanted) {
+                    const QColor w = QColor::fromRgba(wanted);
+                    return std::abs(drawn.red() - w.red()) + std::abs(drawn.green() - w.green())
+                        + std::abs(drawn.blue() - w.blue());
+                };
+                const QColor top = shot.pixelColor(shot.width() / 2, 0);
+                const QColor fill = shot.pixelColor(3, shot.height() / 2);
+                EXPECT_LT(gap(top, c.inputBorder), 40) << top.name().toStdString();
+                EXPECT_LT(gap(fill, c.formPanel), 40) << fill.name().toStdString();
+                EXPECT_FALSE(inkTouchesSides(button));
+                if (row.text) {
+                    EXPECT_GE(renderedContrast(shot, button, button), 4.5);
+                }
+            }
+        };
+        check(screen.get(),
+            { { "headerAddButton", false }, { "editButton_stf_1", true }, { "removeButton_stf_1", false } });
+        screen->showMemberForm();
+        ASSERT_NE(screen->formSheet(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        check(screen->formSheet(), { { "closeButton", true }, { "pinVisibilityButton", false } });
+        screen->formSheet()->reject();
+        QTRY_VERIFY(screen->formSheet() == nullptr || !screen->formSheet()->isVisible());
+        child<QPushButton>(QStringLiteral("removeButton_stf_1"))->click();
+        StaffRemovalDialog *dialog = screen->removalDialog();
+        ASSERT_NE(dialog, nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        check(dialog, { { "cancelButton", true } });
+        dialog->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->removalDialog() == nullptr; }));
+    }
 }
 
 TEST_F(TeamScreenTest, RemovingAMemberAsksFirst)

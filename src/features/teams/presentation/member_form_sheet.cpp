@@ -53,6 +53,12 @@ QPushButton *plainButton(const QString &text, const QString &role, QWidget *pare
     auto *button = new QPushButton(text, parent);
     button->setAutoDefault(false);
     setRole(button, role);
+    // The quiet look leaves no room of its own around a symbol.
+    if (role == QLatin1String("quiet")) {
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: %1px %2px; }")
+                                  .arg(palette::spacing::kTight)
+                                  .arg(palette::spacing::kSmall));
+    }
     return button;
 }
 
@@ -533,6 +539,10 @@ StaffRemovalDialog::StaffRemovalDialog(QWidget *context, TeamService &service, T
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto *cancel = plainButton(QStringLiteral("Cancel"), QStringLiteral("quiet"), panel);
+    // A word, padded as the Remove beside it is.
+    cancel->setStyleSheet(QStringLiteral("QPushButton { padding: %1px %2px; }")
+                              .arg(palette::spacing::kSmall)
+                              .arg(palette::spacing::kMedium));
     cancel->setObjectName(QStringLiteral("cancelButton"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);

@@ -48,6 +48,13 @@ QPushButton *actionButton(const QString &text, const QString &role, QWidget *par
 {
     auto *button = new QPushButton(text, parent);
     setRole(button, role);
+    // The quiet look leaves no room of its own around a symbol: without it the frame
+    // hugs the glyph like the style's bare one.
+    if (role == QLatin1String("quiet")) {
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: %1px %2px; }")
+                                  .arg(palette::spacing::kTight)
+                                  .arg(palette::spacing::kSmall));
+    }
     return button;
 }
 
@@ -467,7 +474,8 @@ QWidget *TeamManagementScreen::buildMemberCard(const TeamMember &member)
     remove->setObjectName(QStringLiteral("removeButton_%1").arg(member.id));
     remove->setToolTip(QStringLiteral("Remove"));
     remove->setAccessibleName(QStringLiteral("Remove"));
-    remove->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::state::kDeepRed)));
+    remove->setStyleSheet(remove->styleSheet()
+        + QStringLiteral(" QPushButton { color: %1; }").arg(palette::css(palette::state::kDeepRed)));
     connect(remove, &QPushButton::clicked, this, [this, member] { confirmDelete(member); });
     bottom->addWidget(remove);
     layout->addLayout(bottom);
