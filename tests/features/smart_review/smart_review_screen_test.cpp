@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/presentation/item_editor/item_success_dialog.h"
+#include "core/theme/palette.h"
 #include "features/smart_review/presentation/review_card_texts.h"
 #include "features/smart_review/presentation/review_edit_sheet.h"
 #include "features/smart_review/presentation/review_item_list.h"
@@ -20,6 +21,7 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 
@@ -291,6 +293,95 @@ TEST_F(SmartReviewScreenTest, NoLinesShowTheEmptyStateWithBothSavesOff)
 }
 
 // Counts of one in the strip read in the singular.
+// The theme's looks a review button may wear.
+enum class ReviewLook { outline, quiet, chip };
+
+int reviewColourGap(const QColor &shown, QRgb wanted)
+{
+    const QColor w = QColor::fromRgba(wanted);
+    return std::abs(shown.red() - w.red()) + std::abs(shown.green() - w.green()) + std::abs(shown.blue() - w.blue());
+}
+
+// Checks `button` as `root` draws it: the top edge (and for a filled look the fill beside
+// the text) from the theme's palette, its text clear of the sides and readable.
+void expectReviewLook(QWidget *root, const char *name, ReviewLook look, bool dark)
+{
+    SCOPED_TRACE(std::string(dark ? "dark " : "light ") + name);
+    auto *button = root->findChild<QPushButton *>(QLatin1String(name));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    // The look at rest: a focused button wears the focus ring instead of its edge.
+    button->clearFocus();
+    const palette::Colours &c = palette::colours(dark);
+    const QImage shot = root->grab().toImage();
+    const QPoint origin = button->mapTo(root, QPoint(0, 0));
+    const QColor top = shot.pixelColor(origin + QPoint(button->width() / 2, 0));
+    const QRgb edge = look == ReviewLook::outline ? c.accentBorder : c.inputBorder;
+    EXPECT_LT(reviewColourGap(top, edge), 40) << top.name().toStdString();
+    if (look != ReviewLook::chip) {
+        const QColor fill = shot.pixelColor(origin + QPoint(4, button->height() / 2));
+        EXPECT_LT(reviewColourGap(fill, c.formPanel), 40) << fill.name().toStdString();
+    }
+    // A chip's round ends pass through the columns the ink check reads: its text is
+    // measured against its width instead.
+    if (look == ReviewLook::chip) {
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 16);
+    } else {
+        EXPECT_FALSE(inkTouchesSides(button));
+    }
+    EXPECT_GE(renderedContrast(shot, root, button), 4.5);
+}
+
+// The header's actions, the bulk price chips, the empty page's button, Cancel, the
+// supplier card's quick amounts and the sheet's Generate Barcode wear the theme's looks,
+// not the style's bare frame, in both themes.
+TEST_F(SmartReviewScreenTest, TheButtonsWearTheThemesLooksInBothThemes)
+{
+    struct Row
+    {
+        bool withLines;
+        const char *button;
+        ReviewLook look;
+    };
+    const Row rows[] = {
+        { false, "printLabelsButton", ReviewLook::outline },
+        { false, "addMissingItemButton", ReviewLook::outline },
+        { false, "sellAtMrpChip", ReviewLook::chip },
+        { false, "margin10Chip", ReviewLook::chip },
+        { false, "margin30Chip", ReviewLook::chip },
+        { false, "addItemManuallyButton", ReviewLook::outline },
+        { false, "cancelButton", ReviewLook::quiet },
+        { true, "fullPaidButton", ReviewLook::outline },
+        { true, "fullUdharButton", ReviewLook::outline },
+        { true, "halfAdvanceButton", ReviewLook::outline },
+    };
+    for (const bool dark : { false, true }) {
+        ScopedAppTheme theme(dark);
+        for (const bool withLines : { false, true }) {
+            SmartReviewScreen *screen = withLines ? open(twoLineBill()) : open({});
+            if (withLines) {
+                // The quick amounts sit in the supplier card's open body.
+                screen->state().setRecordInKhata(true);
+                screen->state().setHeaderExpanded(true);
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (const Row &row : rows) {
+                if (row.withLines == withLines)
+                    expectReviewLook(screen, row.button, row.look, dark);
+            }
+        }
+        // The sheet of a new line.
+        SmartReviewScreen *screen = open({});
+        press(child<QPushButton>(screen, "addMissingItemButton"));
+        ReviewEditSheet *edit = sheet();
+        ASSERT_NE(edit, nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        expectReviewLook(edit, "generateBarcodeButton", ReviewLook::outline, dark);
+        edit->reject();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+}
+
 TEST_F(SmartReviewScreenTest, TheStripCountsOneInTheSingular)
 {
     SmartExtractedItem salt = reviewLine(q("Salt"), 1, 10);

@@ -3,6 +3,7 @@
 #include "core/presentation/widgets/overlay_dialog.h"
 #include "core/presentation/widgets/toggle_switch.h"
 #include "core/theme/palette.h"
+#include "features/smart_review/presentation/review_buttons.h"
 #include "features/smart_review/presentation/review_card_texts.h"
 
 #include <QtCore/QPointer>
@@ -119,9 +120,8 @@ ReviewEditSheet::ReviewEditSheet(Deps deps, std::optional<SmartExtractedItem> li
     auto *barcodeRow = new QHBoxLayout(barcodeBox);
     barcodeRow->setContentsMargins(0, 0, 0, 0);
     barcodeRow->addWidget(_barcode, 1);
-    auto *generate = new QPushButton(QStringLiteral("Generate Barcode"), barcodeBox);
-    generate->setObjectName(QStringLiteral("generateBarcodeButton"));
-    generate->setAutoDefault(false);
+    QPushButton *generate = smart_review::themedButton(
+        QStringLiteral("Generate Barcode"), "outline", QStringLiteral("generateBarcodeButton"), barcodeBox);
     connect(generate, &QPushButton::clicked, this, [this] {
         if (!_deps.generateCode)
             return;

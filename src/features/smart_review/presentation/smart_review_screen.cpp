@@ -8,6 +8,7 @@
 #include "core/theme/palette.h"
 #include "core/utils/amount_parser.h"
 #include "core/utils/counted_text.h"
+#include "features/smart_review/presentation/review_buttons.h"
 #include "features/smart_review/presentation/review_date_picker.h"
 #include "features/smart_review/presentation/review_edit_sheet.h"
 #include "features/smart_review/presentation/review_item_list.h"
@@ -73,13 +74,15 @@ SmartReviewScreen::SmartReviewScreen(Deps deps, SmartReviewInput input, QWidget 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *print = new QPushButton(QStringLiteral("🖨"), this);
-    print->setObjectName(QStringLiteral("printLabelsButton"));
+    // The header's actions, the bulk chips, the empty page's button and Cancel wear the
+    // theme's looks; Save and the pills are filled in their own colours.
+    QPushButton *print
+        = smart_review::themedButton(QStringLiteral("🖨"), "outline", QStringLiteral("printLabelsButton"), this);
     print->setToolTip(QStringLiteral("Print Barcode Labels"));
     print->setAccessibleName(QStringLiteral("Print Barcode Labels"));
     connect(print, &QPushButton::clicked, this, &SmartReviewScreen::printLabels);
-    auto *add = new QPushButton(QStringLiteral("+"), this);
-    add->setObjectName(QStringLiteral("addMissingItemButton"));
+    QPushButton *add
+        = smart_review::themedButton(QStringLiteral("+"), "outline", QStringLiteral("addMissingItemButton"), this);
     add->setToolTip(QStringLiteral("Add Missing Item"));
     add->setAccessibleName(QStringLiteral("Add Missing Item"));
     connect(add, &QPushButton::clicked, this, [this] { openSheet(-1); });
@@ -122,13 +125,13 @@ SmartReviewScreen::SmartReviewScreen(Deps deps, SmartReviewInput input, QWidget 
     auto *bulkRow = new QHBoxLayout(bulk);
     bulkRow->setContentsMargins(0, 0, 0, 0);
     bulkRow->addWidget(new QLabel(QStringLiteral("Bulk Price:"), bulk));
-    auto *mrp = new QPushButton(QStringLiteral("🏷 Sell at MRP"), bulk);
-    mrp->setObjectName(QStringLiteral("sellAtMrpChip"));
+    QPushButton *mrp = smart_review::themedButton(
+        QStringLiteral("🏷 Sell at MRP"), "filterChip", QStringLiteral("sellAtMrpChip"), bulk);
     connect(mrp, &QPushButton::clicked, this, [this] { _state->applySellAtMrp(); });
     bulkRow->addWidget(mrp);
     for (int percent : { 10, 20, 30 }) {
-        auto *chip = new QPushButton(QStringLiteral("+%1% Margin").arg(percent), bulk);
-        chip->setObjectName(QStringLiteral("margin%1Chip").arg(percent));
+        QPushButton *chip = smart_review::themedButton(QStringLiteral("+%1% Margin").arg(percent), "filterChip",
+            QStringLiteral("margin%1Chip").arg(percent), bulk);
         connect(chip, &QPushButton::clicked, this, [this, percent] { _state->applyBulkMargin(percent); });
         bulkRow->addWidget(chip);
     }
@@ -151,8 +154,8 @@ SmartReviewScreen::SmartReviewScreen(Deps deps, SmartReviewInput input, QWidget 
     emptyText->setObjectName(QStringLiteral("emptyReviewLabel"));
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyText);
-    auto *manual = new QPushButton(QStringLiteral("+ Add Item Manually"), empty);
-    manual->setObjectName(QStringLiteral("addItemManuallyButton"));
+    QPushButton *manual = smart_review::themedButton(
+        QStringLiteral("+ Add Item Manually"), "outline", QStringLiteral("addItemManuallyButton"), empty);
     connect(manual, &QPushButton::clicked, this, [this] { openSheet(-1); });
     emptyColumn->addWidget(manual, 0, Qt::AlignHCenter);
     emptyColumn->addStretch();
@@ -195,8 +198,8 @@ SmartReviewScreen::SmartReviewScreen(Deps deps, SmartReviewInput input, QWidget 
     auto *bottomRow = new QHBoxLayout(bottom);
     bottomRow->setContentsMargins(
         palette::spacing::kLarge, palette::spacing::kMedium, palette::spacing::kLarge, palette::spacing::kMedium);
-    _cancel = new QPushButton(QStringLiteral("Cancel"), bottom);
-    _cancel->setObjectName(QStringLiteral("cancelButton"));
+    _cancel = smart_review::themedButton(QStringLiteral("Cancel"), "quiet", QStringLiteral("cancelButton"), bottom);
+    _cancel->setMinimumHeight(44);
     connect(_cancel, &QPushButton::clicked, this, [this] {
         if (_deps.close)
             _deps.close();

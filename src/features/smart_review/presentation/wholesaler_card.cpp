@@ -5,6 +5,7 @@
 #include "core/presentation/widgets/toggle_switch.h"
 #include "core/theme/palette.h"
 #include "features/smart_review/domain/smart_review_state.h"
+#include "features/smart_review/presentation/review_buttons.h"
 #include "features/smart_review/presentation/review_card_texts.h"
 
 #include <QtCore/QScopedValueRollback>
@@ -232,20 +233,21 @@ WholesalerCard::WholesalerCard(SmartReviewState &state, QString currencySymbol, 
     panel->addLayout(figures);
 
     auto *quick = new QHBoxLayout;
-    auto *fullPaid = new QPushButton(QStringLiteral("✓ Full Paid"), _panel);
-    fullPaid->setObjectName(QStringLiteral("fullPaidButton"));
+    // The quick amounts wear the theme's outline, which reads on the summary's night panel.
+    QPushButton *fullPaid = smart_review::themedButton(
+        QStringLiteral("✓ Full Paid"), "outline", QStringLiteral("fullPaidButton"), _panel);
     connect(fullPaid, &QPushButton::clicked, this, [this] {
         _state.setPaidText(smart_review::noDecimals(_state.totalBill()));
         _state.setPaymentMode(QStringLiteral("cash"));
     });
-    auto *fullUdhar = new QPushButton(QStringLiteral("Full Udhar (₹0 Paid)"), _panel);
-    fullUdhar->setObjectName(QStringLiteral("fullUdharButton"));
+    QPushButton *fullUdhar = smart_review::themedButton(
+        QStringLiteral("Full Udhar (₹0 Paid)"), "outline", QStringLiteral("fullUdharButton"), _panel);
     connect(fullUdhar, &QPushButton::clicked, this, [this] {
         _state.setPaidText(QStringLiteral("0"));
         _state.setPaymentMode(QStringLiteral("credit"));
     });
-    auto *half = new QPushButton(QStringLiteral("50% Advance"), _panel);
-    half->setObjectName(QStringLiteral("halfAdvanceButton"));
+    QPushButton *half = smart_review::themedButton(
+        QStringLiteral("50% Advance"), "outline", QStringLiteral("halfAdvanceButton"), _panel);
     connect(half, &QPushButton::clicked, this,
         [this] { _state.setPaidText(smart_review::noDecimals(_state.totalBill() / 2)); });
     for (QPushButton *button : { fullPaid, fullUdhar, half })
