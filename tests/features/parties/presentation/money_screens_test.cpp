@@ -7,6 +7,7 @@
 #include "features/parties/presentation/bloc/expense_bloc.h"
 #include "features/parties/presentation/dialogs/ledger_dialogs.h"
 #include "features/parties/presentation/pages/add_expense_screen.h"
+#include "features/parties/presentation/pages/add_purchase_screen.h"
 #include "features/parties/presentation/pages/contact_detail_screen.h"
 #include "features/parties/presentation/pages/purchases_list_screen.h"
 #include "features/parties/presentation/widgets/parties_style.h"
@@ -20,6 +21,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace tarvello;
 using namespace tarvello::test;
@@ -147,6 +151,137 @@ TEST_F(MoneyScreensTest, ThePaymentModesWearTheThemesSegmentsInBothThemes)
         }
         dialog->reject();
         QTRY_VERIFY(!modal<ReceivePaymentDialog>());
+    }
+}
+
+namespace {
+
+// The theme's looks a ledger button may wear.
+enum class LedgerLook { outline, quiet, save };
+
+// The colour a button of `look` shows along its top edge and beside its text.
+QRgb ledgerLookEdge(LedgerLook look, bool dark)
+{
+    const palette::Colours &c = palette::colours(dark);
+    switch (look) {
+    case LedgerLook::outline:
+        return c.accentBorder;
+    case LedgerLook::quiet:
+        return c.inputBorder;
+    case LedgerLook::save:
+        break;
+    }
+    return palette::state::kSuccessButton;
+}
+
+QRgb ledgerLookFill(LedgerLook look, bool dark)
+{
+    return look == LedgerLook::save ? palette::state::kSuccessButton : palette::colours(dark).formPanel;
+}
+
+int ledgerColourGap(const QColor &shown, QRgb wanted)
+{
+    const QColor w = QColor::fromRgba(wanted);
+    return std::abs(shown.red() - w.red()) + std::abs(shown.green() - w.green()) + std::abs(shown.blue() - w.blue());
+}
+
+} // namespace
+
+// The ledger's header actions, its dialogs' buttons and the purchase entry's wear the
+// theme's looks (outline, quiet, the filled save), not the style's bare frame: edge and
+// fill from the palette, the text clear of the sides and readable, in both themes.
+TEST_F(MoneyScreensTest, TheLedgerAndPurchaseButtonsWearTheThemesLooksInBothThemes)
+{
+    struct Row
+    {
+        const char *surface;
+        const char *button;
+        LedgerLook look;
+    };
+    const Row rows[] = {
+        { "customer", "editProfileButton", LedgerLook::outline },
+        { "customer", "newInvoiceButton", LedgerLook::outline },
+        { "receipt", "fullDueButton", LedgerLook::outline },
+        { "receipt", "cancelButton", LedgerLook::quiet },
+        { "vendor", "editProfileButton", LedgerLook::outline },
+        { "vendor", "importBillButton", LedgerLook::outline },
+        { "vendor", "manualStockInButton", LedgerLook::outline },
+        { "vendor", "editPaymentButton", LedgerLook::outline },
+        { "supplierPayment", "fullDueButton", LedgerLook::outline },
+        { "supplierPayment", "halfDueButton", LedgerLook::outline },
+        { "stockIn", "addLineButton", LedgerLook::outline },
+        { "stockIn", "cancelButton", LedgerLook::quiet },
+        { "purchase", "headerSaveButton", LedgerLook::save },
+        { "purchase", "addLineButton", LedgerLook::outline },
+    };
+    books->purchases = { vendorBill("b1", "B-77", 1000, 400, 600) };
+    books->products = { JsonMap { { "id", "p1" }, { "name", "Soap" }, { "unit", "pcs" }, { "purchase_price", 12.75 },
+        { "current_stock", 4.0 } } };
+    for (const bool dark : { false, true }) {
+        ScopedAppTheme theme(dark);
+        int checked = 0;
+        const auto check = [&](QWidget *surface, const char *name) {
+            ASSERT_NE(surface, nullptr) << name;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (const Row &row : rows) {
+                if (qstrcmp(row.surface, name) != 0)
+                    continue;
+                SCOPED_TRACE(std::string(dark ? "dark " : "light ") + name + " " + row.button);
+                // A ledger built again leaves its old rows hidden until their deletion: the shown one.
+                QPushButton *button = nullptr;
+                for (QPushButton *candidate : surface->findChildren<QPushButton *>(QString::fromLatin1(row.button))) {
+                    if (candidate->isVisible())
+                        button = candidate;
+                }
+                ASSERT_NE(button, nullptr);
+                // The look at rest: a focused button wears the focus ring instead of its edge.
+                button->clearFocus();
+                const QImage shot = button->grab().toImage();
+                const QColor top = shot.pixelColor(shot.width() / 2, 0);
+                const QColor fill = shot.pixelColor(4, shot.height() / 2);
+                EXPECT_LT(ledgerColourGap(top, ledgerLookEdge(row.look, dark)), 40) << top.name().toStdString();
+                EXPECT_LT(ledgerColourGap(fill, ledgerLookFill(row.look, dark)), 40) << fill.name().toStdString();
+                EXPECT_FALSE(inkTouchesSides(button));
+                EXPECT_GE(renderedContrast(shot, button, button), 4.5);
+                ++checked;
+            }
+        };
+
+        ContactDetailScreen *customer = customerLedger(1000, 400, 600);
+        check(customer, "customer");
+        QPushButton *receive = nullptr;
+        QTRY_VERIFY((receive = customer->findChild<QPushButton *>(QStringLiteral("receivePaymentButton"))));
+        press(receive);
+        auto *receipt = openedDialog<ReceivePaymentDialog>();
+        check(receipt, "receipt");
+        receipt->reject();
+        QTRY_VERIFY(!modal<ReceivePaymentDialog>());
+
+        ContactDetailScreen *vendor = supplierLedger();
+        // The bill's row comes with the ledger's read of the bills.
+        const auto billRowShown = [vendor] {
+            const QList<QPushButton *> edits = vendor->findChildren<QPushButton *>(QStringLiteral("editPaymentButton"));
+            return std::any_of(edits.cbegin(), edits.cend(), [](const QPushButton *edit) { return edit->isVisible(); });
+        };
+        QTRY_VERIFY(billRowShown());
+        check(vendor, "vendor");
+        press(child<QPushButton>(vendor, "payDueButton"));
+        auto *payment = openedDialog<PaySupplierDialog>();
+        check(payment, "supplierPayment");
+        payment->reject();
+        QTRY_VERIFY(!modal<PaySupplierDialog>());
+        press(child<QPushButton>(vendor, "addStockBillButton"));
+        auto *stockIn = openedDialog<RecordPurchaseDialog>();
+        check(stockIn, "stockIn");
+        stockIn->reject();
+        QTRY_VERIFY(!modal<RecordPurchaseDialog>());
+
+        AddPurchaseScreen::Deps deps;
+        deps.books = books;
+        auto *purchase = new AddPurchaseScreen(std::move(deps), std::nullopt);
+        show(purchase);
+        check(purchase, "purchase");
+        EXPECT_EQ(checked, static_cast<int>(std::size(rows)));
     }
 }
 

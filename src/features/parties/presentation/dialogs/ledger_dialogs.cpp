@@ -69,15 +69,6 @@ QPushButton *outlined(const QString &text, QRgb colour, QWidget *parent, const Q
     return button;
 }
 
-QPushButton *inFieldButton(const QString &text, QWidget *parent, const QString &objectName)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    button->setProperty("role", QStringLiteral("secondary"));
-    return button;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -109,9 +100,7 @@ LedgerMoneyDialog::LedgerMoneyDialog(QWidget *parent, std::shared_ptr<PartiesRep
     outer->addWidget(_error);
     auto *actions = new QHBoxLayout;
     actions->addStretch();
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAutoDefault(false);
+    QPushButton *cancel = parties_style::quietButton(QStringLiteral("Cancel"), this, QStringLiteral("cancelButton"));
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (!_saving)
             reject();
@@ -282,7 +271,7 @@ ReceivePaymentDialog::ReceivePaymentDialog(
             QStringLiteral("invoiceNumberLabel")),
         parties_style::plainText(
             QStringLiteral("Pending Due: ") + ledger::money(_due), this, QStringLiteral("pendingDueLabel")));
-    QPushButton *full = inFieldButton(QStringLiteral("Full Due"), this, QStringLiteral("fullDueButton"));
+    QPushButton *full = parties_style::outlineButton(QStringLiteral("Full Due"), this, QStringLiteral("fullDueButton"));
     connect(full, &QPushButton::clicked, this, [this] { _amount->setText(money_flow::exactText(_due)); });
     _amount = addRupeeField(QStringLiteral("Amount Received Now (₹)"), QStringLiteral("amountLineEdit"),
         money_flow::exactText(_due), { full });
@@ -331,9 +320,9 @@ PaySupplierDialog::PaySupplierDialog(QWidget *parent, std::shared_ptr<PartiesRep
             QStringLiteral("Bill #") + money_flow::billLabel(_bill), this, QStringLiteral("billNumberLabel")),
         parties_style::tinted(QStringLiteral("Pending Due: ") + ledger::money(_due), palette::state::kError, true, this,
             QStringLiteral("pendingDueLabel")));
-    QPushButton *full = inFieldButton(QStringLiteral("Full Due"), this, QStringLiteral("fullDueButton"));
+    QPushButton *full = parties_style::outlineButton(QStringLiteral("Full Due"), this, QStringLiteral("fullDueButton"));
     connect(full, &QPushButton::clicked, this, [this] { _amount->setText(money_flow::exactText(_due)); });
-    QPushButton *half = inFieldButton(QStringLiteral("50%"), this, QStringLiteral("halfDueButton"));
+    QPushButton *half = parties_style::outlineButton(QStringLiteral("50%"), this, QStringLiteral("halfDueButton"));
     connect(half, &QPushButton::clicked, this, [this] { _amount->setText(money_flow::halfText(_due)); });
     _amount = addRupeeField(QStringLiteral("Payment Amount (₹)"), QStringLiteral("amountLineEdit"),
         money_flow::exactText(_due), { full, half });
@@ -588,9 +577,7 @@ RecordPurchaseDialog::RecordPurchaseDialog(QWidget *parent, std::shared_ptr<Part
         costColumn->addWidget(_cost);
         row->addLayout(qtyColumn, 1);
         row->addLayout(costColumn, 1);
-        auto *add = new QPushButton(QStringLiteral("Add"), box);
-        add->setObjectName(QStringLiteral("addLineButton"));
-        add->setAutoDefault(false);
+        QPushButton *add = parties_style::outlineButton(QStringLiteral("Add"), box, QStringLiteral("addLineButton"));
         connect(add, &QPushButton::clicked, this, &RecordPurchaseDialog::addLine);
         row->addWidget(add, 0, Qt::AlignBottom);
         boxLayout->addLayout(row);

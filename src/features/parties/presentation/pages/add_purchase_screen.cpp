@@ -96,8 +96,9 @@ AddPurchaseScreen::AddPurchaseScreen(Deps deps, std::optional<Contact> supplier,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    _headerSave = new QPushButton(QStringLiteral("Save && Restock"));
-    _headerSave->setObjectName(QStringLiteral("headerSaveButton"));
+    // Filled in the green that white text reads on, as the ledger's own saves are.
+    _headerSave = parties_style::filledButton(
+        QStringLiteral("Save && Restock"), palette::state::kSuccessButton, nullptr, QStringLiteral("headerSaveButton"));
     connect(_headerSave, &QPushButton::clicked, this, &AddPurchaseScreen::savePurchase);
     ImmersiveScreenHeader::Options header;
     header.title = QStringLiteral("Record Khareedi Bill");
@@ -190,8 +191,7 @@ AddPurchaseScreen::AddPurchaseScreen(Deps deps, std::optional<Contact> supplier,
     lineRow->addLayout(labelled(QStringLiteral("Quantity"), _quantity, itemsCard), 1);
     lineRow->addLayout(labelled(QStringLiteral("Cost Price (₹/unit)"), _cost, itemsCard), 1);
     lineRow->addLayout(labelled(QStringLiteral("GST %"), _gst, itemsCard));
-    auto *add = new QPushButton(QStringLiteral("Add"), itemsCard);
-    add->setObjectName(QStringLiteral("addLineButton"));
+    QPushButton *add = parties_style::outlineButton(QStringLiteral("Add"), itemsCard, QStringLiteral("addLineButton"));
     connect(add, &QPushButton::clicked, this, &AddPurchaseScreen::addLineItem);
     connect(_quantity, &QLineEdit::returnPressed, this, &AddPurchaseScreen::addLineItem);
     connect(_cost, &QLineEdit::returnPressed, this, &AddPurchaseScreen::addLineItem);

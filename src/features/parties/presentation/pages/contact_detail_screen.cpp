@@ -98,8 +98,9 @@ ContactDetailScreen::ContactDetailScreen(Deps deps, Contact party, QWidget *pare
     _back = new AppBackButton([this] { leave(); }, QStringLiteral("/finance/contacts"), this);
     _back->setObjectName(QStringLiteral("backButton"));
     QList<QWidget *> actions;
-    auto *edit = new QPushButton(QStringLiteral("✎ Edit Profile"));
-    edit->setObjectName(QStringLiteral("editProfileButton"));
+    // The header's actions wear the theme's outline, as the desk's do.
+    QPushButton *edit
+        = parties_style::outlineButton(QStringLiteral("✎ Edit Profile"), nullptr, QStringLiteral("editProfileButton"));
     connect(edit, &QPushButton::clicked, this, [this] {
         if (_deps.push)
             _deps.push(QStringLiteral("/finance/contacts/add"), QVariant::fromValue(_party),
@@ -110,8 +111,8 @@ ContactDetailScreen::ContactDetailScreen(Deps deps, Contact party, QWidget *pare
     });
     actions.append(edit);
     if (isVendor()) {
-        auto *import = new QPushButton(QStringLiteral("📄 Import Bill (.docx)"));
-        import->setObjectName(QStringLiteral("importBillButton"));
+        QPushButton *import = parties_style::outlineButton(
+            QStringLiteral("📄 Import Bill (.docx)"), nullptr, QStringLiteral("importBillButton"));
         connect(import, &QPushButton::clicked, this, [this] {
             if (_deps.push)
                 _deps.push(QStringLiteral("/items/smart-add"),
@@ -120,13 +121,13 @@ ContactDetailScreen::ContactDetailScreen(Deps deps, Contact party, QWidget *pare
                     {});
         });
         actions.append(import);
-        auto *stockIn = new QPushButton(QStringLiteral("📦 Manual Stock-In"));
-        stockIn->setObjectName(QStringLiteral("manualStockInButton"));
+        QPushButton *stockIn = parties_style::outlineButton(
+            QStringLiteral("📦 Manual Stock-In"), nullptr, QStringLiteral("manualStockInButton"));
         connect(stockIn, &QPushButton::clicked, this, &ContactDetailScreen::showRecordPurchaseDialog);
         actions.append(stockIn);
     } else {
-        auto *sale = new QPushButton(QStringLiteral("+ New Invoice"));
-        sale->setObjectName(QStringLiteral("newInvoiceButton"));
+        QPushButton *sale = parties_style::outlineButton(
+            QStringLiteral("+ New Invoice"), nullptr, QStringLiteral("newInvoiceButton"));
         connect(sale, &QPushButton::clicked, this, [this] {
             if (_deps.push)
                 _deps.push(QStringLiteral("/finance/add"), QVariant::fromValue(_party), {});
@@ -773,8 +774,7 @@ QWidget *ContactDetailScreen::billCard(const JsonMap &bill, QWidget *parent)
         connect(pay, &QPushButton::clicked, this, [this, bill] { showPaySupplierDialog(bill); });
         top->addWidget(pay);
     }
-    auto *adjust = new QPushButton(QStringLiteral("✎"), card);
-    adjust->setObjectName(QStringLiteral("editPaymentButton"));
+    QPushButton *adjust = parties_style::outlineButton(QStringLiteral("✎"), card, QStringLiteral("editPaymentButton"));
     adjust->setToolTip(QStringLiteral("Edit Payment / Mark Udhar"));
     adjust->setAccessibleName(QStringLiteral("Edit Payment / Mark Udhar"));
     adjust->setProperty("rowKey", QString(QStringLiteral("edit:") + id));

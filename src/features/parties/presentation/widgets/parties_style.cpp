@@ -92,6 +92,33 @@ QPushButton *filledButton(const QString &text, QRgb colour, QWidget *parent, con
     return button;
 }
 
+namespace {
+
+QPushButton *partyRoleButton(const QString &text, const char *role, QWidget *parent, const QString &objectName)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    // The colours come from the theme's role; only the padding is the party screens' own.
+    button->setProperty("role", QLatin1String(role));
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: %1px %2px; }")
+                              .arg(palette::spacing::kSmall)
+                              .arg(palette::spacing::kMedium));
+    return button;
+}
+
+} // namespace
+
+QPushButton *outlineButton(const QString &text, QWidget *parent, const QString &objectName)
+{
+    return partyRoleButton(text, "outline", parent, objectName);
+}
+
+QPushButton *quietButton(const QString &text, QWidget *parent, const QString &objectName)
+{
+    return partyRoleButton(text, "quiet", parent, objectName);
+}
+
 bool isDark(const QWidget *widget)
 {
     return widget->palette().color(QPalette::Window).lightness() < 128;

@@ -22,6 +22,11 @@ QLabel *avatar(const QString &text, QRgb colour, int size, QWidget *parent);
 QFrame *card(QWidget *parent, const QString &objectName = {});
 // A button filled with `colour` and white text.
 QPushButton *filledButton(const QString &text, QRgb colour, QWidget *parent, const QString &objectName);
+// A button in the theme's outline look (accent edge and ink on the panel), padded for a
+// header or a row of fields rather than a form's full-width button.
+QPushButton *outlineButton(const QString &text, QWidget *parent, const QString &objectName);
+// A button in the theme's quiet look, for the action that dismisses beside a filled one.
+QPushButton *quietButton(const QString &text, QWidget *parent, const QString &objectName);
 // Whether `widget` is drawn in the dark theme.
 bool isDark(const QWidget *widget);
 
