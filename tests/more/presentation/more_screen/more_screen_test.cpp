@@ -9,6 +9,7 @@
 #include "core/presentation/settings/settings_bloc.h"
 #include "core/presentation/widgets/ellipsis_label.h"
 #include "core/presentation/widgets/toggle_switch.h"
+#include "core/theme/palette.h"
 #include "more/data/legal_content_data.h"
 #include "more/presentation/pages/more/more_sheets.h"
 #include "more/presentation/pages/more/more_update_status.h"
@@ -25,6 +26,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace tarvello;
@@ -575,6 +577,42 @@ TEST_F(MoreScreenTest, UpdateTileAndDialogFollowTheService)
     ASSERT_TRUE(dialog);
     press(dialog->findChild<QWidget *>(q("updateDialogCloseButton")), Qt::Key_Space);
     QTRY_VERIFY(closed(dialog));
+}
+
+// The update dialog wears the theme in force, as opened and through switches with it open
+// (there and back again): its panel in the theme's fill, its texts readable on it. After a
+// switch back to light the panel stayed dark.
+TEST_F(MoreScreenTest, TheUpdateDialogFollowsTheThemeThereAndBack)
+{
+    for (const bool dark : { false, true }) {
+        test::ScopedAppTheme theme(dark);
+        open();
+        press(child("systemUpdateTile"), Qt::Key_Return);
+        QPointer<QDialog> dialog = openDialog<UpdateDialog>("updateDialog");
+        ASSERT_TRUE(dialog);
+        for (const bool now : { dark, !dark, dark }) {
+            theme.use(now);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            SCOPED_TRACE(std::string(dark ? "opened dark, now " : "opened light, now ") + (now ? "dark" : "light"));
+            auto *panel = dialog->findChild<QWidget *>(q("updateDialogPanel"));
+            ASSERT_NE(panel, nullptr);
+            const QImage shot = dialog->grab().toImage();
+            const QColor fill = shot.pixelColor(panel->mapTo(dialog, QPoint(panel->width() / 2, 6)));
+            const QColor wanted = QColor::fromRgba(palette::colours(now).formPanel);
+            EXPECT_LT(std::abs(fill.red() - wanted.red()) + std::abs(fill.green() - wanted.green())
+                    + std::abs(fill.blue() - wanted.blue()),
+                24)
+                << fill.name().toStdString();
+            for (const char *name : { "updateTitleLabel", "updateReleaseLabel", "upToDateTitleLabel",
+                     "lastCheckedLabel", "dataGuaranteeLabel", "checkUpdatesButton" }) {
+                auto *widget = dialog->findChild<QWidget *>(QLatin1String(name));
+                ASSERT_NE(widget, nullptr) << name;
+                EXPECT_GE(test::renderedContrast(shot, dialog, widget), 4.5) << name;
+            }
+        }
+        dialog->reject();
+        QTRY_VERIFY(closed(dialog));
+    }
 }
 
 TEST_F(MoreScreenTest, SignOutDismissedByAClickOutsideChangesNothing)

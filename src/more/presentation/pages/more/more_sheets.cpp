@@ -53,14 +53,17 @@ QFrame *panel(const char *role, bool dark)
     return frame;
 }
 
-// Dresses the dialog's panel again when the window it covers changes theme while it shows.
+// Dresses the dialog's panel again when the theme changes while it shows. The panel takes
+// the theme the dialog itself was dressed in, which follows the application's colours:
+// the window below is no guide, as a window keeps a palette of its own once one is set
+// on it, and the panel stayed dark on a light theme after a switch back.
 void followTheme(const OverlayDialog *dialog, const QEvent *event)
 {
     if (event->type() != QEvent::PaletteChange && event->type() != QEvent::StyleChange)
         return;
     QWidget *frame = dialog->content();
-    const bool dark = OverlayDialog::isDark(dialog->parentWidget());
-    if (!frame || !dialog->parentWidget() || frame->property("styledDark").toBool() == dark)
+    const bool dark = OverlayDialog::isDark(dialog);
+    if (!frame || frame->property("styledDark").toBool() == dark)
         return;
     frame->setProperty("styledDark", dark);
     frame->setStyleSheet(moreStyleSheet(dark));
@@ -433,7 +436,7 @@ QString moreStyleSheet(bool dark)
                  .arg(css(palette::state::kDeepRed), css(palette::dashboard::kOnAccent))
                  .arg(palette::radius::kSmall)
                  .arg(palette::font::kBold)
-                 .arg(css(c.heading), css(c.primary), css(c.outline), css(c.bodyText))
+                 .arg(css(c.heading), css(c.accentText), css(c.outline), css(c.bodyText))
                  .arg(palette::font::kTitle);
     sheet += QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }\n"
                             "QProgressBar::chunk { background: %2; border-radius: 3px; }\n")
