@@ -7,6 +7,7 @@
 #include "core/presentation/widgets/floating_message.h"
 #include "core/services/security/staff_session.h"
 #include "core/theme/palette.h"
+#include "features/billing/presentation/dialogs/counter_bill_dialogs.h"
 #include "features/billing/presentation/dialogs/quick_add_product_dialog.h"
 #include "support/staff_member.h"
 #include "support/widget_checks.h"
@@ -528,6 +529,163 @@ TEST_F(CounterScreenTest, TheCustomerBarButtonsWearTheThemesOutline)
             ++checked;
         }
         EXPECT_EQ(checked, 3);
+    }
+}
+
+// What a button of the counter should draw: its top edge and its fill beside the text
+// (none where the look has none), and the ink of a borderless one.
+struct ButtonLook
+{
+    const char *look;
+    QRgb edge = 0;
+    QRgb fill = 0;
+    QRgb ink = 0;
+};
+
+bool near(const QColor &drawn, QRgb expected)
+{
+    const QColor want = QColor::fromRgba(expected);
+    return std::abs(drawn.red() - want.red()) + std::abs(drawn.green() - want.green())
+        + std::abs(drawn.blue() - want.blue())
+        < 40;
+}
+
+// The header's and toolbar's buttons, the search bar's, the empty cart's and those of the
+// counter's small dialogs wear the theme's looks, not the style's bare frames, with their
+// text clear of the sides.
+TEST_F(CounterScreenTest, TheCountersButtonsWearTheThemesLooksInBothThemes)
+{
+    addCatalogue();
+    for (const bool dark : { false, true }) {
+        ScopedAppTheme theme(dark);
+        settingsBloc->add(ToggleTheme { dark });
+        QTRY_COMPARE(settingsBloc->state().isDark(), dark);
+        const char *themeName = dark ? "dark " : "light ";
+        const palette::Colours &c = palette::colours(dark);
+        const ButtonLook outline { "outline", c.accentBorder, c.formPanel };
+        const ButtonLook primary { "primary", palette::kLight.primary, palette::kLight.primary };
+        const ButtonLook teal { "teal", palette::kind::kProfile, palette::kind::kProfile };
+        const ButtonLook keyChip { "key chip", c.inputBorder };
+        const ButtonLook danger { "red text", 0, 0, c.errorText };
+        QStringList checked;
+        const auto check = [&](QWidget *within, const char *name, const ButtonLook &look) {
+            QList<QAbstractButton *> buttons = within->findChildren<QAbstractButton *>(QString::fromLatin1(name));
+            buttons.removeIf([](QAbstractButton *button) { return !button->isVisible(); });
+            ASSERT_FALSE(buttons.isEmpty()) << themeName << name;
+            for (QAbstractButton *button : std::as_const(buttons)) {
+                const std::string what = themeName + std::string(name) + " \"" + button->text().toStdString() + "\"";
+                ASSERT_FALSE(button->hasFocus()) << what; // the focus ring would stand for the edge
+                const QImage shot = button->grab().toImage();
+                if (look.edge != 0) {
+                    const QColor top = shot.pixelColor(shot.width() / 2, 0);
+                    EXPECT_TRUE(near(top, look.edge))
+                        << what << ": " << look.look << " edge, drawn " << top.name().toStdString();
+                }
+                if (look.fill != 0) {
+                    const QColor inside = shot.pixelColor(3 * int(shot.devicePixelRatio()), shot.height() / 2);
+                    EXPECT_TRUE(near(inside, look.fill))
+                        << what << ": " << look.look << " fill, drawn " << inside.name().toStdString();
+                }
+                if (look.ink != 0) {
+                    bool inked = false;
+                    for (int y = 0; y < shot.height() && !inked; ++y) {
+                        for (int x = 0; x < shot.width() && !inked; ++x)
+                            inked = shot.pixelColor(x, y).alpha() == 255 && near(shot.pixelColor(x, y), look.ink);
+                    }
+                    EXPECT_TRUE(inked) << what << ": no " << look.look;
+                }
+                EXPECT_FALSE(inkTouchesSides(button)) << what;
+                checked << QString::fromLatin1(name);
+            }
+        };
+        const auto settle = [] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        };
+
+        open({}, 1280);
+        settle();
+        check(screen.get(), "emptySearchButton", primary);
+        check(screen.get(), "emptyCameraButton", outline);
+
+        scan(QStringLiteral("890100001"));
+        settle();
+        check(screen.get(), "backButton", outline);
+        check(screen.get(), "clearCartHeaderButton", outline);
+        check(screen.get(), "addItemButton", primary);
+        check(screen.get(), "scanBarcodeButton", outline);
+        check(screen.get(), "shortcutPillButton", keyChip);
+        check(screen.get(), "printAndSavePillButton", keyChip);
+        check(screen.get(), "clearAllButton", danger);
+
+        // The search bar, with a query that finds nothing.
+        key(Qt::Key_F2);
+        type(QStringLiteral("zzqx"));
+        QTRY_VERIFY(screen->findChild<QPushButton *>(QStringLiteral("searchCreateProductButton"))->isVisible());
+        settle();
+        for (const char *name : { "clearSearchButton", "closeSearchButton", "searchCameraButton", "searchDoneButton",
+                 "searchCreateProductButton" })
+            check(screen.get(), name, outline);
+        key(Qt::Key_Escape);
+
+        // The small dialogs over the counter.
+        auto *cart = screen->findChild<CounterCartTable *>();
+        cart->discountCell(QStringLiteral("scan1"))->click();
+        ItemDiscountDialog *discount = nullptr;
+        QTRY_VERIFY((discount = screen->findChild<ItemDiscountDialog *>()) && discount->isVisible());
+        settle();
+        check(discount, "cancelButton", outline);
+        check(discount, "applyButton", primary);
+        discount->reject();
+        QTRY_VERIFY(
+            !screen->findChild<ItemDiscountDialog *>() || !screen->findChild<ItemDiscountDialog *>()->isVisible());
+
+        cart->rateCell(QStringLiteral("scan1"))->click();
+        ChangeRateDialog *rate = nullptr;
+        QTRY_VERIFY((rate = screen->findChild<ChangeRateDialog *>()) && rate->isVisible());
+        settle();
+        check(rate, "cancelButton", outline);
+        check(rate, "applyButton", primary);
+        rate->reject();
+        QTRY_VERIFY(!screen->findChild<ChangeRateDialog *>() || !screen->findChild<ChangeRateDialog *>()->isVisible());
+
+        {
+            PlaceOfSupply place;
+            place.stateCode = QStringLiteral("27");
+            place.isInterState = true;
+            PlaceOfSupplyDialog::Hooks hooks;
+            hooks.current = [&place] { return &place; };
+            PlaceOfSupplyDialog dialog(screen.get(), QStringLiteral("21"), std::move(hooks));
+            dialog.show();
+            settle();
+            check(&dialog, "switchToIntraStateButton", outline);
+            check(&dialog, "resetAutoButton", outline);
+            check(&dialog, "doneButton", primary);
+        }
+        {
+            ContactPickerDialog dialog(screen.get(), contacts.get(), {});
+            dialog.show();
+            settle();
+            check(&dialog, "newCustomerButton", outline);
+            check(&dialog, "closeButton", outline);
+        }
+        {
+            QuickAddCustomerDialog dialog(
+                screen.get(), contacts.get(), QStringLiteral("Meena"), [] { return QStringLiteral("meena"); },
+                [] { return QDateTime::currentDateTime(); });
+            dialog.show();
+            settle();
+            check(&dialog, "cancelButton", outline);
+            check(&dialog, "addAndSelectButton", primary);
+        }
+        {
+            QuickAddDoctorDialog dialog(screen.get(), QStringLiteral("Dr. Rao"), {});
+            dialog.show();
+            settle();
+            check(&dialog, "cancelButton", outline);
+            check(&dialog, "saveAndSelectButton", teal);
+        }
+        EXPECT_GE(checked.size(), 30) << checked.join(QLatin1Char(' ')).toStdString();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/utils/product_unit_math.h"
 #include "features/billing/domain/bill_totals.h"
 #include "features/billing/domain/billing_cart.h"
+#include "features/billing/presentation/widgets/counter_looks.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -39,6 +40,8 @@ QPushButton *addCancelApply(QDialog *dialog, QVBoxLayout *column, QWidget *card)
     cancel->setObjectName(QStringLiteral("cancelButton"));
     auto *apply = new QPushButton(QStringLiteral("APPLY"), card);
     apply->setObjectName(QStringLiteral("applyButton"));
+    counter_looks::outline(cancel);
+    counter_looks::primary(apply);
     row->addStretch(1);
     row->addWidget(cancel);
     row->addWidget(apply);
@@ -104,6 +107,7 @@ PlaceOfSupplyDialog::PlaceOfSupplyDialog(QWidget *context, const QString &seller
 
     _intraButton = new QPushButton(QStringLiteral("⇄ Switch to Intra-State"), _card);
     _intraButton->setObjectName(QStringLiteral("switchToIntraStateButton"));
+    counter_looks::outline(_intraButton);
     _intraNote = new QLabel(QStringLiteral("Choose a different buyer state above to apply IGST."), _card);
     _intraNote->setObjectName(QStringLiteral("intraStateNoteLabel"));
     _intraNote->setWordWrap(true);
@@ -145,6 +149,8 @@ PlaceOfSupplyDialog::PlaceOfSupplyDialog(QWidget *context, const QString &seller
     reset->setObjectName(QStringLiteral("resetAutoButton"));
     auto *done = new QPushButton(QStringLiteral("Done"), _card);
     done->setObjectName(QStringLiteral("doneButton"));
+    counter_looks::outline(reset);
+    counter_looks::primary(done);
     actions->addWidget(reset);
     actions->addStretch(1);
     actions->addWidget(done);

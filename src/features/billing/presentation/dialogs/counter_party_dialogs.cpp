@@ -7,6 +7,7 @@
 #include "core/theme/palette.h"
 #include "core/utils/text_bounds.h"
 #include "features/billing/domain/counter_bill.h"
+#include "features/billing/presentation/widgets/counter_looks.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
 
 #include <QtCore/QPromise>
@@ -49,6 +50,8 @@ ContactPickerDialog::ContactPickerDialog(QWidget *context, ContactBloc *contacts
     auto *close = new QPushButton(QStringLiteral("✕"), _card);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setToolTip(QStringLiteral("Close"));
+    counter_looks::outline(newButton);
+    counter_looks::outline(close);
     top->addWidget(newButton);
     top->addWidget(close);
     column->addLayout(top);
@@ -68,9 +71,11 @@ ContactPickerDialog::ContactPickerDialog(QWidget *context, ContactBloc *contacts
     column->addWidget(_status);
     _retry = new QPushButton(QStringLiteral("Retry"), _card);
     _retry->setObjectName(QStringLiteral("retryButton"));
+    counter_looks::outline(_retry);
     column->addWidget(_retry);
     _addButton = new QPushButton(_card);
     _addButton->setObjectName(QStringLiteral("addAsCustomerButton"));
+    counter_looks::outline(_addButton);
     column->addWidget(_addButton);
     setContent(_card);
 
@@ -243,6 +248,8 @@ QuickAddCustomerDialog::QuickAddCustomerDialog(QWidget *context, ContactBloc *co
     cancel->setObjectName(QStringLiteral("cancelButton"));
     _add = new QPushButton(QStringLiteral("Add && Select"), _card);
     _add->setObjectName(QStringLiteral("addAndSelectButton"));
+    counter_looks::outline(cancel);
+    counter_looks::primary(_add);
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(_add);
@@ -352,6 +359,9 @@ QuickAddDoctorDialog::QuickAddDoctorDialog(QWidget *context, const QString &pref
     cancel->setObjectName(QStringLiteral("cancelButton"));
     auto *save = new QPushButton(QStringLiteral("Save && Select"), _card);
     save->setObjectName(QStringLiteral("saveAndSelectButton"));
+    counter_looks::outline(cancel);
+    // Teal, as the doctor's chips are; the deep one, where white reads.
+    counter_looks::filled(save, palette::kind::kProfile, palette::dashboard::kOnAccent);
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(save);

@@ -22,6 +22,7 @@
 #include "features/billing/presentation/widgets/counter_cart_table.h"
 #include "features/billing/presentation/widgets/counter_checkout_panel.h"
 #include "features/billing/presentation/widgets/counter_customer_bar.h"
+#include "features/billing/presentation/widgets/counter_looks.h"
 #include "features/billing/presentation/widgets/counter_search_panel.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/parties/presentation/bloc/contact_bloc.h"
@@ -91,6 +92,7 @@ QPushButton *pill(const QString &key, const QString &label, QWidget *parent)
     auto *button = new QPushButton(key + QStringLiteral("  ") + label, parent);
     button->setObjectName(QStringLiteral("shortcutPillButton"));
     button->setFocusPolicy(Qt::NoFocus);
+    counter_looks::keyPill(button);
     return button;
 }
 
@@ -402,6 +404,7 @@ void AddInvoiceScreen::buildUi()
     column->setSizeConstraint(QLayout::SetNoConstraint);
     _clearHeader = new QPushButton(QStringLiteral("Clear"), this);
     _clearHeader->setObjectName(QStringLiteral("clearCartHeaderButton"));
+    counter_looks::outline(_clearHeader);
     connect(_clearHeader, &QPushButton::clicked, this, &AddInvoiceScreen::clearCart);
     auto *headerRow = new QWidget(this);
     headerRow->setObjectName(QStringLiteral("counterHeaderRow"));
@@ -458,8 +461,10 @@ void AddInvoiceScreen::buildUi()
     tools->setContentsMargins(palette::spacing::kSmall, palette::spacing::kSmall, palette::spacing::kSmall, 0);
     _addItem = new QPushButton(QStringLiteral("🛒 + Add Item  [F2]"), _toolbar);
     _addItem->setObjectName(QStringLiteral("addItemButton"));
+    counter_looks::primary(_addItem);
     _scanButton = new QPushButton(QStringLiteral("Scan Barcode"), _toolbar);
     _scanButton->setObjectName(QStringLiteral("scanBarcodeButton"));
+    counter_looks::outline(_scanButton);
     tools->addWidget(_addItem);
     tools->addWidget(_scanButton);
     connect(_scanButton, &QPushButton::clicked, this, [this] { openScanner(); });
@@ -491,6 +496,7 @@ void AddInvoiceScreen::buildUi()
     if (AppLockService::instance().isPinEnabled() || StaffSession::instance().isMember()) {
         auto *switchUser = new QPushButton(QStringLiteral("⇄ Switch User"), _toolbar);
         switchUser->setObjectName(QStringLiteral("counterSwitchUserButton"));
+        counter_looks::outline(switchUser);
         connect(switchUser, &QPushButton::clicked, this, [] {
             AppLockService::instance().lockSession();
             StaffSession::instance().signOut();
@@ -694,6 +700,9 @@ void AddInvoiceScreen::refresh()
             options.actions.append(date);
         }
         _header = new ImmersiveScreenHeader(options, row);
+        // Its back control wears the outline of the header's other buttons.
+        if (auto *back = _header->findChild<QPushButton *>(QStringLiteral("backButton")))
+            counter_looks::outline(back);
         _header->setProperty("key", key);
         row->layout()->addWidget(_header);
         _subtitle->setText(subtitle);
@@ -707,6 +716,7 @@ void AddInvoiceScreen::refresh()
     _toolbar->setVisible(!_isSearchOpen);
     _searchBar->setVisible(_isSearchOpen);
     _clearAll->setVisible(!_bill->cart.isEmpty());
+    counter_looks::dangerText(_clearAll, current.isDark());
     _doctorPill->setVisible(current.isPharmacy() || _bill->showDoctorFields || _bill->selectedDoctor);
 
     _customerBar->refresh(current);

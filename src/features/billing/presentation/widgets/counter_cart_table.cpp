@@ -8,6 +8,7 @@
 #include "core/utils/product_unit_math.h"
 #include "features/billing/domain/counter_bill.h"
 #include "features/billing/presentation/widgets/cart_text_delegate.h"
+#include "features/billing/presentation/widgets/counter_looks.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QFontMetrics>
@@ -206,8 +207,10 @@ CounterCartTable::CounterCartTable(CounterBill &bill, Hooks hooks, QWidget *pare
     auto *buttons = new QHBoxLayout;
     auto *search = new QPushButton(QStringLiteral("Search && Add Item (F2)"), emptyPanel);
     search->setObjectName(QStringLiteral("emptySearchButton"));
+    counter_looks::primary(search);
     auto *camera = new QPushButton(QStringLiteral("Scan Barcode (Camera)"), emptyPanel);
     camera->setObjectName(QStringLiteral("emptyCameraButton"));
+    counter_looks::outline(camera);
     buttons->addStretch(1);
     buttons->addWidget(search);
     buttons->addWidget(camera);

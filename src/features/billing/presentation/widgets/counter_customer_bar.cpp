@@ -4,6 +4,7 @@
 #include "core/presentation/settings/settings_state.h"
 #include "core/theme/palette.h"
 #include "features/billing/domain/counter_bill.h"
+#include "features/billing/presentation/widgets/counter_looks.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -23,11 +24,7 @@ QPushButton *barButton(const QString &text, const QString &objectName, QWidget *
 {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(objectName);
-    // The theme's outline look, padded for the bar's row rather than a form's.
-    button->setProperty("role", QStringLiteral("outline"));
-    button->setStyleSheet(QStringLiteral("QPushButton { padding: %1px %2px; }")
-                              .arg(palette::spacing::kTight)
-                              .arg(palette::spacing::kSmall));
+    counter_looks::outline(button);
     return button;
 }
 

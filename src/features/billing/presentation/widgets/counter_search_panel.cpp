@@ -3,6 +3,7 @@
 
 #include "core/theme/palette.h"
 #include "features/billing/domain/bill_totals.h"
+#include "features/billing/presentation/widgets/counter_looks.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtGui/QPainter>
@@ -316,6 +317,8 @@ CounterSearchPanel::CounterSearchPanel(Hooks hooks, QWidget *parent)
     camera->setToolTip(QStringLiteral("Scan Barcode with Camera"));
     auto *done = new QPushButton(QStringLiteral("✕ Done (Esc)"), this);
     done->setObjectName(QStringLiteral("searchDoneButton"));
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *> { _clear, closeSearch, camera, done })
+        counter_looks::outline(button);
     bar->addWidget(_field, 1);
     bar->addWidget(_clear);
     bar->addWidget(closeSearch);
@@ -349,6 +352,7 @@ CounterSearchPanel::CounterSearchPanel(Hooks hooks, QWidget *parent)
     _noMatchText->setTextFormat(Qt::PlainText);
     _createProduct = new QPushButton(QStringLiteral("+ Create Product"), _noMatch);
     _createProduct->setObjectName(QStringLiteral("searchCreateProductButton"));
+    counter_looks::outline(_createProduct);
     noMatch->addWidget(info);
     noMatch->addWidget(_noMatchText, 1);
     noMatch->addWidget(_createProduct);
