@@ -11,9 +11,12 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionHeader>
 #include <QtWidgets/QTabBar>
 
 #include <algorithm>
@@ -227,6 +230,53 @@ QStringList clippedTexts(const QWidget *root)
             : label->sizeHint().width() > label->width() + 1 || label->sizeHint().height() > label->height() + 1;
         if (cut && room.isValid())
             clipped.append(label->objectName() + QStringLiteral(": ") + label->text());
+    }
+    // A header section cuts its text as the header paints it: to the style's label room
+    // of the section, less the 4 pixels the header keeps clear, on one line unless it
+    // wraps its head.
+    for (const QHeaderView *header : root->findChildren<QHeaderView *>()) {
+        const QAbstractItemModel *model = header->model();
+        if (!header->isVisible() || !model)
+            continue;
+        const bool across = header->orientation() == Qt::Horizontal;
+        for (int section = 0; section < header->count(); ++section) {
+            const int size = header->sectionSize(section);
+            if (header->isSectionHidden(section) || size <= 0)
+                continue;
+            const QString text = model->headerData(section, header->orientation(), Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            QFont font = header->font();
+            const QVariant fontRole = model->headerData(section, header->orientation(), Qt::FontRole);
+            if (fontRole.isValid() && fontRole.canConvert<QFont>())
+                font = fontRole.value<QFont>();
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.orientation = header->orientation();
+            option.section = section;
+            option.text = text;
+            option.fontMetrics = QFontMetrics(font);
+            option.rect = across ? QRect(0, 0, size, header->height()) : QRect(0, 0, header->width(), size);
+            const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+            const int flags = model->headerData(section, header->orientation(), Qt::TextAlignmentRole).toInt();
+            bool cut = false;
+            if ((flags & Qt::TextWordWrap) && header->textElideMode() == Qt::ElideNone) {
+                // A head that wraps at its spaces: each word within the room, every line in sight.
+                const QRect needs = option.fontMetrics.boundingRect(
+                    QRect(0, 0, room.width() - 4, 100000), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+                cut = needs.width() > room.width() - 4 || needs.height() > room.height() + 1;
+            } else {
+                const QStringList lines = text.split(QLatin1Char('\n'));
+                cut = std::any_of(lines.cbegin(), lines.cend(),
+                          [&](const QString &line) {
+                              return option.fontMetrics.horizontalAdvance(line) > room.width() - 4;
+                          })
+                    || (lines.size() - 1) * option.fontMetrics.lineSpacing() + option.fontMetrics.height()
+                        > room.height() + 1;
+            }
+            if (cut)
+                clipped.append(header->parentWidget()->objectName() + QStringLiteral(" header: ") + text);
+        }
     }
     return clipped;
 }

@@ -51,7 +51,8 @@ bool rendersBlank(QWidget *widget);
 bool inkTouchesSides(QWidget *widget);
 
 // Every visible label under `root` whose text needs more room than it has (cut at the
-// edge or below), as "objectName: text".
+// edge or below), as "objectName: text", and every section of a visible header view that
+// cuts its text, as "tableName header: text".
 QStringList clippedTexts(const QWidget *root);
 
 // Every text under `root` (labels, buttons, tooltips, shown or not) that promises what

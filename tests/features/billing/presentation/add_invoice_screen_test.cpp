@@ -689,6 +689,71 @@ TEST_F(CounterScreenTest, TheCountersButtonsWearTheThemesLooksInBothThemes)
     }
 }
 
+// The cart's column heads show whole beside the checkout at 1280 px and on the items tab at
+// 800 px, in both themes, and the window keeps its width.
+TEST_F(CounterScreenTest, TheCartsHeadsShowWholeAtBothWidthsInBothThemes)
+{
+    addCatalogue();
+    for (const bool dark : { false, true }) {
+        ScopedAppTheme theme(dark);
+        settingsBloc->add(ToggleTheme { dark });
+        QTRY_COMPARE(settingsBloc->state().isDark(), dark);
+        for (const int width : { 1280, 800 }) {
+            open({}, width);
+            screen->resize(width, 720);
+            scan(QStringLiteral("890100001"));
+            scan(QStringLiteral("890100002"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            auto *table = screen->findChild<QTableWidget *>(QStringLiteral("cartTableWidget"));
+            ASSERT_TRUE(table && table->isVisible()) << width;
+            QStringList heads;
+            for (int column = 0; column < table->columnCount(); ++column)
+                heads << table->horizontalHeaderItem(column)->text();
+            EXPECT_EQ(heads.mid(0, 4),
+                QStringList({ QStringLiteral("#"), QStringLiteral("ITEM DESCRIPTION"), QStringLiteral("BATCH / EXP"),
+                    QStringLiteral("PACK") }));
+            EXPECT_EQ(clippedTexts(table), QStringList()) << (dark ? "dark " : "light ") << width;
+            EXPECT_EQ(screen->width(), width);
+        }
+    }
+}
+
+// On the narrow counter the item cell shows two lines, the name and its tax label, each
+// cut with an ellipsis where it is long: the words wrapped into a third line the row cut.
+TEST_F(CounterScreenTest, TheItemCellKeepsItsNameAndTaxLabelOnALineEach)
+{
+    addCatalogue();
+    ScopedAppTheme theme(false);
+    open({}, 800);
+    scan(QStringLiteral("890100003"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto *table = screen->findChild<QTableWidget *>(QStringLiteral("cartTableWidget"));
+    ASSERT_TRUE(table && table->isVisible());
+    ASSERT_TRUE(table->item(0, 1)->text().contains(QLatin1Char('\n')));
+    const QImage shot = table->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double scale = shot.devicePixelRatio();
+    const QRect cell = table->visualRect(table->model()->index(0, 1)).adjusted(2, 1, -2, -1);
+    const QRect area(QPoint(int(cell.x() * scale), int(cell.y() * scale)), cell.size() * scale);
+    const QRgb background = shot.pixel(area.left(), area.top());
+    const auto far = [background](QRgb pixel) {
+        return std::abs(qRed(pixel) - qRed(background)) + std::abs(qGreen(pixel) - qGreen(background))
+            + std::abs(qBlue(pixel) - qBlue(background))
+            > 120;
+    };
+    // Bands of pixel rows with ink, parted by blank rows: one per line of text.
+    int bands = 0;
+    bool inBand = false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        bool inked = false;
+        for (int x = area.left(); x <= area.right() && !inked; ++x)
+            inked = far(shot.pixel(x, y));
+        if (inked && !inBand)
+            ++bands;
+        inBand = inked;
+    }
+    EXPECT_EQ(bands, 2) << "cell " << cell.width() << " wide";
+}
+
 TEST_F(CounterScreenTest, Screenshots)
 {
     addCatalogue();

@@ -27,6 +27,13 @@ CartTextDelegate::CartTextDelegate(QObject *parent)
 
 CartTextDelegate::~CartTextDelegate() = default;
 
+void CartTextDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.column() == _oneLineColumn)
+        option->features &= ~QStyleOptionViewItem::WrapText;
+}
+
 const CartTextDelegate::Laid &CartTextDelegate::laidOut(const Key &key) const
 {
     if (const auto found = _layouts.constFind(key); found != _layouts.cend())

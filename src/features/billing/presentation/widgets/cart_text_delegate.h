@@ -25,6 +25,9 @@ public:
 
     // How many laid-out texts are kept (for tests).
     qsizetype keptLayouts() const { return _layouts.size(); }
+    // The column whose texts are lines that never wrap: each is cut with an ellipsis
+    // instead (the item's name and tax label, whose words wrapped past the row's height).
+    void setOneLineColumn(int column) { _oneLineColumn = column; }
 
     struct Key
     {
@@ -37,6 +40,9 @@ public:
         friend bool operator==(const Key &, const Key &) = default;
     };
 
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
 private:
     // The text laid out as the style lays it out, where it is drawn inside its room; none
     // when the style would cut it (an elided or clipped text is drawn by the style itself).
@@ -48,6 +54,7 @@ private:
     const Laid &laidOut(const Key &key) const;
 
     mutable QHash<Key, Laid> _layouts;
+    int _oneLineColumn = -1;
 };
 
 size_t qHash(const CartTextDelegate::Key &key, size_t seed = 0) noexcept;

@@ -20,6 +20,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionHeader>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -239,7 +241,9 @@ CounterCartTable::CounterCartTable(CounterBill &bill, Hooks hooks, QWidget *pare
         QStringLiteral("BATCH / EXP"), QStringLiteral("PACK"), QStringLiteral("MRP"), QStringLiteral("RATE"),
         QStringLiteral("QTY"), QStringLiteral("DISC"), QStringLiteral("MARGIN"), QStringLiteral("TOTAL"), QString() });
     _table->verticalHeader()->hide();
-    _table->setItemDelegate(new CartTextDelegate(_table));
+    auto *delegate = new CartTextDelegate(_table);
+    delegate->setOneLineColumn(kItem);
+    _table->setItemDelegate(delegate);
     _table->setAlternatingRowColors(true);
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -255,11 +259,12 @@ CounterCartTable::CounterCartTable(CounterBill &bill, Hooks hooks, QWidget *pare
     }
     _table->setColumnHidden(kMargin, !StaffSession::instance().allows(StaffSession::kViewPurchasePrice));
     _table->viewport()->installEventFilter(this); // its width is what the columns share
-    // The two share columns read from the left, as their cells do, and cut a long head
-    // at its end rather than at both.
-    header->setTextElideMode(Qt::ElideRight);
+    // The two share columns read from the left, as their cells do. Their heads wrap at
+    // their spaces on a narrow cart, where they would be cut (see shareFreeWidth).
+    header->setTextElideMode(Qt::ElideNone);
     for (const int c : { int(kItem), int(kBatch) })
-        _table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        _table->horizontalHeaderItem(c)->setData(
+            Qt::TextAlignmentRole, int(Qt::AlignLeft | Qt::AlignVCenter) | int(Qt::TextWordWrap));
     _table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     _scroll->setWidget(_table);
     _stack->addWidget(_scroll);
@@ -513,10 +518,41 @@ void CounterCartTable::shareFreeWidth()
         header->resizeSection(c, width);
         fixed += _table->isColumnHidden(c) ? 0 : width;
     }
+    // The share columns keep room for the widest word of their heads, the batch first (its
+    // cells are short codes), the item the rest; a head that does not fit on one line
+    // takes two, and the header grows to show them.
+    const QFontMetrics metrics(header->font());
+    const int padding = headPadding();
+    const auto widestWord = [&metrics](const QString &head) {
+        int widest = 0;
+        for (const QString &word : head.split(QLatin1Char(' ')))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        return widest;
+    };
+    const QString itemHead = _table->horizontalHeaderItem(kItem)->text();
+    const QString batchHead = _table->horizontalHeaderItem(kBatch)->text();
     const int free = std::max(kShareMinimum, room - fixed);
-    const int item = free * 4 / 6;
+    int batch = std::max(free * 2 / 6, widestWord(batchHead) + padding);
+    int item = std::max(free - batch, widestWord(itemHead) + padding);
+    batch = std::max(free - item, widestWord(batchHead) + padding);
+    const bool oneLine = metrics.horizontalAdvance(itemHead) + padding <= item
+        && metrics.horizontalAdvance(batchHead) + padding <= batch;
+    const int height = header->sizeHint().height() + (oneLine ? 0 : metrics.lineSpacing());
+    if (header->minimumHeight() != height)
+        header->setFixedHeight(height);
     header->resizeSection(kItem, item);
-    header->resizeSection(kBatch, free - item);
+    header->resizeSection(kBatch, batch);
+}
+
+int CounterCartTable::headPadding() const
+{
+    // What a section keeps beside its text: the style's margins, and the 4 pixels the
+    // header keeps clear of them.
+    const QHeaderView *header = _table->horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.rect = QRect(0, 0, 1000, header->height());
+    return option.rect.width() - header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width() + 4;
 }
 
 void CounterCartTable::drawRow(int row, const CartLine &line, const Product *product, const QString &symbol, bool dark)

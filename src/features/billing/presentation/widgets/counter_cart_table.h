@@ -100,8 +100,10 @@ private:
     void syncRows();
     void makeRowWidgets(int row, const QString &productId);
     void drawRow(int row, const CartLine &line, const Product *product, const QString &symbol, bool dark);
-    // The item and batch columns share what the fixed columns leave, 4 : 2.
+    // The item and batch columns share what the fixed columns leave, 4 : 2, each with
+    // room for its head.
     void shareFreeWidth();
+    int headPadding() const;
     // Where the unit chips start in an item cell, and the height of a row that has them.
     int chipsTop() const;
     int chipRowHeight() const;
