@@ -754,6 +754,55 @@ TEST_F(CounterScreenTest, TheItemCellKeepsItsNameAndTaxLabelOnALineEach)
     EXPECT_EQ(bands, 2) << "cell " << cell.width() << " wide";
 }
 
+// Every text of a cart row reads on its row, the plain and the tinted one, in both themes:
+// 4.5 : 1 or better, as the cells draw them.
+TEST_F(CounterScreenTest, TheCartsCellsReadOnBothRowsInBothThemes)
+{
+    addCatalogue();
+    for (const bool dark : { false, true }) {
+        ScopedAppTheme theme(dark);
+        settingsBloc->add(ToggleTheme { dark });
+        QTRY_COMPARE(settingsBloc->state().isDark(), dark);
+        open({}, 1280);
+        scan(QStringLiteral("890100001"));
+        scan(QStringLiteral("890100002"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *table = screen->findChild<QTableWidget *>(QStringLiteral("cartTableWidget"));
+        ASSERT_NE(table, nullptr);
+        QTRY_VERIFY(table->cellWidget(1, 5) && table->cellWidget(1, 5)->width() > 30);
+        const QImage shot = table->viewport()->grab().toImage();
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < table->columnCount(); ++column) {
+                if (table->isColumnHidden(column))
+                    continue;
+                const std::string what = std::string(dark ? "dark " : "light ") + "row " + std::to_string(row + 1) + " "
+                    + table->horizontalHeaderItem(column)->text().toStdString();
+                if (QWidget *cell = table->cellWidget(row, column)) {
+                    // Texts, not the bin's pictogram, which keeps its own colours.
+                    const auto *button = qobject_cast<QToolButton *>(cell);
+                    const auto worded = [](const QString &text) {
+                        return std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.isLetterOrNumber(); });
+                    };
+                    if (button && worded(button->text())) {
+                        EXPECT_GE(renderedContrast(shot, table->viewport(), button), 4.5)
+                            << what << " " << button->text().toStdString();
+                    }
+                    continue;
+                }
+                const QTableWidgetItem *item = table->item(row, column);
+                if (!item || item->text().isEmpty())
+                    continue;
+                const QRect area = table->visualRect(table->model()->index(row, column)).adjusted(1, 1, -1, -1);
+                const double scale = shot.devicePixelRatio();
+                EXPECT_GE(renderedContrast(
+                              shot, QRect(QPoint(int(area.x() * scale), int(area.y() * scale)), area.size() * scale)),
+                    4.5)
+                    << what << " " << item->text().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(CounterScreenTest, Screenshots)
 {
     addCatalogue();

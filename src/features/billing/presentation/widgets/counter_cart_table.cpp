@@ -624,12 +624,15 @@ void CounterCartTable::drawRow(int row, const CartLine &line, const Product *pro
             button->setStyleSheet(sheet);
     };
     cell(_rateCells.value(line.item.productId), texts.rate, 0, true);
+    // No discount is the quiet ink of an input's symbols: the faint one did not read on
+    // the light rows.
     cell(_discountCells.value(line.item.productId), texts.discount,
-        line.item.discountAmount > 0 ? c.errorText : c.faintText, false);
+        line.item.discountAmount > 0 ? c.errorText : (dark ? c.faintText : c.inputIcon), false);
     const bool costsShown = StaffSession::instance().allows(StaffSession::kViewPurchasePrice);
     set(kMargin, costsShown ? texts.margin : QString(), Qt::AlignHCenter,
         texts.margin == QLatin1String("-") ? 0 : (texts.marginLoss ? c.errorText : c.successText));
-    set(kTotal, texts.total, Qt::AlignRight, palette::brand::kLink, true);
+    // The link blue reads on the light rows only; the dark ones take the theme's own.
+    set(kTotal, texts.total, Qt::AlignRight, dark ? c.secondary : palette::brand::kLink, true);
 }
 
 void CounterCartTable::refresh(const SettingsState &settings)
@@ -639,6 +642,15 @@ void CounterCartTable::refresh(const SettingsState &settings)
     const palette::Colours &c = palette::colours(dark);
     const QList<CartLine> &lines = _bill.cart.lines();
     _stack->setCurrentIndex(lines.isEmpty() ? 0 : 1);
+    if (_rowsLook != int(dark)) {
+        // The rows on the light panel with a faint tint every second row: the theme's
+        // field and raised fills made the tinted rows too dark for the blue and green inks.
+        _rowsLook = int(dark);
+        QPalette rows = _table->palette();
+        rows.setColor(QPalette::Base, QColor::fromRgba(dark ? c.fieldFill : c.formPanel));
+        rows.setColor(QPalette::AlternateBase, QColor::fromRgba(dark ? c.surfaceHighest : c.surface));
+        _table->setPalette(rows);
+    }
     syncRows();
     // Margins and profit show purchase rates; staff without that right see neither.
     const bool costsShown = StaffSession::instance().allows(StaffSession::kViewPurchasePrice);

@@ -119,6 +119,7 @@ private:
     QStringList _rowIds; // the product ids the row widgets were made for
     QStringList _rowKeys; // what each row shows as drawn: a row is drawn again when it changes
     QString _profitSheet;
+    int _rowsLook = -1; // the theme the rows were coloured for: 0 light, 1 dark
     int _rateRoom = 0; // what the widest rate cell needs, "₹1250.00 ✎" and all
     QHash<QString, QLineEdit *> _quantityFields;
     QHash<QString, QToolButton *> _rateCells;
