@@ -14,6 +14,7 @@
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <cstdlib>
 
@@ -799,6 +800,39 @@ TEST_F(CounterScreenTest, TheCartsCellsReadOnBothRowsInBothThemes)
                     4.5)
                     << what << " " << item->text().toStdString();
             }
+        }
+    }
+}
+
+// The shortcut pills show whole, above their row's scroll bar, at both widths and in both
+// themes (the style's bar lay over their lower edge).
+TEST_F(CounterScreenTest, TheShortcutPillsShowWholeAboveTheirScrollBar)
+{
+    addCatalogue();
+    for (const bool dark : { false, true }) {
+        ScopedAppTheme theme(dark);
+        settingsBloc->add(ToggleTheme { dark });
+        QTRY_COMPARE(settingsBloc->state().isDark(), dark);
+        for (const int width : { 1280, 800 }) {
+            open({}, width);
+            scan(QStringLiteral("890100001"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            auto *area = screen->findChild<QScrollArea *>(QStringLiteral("shortcutPillsArea"));
+            ASSERT_TRUE(area && area->isVisible()) << width;
+            const QScrollBar *bar = area->horizontalScrollBar();
+            int pills = 0;
+            for (QPushButton *pill : area->widget()->findChildren<QPushButton *>()) {
+                if (!pill->isVisible())
+                    continue;
+                ++pills;
+                const int bottom = pill->mapTo(area, QPoint(0, pill->height())).y();
+                EXPECT_LE(bottom, area->viewport()->geometry().bottom() + 1)
+                    << (dark ? "dark " : "light ") << width << " " << pill->text().toStdString();
+                if (bar->isVisible()) {
+                    EXPECT_LE(bottom, bar->mapTo(area, QPoint(0, 0)).y()) << width << " " << pill->text().toStdString();
+                }
+            }
+            EXPECT_GE(pills, 5) << width;
         }
     }
 }

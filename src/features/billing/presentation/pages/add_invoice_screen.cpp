@@ -40,6 +40,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QVBoxLayout>
 
@@ -469,10 +470,12 @@ void AddInvoiceScreen::buildUi()
     tools->addWidget(_scanButton);
     connect(_scanButton, &QPushButton::clicked, this, [this] { openScanner(); });
     auto *pillsArea = new QScrollArea(_toolbar);
+    pillsArea->setObjectName(QStringLiteral("shortcutPillsArea"));
     pillsArea->setFrameShape(QFrame::NoFrame);
     pillsArea->setWidgetResizable(true);
     pillsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pillsArea->setFixedHeight(40);
+    _pillsArea = pillsArea;
     auto *pills = new QWidget(pillsArea);
     auto *pillRow = new QHBoxLayout(pills);
     pillRow->setContentsMargins(0, 0, 0, 0);
@@ -717,6 +720,7 @@ void AddInvoiceScreen::refresh()
     _searchBar->setVisible(_isSearchOpen);
     _clearAll->setVisible(!_bill->cart.isEmpty());
     counter_looks::dangerText(_clearAll, current.isDark());
+    dressPills(current.isDark());
     _doctorPill->setVisible(current.isPharmacy() || _bill->showDoctorFields || _bill->selectedDoctor);
 
     _customerBar->refresh(current);
@@ -728,6 +732,31 @@ void AddInvoiceScreen::refresh()
             QMetaObject::invokeMethod(
                 this, [this, waiting] { focusStop(waiting, false); }, Qt::QueuedConnection);
     }
+}
+
+void AddInvoiceScreen::dressPills(bool dark)
+{
+    if (_pillsLook == int(dark))
+        return;
+    _pillsLook = int(dark);
+    // The row scrolls sideways on a narrow toolbar: a slim bar under the pills, in the
+    // theme's outline, where the style's bar lay over their lower edge.
+    const palette::Colours &c = palette::colours(dark);
+    constexpr int kBar = 6;
+    QScrollBar *bar = _pillsArea->horizontalScrollBar();
+    bar->setStyleSheet(QStringLiteral("QScrollBar:horizontal { height: %1px; background: transparent; margin: 0; }"
+                                      " QScrollBar::handle:horizontal { background: %2; border-radius: %3px;"
+                                      " min-width: 28px; }"
+                                      " QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+                                      " QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal {"
+                                      " background: transparent; }")
+                           .arg(kBar)
+                           .arg(palette::css(dark ? c.inputBorder : c.outline))
+                           .arg(kBar / 2));
+    int tallest = 0;
+    for (const QPushButton *pill : _pillsArea->widget()->findChildren<QPushButton *>())
+        tallest = std::max(tallest, pill->sizeHint().height());
+    _pillsArea->setFixedHeight(tallest + kBar + palette::spacing::kTight);
 }
 
 void AddInvoiceScreen::message(const CounterMessage &shown)

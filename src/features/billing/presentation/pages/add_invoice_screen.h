@@ -24,6 +24,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 class QTimer;
@@ -139,6 +140,8 @@ private:
     void showItemDiscount(const QString &productId);
     void showChangeRate(const QString &productId);
     void refresh();
+    // The shortcut pills' scrolling row, in the theme's colours, tall enough for its bar.
+    void dressPills(bool dark);
     void relayout();
     SettingsState settings() const;
     const QList<Product> *loadedProducts() const;
@@ -220,6 +223,8 @@ private:
     QPushButton *_scanButton = nullptr;
     QPushButton *_clearAll = nullptr;
     QPushButton *_doctorPill = nullptr;
+    QScrollArea *_pillsArea = nullptr;
+    int _pillsLook = -1; // the theme the pills' row was dressed for: 0 light, 1 dark
     CounterSearchPanel *_searchBar = nullptr;
     QLineEdit *_search = nullptr;
     CounterCartTable *_cart = nullptr;
