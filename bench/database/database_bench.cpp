@@ -196,6 +196,7 @@ void BM_FirstOpenOfAnOlderMillionBillFile(benchmark::State &state)
     std::vector<double> writes;
     double fillSeconds = 0;
     int round = 0;
+    const qint64 runStamp = QDateTime::currentMSecsSinceEpoch();
     for (auto _ : state) {
         DatabaseHelper::instance().closeAndReset();
         DatabaseHelper::waitForBackgroundWork();
@@ -216,7 +217,8 @@ void BM_FirstOpenOfAnOlderMillionBillFile(benchmark::State &state)
             write.start();
             {
                 sqlite::Transaction transaction(*db);
-                const QString id = QStringLiteral("w%1_%2").arg(round).arg(sale);
+                // Unique across runs on books kept from an earlier one.
+                const QString id = QStringLiteral("w%1_%2_%3").arg(runStamp).arg(round).arg(sale);
                 db->execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, total_amount, status, "
                                            "created_at) VALUES (?, 'W', '2026-03-01T10:00:00', 400, 'paid', 'c')"),
                     { id });
