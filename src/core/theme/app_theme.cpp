@@ -228,8 +228,9 @@ QString ThemeData::formStyleSheet() const
                  .arg(css(c.chipFill), css(c.bodyText), css(c.chipOn), css(c.accentText), accent);
     sheet += QStringLiteral("QPushButton[role=\"link\"] { color: %1; font-weight: 700; border: none; padding: 2px;"
                             " background: transparent; }\n"
-                            "QPushButton[role=\"link\"]:focus { text-decoration: underline; }\n")
-                 .arg(css(c.accentText));
+                            "QPushButton[role=\"link\"]:focus { text-decoration: underline; }\n"
+                            "QPushButton[role=\"link\"][tone=\"danger\"] { color: %2; }\n")
+                 .arg(css(c.accentText), css(c.errorText));
     sheet += QStringLiteral("QPushButton[role=\"outline\"], QToolButton[role=\"outline\"] { border: 1px solid %1;"
                             " color: %2; font-weight: 700; border-radius: 10px; padding: 10px; background: %3; }\n"
                             "QPushButton[role=\"outline\"]:focus, QToolButton[role=\"outline\"]:focus {"
@@ -243,6 +244,11 @@ QString ThemeData::formStyleSheet() const
     sheet += QStringLiteral("QFrame[role=\"successPanel\"] { background: %1; border: 1px solid %2; }\n"
                             "QFrame[role=\"quietPanel\"] { background: %3; border: 1px solid %4; }\n")
                  .arg(css(c.successTint), css(palette::state::kSuccess), css(c.inputFill), css(c.hairline));
+    // A notice on a panel of its own (a paused link): the amber of a pause, its text in
+    // the theme's warning ink, which reads on the tint where the amber itself does not.
+    sheet += QStringLiteral("QFrame[role=\"warningPanel\"] { background: %1; border: 1px solid %2; }\n"
+                            "QLabel[role=\"warningText\"] { color: %3; }\n")
+                 .arg(css(c.warningTint), css(palette::accent::kAmber), css(c.warningText));
     sheet += QStringLiteral(
         "QPushButton[role=\"filterChip\"] { border: 1px solid %1; border-radius: 15px; min-height: 20px;"
         " padding: 4px 12px; color: %2; background: transparent; font-weight: 600; }\n"

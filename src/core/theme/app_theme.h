@@ -41,7 +41,8 @@ struct ThemeData
     // "faint", "caption", "fieldError", "errorBox", "accentTile", "chip", "hairline",
     // "formField", "codeBox", "segmentTrack", "segment", "link", "outline", "quiet",
     // "connector", "successPanel", "quietPanel", "successText", "filterChip",
-    // "infoPanel", "warningBox", "keyChip", "keyCap".
+    // "infoPanel", "warningBox", "warningPanel", "warningText", "keyChip", "keyCap"; a "link"
+    // with the property tone="danger" reads in the theme's error ink.
     QString formStyleSheet() const;
     // The part of styleSheet() that draws a drop-down's arrow inside its rounded field.
     QString dropDownStyleSheet() const;

@@ -101,17 +101,18 @@ QPushButton *outlineButton(const QString &text, const QString &objectName)
     return button;
 }
 
-QPushButton *textButton(const QString &text, const QString &objectName, QRgb colour)
+QPushButton *textButton(const QString &text, const QString &objectName, BackupTone tone)
 {
     auto *button = new QPushButton(buttonText(text));
     button->setObjectName(objectName);
     button->setAutoDefault(true);
     button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid transparent; padding: 6px 10px;"
-                                         " font-weight: %2; background: transparent; }"
-                                         " QPushButton:focus { border: 1px solid %1; border-radius: %3px; }")
-                              .arg(palette::css(colour), QString::number(palette::font::kBold),
-                                  QString::number(palette::radius::kSmall)));
+    // The theme's link look gives the ink of either theme; a fixed blue or red read too
+    // faintly on the dark page.
+    button->setProperty("role", QStringLiteral("link"));
+    if (tone == BackupTone::danger)
+        button->setProperty("tone", QStringLiteral("danger"));
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 10px; }"));
     return button;
 }
 
@@ -126,22 +127,26 @@ QLabel *plainLabel(const QString &text, const QString &objectName, const char *r
     return label;
 }
 
-QFrame *tonedBanner(const QString &objectName, const QString &icon, const QString &text, QRgb tone)
+QFrame *tonedBanner(const QString &objectName, const QString &icon, const QString &text, BackupTone tone)
 {
+    // The theme's tinted panels, so a switch of theme restyles it; the tone's own green or
+    // amber as text stood at 2.1:1 and 2.6:1 on its tint in the light theme.
+    const bool warning = tone != BackupTone::plain;
+    const char *ink = warning ? "warningText" : "successText";
     auto *banner = new QFrame;
     banner->setObjectName(objectName);
-    banner->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }"
-                                         " QFrame#%1 QLabel { background: transparent; border: none; color: %5; }")
-                              .arg(objectName, tintOf(tone, 30), tintOf(tone, 90),
-                                  QString::number(palette::radius::kSmall), palette::css(tone)));
+    banner->setProperty("role", warning ? QStringLiteral("warningPanel") : QStringLiteral("successPanel"));
+    banner->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: %2px; }"
+                                         " QFrame#%1 QLabel { background: transparent; border: none; }")
+                              .arg(objectName, QString::number(palette::radius::kSmall)));
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(palette::spacing::kSmall);
-    auto *mark = plainLabel(icon, objectName + QStringLiteral("IconLabel"));
+    auto *mark = plainLabel(icon, objectName + QStringLiteral("IconLabel"), ink);
     mark->setWordWrap(false);
     mark->setAlignment(Qt::AlignTop);
     row->addWidget(mark);
-    auto *line = plainLabel(text, objectName + QStringLiteral("TextLabel"));
+    auto *line = plainLabel(text, objectName + QStringLiteral("TextLabel"), ink);
     line->setStyleSheet(QStringLiteral("font-weight: 600;"));
     row->addWidget(line, 1);
     return banner;

@@ -34,10 +34,17 @@ void showBackupMessage(QWidget *anchor, const QString &text, QRgb colour, const 
 QPushButton *filledButton(const QString &text, const QString &objectName, QRgb colour);
 // A plain outlined button in the theme's look.
 QPushButton *outlineButton(const QString &text, const QString &objectName);
-// A borderless text button in `colour`.
-QPushButton *textButton(const QString &text, const QString &objectName, QRgb colour);
-// A rounded panel tinted with `tone`: `icon` and the wrapped `text` in that tone's colour.
-QFrame *tonedBanner(const QString &objectName, const QString &icon, const QString &text, QRgb tone);
+// What a text button or banner says by its colour.
+enum class BackupTone {
+    plain, // a link, a piece of good news
+    warning, // a pause
+    danger, // an action that takes something away
+};
+// A borderless text button in the theme's link ink, or its error ink for `BackupTone::danger`.
+QPushButton *textButton(const QString &text, const QString &objectName, BackupTone tone = BackupTone::plain);
+// A rounded panel in the theme's success tint (`BackupTone::plain`) or warning tint, with `icon`
+// and the wrapped `text` in the ink that reads on it in either theme.
+QFrame *tonedBanner(const QString &objectName, const QString &icon, const QString &text, BackupTone tone);
 // A label that shows `text` as typed (no rich text, no mnemonics).
 QLabel *plainLabel(const QString &text, const QString &objectName, const char *role = nullptr);
 // A small round mark in `colour` before a status line.

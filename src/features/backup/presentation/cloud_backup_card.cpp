@@ -167,7 +167,7 @@ QWidget *CloudBackupCard::buildVaultView()
         QStringLiteral("Automated Cloud Vault: Your local SQLite data is primary and completely offline-safe. Every "
                        "5 minutes and on new billing changes, a backup of your books is sent over an encrypted "
                        "connection to your private VPS Cloud Vault. You do NOT have to click manually."),
-        palette::state::kSuccess));
+        BackupTone::plain));
 
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("vaultDetailsPanel"));
@@ -216,8 +216,8 @@ QWidget *CloudBackupCard::buildVaultView()
     connect(restoreVault, &QPushButton::clicked, this, [this] { showCloudVaultRestoreDialog(context()); });
     buttons->addWidget(restoreVault, 1);
     column->addLayout(buttons);
-    auto *fromZip = textButton(QStringLiteral("⤒ Restore from Downloaded ZIP File"), QStringLiteral("restoreZipButton"),
-        palette::brand::kLink);
+    auto *fromZip
+        = textButton(QStringLiteral("⤒ Restore from Downloaded ZIP File"), QStringLiteral("restoreZipButton"));
     connect(fromZip, &QPushButton::clicked, this, [this] { restoreFromLocalZipFile(context()); });
     column->addWidget(fromZip, 0, Qt::AlignHCenter);
     column->addStretch();

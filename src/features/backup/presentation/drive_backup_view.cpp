@@ -110,7 +110,7 @@ QWidget *DriveBackupView::buildNotConnectedView()
     column->addLayout(header);
 
     auto *banner
-        = tonedBanner(QStringLiteral("drivePausedBanner"), QStringLiteral("ℹ"), QString(), palette::accent::kAmber);
+        = tonedBanner(QStringLiteral("drivePausedBanner"), QStringLiteral("ℹ"), QString(), BackupTone::warning);
     _pausedBanner = banner;
     _pausedText = banner->findChild<QLabel *>(QStringLiteral("drivePausedBannerTextLabel"));
     column->addWidget(banner);
@@ -200,7 +200,7 @@ QWidget *DriveBackupView::buildConnectedView()
     buttons->addWidget(restore, 1);
     column->addLayout(buttons);
     auto *disconnectButton = textButton(
-        QStringLiteral("Disconnect Drive Account"), QStringLiteral("disconnectDriveButton"), palette::state::kDeepRed);
+        QStringLiteral("Disconnect Drive Account"), QStringLiteral("disconnectDriveButton"), BackupTone::danger);
     connect(disconnectButton, &QPushButton::clicked, this, [this] { runDisconnect(); });
     column->addWidget(disconnectButton, 0, Qt::AlignHCenter);
     column->addStretch();

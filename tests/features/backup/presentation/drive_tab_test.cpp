@@ -327,6 +327,46 @@ TEST_F(DriveTabTest, TheSignInAddressCanBeCopiedWhenNoBrowserOpens)
     QTRY_VERIFY(test::shownDialog(q("consentAddressDialog")) == nullptr);
 }
 
+// The card's banners and text buttons read on what they are drawn on, light and dark: the
+// banners' own green and amber stood at 2.1:1 and 2.6:1 on their tints in light, and the
+// fixed blue and red links at 3.9:1 and 4.3:1 on the dark page.
+TEST_F(DriveTabTest, TheBannersAndTextButtonsReadInBothThemes)
+{
+    struct Case
+    {
+        bool linked; // connected, or a paused link
+        int tab;
+        QList<const char *> texts;
+    };
+    const QList<Case> cases {
+        { false, CloudBackupCard::kDriveTab, { "drivePausedBannerTextLabel" } },
+        { false, CloudBackupCard::kVaultTab, { "vaultAutomationBannerTextLabel", "restoreZipButton" } },
+        { true, CloudBackupCard::kDriveTab, { "disconnectDriveButton" } },
+    };
+    backend->status.email = QStringLiteral("gupta.kirana@gmail.com");
+    openDriveTab();
+    auto *tabs = card->findChild<QTabWidget *>(q("backupTabWidget"));
+    for (const Case &row : cases) {
+        if (row.linked && !backend->status.isSignedIn) {
+            backend->status = { true, *backend->status.email, QDateTime(QDate(2026, 3, 14), QTime(9, 0)), 1048576 };
+            bloc->add(DriveBackupInitEvent {});
+            settle();
+        }
+        tabs->setCurrentIndex(row.tab);
+        for (const bool dark : { false, true }) {
+            test::ScopedAppTheme theme(dark);
+            const QImage shot = screenWindow()->grab().toImage();
+            for (const char *name : row.texts) {
+                auto *widget = card->findChild<QWidget *>(QLatin1String(name));
+                ASSERT_NE(widget, nullptr) << name;
+                ASSERT_TRUE(widget->isVisible()) << name;
+                EXPECT_GE(test::renderedContrast(shot, screenWindow(), widget), 4.5)
+                    << (dark ? "dark " : "light ") << name;
+            }
+        }
+    }
+}
+
 TEST_F(DriveTabTest, TheConnectedViewShowsTheLinkAndDisconnectsAfterAsking)
 {
     backend->status
