@@ -596,6 +596,38 @@ TEST_F(DashboardCardsTest, TheSheetsButtonAndCloseAndEmptyList)
     EXPECT_EQ(pushes.size(), 1);
 }
 
+// Figures and links drawn in an accent read on their card or tint in both themes, and
+// follow a switch of theme with the screen shown: in light the cash-in-hand chip, the
+// share percentages, the running-low lines, the bills' badges and the tiles' captions
+// stood at 2-3.7:1.
+TEST_F(DashboardCardsTest, TextsInAnAccentReadInBothThemes)
+{
+    addInvoice(QStringLiteral("a"), at(-1), QStringLiteral("paid"), 12500, 12500, 0, QStringLiteral("cash"));
+    addInvoice(QStringLiteral("b"), at(-2), QStringLiteral("pending"), 4200, 1000, 3200, QStringLiteral("upi"));
+    addProduct(QStringLiteral("a"), 2, 10);
+    addContact(QStringLiteral("v1"), QStringLiteral("supplier"), 2500);
+    test::ScopedAppTheme theme(false);
+    loadFigures();
+    DashboardScreen &home = open(1280, 900);
+    loadFigures();
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        theme.use(dark);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QImage shot = home.grab().toImage();
+        for (const char *name : { "inHandChip", "paymentPercentLabel", "figureTileLabel", "radarStockLabel",
+                 "tileSubLabel", "radarViewAllButton", "invoiceBadgeLabel" }) {
+            const QList<QWidget *> found = home.findChildren<QWidget *>(QLatin1String(name));
+            EXPECT_FALSE(found.isEmpty()) << name;
+            for (QWidget *widget : found) {
+                if (widget->isVisible()) {
+                    EXPECT_GE(test::renderedContrast(shot, &home, widget), 4.5) << name;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(DashboardCardsTest, ScreenshotsOfTheHomeScreenWithToastAndSheet)
 {
     addInvoice(QStringLiteral("a"), at(-1), QStringLiteral("paid"), 12500, 12500);

@@ -32,9 +32,10 @@ QLabel *cardLabel(const QString &text, const char *name, const char *role)
     return label;
 }
 
-QString inkStyle(QRgb colour, int pixels = 0, int weight = 0)
+// A text style whose colour "%1" setInkSheet fills in.
+QString inkStyle(int pixels = 0, int weight = 0)
 {
-    QString style = QStringLiteral("color: %1;").arg(palette::css(colour));
+    QString style = QStringLiteral("color: %1;");
     if (pixels > 0)
         style += QStringLiteral(" font-size: %1px;").arg(pixels);
     if (weight > 0)
@@ -122,7 +123,7 @@ QWidget *paymentProgressRow(const QString &amount, QRgb colour, const QString &i
     bar->setProperty("fill", dashboard_texts::progressFill(percent));
     progressLine->addWidget(bar, 1);
     auto *share = cardLabel(percent + QLatin1Char('%'), "paymentPercentLabel", "body");
-    share->setStyleSheet(inkStyle(colour, palette::font::kCaption, palette::font::kBold));
+    dashboard_look::setInkSheet(share, colour, inkStyle(palette::font::kCaption, palette::font::kBold));
     progressLine->addWidget(share);
     body->addLayout(progressLine);
     layout->addLayout(body, 1);
@@ -141,13 +142,13 @@ QWidget *figureTile(const QString &label, const QString &value, QRgb colour, con
         palette::spacing::kMedium, palette::spacing::kMedium, palette::spacing::kMedium, palette::spacing::kMedium);
     layout->setSpacing(palette::spacing::kTight);
     auto *caption = cardLabel(label, "figureTileLabel", "body");
-    caption->setStyleSheet(inkStyle(colour, palette::font::kCaption, palette::font::kBold));
+    dashboard_look::setInkSheet(caption, colour, inkStyle(palette::font::kCaption, palette::font::kBold), 28);
     layout->addWidget(caption);
     auto *line = new QHBoxLayout;
     line->setSpacing(palette::spacing::kTight);
     if (!icon.isEmpty()) {
         auto *glyph = cardLabel(icon, "figureTileIcon", "body");
-        glyph->setStyleSheet(inkStyle(colour, palette::font::kTitle, palette::font::kBold));
+        dashboard_look::setInkSheet(glyph, colour, inkStyle(palette::font::kTitle, palette::font::kBold), 28);
         line->addWidget(glyph);
     }
     auto *amount = cardLabel(value, "figureTileValue", "heading");
@@ -201,9 +202,11 @@ CollectionsCard::CollectionsCard(const DashboardSectionContext &context, QWidget
     if (moneyShown) {
         auto *chip = cardLabel(
             texts::formatCurrency(cash + online, symbol) + QStringLiteral(" In Hand"), "inHandChip", "body");
-        chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 4px 10px;"
-                                           " font-weight: 700; }")
-                                .arg(dashboard_look::tint(colours::kHealthy, 30), palette::css(colours::kHealthy)));
+        dashboard_look::setInkSheet(chip, colours::kHealthy,
+            QStringLiteral("QLabel { background: %2; color: %1; border-radius: 8px; padding: 4px 10px;"
+                           " font-weight: 700; }")
+                .replace(QStringLiteral("%2"), dashboard_look::tint(colours::kHealthy, 30)),
+            30);
         header->addWidget(chip, 0, Qt::AlignTop);
     }
     layout->addLayout(header);
@@ -394,10 +397,12 @@ RecentInvoicesCard::RecentInvoicesCard(const DashboardSectionContext &context, Q
         const QString badgeText = texts::invoiceBadge(status);
         const QRgb badgeColour = badgeText == QLatin1String("PAID") ? colours::kHealthy : colours::kPending;
         auto *badge = cardLabel(badgeText, "invoiceBadgeLabel", "body");
-        badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 1px 6px;"
-                                            " font-size: %3px; font-weight: 700; }")
-                                 .arg(dashboard_look::tint(badgeColour, 30), palette::css(badgeColour))
-                                 .arg(palette::font::kCaption - 1));
+        dashboard_look::setInkSheet(badge, badgeColour,
+            QStringLiteral("QLabel { background: %2; color: %1; border-radius: 6px; padding: 1px 6px;"
+                           " font-size: %3px; font-weight: 700; }")
+                .replace(QStringLiteral("%2"), dashboard_look::tint(badgeColour, 30))
+                .replace(QStringLiteral("%3"), QString::number(palette::font::kCaption - 1)),
+            30);
         right->addWidget(badge, 0, Qt::AlignRight);
         rowLayout->addLayout(right);
         connect(row, &DashboardTapTarget::activated, this, pushThenReloadTo(context, "/finance/invoices"));

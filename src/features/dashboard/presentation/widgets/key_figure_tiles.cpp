@@ -67,10 +67,12 @@ KeyFigureTile::KeyFigureTile(const Look &look, QWidget *parent)
 
     auto *sub = new QLabel(look.subLabelIcon + QStringLiteral("  ") + look.subLabel);
     sub->setObjectName(QStringLiteral("tileSubLabel"));
-    sub->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 2px 8px;"
-                                      " font-size: %3px; font-weight: 600; }")
-                           .arg(dashboard_look::tint(look.subLabelColour, 30), palette::css(look.subLabelColour))
-                           .arg(palette::font::kCaption));
+    dashboard_look::setInkSheet(sub, look.subLabelColour,
+        QStringLiteral("QLabel { background: %2; color: %1; border-radius: 6px; padding: 2px 8px;"
+                       " font-size: %3px; font-weight: 600; }")
+            .replace(QStringLiteral("%2"), dashboard_look::tint(look.subLabelColour, 30))
+            .replace(QStringLiteral("%3"), QString::number(palette::font::kCaption)),
+        30);
     layout->addWidget(sub, 0, Qt::AlignLeft);
 }
 

@@ -91,10 +91,12 @@ void fillButton(QPushButton *button, QRgb colour)
 void linkButton(QPushButton *button, QRgb colour)
 {
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                                         " font-weight: 700; padding: 4px 8px; border-radius: 6px; }"
-                                         "QPushButton:focus { background: %2; }")
-                              .arg(palette::css(colour), dashboard_look::tint(colour, 30)));
+    dashboard_look::setInkSheet(button, colour,
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                       " font-weight: 700; padding: 4px 8px; border-radius: 6px; }"
+                       "QPushButton:focus { background: %2; }")
+            .replace(QStringLiteral("%2"), dashboard_look::tint(colour, 30)),
+        30);
 }
 
 } // namespace
@@ -163,7 +165,7 @@ StockRadarCard::StockRadarCard(const DashboardSectionContext &context, QWidget *
         auto *stock = styledLabel(dashboard_texts::radarStockLine(row, &out), "radarStockLabel", "body");
         const QRgb stockColour = out ? colours::kOutOfStock : colours::kRunningLow;
         stock->setProperty("stockColour", QColor::fromRgba(stockColour));
-        stock->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(palette::css(stockColour)));
+        dashboard_look::setInkSheet(stock, stockColour, QStringLiteral("color: %1; font-weight: 600;"));
         texts->addWidget(stock);
         rowLayout->addLayout(texts, 1);
         auto *restock = new QPushButton(
