@@ -412,12 +412,10 @@ std::optional<MigrationDataKind> _inferType(const QStringList &headers, const st
 
 MigrationRecordShape _recordShape(const QStringList &fields, const std::optional<QString> &elementName)
 {
-    MigrationRecordShape shape { fields, _inferType(fields, elementName), {}, {} };
+    MigrationRecordShape shape { fields, _inferType(fields, elementName), {} };
     shape.fieldTexts.reserve(std::size_t(fields.size()));
     for (const QString &field : fields)
         shape.fieldTexts.push_back(utf8(field));
-    if (shape.kind)
-        shape.kindText = utf8(migrationDataKindName(*shape.kind));
     return shape;
 }
 
@@ -439,8 +437,8 @@ MigrationStagedRecord _record(const QString &format, const QString &locator, con
     return _record(utf8(format), utf8(locator), utf8(sourcePath), std::move(value), shape);
 }
 
-MigrationStagedRecord _record(const std::string &format, std::string locator, const std::string &path, JsonMap value,
-    const MigrationRecordShape &shape)
+MigrationStagedRecord _record(const std::string &format, const std::string &locator, const std::string &path,
+    JsonMap value, const MigrationRecordShape &shape)
 {
     const std::optional<MigrationDataKind> &kind = shape.kind;
     JsonMap rawFields = JsonMap::array();
@@ -465,11 +463,11 @@ MigrationStagedRecord _record(const std::string &format, std::string locator, co
     storage(normalized).emplace_back("source_format", format);
     storage(normalized).emplace_back("raw_fields", std::move(rawFields));
     if (kind)
-        storage(normalized).emplace_back("data_kind_hint", shape.kindText);
+        storage(normalized).emplace_back("data_kind_hint", utf8(migrationDataKindName(*kind)));
     storage(normalized).emplace_back("mapping_confidence", kind ? "header_hint_only" : "unknown");
     MigrationStagedRecord record = sized(4);
     storage(record).emplace_back("source_locator", locator);
-    storage(record).emplace_back("source_key", std::move(locator));
+    storage(record).emplace_back("source_key", locator);
     storage(record).emplace_back("raw", std::move(raw));
     storage(record).emplace_back("normalized", std::move(normalized));
     return record;

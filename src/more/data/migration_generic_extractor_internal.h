@@ -105,7 +105,6 @@ struct MigrationRecordShape
     QStringList fields; // the value's keys, or the headers when the value is no object
     std::optional<MigrationDataKind> kind;
     std::vector<std::string> fieldTexts; // the fields in UTF-8, which every record lists
-    std::string kindText; // the kind's name in UTF-8, when there is a kind
 };
 MigrationRecordShape _recordShape(const QStringList &fields, const std::optional<QString> &elementName = std::nullopt);
 
@@ -114,7 +113,7 @@ MigrationStagedRecord _record(const QString &format, const QString &locator, con
     const MigrationRecordShape &shape);
 
 // The same, with the texts already in UTF-8.
-MigrationStagedRecord _record(const std::string &format, std::string locator, const std::string &sourcePath,
+MigrationStagedRecord _record(const std::string &format, const std::string &locator, const std::string &sourcePath,
     JsonMap value, const MigrationRecordShape &shape);
 
 std::optional<MigrationDataKind> _inferType(const QStringList &headers, const std::optional<QString> &elementName);
