@@ -15,6 +15,7 @@
 #include "parties_fixture.h"
 #include "support/widget_checks.h"
 
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -213,6 +214,8 @@ TEST_F(MoneyScreensTest, TheLedgerAndPurchaseButtonsWearTheThemesLooksInBothThem
         { "stockIn", "cancelButton", LedgerLook::quiet },
         { "purchase", "headerSaveButton", LedgerLook::save },
         { "purchase", "addLineButton", LedgerLook::outline },
+        { "purchase", "billDateButton", LedgerLook::outline },
+        { "purchase", "pickVendorButton", LedgerLook::outline },
     };
     books->purchases = { vendorBill("b1", "B-77", 1000, 400, 600) };
     books->products = { JsonMap { { "id", "p1" }, { "name", "Soap" }, { "unit", "pcs" }, { "purchase_price", 12.75 },
@@ -228,8 +231,9 @@ TEST_F(MoneyScreensTest, TheLedgerAndPurchaseButtonsWearTheThemesLooksInBothThem
                     continue;
                 SCOPED_TRACE(std::string(dark ? "dark " : "light ") + name + " " + row.button);
                 // A ledger built again leaves its old rows hidden until their deletion: the shown one.
-                QPushButton *button = nullptr;
-                for (QPushButton *candidate : surface->findChildren<QPushButton *>(QString::fromLatin1(row.button))) {
+                QAbstractButton *button = nullptr;
+                for (QAbstractButton *candidate :
+                    surface->findChildren<QAbstractButton *>(QString::fromLatin1(row.button))) {
                     if (candidate->isVisible())
                         button = candidate;
                 }
@@ -276,8 +280,12 @@ TEST_F(MoneyScreensTest, TheLedgerAndPurchaseButtonsWearTheThemesLooksInBothThem
         stockIn->reject();
         QTRY_VERIFY(!modal<RecordPurchaseDialog>());
 
+        // A vendor on the books, for "Pick Vendor ▾".
+        books->contacts = { contactRow("v1", "Deccan Pharma", "vendor") };
+        loadContacts();
         AddPurchaseScreen::Deps deps;
         deps.books = books;
+        deps.contacts = contacts.get();
         auto *purchase = new AddPurchaseScreen(std::move(deps), std::nullopt);
         show(purchase);
         check(purchase, "purchase");

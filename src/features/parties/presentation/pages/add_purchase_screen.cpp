@@ -127,6 +127,11 @@ AddPurchaseScreen::AddPurchaseScreen(Deps deps, std::optional<Contact> supplier,
     _vendorMenu->setObjectName(QStringLiteral("pickVendorButton"));
     _vendorMenu->setText(QStringLiteral("Pick Vendor ▾"));
     _vendorMenu->setPopupMode(QToolButton::InstantPopup);
+    // The theme's outline, as the ledger's header actions are; it draws no menu arrow, the text has one.
+    _vendorMenu->setProperty("role", QStringLiteral("outline"));
+    _vendorMenu->setStyleSheet(QStringLiteral("QToolButton { padding: %1px %2px; }")
+                                   .arg(palette::spacing::kSmall)
+                                   .arg(palette::spacing::kMedium));
     _vendorMenu->setMenu(new QMenu(_vendorMenu));
     _vendorMenu->menu()->setObjectName(QStringLiteral("vendorMenu"));
     supplierHead->addWidget(_vendorMenu);
@@ -148,8 +153,7 @@ AddPurchaseScreen::AddPurchaseScreen(Deps deps, std::optional<Contact> supplier,
     auto *billRow = new QHBoxLayout;
     _billNumber = entryField(billCard, QStringLiteral("billNumberLineEdit"), QStringLiteral("e.g. INV-8921"));
     billRow->addLayout(labelled(QStringLiteral("Supplier Invoice / Bill No."), _billNumber, billCard), 1);
-    _dateButton = new QPushButton(billCard);
-    _dateButton->setObjectName(QStringLiteral("billDateButton"));
+    _dateButton = parties_style::outlineButton(QString(), billCard, QStringLiteral("billDateButton"));
     connect(_dateButton, &QPushButton::clicked, this, [this] {
         const QDate today = now().date();
         parties_style::pickDate(this, QStringLiteral("billDateDialog"), QStringLiteral("Bill Date"), _billDate.date(),
