@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/database/database_errors.h"
+#include "core/database/sale_totals.h"
 #include "core/models/opening_payments.h"
 #include "features/parties/presentation/bloc/parties_repository.h"
 
@@ -69,6 +70,8 @@ public:
     JsonMap getFinancePageData() override
     {
         QMutexLocker lock(&mutex);
+        if (financePreparing)
+            throw SaleTotalsPreparingError();
         return finance;
     }
     std::vector<JsonMap> getInvoicePayments(const QString &, const QString &) override
@@ -184,6 +187,7 @@ public:
     QString failDelete; // deleteExpense throws a DatabaseException with this message when set
     std::vector<JsonMap> expenses;
     JsonMap finance = JsonMap::object();
+    bool financePreparing = false; // getFinancePageData finds the kept sale totals being filled
     std::vector<JsonMap> invoicePayments;
     std::vector<JsonMap> purchases;
     QHash<QString, std::vector<JsonMap>> purchaseItems;

@@ -8,6 +8,7 @@
 #include "support/test_support.h"
 
 #include "core/database/data_change.h"
+#include "core/database/sale_totals.h"
 
 #include <QtCore/QSemaphore>
 #include <QtTest/QSignalSpy>
@@ -56,6 +57,8 @@ template<typename State> QStringList names(const QSignalSpy &spy)
                     std::is_same_v<S,
                         ContactError> || std::is_same_v<S, ExpenseError> || std::is_same_v<S, FinanceError>)
                     return "Error";
+                else if constexpr (std::is_same_v<S, FinancePreparing>)
+                    return "Preparing";
                 else
                     return "Initial";
             },
@@ -255,6 +258,40 @@ TEST_F(PartyHoldersTest, AFinanceValueOfAnotherTypeIsAFailure)
     const auto *error = std::get_if<FinanceError>(&holder.state());
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->message.startsWith(QLatin1String("Failed to load finance data: ")));
+}
+
+// An older file's first open is still filling the kept sale totals: the finance holder says
+// the figures are being prepared (no failure), and the change signal that ends the fill
+// brings them in.
+TEST_F(PartyHoldersTest, WhileTheSalesTotalsArePreparedTheFinanceSummarySaysSoThenShowsIt)
+{
+    MutationNotifier changes;
+    books->financePreparing = true;
+    books->finance = JsonMap { { "profit", 120.5 }, { "salesFromProfit", 900 }, { "salesWithoutProfit", 40.0 },
+        { "monthlyExpenses", 300.0 }, { "pendingAmount", 75.0 }, { "topExpenseCategory", nullptr },
+        { "recentActivity", JsonMap::array() } };
+    FinanceBloc holder(books);
+    holder.followChanges(changes);
+    QSignalSpy spy(&holder, &FinanceBloc::stateChanged);
+    holder.add(LoadFinanceData {});
+    QTRY_VERIFY(!holder.isBusy());
+    EXPECT_EQ(names<FinanceState>(spy), (QStringList { QStringLiteral("Loading"), QStringLiteral("Preparing") }));
+    const auto *preparing = std::get_if<FinancePreparing>(&holder.state());
+    ASSERT_NE(preparing, nullptr) << "not a failure";
+    EXPECT_EQ(preparing->message, QString::fromUtf8(SaleTotalsPreparingError().what()));
+
+    {
+        QMutexLocker lock(&books->mutex);
+        books->financePreparing = false;
+    }
+    spy.clear();
+    // The fill raises the change signal on the bills from its worker when it is done.
+    std::thread fillDone([&] { changes.bump({ QStringLiteral("invoices"), QStringLiteral("invoice_items") }); });
+    fillDone.join();
+    QTRY_VERIFY(std::holds_alternative<FinanceLoaded>(holder.state()) && !holder.isBusy());
+    EXPECT_EQ(names<FinanceState>(spy).last(), QStringLiteral("Loaded"));
+    EXPECT_DOUBLE_EQ(std::get<FinanceLoaded>(holder.state()).profit, 120.5);
+    EXPECT_DOUBLE_EQ(std::get<FinanceLoaded>(holder.state()).pendingAmount, 75.0);
 }
 
 TEST_F(PartyHoldersTest, EachHolderFollowsTheChangesOfWhatItShows)

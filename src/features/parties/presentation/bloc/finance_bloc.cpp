@@ -2,6 +2,7 @@
 #include "features/parties/presentation/bloc/finance_bloc.h"
 
 #include "core/database/change_watch.h"
+#include "core/database/sale_totals.h"
 
 #include "core/utils/record_format_error.h"
 #include "features/parties/presentation/bloc/holder_support.h"
@@ -14,6 +15,7 @@ namespace {
 struct FinanceOutcome
 {
     FinanceLoaded loaded;
+    std::optional<QString> preparing; // the kept sale totals are still being filled
     std::exception_ptr failure;
 };
 
@@ -85,6 +87,8 @@ void FinanceBloc::add(FinanceEvent)
             FinanceOutcome outcome;
             try {
                 outcome.loaded = fromMap(repo->getFinancePageData());
+            } catch (const SaleTotalsPreparingError &e) {
+                outcome.preparing = QString::fromUtf8(e.what());
             } catch (...) {
                 outcome.failure = std::current_exception();
             }
@@ -94,7 +98,9 @@ void FinanceBloc::add(FinanceEvent)
             --_running;
             if (generation != _loadGeneration)
                 return;
-            if (outcome.failure)
+            if (outcome.preparing)
+                emitState(FinancePreparing { *outcome.preparing });
+            else if (outcome.failure)
                 emitState(FinanceError {
                     QStringLiteral("Failed to load finance data: ") + holder_support::errorText(outcome.failure) });
             else

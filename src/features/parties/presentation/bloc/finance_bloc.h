@@ -41,17 +41,25 @@ struct FinanceLoaded
     std::vector<JsonMap> recentActivity; // at most 20 invoices and expenses, newest first
     bool operator==(const FinanceLoaded &) const = default;
 };
+// An older file's kept sale totals are still being filled: what to say instead of the
+// figures. The change signal that ends the fill loads them again.
+struct FinancePreparing
+{
+    QString message;
+    bool operator==(const FinancePreparing &) const = default;
+};
 struct FinanceError
 {
     QString message;
     bool operator==(const FinanceError &) const = default;
 };
 
-using FinanceState = std::variant<FinanceInitial, FinanceLoading, FinanceLoaded, FinanceError>;
+using FinanceState = std::variant<FinanceInitial, FinanceLoading, FinanceLoaded, FinancePreparing, FinanceError>;
 
 // Widget-free; only loads. LoadFinanceData publishes FinanceLoading, then FinanceLoaded
 // from the finance page map, or FinanceError "Failed to load finance data: ..." when the
-// read fails or a key holds a value of another type. The newest load wins.
+// read fails or a key holds a value of another type; FinancePreparing, not a failure, while
+// the kept sale totals are being filled. The newest load wins.
 class FinanceBloc final : public QObject
 {
     Q_OBJECT
