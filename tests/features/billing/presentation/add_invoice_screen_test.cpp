@@ -15,6 +15,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QTabBar>
 
 #include <cstdlib>
 
@@ -618,6 +619,9 @@ TEST_F(CounterScreenTest, TheCountersButtonsWearTheThemesLooksInBothThemes)
         check(screen.get(), "shortcutPillButton", keyChip);
         check(screen.get(), "printAndSavePillButton", keyChip);
         check(screen.get(), "clearAllButton", danger);
+        // The cart row's −, + and bin.
+        for (const char *name : { "minusButton", "plusButton", "removeButton" })
+            check(screen.get(), name, outline);
 
         // The search bar, with a query that finds nothing.
         key(Qt::Key_F2);
@@ -834,6 +838,47 @@ TEST_F(CounterScreenTest, TheShortcutPillsShowWholeAboveTheirScrollBar)
             }
             EXPECT_GE(pills, 5) << width;
         }
+    }
+}
+
+// On the narrow counter the Items / Checkout tabs wear the theme's segments, not the
+// style's bare tabs: grey tabs, the chosen one raised with its text in the accent.
+TEST_F(CounterScreenTest, TheNarrowCountersTabsWearTheThemesSegmentsInBothThemes)
+{
+    addCatalogue();
+    for (const bool dark : { false, true }) {
+        ScopedAppTheme theme(dark);
+        settingsBloc->add(ToggleTheme { dark });
+        QTRY_COMPARE(settingsBloc->state().isDark(), dark);
+        const char *themeName = dark ? "dark " : "light ";
+        const palette::Colours &c = palette::colours(dark);
+        open({}, 800);
+        screen->resize(800, 720);
+        scan(QStringLiteral("890100001"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        auto *tabs = screen->findChild<QTabBar *>(QStringLiteral("counterTabBar"));
+        ASSERT_TRUE(tabs && tabs->isVisible()) << themeName;
+        ASSERT_EQ(tabs->count(), 2);
+        const QImage shot = tabs->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        for (int index = 0; index < tabs->count(); ++index) {
+            const std::string what = themeName + tabs->tabText(index).toStdString();
+            const QRect r = tabs->tabRect(index);
+            const bool chosen = index == tabs->currentIndex();
+            const QColor inside = shot.pixelColor(int((r.left() + 4) * ratio), int(r.center().y() * ratio));
+            EXPECT_TRUE(near(inside, chosen ? c.chipOn : c.chipFill))
+                << what << ": fill " << inside.name().toStdString();
+            if (chosen) {
+                bool inked = false;
+                for (int y = r.top(); y <= r.bottom() && !inked; ++y) {
+                    for (int x = r.left(); x <= r.right() && !inked; ++x)
+                        inked = near(shot.pixelColor(int(x * ratio), int(y * ratio)), c.accentText);
+                }
+                EXPECT_TRUE(inked) << what << ": no accent text";
+            }
+        }
+        EXPECT_EQ(clippedTexts(tabs), QStringList()) << themeName;
     }
 }
 

@@ -720,6 +720,7 @@ void AddInvoiceScreen::refresh()
     _searchBar->setVisible(_isSearchOpen);
     _clearAll->setVisible(!_bill->cart.isEmpty());
     counter_looks::dangerText(_clearAll, current.isDark());
+    counter_looks::segmentTabs(_tabs, current.isDark());
     dressPills(current.isDark());
     _doctorPill->setVisible(current.isPharmacy() || _bill->showDoctorFields || _bill->selectedDoctor);
 

@@ -344,6 +344,8 @@ void CounterCartTable::makeRowWidgets(int row, const QString &productId)
     plus->setObjectName(QStringLiteral("plusButton"));
     plus->setText(QStringLiteral("+"));
     plus->setFocusPolicy(Qt::NoFocus);
+    counter_looks::rowOutline(minus);
+    counter_looks::rowOutline(plus);
     layout->addWidget(minus);
     layout->addWidget(field, 1);
     layout->addWidget(plus);
@@ -402,6 +404,7 @@ void CounterCartTable::makeRowWidgets(int row, const QString &productId)
     remove->setText(QStringLiteral("🗑"));
     remove->setToolTip(QStringLiteral("Remove"));
     remove->setFocusPolicy(Qt::NoFocus);
+    counter_looks::rowOutline(remove);
     _table->setCellWidget(row, kRemove, remove);
     connect(remove, &QToolButton::clicked, this, [this, id] {
         _bill.cart.removeItem(id);

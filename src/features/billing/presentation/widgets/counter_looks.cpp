@@ -4,6 +4,7 @@
 #include "core/theme/palette.h"
 
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QTabBar>
 
 namespace tarvello::counter_looks {
 
@@ -40,6 +41,11 @@ void outline(QAbstractButton *button)
     dress(button, QStringLiteral("outline"), palette::spacing::kSmall);
 }
 
+void rowOutline(QAbstractButton *button)
+{
+    dress(button, QStringLiteral("outline"), palette::spacing::kTight);
+}
+
 void primary(QAbstractButton *button)
 {
     dress(button, QStringLiteral("primary"), palette::spacing::kLarge, filledShape());
@@ -60,6 +66,22 @@ void dangerText(QAbstractButton *button, bool dark)
 {
     dress(button, QStringLiteral("link"), palette::spacing::kSmall,
         QStringLiteral(" color: %1;").arg(palette::css(palette::colours(dark).errorText)));
+}
+
+void segmentTabs(QTabBar *tabs, bool dark)
+{
+    const palette::Colours &c = palette::colours(dark);
+    const QString sheet = QStringLiteral("QTabBar::tab { background: %1; color: %2; border: none;"
+                                         " border-radius: 8px; padding: %3px %4px; font-weight: 500; }"
+                                         "QTabBar::tab:selected { background: %5; color: %6;"
+                                         " font-weight: 700; }")
+                              .arg(palette::css(c.chipFill), palette::css(c.bodyText))
+                              .arg(palette::spacing::kSmall)
+                              .arg(palette::spacing::kLarge)
+                              .arg(palette::css(c.chipOn), palette::css(c.accentText));
+    tabs->setDrawBase(false);
+    if (tabs->styleSheet() != sheet)
+        tabs->setStyleSheet(sheet);
 }
 
 } // namespace tarvello::counter_looks
