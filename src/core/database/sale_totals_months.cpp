@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -95,6 +96,8 @@ QString periodColumn(Period period)
     return period == Period::Month ? QStringLiteral("month") : QStringLiteral("year");
 }
 
+// LineValues works out the key and values below for one line as SQLite does: a change to
+// them is a change there too.
 Table linesTable(Period period)
 {
     Table table { period == Period::Month ? "sale_totals_months" : "sale_totals_years", period,
@@ -125,6 +128,7 @@ QString taxableOf()
         + gross + QStringLiteral(" / (1 + COALESCE(%1.tax_rate, 0) / 100.0) ELSE ") + gross + QStringLiteral(" END");
 }
 
+// As linesTable(), followed by LineValues.
 Table slabsTable(Period period)
 {
     Table table { period == Period::Month ? "sale_totals_slabs" : "sale_totals_slab_years", period,
@@ -481,71 +485,83 @@ constexpr std::size_t kMostKeys = 6;
 using GroupKey = std::array<std::uint32_t, kMostKeys>;
 
 // The groups of one table, numbered in the order they first come, found by their key in
-// an open-addressed table of group numbers.
+// an open-addressed table of group numbers. A line visits a group of each table, and the
+// groups are many (one per product, unit, cost and period): each group's key and counts
+// lie in one record, its sums beside each other, and a slot keeps part of its key's hash,
+// so that a visit reads few places.
 class Groups
 {
 public:
+    struct Group
+    {
+        GroupKey key {};
+        qint64 lines = 0;
+        qint64 bills = 0;
+        qint64 lastBill = 0;
+        bool anyBill = false;
+    };
+
     explicit Groups(std::size_t sums)
         : _width(sums)
     {
-        _slots.assign(1024, kEmpty);
+        _slots.assign(1024, Slot {});
     }
     // The group of `key`, made when new.
     std::uint32_t find(const GroupKey &key)
     {
-        std::size_t slot = hashOf(key) & (_slots.size() - 1);
-        while (_slots[slot] != kEmpty) {
-            if (keys[_slots[slot]] == key)
-                return _slots[slot];
+        const std::uint64_t hash = hashOf(key);
+        const auto tag = std::uint32_t(hash >> 32);
+        std::size_t slot = std::size_t(hash) & (_slots.size() - 1);
+        while (_slots[slot].group != kEmpty) {
+            if (_slots[slot].tag == tag && groups[_slots[slot].group].key == key)
+                return _slots[slot].group;
             slot = (slot + 1) & (_slots.size() - 1);
         }
-        const auto group = std::uint32_t(keys.size());
-        _slots[slot] = group;
-        keys.push_back(key);
-        lines.push_back(0);
-        bills.push_back(0);
-        lastBill.push_back(0);
-        anyBill.push_back(false);
+        const auto group = std::uint32_t(groups.size());
+        _slots[slot] = { group, tag };
+        groups.push_back({ key });
         _sums.resize(_sums.size() + _width);
-        if (keys.size() * 2 > _slots.size())
+        if (groups.size() * 2 > _slots.size())
             grow();
         return group;
     }
-    std::size_t size() const { return keys.size(); }
+    std::size_t size() const { return groups.size(); }
     Sum &sum(std::uint32_t group, std::size_t at) { return _sums[group * _width + at]; }
     const Sum &sum(std::uint32_t group, std::size_t at) const { return _sums[group * _width + at]; }
 
-    std::vector<GroupKey> keys;
-    std::vector<qint64> lines;
-    std::vector<qint64> bills;
-    std::vector<qint64> lastBill;
-    std::vector<bool> anyBill;
+    std::vector<Group> groups;
 
 private:
     static constexpr std::uint32_t kEmpty = 0xffffffffu;
-    static std::size_t hashOf(const GroupKey &key)
+    struct Slot
+    {
+        std::uint32_t group = kEmpty;
+        std::uint32_t tag = 0;
+    };
+    static std::uint64_t hashOf(const GroupKey &key)
     {
         std::uint64_t hash = 0x9e3779b97f4a7c15ull;
         for (const std::uint32_t part : key) {
             hash = (hash ^ part) * 0xff51afd7ed558ccdull;
             hash ^= hash >> 32;
         }
-        return std::size_t(hash);
+        return hash;
     }
     void grow()
     {
-        _slots.assign(_slots.size() * 2, kEmpty);
-        for (std::uint32_t group = 0; group < keys.size(); ++group) {
-            std::size_t slot = hashOf(keys[group]) & (_slots.size() - 1);
-            while (_slots[slot] != kEmpty)
+        _slots.assign(_slots.size() * 2, Slot {});
+        for (std::uint32_t group = 0; group < groups.size(); ++group) {
+            const std::uint64_t hash = hashOf(groups[group].key);
+            std::size_t slot = std::size_t(hash) & (_slots.size() - 1);
+            while (_slots[slot].group != kEmpty)
                 slot = (slot + 1) & (_slots.size() - 1);
-            _slots[slot] = group;
+            _slots[slot] = { group, std::uint32_t(hash >> 32) };
         }
     }
 
     std::size_t _width;
     std::vector<Sum> _sums;
-    std::vector<std::uint32_t> _slots;
+    std::vector<Slot> _slots;
 };
 
 // Which bills a slab group has counted, past the last one.
@@ -563,11 +579,311 @@ struct BillOfGroupHash
     }
 };
 
+// What a line brings to the tables, each value one of the tables' own expressions of the
+// line's columns (by its place in linesTable() and slabsTable()).
+enum class LineValue : unsigned char {
+    ProductId,
+    Unit,
+    Cost,
+    Quantity,
+    Revenue,
+    Stock,
+    Loose,
+    Rate,
+    Taxable,
+    TaxPaise,
+    TotalPaise,
+    CgstPaise,
+    SgstPaise,
+    UtgstPaise,
+    IgstPaise,
+    UnsplitPaise,
+    HalfPaise,
+};
+
+// The line expressions of the tables, each with the value it stands for.
+std::vector<std::pair<QString, LineValue>> lineExpressions(const QString &line, const QString &bill)
+{
+    std::vector<std::pair<QString, LineValue>> known;
+    const auto add = [&](const QString &expression, LineValue value) {
+        known.push_back({ fill(expression, line, bill), value });
+    };
+    for (const Period period : { Period::Month, Period::Year }) {
+        const Table lines = linesTable(period);
+        add(lines.key[0], LineValue::ProductId);
+        add(lines.key[1], LineValue::Unit);
+        add(lines.key[2], LineValue::Cost);
+        const LineValue sums[] = { LineValue::Quantity, LineValue::Revenue, LineValue::Stock, LineValue::Loose };
+        for (std::size_t at = 0; at < std::size(sums); ++at)
+            add(lines.single[at + 1], sums[at]);
+        const Table slabs = slabsTable(period);
+        add(slabs.key[0], LineValue::Rate);
+        const LineValue amounts[] = { LineValue::Taxable, LineValue::TaxPaise, LineValue::TotalPaise,
+            LineValue::CgstPaise, LineValue::SgstPaise, LineValue::UtgstPaise, LineValue::IgstPaise,
+            LineValue::UnsplitPaise, LineValue::HalfPaise };
+        for (std::size_t at = 0; at < std::size(amounts); ++at)
+            add(slabs.single[at + 2], amounts[at]);
+    }
+    return known;
+}
+
+// The values of one line (its columns read as kLineColumns lists them), worked out here
+// as SQLite works out the tables' expressions: a NULL operand, a NaN or a division by
+// zero gives NULL, COALESCE's 0 is the integer 0, money in paise is rounded as ROUND
+// rounds to a whole number, and the rate is rounded by ROUND itself (once per value).
+// Follows only lines whose summed columns hold reals or NULL, whose flag is a number or
+// NULL, and whose paise stay within 2^52: work() is false for any other line.
+class LineValues
+{
+public:
+    using Cell = sqlite::Statement::Cell;
+    using Type = sqlite::Statement::ColumnType;
+
+    LineValues(sqlite::Database &db, const sqlite::ConnectionHold &hold)
+        : _round(db.prepare(QStringLiteral("SELECT ROUND(?1, 1)")))
+        , _hold(hold)
+    { }
+
+    bool work(const sqlite::Statement &line, const sqlite::ConnectionHold &hold)
+    {
+        _odd = false;
+        const std::optional<double> quantity = real(line.cell(4, hold));
+        const std::optional<double> price = real(line.cell(5, hold));
+        const std::optional<double> discount = real(line.cell(6, hold));
+        const std::optional<double> stock = real(line.cell(7, hold));
+        const std::optional<double> rate = real(line.cell(8, hold));
+        const std::optional<double> taxableAmount = real(line.cell(9, hold));
+        const std::optional<double> tax = real(line.cell(10, hold));
+        const Cell inclusiveCell = line.cell(11, hold);
+        const std::optional<double> parts[] = { real(line.cell(12, hold)), real(line.cell(13, hold)),
+            real(line.cell(14, hold)), real(line.cell(15, hold)) };
+        const std::optional<double> lineTotal = real(line.cell(16, hold));
+        if (inclusiveCell.type == Type::Text || inclusiveCell.type == Type::Blob)
+            return false;
+        if (_odd)
+            return false;
+
+        set(LineValue::ProductId, line.cell(1, hold));
+        const Cell unit = line.cell(2, hold);
+        set(LineValue::Unit, unit.type == Type::Null ? Cell { Type::Text, 0, 0, QByteArrayView("") } : unit);
+        const Cell cost = line.cell(3, hold);
+        set(LineValue::Cost, cost.type == Type::Null ? Cell { Type::Integer, 0, 0, {} } : cost);
+
+        const std::optional<double> revenue = minus(times(quantity, price), discount.value_or(0));
+        set(LineValue::Quantity, zeroed(quantity));
+        set(LineValue::Revenue, zeroed(revenue));
+        set(LineValue::Stock, zeroed(stock));
+        set(LineValue::Loose, zeroed(stock ? std::nullopt : quantity));
+
+        const double rounded = roundedRate(rate.value_or(0));
+        set(LineValue::Rate, Cell { Type::Real, 0, rounded, {} });
+        const double rateOrZero = rate.value_or(0);
+        const std::optional<double> gross = minus(times(quantity.value_or(0), price.value_or(0)), discount.value_or(0));
+        std::optional<double> taxable;
+        if (taxableAmount)
+            taxable = taxableAmount;
+        else if (rounded > 0 && tax.value_or(0) > 0)
+            taxable = divided(tax.value_or(0), rateOrZero / 100.0);
+        else if (isOne(inclusiveCell) && rateOrZero > 0)
+            taxable = divided(gross, 1 + rateOrZero / 100.0);
+        else
+            taxable = gross;
+        set(LineValue::Taxable, zeroed(taxable));
+
+        const qint64 taxPaise = paise(tax.value_or(0));
+        set(LineValue::TaxPaise, whole(taxPaise));
+        set(LineValue::TotalPaise, whole(paise(lineTotal.value_or(0))));
+        bool split = false;
+        const LineValue splits[]
+            = { LineValue::CgstPaise, LineValue::SgstPaise, LineValue::UtgstPaise, LineValue::IgstPaise };
+        for (std::size_t at = 0; at < std::size(parts); ++at) {
+            const bool positive = parts[at] && *parts[at] > 0;
+            split = split || positive;
+            set(splits[at], whole(positive ? paise(*parts[at]) : 0));
+        }
+        set(LineValue::UnsplitPaise, whole(split ? 0 : taxPaise));
+        set(LineValue::HalfPaise, whole(split ? 0 : taxPaise >= 0 ? (taxPaise + 1) / 2 : -((1 - taxPaise) / 2)));
+        return !_odd;
+    }
+
+    const Cell &value(LineValue which) const { return _values[std::size_t(which)]; }
+
+private:
+    static Cell whole(qint64 value) { return { Type::Integer, value, double(value), {} }; }
+    static Cell zeroed(std::optional<double> value) { return { Type::Real, 0, 0.0 + value.value_or(0), {} }; }
+    static bool isOne(const Cell &cell)
+    {
+        return (cell.type == Type::Integer && cell.integer == 1) || (cell.type == Type::Real && cell.real == 1.0);
+    }
+    // A summed column's value: a real or none; anything else is not followed here.
+    std::optional<double> real(const Cell &cell)
+    {
+        if (cell.type == Type::Null)
+            return std::nullopt;
+        if (cell.type != Type::Real)
+            _odd = true;
+        return cell.real;
+    }
+    static std::optional<double> result(double value)
+    {
+        return std::isnan(value) ? std::nullopt : std::optional<double>(value);
+    }
+    static std::optional<double> times(std::optional<double> a, std::optional<double> b)
+    {
+        if (!a || !b)
+            return std::nullopt;
+        // Kept apart from what follows: a fused multiply-add rounds once.
+        const volatile double product = *a * *b;
+        return result(product);
+    }
+    static std::optional<double> minus(std::optional<double> a, double b) { return a ? result(*a - b) : std::nullopt; }
+    static std::optional<double> divided(std::optional<double> a, double b)
+    {
+        if (!a || b == 0)
+            return std::nullopt;
+        return result(*a / b);
+    }
+    // As CAST(ROUND(x * 100.0 + x * 100.0 / 2^50) AS INTEGER); paise past 2^52, which
+    // ROUND leaves as they are, are not followed here.
+    qint64 paise(double rupees)
+    {
+        const volatile double hundredfold = rupees * 100.0;
+        const double nudged = hundredfold + hundredfold / 1125899906842624.0;
+        if (!(std::fabs(nudged) <= 4503599627370496.0)) {
+            _odd = true;
+            return 0;
+        }
+        return nudged < 0 ? -qint64(-nudged + 0.5) : qint64(nudged + 0.5);
+    }
+    double roundedRate(double rate)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &rate, sizeof bits);
+        const auto [found, isNew] = _rates.try_emplace(bits, 0.0);
+        if (isNew) {
+            _round.bindReal(1, rate);
+            _round.step();
+            found->second = _round.cell(0, _hold).real;
+            _round.reset();
+        }
+        return found->second;
+    }
+    void set(LineValue which, const Cell &cell) { _values[std::size_t(which)] = cell; }
+
+    sqlite::Statement _round;
+    const sqlite::ConnectionHold &_hold;
+    std::unordered_map<std::uint64_t, double> _rates;
+    std::array<Cell, std::size_t(LineValue::HalfPaise) + 1> _values {};
+    bool _odd = false;
+};
+
+// The grouping's lines read here rather than through one statement that works out every
+// value: the counted bills once, their key values by SQLite, then each line's own columns,
+// its values worked out by LineValues. Fills `cells` and `numbers` for each line and calls
+// `add`. Answers none, having possibly added some lines, when a line or the tables'
+// expressions are not followed here; else what `add` last answered.
+template<typename Add>
+std::optional<bool> groupLinesHere(sqlite::Database &db, const sqlite::ConnectionHold &hold,
+    const QStringList &selected, const std::vector<bool> &isKey, std::vector<Interned> &interned,
+    std::vector<sqlite::Statement::Cell> &cells, std::vector<std::uint32_t> &numbers, Add add)
+{
+    using Type = sqlite::Statement::ColumnType;
+    const QString line = QStringLiteral("ii");
+    const QString bill = QStringLiteral("i");
+    const std::vector<std::pair<QString, LineValue>> known = lineExpressions(line, bill);
+    // Per column: the line value it is, or none for a key value of the bill.
+    std::vector<std::optional<LineValue>> lineValue(std::size_t(selected.size()));
+    QStringList billColumns { QStringLiteral("i.id") };
+    std::vector<std::size_t> billKeys;
+    for (qsizetype at = 1; at < selected.size(); ++at) {
+        const QString &expression = selected[at];
+        if (expression.contains(QLatin1String("ii."))) {
+            const auto found = std::find_if(
+                known.begin(), known.end(), [&expression](const auto &entry) { return entry.first == expression; });
+            if (found == known.end())
+                return std::nullopt;
+            lineValue[std::size_t(at)] = found->second;
+        } else {
+            if (!isKey[std::size_t(at)])
+                return std::nullopt;
+            billKeys.push_back(std::size_t(at));
+            billColumns.append(expression);
+        }
+    }
+
+    // The counted bills by the class and bytes of their id: their row and key numbers.
+    struct CountedBill
+    {
+        qint64 row;
+        std::vector<std::uint32_t> keys; // as billKeys lists them
+    };
+    std::unordered_map<std::string, CountedBill> bills;
+    std::string id;
+    const auto classed = [&id](const sqlite::Statement::Cell &cell) {
+        id.assign(1, cell.type == Type::Text ? 't' : 'b');
+        id.append(cell.bytes.data(), std::size_t(cell.bytes.size()));
+    };
+    {
+        sqlite::Statement rows = db.prepare(QStringLiteral("SELECT i.rowid, ") + billColumns.join(QStringLiteral(", "))
+            + QStringLiteral(" FROM invoices i WHERE ") + counted(bill));
+        while (rows.step()) {
+            const sqlite::Statement::Cell billId = rows.cell(1, hold);
+            if (billId.type == Type::Null)
+                continue; // joins no line
+            if (billId.type != Type::Text && billId.type != Type::Blob)
+                return std::nullopt;
+            CountedBill entry { rows.cell(0, hold).integer, {} };
+            for (std::size_t at = 0; at < billKeys.size(); ++at)
+                entry.keys.push_back(interned[billKeys[at]].numberOf(rows.cell(int(at) + 2, hold)));
+            classed(billId);
+            if (!bills.try_emplace(id, std::move(entry)).second)
+                return std::nullopt; // ids the join could match twice
+        }
+    }
+
+    LineValues values(db, hold);
+    QStringList columns;
+    for (const char *column : kLineColumns)
+        columns.append(QLatin1String(column));
+    sqlite::Statement lines = db.prepare(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM invoice_items NOT INDEXED"));
+    bool worked = true;
+    while (lines.step()) {
+        const sqlite::Statement::Cell billId = lines.cell(0, hold);
+        if (billId.type == Type::Null)
+            continue;
+        if (billId.type != Type::Text && billId.type != Type::Blob)
+            return std::nullopt;
+        classed(billId);
+        const auto found = bills.find(id);
+        if (found == bills.end())
+            continue; // a bill not counted, or none
+        if (!values.work(lines, hold))
+            return std::nullopt;
+        const CountedBill &lineBill = found->second;
+        cells[0] = { Type::Integer, lineBill.row, double(lineBill.row), {} };
+        for (std::size_t at = 0; at < billKeys.size(); ++at)
+            numbers[billKeys[at]] = lineBill.keys[at];
+        for (std::size_t at = 1; at < cells.size(); ++at) {
+            if (!lineValue[at])
+                continue;
+            cells[at] = values.value(*lineValue[at]);
+            if (isKey[at])
+                numbers[at] = interned[at].numberOf(cells[at]);
+        }
+        worked = add();
+        if (!worked)
+            break;
+    }
+    return worked;
+}
+
 // The grouping of the four tables done in memory, for what sorting every line four times
-// costs when the lines are many. One statement reads each counted line joined to its bill,
-// with SQLite working out every key and value as the tables' own expressions do for one
-// line. Each key value is numbered within its column, the groups are found by those
-// numbers and summed here, and written in key order. A bill is told apart by its row (its
+// costs when the lines are many. The lines' values are the tables' own expressions for one
+// line: worked out here from each line's columns (groupLinesHere), or where a line is not
+// followed there, by one statement that reads each counted line joined to its bill. Each
+// key value is numbered within its column, the groups are found by those numbers and
+// summed here, and written in key order. A bill is told apart by its row (its
 // id is the table's key), so a slab counts each bill once however its lines lie.
 // Writes nothing and answers false for what it does not follow: text or a BLOB in a
 // summed value, or an integer sum past 64 bits (SUM would fail).
@@ -620,52 +936,71 @@ bool fillByGrouping(sqlite::Database &db)
             isKey[std::size_t(column)] = true;
     }
     std::vector<Interned> interned(std::size_t(selected.size()));
+    std::vector<sqlite::Statement::Cell> cells(std::size_t(selected.size()));
+    std::vector<std::uint32_t> numbers(std::size_t(selected.size()), 0);
+    // The line in `cells` (its key values numbered in `numbers`) added to every table;
+    // false for a sum that cannot be followed.
+    const auto add = [&]() {
+        const qint64 billRow = cells[0].integer;
+        for (Plan &plan : plans) {
+            GroupKey key {};
+            for (std::size_t at = 0; at < plan.key.size(); ++at)
+                key[at] = numbers[std::size_t(plan.key[at])];
+            const std::uint32_t group = plan.groups.find(key);
+            Groups::Group &counts = plan.groups.groups[group];
+            ++counts.lines;
+            for (std::size_t at = 0; at < plan.values.size(); ++at) {
+                const int column = plan.values[at];
+                if (column == -2) {
+                    if ((!counts.anyBill || counts.lastBill != billRow)
+                        && plan.billsCounted.insert({ group, billRow }).second)
+                        ++counts.bills;
+                    counts.anyBill = true;
+                    counts.lastBill = billRow;
+                    continue;
+                }
+                if (column < 0)
+                    continue;
+                const sqlite::Statement::Cell &cell = cells[std::size_t(column)];
+                Sum &sum = plan.groups.sum(group, at);
+                if (cell.type == Type::Integer) {
+                    if (__builtin_add_overflow(sum.whole, cell.integer, &sum.whole))
+                        return false;
+                } else if (cell.type == Type::Real) {
+                    sum.real += cell.real;
+                    sum.approximate = true;
+                } else if (cell.type != Type::Null) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
 
     {
         QMutexLocker lock(&db.lock());
         const sqlite::ConnectionHold hold(db);
-        sqlite::Statement lines = db.prepare(QStringLiteral("SELECT ") + selected.join(QStringLiteral(", "))
-            + QStringLiteral(" FROM invoice_items ii NOT INDEXED JOIN invoices i ON i.id = ii.invoice_id WHERE ")
-            + counted(bill));
-        std::vector<sqlite::Statement::Cell> cells(std::size_t(selected.size()));
-        std::vector<std::uint32_t> numbers(std::size_t(selected.size()), 0);
-        while (lines.step()) {
-            for (std::size_t at = 0; at < cells.size(); ++at) {
-                cells[at] = lines.cell(int(at), hold);
-                if (isKey[at])
-                    numbers[at] = interned[at].numberOf(cells[at]);
-            }
-            const qint64 billRow = cells[0].integer;
+        const std::optional<bool> worked = groupLinesHere(db, hold, selected, isKey, interned, cells, numbers, add);
+        if (worked && !*worked)
+            return false;
+        if (!worked) {
+            // Some line's values are left to SQLite's own expressions: the grouping starts again.
             for (Plan &plan : plans) {
-                GroupKey key {};
-                for (std::size_t at = 0; at < plan.key.size(); ++at)
-                    key[at] = numbers[std::size_t(plan.key[at])];
-                const std::uint32_t group = plan.groups.find(key);
-                ++plan.groups.lines[group];
-                for (std::size_t at = 0; at < plan.values.size(); ++at) {
-                    const int column = plan.values[at];
-                    if (column == -2) {
-                        if ((!plan.groups.anyBill[group] || plan.groups.lastBill[group] != billRow)
-                            && plan.billsCounted.insert({ group, billRow }).second)
-                            ++plan.groups.bills[group];
-                        plan.groups.anyBill[group] = true;
-                        plan.groups.lastBill[group] = billRow;
-                        continue;
-                    }
-                    if (column < 0)
-                        continue;
-                    const sqlite::Statement::Cell &cell = cells[std::size_t(column)];
-                    Sum &sum = plan.groups.sum(group, at);
-                    if (cell.type == Type::Integer) {
-                        if (__builtin_add_overflow(sum.whole, cell.integer, &sum.whole))
-                            return false;
-                    } else if (cell.type == Type::Real) {
-                        sum.real += cell.real;
-                        sum.approximate = true;
-                    } else if (cell.type != Type::Null) {
-                        return false;
-                    }
+                plan.groups = Groups(plan.table->columns.size());
+                plan.billsCounted.clear();
+            }
+            interned.assign(interned.size(), Interned());
+            sqlite::Statement lines = db.prepare(QStringLiteral("SELECT ") + selected.join(QStringLiteral(", "))
+                + QStringLiteral(" FROM invoice_items ii NOT INDEXED JOIN invoices i ON i.id = ii.invoice_id WHERE ")
+                + counted(bill));
+            while (lines.step()) {
+                for (std::size_t at = 0; at < cells.size(); ++at) {
+                    cells[at] = lines.cell(int(at), hold);
+                    if (isKey[at])
+                        numbers[at] = interned[at].numberOf(cells[at]);
                 }
+                if (!add())
+                    return false;
             }
         }
     }
@@ -682,7 +1017,7 @@ bool fillByGrouping(sqlite::Database &db)
         std::vector<GroupKey> ranked(groups.size());
         for (std::uint32_t group = 0; group < groups.size(); ++group) {
             for (std::size_t at = 0; at < plan.key.size(); ++at)
-                ranked[group][at] = ranks[std::size_t(plan.key[at])][groups.keys[group][at]];
+                ranked[group][at] = ranks[std::size_t(plan.key[at])][groups.groups[group].key[at]];
         }
         std::vector<std::uint32_t> ordered(groups.size());
         for (std::uint32_t group = 0; group < ordered.size(); ++group)
@@ -700,7 +1035,7 @@ bool fillByGrouping(sqlite::Database &db)
             int position = 0;
             for (std::size_t at = 0; at < plan.key.size(); ++at) {
                 ++position;
-                const KeyValue &value = interned[std::size_t(plan.key[at])].value(groups.keys[group][at]);
+                const KeyValue &value = interned[std::size_t(plan.key[at])].value(groups.groups[group].key[at]);
                 const QByteArrayView bytes(value.bytes.data(), qsizetype(value.bytes.size()));
                 switch (value.type) {
                 case Type::Null:
@@ -724,9 +1059,9 @@ bool fillByGrouping(sqlite::Database &db)
                 ++position;
                 const Sum &sum = groups.sum(group, at);
                 if (plan.values[at] == -1)
-                    insert.bindInteger(position, groups.lines[group]);
+                    insert.bindInteger(position, groups.groups[group].lines);
                 else if (plan.values[at] == -2)
-                    insert.bindInteger(position, groups.bills[group]);
+                    insert.bindInteger(position, groups.groups[group].bills);
                 else if (sum.approximate)
                     insert.bindReal(position, double(sum.whole) + sum.real);
                 else

@@ -12,6 +12,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QStringList>
 
+#include <limits>
 #include <random>
 
 namespace tarvello::test {
@@ -731,6 +732,85 @@ TEST_F(SaleTotalsTest, PeriodTotalsMadeAfreshKeepKeysApartAndSumsExact)
     }
     EXPECT_EQ(rows(all), before);
     EXPECT_EQ(triggerCount(*db()), kTriggers);
+}
+
+// Every row of the four period tables, each value quoted as stored (a real to its last bit).
+QString periodRows(sqlite::Database &db)
+{
+    QStringList rows;
+    for (const char *table :
+        { "sale_totals_months", "sale_totals_slabs", "sale_totals_years", "sale_totals_slab_years" }) {
+        QStringList quoted;
+        for (const sqlite::Row &column :
+            db.select(QStringLiteral("SELECT name FROM pragma_table_info(?1)"), { QString::fromLatin1(table) }))
+            quoted.append(QStringLiteral("quote(%1)").arg(column.value(0).toString()));
+        for (const sqlite::Row &row :
+            db.select(QStringLiteral("SELECT %1 FROM %2 ORDER BY 1")
+                          .arg(quoted.join(QStringLiteral(" || '|' || ")), QLatin1String(table))))
+            rows.append(QLatin1String(table) + QLatin1Char(' ') + row.value(0).toString());
+    }
+    rows.sort();
+    return rows.join(QLatin1Char('\n'));
+}
+
+// The period tables made afresh from each line's own columns hold, to the last bit, what
+// the triggers kept line by line: money on the half paisa either way, returns, rates that
+// round to a slab or to none, inclusive and exclusive prices, a stored taxable value and
+// stored splits, missing values, a product that is not a number; and the same once a line
+// holds text where a number belongs.
+TEST_F(SaleTotalsTest, PeriodTotalsMadeAfreshFromTheLinesAreWhatTheTriggersKept)
+{
+    db()->exec(QStringLiteral(
+        "INSERT INTO invoices (id, invoice_number, date, status, user_id, place_of_supply_state_code, created_at) "
+        "VALUES ('a', 'N', '2026-03-05', 'paid', 'u1', '27', 'c'), ('b', 'N', '2026-04-01T09:00:00', 'pending', "
+        "NULL, '29', 'c'), ('c', 'N', '2026-03-06', 'cancelled', 'u1', '27', 'c');"));
+    sqlite::Statement line = db()->prepare(QStringLiteral(
+        "INSERT INTO invoice_items (id, invoice_id, product_id, quantity, unit_price, discount_amount, tax_rate, "
+        "tax_amount, taxable_amount, is_tax_inclusive, cgst_amount, sgst_amount, utgst_amount, igst_amount, total, "
+        "stock_quantity) VALUES (?, ?, 'p1', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QVariant none;
+    struct Values
+    {
+        QVariant quantity, price, discount, rate, tax, taxable, inclusive, cgst, sgst, utgst, igst, total, stock;
+    };
+    const Values lines[] = {
+        { 1, 10.05, 0, 18, 1.005, none, 0, 0.0, 0.0, 0.0, 0.0, 10.05, none },
+        { 3, 2.675, none, 5, 0.4012, none, 1, 0.0, 0.0, 0.0, 0.0, 8.025, 3000 },
+        { 2, 99.99, 0.005, 0.04, 0.0, none, 1, 0.0, 0.0, 0.0, 0.0, 199.975, none },
+        { -1, 50, 0, 12, -6.005, none, 0, 0.0, 0.0, 0.0, -6.005, -50, none },
+        { 1.5, 20, 0.001, 17.96, 5.388, 30.0, 0, 2.694, 2.694, 0.0, 0.0, 35.387, 1.5 },
+        { std::numeric_limits<double>::infinity(), 0, 0, 5, 0.0, none, 0, 0.0, 0.0, 0.0, 0.0, 1, none },
+        { 2, 0.1, none, none, none, none, none, none, none, none, none, 0.2, none },
+        { 0.333, 3, 0, -0.04, 0.0049999, none, 0, 0.0, 0.0, 0.0, 0.0, 0.999, none },
+        { 4, 25, 0, 28, 28.0, none, 0, 0.0, 0.0, 14.0, 14.0, 128, none },
+        { 7, 1.15, 0.35, 18, 0.735, none, 1, 0.3675, 0.3675, 0.0, 0.0, 7.7, none },
+    };
+    int made = 0;
+    for (const char *bill : { "a", "b", "c" }) {
+        for (const Values &value : lines) {
+            line.bindAll({ QStringLiteral("l%1").arg(made++), QString::fromLatin1(bill), value.quantity, value.price,
+                value.discount, value.rate, value.tax, value.taxable, value.inclusive, value.cgst, value.sgst,
+                value.utgst, value.igst, value.total, value.stock });
+            line.step();
+            line.reset();
+        }
+    }
+    const auto rebuilt = [this] {
+        sqlite::Transaction transaction(*db());
+        pauseSaleTotals(*db());
+        rebuildSaleTotals(*db());
+        transaction.commit();
+        return periodRows(*db());
+    };
+    const QString kept = periodRows(*db());
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(rebuilt(), kept);
+
+    // Text where a number belongs is left to SQLite's own expressions.
+    db()->exec(QStringLiteral("UPDATE invoice_items SET tax_amount = '1.5 tax' WHERE id = 'l3'"));
+    const QString keptWithText = periodRows(*db());
+    ASSERT_NE(keptWithText, kept);
+    EXPECT_EQ(rebuilt(), keptWithText);
 }
 
 TEST_F(SaleTotalsTest, ABulkWriterThatFailsLeavesTheTriggersAsTheyWere)
