@@ -223,7 +223,7 @@ const char *const kRefilledTables[] = { "products", "stock_movements", "inventor
 // The sale totals kept beside the bills and lines, which a restore makes again from the
 // lines it wrote: the floor copies them as they stand in the copy, as SQLite alone would.
 const char *const kKeptTotalsTables[] = { "sale_totals", "sale_totals_waiting", "sale_totals_bills", "sale_totals_days",
-    "sale_totals_months", "sale_totals_slabs", "sale_totals_years", "sale_totals_slab_years" };
+    "sale_totals_months", "sale_totals_slabs", "sale_totals_years", "sale_totals_slab_years", "sale_totals_states" };
 
 // The same replacement done by SQLite alone, the floor of any restore: in one transaction
 // on a connection of its own, each refilled table and each kept totals table is emptied
