@@ -1,4 +1,5 @@
-// The invoice desk over the large shop's books (100,000 invoices, 400,000 lines): opening
+// The invoice desk over the large shop's books (100,000 invoices, 400,000 lines, or as many
+// invoices as TARVELLO_DESK_INVOICES says, with four lines each): opening
 // it as the program does (pages and figures read from the books) until its first page is
 // shown, then one change of filter chip, the first key of a search (which reads the whole
 // list in brief) and one key more; and, beside them, opening it over its whole list read in
@@ -39,7 +40,9 @@ void buildShop()
     built = true;
     platform::setClock(std::make_shared<ManualClock>(QDateTime(QDate(2026, 4, 1), QTime(10, 0))));
     bench::keepBooksInWorkFolder();
-    bench::addLargeShop(*DatabaseHelper::instance().database());
+    bool given = false;
+    const int invoices = qEnvironmentVariableIntValue("TARVELLO_DESK_INVOICES", &given);
+    bench::addLargeShop(*DatabaseHelper::instance().database(), given && invoices > 0 ? invoices : 100000);
 }
 
 enum class Desk {

@@ -21,6 +21,11 @@ void addProducts(sqlite::Database &db, int count)
 
 void addLargeShop(sqlite::Database &db)
 {
+    addLargeShop(db, 100000);
+}
+
+void addLargeShop(sqlite::Database &db, int invoices)
+{
     addProducts(db, 20000);
     sqlite::Transaction transaction(db);
     sqlite::Statement invoice = db.prepare(QStringLiteral(
@@ -29,7 +34,7 @@ void addLargeShop(sqlite::Database &db)
     sqlite::Statement line = db.prepare(QStringLiteral(
         "INSERT INTO invoice_items (id, invoice_id, product_id, item_name_snapshot, quantity, unit, stock_quantity, "
         "unit_price, total, taxable_amount) VALUES (?, ?, ?, 'Product', 2, 'pcs', 2, 50, 100, 100)"));
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < invoices; ++i) {
         const QString id = QStringLiteral("i%1").arg(i);
         const QString date = QDateTime(QDate(2025, 4, 1).addDays(i % 365), QTime(10, 0)).toString(Qt::ISODate);
         invoice.bindAll({ id, QStringLiteral("INV-%1").arg(i), date, date });

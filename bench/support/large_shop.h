@@ -12,5 +12,7 @@ void addProducts(sqlite::Database &db, int count);
 // The products, then the invoices "i0" … and their four lines each; the WAL is
 // checkpointed afterwards.
 void addLargeShop(sqlite::Database &db);
+// The same with `invoices` invoices.
+void addLargeShop(sqlite::Database &db, int invoices);
 
 } // namespace tarvello::bench
