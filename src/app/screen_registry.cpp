@@ -641,6 +641,7 @@ void registerInvoiceDesk()
         deps.tab.readPage = [](const QString &filter, bool newestFirst, int offset, int count) {
             return readDeskPage(filter, newestFirst, offset, count);
         };
+        deps.tab.readSearch = [](const invoice_desk::DeskSearchQuery &query) { return readDeskSearch(query); };
         deps.tab.changes = &DatabaseHelper::mutationNotifier();
         deps.tab.settings = settings();
         deps.tab.clock = &platform::clock();

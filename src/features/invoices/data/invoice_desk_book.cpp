@@ -6,7 +6,9 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/date_text.h"
 #include "core/utils/json_map.h"
+#include "features/invoices/data/desk_search_match.h"
 
+#include <QtCore/QMutex>
 #include <QtCore/QMutexLocker>
 #include <QtCore/QSet>
 #include <QtCore/QTimeZone>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -115,10 +118,12 @@ void defineDeskFunctions(sqlite::Database &db)
     }
 }
 
-// The owner's rows, the owner bound as ?1.
+// The owner's rows, the owner bound as ?1. The owner's column is read through "+", so that
+// SQLite walks the dates' index in the desk's order and stops at the page's end, instead
+// of gathering the owner's rows by their index and sorting all of them.
 QString ownerFilter()
 {
-    return DatabaseHelper::ownerFilter().replace(QLatin1Char('?'), QStringLiteral("?1"));
+    return DatabaseHelper::ownerFilter(QStringLiteral("+user_id")).replace(QLatin1Char('?'), QStringLiteral("?1"));
 }
 
 // Whether the owner's stored dates, in the order SQL sorts them, are the order of the dates
@@ -145,6 +150,96 @@ bool datesSortAsRead(sqlite::Database &db, const QString &userId)
             return false;
     }
     return true;
+}
+
+// What a connection's books were when last looked at: equal stamps, no change between
+// (every write of this connection counts, and every commit of another).
+struct BooksStamp
+{
+    qint64 connection = 0; // the number connectionNumber() gave it
+    sqlite3_int64 changes = -1;
+    qint64 version = -1;
+
+    bool operator==(const BooksStamp &other) const = default;
+};
+
+void numberOfConnection(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int64(context, *static_cast<const qint64 *>(sqlite3_user_data(context)));
+}
+
+// A number for the connection, given on first asking and never to another one in this
+// process: kept in a function of the connection, which goes with it.
+qint64 connectionNumber(sqlite::Database &db)
+{
+    try {
+        return db.scalar(QStringLiteral("SELECT tarvello_desk_connection()")).toLongLong();
+    } catch (const std::exception &) {
+        // not given yet
+    }
+    static std::atomic<qint64> last { 0 };
+    auto *number = new qint64(++last);
+    const int rc = sqlite3_create_function_v2(db.handle(), "tarvello_desk_connection", 0, SQLITE_UTF8, number,
+        &numberOfConnection, nullptr, nullptr, [](void *given) { delete static_cast<qint64 *>(given); });
+    if (rc != SQLITE_OK)
+        throw std::runtime_error(std::string("Could not number the connection: ") + sqlite3_errstr(rc));
+    return *number;
+}
+
+// Under the connection's lock.
+BooksStamp stampOf(sqlite::Database &db)
+{
+    return { connectionNumber(db), sqlite3_total_changes64(db.handle()),
+        db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong() };
+}
+
+// What the desk's reads learn of an owner's books by reading every bill, kept until they
+// change: whether the dates sort as they read, and the stored statuses that read as
+// cancelled and as paid (JSON arrays).
+struct OwnersBills
+{
+    bool datesSortAsRead = false;
+    QString cancelled;
+    QString paid;
+};
+
+OwnersBills ownersBills(sqlite::Database &db, const QString &userId)
+{
+    static QMutex guard;
+    static BooksStamp keptStamp;
+    static QString keptOwner;
+    static OwnersBills kept;
+    const QMutexLocker lock(&db.lock());
+    const BooksStamp stamp = stampOf(db);
+    {
+        const QMutexLocker keep(&guard);
+        if (stamp == keptStamp && keptOwner == userId)
+            return kept;
+    }
+    // Each stored status read once: which of them read as cancelled, which as paid.
+    JsonMap cancelled = JsonMap::array();
+    JsonMap paid = JsonMap::array();
+    for (const sqlite::Row &row : db.select(QStringLiteral("SELECT DISTINCT status FROM invoices WHERE ")
+                 + ownerFilter() + QStringLiteral(" AND status IS NOT NULL"),
+             { userId })) {
+        const JsonMap stored = db::jsonValue(row.value(0));
+        JsonMap map = JsonMap::object();
+        map["status"] = stored;
+        const InvoiceStatus status = invoiceStatusFromString(readString(map, "status"));
+        if (status == InvoiceStatus::cancelled)
+            cancelled.push_back(stored);
+        else if (status == InvoiceStatus::paid)
+            paid.push_back(stored);
+    }
+    const auto text = [](const JsonMap &values) {
+        return QString::fromStdString(values.dump(-1, ' ', false, JsonMap::error_handler_t::replace));
+    };
+    OwnersBills read { datesSortAsRead(db, userId), text(cancelled), text(paid) };
+    const QMutexLocker keep(&guard);
+    keptStamp = stamp;
+    keptOwner = userId;
+    kept = read;
+    return read;
 }
 
 // The SQL of one chip over the invoices, and of the amounts the figures sum, each read as
@@ -174,21 +269,7 @@ DeskSql deskSql(sqlite::Database &db, const QString &userId, const QString &chip
                               "tarvello_desk_number(%1) END)")
             .arg(name);
     };
-    // Each stored status read once: which of them read as cancelled, which as paid.
-    JsonMap cancelled = JsonMap::array();
-    JsonMap paid = JsonMap::array();
-    for (const sqlite::Row &row : db.select(QStringLiteral("SELECT DISTINCT status FROM invoices WHERE ")
-                 + ownerFilter() + QStringLiteral(" AND status IS NOT NULL"),
-             { userId })) {
-        const JsonMap stored = db::jsonValue(row.value(0));
-        JsonMap map = JsonMap::object();
-        map["status"] = stored;
-        const InvoiceStatus status = invoiceStatusFromString(readString(map, "status"));
-        if (status == InvoiceStatus::cancelled)
-            cancelled.push_back(stored);
-        else if (status == InvoiceStatus::paid)
-            paid.push_back(stored);
-    }
+    const OwnersBills bills = ownersBills(db, userId);
     // A status stored as bytes reads as their text.
     const auto among = [](int mark) {
         return QStringLiteral("(status IN (SELECT value FROM json_each(?%1)) OR (typeof(status) = 'blob' AND "
@@ -220,10 +301,7 @@ DeskSql deskSql(sqlite::Database &db, const QString &userId, const QString &chip
         sql.filter = QStringLiteral("NOT (") + tax + QStringLiteral(" > 0)");
     else
         sql.filter = QStringLiteral("1");
-    const auto text = [](const JsonMap &values) {
-        return QString::fromStdString(values.dump(-1, ' ', false, JsonMap::error_handler_t::replace));
-    };
-    sql.values = { userId, text(cancelled), text(paid) };
+    sql.values = { userId, bills.cancelled, bills.paid };
     return sql;
 }
 
@@ -329,19 +407,50 @@ invoice_desk::DeskList readDeskList()
     return readDeskList(*db, DatabaseHelper::_currentUserId());
 }
 
-invoice_desk::DeskPage readDeskPage(
-    sqlite::Database &db, const QString &userId, const QString &filter, bool newestFirst, int offset, int count)
+namespace {
+
+// Stops the connection's statements once `abandoned` says so, while it lives; taken with
+// the connection's lock held, so that no other thread's statement feels it.
+class Abandoning
+{
+public:
+    Abandoning(sqlite::Database &db, const std::function<bool()> &abandoned)
+        : _db(abandoned ? &db : nullptr)
+    {
+        if (_db)
+            _db->setProgressHandler(4000, abandoned);
+    }
+    ~Abandoning()
+    {
+        if (_db)
+            _db->setProgressHandler(0, {});
+    }
+    Abandoning(const Abandoning &) = delete;
+    Abandoning &operator=(const Abandoning &) = delete;
+
+private:
+    sqlite::Database *_db;
+};
+
+// Of the owner's bills that pass the chip `filter` and the condition `also` (SQL over the
+// invoices), the figures (with `withFigures`) and `count` of them from `offset` on in the
+// desk's order, read whole with their lines in brief.
+invoice_desk::DeskPage readPageWhere(sqlite::Database &db, const QString &userId, const QString &filter,
+    const QString &also, bool newestFirst, int offset, int count, bool withFigures,
+    const std::function<bool()> &abandoned)
 {
     invoice_desk::DeskPage page;
     QHash<QString, std::size_t> byId;
     {
         const QMutexLocker lock(&db.lock());
+        const Abandoning abandoning(db, abandoned);
         defineDeskFunctions(db);
         const DeskSql sql = deskSql(db, userId, filter);
-        const QString where
-            = QStringLiteral(" FROM invoices WHERE ") + ownerFilter() + QStringLiteral(" AND ") + sql.filter;
-        const std::vector<sqlite::Row> figures
-            = db.select(QStringLiteral("SELECT count(*), total(CASE WHEN NOT %1 THEN %2 END), total(CASE WHEN NOT %1 "
+        const QString where = QStringLiteral(" FROM invoices WHERE ") + ownerFilter() + QStringLiteral(" AND ")
+            + sql.filter + QStringLiteral(" AND (") + also + QStringLiteral(")");
+        const std::vector<sqlite::Row> figures = !withFigures
+            ? std::vector<sqlite::Row>()
+            : db.select(QStringLiteral("SELECT count(*), total(CASE WHEN NOT %1 THEN %2 END), total(CASE WHEN NOT %1 "
                                        "THEN %3 END), total(CASE WHEN NOT %1 THEN %4 END)")
                             .arg(sql.cancelled, sql.total, sql.paid, sql.remaining)
                     + where,
@@ -359,10 +468,10 @@ invoice_desk::DeskPage readDeskPage(
         // The page's rows are found first, and read whole after.
         const QString direction = newestFirst ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
         std::vector<qint64> order;
-        {
+        if (count > 0) {
             // Where the stored dates sort as they read, they are sorted as stored (no date is
             // read); else by each date as read.
-            const QString byDate = datesSortAsRead(db, userId)
+            const QString byDate = ownersBills(db, userId).datesSortAsRead
                 ? QStringLiteral(" ORDER BY date")
                 : QStringLiteral(" ORDER BY COALESCE(tarvello_desk_time(date), ?4)") + direction
                     + QStringLiteral(", date");
@@ -405,7 +514,10 @@ invoice_desk::DeskPage readDeskPage(
     JsonMap ids = JsonMap::array();
     for (auto it = byId.cbegin(); it != byId.cend(); ++it)
         ids.push_back(it.key().toStdString());
+    if (byId.isEmpty())
+        return page;
     const QMutexLocker lock(&db.lock());
+    const Abandoning abandoning(db, abandoned);
     sqlite::Statement lines = db.prepare(QStringLiteral("SELECT invoice_id, item_name_snapshot, quantity FROM "
                                                         "invoice_items WHERE invoice_id IN (SELECT value FROM "
                                                         "json_each(?)) ORDER BY rowid"));
@@ -414,10 +526,150 @@ invoice_desk::DeskPage readDeskPage(
     return page;
 }
 
+} // namespace
+
+invoice_desk::DeskPage readDeskPage(
+    sqlite::Database &db, const QString &userId, const QString &filter, bool newestFirst, int offset, int count)
+{
+    return readPageWhere(db, userId, filter, QStringLiteral("1"), newestFirst, offset, count, true, {});
+}
+
 invoice_desk::DeskPage readDeskPage(const QString &filter, bool newestFirst, int offset, int count)
 {
     const std::shared_ptr<sqlite::Database> db = DatabaseHelper::instance().database();
     return readDeskPage(*db, DatabaseHelper::_currentUserId(), filter, newestFirst, offset, count);
+}
+
+namespace {
+
+// A stored value as the holder reads a text field; none for null.
+std::optional<QString> heldText(const QVariant &value)
+{
+    const JsonMap read = db::jsonValue(value);
+    if (read.is_null())
+        return std::nullopt;
+    return toQString(read);
+}
+
+// Whether the name of some line of the books, as the holder reads it, holds the query. The
+// distinct names are read once and kept while the connection sees no change.
+bool someLineNameHolds(sqlite::Database &db, const invoice_desk::StoredTextSearch &find)
+{
+    static QMutex guard;
+    static BooksStamp keptStamp;
+    static std::vector<QString> kept;
+    const QMutexLocker lock(&db.lock());
+    const BooksStamp stamp = stampOf(db);
+    const QMutexLocker keep(&guard);
+    if (!(stamp == keptStamp)) {
+        kept.clear();
+        keptStamp = {};
+        sqlite::Statement names = db.prepare(QStringLiteral("SELECT DISTINCT item_name_snapshot FROM invoice_items"));
+        while (names.step()) {
+            JsonMap line = JsonMap::object();
+            line["n"] = db::jsonValue(names.column(0));
+            kept.push_back(readString(line, "n", QStringLiteral("Item")).toLower());
+        }
+        keptStamp = stamp;
+    }
+    return std::any_of(
+        kept.cbegin(), kept.cend(), [&find](const QString &name) { return name.contains(find.query()); });
+}
+
+} // namespace
+
+invoice_desk::DeskSearch readDeskSearch(
+    sqlite::Database &db, const QString &userId, const invoice_desk::DeskSearchQuery &query)
+{
+    using namespace invoice_desk;
+    DeskSearch found;
+    const StoredTextSearch find(query.query);
+    const DeskParties parties(query.contacts);
+    DeskSearchContext context(find, parties);
+    const SearchOnThisThread running(context);
+    const auto column = [&db](const char *name) {
+        const QString wanted = QLatin1String(name);
+        return db.cachedColumnNames(QStringLiteral("invoices")).contains(wanted) ? wanted : QStringLiteral("NULL");
+    };
+    const QString contactIds = QStringLiteral("contact_id, ") + column("customer_id");
+
+    // The customer groups that may match: each bill whose contact, name or party may make
+    // its group match names its group; the groups are then read whole and matched as the
+    // index matches them.
+    {
+        const QMutexLocker lock(&db.lock());
+        const Abandoning abandoning(db, query.abandoned);
+        defineSearchFunctions(db.handle());
+        sqlite::Statement candidates = db.prepare(QStringLiteral("SELECT id, ") + contactIds
+            + QStringLiteral(", customer_name FROM invoices WHERE ") + ownerFilter()
+            + QStringLiteral(" AND tarvello_desk_party(") + contactIds + QStringLiteral(", customer_name)"));
+        candidates.bindAll({ userId });
+        while (candidates.step()) {
+            const std::optional<QString> id = heldText(candidates.column(0));
+            if (!id)
+                continue; // a bill the holder cannot read is in no group
+            std::optional<QString> contactId = heldText(candidates.column(1));
+            if (!contactId)
+                contactId = heldText(candidates.column(2));
+            context.keys.insert(parties.identityKey(*id, contactId, heldText(candidates.column(3))));
+        }
+    }
+    if (!context.keys.isEmpty()) {
+        auto members = std::make_shared<DeskList>();
+        QHash<QString, std::size_t> byId;
+        {
+            const QMutexLocker lock(&db.lock());
+            const Abandoning abandoning(db, query.abandoned);
+            sqlite::Statement invoices = db.prepare(QStringLiteral("SELECT * FROM invoices WHERE ")
+                + DatabaseHelper::ownerFilter() + QStringLiteral(" AND tarvello_desk_member(id, ") + contactIds
+                + QStringLiteral(", customer_name) ORDER BY date DESC"));
+            invoices.bindAll({ userId });
+            readBills(invoices, byId, *members);
+        }
+        if (!byId.isEmpty()) {
+            JsonMap ids = JsonMap::array();
+            for (auto it = byId.cbegin(); it != byId.cend(); ++it)
+                ids.push_back(it.key().toStdString());
+            const QMutexLocker lock(&db.lock());
+            const Abandoning abandoning(db, query.abandoned);
+            sqlite::Statement lines = db.prepare(QStringLiteral("SELECT invoice_id, item_name_snapshot, quantity FROM "
+                                                                "invoice_items WHERE invoice_id IN (SELECT value FROM "
+                                                                "json_each(?)) ORDER BY rowid"));
+            lines.bindAll({ QString::fromStdString(ids.dump()) });
+            readLines(lines, byId, *members);
+        }
+        const InvoiceDeskIndex index(members, query.contacts);
+        const bool matched = std::any_of(index.groups().cbegin(), index.groups().cend(),
+            [&query](const InvoiceDeskIndex::Group &group) { return group.matchText.contains(query.query); });
+        if (matched) {
+            found.parties = std::move(members);
+            return found;
+        }
+    }
+
+    // The bills whose own texts, or the name of one of whose lines, hold the query.
+    QString also = QStringLiteral("tarvello_desk_text(invoice_number, customer_name, ") + contactIds
+        + QStringLiteral(", ") + column("doctor_name") + QStringLiteral(", ") + column("custom_field_value")
+        + QStringLiteral(")");
+    if (someLineNameHolds(db, find)) {
+        // A line belongs to the bill whose id, as text, it names.
+        also += QStringLiteral(" OR (typeof(invoices.id) = 'text' AND EXISTS (SELECT 1 FROM invoice_items WHERE "
+                               "invoice_items.invoice_id = invoices.id AND "
+                               "tarvello_desk_line(invoice_items.item_name_snapshot)))");
+    }
+    {
+        const QMutexLocker lock(&db.lock());
+        defineSearchFunctions(db.handle());
+    }
+    found.page = readPageWhere(
+        db, userId, query.filter, also, query.newestFirst, query.offset, query.count, query.figures, query.abandoned);
+    return found;
+}
+
+invoice_desk::DeskSearch readDeskSearch(const invoice_desk::DeskSearchQuery &query)
+{
+    const std::shared_ptr<sqlite::Database> db = DatabaseHelper::instance().database();
+    return readDeskSearch(*db, DatabaseHelper::_currentUserId(), query);
 }
 
 } // namespace tarvello

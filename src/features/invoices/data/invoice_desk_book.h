@@ -29,4 +29,14 @@ invoice_desk::DeskPage readDeskPage(
 // The same over the business database and its signed-in owner.
 invoice_desk::DeskPage readDeskPage(const QString &filter, bool newestFirst, int offset, int count);
 
+// What the typed search `query` shows, read from the books of owner `userId`: where it
+// matches a customer group, the bills of every group that may match (DeskSearch::parties);
+// else the figures (when asked) and one page of the bills whose own texts or lines hold it,
+// each matched, ordered and read as the desk's index and derive() match, order and read
+// them over the whole list. Throws the database's errors, and SqliteError when abandoned.
+invoice_desk::DeskSearch readDeskSearch(
+    sqlite::Database &db, const QString &userId, const invoice_desk::DeskSearchQuery &query);
+// The same over the business database and its signed-in owner.
+invoice_desk::DeskSearch readDeskSearch(const invoice_desk::DeskSearchQuery &query);
+
 } // namespace tarvello

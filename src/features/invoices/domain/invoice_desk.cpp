@@ -215,6 +215,51 @@ void DeskList::appendAll(const DeskList &more)
     }
 }
 
+DeskParties::DeskParties(QList<Contact> contacts)
+    : _contacts(std::move(contacts))
+{
+    _byId.reserve(_contacts.size());
+    _byName.reserve(_contacts.size());
+    for (int c = 0; c < int(_contacts.size()); ++c) {
+        const Contact &contact = _contacts.at(c);
+        if (!_byId.contains(contact.id))
+            _byId.insert(contact.id, c);
+        const QString name = lowerTrimmed(contact.name);
+        if (!name.isEmpty() && !_byName.contains(name))
+            _byName.insert(name, c);
+    }
+}
+
+int DeskParties::groupContact(const std::optional<QString> &contactId, const std::optional<QString> &customerName) const
+{
+    int contact = -1;
+    if (nonEmpty(contactId))
+        contact = byId(*contactId);
+    if (contact < 0)
+        contact = byName(customerName.value_or(QString()).trimmed().toLower());
+    return contact;
+}
+
+QString DeskParties::identityKey(
+    const QString &id, const std::optional<QString> &contactId, const std::optional<QString> &customerName) const
+{
+    const int contact = groupContact(contactId, customerName);
+    const Contact *party = contact >= 0 ? &_contacts.at(contact) : nullptr;
+    const QString trimmedName = customerName.value_or(QString()).trimmed();
+    const QString displayName = party ? party->name : (trimmedName.isEmpty() ? kWalkIn : trimmedName);
+    const QString probe = lowerTrimmed(displayName);
+    if (probe == QLatin1String("walk-in customer") || probe == QLatin1String("cash sale")) {
+        // Every counter sale without a named buyer stands alone.
+        return QStringLiteral("walk_in_") + id;
+    }
+    const QString digits = party && party->phone ? phoneDigits(*party->phone) : QString();
+    if (digits.size() >= 10)
+        return QStringLiteral("phone_") + digits.right(10);
+    if (party)
+        return QStringLiteral("contact_") + party->id;
+    return QStringLiteral("name_") + probe;
+}
+
 InvoiceDeskIndex::InvoiceDeskIndex(const QList<Invoice> &invoices, QList<Contact> contacts)
     : InvoiceDeskIndex(std::make_shared<const DeskList>(DeskList::of(invoices)), std::move(contacts))
 { }
@@ -224,19 +269,7 @@ InvoiceDeskIndex::InvoiceDeskIndex(std::shared_ptr<const DeskList> list, QList<C
     , _contacts(std::move(contacts))
 {
     const DeskList &desk = *_list;
-    // Where two parties share an id or a name, the one earlier in the list wins.
-    QHash<QString, int> byId;
-    QHash<QString, int> byName;
-    byId.reserve(_contacts.size());
-    byName.reserve(_contacts.size());
-    for (int c = 0; c < int(_contacts.size()); ++c) {
-        const Contact &contact = _contacts.at(c);
-        if (!byId.contains(contact.id))
-            byId.insert(contact.id, c);
-        const QString name = lowerTrimmed(contact.name);
-        if (!name.isEmpty() && !byName.contains(name))
-            byName.insert(name, c);
-    }
+    const DeskParties parties(_contacts);
 
     // Each distinct line name lower-cased once, and its trimmed form numbered for the tallies.
     _lowerNames.reserve(std::size_t(desk.names.size()));
@@ -269,29 +302,8 @@ InvoiceDeskIndex::InvoiceDeskIndex(std::shared_ptr<const DeskList> list, QList<C
         const DeskInvoice &invoice = desk.invoices[i];
         _dates[i] = invoice.date.isValid() ? invoice.date.toMSecsSinceEpoch() : 0;
 
-        int contact = -1;
-        if (nonEmpty(invoice.contactId))
-            contact = byId.value(*invoice.contactId, -1);
-        _cardContacts[i] = invoice.contactId ? byId.value(*invoice.contactId, -1) : -1;
-        const QString trimmedName = invoice.customerName.value_or(QString()).trimmed();
-        if (contact < 0)
-            contact = byName.value(trimmedName.toLower(), -1);
-        const Contact *party = contact >= 0 ? &_contacts.at(contact) : nullptr;
-        const QString displayName = party ? party->name : (trimmedName.isEmpty() ? kWalkIn : trimmedName);
-        const QString probe = lowerTrimmed(displayName);
-        QString key;
-        if (probe == QLatin1String("walk-in customer") || probe == QLatin1String("cash sale")) {
-            // Every counter sale without a named buyer stands alone.
-            key = QStringLiteral("walk_in_") + invoice.id;
-        } else {
-            const QString digits = party && party->phone ? phoneDigits(*party->phone) : QString();
-            if (digits.size() >= 10)
-                key = QStringLiteral("phone_") + digits.right(10);
-            else if (party)
-                key = QStringLiteral("contact_") + party->id;
-            else
-                key = QStringLiteral("name_") + probe;
-        }
+        _cardContacts[i] = invoice.contactId ? parties.byId(*invoice.contactId) : -1;
+        const QString key = parties.identityKey(invoice.id, invoice.contactId, invoice.customerName);
         _keys[i] = key;
 
         // One text per field, lower-cased at once. A line feed cannot be typed into the
@@ -338,16 +350,16 @@ InvoiceDeskIndex::InvoiceDeskIndex(std::shared_ptr<const DeskList> list, QList<C
         int contact = -1;
         for (int i : group) {
             const DeskInvoice &invoice = row(i);
-            if (invoice.contactId && byId.contains(*invoice.contactId)) {
-                contact = byId.value(*invoice.contactId);
+            if (invoice.contactId && parties.byId(*invoice.contactId) >= 0) {
+                contact = parties.byId(*invoice.contactId);
                 break;
             }
         }
         if (contact < 0) {
             for (int i : group) {
-                const QString name = lowerTrimmed(row(i).customerName.value_or(QString()));
-                if (byName.contains(name)) {
-                    contact = byName.value(name);
+                const int named = parties.byName(lowerTrimmed(row(i).customerName.value_or(QString())));
+                if (named >= 0) {
+                    contact = named;
                     break;
                 }
             }

@@ -15,6 +15,7 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -91,6 +92,31 @@ struct DeskList
 
 private:
     QHash<QString, int> _nameAt;
+};
+
+// The parties a desk list is read against, each found once by id and by name (where two
+// share an id or a name, the one earlier in the list wins).
+class DeskParties
+{
+public:
+    explicit DeskParties(QList<Contact> contacts);
+
+    const QList<Contact> &contacts() const { return _contacts; }
+    // The index into contacts() of the party with id `id`, -1 for none.
+    int byId(const QString &id) const { return _byId.value(id, -1); }
+    // The index of the party whose name, trimmed and lower-cased, is `name`; -1 for none.
+    int byName(const QString &name) const { return _byName.value(name, -1); }
+    // The party a bill is grouped under: the one its contact id names, else the one of its
+    // name; -1 for none.
+    int groupContact(const std::optional<QString> &contactId, const std::optional<QString> &customerName) const;
+    // The customer identity key of a bill (see InvoiceDeskIndex::identityKey).
+    QString identityKey(
+        const QString &id, const std::optional<QString> &contactId, const std::optional<QString> &customerName) const;
+
+private:
+    QList<Contact> _contacts;
+    QHash<QString, int> _byId;
+    QHash<QString, int> _byName;
 };
 
 // The invoices and parties of one state, with everything that does not depend on the
@@ -199,6 +225,29 @@ struct DeskPage
 {
     KeyFigures figures;
     DeskList bills;
+};
+
+// A typed search read from the books: one page of what it shows, and its figures.
+struct DeskSearchQuery
+{
+    QString query; // trimmed and lower-cased, not empty
+    QString filter = QStringLiteral("all");
+    bool newestFirst = true;
+    int offset = 0;
+    int count = 0; // the bills of the page; none with 0
+    bool figures = false; // the key figures over every bill that matches
+    QList<Contact> contacts;
+    // Asked now and then while the books are read; true stops the read (it throws).
+    std::function<bool()> abandoned;
+};
+
+struct DeskSearch
+{
+    // Where the query matches a customer group: every bill of each group that may match,
+    // with its lines, in the sales holder's order; the view is derived from them. Else none,
+    // and `page` holds the bills whose own texts or lines match.
+    std::shared_ptr<const DeskList> parties;
+    DeskPage page;
 };
 
 // What the tab shows for one set of choices.

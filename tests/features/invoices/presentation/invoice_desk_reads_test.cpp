@@ -598,3 +598,105 @@ TEST_F(InvoiceDeskReadsTest, TheDesksPagesShowWhatTheWholeListShows)
     ASSERT_EQ(written.size(), 11);
     expectSamePages(invoice_desk::InvoiceDeskIndex(written, parties));
 }
+
+// A typed search read from the books shows what the desk's rule shows over the whole list:
+// for every chip, both orders and each customer the query offers, the same customers and
+// bills in the same order, page by page, with the same figures. The queries: a customer's
+// name in another case, a bill number, a phone, an amount (no field holds it), an item name,
+// an accented capital, "Walk-in Customer" of a bill without a name, nothing at all; and a
+// party renamed, found by its new name only.
+TEST_F(InvoiceDeskReadsTest, ASearchReadFromTheBooksShowsWhatTheWholeListShows)
+{
+    addShop();
+    db()->execute(QStringLiteral("UPDATE invoices SET doctor_name = 'Dr. Mehta', custom_field_value = 'Ward 7' "
+                                 "WHERE id = 'c'"));
+    db()->execute(QStringLiteral("INSERT INTO invoices (id, invoice_number, date, customer_name, status, total_amount, "
+                                 "paid_amount, remaining_amount, created_at) VALUES ('t', 4417, "
+                                 "'2026-02-01T10:00:00', 'Cash Sale', 'paid', 8, 8, 0, 'x')"));
+    const QList<Invoice> whole = load(false);
+    ASSERT_EQ(whole.size(), 10);
+    QList<Contact> parties = contacts();
+    const auto expectSameSearches = [&](const QList<Contact> &people, const QStringList &queries) {
+        const invoice_desk::InvoiceDeskIndex wantIndex(whole, people);
+        for (const QString &query : queries) {
+            for (const invoice_desk::FilterChip &chip : invoice_desk::filterChips()) {
+                for (bool newest : { true, false }) {
+                    SCOPED_TRACE(QString(query + QLatin1Char('|') + chip.value + (newest ? u'n' : u'o')).toStdString());
+                    invoice_desk::DeskSearchQuery search;
+                    search.query = query;
+                    search.filter = chip.value;
+                    search.newestFirst = newest;
+                    search.contacts = people;
+                    invoice_desk::DeskChoices choices;
+                    choices.filter = chip.value;
+                    choices.searchQuery = query;
+                    choices.sortNewestFirst = newest;
+                    const invoice_desk::DeskView want = invoice_desk::derive(wantIndex, choices);
+                    search.count = 3;
+                    const invoice_desk::DeskSearch first = readDeskSearch(search);
+                    ASSERT_EQ(first.parties != nullptr, want.selected != nullptr);
+                    if (first.parties) {
+                        // Customers: derived over their bills as over the whole list, for
+                        // each customer the query offers.
+                        const invoice_desk::InvoiceDeskIndex gotIndex(first.parties, people);
+                        std::vector<std::optional<QString>> selections { std::nullopt };
+                        for (const invoice_desk::CustomerProfile *profile : want.profiles)
+                            selections.push_back(profile->key);
+                        for (const std::optional<QString> &selected : selections) {
+                            choices.selectedCustomerKey = selected;
+                            const invoice_desk::DeskView wantView = invoice_desk::derive(wantIndex, choices);
+                            const invoice_desk::DeskView got = invoice_desk::derive(gotIndex, choices);
+                            EXPECT_EQ(got.selectedCustomerKey, wantView.selectedCustomerKey);
+                            EXPECT_EQ(idsOf(gotIndex, got.visible), idsOf(wantIndex, wantView.visible));
+                            EXPECT_EQ(got.figures.count, wantView.figures.count);
+                            EXPECT_EQ(got.figures.totalInvoiced, wantView.figures.totalInvoiced);
+                            EXPECT_EQ(got.figures.due, wantView.figures.due);
+                            ASSERT_EQ(got.profiles.size(), wantView.profiles.size());
+                            for (std::size_t p = 0; p < got.profiles.size(); ++p)
+                                expectSameProfile(*got.profiles[p], *wantView.profiles[p], gotIndex, wantIndex);
+                        }
+                        continue;
+                    }
+                    // Bills: page by page, then the figures over all of them.
+                    std::vector<QString> got;
+                    for (search.offset = 0;; search.offset += 3) {
+                        const invoice_desk::DeskSearch page = readDeskSearch(search);
+                        ASSERT_EQ(page.parties, nullptr);
+                        ASSERT_LE(page.page.bills.invoices.size(), std::size_t(3));
+                        for (const invoice_desk::DeskInvoice &bill : page.page.bills.invoices)
+                            got.push_back(bill.id);
+                        if (page.page.bills.invoices.size() < 3)
+                            break;
+                    }
+                    EXPECT_EQ(got, idsOf(wantIndex, want.visible));
+                    search.count = 0;
+                    search.offset = 0;
+                    search.figures = true;
+                    const invoice_desk::KeyFigures figures = readDeskSearch(search).page.figures;
+                    EXPECT_EQ(figures.count, want.figures.count);
+                    EXPECT_EQ(
+                        invoice_desk::money(figures.totalInvoiced), invoice_desk::money(want.figures.totalInvoiced));
+                    EXPECT_EQ(invoice_desk::money(figures.collected), invoice_desk::money(want.figures.collected));
+                    EXPECT_EQ(invoice_desk::money(figures.due), invoice_desk::money(want.figures.due));
+                }
+            }
+        }
+    };
+    const QStringList queries { QStringLiteral("sharma"), QStringLiteral("inv-"), QStringLiteral("inv-g"),
+        QStringLiteral("98765"), QStringLiteral("43210"), QStringLiteral("300.5"), QStringLiteral("4417"),
+        QStringLiteral("basmati"), QStringLiteral("soap"), QStringLiteral("masala"), QStringLiteral("çay"),
+        QStringLiteral("çağ"), QStringLiteral("item"), QStringLiteral("5"), QStringLiteral("walk"),
+        QStringLiteral("cash"), QStringLiteral("mehta"), QStringLiteral("ward 7"), QStringLiteral("anita"),
+        QStringLiteral("nothing like it") };
+    expectSameSearches(parties, queries);
+
+    // Anita renamed: her bills are found by her new name and phone, her old name only where
+    // a bill still holds it.
+    for (Contact &party : parties) {
+        if (party.id == QLatin1String("c3")) {
+            party.name = QStringLiteral("Anitha Devi");
+            party.phone = QStringLiteral("99999 88888");
+        }
+    }
+    expectSameSearches(parties, { QStringLiteral("devi"), QStringLiteral("anita"), QStringLiteral("88888") });
+}

@@ -25,6 +25,7 @@
 #include <QtCore/QSemaphore>
 #include <QtCore/QThread>
 #include <QtCore/QUrlQuery>
+#include <QtCore/QWaitCondition>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -90,6 +91,43 @@ const QDate kToday(2025, 3, 7);
 
 // Index builds that wait on their worker until the test lets each one go, so a test can
 // hold a state's build and see what the tab shows meanwhile.
+// Holds the searches for one query until let go.
+class SearchGate
+{
+public:
+    void hold(const QString &query)
+    {
+        QMutexLocker lock(&_mutex);
+        _held = query;
+    }
+    void letGo()
+    {
+        QMutexLocker lock(&_mutex);
+        _held.clear();
+        _changed.wakeAll();
+    }
+    // Waits while `query` is held.
+    void pass(const QString &query)
+    {
+        QMutexLocker lock(&_mutex);
+        if (!_held.isEmpty() && query == _held)
+            ++_waiting;
+        while (!_held.isEmpty() && query == _held)
+            _changed.wait(&_mutex);
+    }
+    int waited()
+    {
+        QMutexLocker lock(&_mutex);
+        return _waiting;
+    }
+
+private:
+    QMutex _mutex;
+    QWaitCondition _changed;
+    QString _held;
+    int _waiting = 0;
+};
+
 class HeldBuilds
 {
 public:
@@ -258,6 +296,33 @@ protected:
                       return page;
                   };
         }
+        if (searches) {
+            // The desk's rule over the book for a search; a query held waits at its gate.
+            deps.tab.readSearch = [book = book, gate = searchGate](const invoice_desk::DeskSearchQuery &search) {
+                gate->pass(search.query);
+                QMutexLocker lock(&book->mutex);
+                EXPECT_NE(QThread::currentThread(), qApp->thread()) << "a search is read off the UI thread";
+                const invoice_desk::InvoiceDeskIndex whole(book->invoices, search.contacts);
+                invoice_desk::DeskChoices choices;
+                choices.filter = search.filter;
+                choices.searchQuery = search.query;
+                choices.sortNewestFirst = search.newestFirst;
+                const invoice_desk::DeskView view = invoice_desk::derive(whole, choices);
+                invoice_desk::DeskSearch found;
+                if (view.selected) {
+                    found.parties
+                        = std::make_shared<const invoice_desk::DeskList>(invoice_desk::DeskList::of(book->invoices));
+                    return found;
+                }
+                if (search.figures)
+                    found.page.figures = view.figures;
+                for (int n = search.offset; n < search.offset + search.count && n < int(view.visible.size()); ++n) {
+                    const Invoice bill = whole.invoice(view.visible[std::size_t(n)]);
+                    found.page.bills.append(bill, bill.items);
+                }
+                return found;
+            };
+        }
         if (holdBuilds) {
             deps.tab.buildIndex = [builds = held](const QList<Invoice> &rows, const QList<Contact> &people) {
                 return builds->build(rows, people);
@@ -365,6 +430,9 @@ protected:
     bool ownList = false;
     // With ownList: without a search the tab shows pages read from the book.
     bool pages = false;
+    // With pages: a search too is read a page at a time from the book.
+    bool searches = false;
+    std::shared_ptr<SearchGate> searchGate = std::make_shared<SearchGate>();
     MutationNotifier changes;
     QList<QPair<QString, QVariant>> pushes;
     QStringList errors, viewed, went;
@@ -829,6 +897,96 @@ TEST_F(InvoiceListScreenTest, ItsPagesFollowTheScrollTheChipsAndTheChangeSignal)
     EXPECT_EQ(listedIds(), wholeIds(QStringLiteral("all")).mid(0, InvoicesTab::kPageSize));
     EXPECT_EQ(tab()->pageReads(), pagesRead) << "the pages of the chip were kept";
     EXPECT_EQ(tab()->listReads(), 1);
+}
+
+// With the search read from the books too: a search shows its first page, then its
+// figures, and the next page as the list is scrolled to its end; the change signal reads it
+// again in place, keeping the search, the scroll and the card under the cursor; a key typed
+// while a search is read wins over it; a customer's search shows the customer's card; the
+// whole list is never read.
+TEST_F(InvoiceListScreenTest, ASearchIsReadAPageAtATimeAndTheLastKeyWins)
+{
+    for (int n = 0; n < 95; ++n) {
+        book->invoices << deskInvoice(QStringLiteral("m%1").arg(n, 2, 10, QLatin1Char('0')), kToday.addDays(-60 - n),
+            100 + n, n % 3 == 0 ? 0 : 100 + n,
+            n % 2 == 0 ? QStringLiteral("Anil") : QStringLiteral("Walk-in Customer"));
+    }
+    ownList = true;
+    pages = true;
+    searches = true;
+    open({ 1280, 560 });
+    const auto wholeSearch = [this](const QString &query, int *count = nullptr) {
+        QMutexLocker lock(&book->mutex);
+        const invoice_desk::InvoiceDeskIndex whole(book->invoices, contacts->loaded()->contacts);
+        invoice_desk::DeskChoices choices;
+        choices.searchQuery = query;
+        const invoice_desk::DeskView view = invoice_desk::derive(whole, choices);
+        if (count)
+            *count = view.figures.count;
+        QStringList found;
+        for (int i : view.visible)
+            found << whole.row(i).id;
+        return found;
+    };
+    const auto searched = [this] { return !tab()->pagePending() && !tab()->figuresPending(); };
+
+    typeSearch(QStringLiteral("INV-m"));
+    QTRY_VERIFY(searched());
+    EXPECT_TRUE(tab()->showsPages());
+    int count = 0;
+    const QStringList all = wholeSearch(QStringLiteral("inv-m"), &count);
+    ASSERT_EQ(count, 95);
+    EXPECT_EQ(listedIds(), all.mid(0, InvoicesTab::kPageSize));
+    EXPECT_EQ(figure(3), QStringLiteral("95 Bills"));
+    EXPECT_EQ(summary(), nullptr);
+
+    // Scrolled to the end, the next pages of the search follow.
+    InvoiceCardList *list = tab()->cardList();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QTRY_COMPARE(list->cards()->rowCount(), 2 * InvoicesTab::kPageSize);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QTRY_COMPARE(list->cards()->rowCount(), 95);
+    EXPECT_EQ(listedIds(), all);
+
+    // A sale elsewhere: the search is read again in place.
+    list->setCurrentIndex(list->cards()->index(90));
+    const int scroll = list->verticalScrollBar()->value();
+    {
+        QMutexLocker lock(&book->mutex);
+        book->invoices << deskInvoice(QStringLiteral("m99"), kToday.addDays(-400), 300, 300, QStringLiteral("Anil"));
+    }
+    changes.bump(DataChange::of({ tables::kInvoices }).tables);
+    QTRY_COMPARE(figure(3), QStringLiteral("96 Bills"));
+    QTRY_VERIFY(searched());
+    EXPECT_EQ(listedIds(), wholeSearch(QStringLiteral("inv-m")).mid(0, 95));
+    EXPECT_EQ(tab()->searchField()->text(), QStringLiteral("INV-m"));
+    EXPECT_EQ(list->verticalScrollBar()->value(), scroll);
+    ASSERT_TRUE(list->currentIndex().isValid());
+    EXPECT_EQ(list->currentIndex().row(), 90);
+    EXPECT_EQ(focused(), tab()->searchField());
+
+    // A key typed while the search before it is read: the later one shows, and the earlier
+    // one, let go after, does not.
+    searchGate->hold(QStringLiteral("inv-m1"));
+    ASSERT_TRUE(tabTo(QStringLiteral("invoiceSearchLineEdit")));
+    QTest::keyClick(focused(), Qt::Key_End);
+    QTest::keyClick(focused(), Qt::Key_1);
+    QTRY_COMPARE(searchGate->waited(), 1);
+    QTest::keyClick(focused(), Qt::Key_2);
+    QTRY_VERIFY(searched());
+    EXPECT_EQ(listedIds(), QStringList { QStringLiteral("m12") });
+    EXPECT_EQ(figure(3), QStringLiteral("1 Bill"));
+    searchGate->letGo();
+    QTest::qWait(100);
+    EXPECT_EQ(listedIds(), QStringList { QStringLiteral("m12") });
+    EXPECT_EQ(figure(3), QStringLiteral("1 Bill"));
+
+    // A customer's name: the customer's card and bills.
+    typeSearch(QStringLiteral("anil"));
+    QTRY_VERIFY(searched() && summary() != nullptr);
+    EXPECT_EQ(listedIds(), wholeSearch(QStringLiteral("anil")));
+    EXPECT_TRUE(tab()->choices().selectedCustomerKey.has_value());
+    EXPECT_EQ(tab()->listReads(), 0) << "the whole list is never read";
 }
 
 TEST_F(InvoiceListScreenTest, ItsOwnListFailingToLoadIsToldOnThePage)

@@ -11,6 +11,7 @@
 #include "core/presentation/widgets/validated_form.h"
 #include "core/theme/palette.h"
 #include "core/utils/counted_text.h"
+#include "core/utils/then_later.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/invoices/presentation/widgets/customer_summary_card.h"
 #include "features/invoices/presentation/widgets/desk_style.h"
@@ -250,7 +251,11 @@ InvoicesTab::InvoicesTab(Deps deps, QWidget *parent)
             connect(_deps.contacts, &ContactBloc::stateChanged, this, [this] {
                 if (_deskList)
                     rebuildIndex();
-                if (_pageList && paged()) {
+                if (paged() && !_choices.searchQuery.isEmpty()) {
+                    // A search matches parties' names and phones: it is read again.
+                    const int shown = _pageList ? int(_pageList->invoices.size()) : 0;
+                    readPages(0, std::max(kPageSize, shown), true);
+                } else if (_pageList && paged()) {
                     // The cards name their parties: the pages shown are dressed again.
                     const auto [scroll, currentId] = place();
                     const ContactsLoaded *parties = _deps.contacts->loaded();
@@ -317,6 +322,16 @@ void InvoicesTab::booksChanged()
     }
 }
 
+struct InvoicesTab::PageRead
+{
+    std::shared_ptr<const invoice_desk::DeskPage> page;
+    // A search that matches customer groups: their bills, indexed.
+    std::shared_ptr<const invoice_desk::InvoiceDeskIndex> parties;
+    bool withFigures = true;
+    int asked = 0; // the bills asked for: a shorter page is the last
+    QString failure;
+};
+
 void InvoicesTab::readPages(int offset, int count, bool keepPlace)
 {
     if (offset == 0) {
@@ -324,59 +339,89 @@ void InvoicesTab::readPages(int offset, int count, bool keepPlace)
         if (_changeWatch)
             _changeWatch->loadStarting();
         ++_pageGeneration; // a page of an older read is dropped
+        _latestPages->store(_pageGeneration);
+        _figuresReading = false;
     }
     const quint64 generation = _pageGeneration;
     _pageReading = true;
-    struct Outcome
-    {
-        std::shared_ptr<const invoice_desk::DeskPage> page;
-        QString failure;
-    };
-    QtConcurrent::run([read = _deps.readPage, reads = _pageReads, filter = _choices.filter,
-                          newest = _choices.sortNewestFirst, offset, count]() -> Outcome {
-        Outcome outcome;
+    const ContactsLoaded *known = _deps.contacts ? _deps.contacts->loaded() : nullptr;
+    invoice_desk::DeskSearchQuery search;
+    search.query = _choices.searchQuery;
+    search.filter = _choices.filter;
+    search.newestFirst = _choices.sortNewestFirst;
+    search.offset = offset;
+    search.count = count;
+    search.contacts = known ? known->contacts : QList<Contact>();
+    // A key typed meanwhile gives this read up.
+    search.abandoned = [latest = _latestPages, generation] { return latest->load() != generation; };
+    auto work = QtConcurrent::run([readPage = _deps.readPage, readSearch = _deps.readSearch, reads = _pageReads,
+                                      search = std::move(search)]() -> PageRead {
+        PageRead read;
+        read.asked = search.count;
+        if (search.abandoned())
+            return read;
         try {
-            outcome.page = std::make_shared<const invoice_desk::DeskPage>(read(filter, newest, offset, count));
+            if (search.query.isEmpty()) {
+                read.page = std::make_shared<const invoice_desk::DeskPage>(
+                    readPage(search.filter, search.newestFirst, search.offset, search.count));
+            } else {
+                invoice_desk::DeskSearch found = readSearch(search);
+                read.withFigures = false;
+                if (found.parties)
+                    read.parties = std::make_shared<const invoice_desk::InvoiceDeskIndex>(
+                        std::move(found.parties), search.contacts);
+                read.page = std::make_shared<const invoice_desk::DeskPage>(std::move(found.page));
+            }
         } catch (...) {
-            outcome.failure
+            read.failure
                 = QStringLiteral("Failed to load invoices: ") + InvoiceBloc::errorText(std::current_exception());
         }
         reads->fetch_add(1);
-        return outcome;
-    })
-        .then(lifetimeSafeContext(),
-            [self = QPointer<InvoicesTab>(this), generation, offset, keepPlace, of = pagesKey()](Outcome outcome) {
-                if (!self || generation != self->_pageGeneration)
-                    return;
-                self->_pagesOf = of;
-                self->takePage(generation, offset, keepPlace, std::move(outcome.page), outcome.failure);
-            });
+        return read;
+    });
+    thenLater(
+        work, [self = QPointer<InvoicesTab>(this), generation, offset, keepPlace, of = pagesKey()](PageRead read) {
+            if (!self || generation != self->_pageGeneration)
+                return 0; // a newer read is on its way
+            self->_pagesOf = of;
+            self->takePage(generation, offset, keepPlace, read);
+            return 0;
+        });
 }
 
-void InvoicesTab::takePage(quint64 generation, int offset, bool keepPlace,
-    std::shared_ptr<const invoice_desk::DeskPage> page, const QString &failure)
+void InvoicesTab::takePage(quint64 generation, int offset, bool keepPlace, const PageRead &read)
 {
     if (generation != _pageGeneration)
         return;
     _pageReading = false;
-    if (!page) {
-        showFailure(failure);
+    if (!read.page) {
+        showFailure(read.failure);
         return;
     }
+    const invoice_desk::DeskPage *page = read.page.get();
     const ContactsLoaded *parties = _deps.contacts ? _deps.contacts->loaded() : nullptr;
     const QList<Contact> contacts = parties ? parties->contacts : QList<Contact>();
-    _pageFigures = page->figures;
+    if (read.withFigures) {
+        _pageFigures = page->figures;
+        _figuresOf = _pagesOf;
+    }
     if (offset == 0 || !_pageList) {
         const auto [scroll, currentId] = place();
+        _partyIndex = read.parties;
         _pageList = std::make_shared<const invoice_desk::DeskList>(page->bills);
         _pageIndex = std::make_shared<const invoice_desk::InvoiceDeskIndex>(_pageList, contacts);
+        _pagesEnded = read.parties || _pageList->invoices.size() < std::size_t(read.asked);
         if (!paged())
             return;
+        // A search's figures are read after its first page, which shows at once.
+        if (!read.withFigures && !read.parties)
+            readFigures();
         showPaged();
         if (keepPlace)
             _list->restorePlace(scroll, currentId);
         return;
     }
+    _pagesEnded = page->bills.invoices.size() < std::size_t(read.asked);
     auto list = std::make_shared<invoice_desk::DeskList>(*_pageList);
     list->appendAll(page->bills);
     _pageList = std::move(list);
@@ -391,18 +436,71 @@ void InvoicesTab::takePage(quint64 generation, int offset, bool keepPlace,
     _list->cards()->extend(_pageIndex, _view.visible);
 }
 
+void InvoicesTab::readFigures()
+{
+    const quint64 generation = _pageGeneration;
+    _figuresReading = true;
+    const ContactsLoaded *known = _deps.contacts ? _deps.contacts->loaded() : nullptr;
+    invoice_desk::DeskSearchQuery search;
+    search.query = _choices.searchQuery;
+    search.filter = _choices.filter;
+    search.newestFirst = _choices.sortNewestFirst;
+    search.figures = true;
+    search.contacts = known ? known->contacts : QList<Contact>();
+    search.abandoned = [latest = _latestPages, generation] { return latest->load() != generation; };
+    struct Counted
+    {
+        std::optional<invoice_desk::KeyFigures> figures;
+        QString failure;
+    };
+    auto work = QtConcurrent::run([readSearch = _deps.readSearch, search = std::move(search)]() -> Counted {
+        Counted counted;
+        if (search.abandoned())
+            return counted;
+        try {
+            counted.figures = readSearch(search).page.figures;
+        } catch (...) {
+            counted.failure
+                = QStringLiteral("Failed to load invoices: ") + InvoiceBloc::errorText(std::current_exception());
+        }
+        return counted;
+    });
+    thenLater(work, [self = QPointer<InvoicesTab>(this), generation, of = pagesKey()](Counted counted) {
+        if (!self || generation != self->_pageGeneration || !self->_figuresReading)
+            return 0; // a newer read is on its way
+        self->_figuresReading = false;
+        if (!counted.figures) {
+            self->showFailure(counted.failure);
+            return 0;
+        }
+        self->_pageFigures = *counted.figures;
+        self->_figuresOf = of;
+        if (self->paged() && !self->_partyIndex) {
+            self->_view.figures = self->_pageFigures;
+            self->setFigures();
+        }
+        return 0;
+    });
+}
+
 void InvoicesTab::showPaged()
 {
-    _view = invoice_desk::DeskView {};
-    _view.figures = _pageFigures;
-    _view.visible.resize(std::size_t(_pageIndex->size()));
-    for (int i = 0; i < _pageIndex->size(); ++i)
-        _view.visible[std::size_t(i)] = i;
-    _choices.selectedCustomerKey = std::nullopt;
+    if (_partyIndex) {
+        // The search matches customer groups: shown as derived over their bills.
+        _view = invoice_desk::derive(*_partyIndex, _choices);
+        _choices.selectedCustomerKey = _view.selectedCustomerKey;
+    } else {
+        _view = invoice_desk::DeskView {};
+        _view.figures = _pageFigures;
+        _view.visible.resize(std::size_t(_pageIndex->size()));
+        for (int i = 0; i < _pageIndex->size(); ++i)
+            _view.visible[std::size_t(i)] = i;
+        _choices.selectedCustomerKey = std::nullopt;
+    }
     _pages->setCurrentWidget(_content);
     setFigures();
     rebuildSummary();
-    _list->cards()->reset(_pageIndex, _view.visible);
+    _list->cards()->reset(_partyIndex ? _partyIndex : _pageIndex, _view.visible);
     if (_view.visible.empty()) {
         _emptyText->setText(_choices.filter == QLatin1String("all")
                 ? QStringLiteral("No invoices recorded yet")
@@ -415,7 +513,8 @@ void InvoicesTab::showPaged()
 
 void InvoicesTab::readOnNearTheEnd()
 {
-    if (!paged() || !_pageList || _pageReading || int(_pageList->invoices.size()) >= _pageFigures.count)
+    if (!paged() || !_pageList || _pageReading || _partyIndex || _pagesEnded
+        || (!_figuresReading && int(_pageList->invoices.size()) >= _pageFigures.count))
         return;
     QScrollBar *bar = _list->verticalScrollBar();
     if (bar->value() >= bar->maximum() - bar->pageStep())
@@ -424,7 +523,8 @@ void InvoicesTab::readOnNearTheEnd()
 
 QString InvoicesTab::pagesKey() const
 {
-    return QString(_choices.filter + QLatin1Char('|') + (_choices.sortNewestFirst ? u'n' : u'o'));
+    return QString(_choices.filter + QLatin1Char('|') + (_choices.sortNewestFirst ? u'n' : u'o') + QLatin1Char('|')
+        + _choices.searchQuery);
 }
 
 std::pair<int, QString> InvoicesTab::place() const
@@ -611,7 +711,8 @@ void InvoicesTab::takeIndex(quint64 generation, std::shared_ptr<const invoice_de
 void InvoicesTab::refresh()
 {
     if (paged()) {
-        if (_pageList && _pagesOf == pagesKey())
+        // What is shown is shown again only when nothing newer is on its way.
+        if (_pageList && _pagesOf == pagesKey() && !_pageReading && !_figuresReading)
             showPaged();
         else
             readPages(0, kPageSize, false);
@@ -640,6 +741,12 @@ void InvoicesTab::refresh()
 
 void InvoicesTab::setFigures()
 {
+    if (paged() && !_partyIndex && _figuresOf != pagesKey()) {
+        // A search's figures come after its first page.
+        for (QLabel *value : std::as_const(_figureValues))
+            value->setText(QStringLiteral("…"));
+        return;
+    }
     const invoice_desk::KeyFigures &f = _view.figures;
     _figureValues[0]->setText(invoice_desk::money(f.totalInvoiced));
     _figureValues[1]->setText(invoice_desk::money(f.collected));

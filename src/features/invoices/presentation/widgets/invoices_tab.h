@@ -64,6 +64,10 @@ public:
         // shows pages while no search is typed, reading the next page as the list is
         // scrolled to its end, and reads its whole list (readList) only for a search.
         std::function<invoice_desk::DeskPage(const QString &filter, bool newestFirst, int offset, int count)> readPage;
+        // Reads from the books what a typed search shows (readDeskSearch); runs on a worker
+        // thread. When set with readPage, a search too is shown a page at a time, and the
+        // whole list is never read.
+        std::function<invoice_desk::DeskSearch(const invoice_desk::DeskSearchQuery &query)> readSearch;
     };
 
     // The bills a page read holds.
@@ -87,6 +91,8 @@ public:
     bool showsPages() const { return paged(); }
     // Whether a page is being read.
     bool pagePending() const { return _pageReading; }
+    // Whether the figures of a search shown a page at a time are being read.
+    bool figuresPending() const { return _figuresReading; }
     // How many times the index was worked out (once per holder state, not per keystroke),
     // builds that were dropped for a newer state included.
     int indexBuilds() const { return _indexBuilds->load(); }
@@ -109,13 +115,15 @@ private:
     InvoiceCardActions::Handler withWholeLines(InvoiceCardActions::Handler act);
     void rebuildIndex();
     void readList();
-    bool paged() const { return _deps.readPage && _choices.searchQuery.isEmpty(); }
+    bool paged() const { return _deps.readPage && (_choices.searchQuery.isEmpty() || _deps.readSearch); }
     // Reads `count` bills from `offset` on for the choices; from 0 the pages shown are
     // replaced (keeping the list's scroll and cursor with `keepPlace`), else the page is
     // added after them.
     void readPages(int offset, int count, bool keepPlace);
-    void takePage(quint64 generation, int offset, bool keepPlace, std::shared_ptr<const invoice_desk::DeskPage> page,
-        const QString &failure);
+    struct PageRead;
+    void takePage(quint64 generation, int offset, bool keepPlace, const PageRead &read);
+    // Reads the figures of the search shown a page at a time.
+    void readFigures();
     void showPaged();
     // Reads the next page once the end of the list is within a screen of the view.
     void readOnNearTheEnd();
@@ -146,8 +154,15 @@ private:
     std::shared_ptr<const invoice_desk::InvoiceDeskIndex> _pageIndex;
     invoice_desk::KeyFigures _pageFigures;
     QString _pagesOf;
+    QString _figuresOf; // the chip, order and search the figures shown are of
     quint64 _pageGeneration = 0;
     bool _pageReading = false;
+    bool _figuresReading = false;
+    bool _pagesEnded = false; // the last page read was short: there are no more
+    // Where the search shown matches customer groups: their bills, for derive().
+    std::shared_ptr<const invoice_desk::InvoiceDeskIndex> _partyIndex;
+    // Bumped by every page read from 0; a search read for an older one is given up.
+    std::shared_ptr<std::atomic<quint64>> _latestPages = std::make_shared<std::atomic<quint64>>(0);
     std::shared_ptr<std::atomic<int>> _pageReads = std::make_shared<std::atomic<int>>(0);
     ChangeWatch *_changeWatch = nullptr;
     invoice_desk::DeskChoices _choices;
