@@ -19,6 +19,7 @@
 #include "support/peak_memory.h"
 #include "support/work_folder.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -59,10 +60,12 @@ std::unique_ptr<InvoicesTab> openDesk(InvoiceBloc *holder, Desk desk)
     deps.changes = &DatabaseHelper::mutationNotifier();
     if (desk != Desk::holder)
         deps.readList = [] { return readDeskList(); };
-    if (desk == Desk::pages)
+    if (desk == Desk::pages) {
         deps.readPage = [](const QString &filter, bool newestFirst, int offset, int count) {
             return readDeskPage(filter, newestFirst, offset, count);
         };
+        deps.readSearch = [](const invoice_desk::DeskSearchQuery &query) { return readDeskSearch(query); };
+    }
     auto tab = std::make_unique<InvoicesTab>(std::move(deps));
     tab->resize(1280, 800);
     tab->show();
@@ -156,29 +159,46 @@ InvoicesTab &openedDesk()
     return *tab;
 }
 
-// Until what a search shows is shown (the whole list read for it first).
-void waitForTheSearch(InvoicesTab &tab)
+// Until the first page of a search is shown.
+void waitForThePage(InvoicesTab &tab)
 {
-    bench::waitUntil([&] { return tab.deskIndex() != nullptr && !tab.indexPending(); });
+    bench::waitUntil([&] { return !tab.pagePending(); });
     QCoreApplication::processEvents();
 }
 
-// The first key of a search over the pages: the whole list is read and indexed for it. The
-// search is cleared after (the pages show again) and the books marked changed, so that the
-// next round reads the list again.
+// Untimed, until the figures of the search are shown; their time since `key` is kept in
+// `figures` (ms, the largest).
+void waitForTheFigures(InvoicesTab &tab, benchmark::State &state, const QElapsedTimer &key, double &figures)
+{
+    state.PauseTiming();
+    bench::waitUntil([&] { return !tab.figuresPending(); });
+    QCoreApplication::processEvents();
+    figures = std::max(figures, double(key.nsecsElapsed()) / 1e6);
+    state.ResumeTiming();
+}
+
+// The first key of a search over the pages, after a change to the books (the lines' names
+// are read again). The search is cleared after (the pages show again).
 void BM_FirstSearchKey(benchmark::State &state)
 {
     InvoicesTab &tab = openedDesk();
+    double figures = 0;
     for (auto _ : state) {
+        QElapsedTimer key;
+        key.start();
         tab.searchField()->setText(QStringLiteral("inv-1"));
-        waitForTheSearch(tab);
+        waitForThePage(tab);
+        waitForTheFigures(tab, state, key, figures);
         benchmark::DoNotOptimize(tab.view().figures.count);
         state.PauseTiming();
         tab.searchField()->clear();
+        DatabaseHelper::instance().database()->execute(
+            QStringLiteral("UPDATE invoice_items SET quantity = quantity WHERE rowid = 1"));
         DatabaseHelper::mutationNotifier().bump(DataChange::of({ tables::kInvoices }).tables);
-        bench::waitUntil([&] { return tab.deskIndex() == nullptr && !tab.pagePending(); });
+        bench::waitUntil([&] { return !tab.pagePending(); });
         state.ResumeTiming();
     }
+    state.counters["figures_ms"] = figures;
 }
 BENCHMARK(BM_FirstSearchKey)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -186,15 +206,21 @@ BENCHMARK(BM_FirstSearchKey)->Unit(benchmark::kMillisecond)->Iterations(1)->UseR
 void searchKey(benchmark::State &state, const QString &from, const QString &to)
 {
     InvoicesTab &tab = openedDesk();
+    double figures = 0;
     for (auto _ : state) {
         state.PauseTiming();
         tab.searchField()->setText(from);
-        waitForTheSearch(tab);
+        waitForThePage(tab);
+        bench::waitUntil([&] { return !tab.figuresPending(); });
         state.ResumeTiming();
+        QElapsedTimer key;
+        key.start();
         tab.searchField()->setText(to);
-        QCoreApplication::processEvents();
+        waitForThePage(tab);
+        waitForTheFigures(tab, state, key, figures);
         benchmark::DoNotOptimize(tab.view().figures.count);
     }
+    state.counters["figures_ms"] = figures;
     tab.searchField()->clear();
 }
 
