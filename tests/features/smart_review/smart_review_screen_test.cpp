@@ -354,6 +354,7 @@ TEST_F(SmartReviewScreenTest, TheButtonsWearTheThemesLooksInBothThemes)
         { true, "fullPaidButton", ReviewLook::outline },
         { true, "fullUdharButton", ReviewLook::outline },
         { true, "halfAdvanceButton", ReviewLook::outline },
+        { true, "billDateButton", ReviewLook::outline },
     };
     for (const bool dark : { false, true }) {
         ScopedAppTheme theme(dark);

@@ -189,8 +189,7 @@ WholesalerCard::WholesalerCard(SmartReviewState &state, QString currencySymbol, 
     connect(_phone, &QLineEdit::textEdited, &_state, &SmartReviewState::setSupplierPhone);
     connect(_billNumber, &QLineEdit::textEdited, &_state, &SmartReviewState::setBillNumber);
 
-    _date = new QPushButton(_fields);
-    _date->setObjectName(QStringLiteral("billDateButton"));
+    _date = smart_review::themedButton(QString(), "outline", QStringLiteral("billDateButton"), _fields);
     _date->setAccessibleName(QStringLiteral("Bill Date"));
     connect(_date, &QPushButton::clicked, this, &WholesalerCard::openDatePicker);
     grid->addWidget(column(caption(QStringLiteral("Bill Date"), _fields), _date, _fields), 2, 0, 1, 2);
