@@ -9,6 +9,7 @@
 #include "features/billing/domain/batch_search.h"
 #include "features/billing/presentation/bloc/invoice_bloc.h"
 #include "features/billing/presentation/bloc/invoice_repository.h"
+#include "features/billing/presentation/widgets/counter_customer_bar.h"
 #include "features/billing/presentation/widgets/counter_search_panel.h"
 #include "features/inventory/presentation/bloc/product_bloc.h"
 #include "features/inventory/presentation/bloc/product_repository.h"
@@ -21,7 +22,9 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QListWidget>
 
@@ -342,6 +345,37 @@ void writeLargeShopBooks()
     transaction.commit();
 }
 
+// The same keystrokes typed into the counter's own search over the loaded catalogue: from
+// the edit to the painted rows, without the pause the field waits for typing to stop.
+void timeCounterKeys(benchmark::State &state, AddInvoiceScreen &screen)
+{
+    screen.openSearch();
+    auto *panel = screen.findChild<CounterSearchPanel *>();
+    auto *list = panel->findChild<QListView *>(QStringLiteral("searchResultsList"));
+    QTimer *typing = nullptr;
+    for (QTimer *timer : screen.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+        if (timer->isSingleShot() && timer->interval() == CounterCustomerBar::kSuggestionDelayMs)
+            typing = timer;
+    if (!typing) {
+        state.SkipWithError("the search field's typing pause was not found");
+        return;
+    }
+    typing->setInterval(0);
+    std::vector<double> ms;
+    for (const QString &query : keystrokes()) {
+        QElapsedTimer timer;
+        timer.start();
+        panel->field()->setText(query);
+        Q_EMIT panel->field()->textEdited(query);
+        while (typing->isActive())
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        list->viewport()->repaint();
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    report(state, std::move(ms), panel->rowCount());
+}
+
 void BM_MillionProductsFromTheBooks(benchmark::State &state)
 {
     writeLargeShopBooks();
@@ -372,6 +406,7 @@ void BM_MillionProductsFromTheBooks(benchmark::State &state)
         state.counters["counter_MiB"] = bench::residentMiB() - held;
         state.counters["resident_MiB"] = bench::residentMiB();
         state.counters["peak_MiB"] = bench::peakResidentMiB();
+        timeCounterKeys(state, screen);
     }
 }
 BENCHMARK(BM_MillionProductsFromTheBooks)->Iterations(1)->Unit(benchmark::kMillisecond);
