@@ -235,6 +235,81 @@ TEST_F(CounterScanTest, UnknownCodeOffersQuickAddAndUnloadedListDropsIt)
     EXPECT_EQ(dropped.sound, ScanOutcome::Sound::none);
 }
 
+namespace {
+
+// Each trimmed, lower-cased barcode or SKU to the first product in list order that has it,
+// as a plain walk over the list finds them.
+QHash<QString, int> firstWithEachCode(const QList<Product> &products)
+{
+    QHash<QString, int> first;
+    for (qsizetype i = 0; i < products.size(); ++i)
+        for (const std::optional<QString> *field : { &products.at(i).barcode, &products.at(i).sku }) {
+            const QString key = *field ? (*field)->trimmed().toLower() : QString();
+            if (!key.isEmpty() && !first.contains(key))
+                first.insert(key, int(i));
+        }
+    return first;
+}
+
+} // namespace
+
+TEST(ProductCodeIndexTest, FindsWhatAPlainWalkFindsInALargeList)
+{
+    // Codes shared by several products, padded, in either case, a SKU that is another's
+    // barcode, empty and blank codes, and products without any.
+    QList<Product> products;
+    QStringList asked { QString(), QStringLiteral("   "), QStringLiteral("nothing"), QStringLiteral("8901") };
+    for (int i = 0; i < 6000; ++i) {
+        Product p = product(QStringLiteral("p%1").arg(i), QStringLiteral("Item %1").arg(i), 10, 1);
+        if (i % 7 != 0)
+            p.barcode = QStringLiteral("8901%1").arg(i % 4000, 6, 10, QLatin1Char('0'));
+        if (i % 5 == 0)
+            p.sku = QStringLiteral(" Sku-%1 ").arg(i % 900);
+        if (i % 11 == 0)
+            p.sku = QStringLiteral("8901%1").arg((i + 3) % 4000, 6, 10, QLatin1Char('0'));
+        if (i % 13 == 0)
+            p.barcode = QString();
+        products.append(p);
+        asked << QStringLiteral("8901%1").arg(i, 6, 10, QLatin1Char('0')) << QStringLiteral("SKU-%1").arg(i)
+              << QStringLiteral(" sku-%1").arg(i);
+    }
+    const ProductCodeIndex index(products);
+    const QHash<QString, int> first = firstWithEachCode(products);
+    for (const QString &code : asked)
+        ASSERT_EQ(index.find(code), first.value(code.trimmed().toLower(), -1)) << code.toStdString();
+}
+
+TEST(ProductCodeIndexTest, KeepsTheListItWasBuiltFrom)
+{
+    QList<Product> products { product(QStringLiteral("a"), QStringLiteral("A"), 10, 1),
+        product(QStringLiteral("b"), QStringLiteral("B"), 10, 1) };
+    products[0].barcode = QStringLiteral("111");
+    products[1].sku = QStringLiteral("222");
+    const ProductCodeIndex index(products);
+    // The caller's list changes afterwards: the index still answers for the list it read.
+    products[1].sku = QStringLiteral("333");
+    products.removeFirst();
+    EXPECT_EQ(index.find(QStringLiteral("111")), 0);
+    EXPECT_EQ(index.find(QStringLiteral("222")), 1);
+    EXPECT_EQ(index.find(QStringLiteral("333")), -1);
+    EXPECT_EQ(ProductCodeIndex().find(QStringLiteral("111")), -1);
+}
+
+TEST(ProductIdIndexTest, TheFirstProductOfAnIdWinsInALargeList)
+{
+    QList<Product> products;
+    for (int i = 0; i < 5000; ++i)
+        products.append(product(QStringLiteral("p%1").arg(i % 3000), QStringLiteral("Item %1").arg(i), 10, 1));
+    products.append(product(QString(), QStringLiteral("No id"), 10, 1));
+    const ProductIdIndex index(products);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(index.find(QStringLiteral("p%1").arg(i)), i);
+    EXPECT_EQ(index.find(QString()), 5000);
+    EXPECT_EQ(index.find(QStringLiteral("P1")), -1); // ids are matched exactly
+    EXPECT_EQ(index.find(QStringLiteral("p3000")), -1);
+    EXPECT_EQ(ProductIdIndex().find(QStringLiteral("p1")), -1);
+}
+
 TEST(QuickAddTest, ProductFromTheForm)
 {
     QuickAddInput input;

@@ -5,6 +5,7 @@
 #include "features/billing/domain/bill_totals.h"
 #include "features/billing/domain/billing_cart.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvello {
@@ -38,24 +39,71 @@ std::optional<QString> ScanAssembler::keyDown(Key key, const QString &typed, qui
     return code;
 }
 
-ProductCodeIndex::ProductCodeIndex(const QList<Product> &products)
+namespace {
+
+quint64 keyOf(const QString &text, quint32 position)
 {
-    _byCode.reserve(products.size() * 2);
+    return quint64(quint32(qHash(text, size_t(0)))) << 32 | position;
+}
+
+// The positions whose keys carry the hash of `text`, in order, until `matches` takes one.
+template<typename Matches> int firstOfHash(const std::vector<quint64> &keys, const QString &text, Matches matches)
+{
+    const quint64 from = keyOf(text, 0);
+    for (auto it = std::lower_bound(keys.cbegin(), keys.cend(), from); it != keys.cend() && *it >> 32 == from >> 32;
+         ++it)
+        if (matches(quint32(*it)))
+            return int(quint32(*it));
+    return -1;
+}
+
+} // namespace
+
+ProductCodeIndex::ProductCodeIndex(const QList<Product> &products)
+    : _products(products)
+{
+    _codes.reserve(size_t(products.size()) * 2);
     for (qsizetype i = 0; i < products.size(); ++i) {
-        const Product &p = products.at(i);
-        for (const std::optional<QString> *field : { &p.barcode, &p.sku }) {
-            if (!*field)
+        for (const quint32 field : { quint32(i) * 2, quint32(i) * 2 + 1 }) {
+            const std::optional<QString> &code = codeOf(field);
+            if (!code)
                 continue;
-            const QString key = (*field)->trimmed().toLower();
-            if (!key.isEmpty() && !_byCode.contains(key))
-                _byCode.insert(key, int(i));
+            const QString key = code->trimmed().toLower();
+            if (!key.isEmpty())
+                _codes.push_back(keyOf(key, field));
         }
     }
+    std::sort(_codes.begin(), _codes.end());
+    _codes.shrink_to_fit();
+}
+
+const std::optional<QString> &ProductCodeIndex::codeOf(quint32 field) const
+{
+    const Product &p = _products.at(qsizetype(field / 2));
+    return field % 2 ? p.sku : p.barcode;
 }
 
 int ProductCodeIndex::find(const QString &code) const
 {
-    return _byCode.value(code.trimmed().toLower(), -1);
+    const QString key = code.trimmed().toLower();
+    if (key.isEmpty())
+        return -1;
+    const int field = firstOfHash(_codes, key, [&](quint32 at) { return codeOf(at)->trimmed().toLower() == key; });
+    return field < 0 ? -1 : field / 2;
+}
+
+ProductIdIndex::ProductIdIndex(const QList<Product> &products)
+    : _products(products)
+{
+    _ids.reserve(size_t(products.size()));
+    for (qsizetype i = 0; i < products.size(); ++i)
+        _ids.push_back(keyOf(products.at(i).id, quint32(i)));
+    std::sort(_ids.begin(), _ids.end());
+}
+
+int ProductIdIndex::find(const QString &id) const
+{
+    return firstOfHash(_ids, id, [&](quint32 at) { return _products.at(qsizetype(at)).id == id; });
 }
 
 ScanOutcome processScannedBarcode(

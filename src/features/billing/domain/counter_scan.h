@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 
 #include <optional>
+#include <vector>
 
 namespace tarvello {
 
@@ -44,7 +45,10 @@ private:
 };
 
 // Barcodes and SKUs of a product list, trimmed and lower-cased, each to the first product
-// (in list order) that has it as its barcode or its SKU; built once per loaded list.
+// (in list order) that has it as its barcode or its SKU; built once per loaded list. It
+// keeps a hash of each code, not the code: a catalogue of a million products holds no
+// second copy of its codes, and a lookup tells codes of one hash apart by the products'
+// own fields (the list is shared with the caller's, not copied).
 class ProductCodeIndex
 {
 public:
@@ -54,7 +58,24 @@ public:
     int find(const QString &code) const;
 
 private:
-    QHash<QString, int> _byCode;
+    const std::optional<QString> &codeOf(quint32 field) const;
+
+    std::vector<quint64> _codes; // a code's hash above, the product's index twice (plus one for its SKU) below
+    QList<Product> _products;
+};
+
+// The products of a list by id, the first of an id winning, kept as hashes in the same way.
+class ProductIdIndex
+{
+public:
+    ProductIdIndex() = default;
+    explicit ProductIdIndex(const QList<Product> &products);
+    // Index into the list, or -1.
+    int find(const QString &id) const;
+
+private:
+    std::vector<quint64> _ids; // an id's hash above, the product's index below
+    QList<Product> _products;
 };
 
 // What one code did.

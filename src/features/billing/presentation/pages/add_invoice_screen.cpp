@@ -292,7 +292,7 @@ const Product *AddInvoiceScreen::findProduct(const QString &productId) const
     const QList<Product> *products = loadedProducts();
     if (!products)
         return nullptr;
-    const int index = _productIndexById.value(productId, -1);
+    const int index = _productIndexById.find(productId);
     if (index < 0 || index >= products->size() || products->at(index).id != productId)
         return nullptr;
     return &products->at(index);
@@ -778,7 +778,7 @@ struct CounterCatalogueIndexes
     QList<Product> catalogue;
     ProductCodeIndex codes;
     ProductSearchIndex search;
-    QHash<QString, int> byId;
+    ProductIdIndex byId;
     QList<Product> changed; // new, or changed in any field
     QSet<QString> gone; // no longer in the catalogue
 };
@@ -791,9 +791,7 @@ CounterCatalogueIndexes indexesOf(const QList<Product> &products)
     built.catalogue = products;
     built.codes = ProductCodeIndex(products);
     built.search = ProductSearchIndex(products);
-    built.byId.reserve(products.size());
-    for (qsizetype i = products.size() - 1; i >= 0; --i)
-        built.byId.insert(products.at(i).id, int(i)); // the first of an id wins
+    built.byId = ProductIdIndex(products);
     return built;
 }
 
@@ -848,7 +846,7 @@ bool AddInvoiceScreen::catchUpIndexes()
     // A drawing up the stack may still hold lines of the old catalogue: it is let go once
     // this event is done, and on a worker. The open search is then found again in the new.
     auto retired = std::make_shared<
-        std::tuple<std::optional<QList<Product>>, ProductCodeIndex, ProductSearchIndex, QHash<QString, int>>>(
+        std::tuple<std::optional<QList<Product>>, ProductCodeIndex, ProductSearchIndex, ProductIdIndex>>(
         std::exchange(_catalogue, std::move(built->catalogue)), std::exchange(_codeIndex, std::move(built->codes)),
         std::exchange(_searchIndex, std::move(built->search)),
         std::exchange(_productIndexById, std::move(built->byId)));

@@ -190,7 +190,7 @@ private:
     // none until the product holder first has one loaded.
     std::optional<QList<Product>> _catalogue;
     ProductCodeIndex _codeIndex;
-    QHash<QString, int> _productIndexById; // into _catalogue; each drawing looks lines up by id
+    ProductIdIndex _productIndexById; // into _catalogue; each drawing looks lines up by id
     ProductSearchIndex _searchIndex;
     // The newest reindexing (a newer one replaces it in the watcher) and whether its
     // result is still to be taken.
