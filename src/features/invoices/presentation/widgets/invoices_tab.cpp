@@ -344,16 +344,9 @@ void InvoicesTab::readPages(int offset, int count, bool keepPlace)
     }
     const quint64 generation = _pageGeneration;
     _pageReading = true;
-    const ContactsLoaded *known = _deps.contacts ? _deps.contacts->loaded() : nullptr;
-    invoice_desk::DeskSearchQuery search;
-    search.query = _choices.searchQuery;
-    search.filter = _choices.filter;
-    search.newestFirst = _choices.sortNewestFirst;
+    invoice_desk::DeskSearchQuery search = searchShown(generation);
     search.offset = offset;
     search.count = count;
-    search.contacts = known ? known->contacts : QList<Contact>();
-    // A key typed meanwhile gives this read up.
-    search.abandoned = [latest = _latestPages, generation] { return latest->load() != generation; };
     auto work = QtConcurrent::run([readPage = _deps.readPage, readSearch = _deps.readSearch, reads = _pageReads,
                                       search = std::move(search)]() -> PageRead {
         PageRead read;
@@ -436,18 +429,25 @@ void InvoicesTab::takePage(quint64 generation, int offset, bool keepPlace, const
     _list->cards()->extend(_pageIndex, _view.visible);
 }
 
-void InvoicesTab::readFigures()
+invoice_desk::DeskSearchQuery InvoicesTab::searchShown(quint64 generation) const
 {
-    const quint64 generation = _pageGeneration;
-    _figuresReading = true;
     const ContactsLoaded *known = _deps.contacts ? _deps.contacts->loaded() : nullptr;
     invoice_desk::DeskSearchQuery search;
     search.query = _choices.searchQuery;
     search.filter = _choices.filter;
     search.newestFirst = _choices.sortNewestFirst;
-    search.figures = true;
     search.contacts = known ? known->contacts : QList<Contact>();
+    // A key typed meanwhile gives the read up.
     search.abandoned = [latest = _latestPages, generation] { return latest->load() != generation; };
+    return search;
+}
+
+void InvoicesTab::readFigures()
+{
+    const quint64 generation = _pageGeneration;
+    _figuresReading = true;
+    invoice_desk::DeskSearchQuery search = searchShown(generation);
+    search.figures = true;
     struct Counted
     {
         std::optional<invoice_desk::KeyFigures> figures;

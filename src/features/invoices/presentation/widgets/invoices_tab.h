@@ -124,6 +124,8 @@ private:
     void takePage(quint64 generation, int offset, bool keepPlace, const PageRead &read);
     // Reads the figures of the search shown a page at a time.
     void readFigures();
+    // The search on screen as a read of the books asks it, given up once a newer read starts.
+    invoice_desk::DeskSearchQuery searchShown(quint64 generation) const;
     void showPaged();
     // Reads the next page once the end of the list is within a screen of the view.
     void readOnNearTheEnd();
