@@ -72,13 +72,14 @@ void segmentTabs(QTabBar *tabs, bool dark)
 {
     const palette::Colours &c = palette::colours(dark);
     const QString sheet = QStringLiteral("QTabBar::tab { background: %1; color: %2; border: none;"
-                                         " border-radius: 8px; padding: %3px %4px; font-weight: 500; }"
+                                         " border-radius: %7px; padding: %3px %4px; font-weight: 500; }"
                                          "QTabBar::tab:selected { background: %5; color: %6;"
                                          " font-weight: 700; }")
                               .arg(palette::css(c.chipFill), palette::css(c.bodyText))
                               .arg(palette::spacing::kSmall)
                               .arg(palette::spacing::kLarge)
-                              .arg(palette::css(c.chipOn), palette::css(c.accentText));
+                              .arg(palette::css(c.chipOn), palette::css(c.accentText))
+                              .arg(palette::radius::kSmall);
     tabs->setDrawBase(false);
     if (tabs->styleSheet() != sheet)
         tabs->setStyleSheet(sheet);
